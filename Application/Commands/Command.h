@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace scrivloom {
+
+// The base of every text command. The runner fills in the three fields, calls
+// run() on the main thread and receives exactly one completion per run: the
+// result text (or nothing) and a success flag. Commands never throw; failure
+// travels only through the flag.
+class Command {
+public:
+    using Completion = std::function<void(std::optional<QString> text, bool success)>;
+
+    // One entry of the run history.
+    struct RevertInfo {
+        QString name;
+        QDateTime date;
+        std::optional<QString> text;
+        bool success = false;
+    };
+
+    QString text;
+    std::optional<QString> thirdPartyServiceName;
+    bool startSpinnerImmediately = false;
+
+    virtual ~Command();
+    // The title: shown in the history and part of the run-counter key, so it is
+    // stored data. The base version is a programming error and ends the process.
+    virtual QString name() const;
+    void incrementRunCount();
+    int runCount() const;
+    // The base version only performs willRun() and never completes.
+    // `completion` may be empty: the command then reports nothing.
+    virtual void run(Completion completion);
+
+protected:
+    // The first step of every run: records the history entries, counts the run,
+    // starts the busy indicator and makes the front editor read-only.
+    void willRun();
+
+private:
+    std::string runCounterKey() const;
+};
+
+// The process-wide run history, oldest first. Main thread only.
+std::vector<Command::RevertInfo>& commandHistory();
+
+}  // namespace scrivloom

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace scrivloom {
+
+// A progress indicator that follows the process-wide busy count.
+class BusyIndicator {
+public:
+    virtual ~BusyIndicator() = default;
+    virtual void startAnimation() = 0;
+    virtual void stopAnimation() = 0;
+};
+
+// The process-wide busy count and the indicators that follow it. Main thread only.
+class GlobalSpinner {
+public:
+    // Raises the busy count. Immediately: every indicator starts now; otherwise
+    // they start 5.0 s later if the application is still busy then.
+    static void start(bool immediately);
+    // Lowers the busy count (never below zero); at zero every indicator stops.
+    static void stop();
+    static int busyCount();
+    // Indicators are held weakly; a destroyed one is simply skipped.
+    static void registerIndicator(const std::shared_ptr<BusyIndicator>& indicator);
+};
+
+// The single-line prompt sheet as commands fill it in. The shell shows it as a
+// sheet on the front editor's window; the callbacks never end the sheet
+// themselves: the caller ends it through ShellServices::endSheet.
+class InputWindowController {
+public:
+    std::optional<QString> title;
+    QString defaultInput;
+    // Masks what is typed (passwords); the answer is never stored by the sheet.
+    bool isSecure = false;
+    std::function<void(std::optional<QString> input)> didOK;
+    std::function<void()> didCancel;
+};
+
+// The front editor as commands see it.
+class FrontEditor {
+public:
+    virtual ~FrontEditor() = default;
+    virtual void setEditable(bool editable) = 0;
+    // False when the editor's view is not in a window (no sheet can be shown).
+    virtual bool hasWindow() const = 0;
+};
+
+// What commands use of the application shell. The running application installs
+// its delegate here; with none installed (tests of plain commands, command-line
+// use) commands find no editor and show no sheet.
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    static ShellServices* current();
+    static void setCurrent(ShellServices* services);
+
+    // The front editor, or nothing when no window holds one.
+    virtual FrontEditor* currentTextEditorViewController() = 0;
+    // Begins `sheet` on the front editor's window. False when there is no
+    // front editor with a window: nothing is shown.
+    virtual bool beginSheet(const std::shared_ptr<InputWindowController>& sheet) = 0;
+    // Ends `sheet` on the front editor's window (nothing when there is none).
+    virtual void endSheet(const std::shared_ptr<InputWindowController>& sheet) = 0;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+// A source of time for everything that waits. Times are seconds on a monotonic
+// scale whose origin is arbitrary; only differences matter.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double now() const = 0;
+    // True for a clock that only moves when told to (tests).
+    virtual bool isManual() const { return false; }
+};
+
+// Real monotonic time.
+class SystemClock final : public Clock {
+public:
+    double now() const override;
+};
+
+// A clock that stands still until advanced. Advancing it walks through every
+// deadline in between, so timers fire in order and repeating timers fire once
+// per interval passed, exactly as they would have in real time.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(double start = 0.0) : now_(start) {}
+    double now() const override;
+    bool isManual() const override { return true; }
+
+    // Moves the clock forward by `seconds` (>= 0), firing due timers on the way.
+    void advance(double seconds);
+
+    // Called by the dispatch layer: `next` reports the earliest pending deadline
+    // (or a negative value for none); `fire` hands over everything due at `now`.
+    using NextDeadline = std::function<double()>;
+    using FireDue = std::function<void(double now)>;
+    void setScheduler(NextDeadline next, FireDue fire);
+
+private:
+    mutable std::mutex mutex_;
+    double now_;
+    NextDeadline next_;
+    FireDue fire_;
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The application's folders, following the XDG base-directory rules. Each call
+// does the work again (nothing is cached), so a folder deleted while the
+// application runs comes back on the next request.
+namespace FileManager {
+
+// "org.scrivloom.Scrivloom": the folder name under every base directory.
+const std::string& applicationIdentifier();
+
+// $XDG_DATA_HOME/org.scrivloom.Scrivloom (~/.local/share when unset), created
+// 0700 with intermediate folders on every call. A failure to create it prints
+// "Could note create App Support directory: " and the error to standard output
+// and the path is answered all the same.
+std::string applicationSupportDirectory();
+
+// "scripts" in the application's folder, created the same way.
+std::string scriptsDirectory();
+
+// $XDG_CACHE_HOME/org.scrivloom.Scrivloom (~/.cache when unset), created 0700.
+std::string cachesDirectory();
+
+// $XDG_CONFIG_HOME/org.scrivloom.Scrivloom (~/.config when unset), created 0700.
+std::string configDirectory();
+
+}  // namespace FileManager
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class PlistValue;
+using PlistArray = std::vector<PlistValue>;
+using PlistDict = std::map<std::string, PlistValue>;
+using PlistData = std::vector<std::uint8_t>;
+// A point in time; written as an ISO 8601 UTC date ("2026-12-12T17:50:00Z").
+using PlistDate = std::chrono::system_clock::time_point;
+
+// One property-list value: string (UTF-8), integer, real, boolean, date, data,
+// array or dictionary. A default-constructed value is "nothing" (not writable).
+class PlistValue {
+public:
+    using Storage = std::variant<std::monostate, std::string, std::int64_t, double, bool, PlistDate,
+                                 PlistData, PlistArray, PlistDict>;
+    PlistValue() = default;
+    PlistValue(std::string v) : storage_(std::move(v)) {}
+    PlistValue(const char* v) : storage_(std::string(v)) {}
+    PlistValue(std::int64_t v) : storage_(v) {}
+    PlistValue(int v) : storage_(std::int64_t{v}) {}
+    PlistValue(double v) : storage_(v) {}
+    PlistValue(bool v) : storage_(v) {}
+    PlistValue(PlistDate v) : storage_(v) {}
+    PlistValue(PlistData v) : storage_(std::move(v)) {}
+    PlistValue(PlistArray v) : storage_(std::move(v)) {}
+    PlistValue(PlistDict v) : storage_(std::move(v)) {}
+
+    bool isNothing() const { return std::holds_alternative<std::monostate>(storage_); }
+    template <typename T>
+    bool is() const {
+        return std::holds_alternative<T>(storage_);
+    }
+    template <typename T>
+    const T* get() const {
+        return std::get_if<T>(&storage_);
+    }
+    const Storage& storage() const { return storage_; }
+    bool operator==(const PlistValue&) const = default;
+
+private:
+    Storage storage_;
+};
+
+namespace PropertyList {
+
+// Parses an XML property list. Returns nothing, with a one-line reason in
+// `error` when given, for text that is not a well-formed property list.
+std::optional<PlistValue> parseXml(std::string_view xml, std::string* error = nullptr);
+
+// Writes `value` as a complete XML property list document (with the XML
+// declaration and the standard DOCTYPE) that any property-list reader accepts.
+std::string toXml(const PlistValue& value);
+
+std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Writes to a temporary file beside `path` and renames it over `path`, so a
+// reader never sees a half-written file. The file gets `permissions`.
+bool writeFileAtomically(const std::filesystem::path& path, const PlistValue& value,
+                         std::filesystem::perms permissions = std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+
+}  // namespace PropertyList
+}  // namespace platform

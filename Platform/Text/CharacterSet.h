@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+namespace platform {
+
+// A set of Unicode scalars with the membership the platform's named character
+// sets have, built from Unicode properties (ICU). Cheap to copy.
+class CharacterSet {
+public:
+    // Space separators and tab (Zs + U+0009).
+    static const CharacterSet& whitespaces();
+    // U+000A–U+000D, U+0085, U+2028, U+2029.
+    static const CharacterSet& newlines();
+    static const CharacterSet& whitespacesAndNewlines();
+    // Categories L* and M*.
+    static const CharacterSet& letters();
+    // Lu and Lt.
+    static const CharacterSet& uppercaseLetters();
+    // Ll.
+    static const CharacterSet& lowercaseLetters();
+    // Lt.
+    static const CharacterSet& capitalizedLetters();
+    // Nd.
+    static const CharacterSet& decimalDigits();
+    // L*, M*, N*.
+    static const CharacterSet& alphanumerics();
+    // P*.
+    static const CharacterSet& punctuationCharacters();
+    // S*.
+    static const CharacterSet& symbols();
+    // Cc and Cf.
+    static const CharacterSet& controlCharacters();
+    // M*.
+    static const CharacterSet& nonBaseCharacters();
+    // Cn (unassigned code points).
+    static const CharacterSet& illegalCharacters();
+    // U+0000–U+007F.
+    static const CharacterSet& ascii();
+
+    // Exactly the scalars of `characters`.
+    static CharacterSet fromCharacters(QStringView characters);
+    // Scalars in [first, last].
+    static CharacterSet fromRange(char32_t first, char32_t last);
+
+    CharacterSet();  // empty
+    ~CharacterSet();
+    CharacterSet(const CharacterSet&);
+    CharacterSet& operator=(const CharacterSet&);
+
+    bool contains(char32_t scalar) const;
+    // True when every scalar of `text` is in the set (true for an empty text).
+    bool containsAll(QStringView text) const;
+    CharacterSet inverted() const;
+    CharacterSet united(const CharacterSet& other) const;
+    CharacterSet intersected(const CharacterSet& other) const;
+    CharacterSet subtracting(const CharacterSet& other) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<const Impl> impl_;
+    explicit CharacterSet(std::shared_ptr<const Impl> impl);
+};
+
+}  // namespace platform

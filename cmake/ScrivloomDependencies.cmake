@@ -1,0 +1,22 @@
+# Every outside library comes from Debian's packages (see scripts/bootstrap).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(LibXml2 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+
+find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+add_library(Scrivloom::phonenumber INTERFACE IMPORTED)
+target_link_libraries(Scrivloom::phonenumber INTERFACE ${PHONENUMBER_LIBRARY} PkgConfig::ICU)
+
+if(SCRIVLOOM_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(SCRIVLOOM_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
