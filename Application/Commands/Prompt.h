@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace scrivloom {
+
+// What a prompting command asks: the sheet's title, the text it starts with
+// (usually the last confirmed answer) and whether typing is masked.
+struct PromptRequest {
+    QString title;
+    QString defaultInput;
+    bool isSecure = false;
+};
+
+// Shows the single-line prompt sheet on the front editor's window (through
+// ShellServices::current()). OK: ends the sheet, then calls onOK with the typed
+// text ("" when the sheet gave none). Cancel: ends the sheet, then calls onCancel.
+// Returns false and calls nothing when no sheet can be shown (no shell, no editor, no window).
+bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
+                std::function<void()> onCancel);
+
+// The stored answer of a prompting command: the string user default `key`, or `fallback` when missing.
+QString storedPromptAnswer(const std::string& key, const QString& fallback);
+
+}  // namespace scrivloom
