@@ -1,0 +1,189 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "Platform/Foundation/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::runProcess;
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(size, '\0');
+    for (auto& c : bytes) {
+        c = static_cast<char>(byte(generator));
+    }
+    return bytes;
+}
+
+// The value of one "Sig…:" line of /proc/<pid>/status as the program itself reports it.
+unsigned long long signalMaskOf(const std::string& statusText, const std::string& field) {
+    std::istringstream lines(statusText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+        }
+    }
+    ADD_FAILURE() << "no " << field << " line in: " << statusText;
+    return ~0ULL;
+}
+
+constexpr unsigned long long kSigpipeBit = 1ULL << (SIGPIPE - 1);
+
+TEST(Process, OneMebibyteThroughCatComesBackByteIdentical) {
+    const std::string input = randomBytes(1 << 20, 7);
+    const auto result = runProcess("/bin/cat", {}, input);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0);
+    EXPECT_TRUE(result->output == input) << "got " << result->output.size() << " bytes";
+}
+
+TEST(Process, OutputFarLargerThanAPipeWhileInputIsStillBeingWritten) {
+    // The child writes eight times what it reads before it reads on: a runner
+    // that wrote all input before reading any output would stall here.
+    const std::string input(4 << 20, 'x');
+    const auto result =
+        runProcess("/usr/bin/perl", {"-e", "while (read(STDIN, $b, 65536)) { print $b x 8 }"}, input);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(result->output.size(), input.size() * 8);
+}
+
+TEST(Process, EmptyInputGivesImmediateEndOfFile) {
+    const auto result = runProcess("/usr/bin/wc", {"-c"}, "");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(result->output, "0\n");
+}
+
+TEST(Process, ChildThatReadsNothingAndExitsIsANormalEnd) {
+    const std::string input(8 << 20, 'y');
+    const auto result = runProcess("/bin/true", {}, input);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(result->output, "");
+
+    // Nothing of the broken pipe is left on this thread: no pending SIGPIPE
+    // and the signal mask as it was.
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    sigset_t mask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
+}
+
+TEST(Process, ChildThatStopsReadingHalfwayKeepsItsOutput) {
+    const auto result = runProcess("/usr/bin/head", {"-c", "5"}, std::string(4 << 20, 'z'));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(result->output, "zzzzz");
+}
+
+TEST(Process, ProgramsThatCannotBeStartedGiveNothing) {
+    support::TempDir folder;
+    const auto notExecutable = folder / "plain.txt";
+    support::writeFile(notExecutable, "#!/bin/sh\necho hi\n");
+    for (const std::string& path : {std::string("/bin/does-not-exist"), notExecutable.string(),
+                                    folder.path().string(), std::string("")}) {
+        EXPECT_FALSE(runProcess(path, {}, "input").has_value()) << path;
+    }
+}
+
+TEST(Process, ExitStatusAndSignalArePassedOn) {
+    const auto failed = runProcess("/bin/sh", {"-c", "printf out; exit 3"}, "");
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->status, 3);
+    EXPECT_EQ(failed->output, "out");
+
+    const auto killed = runProcess("/bin/sh", {"-c", "kill -TERM $$"}, "");
+    ASSERT_TRUE(killed.has_value());
+    EXPECT_EQ(killed->status, SIGTERM);
+}
+
+TEST(Process, ArgumentsReachTheProgramUntouched) {
+    const auto result =
+        runProcess("/usr/bin/printf", {"[%s]", "'A-Za-z'", "two words", "\"q\"", "$HOME", ""}, "");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->output, "['A-Za-z'][two words][\"q\"][$HOME][]");
+}
+
+TEST(Process, NoArgumentsMeansOnlyTheProgramName) {
+    const auto result = runProcess("/bin/echo", {}, "");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->output, "\n");
+}
+
+TEST(Process, ChildStartsWithDefaultSignalsAndNoneBlocked) {
+    // Even when the calling thread ignores and blocks SIGPIPE, the child gets
+    // the ordinary start a program expects.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previous), 0);
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGPIPE);
+    sigset_t previousMask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &previousMask), 0);
+
+    const auto result = runProcess("/bin/cat", {"/proc/self/status"}, "");
+
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(signalMaskOf(result->output, "SigIgn") & kSigpipeBit, 0u);
+    EXPECT_EQ(signalMaskOf(result->output, "SigBlk"), 0u);
+}
+
+TEST(Process, ChildInheritsOnlyTheStandardDescriptors) {
+    support::TempDir folder;
+    const auto marker = folder / "inherited-marker";
+    support::writeFile(marker, "");
+    const int leaky = ::open(marker.c_str(), O_RDONLY);  // deliberately not close-on-exec
+    ASSERT_GE(leaky, 0);
+
+    const auto result = runProcess("/bin/ls", {"-l", "/proc/self/fd/"}, "");
+    ::close(leaky);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_THAT(result->output, ::testing::Not(::testing::HasSubstr("inherited-marker")));
+    // Standard input and output are the two pipes of this run.
+    EXPECT_THAT(result->output, ::testing::HasSubstr("0 -> pipe:"));
+    EXPECT_THAT(result->output, ::testing::HasSubstr("1 -> pipe:"));
+}
+
+TEST(Process, ConcurrentRunsDoNotHoldEachOthersPipes) {
+    constexpr int kRuns = 8;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < kRuns; ++i) {
+        inputs.push_back(randomBytes(512 * 1024, static_cast<unsigned>(i)));
+    }
+    std::vector<std::optional<platform::ProcessResult>> results(kRuns);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRuns; ++i) {
+        threads.emplace_back([&, i] { results[i] = runProcess("/bin/cat", {}, inputs[i]); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        ASSERT_TRUE(results[i].has_value()) << i;
+        EXPECT_TRUE(results[i]->output == inputs[i]) << i;
+    }
+}
+
+}  // namespace
