@@ -26,6 +26,10 @@ public:
     static int busyCount();
     // Indicators are held weakly; a destroyed one is simply skipped.
     static void registerIndicator(const std::shared_ptr<BusyIndicator>& indicator);
+    // Back to idle: the busy count becomes zero and starts that are still
+    // waiting for their delay are dropped; indicators stay registered. For
+    // tests, which share one process-wide spinner between many runs.
+    static void reset();
 };
 
 // The single-line prompt sheet as commands fill it in. The shell shows it as a

@@ -1,0 +1,77 @@
+#include "Application/Commands/Command.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "Application/Commands/ShellServices.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+
+namespace {
+const QString kFirstEntryName = QStringLiteral("The Beginning");
+}
+
+std::vector<Command::RevertInfo>& commandHistory() {
+    static std::vector<Command::RevertInfo> history;
+    return history;
+}
+
+Command::~Command() = default;
+
+QString Command::name() const {
+    // Every title is stored data (history, run counters); a class without one
+    // is a programming error that must not reach users.
+    std::fputs("Command::name() called on a command class that has no title\n", stderr);
+    std::abort();
+}
+
+std::string Command::runCounterKey() const {
+    return "command_run_" + thirdPartyServiceName.value_or(name()).toStdString();
+}
+
+void Command::incrementRunCount() {
+    auto& defaults = platform::UserDefaults::standard();
+    const std::string key = runCounterKey();
+    const std::int64_t count = defaults.integerForKey(key);
+    // A counter that reached the largest value stays there rather than
+    // wrapping round to a negative count.
+    const std::int64_t next = count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
+    defaults.setValue(platform::PlistValue(next), key);
+}
+
+int Command::runCount() const {
+    const std::int64_t count = platform::UserDefaults::standard().integerForKey(runCounterKey());
+    if (count > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    if (count < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(count);
+}
+
+void Command::run(Completion) {
+    willRun();
+}
+
+void Command::willRun() {
+    auto& history = commandHistory();
+    // The first entry keeps the input as it was before any command changed it.
+    if (history.empty()) {
+        history.push_back({kFirstEntryName, QDateTime::currentDateTime(), text, true});
+    }
+    // The title, not the Service name: the history shows what the user chose.
+    history.push_back({name(), QDateTime::currentDateTime(), std::nullopt, false});
+    incrementRunCount();
+    GlobalSpinner::start(startSpinnerImmediately);
+    if (auto* shell = ShellServices::current()) {
+        if (auto* editor = shell->currentTextEditorViewController()) {
+            editor->setEditable(false);
+        }
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,64 @@
+#include "Application/Commands/Prompt.h"
+
+#include <memory>
+
+#include "Application/Commands/ShellServices.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+
+namespace {
+
+// The sheet never ends itself; whoever answers it ends it on the front
+// editor's window before the command goes on.
+void endSheet(const std::weak_ptr<InputWindowController>& weakSheet) {
+    auto sheet = weakSheet.lock();
+    auto* shell = ShellServices::current();
+    if (sheet && shell) {
+        shell->endSheet(sheet);
+    }
+}
+
+}  // namespace
+
+bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
+                std::function<void()> onCancel) {
+    auto* shell = ShellServices::current();
+    if (!shell) {
+        return false;
+    }
+    auto* editor = shell->currentTextEditorViewController();
+    if (!editor || !editor->hasWindow()) {
+        return false;
+    }
+    auto sheet = std::make_shared<InputWindowController>();
+    sheet->title = request.title;
+    sheet->defaultInput = request.defaultInput;
+    sheet->isSecure = request.isSecure;
+    // Weak: the shell owns the sheet while it is shown, and the sheet owns
+    // these callbacks.
+    const std::weak_ptr<InputWindowController> weakSheet = sheet;
+    sheet->didOK = [weakSheet, onOK = std::move(onOK)](std::optional<QString> input) {
+        // Kept locally: ending the sheet may destroy this callback.
+        const auto callback = onOK;
+        endSheet(weakSheet);
+        if (callback) {
+            callback(input.value_or(QString()));
+        }
+    };
+    sheet->didCancel = [weakSheet, onCancel = std::move(onCancel)] {
+        const auto callback = onCancel;
+        endSheet(weakSheet);
+        if (callback) {
+            callback();
+        }
+    };
+    return shell->beginSheet(sheet);
+}
+
+QString storedPromptAnswer(const std::string& key, const QString& fallback) {
+    const auto stored = platform::UserDefaults::standard().stringForKey(key);
+    return stored ? QString::fromStdString(*stored) : fallback;
+}
+
+}  // namespace scrivloom
