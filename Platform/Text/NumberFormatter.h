@@ -1,9 +1,15 @@
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <QString>
 #include <QStringView>
 #include <optional>
 #include <string>
+
+U_NAMESPACE_BEGIN
+class NumberFormat;
+U_NAMESPACE_END
 
 namespace platform {
 
@@ -28,6 +34,9 @@ public:
     std::optional<double> parse(QStringView text) const;
 
 private:
+    // The ICU formatter for the current settings, or null when none can be made.
+    const icu::NumberFormat* icuFormat() const;
+
     Style style_;
     std::string locale_;
     int minimumIntegerDigits_ = -1;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,12 +53,26 @@ public:
     const QString& pattern() const { return pattern_; }
     std::size_t numberOfCaptureGroups() const;
 
+    // Work allowed to one search, in ICU match-engine steps (roughly 0.1 ms
+    // each); a search that needs more stops as if nothing further matched, so
+    // a catastrophically backtracking pattern cannot hang its caller. The
+    // default allows a few seconds; 0 removes the limit.
+    static constexpr std::int32_t kDefaultMatchStepLimit = 30000;
+    void setMatchStepLimit(std::int32_t steps);
+    std::int32_t matchStepLimit() const;
+
     std::vector<RegexMatch> matches(QStringView text) const;
     std::optional<RegexMatch> firstMatch(QStringView text) const;
     qsizetype numberOfMatches(QStringView text) const;
-    // Calls `visit` for each match until it returns false.
-    void enumerateMatches(QStringView text, const std::function<bool(const RegexMatch&)>& visit) const;
-    // Replaces every match by `replacementTemplate` ("$1" names a group, "\$" a dollar).
+    // Calls `visit` for each match until it returns false. False when the
+    // search was cut short by the step limit or ICU's backtracking memory limit
+    // (the matches before that point have been visited).
+    bool enumerateMatches(QStringView text, const std::function<bool(const RegexMatch&)>& visit) const;
+    // Replaces every match by `replacementTemplate`: "$n" is capture group n
+    // (as many digits as still name a group), "${name}" a named group, "\x"
+    // the character x; a group that did not take part, or does not exist,
+    // gives nothing, and a "$" not followed by a group stays as it is. A search
+    // cut short by a limit leaves the rest of the text unchanged.
     QString replacingMatches(QStringView text, const QString& replacementTemplate) const;
 
 private:

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// File-type tests by the path's extension alone (the file need not exist),
+// through the shared MIME database. A path without an extension, or with one
+// the database does not know, is neither.
+
+// True when the extension's type is an image type or inherits from one.
+bool isImageFile(const QString& path);
+// True when the extension's type is a video or audio type or inherits from one.
+bool isAudioVisualFile(const QString& path);
+
+}  // namespace platform

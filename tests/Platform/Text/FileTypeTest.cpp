@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Text/FileType.h"
+
+namespace {
+
+struct FileTypeCase {
+    const char* path;
+    bool image;
+    bool audioVisual;
+};
+
+class FileType : public ::testing::TestWithParam<FileTypeCase> {};
+
+TEST_P(FileType, DecidesByTheExtension) {
+    const QString path = QString::fromUtf8(GetParam().path);
+    EXPECT_EQ(platform::isImageFile(path), GetParam().image) << GetParam().path;
+    EXPECT_EQ(platform::isAudioVisualFile(path), GetParam().audioVisual) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileType,
+    ::testing::Values(FileTypeCase{"/tmp/picture.png", true, false},
+                      FileTypeCase{"/tmp/PHOTO.JPG", true, false}, FileTypeCase{"shot.jpeg", true, false},
+                      FileTypeCase{"drawing.svg", true, false}, FileTypeCase{"scan.tiff", true, false},
+                      FileTypeCase{"/music/song.mp3", false, true},
+                      FileTypeCase{"/music/track.flac", false, true}, FileTypeCase{"clip.mov", false, true},
+                      FileTypeCase{"clip.mp4", false, true}, FileTypeCase{"clip.MKV", false, true},
+                      FileTypeCase{"notes.txt", false, false}, FileTypeCase{"paper.pdf", false, false},
+                      FileTypeCase{"/tmp/noextension", false, false}, FileTypeCase{"Makefile", false, false},
+                      FileTypeCase{"/tmp/file.zzqq", false, false},
+                      FileTypeCase{"/tmp/dir.png/file", false, false}, FileTypeCase{"", false, false}));
+
+}  // namespace

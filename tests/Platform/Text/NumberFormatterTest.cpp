@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Platform/Text/Locale.h"
+#include "Platform/Text/NumberFormatter.h"
+
+namespace {
+
+using platform::NumberFormatter;
+using Style = NumberFormatter::Style;
+
+class NumberFormatterTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::setCurrentLocale("en_US"); }
+};
+
+struct FormatCase {
+    Style style;
+    double value;
+    const char16_t* text;
+};
+
+class NumberFormatting : public ::testing::TestWithParam<FormatCase> {
+protected:
+    void SetUp() override { platform::setCurrentLocale("en_US"); }
+};
+
+TEST_P(NumberFormatting, FormatsInTheStyle) {
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(NumberFormatter(c.style).format(c.value), QString::fromUtf16(c.text)) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnglishUS, NumberFormatting,
+    ::testing::Values(
+        FormatCase{Style::None, 1234.0, u"1234"}, FormatCase{Style::None, 1234.4, u"1234"},
+        FormatCase{Style::None, -3.0, u"-3"}, FormatCase{Style::Decimal, 1234.5, u"1,234.5"},
+        FormatCase{Style::Decimal, 0.12345, u"0.123"}, FormatCase{Style::Decimal, -1e6, u"-1,000,000"},
+        FormatCase{Style::Currency, 1234.5, u"$1,234.50"}, FormatCase{Style::Currency, -2.0, u"-$2.00"},
+        FormatCase{Style::Percent, 0.25, u"25%"}, FormatCase{Style::Percent, 1.5, u"150%"},
+        FormatCase{Style::Scientific, 12345.0, u"1.2345E4"}, FormatCase{Style::Scientific, 0.001, u"1E-3"},
+        FormatCase{Style::SpellOut, 42.0, u"forty-two"}, FormatCase{Style::SpellOut, 0.0, u"zero"},
+        FormatCase{Style::SpellOut, 1234.0, u"one thousand two hundred thirty-four"},
+        FormatCase{Style::SpellOut, -7.0, u"minus seven"}, FormatCase{Style::Ordinal, 1.0, u"1st"},
+        FormatCase{Style::Ordinal, 2.0, u"2nd"}, FormatCase{Style::Ordinal, 3.0, u"3rd"},
+        FormatCase{Style::Ordinal, 4.0, u"4th"}, FormatCase{Style::Ordinal, 11.0, u"11th"},
+        FormatCase{Style::Ordinal, 12.0, u"12th"}, FormatCase{Style::Ordinal, 13.0, u"13th"},
+        FormatCase{Style::Ordinal, 21.0, u"21st"}, FormatCase{Style::Ordinal, 102.0, u"102nd"}));
+
+struct ParseCase {
+    Style style;
+    const char16_t* text;
+    std::optional<double> value;
+};
+
+class NumberParsing : public ::testing::TestWithParam<ParseCase> {
+protected:
+    void SetUp() override { platform::setCurrentLocale("en_US"); }
+};
+
+TEST_P(NumberParsing, ReadsOnlyAWholeNumberOfTheStyle) {
+    const ParseCase& c = GetParam();
+    EXPECT_EQ(NumberFormatter(c.style).parse(QString::fromUtf16(c.text)), c.value)
+        << QString::fromUtf16(c.text).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnglishUS, NumberParsing,
+    ::testing::Values(
+        ParseCase{Style::None, u"1234.5", 1234.5}, ParseCase{Style::None, u"-3", -3.0},
+        ParseCase{Style::None, u"0", 0.0}, ParseCase{Style::None, u".5", 0.5},
+        ParseCase{Style::None, u"", std::nullopt}, ParseCase{Style::None, u"abc", std::nullopt},
+        ParseCase{Style::None, u"12abc", std::nullopt}, ParseCase{Style::None, u"1.2.3", std::nullopt},
+        ParseCase{Style::None, u" 12", std::nullopt}, ParseCase{Style::None, u"12 ", std::nullopt},
+        ParseCase{Style::Decimal, u"1,234.5", 1234.5}, ParseCase{Style::Decimal, u"1234.5", 1234.5},
+        ParseCase{Style::Decimal, u"-0.25", -0.25}, ParseCase{Style::Decimal, u"1,234.5x", std::nullopt},
+        ParseCase{Style::Currency, u"$1,234.50", 1234.5}, ParseCase{Style::Currency, u"-$2.00", -2.0},
+        ParseCase{Style::Currency, u"$", std::nullopt}, ParseCase{Style::Percent, u"25%", 0.25},
+        ParseCase{Style::Scientific, u"1.5E3", 1500.0}, ParseCase{Style::SpellOut, u"forty-two", 42.0},
+        ParseCase{Style::SpellOut, u"forty-two apples", std::nullopt}));
+
+TEST_F(NumberFormatterTest, DigitSettingsShapeTheOutput) {
+    NumberFormatter formatter(Style::Decimal);
+    formatter.setMinimumFractionDigits(2);
+    formatter.setMaximumFractionDigits(2);
+    EXPECT_EQ(formatter.format(3.14159), QStringLiteral("3.14"));
+    EXPECT_EQ(formatter.format(2.0), QStringLiteral("2.00"));
+    formatter.setMinimumIntegerDigits(3);
+    EXPECT_EQ(formatter.format(7.0), QStringLiteral("007.00"));
+    formatter.setUsesGroupingSeparator(false);
+    EXPECT_EQ(formatter.format(12345.0), QStringLiteral("12345.00"));
+    formatter.setUsesGroupingSeparator(true);
+    EXPECT_EQ(formatter.format(12345.0), QStringLiteral("12,345.00"));
+}
+
+TEST_F(NumberFormatterTest, ChangingTheStyleChangesTheFormat) {
+    NumberFormatter formatter;
+    EXPECT_EQ(formatter.style(), Style::None);
+    EXPECT_EQ(formatter.format(0.5), QStringLiteral("0"));  // rounds half to even
+    formatter.setStyle(Style::Percent);
+    EXPECT_EQ(formatter.format(0.5), QStringLiteral("50%"));
+}
+
+TEST_F(NumberFormatterTest, AnExplicitLocaleOverridesTheCurrentOne) {
+    EXPECT_EQ(NumberFormatter(Style::Decimal, "de_DE").format(1234.5), QStringLiteral("1.234,5"));
+    EXPECT_EQ(NumberFormatter(Style::Decimal, "de_DE").parse(u"1.234,5"), 1234.5);
+    EXPECT_EQ(NumberFormatter(Style::SpellOut, "fr").format(21), QStringLiteral("vingt-et-un"));
+    EXPECT_EQ(NumberFormatter(Style::Currency, "ja_JP").format(1234), QString::fromUtf16(u"￥1,234"));
+}
+
+TEST_F(NumberFormatterTest, MalformedLocaleGivesNothing) {
+    const std::string malformed(200, 'x');
+    EXPECT_FALSE(NumberFormatter(Style::Decimal, malformed).format(1.0).has_value());
+    EXPECT_FALSE(NumberFormatter(Style::Decimal, malformed).parse(u"1").has_value());
+}
+
+TEST_F(NumberFormatterTest, NonFiniteValuesAreFormattedNotRejected) {
+    EXPECT_EQ(NumberFormatter(Style::Decimal).format(std::nan("")), QStringLiteral("NaN"));
+    EXPECT_EQ(NumberFormatter(Style::Decimal).format(-INFINITY), QString::fromUtf16(u"-∞"));
+}
+
+}  // namespace
