@@ -28,12 +28,19 @@ public:
 // per interval passed, exactly as they would have in real time.
 class ManualClock final : public Clock {
 public:
+    // Deadlines at most this far past the target of an advance count as reached,
+    // so steps that add up decimal fractions (2.9 + 0.1) never stop a hair short.
+    static constexpr double kSlack = 1e-9;
+
     explicit ManualClock(double start = 0.0) : now_(start) {}
     double now() const override;
     bool isManual() const override { return true; }
 
     // Moves the clock forward by `seconds` (>= 0), firing due timers on the way.
     void advance(double seconds);
+    // Moves the clock forward to `time` exactly (no rounding through a difference),
+    // firing due timers on the way. A time in the past leaves the clock where it is.
+    void advanceTo(double time);
 
     // Called by the dispatch layer: `next` reports the earliest pending deadline
     // (or a negative value for none); `fire` hands over everything due at `now`.

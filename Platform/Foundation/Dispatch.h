@@ -21,7 +21,8 @@ public:
     // Runs `work` once `seconds` have passed on the dispatch clock.
     virtual void asyncAfter(double seconds, Work work) = 0;
     // Runs `work` on the queue and waits for it. Calling it on the main queue
-    // from the main thread runs `work` at once (no deadlock).
+    // from the main thread runs `work` at once (no deadlock); so does calling it
+    // from an item of the same queue.
     virtual void sync(Work work) = 0;
     // True while the calling thread is running an item of this queue
     // (for the main queue: the calling thread is the main thread).
@@ -55,17 +56,28 @@ public:
 namespace Dispatch {
 
 Queue& main();
+// A pool of max(2, hardware threads) workers.
 Queue& global();
+// A queue with a worker thread of its own. Destroying it lets the items already
+// posted finish (the destructor waits for them unless it runs on the queue's own
+// thread); delayed items and timers that come due afterwards are dropped.
 std::shared_ptr<Queue> makeSerialQueue(const std::string& label);
 
+// A repeating timer first fires `seconds` after `resume` and then on that grid
+// (every fire is scheduled from the previous deadline, not from when it ran);
+// intervals below a millisecond are raised to one. Every fire runs the handler
+// once, even when several come due before the queue gets to them.
 std::shared_ptr<TimerSource> makeTimer(Queue& queue, double seconds, bool repeating, Work handler);
 // Convenience: a timer that is already armed.
 std::shared_ptr<TimerSource> scheduleTimer(Queue& queue, double seconds, bool repeating, Work handler);
 
 // The clock every delay is measured on. Defaults to a SystemClock. Tests install
-// a ManualClock before creating timers.
+// a ManualClock before creating timers. The reference stays valid after the
+// clock is replaced.
 Clock& clock();
-// Installs `clock` and answers the one it replaces.
+// Installs `clock` (a SystemClock for null) and answers the one it replaces.
+// Pending delays and armed timers keep the time they had left: each deadline
+// becomes the new clock's now plus what remained of it on the old clock.
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock);
 
 // Makes the calling thread the main thread. The application calls it once at
@@ -73,7 +85,8 @@ std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock);
 void bindMainThread(std::shared_ptr<MainLoopBinding> binding = nullptr);
 
 // Runs every main-queue item that is ready now (including due delayed items).
-// Returns the number of items run. Must be called on the main thread.
+// Items these post wait for the next drain. Returns the number of items run.
+// Must be called on the main thread; anywhere else it ends the program.
 int drainMain();
 
 // Seconds until the next delayed main-queue item is due, or a negative value.
@@ -86,11 +99,17 @@ namespace MainLoop {
 
 // Pumps the main queue until `predicate` holds or `timeoutSeconds` of real time
 // pass while waiting for other threads to post work. Returns the predicate's
-// final value. Never sleeps once the predicate holds.
+// final value. Never sleeps once the predicate holds. While it waits it wakes for
+// work posted to main, for a main-queue deadline (real-time clock) and whenever
+// an item finishes on a serial or global queue, so a predicate that watches work
+// done on those queues is re-checked as soon as that work ends. Main thread only.
 bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10.0);
 
 // Manual clock only: advances the clock by `seconds`, running main-queue items
-// as their time comes, in deadline order.
+// as their time comes, in deadline order. After each step it drains the main
+// queue until nothing is ready, so work that a timer posts runs before time moves
+// on. Items due on other queues are handed to them as their time comes and run
+// on their own threads. With a real-time clock it only drains the main queue.
 void advance(double seconds);
 
 }  // namespace MainLoop
