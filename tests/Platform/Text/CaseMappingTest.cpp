@@ -2,8 +2,11 @@
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Locale.h"
+#include "tests/Platform/Text/TextEscaping.h"
 
 namespace {
+
+using textescaping::escaped;
 
 struct CaseCase {
     const char* locale;
@@ -12,6 +15,10 @@ struct CaseCase {
     const char16_t* lower;
     const char16_t* capital;
 };
+
+void PrintTo(const CaseCase& c, std::ostream* os) {
+    *os << (c.locale ? c.locale : "current") << "_" << escaped(c.text);
+}
 
 class CaseMapping : public ::testing::TestWithParam<CaseCase> {
 protected:

@@ -19,8 +19,12 @@ struct MembershipCase {
 
 std::string describe(const MembershipCase& c) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s U+%04X", c.setName, unsigned(c.scalar));
+    std::snprintf(buffer, sizeof buffer, "%s_U+%04X", c.setName, unsigned(c.scalar));
     return buffer;
+}
+
+void PrintTo(const MembershipCase& c, std::ostream* os) {
+    *os << describe(c);
 }
 
 class CharacterSetMembership : public ::testing::TestWithParam<MembershipCase> {};

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Text/FileType.h"
+#include "tests/Platform/Text/TextEscaping.h"
 
 namespace {
+
+using textescaping::escaped;
 
 struct FileTypeCase {
     const char* path;
     bool image;
     bool audioVisual;
 };
+
+void PrintTo(const FileTypeCase& c, std::ostream* os) {
+    *os << escaped(c.path);
+}
 
 class FileType : public ::testing::TestWithParam<FileTypeCase> {};
 

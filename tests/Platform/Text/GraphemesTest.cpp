@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Text/Graphemes.h"
+#include "tests/Platform/Text/TextEscaping.h"
 
 namespace {
+
+using textescaping::escaped;
 
 struct CountCase {
     const char16_t* text;
     qsizetype characters;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 class GraphemeCount : public ::testing::TestWithParam<CountCase> {};
 
@@ -70,6 +77,10 @@ struct PrefixCase {
     const char16_t* left;
     const char16_t* droppingLast;
 };
+
+void PrintTo(const PrefixCase& c, std::ostream* os) {
+    *os << escaped(c.text) << "_" << c.count;
+}
 
 class GraphemePrefixes : public ::testing::TestWithParam<PrefixCase> {};
 

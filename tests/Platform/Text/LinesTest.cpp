@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Text/Lines.h"
+#include "tests/Platform/Text/TextEscaping.h"
 
 namespace {
+
+using textescaping::escaped;
 
 struct SplitCase {
     const char16_t* text;
     QStringList pieces;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 class SplitAtNewlines : public ::testing::TestWithParam<SplitCase> {};
 
@@ -56,6 +63,10 @@ struct TrimCase {
     const char16_t* whitespaceTrimmed;
     const char16_t* allTrimmed;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 class Trimming : public ::testing::TestWithParam<TrimCase> {};
 

@@ -4,8 +4,11 @@
 
 #include "Platform/Text/Locale.h"
 #include "Platform/Text/NumberFormatter.h"
+#include "tests/Platform/Text/TextEscaping.h"
 
 namespace {
+
+using textescaping::escaped;
 
 using platform::NumberFormatter;
 using Style = NumberFormatter::Style;
@@ -20,6 +23,10 @@ struct FormatCase {
     double value;
     const char16_t* text;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << int(c.style) << "_" << c.value;
+}
 
 class NumberFormatting : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -53,6 +60,10 @@ struct ParseCase {
     const char16_t* text;
     std::optional<double> value;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << int(c.style) << "_" << escaped(c.text);
+}
 
 class NumberParsing : public ::testing::TestWithParam<ParseCase> {
 protected:

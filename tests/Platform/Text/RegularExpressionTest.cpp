@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Text/RegularExpression.h"
+#include "tests/Platform/Text/TextEscaping.h"
 
 namespace {
+
+using textescaping::escaped;
 
 using platform::RegexMatch;
 using platform::RegularExpression;
@@ -45,6 +48,10 @@ struct OptionCase {
     qsizetype matches;
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << escaped(c.pattern) << "_" << c.options << "_" << escaped(c.text);
+}
+
 class RegularExpressionOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(RegularExpressionOptions, MapToTheEngineFlags) {
@@ -78,6 +85,10 @@ struct DollarCase {
     const char16_t* text;
     std::vector<TextRange> matches;
 };
+
+void PrintTo(const DollarCase& c, std::ostream* os) {
+    *os << c.options << "_" << escaped(c.text);
+}
 
 class DollarAnchor : public ::testing::TestWithParam<DollarCase> {};
 
@@ -170,6 +181,10 @@ struct ReplaceCase {
     const char16_t* replacementTemplate;
     const char16_t* result;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << escaped(c.pattern) << "_" << escaped(c.text) << "_" << escaped(c.replacementTemplate);
+}
 
 class ReplacingMatches : public ::testing::TestWithParam<ReplaceCase> {};
 
