@@ -1,0 +1,243 @@
+#include "Application/Commands/SortCommands.h"
+
+#include <locale.h>
+
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Application/Commands/Completing.h"
+#include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/Lines.h"
+
+namespace scrivloom {
+namespace {
+
+QString joinInOrder(const QStringList& lines, const std::vector<qsizetype>& order) {
+    QStringList sorted;
+    sorted.reserve(qsizetype(order.size()));
+    for (const qsizetype index : order) {
+        sorted.append(lines.at(index));
+    }
+    return platform::joinLines(sorted);
+}
+
+std::vector<qsizetype> inputOrder(qsizetype count) {
+    std::vector<qsizetype> order(std::size_t(count), 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        order[std::size_t(i)] = i;
+    }
+    return order;
+}
+
+// strtof reads through the process locale, which the application sets from the
+// environment; numbers in lines are always read the C way.
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+bool isCBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+}  // namespace
+
+QString sortLines(const QString& text, StringCompareOptions options, bool descending) {
+    const QStringList lines = platform::splitAtNewlines(text);
+    std::vector<QString> keys;
+    keys.reserve(std::size_t(lines.size()));
+    for (const QString& line : lines) {
+        keys.push_back(options == StringCompareOptions::CaseInsensitive
+                           ? platform::caseFoldedCanonicalForm(line)
+                           : platform::canonicalForm(line));
+    }
+    // Keys are compared by UTF-16 code units, a total order, so the predicates
+    // are strict weak orders for any content.
+    std::vector<qsizetype> order = inputOrder(lines.size());
+    const auto key = [&](qsizetype index) { return QStringView(keys[std::size_t(index)]); };
+    if (descending) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return key(a).compare(key(b)) > 0; });
+    } else {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return key(a).compare(key(b)) < 0; });
+    }
+    return joinInOrder(lines, order);
+}
+
+std::optional<float> lineNumericValue(QStringView line) {
+    if (line.isEmpty() || isCBlank(line.front())) {
+        return std::nullopt;
+    }
+    std::array<char, 64> shortBuffer{};
+    std::string longBuffer;
+    char* ascii = shortBuffer.data();
+    if (line.size() >= qsizetype(shortBuffer.size())) {
+        longBuffer.resize(std::size_t(line.size()) + 1);
+        ascii = longBuffer.data();
+    }
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t unit = line[i].unicode();
+        // Nothing outside ASCII can be part of a C number, and a NUL would end
+        // the C string early.
+        if (unit == 0 || unit >= 0x80) {
+            return std::nullopt;
+        }
+        ascii[i] = char(unit);
+    }
+    ascii[line.size()] = '\0';
+    char* end = nullptr;
+    const float value = strtof_l(ascii, &end, cLocale());
+    if (end != ascii + line.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString sortLinesNumerically(const QString& text, bool descending) {
+    const QStringList lines = platform::splitAtNewlines(text);
+    // The total order behind both predicates: every line falls into one group
+    // (a number, a NaN, anything else) and numbers compare by value within
+    // their group. Ascending takes the groups in that order, descending in the
+    // reverse order with values falling; -0 equals 0, and lines of one group
+    // with equal values keep their input order.
+    struct Key {
+        int group = 0;
+        float value = 0;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(lines.size()));
+    for (const QString& line : lines) {
+        const std::optional<float> value = lineNumericValue(line);
+        const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
+        const int orderedGroup = descending ? 2 - group : group;
+        keys.push_back({orderedGroup, group == 0 ? *value : 0.0f});
+    }
+    std::vector<qsizetype> order = inputOrder(lines.size());
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const Key& x = keys[std::size_t(a)];
+        const Key& y = keys[std::size_t(b)];
+        if (x.group != y.group) {
+            return x.group < y.group;
+        }
+        return descending ? x.value > y.value : x.value < y.value;
+    });
+    return joinInOrder(lines, order);
+}
+
+QString removingDuplicateLines(const QString& text, DuplicateRule rule) {
+    const QStringList lines = platform::splitAtNewlines(text);
+    QSet<QString> seen;
+    seen.reserve(lines.size());
+    QStringList kept;
+    for (const QString& line : lines) {
+        const QString compared = rule.ignoreWhitespace ? platform::trimmingWhitespaceAndNewlines(line) : line;
+        const QString key =
+            platform::canonicalForm(rule.ignoreCase ? platform::lowercased(compared, "") : compared);
+        const qsizetype before = seen.size();
+        seen.insert(key);
+        if (seen.size() != before) {
+            kept.append(rule.ignoreWhitespace && !rule.ignoreCase ? compared : line);
+        }
+    }
+    return platform::joinLines(kept);
+}
+
+QString ZSortAscending::name() const {
+    return QStringLiteral("Sort Ascending");
+}
+
+void ZSortAscending::run(Completion completion) {
+    willRun();
+    complete(completion, sortLines(text, StringCompareOptions::None, false), true);
+}
+
+QString ZSortDescending::name() const {
+    return QStringLiteral("Sort Descending");
+}
+
+void ZSortDescending::run(Completion completion) {
+    willRun();
+    complete(completion, sortLines(text, StringCompareOptions::None, true), true);
+}
+
+QString ZSortAscendingIgnoreCase::name() const {
+    return QStringLiteral("Sort Ascending Ignore Case");
+}
+
+void ZSortAscendingIgnoreCase::run(Completion completion) {
+    willRun();
+    complete(completion, sortLines(text, StringCompareOptions::CaseInsensitive, false), true);
+}
+
+QString ZSortDescendingIgnoreCase::name() const {
+    return QStringLiteral("Sort Descending Ignore Case");
+}
+
+void ZSortDescendingIgnoreCase::run(Completion completion) {
+    willRun();
+    complete(completion, sortLines(text, StringCompareOptions::CaseInsensitive, true), true);
+}
+
+QString ZSortAscendingNumerically::name() const {
+    return QStringLiteral("Sort Ascending Numerically");
+}
+
+void ZSortAscendingNumerically::run(Completion completion) {
+    willRun();
+    complete(completion, sortLinesNumerically(text, false), true);
+}
+
+QString ZSortDescendingNumerically::name() const {
+    return QStringLiteral("Sort Descending Numerically");
+}
+
+void ZSortDescendingNumerically::run(Completion completion) {
+    willRun();
+    complete(completion, sortLinesNumerically(text, true), true);
+}
+
+QString ZRemoveDuplicates::name() const {
+    return QStringLiteral("Remove Duplicates");
+}
+
+void ZRemoveDuplicates::run(Completion completion) {
+    willRun();
+    complete(completion, removingDuplicateLines(text, {}), true);
+}
+
+QString ZRemoveDuplicatesIgnoreWhitespace::name() const {
+    return QStringLiteral("Remove Duplicates Ignoring Whitespace");
+}
+
+void ZRemoveDuplicatesIgnoreWhitespace::run(Completion completion) {
+    willRun();
+    complete(completion, removingDuplicateLines(text, {.ignoreWhitespace = true}), true);
+}
+
+QString ZRemoveDuplicatesIgnoreCase::name() const {
+    return QStringLiteral("Remove Duplicates Ignoring Case");
+}
+
+void ZRemoveDuplicatesIgnoreCase::run(Completion completion) {
+    willRun();
+    complete(completion, removingDuplicateLines(text, {.ignoreCase = true}), true);
+}
+
+QString ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase::name() const {
+    return QStringLiteral("Remove Duplicates Ignoring Whitespace and Case");
+}
+
+void ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase::run(Completion completion) {
+    willRun();
+    complete(completion, removingDuplicateLines(text, {.ignoreWhitespace = true, .ignoreCase = true}), true);
+}
+
+}  // namespace scrivloom

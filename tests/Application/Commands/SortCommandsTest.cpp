@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "Application/Commands/SortCommands.h"
+#include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/Lines.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+using scrivloom::DuplicateRule;
+using scrivloom::StringCompareOptions;
+
+struct StringSortCase {
+    const char* label;
+    QString input;
+    StringCompareOptions options;
+    bool descending;
+    QString expected;
+};
+
+class SortLinesByString : public ::testing::TestWithParam<StringSortCase> {};
+
+TEST_P(SortLinesByString, OrdersLinesStably) {
+    const StringSortCase& c = GetParam();
+    EXPECT_EQ(scrivloom::sortLines(c.input, c.options, c.descending), c.expected);
+}
+
+const QString kMixedCase = QStringLiteral("b\nB\na\nA");
+const QString kAcute = QStringLiteral("\u00e9");
+const QString kCombiningAcute = QStringLiteral("e\u0301");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortLinesByString,
+    ::testing::Values(
+        StringSortCase{"UppercaseBeforeLowercase", kMixedCase, StringCompareOptions::None, false,
+                       "A\nB\na\nb"},
+        StringSortCase{"DescendingCaseSensitive", kMixedCase, StringCompareOptions::None, true, "b\na\nB\nA"},
+        StringSortCase{"IgnoreCaseKeepsEqualLinesInInputOrder", kMixedCase,
+                       StringCompareOptions::CaseInsensitive, false, "a\nA\nb\nB"},
+        StringSortCase{"IgnoreCaseDescendingKeepsEqualLinesInInputOrder", kMixedCase,
+                       StringCompareOptions::CaseInsensitive, true, "b\nB\na\nA"},
+        StringSortCase{"DigitsCompareAsCharacters", "9\n10\n100", StringCompareOptions::None, false,
+                       "10\n100\n9"},
+        StringSortCase{"TrailingBreakSortsEmptyLineFirst", "b\na\n", StringCompareOptions::None, false,
+                       "\na\nb"},
+        StringSortCase{"CarriageReturnLineFeedLeavesEmptyLine", "b\r\na", StringCompareOptions::None, false,
+                       "\na\nb"},
+        StringSortCase{"EveryNewlineCharacterSplits", QStringLiteral("c\u2028b\u0085a"),
+                       StringCompareOptions::None, false, "a\nb\nc"},
+        StringSortCase{"CanonicallyEquivalentLinesAreEqual", kAcute + "\n" + kCombiningAcute + "\nf",
+                       StringCompareOptions::None, false, kAcute + "\n" + kCombiningAcute + "\nf"},
+        StringSortCase{"CanonicallyEquivalentLinesAreEqualDescending",
+                       "d\n" + kCombiningAcute + "\n" + kAcute, StringCompareOptions::None, true,
+                       kCombiningAcute + "\n" + kAcute + "\nd"},
+        StringSortCase{"IgnoreCaseFoldsSharpS", QStringLiteral("st\n\u00df\nSS"),
+                       StringCompareOptions::CaseInsensitive, false, QStringLiteral("\u00df\nSS\nst")},
+        StringSortCase{"EmptyTextStaysEmpty", "", StringCompareOptions::None, false, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct NumericValueCase {
+    const char* label;
+    QString line;
+    std::optional<float> expected;
+};
+
+class LineNumericValue : public ::testing::TestWithParam<NumericValueCase> {};
+
+TEST_P(LineNumericValue, ReadsWholeLineAsCFloat) {
+    const NumericValueCase& c = GetParam();
+    EXPECT_EQ(scrivloom::lineNumericValue(c.line), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineNumericValue,
+    ::testing::Values(
+        NumericValueCase{"Integer", "10", 10.0f}, NumericValueCase{"Negative", "-1.5", -1.5f},
+        NumericValueCase{"PlusSign", "+2", 2.0f}, NumericValueCase{"Exponent", "1e3", 1000.0f},
+        NumericValueCase{"HexadecimalFloat", "0x10", 16.0f}, NumericValueCase{"LeadingDot", ".5", 0.5f},
+        NumericValueCase{"Infinity", "-inf", -INFINITY},
+        NumericValueCase{"BeyondFloatRangeIsInfinite", "1e50", INFINITY},
+        NumericValueCase{"Empty", "", std::nullopt}, NumericValueCase{"LeadingSpace", " 1", std::nullopt},
+        NumericValueCase{"LeadingTab", "\t1", std::nullopt},
+        NumericValueCase{"TrailingSpace", "1 ", std::nullopt},
+        NumericValueCase{"ThousandsSeparator", "1,000", std::nullopt},
+        NumericValueCase{"Unit", "12px", std::nullopt}, NumericValueCase{"Word", "abc", std::nullopt},
+        NumericValueCase{"ArabicIndicDigit", QStringLiteral("\u0661"), std::nullopt},
+        NumericValueCase{"EmbeddedNul", QString::fromUtf8("1\0002", 3), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LineNumericValue, ReadsNotANumber) {
+    const auto value = scrivloom::lineNumericValue(u"nan");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_TRUE(std::isnan(*value));
+}
+
+struct NumericSortCase {
+    const char* label;
+    QString input;
+    bool descending;
+    QString expected;
+};
+
+class SortLinesNumerically : public ::testing::TestWithParam<NumericSortCase> {};
+
+TEST_P(SortLinesNumerically, OrdersNumbersAndKeepsOtherLinesInInputOrder) {
+    const NumericSortCase& c = GetParam();
+    EXPECT_EQ(scrivloom::sortLinesNumerically(c.input, c.descending), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortLinesNumerically,
+    ::testing::Values(
+        NumericSortCase{"AscendingPutsOtherLinesLast", "10\n9\nabc\n\n-1.5", false, "-1.5\n9\n10\nabc\n"},
+        NumericSortCase{"DescendingPutsOtherLinesFirst", "10\n9\nabc\n\n-1.5", true, "abc\n\n10\n9\n-1.5"},
+        NumericSortCase{"ExponentAndHexadecimal", "1e3\n0x10\n20", false, "0x10\n20\n1e3"},
+        NumericSortCase{"ValuesEqualAsFloatsKeepInputOrder", "16777217\n16777216\n1", false,
+                        "1\n16777217\n16777216"},
+        NumericSortCase{"ValuesEqualAsFloatsKeepInputOrderDescending", "16777217\n16777216\n1", true,
+                        "16777217\n16777216\n1"},
+        NumericSortCase{"NegativeZeroEqualsZero", "0\n-0\n-1", false, "-1\n0\n-0"},
+        NumericSortCase{"NotANumberBetweenNumbersAndOtherLines", "x\nnan\n2\n-nan\n1", false,
+                        "1\n2\nnan\n-nan\nx"},
+        NumericSortCase{"NotANumberBetweenOtherLinesAndNumbersDescending", "2\nnan\nx\n1\n-nan", true,
+                        "x\nnan\n-nan\n2\n1"},
+        NumericSortCase{"InfinitiesAtTheEnds", "inf\n0\n-inf", false, "-inf\n0\ninf"},
+        NumericSortCase{"LinesWithBlanksAreNotNumbers", " 1\n2\n3 ", false, "2\n 1\n3 "},
+        NumericSortCase{"CarriageReturnLineFeed", "2\r\n1", false, "1\n2\n"},
+        NumericSortCase{"EmptyText", "", false, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct DuplicateCase {
+    const char* label;
+    QString input;
+    DuplicateRule rule;
+    QString expected;
+};
+
+class RemovingDuplicateLines : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(RemovingDuplicateLines, KeepsFirstOccurrenceInInputOrder) {
+    const DuplicateCase& c = GetParam();
+    EXPECT_EQ(scrivloom::removingDuplicateLines(c.input, c.rule), c.expected);
+}
+
+const QString kPadded = QStringLiteral("  a\na  \nb");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovingDuplicateLines,
+    ::testing::Values(
+        DuplicateCase{"ExactLines", "a\nb\na\n\n", {}, "a\nb\n"},
+        DuplicateCase{"WhitespaceCountsWhenNotIgnored", kPadded, {}, kPadded},
+        DuplicateCase{"IgnoringWhitespaceEmitsTrimmedLine", kPadded, {.ignoreWhitespace = true}, "a\nb"},
+        DuplicateCase{"InnerWhitespaceStillCounts", "a b\nab\n a b", {.ignoreWhitespace = true}, "a b\nab"},
+        DuplicateCase{"IgnoringWhitespaceAndCaseEmitsLineAsItWas",
+                      "  a\nA  \nb",
+                      {.ignoreWhitespace = true, .ignoreCase = true},
+                      "  a\nb"},
+        DuplicateCase{"IgnoringCaseEmitsFirstSpelling", "Apple\napple\nAPPLE", {.ignoreCase = true}, "Apple"},
+        DuplicateCase{"CaseCountsWhenNotIgnored", "Apple\napple", {}, "Apple\napple"},
+        DuplicateCase{"IgnoringCaseUsesFullLowercaseMapping",
+                      QStringLiteral("\u0130\ni\u0307"),
+                      {.ignoreCase = true},
+                      QStringLiteral("\u0130")},
+        DuplicateCase{"CanonicallyEquivalentLinesAreDuplicates", kAcute + "\n" + kCombiningAcute, {}, kAcute},
+        DuplicateCase{"CarriageReturnLineFeedGainsEmptyLine", "a\r\na\r\nb", {}, "a\n\nb"},
+        DuplicateCase{"EmptyText", "", {}, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Lines of every kind the numeric and string orders have to place: numbers in
+// many spellings, NaN, huge values, blanks, text with marks, case variants.
+QStringList randomLines(std::size_t count, std::uint32_t seed) {
+    static const QStringList pieces = {"0",  "-0",      "1e3", "nan", "-nan", "inf", "0x1p3", "1e50",
+                                       " 7", "7 ",      "abc", "ABC", "",     "\t",  "ß",     "SS",
+                                       "é",  "e\u0301", "x",   "1,5", "-2.5", "+4",  "Ω",     "🙂",
+                                       "z",  "Z",       ".",   "e",   "E"};
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);
+    std::uniform_int_distribution<int> length(1, 3);
+    std::uniform_real_distribution<float> number(-1e6f, 1e6f);
+    QStringList lines;
+    lines.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 3 == 0) {
+            lines.append(QString::number(number(generator)));
+            continue;
+        }
+        QString line;
+        for (int n = length(generator); n > 0; --n) {
+            line += pieces[piece(generator)];
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+QStringList sortedCopy(QStringList lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Sorting many arbitrary lines must neither crash nor lose or invent lines,
+// and every neighbouring pair must be in order.
+TEST(SortLines, SortsAMillionArbitraryLines) {
+    const QStringList lines = randomLines(1'000'000, 20261212);
+    const QString text = platform::joinLines(lines);
+    const QStringList expectedMultiset = sortedCopy(lines);
+
+    const QStringList byString =
+        platform::splitAtNewlines(scrivloom::sortLines(text, StringCompareOptions::None, false));
+    EXPECT_EQ(sortedCopy(byString), expectedMultiset);
+    for (qsizetype i = 1; i < byString.size(); ++i) {
+        ASSERT_LE(platform::canonicalForm(byString[i - 1]).compare(platform::canonicalForm(byString[i])), 0)
+            << i;
+    }
+
+    const QStringList byNumber = platform::splitAtNewlines(scrivloom::sortLinesNumerically(text, false));
+    EXPECT_EQ(sortedCopy(byNumber), expectedMultiset);
+    // Numbers first by value, then NaN lines, then the rest.
+    const auto group = [](const QString& line) {
+        const auto value = scrivloom::lineNumericValue(line);
+        return !value ? 2 : (std::isnan(*value) ? 1 : 0);
+    };
+    for (qsizetype i = 1; i < byNumber.size(); ++i) {
+        const int before = group(byNumber[i - 1]);
+        const int after = group(byNumber[i]);
+        ASSERT_LE(before, after) << i;
+        if (before == 0 && after == 0) {
+            ASSERT_LE(*scrivloom::lineNumericValue(byNumber[i - 1]),
+                      *scrivloom::lineNumericValue(byNumber[i]))
+                << i;
+        }
+    }
+}
+
+TEST(SortLines, DescendingNumericSortOfArbitraryLinesKeepsEveryLine) {
+    const QStringList lines = randomLines(200'000, 7);
+    const QString text = platform::joinLines(lines);
+    const QStringList sorted = platform::splitAtNewlines(scrivloom::sortLinesNumerically(text, true));
+    EXPECT_EQ(sortedCopy(sorted), sortedCopy(lines));
+    const QStringList folded =
+        platform::splitAtNewlines(scrivloom::sortLines(text, StringCompareOptions::CaseInsensitive, true));
+    EXPECT_EQ(sortedCopy(folded), sortedCopy(lines));
+}
+
+struct SortCommandCase {
+    const char* title;
+    std::function<std::unique_ptr<scrivloom::Command>()> make;
+    QString input;
+    QString expected;
+};
+
+template <typename T>
+std::function<std::unique_ptr<scrivloom::Command>()> maker() {
+    return [] { return std::make_unique<T>(); };
+}
+
+class SortCommand : public ::testing::TestWithParam<SortCommandCase> {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+};
+
+TEST_P(SortCommand, CompletesOnceWithResultAndSuccess) {
+    const SortCommandCase& c = GetParam();
+    const auto command = c.make();
+    EXPECT_EQ(command->name(), QString::fromUtf8(c.title));
+    command->text = c.input;
+    const support::CommandResult result = support::runCommand(*command);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, c.expected);
+}
+
+TEST_P(SortCommand, EmptyTextGivesEmptyText) {
+    const auto command = GetParam().make();
+    const support::CommandResult result = support::runCommand(*command);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QString());
+}
+
+TEST_P(SortCommand, RunsWithoutCompletion) {
+    const auto command = GetParam().make();
+    command->text = GetParam().input;
+    command->run(nullptr);
+    ASSERT_FALSE(scrivloom::commandHistory().empty());
+    EXPECT_EQ(scrivloom::commandHistory().back().name, QString::fromUtf8(GetParam().title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SortCommand,
+    ::testing::Values(
+        SortCommandCase{"Sort Ascending", maker<scrivloom::ZSortAscending>(), kMixedCase, "A\nB\na\nb"},
+        SortCommandCase{"Sort Descending", maker<scrivloom::ZSortDescending>(), kMixedCase, "b\na\nB\nA"},
+        SortCommandCase{"Sort Ascending Ignore Case", maker<scrivloom::ZSortAscendingIgnoreCase>(),
+                        kMixedCase, "a\nA\nb\nB"},
+        SortCommandCase{"Sort Descending Ignore Case", maker<scrivloom::ZSortDescendingIgnoreCase>(),
+                        kMixedCase, "b\nB\na\nA"},
+        SortCommandCase{"Sort Ascending Numerically", maker<scrivloom::ZSortAscendingNumerically>(),
+                        "10\n9\nabc\n\n-1.5", "-1.5\n9\n10\nabc\n"},
+        SortCommandCase{"Sort Descending Numerically", maker<scrivloom::ZSortDescendingNumerically>(),
+                        "10\n9\nabc\n\n-1.5", "abc\n\n10\n9\n-1.5"},
+        SortCommandCase{"Remove Duplicates", maker<scrivloom::ZRemoveDuplicates>(), "a\nb\na\n\n", "a\nb\n"},
+        SortCommandCase{"Remove Duplicates Ignoring Whitespace",
+                        maker<scrivloom::ZRemoveDuplicatesIgnoreWhitespace>(), kPadded, "a\nb"},
+        SortCommandCase{"Remove Duplicates Ignoring Case", maker<scrivloom::ZRemoveDuplicatesIgnoreCase>(),
+                        "Apple\napple\nAPPLE", "Apple"},
+        SortCommandCase{"Remove Duplicates Ignoring Whitespace and Case",
+                        maker<scrivloom::ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase>(), kPadded, "  a\nb"}),
+    [](const auto& info) {
+        std::string name = info.param.title;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        return name;
+    });
+
+}  // namespace
