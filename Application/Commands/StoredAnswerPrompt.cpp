@@ -1,0 +1,28 @@
+#include "Application/Commands/StoredAnswerPrompt.h"
+
+#include "Application/Commands/Completing.h"
+#include "Application/Commands/Prompt.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+
+void promptForStoredAnswer(const QString& input, const Command::Completion& completion, const QString& title,
+                           const std::string& key, std::function<QString(const QString& answer)> transform) {
+    const auto unchanged = [input, completion] { complete(completion, input, true); };
+    const auto onOK = [input, completion, key, transform = std::move(transform),
+                       unchanged](const QString& answer) {
+        if (answer.isEmpty()) {
+            unchanged();
+            return;
+        }
+        platform::UserDefaults::standard().setString(answer.toStdString(), key);
+        complete(completion, transform(answer), true);
+    };
+    // A run that cannot ask must still end, or the busy indicator would spin
+    // and the editor stay read-only for good.
+    if (!showPrompt({title, storedPromptAnswer(key, {})}, onOK, unchanged)) {
+        unchanged();
+    }
+}
+
+}  // namespace scrivloom

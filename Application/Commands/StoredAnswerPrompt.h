@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// The run of a command that asks for a text and transforms its input with it.
+// The prompt titled `title` offers the answer stored under `key` (empty when
+// none). A non-empty answer is stored under `key` and the run completes with
+// transform(answer). An empty answer, Cancel, and a shell without an editor
+// window to carry the sheet complete with `input` unchanged and store nothing.
+// Every ending reports success.
+void promptForStoredAnswer(const QString& input, const Command::Completion& completion, const QString& title,
+                           const std::string& key, std::function<QString(const QString& answer)> transform);
+
+}  // namespace scrivloom

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "Application/Commands/LineFilterCommands.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+
+namespace {
+
+using scrivloom::LineFilter;
+
+struct FilterCase {
+    const char* label;
+    QString input;
+    QString searchText;
+    LineFilter filter;
+    QString expected;
+};
+
+class FilteringLinesContaining : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilteringLinesContaining, KeepsOrDropsMatchingLines) {
+    const FilterCase& c = GetParam();
+    EXPECT_EQ(scrivloom::filteringLinesContaining(c.input, c.searchText, c.filter), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilteringLinesContaining,
+    ::testing::Values(
+        FilterCase{"RemoveKeepsEmptyLastLine", "a\nxb\n", "x", LineFilter::Remove, "a\n"},
+        FilterCase{"KeepDropsEmptyLastLine", "a\nxb\n", "a", LineFilter::Keep, "a"},
+        FilterCase{"CaseSensitive", "apple pie\nApple pie", "apple", LineFilter::Keep, "apple pie"},
+        FilterCase{"BlankIsSearchedAsTyped", " a\nb\nc d\ne", " ", LineFilter::Keep, " a\nc d"},
+        FilterCase{"NothingKept", "a\nb", "z", LineFilter::Keep, ""},
+        FilterCase{"EverythingRemoved", "za\nzb", "z", LineFilter::Remove, ""},
+        FilterCase{"CarriageReturnLineFeedLeavesEmptyLine", "xa\r\nb", "x", LineFilter::Remove, "\nb"},
+        FilterCase{"CanonicallyEquivalentMatch", QStringLiteral("caf\u00e9\ncafe"),
+                   QStringLiteral("cafe\u0301"), LineFilter::Keep, QStringLiteral("caf\u00e9")},
+        FilterCase{"BaseLetterDoesNotMatchAccentedLetter", QStringLiteral("caf\u00e9\ncafe"), "cafe",
+                   LineFilter::Keep, "cafe"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct BlankLinesCase {
+    const char* label;
+    QString input;
+    QString expected;
+};
+
+class RemovingBlankLines : public ::testing::TestWithParam<BlankLinesCase> {};
+
+TEST_P(RemovingBlankLines, DropsLinesOfBlanksAndEndsEveryKeptLine) {
+    const BlankLinesCase& c = GetParam();
+    EXPECT_EQ(scrivloom::removingBlankLines(c.input), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovingBlankLines,
+    ::testing::Values(BlankLinesCase{"BlanksAndTabs", "a\n  \t\nb", "a\nb\n"},
+                      BlankLinesCase{"OnlyBlankLines", " \n\t\n\n", ""}, BlankLinesCase{"EmptyText", "", ""},
+                      BlankLinesCase{"NoBreakSpaceIsBlank", QStringLiteral("a\n\u00a0\u3000\nb"), "a\nb\n"},
+                      BlankLinesCase{"LinesKeepTheirBlanks", " a \r\n\r\nb", " a \nb\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class LineFilterCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        platform::UserDefaults::standard().removeObject("defaultKeepText");
+    }
+    void TearDown() override { platform::UserDefaults::standard().removeObject("defaultKeepText"); }
+
+    support::FakeShell shell;
+};
+
+TEST_F(LineFilterCommand, TitlesAreExact) {
+    EXPECT_EQ(scrivloom::ZKeepLinesContaining().name(), "Keep Lines Containing...");
+    EXPECT_EQ(scrivloom::ZRemoveLinesContaining().name(), "Remove Lines Containing...");
+    EXPECT_EQ(scrivloom::ZRemoveBlankLines().name(), "Remove Blank Lines");
+}
+
+TEST_F(LineFilterCommand, KeepAsksAndStoresTheSearchText) {
+    scrivloom::ZKeepLinesContaining command;
+    command.text = "apple pie\nApple pie\nno";
+    const support::PendingRun run(command);
+    ASSERT_NE(shell.lastSheet(), nullptr);
+    EXPECT_EQ(shell.lastSheet()->title, "Enter search text:");
+    EXPECT_EQ(shell.lastSheet()->defaultInput, "");
+    EXPECT_EQ(run.result().calls, 0);
+
+    shell.answerOK("apple");
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "apple pie");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("defaultKeepText"), "apple");
+    EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+}
+
+TEST_F(LineFilterCommand, BothFiltersShareTheStoredSearchText) {
+    scrivloom::ZKeepLinesContaining keep;
+    keep.text = "a\nxb\n";
+    const support::PendingRun first(keep);
+    shell.answerOK("x");
+    EXPECT_EQ(first.wait().text, "xb");
+
+    scrivloom::ZRemoveLinesContaining remove;
+    remove.text = "a\nxb\n";
+    const support::PendingRun second(remove);
+    EXPECT_EQ(shell.lastSheet()->defaultInput, "x");
+    shell.answerOK("x");
+    const support::CommandResult result = second.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.text, "a\n");
+}
+
+TEST_F(LineFilterCommand, EmptyAnswerReturnsInputAndStoresNothing) {
+    platform::UserDefaults::standard().setString("kept", "defaultKeepText");
+    scrivloom::ZRemoveLinesContaining command;
+    command.text = "a\nb";
+    const support::PendingRun run(command);
+    shell.answerOK("");
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "a\nb");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("defaultKeepText"), "kept");
+}
+
+TEST_F(LineFilterCommand, CancelReturnsInputUnchanged) {
+    scrivloom::ZKeepLinesContaining command;
+    command.text = "a\nb";
+    const support::PendingRun run(command);
+    shell.answerCancel();
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "a\nb");
+    EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey("defaultKeepText").has_value());
+}
+
+TEST_F(LineFilterCommand, WithoutEditorWindowCompletesWithInputUnchanged) {
+    shell.editor().setHasWindow(false);
+    scrivloom::ZKeepLinesContaining command;
+    command.text = "a\nb";
+    const support::CommandResult result = support::runCommand(command);
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "a\nb");
+}
+
+TEST_F(LineFilterCommand, RemoveBlankLinesCompletesAtOnce) {
+    scrivloom::ZRemoveBlankLines command;
+    command.text = "a\n \t\nb";
+    const support::PendingRun run(command);
+    EXPECT_EQ(run.result().calls, 1);
+    const support::CommandResult result = run.wait();
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "a\nb\n");
+}
+
+}  // namespace
