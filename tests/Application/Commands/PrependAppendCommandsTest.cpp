@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "Application/Commands/PrependAppendCommands.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+
+namespace {
+
+using scrivloom::AffixPosition;
+
+struct AffixCase {
+    const char* label;
+    QString input;
+    QString affix;
+    AffixPosition position;
+    QString expected;
+};
+
+class AffixingLines : public ::testing::TestWithParam<AffixCase> {};
+
+TEST_P(AffixingLines, PutsTheAffixOnEveryLine) {
+    const AffixCase& c = GetParam();
+    EXPECT_EQ(scrivloom::affixingLines(c.input, c.affix, c.position), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AffixingLines,
+    ::testing::Values(AffixCase{"Prepend", "a\nb", "> ", AffixPosition::Prepend, "> a\n> b"},
+                      AffixCase{"PrependOnEmptyLastLine", "a\n", "> ", AffixPosition::Prepend, "> a\n> "},
+                      AffixCase{"Append", "a\nb", ";", AffixPosition::Append, "a;\nb;"},
+                      AffixCase{"AppendOnCarriageReturnLineFeed", "a\r\nb", ";", AffixPosition::Append,
+                                "a;\n;\nb;"},
+                      AffixCase{"EmptyTextIsOneLine", "", "-", AffixPosition::Prepend, "-"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct AffixCommandCase {
+    const char* label;
+    std::function<std::unique_ptr<scrivloom::Command>()> make;
+    QString title;
+    QString promptTitle;
+    std::string key;
+    QString answer;
+    QString expected;
+};
+
+class AffixCommand : public ::testing::TestWithParam<AffixCommandCase> {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        platform::UserDefaults::standard().removeObject(GetParam().key);
+    }
+    void TearDown() override { platform::UserDefaults::standard().removeObject(GetParam().key); }
+
+    support::FakeShell shell;
+};
+
+TEST_P(AffixCommand, AsksStoresAndAffixes) {
+    const AffixCommandCase& c = GetParam();
+    const auto command = c.make();
+    EXPECT_EQ(command->name(), c.title);
+    command->text = "a\nb";
+    const support::PendingRun run(*command);
+    ASSERT_NE(shell.lastSheet(), nullptr);
+    EXPECT_EQ(shell.lastSheet()->title, c.promptTitle);
+    EXPECT_EQ(shell.lastSheet()->defaultInput, "");
+    EXPECT_EQ(run.result().calls, 0);
+
+    shell.answerOK(c.answer);
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, c.expected);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(c.key), c.answer.toStdString());
+    EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+}
+
+TEST_P(AffixCommand, OffersTheLastAnswer) {
+    const AffixCommandCase& c = GetParam();
+    platform::UserDefaults::standard().setString("earlier", c.key);
+    const auto command = c.make();
+    const support::PendingRun run(*command);
+    ASSERT_NE(shell.lastSheet(), nullptr);
+    EXPECT_EQ(shell.lastSheet()->defaultInput, "earlier");
+    shell.answerCancel();
+    EXPECT_EQ(run.wait().calls, 1);
+}
+
+TEST_P(AffixCommand, EmptyAnswerAndCancelLeaveTextAndStoredAnswer) {
+    const AffixCommandCase& c = GetParam();
+    platform::UserDefaults::standard().setString("earlier", c.key);
+    for (const bool cancel : {false, true}) {
+        const auto command = c.make();
+        command->text = "a\nb";
+        const support::PendingRun run(*command);
+        if (cancel) {
+            shell.answerCancel();
+        } else {
+            shell.answerOK("");
+        }
+        const support::CommandResult result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.text, "a\nb");
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(c.key), "earlier");
+    }
+}
+
+TEST_P(AffixCommand, WithoutEditorCompletesWithTextUnchanged) {
+    shell.setHasEditor(false);
+    const auto command = GetParam().make();
+    command->text = "a";
+    const support::CommandResult result = support::runCommand(*command);
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AffixCommand,
+    ::testing::Values(AffixCommandCase{"Prepend",
+                                       [] { return std::make_unique<scrivloom::ZPrependLinesWith>(); },
+                                       "Prepend Lines With...",
+                                       "Enter text to prepend:", "defaultPrependText", "> ", "> a\n> b"},
+                      AffixCommandCase{"Append",
+                                       [] { return std::make_unique<scrivloom::ZAppendLinesWith>(); },
+                                       "Append Lines With...", "Enter text to append:", "defaultAppendText",
+                                       ";", "a;\nb;"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
