@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace scrivloom {
+
+// Application-wide settings helpers; never instantiated.
+class Constants {
+public:
+    Constants() = delete;
+
+    // Store the width typed into a wrap prompt as decimal text, under
+    // "defaultWrapLength" (at least 1) or "defaultCodeCommentWrapLength" (at
+    // least 5). No answer, an empty one, and anything but an optional sign
+    // followed by decimal digits within 64 bits store 80; a smaller value
+    // stores the lowest one.
+    static void setDefaultWrapLength(const std::optional<QString>& answer);
+    static void setDefaultCodeCommentWrapLength(const std::optional<QString>& answer);
+};
+
+}  // namespace scrivloom
