@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "Application/Commands/LineNumberCommands.h"
+#include "Application/Commands/ShellCommandPrompt.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/Lines.h"
+#include "Platform/Text/Locale.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+
+namespace {
+
+using scrivloom::LineNumberStyle;
+
+constexpr const char* kFromZeroKey = "numberLinesFromZero";
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+class LineNumbering : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        defaults().removeObject(kFromZeroKey);
+        previousLocale_ = platform::currentLocale();
+        platform::setCurrentLocale("en_US");
+    }
+    void TearDown() override {
+        defaults().removeObject(kFromZeroKey);
+        platform::setCurrentLocale(previousLocale_);
+    }
+
+private:
+    std::string previousLocale_;
+};
+
+TEST_F(LineNumbering, NumbersEveryLineIncludingEmptyOnes) {
+    EXPECT_EQ(scrivloom::numberLines("a\n\nb", ". "), "1. a\n2. \n3. b");
+    EXPECT_EQ(scrivloom::numberLines("a\n", " "), "1 a\n2 ");
+    EXPECT_EQ(scrivloom::numberLines("", " "), "1 ");
+    EXPECT_EQ(scrivloom::numberLines("a\r\nb", ": "), "1: a\n2: \n3: b");
+}
+
+TEST_F(LineNumbering, NumbersAreNotPadded) {
+    QStringList lines;
+    for (int i = 0; i < 10; ++i) {
+        lines.append("x");
+    }
+    const QStringList numbered =
+        platform::splitAtNewlines(scrivloom::numberLines(platform::joinLines(lines), " "));
+    ASSERT_EQ(numbered.size(), 10);
+    EXPECT_EQ(numbered[8], "9 x");
+    EXPECT_EQ(numbered[9], "10 x");
+}
+
+TEST_F(LineNumbering, StartsAtZeroOnlyWhenTheSettingReadsOne) {
+    defaults().setInteger(1, kFromZeroKey);
+    EXPECT_EQ(scrivloom::numberLines("a\nb", ") "), "0) a\n1) b");
+    defaults().setBool(true, kFromZeroKey);
+    EXPECT_EQ(scrivloom::numberLines("a\nb", ") "), "0) a\n1) b");
+    defaults().setInteger(2, kFromZeroKey);
+    EXPECT_EQ(scrivloom::numberLines("a\nb", ") "), "1) a\n2) b");
+    defaults().removeObject(kFromZeroKey);
+    EXPECT_EQ(scrivloom::numberLines("a\nb", ") "), "1) a\n2) b");
+}
+
+TEST_F(LineNumbering, OrdinalsFollowTheLocale) {
+    QStringList lines;
+    for (int i = 0; i < 23; ++i) {
+        lines.append("x");
+    }
+    const QStringList numbered = platform::splitAtNewlines(
+        scrivloom::numberLines(platform::joinLines(lines), " ", LineNumberStyle::Ordinal));
+    ASSERT_EQ(numbered.size(), 23);
+    const QStringList expected = {"1st x", "2nd x", "3rd x", "4th x"};
+    EXPECT_EQ(numbered.mid(0, 4), expected);
+    EXPECT_EQ(numbered.mid(10, 3), (QStringList{"11th x", "12th x", "13th x"}));
+    EXPECT_EQ(numbered.mid(20, 3), (QStringList{"21st x", "22nd x", "23rd x"}));
+
+    defaults().setInteger(1, kFromZeroKey);
+    EXPECT_EQ(scrivloom::numberLines("x", " ", LineNumberStyle::Ordinal), "0th x");
+}
+
+TEST_F(LineNumbering, RomanNumeralsFromOneAndFromZero) {
+    QStringList lines;
+    for (int i = 0; i < 1999; ++i) {
+        lines.append("x");
+    }
+    const QStringList numbered = platform::splitAtNewlines(
+        scrivloom::numberLines(platform::joinLines(lines), " ", LineNumberStyle::Roman));
+    ASSERT_EQ(numbered.size(), 1999);
+    EXPECT_EQ(numbered[0], "I x");
+    EXPECT_EQ(numbered[3], "IV x");
+    EXPECT_EQ(numbered[8], "IX x");
+    EXPECT_EQ(numbered[13], "XIV x");
+    EXPECT_EQ(numbered[39], "XL x");
+    EXPECT_EQ(numbered[89], "XC x");
+    EXPECT_EQ(numbered[399], "CD x");
+    EXPECT_EQ(numbered[899], "CM x");
+    EXPECT_EQ(numbered[1998], "MCMXCIX x");
+
+    defaults().setInteger(1, kFromZeroKey);
+    EXPECT_EQ(scrivloom::numberLines("a\nb", " ", LineNumberStyle::Roman), " a\nI b");
+}
+
+struct FixedSeparatorCase {
+    const char* label;
+    std::function<std::unique_ptr<scrivloom::Command>()> make;
+    QString title;
+    QString expected;
+};
+
+template <typename T>
+std::function<std::unique_ptr<scrivloom::Command>()> maker() {
+    return [] { return std::make_unique<T>(); };
+}
+
+class LineNumberCommand : public LineNumbering, public ::testing::WithParamInterface<FixedSeparatorCase> {};
+
+TEST_P(LineNumberCommand, CompletesAtOnceWithNumberedText) {
+    const FixedSeparatorCase& c = GetParam();
+    const auto command = c.make();
+    EXPECT_EQ(command->name(), c.title);
+    command->text = "a\n\nb";
+    const support::PendingRun run(*command);
+    const support::CommandResult result = run.result();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, c.expected);
+    EXPECT_EQ(run.wait().calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LineNumberCommand,
+    ::testing::Values(FixedSeparatorCase{"Plain", maker<scrivloom::ZAddLineNumbersPlain>(),
+                                         "Add Line Numbers", "1 a\n2 \n3 b"},
+                      FixedSeparatorCase{"Period", maker<scrivloom::ZAddLineNumbersPeriod>(),
+                                         "Add Line Numbers 1.", "1. a\n2. \n3. b"},
+                      FixedSeparatorCase{"Parenthesis", maker<scrivloom::ZAddLineNumbersParenthesis>(),
+                                         "Add Line Numbers 1)", "1) a\n2) \n3) b"},
+                      FixedSeparatorCase{"Dash", maker<scrivloom::ZAddLineNumbersDash>(),
+                                         "Add Line Numbers 1 -", "1 - a\n2 - \n3 - b"},
+                      FixedSeparatorCase{"Colon", maker<scrivloom::ZAddLineNumbersColon>(),
+                                         "Add Line Numbers 1:", "1: a\n2: \n3: b"},
+                      FixedSeparatorCase{"Ordinal", maker<scrivloom::ZAddLineNumbersOrdinal>(),
+                                         "Add Line Numbers Ordinal", "1st a\n2nd \n3rd b"},
+                      FixedSeparatorCase{"Roman", maker<scrivloom::ZAddLineNumbersRomanNumerals>(),
+                                         "Add Line Numbers Roman Numerals", "I a\nII \nIII b"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class CustomLineNumbers : public LineNumbering {
+protected:
+    support::FakeShell shell;
+};
+
+TEST_F(CustomLineNumbers, AsksForTheSeparatorWithAnEmptyField) {
+    scrivloom::ZAddLineNumbersCustom command;
+    EXPECT_EQ(command.name(), "Add Line Numbers Custom");
+    command.text = "a\nb";
+    const support::PendingRun run(command);
+    ASSERT_NE(shell.lastSheet(), nullptr);
+    EXPECT_EQ(shell.lastSheet()->title, "Enter a separator string:");
+    EXPECT_EQ(shell.lastSheet()->defaultInput, "");
+    EXPECT_EQ(run.result().calls, 0);
+
+    shell.answerOK("| ");
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "1| a\n2| b");
+    EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+}
+
+TEST_F(CustomLineNumbers, NumbersTheTextTheRunWasGiven) {
+    scrivloom::ZAddLineNumbersCustom command;
+    command.text = "a\nb";
+    const support::PendingRun run(command);
+    command.text = "changed while the sheet was open";
+    shell.answerOK("");
+    EXPECT_EQ(run.wait().text, "1a\n2b");
+}
+
+TEST_F(CustomLineNumbers, SheetWithoutTextNumbersWithNoSeparator) {
+    scrivloom::ZAddLineNumbersCustom command;
+    command.text = "a";
+    const support::PendingRun run(command);
+    shell.answerOK(std::nullopt);
+    EXPECT_EQ(run.wait().text, "1a");
+}
+
+TEST_F(CustomLineNumbers, CancelCompletesWithNoTextAndSuccess) {
+    scrivloom::ZAddLineNumbersCustom command;
+    command.text = "a";
+    const support::PendingRun run(command);
+    shell.answerCancel();
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+    EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+}
+
+TEST_F(CustomLineNumbers, WithoutEditorWindowEndsAsCancelWould) {
+    shell.editor().setHasWindow(false);
+    scrivloom::ZAddLineNumbersCustom command;
+    command.text = "a";
+    const support::CommandResult result = support::runCommand(command);
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+}
+
+TEST(ShellCommandCancelPrompt, ReportsNoTextWithTheGivenFlag) {
+    for (const bool flag : {true, false}) {
+        int calls = 0;
+        std::optional<QString> text = "unset";
+        bool success = !flag;
+        scrivloom::ZRunShellCommand::cancelPrompt(
+            [&](std::optional<QString> t, bool s) {
+                ++calls;
+                text = std::move(t);
+                success = s;
+            },
+            flag);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(text, std::nullopt);
+        EXPECT_EQ(success, flag);
+    }
+    scrivloom::ZRunShellCommand::cancelPrompt(nullptr, true);
+}
+
+}  // namespace
