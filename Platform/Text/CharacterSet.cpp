@@ -11,6 +11,15 @@
 
 namespace platform {
 
+// How the named sets are built, all from ICU's Unicode character database:
+//   whitespaces            general category Zs, plus U+0009
+//   newlines               U+000A–U+000D, U+0085, U+2028, U+2029
+//   whitespacesAndNewlines the union of the two above
+//   letters                L* and M*;  uppercaseLetters Lu and Lt;  lowercaseLetters Ll
+//   capitalizedLetters     Lt;  decimalDigits Nd;  alphanumerics L*, M* and N*
+//   punctuationCharacters  P*;  symbols S*;  controlCharacters Cc and Cf
+//   nonBaseCharacters      M*;  illegalCharacters Cn;  ascii U+0000–U+007F
+//
 // The set itself is a frozen ICU UnicodeSet (frozen sets answer contains() from
 // a bit table for the BMP and a binary search above it). Commands test every
 // scalar of large texts, most of them ASCII, so the ASCII members are also

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/Text/Graphemes.h"
 #include "tests/Platform/Text/TextEscaping.h"
 
@@ -119,6 +121,26 @@ TEST(GraphemeCount, CountsALongMixedTextTheSameAsItsPieces) {
     }
     EXPECT_EQ(perPiece, 15);
     EXPECT_EQ(platform::graphemeCount(text), perPiece * 10000);
+}
+
+TEST(GraphemeCount, ThreadsCountingAtOnceEachGetTheRightAnswer) {
+    // Iterators come from one shared prototype; each thread must get its own.
+    const QString text = QString::fromUtf16(u"e\u0301\U0001F1EB\U0001F1F7ab\r\n").repeated(500);
+    std::vector<qsizetype> counts(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                counts[t] += platform::graphemeCount(text);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (qsizetype count : counts) {
+        EXPECT_EQ(count, 20 * 5 * 500);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "Platform/Text/Locale.h"
 #include "Platform/Text/NumberFormatter.h"
@@ -129,6 +131,28 @@ TEST_F(NumberFormatterTest, MalformedLocaleGivesNothing) {
 TEST_F(NumberFormatterTest, NonFiniteValuesAreFormattedNotRejected) {
     EXPECT_EQ(NumberFormatter(Style::Decimal).format(std::nan("")), QStringLiteral("NaN"));
     EXPECT_EQ(NumberFormatter(Style::Decimal).format(-INFINITY), QString::fromUtf16(u"-∞"));
+}
+
+TEST_F(NumberFormatterTest, FormattersOnSeveralThreadsDoNotDisturbEachOther) {
+    std::vector<int> failures(6, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([&, t] {
+            // Half the threads use German, half English, with the same settings.
+            const bool german = t % 2 == 0;
+            const NumberFormatter formatter(Style::Decimal, german ? "de_DE" : "en_US");
+            const QString expected = german ? QStringLiteral("1.234,5") : QStringLiteral("1,234.5");
+            for (int round = 0; round < 200; ++round) {
+                if (formatter.format(1234.5) != expected || formatter.parse(expected) != 1234.5) {
+                    ++failures[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(6, 0));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionCase{"abc", RegularExpression::None, u"ABC abc", 1},
         OptionCase{"abc", RegularExpression::CaseInsensitive, u"ABC abc aBc", 3},
-        OptionCase{"straße", RegularExpression::CaseInsensitive, u"STRAßE", 1},
+        OptionCase{"straße", RegularExpression::CaseInsensitive, u"STRASSE and Straße", 2},  // full folding
+        OptionCase{"σ", RegularExpression::CaseInsensitive, u"Σσς", 3},
         OptionCase{"a b # comment", RegularExpression::AllowCommentsAndWhitespace, u"ab a b", 1},
         OptionCase{"a.c", RegularExpression::IgnoreMetacharacters, u"abc a.c", 1},
         OptionCase{"(", RegularExpression::IgnoreMetacharacters, u"((", 2},
