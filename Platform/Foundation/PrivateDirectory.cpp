@@ -1,0 +1,52 @@
+#include "Platform/Foundation/PrivateDirectory.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr mode_t kPrivate = 0700;
+
+std::string reason(const std::filesystem::path& folder, int code) {
+    return folder.string() + ": " + std::strerror(code);
+}
+
+}  // namespace
+
+std::optional<std::string> createPrivateDirectory(const std::filesystem::path& path) {
+    const std::filesystem::path target = path.lexically_normal();
+    std::filesystem::path partial;
+    for (const auto& component : target) {
+        partial /= component;
+        if (component.empty() || partial == partial.root_path()) {
+            continue;
+        }
+        if (::mkdir(partial.c_str(), kPrivate) == 0) {
+            // The umask may have taken bits away; the owner needs all three.
+            if (::chmod(partial.c_str(), kPrivate) != 0) {
+                return reason(partial, errno);
+            }
+            continue;
+        }
+        const int code = errno;
+        struct stat info {};
+        if (code != EEXIST) {
+            return reason(partial, code);
+        }
+        if (::stat(partial.c_str(), &info) != 0) {
+            return reason(partial, errno);
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return reason(partial, ENOTDIR);
+        }
+    }
+    if (::chmod(target.c_str(), kPrivate) != 0) {
+        return reason(target, errno);
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform
