@@ -58,10 +58,20 @@ namespace PropertyList {
 
 // Parses an XML property list. Returns nothing, with a one-line reason in
 // `error` when given, for text that is not a well-formed property list.
+// The root is either a <plist> element holding one value or a bare value.
+// Nothing outside the text is ever loaded: the DOCTYPE is not fetched and
+// entity references other than the five predefined ones are refused.
+// Integers must fit in 64 signed bits; dates are "YYYY-MM-DDTHH:MM:SSZ".
+// Within a <dict> a repeated key keeps its last value.
 std::optional<PlistValue> parseXml(std::string_view xml, std::string* error = nullptr);
 
 // Writes `value` as a complete XML property list document (with the XML
-// declaration and the standard DOCTYPE) that any property-list reader accepts.
+// declaration and the standard DOCTYPE) that any property-list reader accepts,
+// in the usual layout: one element per line, tab indentation, dictionary keys
+// sorted, Base64 data wrapped, reals in their shortest exact form. Strings keep
+// every character XML can carry; the others (NUL and most control characters,
+// bytes that are not UTF-8) are written as U+FFFD. "Nothing" values inside
+// arrays and dictionaries are left out.
 std::string toXml(const PlistValue& value);
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
@@ -71,6 +81,9 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 bool writeFileAtomically(const std::filesystem::path& path, const PlistValue& value,
                          std::filesystem::perms permissions = std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_write);
+// The same, with the reason of a failure in `error` when given.
+bool writeFileAtomically(const std::filesystem::path& path, const PlistValue& value,
+                         std::filesystem::perms permissions, std::string* error);
 
 }  // namespace PropertyList
 }  // namespace platform

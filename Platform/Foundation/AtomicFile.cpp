@@ -1,0 +1,87 @@
+#include "Platform/Foundation/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool fail(std::string* error, const std::string& what, int code) {
+    if (error != nullptr) {
+        *error = what + ": " + std::strerror(code);
+    }
+    return false;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Makes the rename itself survive a crash; a failure here changes nothing for
+// readers, so it is not reported.
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::filesystem::perms permissions, std::string* error) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return fail(error, "cannot create a temporary file in " + folder.string(), errno);
+    }
+    const auto abandon = [&](const std::string& what) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.data());
+        return fail(error, what, code);
+    };
+    if (!writeAll(fd, bytes)) {
+        return abandon("cannot write " + std::string(temporary.data()));
+    }
+    if (::fsync(fd) != 0) {
+        return abandon("cannot flush " + std::string(temporary.data()));
+    }
+    if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+        return abandon("cannot set the permissions of " + std::string(temporary.data()));
+    }
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.data());
+        return fail(error, "cannot close " + std::string(temporary.data()), code);
+    }
+    if (::rename(temporary.data(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.data());
+        return fail(error, "cannot replace " + path.string(), code);
+    }
+    syncFolder(folder);
+    return true;
+}
+
+}  // namespace platform

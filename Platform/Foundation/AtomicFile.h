@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Replaces `path` with `bytes` so that a reader sees either the old file or the
+// whole new one, never a part: the bytes go to a temporary file in the same
+// folder, are flushed to disk, get `permissions`, and the temporary file is
+// renamed over `path`. Answers false, with the reason in `error` when given,
+// and leaves `path` as it was when any step fails.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::filesystem::perms permissions, std::string* error = nullptr);
+
+}  // namespace platform

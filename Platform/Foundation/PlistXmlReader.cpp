@@ -1,0 +1,315 @@
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/PlistScalarText.h"
+#include "Platform/Foundation/PropertyList.h"
+
+namespace platform::PropertyList {
+namespace {
+
+// What the parser may do: never touch the network, never load or apply a DTD,
+// never substitute entities (so a document cannot pull in files or grow
+// without bound), and keep its complaints out of the terminal; the reason of a
+// failure is taken from the parser context instead.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+void initializeParserOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+struct DocumentDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct ContextDeleter {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
+std::string_view nameOf(const xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
+
+std::string_view textOf(const xmlNode* node) {
+    return node->content != nullptr ? reinterpret_cast<const char*>(node->content) : "";
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool isText(const xmlNode* node) {
+    return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+}
+
+class Reader {
+public:
+    std::string error;
+
+    std::optional<PlistValue> root(const xmlNode* node) {
+        if (nameOf(node) != "plist") {
+            return value(node);
+        }
+        const xmlNode* only = nullptr;
+        if (!forEachElement(node, [&](const xmlNode* child) {
+                if (only != nullptr) {
+                    return fail(child, "the <plist> element holds more than one value");
+                }
+                only = child;
+                return true;
+            })) {
+            return std::nullopt;
+        }
+        if (only == nullptr) {
+            fail(node, "the <plist> element holds no value");
+            return std::nullopt;
+        }
+        return value(only);
+    }
+
+private:
+    bool fail(const xmlNode* node, const std::string& reason) {
+        if (error.empty()) {
+            error = "line " + std::to_string(xmlGetLineNo(node)) + ": " + reason;
+        }
+        return false;
+    }
+
+    // Calls `visit` for each child element of a container. Whitespace,
+    // comments and processing instructions between them are layout; anything
+    // else is refused.
+    template <typename Visit>
+    bool forEachElement(const xmlNode* parent, Visit visit) {
+        for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE) {
+                if (!visit(child)) {
+                    return false;
+                }
+            } else if (isText(child) && !isBlank(textOf(child))) {
+                return fail(child, "unexpected text in <" + std::string(nameOf(parent)) + ">");
+            } else if (child->type == XML_ENTITY_REF_NODE) {
+                return fail(child, "entity references are not allowed");
+            }
+        }
+        return true;
+    }
+
+    // The character content of a leaf element such as <string> or <integer>.
+    std::optional<std::string> text(const xmlNode* node) {
+        std::string out;
+        for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+            if (isText(child)) {
+                out += textOf(child);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                fail(child, "unexpected <" + std::string(nameOf(child)) + "> inside <" +
+                                std::string(nameOf(node)) + ">");
+                return std::nullopt;
+            } else if (child->type == XML_ENTITY_REF_NODE) {
+                fail(child, "entity references are not allowed");
+                return std::nullopt;
+            }
+        }
+        return out;
+    }
+
+    std::optional<PlistValue> value(const xmlNode* node) {
+        const std::string_view name = nameOf(node);
+        if (name == "dict") {
+            return dictionary(node);
+        }
+        if (name == "array") {
+            return array(node);
+        }
+        if (name == "true" || name == "false") {
+            const auto content = text(node);
+            if (!content) {
+                return std::nullopt;
+            }
+            if (!isBlank(*content)) {
+                fail(node, "<" + std::string(name) + "/> must be empty");
+                return std::nullopt;
+            }
+            return PlistValue(name == "true");
+        }
+        if (name != "string" && name != "integer" && name != "real" && name != "date" && name != "data") {
+            fail(node,
+                 name == "key" ? "<key> outside a <dict>" : "unknown element <" + std::string(name) + ">");
+            return std::nullopt;
+        }
+        const auto content = text(node);
+        if (!content) {
+            return std::nullopt;
+        }
+        if (name == "string") {
+            return PlistValue(*content);
+        }
+        if (name == "integer") {
+            return scalar(node, PlistScalarText::parseInteger(*content), "bad integer", *content);
+        }
+        if (name == "real") {
+            return scalar(node, PlistScalarText::parseReal(*content), "bad real", *content);
+        }
+        if (name == "date") {
+            return scalar(node, PlistScalarText::parseDate(*content), "bad date", *content);
+        }
+        return scalar(node, Base64::decode(*content), "bad Base64 in <data>", "");
+    }
+
+    template <typename T>
+    std::optional<PlistValue> scalar(const xmlNode* node, std::optional<T> parsed, const std::string& reason,
+                                     std::string_view content) {
+        if (!parsed) {
+            constexpr std::size_t kShown = 40;
+            const std::string shown(content.substr(0, kShown));
+            fail(node, content.empty() ? reason : reason + " \"" + shown + "\"");
+            return std::nullopt;
+        }
+        return PlistValue(std::move(*parsed));
+    }
+
+    std::optional<PlistValue> array(const xmlNode* node) {
+        PlistArray items;
+        const bool ok = forEachElement(node, [&](const xmlNode* child) {
+            auto item = value(child);
+            if (!item) {
+                return false;
+            }
+            items.push_back(std::move(*item));
+            return true;
+        });
+        return ok ? std::optional<PlistValue>(std::move(items)) : std::nullopt;
+    }
+
+    std::optional<PlistValue> dictionary(const xmlNode* node) {
+        PlistDict entries;
+        std::optional<std::string> key;
+        const xmlNode* keyNode = nullptr;
+        const auto keyWithoutValue = [&] { return fail(keyNode, "<key> \"" + *key + "\" has no value"); };
+        const bool ok = forEachElement(node, [&](const xmlNode* child) {
+            if (nameOf(child) == "key") {
+                if (key) {
+                    return keyWithoutValue();
+                }
+                key = text(child);
+                keyNode = child;
+                return key.has_value();
+            }
+            if (!key) {
+                return fail(child, "missing <key> before <" + std::string(nameOf(child)) + "> in <dict>");
+            }
+            auto item = value(child);
+            if (!item) {
+                return false;
+            }
+            entries.insert_or_assign(std::move(*key), std::move(*item));
+            key.reset();
+            return true;
+        });
+        if (!ok || (key && !keyWithoutValue())) {
+            return std::nullopt;
+        }
+        return PlistValue(std::move(entries));
+    }
+};
+
+std::string lastParserError(xmlParserCtxt* context) {
+    const xmlError* last = xmlCtxtGetLastError(context);
+    if (last == nullptr || last->message == nullptr) {
+        return "not well-formed XML";
+    }
+    // Some messages run over several lines (a hex dump of the bad bytes); the
+    // reason is one line.
+    std::string message;
+    for (const char* c = last->message; *c != '\0'; ++c) {
+        const bool space = *c == '\n' || *c == ' ';
+        if (!space) {
+            message += *c;
+        } else if (!message.empty() && message.back() != ' ') {
+            message += ' ';
+        }
+    }
+    while (!message.empty() && message.back() == ' ') {
+        message.pop_back();
+    }
+    return "line " + std::to_string(last->line) + ": " + message;
+}
+
+bool setError(std::string* error, std::string reason) {
+    if (error != nullptr) {
+        *error = std::move(reason);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<PlistValue> parseXml(std::string_view xml, std::string* error) {
+    if (xml.starts_with("bplist")) {
+        setError(error, "a binary property list; only XML property lists are read");
+        return std::nullopt;
+    }
+    if (xml.size() > static_cast<std::size_t>(INT_MAX)) {
+        setError(error, "the document is too large");
+        return std::nullopt;
+    }
+    initializeParserOnce();
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
+    if (!context) {
+        setError(error, "out of memory");
+        return std::nullopt;
+    }
+    std::unique_ptr<xmlDoc, DocumentDeleter> doc(xmlCtxtReadMemory(
+        context.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions));
+    if (!doc || !context->wellFormed) {
+        setError(error, lastParserError(context.get()));
+        return std::nullopt;
+    }
+    const xmlNode* top = xmlDocGetRootElement(doc.get());
+    if (top == nullptr) {
+        setError(error, "the document has no root element");
+        return std::nullopt;
+    }
+    Reader reader;
+    auto value = reader.root(top);
+    if (!value) {
+        setError(error, reader.error);
+    }
+    return value;
+}
+
+std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            setError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return parseXml(bytes, error);
+}
+
+}  // namespace platform::PropertyList
