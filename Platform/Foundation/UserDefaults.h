@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/PropertyList.h"
 
@@ -16,7 +17,13 @@ namespace platform {
 // start, never written) and the persistent domain (what the user changed, kept
 // in an XML property list). A value set in the persistent domain hides the
 // registered one. Typed getters convert the way users of settings expect:
-// true reads as integer 1, the string "12" as integer 12, missing as 0/""/false.
+// true reads as integer 1, the string "12" as integer 12, missing as 0/""/false
+// (the full table is in PlistConversions.h).
+// The file is read once, when the object is made. A file that cannot be read
+// is renamed aside ("Defaults.plist.damaged-<UTC time>"), never deleted; one
+// line on standard error says so and the settings start empty. After every
+// change the whole persistent domain is written again, atomically, mode 0600
+// in a 0700 folder.
 // Safe to use from any thread; observers run on the thread that changed the value.
 class UserDefaults {
 public:
@@ -24,11 +31,15 @@ public:
     // $XDG_CONFIG_HOME/org.scrivloom.Scrivloom/ (~/.config when unset).
     static UserDefaults& standard();
     // Forgets the shared instance so the next standard() reads the file again
-    // (tests that play a second start of the application).
+    // (tests that play a second start of the application). The old instance
+    // is kept alive, so references to it stay valid, but it is no longer the
+    // shared one.
     static void resetStandard();
 
     explicit UserDefaults(std::filesystem::path file);
 
+    // Adds `defaults` to the registration domain, replacing values registered
+    // earlier under the same keys. Observers are not told.
     void registerDefaults(const PlistDict& defaults);
 
     std::optional<PlistValue> objectForKey(const std::string& key) const;
@@ -37,16 +48,27 @@ public:
     bool boolForKey(const std::string& key) const;
     // Strings, and numbers as their decimal text; nothing for other types.
     std::optional<std::string> stringForKey(const std::string& key) const;
+    // Every key with its value as objectForKey answers it: the registered
+    // values overlaid with the persistent ones.
+    PlistDict dictionaryRepresentation() const;
 
     void setValue(const PlistValue& value, const std::string& key);
     void setInteger(std::int64_t value, const std::string& key) { setValue(PlistValue(value), key); }
     void setBool(bool value, const std::string& key) { setValue(PlistValue(value), key); }
     void setDouble(double value, const std::string& key) { setValue(PlistValue(value), key); }
     void setString(const std::string& value, const std::string& key) { setValue(PlistValue(value), key); }
+    // Setting a "nothing" value is the same as removing the key.
     void removeObject(const std::string& key);
+    // Adds `amount` to the integer value of `key` (as integerForKey reads it)
+    // and stores the result, all under one lock so concurrent counters lose no
+    // step. The sum stops at the 64-bit limits instead of wrapping. Answers
+    // the stored value.
+    std::int64_t incrementInteger(const std::string& key, std::int64_t amount = 1);
 
-    // Runs `callback` after every change of `key` (set or removed). The
-    // observation lasts as long as the returned token is kept.
+    // Runs `callback` after every change of `key` (set or removed), on the
+    // changing thread and outside any lock of this object, so the callback may
+    // read or change settings. The observation lasts as long as the returned
+    // token is kept; the token may outlive this object.
     using ObservationToken = std::shared_ptr<void>;
     [[nodiscard]] ObservationToken observe(const std::string& key, std::function<void()> callback);
 
@@ -55,7 +77,12 @@ public:
 private:
     struct Observer;
     void load();
-    void persist();
+    void setAside(const std::string& reason);
+    // Stores what `makeValue` answers (called under mutex_; nothing removes
+    // the key) in the persistent domain, writes the file when that changed
+    // something, then tells the key's observers.
+    void update(const std::string& key, const std::function<PlistValue()>& makeValue);
+    void persist(const PlistDict& snapshot, std::uint64_t generation);
     void notify(const std::string& key);
 
     std::filesystem::path file_;
@@ -63,6 +90,16 @@ private:
     PlistDict registered_;
     PlistDict persistent_;
     std::vector<std::weak_ptr<Observer>> observers_;
+    // Writes happen outside mutex_ so that readers never wait for the disk;
+    // the generation keeps a slower writer from putting an older snapshot
+    // over a newer one.
+    std::uint64_t generation_ = 0;
+    std::mutex writeMutex_;
+    std::uint64_t writtenGeneration_ = 0;
+    bool writeFailureReported_ = false;
+    // Set when a damaged file could not be moved aside: writing would destroy
+    // the only copy of the user's settings.
+    bool writesBlocked_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,439 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Platform/Foundation/Python.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::PlistArray;
+using platform::PlistData;
+using platform::PlistDate;
+using platform::PlistDict;
+using platform::PlistValue;
+using platform::UserDefaults;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr auto kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr auto kInt64Min = std::numeric_limits<std::int64_t>::min();
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    support::TempDir dir;
+    std::filesystem::path file = dir / "Defaults.plist";
+};
+
+TEST_F(UserDefaultsTest, WhatOneInstanceWritesTheNextReads) {
+    const PlistValue list = PlistArray{1, "two", PlistDict{{"three", 3.0}}};
+    const PlistDate when = std::chrono::sys_days{std::chrono::year{2026} / 12 / 12};
+    {
+        UserDefaults first(file);
+        first.setInteger(42, "count");
+        first.setBool(true, "enabled");
+        first.setDouble(2.5, "ratio");
+        first.setString("Grüße", "greeting");
+        first.setValue(list, "list");
+        first.setValue(when, "when");
+        first.setValue(PlistData{0, 255}, "blob");
+    }
+    UserDefaults second(file);
+    EXPECT_EQ(second.integerForKey("count"), 42);
+    EXPECT_TRUE(second.boolForKey("enabled"));
+    EXPECT_EQ(second.doubleForKey("ratio"), 2.5);
+    EXPECT_EQ(second.stringForKey("greeting"), "Grüße");
+    EXPECT_EQ(second.objectForKey("list"), list);
+    EXPECT_EQ(second.objectForKey("when"), PlistValue(when));
+    EXPECT_EQ(second.objectForKey("blob"), PlistValue(PlistData{0, 255}));
+}
+
+TEST_F(UserDefaultsTest, TheFileIsPrivateAndNothingElseIsLeftInTheFolder) {
+    UserDefaults defaults(file);
+    for (int i = 0; i < 5; ++i) {
+        defaults.setInteger(i, "step");
+    }
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(dir.path()).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{file});
+}
+
+TEST_F(UserDefaultsTest, CreatesTheFolderOfTheFileWhenMissing) {
+    const auto nested = dir / "a" / "b" / "Defaults.plist";
+    UserDefaults defaults(nested);
+    defaults.setBool(true, "flag");
+    EXPECT_TRUE(UserDefaults(nested).boolForKey("flag"));
+    EXPECT_EQ(std::filesystem::status(dir / "a" / "b").permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(UserDefaultsTest, PythonReadsTheSettingsFile) {
+    if (!support::pythonAvailable()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    UserDefaults defaults(file);
+    defaults.setInteger(7, "command_run_Trim");
+    defaults.setString("a & b", "defaultTrimChars");
+    defaults.setBool(false, "showsLineNumbers");
+    const std::string seen = support::runPython(
+        "import plistlib, sys\nprint(sorted(plistlib.load(open(sys.argv[1], 'rb')).items()))\n",
+        {file.string()});
+    EXPECT_EQ(seen,
+              "[('command_run_Trim', 7), ('defaultTrimChars', 'a & b'), ('showsLineNumbers', False)]\n");
+}
+
+TEST_F(UserDefaultsTest, ReadsASettingsFileThatPythonWrote) {
+    if (!support::pythonAvailable()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    support::runPython(
+        "import plistlib, sys\n"
+        "plistlib.dump({'baseFontSize': 18, 'linkMode': 'x', 'userSyncEnabled': True}, open(sys.argv[1], "
+        "'wb'))\n",
+        {file.string()});
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.integerForKey("baseFontSize"), 18);
+    EXPECT_EQ(defaults.stringForKey("linkMode"), "x");
+    EXPECT_TRUE(defaults.boolForKey("userSyncEnabled"));
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileIsMovedAsideAndTheSettingsStartEmpty) {
+    const std::string_view damages[] = {
+        "not a property list",
+        "<?xml version=\"1.0\"?><plist><dict><key>a</key><integer>1</integer>",
+        "<plist><array><integer>1</integer></array></plist>",
+        "<plist><dict><key>a</key><integer>x</integer></dict></plist>",
+        "bplist00\x01\x02",
+        "<plist><dict><key>a</key><string>\xff</string></dict></plist>",
+        "",
+    };
+    for (const std::string_view damage : damages) {
+        const support::TempDir folder;
+        const auto path = folder / "Defaults.plist";
+        support::writeFile(path, std::string(damage));
+        ::testing::internal::CaptureStderr();
+        UserDefaults defaults(path);
+        const std::string complaint = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(defaults.objectForKey("a").has_value()) << damage;
+        const auto files = filesIn(folder.path());
+        ASSERT_EQ(files.size(), 1u) << damage;
+        EXPECT_THAT(files[0].filename().string(), StartsWith("Defaults.plist.damaged-"));
+        EXPECT_EQ(support::readFile(files[0]), damage);
+        EXPECT_THAT(complaint, HasSubstr(path.string()));
+        EXPECT_THAT(complaint, HasSubstr(files[0].string()));
+        EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+
+        defaults.setInteger(1, "a");
+        EXPECT_EQ(UserDefaults(path).integerForKey("a"), 1);
+        EXPECT_EQ(support::readFile(files[0]), damage) << "the damaged copy is kept";
+    }
+}
+
+TEST_F(UserDefaultsTest, EachDamagedFileGetsItsOwnName) {
+    for (int i = 0; i < 3; ++i) {
+        support::writeFile(file, "damage " + std::to_string(i));
+        ::testing::internal::CaptureStderr();
+        UserDefaults defaults(file);
+        ::testing::internal::GetCapturedStderr();
+    }
+    const auto files = filesIn(dir.path());
+    ASSERT_EQ(files.size(), 3u);
+    std::vector<std::string> contents;
+    for (const auto& path : files) {
+        contents.push_back(support::readFile(path));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"damage 0", "damage 1", "damage 2"}));
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeSavedKeepsTheValuesInMemory) {
+    support::writeFile(dir / "blocker", "a file where a folder should be");
+    UserDefaults defaults(dir / "blocker" / "Defaults.plist");
+    ::testing::internal::CaptureStderr();
+    defaults.setInteger(5, "count");
+    defaults.setInteger(6, "count");
+    const std::string complaint = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(defaults.integerForKey("count"), 6);
+    EXPECT_THAT(complaint, HasSubstr("Could not save settings"));
+    EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1)
+        << "reported once, not for every change";
+}
+
+TEST_F(UserDefaultsTest, RegisteredValuesShowUntilAValueIsSet) {
+    UserDefaults defaults(file);
+    defaults.registerDefaults({{"baseFontSize", 16}, {"linkMode", "auto"}});
+    EXPECT_EQ(defaults.integerForKey("baseFontSize"), 16);
+
+    defaults.setInteger(20, "baseFontSize");
+    EXPECT_EQ(defaults.integerForKey("baseFontSize"), 20);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), (PlistDict{{"baseFontSize", 20}, {"linkMode", "auto"}}));
+
+    defaults.removeObject("baseFontSize");
+    EXPECT_EQ(defaults.integerForKey("baseFontSize"), 16);
+
+    defaults.registerDefaults({{"baseFontSize", 12}});
+    EXPECT_EQ(defaults.integerForKey("baseFontSize"), 12);
+    EXPECT_EQ(defaults.stringForKey("linkMode"), "auto");
+}
+
+TEST_F(UserDefaultsTest, RegisteredValuesAreNeverWritten) {
+    {
+        UserDefaults defaults(file);
+        defaults.registerDefaults({{"registered", true}});
+        defaults.setBool(true, "chosen");
+    }
+    EXPECT_THAT(support::readFile(file), ::testing::Not(HasSubstr("registered")));
+    UserDefaults next(file);
+    EXPECT_FALSE(next.objectForKey("registered").has_value());
+    EXPECT_TRUE(next.boolForKey("chosen"));
+}
+
+TEST_F(UserDefaultsTest, SettingNothingRemovesTheKey) {
+    UserDefaults defaults(file);
+    defaults.setString("x", "key");
+    defaults.setValue(PlistValue(), "key");
+    EXPECT_FALSE(defaults.objectForKey("key").has_value());
+    EXPECT_FALSE(UserDefaults(file).objectForKey("key").has_value());
+}
+
+struct ConversionRow {
+    std::string_view name;
+    PlistValue stored;
+    std::int64_t integer;
+    double real;
+    bool flag;
+    std::optional<std::string> text;
+};
+
+TEST_F(UserDefaultsTest, TypedGettersConvertLikeSettingsDo) {
+    const PlistDate date = std::chrono::sys_days{std::chrono::year{2026} / 1 / 1};
+    const ConversionRow rows[] = {
+        {"integer", 12, 12, 12.0, true, "12"},
+        {"zero", 0, 0, 0.0, false, "0"},
+        {"negative", -3, -3, -3.0, true, "-3"},
+        {"real", 2.75, 2, 2.75, true, "2.75"},
+        {"negative real", -2.75, -2, -2.75, true, "-2.75"},
+        {"whole real", 3.0, 3, 3.0, true, "3"},
+        {"huge real", 1e30, kInt64Max, 1e30, true, "1e+30"},
+        {"hugely negative real", -1e30, kInt64Min, -1e30, true, "-1e+30"},
+        {"zero real", 0.0, 0, 0.0, false, "0"},
+        {"true", true, 1, 1.0, true, std::nullopt},
+        {"false", false, 0, 0.0, false, std::nullopt},
+        {"number text", "12", 12, 12.0, true, "12"},
+        {"number then letters", "12abc", 12, 12.0, true, "12abc"},
+        {"letters", "abc", 0, 0.0, false, "abc"},
+        {"spaced number", " 7", 7, 7.0, true, " 7"},
+        {"exponent", "1e3", 1, 1000.0, true, "1e3"},
+        {"decimal text", "2.5", 2, 2.5, true, "2.5"},
+        {"signed text", "-4x", -4, -4.0, true, "-4x"},
+        {"zero text", "0", 0, 0.0, false, "0"},
+        {"empty text", "", 0, 0.0, false, ""},
+        {"huge text", "99999999999999999999", kInt64Max, 1e20, true, "99999999999999999999"},
+        {"hugely negative text", "-99999999999999999999", kInt64Min, -1e20, true, "-99999999999999999999"},
+        {"YES", "YES", 0, 0.0, true, "YES"},
+        {"yes", "yes", 0, 0.0, true, "yes"},
+        {"Y", "Y", 0, 0.0, true, "Y"},
+        {"true text", "true", 0, 0.0, true, "true"},
+        {"TRUE", "TRUE", 0, 0.0, true, "TRUE"},
+        {"NO", "NO", 0, 0.0, false, "NO"},
+        {"false text", "false", 0, 0.0, false, "false"},
+        {"yesterday", "yesterday", 0, 0.0, false, "yesterday"},
+        {"infinity text", "inf", 0, 0.0, false, "inf"},
+        {"point only", ".", 0, 0.0, false, "."},
+        {"date", date, 0, 0.0, false, std::nullopt},
+        {"data", PlistData{1}, 0, 0.0, false, std::nullopt},
+        {"array", PlistArray{1}, 0, 0.0, false, std::nullopt},
+        {"dict", PlistDict{{"a", 1}}, 0, 0.0, false, std::nullopt},
+    };
+    UserDefaults defaults(file);
+    for (const auto& row : rows) {
+        defaults.setValue(row.stored, "key");
+        EXPECT_EQ(defaults.integerForKey("key"), row.integer) << row.name;
+        EXPECT_EQ(defaults.doubleForKey("key"), row.real) << row.name;
+        EXPECT_EQ(defaults.boolForKey("key"), row.flag) << row.name;
+        EXPECT_EQ(defaults.stringForKey("key"), row.text) << row.name;
+    }
+}
+
+TEST_F(UserDefaultsTest, AMissingKeyReadsAsNothing) {
+    UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.objectForKey("absent").has_value());
+    EXPECT_EQ(defaults.integerForKey("absent"), 0);
+    EXPECT_EQ(defaults.doubleForKey("absent"), 0.0);
+    EXPECT_FALSE(defaults.boolForKey("absent"));
+    EXPECT_FALSE(defaults.stringForKey("absent").has_value());
+}
+
+TEST_F(UserDefaultsTest, NotANumberReadsAsZeroInteger) {
+    UserDefaults defaults(file);
+    defaults.setDouble(std::nan(""), "key");
+    EXPECT_EQ(defaults.integerForKey("key"), 0);
+    EXPECT_TRUE(std::isnan(defaults.doubleForKey("key")));
+}
+
+TEST_F(UserDefaultsTest, CountersStopAtTheLargestInteger) {
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.incrementInteger("fresh"), 1);
+    EXPECT_EQ(defaults.incrementInteger("fresh", 4), 5);
+
+    defaults.setInteger(kInt64Max - 1, "count");
+    EXPECT_EQ(defaults.incrementInteger("count"), kInt64Max);
+    EXPECT_EQ(defaults.incrementInteger("count"), kInt64Max);
+    EXPECT_EQ(UserDefaults(file).integerForKey("count"), kInt64Max);
+
+    defaults.setInteger(kInt64Min, "low");
+    EXPECT_EQ(defaults.incrementInteger("low", -1), kInt64Min);
+
+    defaults.setString("41", "text");
+    EXPECT_EQ(defaults.incrementInteger("text"), 42);
+    EXPECT_EQ(defaults.objectForKey("text"), PlistValue(42));
+}
+
+TEST_F(UserDefaultsTest, CountersFromManyThreadsLoseNoStep) {
+    constexpr int kThreads = 4;
+    constexpr int kSteps = 200;
+    UserDefaults defaults(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kSteps; ++i) {
+                defaults.incrementInteger("count");
+                defaults.setInteger(i, "other");
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(defaults.integerForKey("count"), kThreads * kSteps);
+    EXPECT_EQ(UserDefaults(file).integerForKey("count"), kThreads * kSteps) << "the last change is on disk";
+}
+
+TEST_F(UserDefaultsTest, ObserversHearOnlyTheirKeyWhileTheTokenLives) {
+    UserDefaults defaults(file);
+    int fontChanges = 0;
+    int modeChanges = 0;
+    auto fontToken = defaults.observe("baseFontSize", [&] { ++fontChanges; });
+    auto modeToken = defaults.observe("linkMode", [&] { ++modeChanges; });
+
+    defaults.setInteger(18, "baseFontSize");
+    defaults.setInteger(18, "baseFontSize");  // the same value is still a set
+    defaults.setString("x", "unrelated");
+    defaults.removeObject("baseFontSize");
+    EXPECT_EQ(fontChanges, 3);
+    EXPECT_EQ(modeChanges, 0);
+
+    fontToken.reset();
+    defaults.setInteger(20, "baseFontSize");
+    defaults.setString("auto", "linkMode");
+    EXPECT_EQ(fontChanges, 3);
+    EXPECT_EQ(modeChanges, 1);
+}
+
+TEST_F(UserDefaultsTest, ObserversMayReadAndChangeSettings) {
+    UserDefaults defaults(file);
+    std::optional<std::int64_t> seen;
+    auto first = defaults.observe("size", [&] {
+        seen = defaults.integerForKey("size");
+        defaults.setInteger(*seen * 2, "double");
+    });
+    int doubles = 0;
+    auto second = defaults.observe("double", [&] { ++doubles; });
+    defaults.setInteger(21, "size");
+    EXPECT_EQ(seen, 21);
+    EXPECT_EQ(defaults.integerForKey("double"), 42);
+    EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(UserDefaultsTest, AnObserverDroppedByAnotherIsNotCalledAgain) {
+    UserDefaults defaults(file);
+    int later = 0;
+    UserDefaults::ObservationToken second;
+    auto first = defaults.observe("key", [&] { second.reset(); });
+    second = defaults.observe("key", [&] { ++later; });
+    defaults.setBool(true, "key");
+    EXPECT_EQ(later, 0);
+}
+
+TEST_F(UserDefaultsTest, ObserversRunOnTheChangingThread) {
+    UserDefaults defaults(file);
+    std::thread::id ranOn;
+    auto token = defaults.observe("key", [&] { ranOn = std::this_thread::get_id(); });
+    std::thread::id changer;
+    std::thread([&] {
+        changer = std::this_thread::get_id();
+        defaults.setBool(true, "key");
+    }).join();
+    EXPECT_EQ(ranOn, changer);
+}
+
+TEST_F(UserDefaultsTest, ATokenMayOutliveItsSettings) {
+    UserDefaults::ObservationToken token;
+    int calls = 0;
+    {
+        UserDefaults defaults(file);
+        token = defaults.observe("key", [&] { ++calls; });
+        defaults.setBool(true, "key");
+    }
+    token.reset();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(StandardUserDefaults, LivesInTheConfigFolderAndSurvivesASecondStart) {
+    const std::filesystem::path folder = platform::FileManager::configDirectory();
+    UserDefaults::standard().setString("first run", "standardTestKey");
+    EXPECT_EQ(UserDefaults::standard().file(), folder / "Defaults.plist");
+    EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
+
+    UserDefaults::resetStandard();
+    UserDefaults& restarted = UserDefaults::standard();
+    EXPECT_EQ(restarted.stringForKey("standardTestKey"), "first run");
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(restarted.file()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    restarted.removeObject("standardTestKey");
+    UserDefaults::resetStandard();
+}
+
+TEST(StandardUserDefaults, ADamagedFileDoesNotStopTheStart) {
+    const std::filesystem::path file =
+        std::filesystem::path(platform::FileManager::configDirectory()) / "Defaults.plist";
+    UserDefaults::resetStandard();
+    support::writeFile(file, "<plist><dict><key>broken</key>");
+    ::testing::internal::CaptureStderr();
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::string complaint = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(complaint, HasSubstr("damaged"));
+    EXPECT_FALSE(defaults.objectForKey("broken").has_value());
+    defaults.setBool(true, "afterDamage");
+
+    std::filesystem::path aside;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("Defaults.plist.damaged-")) {
+            aside = entry.path();
+        }
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(support::readFile(aside), "<plist><dict><key>broken</key>");
+    std::filesystem::remove(aside);
+    defaults.removeObject("afterDamage");
+    UserDefaults::resetStandard();
+}
+
+}  // namespace
