@@ -1,0 +1,436 @@
+#include "tests/support/LocalHttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace support {
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 304:
+            return "Not Modified";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 413:
+            return "Content Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
+    }
+}
+
+bool sendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// Reads one request from a connection, asking the socket for more bytes only
+// when the parser needs them.
+class RequestReader {
+public:
+    RequestReader(int fd, std::size_t limit) : fd_(fd), limit_(limit) {}
+
+    // False when the peer closed, went silent past the timeout, sent too much
+    // or sent something that is not HTTP.
+    bool read(LocalHttpServer::Request& request) {
+        std::size_t headerEnd = 0;
+        while ((headerEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+            if (!fill()) {
+                return false;
+            }
+        }
+        if (!parseHead(std::string_view(buffer_).substr(0, headerEnd), request)) {
+            return false;
+        }
+        position_ = headerEnd + 4;
+        if (sameName(request.header("Expect"), "100-continue") &&
+            !sendAll(fd_, "HTTP/1.1 100 Continue\r\n\r\n")) {
+            return false;
+        }
+        if (sameName(request.header("Transfer-Encoding"), "chunked")) {
+            return readChunked(request.body);
+        }
+        const std::string length = request.header("Content-Length");
+        if (length.empty()) {
+            return true;
+        }
+        char* end = nullptr;
+        const unsigned long long size = std::strtoull(length.c_str(), &end, 10);
+        if (end == length.c_str() || *end != '\0' || size > limit_) {
+            return false;
+        }
+        if (!ensure(static_cast<std::size_t>(size))) {
+            return false;
+        }
+        request.body = buffer_.substr(position_, static_cast<std::size_t>(size));
+        return true;
+    }
+
+private:
+    bool fill() {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t received = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (received < 0 && errno == EINTR) {
+                continue;
+            }
+            if (received <= 0) {
+                return false;
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(received));
+            return buffer_.size() <= limit_;
+        }
+    }
+
+    // Makes sure `count` bytes are buffered from the current position on.
+    bool ensure(std::size_t count) {
+        while (buffer_.size() - position_ < count) {
+            if (!fill()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool takeLine(std::string& line) {
+        std::size_t end = 0;
+        while ((end = buffer_.find("\r\n", position_)) == std::string::npos) {
+            if (!fill()) {
+                return false;
+            }
+        }
+        line = buffer_.substr(position_, end - position_);
+        position_ = end + 2;
+        return true;
+    }
+
+    bool readChunked(std::string& body) {
+        for (;;) {
+            std::string sizeLine;
+            if (!takeLine(sizeLine)) {
+                return false;
+            }
+            char* end = nullptr;
+            const unsigned long long size = std::strtoull(sizeLine.c_str(), &end, 16);
+            if (end == sizeLine.c_str() || size > limit_) {
+                return false;
+            }
+            if (size == 0) {
+                // Trailer fields, if any, end with an empty line.
+                std::string trailer;
+                do {
+                    if (!takeLine(trailer)) {
+                        return false;
+                    }
+                } while (!trailer.empty());
+                return true;
+            }
+            if (!ensure(static_cast<std::size_t>(size) + 2)) {
+                return false;
+            }
+            body.append(buffer_, position_, static_cast<std::size_t>(size));
+            position_ += static_cast<std::size_t>(size) + 2;
+        }
+    }
+
+    static bool parseHead(std::string_view head, LocalHttpServer::Request& request) {
+        const auto lineEnd = head.find("\r\n");
+        const std::string_view requestLine = head.substr(0, lineEnd);
+        const auto firstSpace = requestLine.find(' ');
+        const auto lastSpace = requestLine.rfind(' ');
+        if (firstSpace == std::string_view::npos || lastSpace == firstSpace ||
+            !requestLine.substr(lastSpace + 1).starts_with("HTTP/")) {
+            return false;
+        }
+        request.method = std::string(requestLine.substr(0, firstSpace));
+        request.target = std::string(requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1));
+        const auto question = request.target.find('?');
+        request.path = request.target.substr(0, question);
+        request.query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
+        std::string_view rest =
+            lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+        while (!rest.empty()) {
+            const auto end = rest.find("\r\n");
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+            const auto colon = line.find(':');
+            if (colon == std::string_view::npos) {
+                return false;
+            }
+            request.headers.emplace_back(std::string(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        }
+        return true;
+    }
+
+    int fd_;
+    std::size_t limit_;
+    std::string buffer_;
+    std::size_t position_ = 0;
+};
+
+std::string render(const LocalHttpServer::Reply& reply, bool withBody) {
+    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : reply.headers) {
+        hasLength = hasLength || sameName(name, "Content-Length");
+        out += name + ": " + value + "\r\n";
+    }
+    if (!hasLength) {
+        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    }
+    out += "Connection: close\r\n\r\n";
+    if (withBody) {
+        out += reply.body;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string LocalHttpServer::Request::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (sameName(key, name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+LocalHttpServer::LocalHttpServer() : LocalHttpServer(Limits{}) {}
+
+LocalHttpServer::LocalHttpServer(Limits limits) : limits_(limits) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        stop();
+        throw std::runtime_error("LocalHttpServer: no socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 64) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        stop();
+        throw std::runtime_error("LocalHttpServer: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+LocalHttpServer::~LocalHttpServer() {
+    stop();
+}
+
+std::string LocalHttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void LocalHttpServer::setHandler(const std::string& path, Reply reply) {
+    setHandler(path, [reply = std::move(reply)](const Request&) { return reply; });
+}
+
+void LocalHttpServer::setHandler(const std::string& path, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[path] = std::move(handler);
+}
+
+void LocalHttpServer::setDefaultHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    defaultHandler_ = std::move(handler);
+}
+
+std::vector<LocalHttpServer::Request> LocalHttpServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t LocalHttpServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+void LocalHttpServer::stop() {
+    if (!stopping_.exchange(true) && stopPipe_[1] >= 0) {
+        const char wake = 'x';
+        [[maybe_unused]] const auto written = ::write(stopPipe_[1], &wake, 1);
+    }
+    if (acceptThread_.joinable()) {
+        acceptThread_.join();
+    }
+    std::vector<Connection> connections;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        for (const int fd : openFds_) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+        connections.swap(connections_);
+    }
+    for (auto& connection : connections) {
+        connection.thread.join();
+    }
+    for (int* fd : {&listenFd_, &stopPipe_[0], &stopPipe_[1]}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
+void LocalHttpServer::acceptLoop() {
+    using SteadyClock = std::chrono::steady_clock;
+    const auto end = SteadyClock::now() + limits_.lifetime;
+    int accepted = 0;
+    while (!stopping_.load() && accepted < limits_.maxConnections) {
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+        if (remaining.count() <= 0) {
+            break;
+        }
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(remaining.count(), 60'000)));
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if (fds[1].revents != 0) {
+            break;
+        }
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        ++accepted;
+        const timeval idle{static_cast<time_t>(limits_.idleTimeout.count()), 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
+        reapFinishedConnections();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard lock(connectionsMutex_);
+        openFds_.insert(fd);
+        connections_.push_back({std::thread([this, fd, finished] {
+                                    serveConnection(fd);
+                                    {
+                                        std::lock_guard lock(connectionsMutex_);
+                                        openFds_.erase(fd);
+                                    }
+                                    ::close(fd);
+                                    finished->store(true);
+                                }),
+                                finished});
+    }
+    // Past its limits the server refuses new connections instead of leaving them waiting.
+    ::close(listenFd_);
+    listenFd_ = -1;
+}
+
+void LocalHttpServer::serveConnection(int fd) {
+    Request request;
+    RequestReader reader(fd, limits_.maxRequestBytes);
+    if (!reader.read(request)) {
+        sendAll(fd, render(Reply{400, {}, "bad request\n"}, true));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+    sendAll(fd, render(replyFor(request), request.method != "HEAD"));
+}
+
+LocalHttpServer::Reply LocalHttpServer::replyFor(const Request& request) const {
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = handlers_.find(request.path);
+        handler = found != handlers_.end() ? found->second : defaultHandler_;
+    }
+    if (!handler) {
+        return Reply{404, {{"Content-Type", "text/plain"}}, "not found\n"};
+    }
+    return handler(request);
+}
+
+void LocalHttpServer::reapFinishedConnections() {
+    std::lock_guard lock(connectionsMutex_);
+    auto done =
+        std::stable_partition(connections_.begin(), connections_.end(),
+                              [](const Connection& connection) { return !connection.finished->load(); });
+    for (auto it = done; it != connections_.end(); ++it) {
+        it->thread.join();
+    }
+    connections_.erase(done, connections_.end());
+}
+
+}  // namespace support
