@@ -43,6 +43,8 @@ public:
 
 // How the main queue meets the application's event loop. The application binds
 // it to Qt's loop; tests leave it unbound and pump it with MainLoop.
+// Both calls are requests only: they must return without draining the main
+// queue themselves (schedule the drain on the event loop instead).
 class MainLoopBinding {
 public:
     virtual ~MainLoopBinding() = default;
