@@ -32,6 +32,9 @@ public:
     // The title: shown in the history and part of the run-counter key, so it is
     // stored data. The base version is a programming error and ends the process.
     virtual QString name() const;
+    // The run counter is the integer user default "command_run_" followed by
+    // the Service name when set, else the title. It saturates at the largest
+    // 64-bit value; runCount() clamps it to the int range.
     void incrementRunCount();
     int runCount() const;
     // The base version only performs willRun() and never completes.
