@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace scrivloom {
+
+// Runs an external program for a command: the command's text goes to the
+// program's standard input as UTF-8, its standard output comes back decoded.
+// The only place where commands start other processes.
+class Pipette {
+public:
+    // output: the whole standard output decoded as UTF-8 (nothing trimmed);
+    // nothing when it is not valid UTF-8 or when nothing was run.
+    // status: the exit code (or the number of the signal that ended the
+    // program); nothing when nothing was run.
+    using Completion = std::function<void(std::optional<QString> output, std::optional<std::int32_t> status)>;
+
+    // Starts `launchPath` with `arguments` (nothing: no arguments) on the
+    // global queue and returns at once. No shell is involved, so arguments
+    // reach the program exactly as given. The environment, the working folder
+    // and the standard error are the application's. The completion is called
+    // exactly once, always on the main queue: with (nothing, nothing) when
+    // `input` is nothing or not valid UTF-16 (no process is started), or when
+    // the program cannot be started. A failing exit status is passed on as it
+    // is; what counts as failure is the caller's decision.
+    static void run(const QString& launchPath, const std::optional<QStringList>& arguments,
+                    const std::optional<QString>& input, Completion completion);
+
+    // The same as run() with "/bin/bash" and the arguments "-c" and `commandLine`.
+    static void runShell(const QString& commandLine, const std::optional<QString>& input,
+                         Completion completion);
+};
+
+}  // namespace scrivloom

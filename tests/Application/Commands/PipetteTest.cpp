@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Application/Commands/Pipette.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace {
+
+using scrivloom::Pipette;
+
+// What the runner reported, and where.
+struct Reported {
+    int calls = 0;
+    std::optional<QString> output;
+    std::optional<std::int32_t> status;
+    bool onMainThread = false;
+};
+
+Pipette::Completion recording(const std::shared_ptr<Reported>& reported) {
+    return [reported](std::optional<QString> output, std::optional<std::int32_t> status) {
+        ++reported->calls;
+        reported->output = std::move(output);
+        reported->status = status;
+        reported->onMainThread = platform::Dispatch::main().isCurrent();
+    };
+}
+
+// Waits for the completion, then runs whatever else is ready so a second
+// (wrong) call would be counted too.
+Reported awaited(const std::shared_ptr<Reported>& reported) {
+    platform::MainLoop::runUntil([&] { return reported->calls > 0; }, 30.0);
+    platform::Dispatch::drainMain();
+    return *reported;
+}
+
+Reported run(const QString& program, const std::optional<QStringList>& arguments,
+             const std::optional<QString>& input) {
+    auto reported = std::make_shared<Reported>();
+    Pipette::run(program, arguments, input, recording(reported));
+    // Nothing is reported before run() has returned.
+    EXPECT_EQ(reported->calls, 0);
+    return awaited(reported);
+}
+
+Reported runShell(const QString& commandLine, const std::optional<QString>& input) {
+    auto reported = std::make_shared<Reported>();
+    Pipette::runShell(commandLine, input, recording(reported));
+    EXPECT_EQ(reported->calls, 0);
+    return awaited(reported);
+}
+
+TEST(Pipette, TextComesBackThroughCatOnTheMainQueue) {
+    const QString text = QStringLiteral("naïve café ☕ 𝄞\nsecond line\n");
+    const auto reported = run(QStringLiteral("/bin/cat"), std::nullopt, text);
+    EXPECT_EQ(reported.calls, 1);
+    EXPECT_TRUE(reported.onMainThread);
+    EXPECT_EQ(reported.output, text);  // the final line feed is kept
+    EXPECT_EQ(reported.status, 0);
+}
+
+TEST(Pipette, OneMebibyteOfTextComesBackUnchanged) {
+    QString text;
+    for (int i = 0; text.size() < (1 << 20); ++i) {
+        text += QStringLiteral("line %1 with ünïcödé and 🎉\n").arg(i);
+    }
+    const auto reported = run(QStringLiteral("/bin/cat"), std::nullopt, text);
+    EXPECT_EQ(reported.output, text);
+    EXPECT_EQ(reported.status, 0);
+}
+
+TEST(Pipette, ShellFormUpperCasesWithTr) {
+    const auto reported = runShell(QStringLiteral("tr a-z A-Z"), QStringLiteral("hello world"));
+    EXPECT_TRUE(reported.onMainThread);
+    EXPECT_EQ(reported.output, QStringLiteral("HELLO WORLD"));
+    EXPECT_EQ(reported.status, 0);
+}
+
+TEST(Pipette, ShellFormRunsBash) {
+    // BASH_VERSION is set only inside bash, never by sh or the environment.
+    const auto reported = runShell(QStringLiteral("printf %s \"${BASH_VERSION:+bash}\""), QString());
+    EXPECT_EQ(reported.output, QStringLiteral("bash"));
+}
+
+TEST(Pipette, FailingStatusIsPassedOnWithItsOutput) {
+    const auto reported = runShell(QStringLiteral("exit 1"), QString());
+    EXPECT_EQ(reported.calls, 1);
+    EXPECT_EQ(reported.output, QString());
+    EXPECT_EQ(reported.status, 1);
+}
+
+TEST(Pipette, NothingIsRunWithoutInputOrWithInputThatIsNotText) {
+    const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    for (const auto& input : {std::optional<QString>(), std::optional<QString>(loneSurrogate)}) {
+        const auto reported = run(QStringLiteral("/bin/cat"), std::nullopt, input);
+        EXPECT_EQ(reported.calls, 1);
+        EXPECT_TRUE(reported.onMainThread);
+        EXPECT_EQ(reported.output, std::nullopt);
+        EXPECT_EQ(reported.status, std::nullopt);
+    }
+}
+
+TEST(Pipette, ProgramThatCannotBeStartedGivesNothing) {
+    const auto reported = run(QStringLiteral("/bin/does-not-exist"), std::nullopt, QStringLiteral("text"));
+    EXPECT_EQ(reported.calls, 1);
+    EXPECT_TRUE(reported.onMainThread);
+    EXPECT_EQ(reported.output, std::nullopt);
+    EXPECT_EQ(reported.status, std::nullopt);
+}
+
+TEST(Pipette, OutputThatIsNotUtf8GivesNoTextButTheStatus) {
+    for (const char* bytes : {"printf 'a\\377b'", "printf 'ab\\303'"}) {
+        const auto reported = runShell(QString::fromUtf8(bytes), QString());
+        EXPECT_EQ(reported.output, std::nullopt) << bytes;
+        EXPECT_EQ(reported.status, 0) << bytes;
+    }
+}
+
+TEST(Pipette, ByteOrderMarkIsPartOfTheOutput) {
+    const auto reported = runShell(QStringLiteral("printf '\\357\\273\\277x'"), QString());
+    EXPECT_EQ(reported.output, QString(QChar(0xFEFF)) + u'x');
+}
+
+TEST(Pipette, ArgumentsWithQuotesReachTheProgramAsTheyAre) {
+    const auto reported =
+        run(QStringLiteral("/usr/bin/printf"),
+            QStringList{QStringLiteral("<%s>"), QStringLiteral("'A-Za-z'"), QStringLiteral("\"two words\"")},
+            QString());
+    EXPECT_EQ(reported.output, QStringLiteral("<'A-Za-z'><\"two words\">"));
+}
+
+TEST(Pipette, NoArgumentListStartsTheProgramWithNoArguments) {
+    const auto reported = run(QStringLiteral("/bin/echo"), std::nullopt, QString());
+    EXPECT_EQ(reported.output, QStringLiteral("\n"));
+    EXPECT_EQ(reported.status, 0);
+}
+
+TEST(Pipette, EmptyInputIsAnImmediateEndOfFile) {
+    const auto reported = run(QStringLiteral("/usr/bin/wc"), QStringList{QStringLiteral("-c")}, QString());
+    EXPECT_EQ(reported.output, QStringLiteral("0\n"));
+}
+
+TEST(Pipette, ChildThatReadsNothingDoesNotHurtTheApplication) {
+    const auto reported = run(QStringLiteral("/bin/true"), std::nullopt, QString(4 << 20, u'x'));
+    EXPECT_EQ(reported.calls, 1);
+    EXPECT_EQ(reported.output, QString());
+    EXPECT_EQ(reported.status, 0);
+}
+
+TEST(Pipette, SeveralRunsAtOnceEachGetTheirOwnResult) {
+    constexpr int kRuns = 6;
+    std::vector<std::shared_ptr<Reported>> reports;
+    for (int i = 0; i < kRuns; ++i) {
+        reports.push_back(std::make_shared<Reported>());
+        Pipette::run(QStringLiteral("/bin/cat"), std::nullopt, QString(100000 + i, QChar(u'a' + i)),
+                     recording(reports.back()));
+    }
+    platform::MainLoop::runUntil(
+        [&] {
+            return std::all_of(reports.begin(), reports.end(), [](const auto& r) { return r->calls > 0; });
+        },
+        30.0);
+    platform::Dispatch::drainMain();
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_EQ(reports[i]->calls, 1) << i;
+        EXPECT_EQ(reports[i]->output, QString(100000 + i, QChar(u'a' + i))) << i;
+    }
+}
+
+}  // namespace
