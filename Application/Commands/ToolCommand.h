@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// Turns a system program's standard output (nothing when it gave none or
+// could not run) into a command's result text.
+using ToolOutputHandler = std::optional<QString> (*)(std::optional<QString> output);
+
+// The output as it came.
+std::optional<QString> unchangedToolOutput(std::optional<QString> output);
+
+// A digest tool's output reduced to the bare digest: whitespace and newlines
+// trimmed from both ends, then "-" characters, then whitespace and newlines
+// again, so "0123abcd  -\n" gives "0123abcd".
+std::optional<QString> cleanedDigestOutput(std::optional<QString> output);
+
+// A command whose work is done by a system program that reads the command's
+// text on its standard input.
+class ToolCommand : public Command {
+protected:
+    // The whole run: willRun(), then `program` with `arguments` (nothing: no
+    // arguments) and the text as input; when it has ended, the completion gets
+    // the handled output on the main queue, always with success whatever the
+    // exit status. Returns once the program has been started.
+    void runTool(const QString& program, const std::optional<QStringList>& arguments,
+                 ToolOutputHandler handler, Completion completion);
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <functional>
+#include <memory>
+
+#include "Application/Commands/SystemToolCommands.h"
+#include "tests/Application/Commands/CommandCases.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+using namespace scrivloom;
+
+support::CommandResult ran(Command& command, const QString& text) {
+    command.text = text;
+    support::PendingRun run(command);
+    // Tool commands report after run() has returned, on the main queue.
+    EXPECT_EQ(run.result().calls, 0);
+    return run.wait(30.0);
+}
+
+class SystemToolCommands : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+};
+
+TEST(DigestCleaning, LeavesTheBareDigest) {
+    const std::pair<std::optional<QString>, std::optional<QString>> rows[] = {
+        {QStringLiteral("0123abcd  -\n"), QStringLiteral("0123abcd")},
+        {QStringLiteral("\n 0123abcd\t"), QStringLiteral("0123abcd")},
+        {QStringLiteral("-- ab-cd --"), QStringLiteral("ab-cd")},
+        {QStringLiteral(" - \n"), QString()},
+        {QString(), QString()},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& [output, expected] : rows) {
+        EXPECT_EQ(cleanedDigestOutput(output), expected) << output.value_or("(none)").toStdString();
+    }
+    EXPECT_EQ(unchangedToolOutput(QStringLiteral(" x -\n")), QStringLiteral(" x -\n"));
+    EXPECT_EQ(unchangedToolOutput(std::nullopt), std::nullopt);
+}
+
+TEST_F(SystemToolCommands, DigestsMatchTheStandardVectors) {
+    struct Case {
+        std::function<std::unique_ptr<Command>()> make;
+        const char* title;
+        const char* empty;
+        const char* abc;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<ZMD5>(); }, "MD5", "d41d8cd98f00b204e9800998ecf8427e",
+         "900150983cd24fb0d6963f7d28e17f72"},
+        {[] { return std::make_unique<ZSHA256>(); }, "SHA256",
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {[] { return std::make_unique<ZSHA512>(); }, "SHA512",
+         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b"
+         "931bd4741"
+         "7a81a538327af927da3e",
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454"
+         "d4423643ce"
+         "80e2a9ac94fa54ca49f"},
+    };
+    for (const Case& c : cases) {
+        auto command = c.make();
+        EXPECT_EQ(command->name(), QString::fromUtf8(c.title));
+        for (const auto& [input, digest] : {std::pair{"", c.empty}, std::pair{"abc", c.abc}}) {
+            const auto result = ran(*command, QString::fromUtf8(input));
+            EXPECT_EQ(result.calls, 1);
+            EXPECT_TRUE(result.success);
+            EXPECT_EQ(result.text, QString::fromUtf8(digest)) << c.title << " of \"" << input << "\"";
+        }
+    }
+}
+
+TEST_F(SystemToolCommands, DigestsCoverTheExactUtf8BytesOfTheText) {
+    const QString text = QStringLiteral("naïve ☕ 𝄞\r\nno final line feed");
+    const std::pair<std::function<std::unique_ptr<Command>()>, QCryptographicHash::Algorithm> cases[] = {
+        {[] { return std::make_unique<ZMD5>(); }, QCryptographicHash::Md5},
+        {[] { return std::make_unique<ZSHA256>(); }, QCryptographicHash::Sha256},
+        {[] { return std::make_unique<ZSHA512>(); }, QCryptographicHash::Sha512},
+    };
+    for (const auto& [make, algorithm] : cases) {
+        auto command = make();
+        const QString expected =
+            QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), algorithm).toHex());
+        EXPECT_EQ(ran(*command, text).text, expected) << command->name().toStdString();
+    }
+}
+
+TEST_F(SystemToolCommands, Rot13RotatesAsciiLettersOnly) {
+    ZROT13 command;
+    EXPECT_EQ(command.name(), QStringLiteral("ROT13"));
+    const std::pair<const char*, const char*> rows[] = {
+        {"Hello, World!", "Uryyb, Jbeyq!"},
+        {"abcxyz ABCXYZ", "nopklm NOPKLM"},
+        {"it's 42 -_[]", "vg'f 42 -_[]"},
+        {"café Ωmega 🎉", "pnsé Ωzrtn 🎉"},
+        {"", ""},
+    };
+    for (const auto& [input, expected] : rows) {
+        const auto result = ran(command, QString::fromUtf8(input));
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.text, QString::fromUtf8(expected)) << input;
+    }
+}
+
+TEST_F(SystemToolCommands, Rot13TwiceGivesTheTextBack) {
+    const QString text = QStringLiteral("The quick brown fox: 0123456789 'ünïcødé' \\ \t\n");
+    ZROT13 command;
+    const auto once = ran(command, text);
+    ASSERT_TRUE(once.text.has_value());
+    EXPECT_NE(once.text, text);
+    EXPECT_EQ(ran(command, *once.text).text, text);
+}
+
+}  // namespace
