@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// Backslash-escaping of quotes and backslashes, and its reverse.
+
+// Every backslash doubled, then a backslash put before every double quote and
+// every apostrophe.
+QString escapingString(const QString& text);
+
+// Every escaped backslash ("\\") becomes one backslash and every other
+// backslash is removed, in one pass from the start, so a backslash produced by
+// an escape is never taken as the start of another. Reverses escapingString().
+QString strippingSlashes(const QString& text);
+
+class ZEscapeString : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZStripSlashes : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// Trimming whitespace or typed characters from the text or from each of its
+// lines. The per-line forms split at every newline character and join the
+// lines with "\n", with no break after the last one.
+
+// Whitespace and newlines removed from both ends of the whole text.
+QString trimmingWhitespace(const QString& text);
+// Whitespace (not newlines) removed from both ends of each line.
+QString trimmingWhitespacePerLine(const QString& text);
+// Every match of the regular expression `pattern` removed from each line.
+// A pattern that does not compile leaves each line as it is.
+QString removingMatchesPerLine(const QString& text, const QString& pattern);
+
+enum class TrimmedEnds { Leading, Trailing, Both };
+
+// The scalars of `characters` removed from the chosen ends of each line. Every
+// typed character stands for itself, even one with a meaning in regular
+// expressions ("-", "]", "^", "\"); an empty `characters` leaves each line as it is.
+QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends);
+
+class ZTrimWhitespace : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZTrimWhitespacePerLine : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZTrimLeadingWhitespacePerLine : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZTrimTrailingWhitespacePerLine : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+// The three commands that ask which characters to trim. The answer is stored
+// under the command's key and offered the next time. Cancel, or no window to
+// show the prompt on, completes with no text and failure.
+class CharacterTrimCommand : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+
+protected:
+    CharacterTrimCommand(QString title, std::string answerKey, TrimmedEnds ends);
+
+private:
+    QString title_;
+    std::string answerKey_;
+    TrimmedEnds ends_;
+};
+
+class ZTrimCharactersPerLine : public CharacterTrimCommand {
+public:
+    ZTrimCharactersPerLine();
+};
+
+class ZTrimLeadingCharactersPerLine : public CharacterTrimCommand {
+public:
+    ZTrimLeadingCharactersPerLine();
+};
+
+class ZTrimTrailingCharactersPerLine : public CharacterTrimCommand {
+public:
+    ZTrimTrailingCharactersPerLine();
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "Application/Commands/TrimCommands.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+
+namespace {
+
+using namespace scrivloom;
+
+struct Row {
+    const char* input;
+    const char* expected;
+};
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+TEST(TrimWhitespace, TrimsWhitespaceAndNewlinesAtBothEndsOfTheWholeText) {
+    for (const Row& row : {Row{"  a b \n", "a b"}, Row{"\r\n\t x\n\ny \u3000\u2029", "x\n\ny"},
+                           Row{" \n\t ", ""}, Row{"", ""}, Row{"inner  space", "inner  space"}}) {
+        EXPECT_EQ(trimmingWhitespace(q(row.input)), q(row.expected)) << row.input;
+    }
+}
+
+TEST(TrimWhitespacePerLine, TrimsEachLineAndKeepsTheLineStructure) {
+    for (const Row& row : {Row{" a \n b ", "a\nb"}, Row{"a \n", "a\n"}, Row{" x\r\n y ", "x\n\ny"},
+                           Row{"\t\u00a0a\u2003", "a"}, Row{"a\u2028 b", "a\nb"}, Row{"", ""}}) {
+        EXPECT_EQ(trimmingWhitespacePerLine(q(row.input)), q(row.expected)) << row.input;
+    }
+}
+
+TEST(TrimWhitespacePerLine, LeadingAndTrailingFormsLeaveTheOtherEndAlone) {
+    const QString text = q(" a \n\t b\t\n");
+    EXPECT_EQ(removingMatchesPerLine(text, QStringLiteral("^\\s+")), q("a \nb\t\n"));
+    EXPECT_EQ(removingMatchesPerLine(text, QStringLiteral("\\s+$")), q(" a\n\t b\n"));
+}
+
+TEST(TrimWhitespacePerLine, PatternThatDoesNotCompileLeavesEveryLine) {
+    EXPECT_EQ(removingMatchesPerLine(q(" a\r\nb "), QStringLiteral("([")), q(" a\n\nb "));
+}
+
+TEST(TrimCharactersPerLine, TrimsTheTypedCharactersFromTheChosenEnds) {
+    struct Case {
+        const char* input;
+        const char* characters;
+        TrimmedEnds ends;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"#*a*#\n**b", "*#", TrimmedEnds::Both, "a\nb"},
+        {"#*a*#\n**b", "*#", TrimmedEnds::Leading, "a*#\nb"},
+        {"#*a*#\n**b", "*#", TrimmedEnds::Trailing, "#*a\n**b"},
+        {"xx\r\nxyxyx", "x", TrimmedEnds::Both, "\n\nyxy"},
+        // Every typed character stands for itself, also those that mean
+        // something inside a regular expression.
+        {"-]x-]", "-]", TrimmedEnds::Leading, "x-]"},
+        {"-]x-]", "]-", TrimmedEnds::Trailing, "-]x"},
+        {"^\\a\\^", "\\^", TrimmedEnds::Leading, "a\\^"},
+        {"^\\a\\^", "^\\", TrimmedEnds::Trailing, "^\\a"},
+        {"bad", "a-z", TrimmedEnds::Leading, "bad"},
+        {"a-zb", "a-z", TrimmedEnds::Leading, "b"},
+        {"[[:x:]]", "[:]", TrimmedEnds::Both, "x"},
+        {"$1x$1", "$1", TrimmedEnds::Trailing, "$1x"},
+        // Scalars outside the basic plane are single characters.
+        {"🎉🎉x🎉", "🎉", TrimmedEnds::Both, "x"},
+        {"🎉🎉x🎉", "🎉", TrimmedEnds::Leading, "x🎉"},
+        {"🎉🎉x🎉", "🎉", TrimmedEnds::Trailing, "🎉🎉x"},
+        {"ééaé", "é", TrimmedEnds::Both, "a"},
+        // An empty answer leaves every line as it was.
+        {" a \r\n b ", "", TrimmedEnds::Both, " a \n\n b "},
+        {" a \r\n b ", "", TrimmedEnds::Leading, " a \n\n b "},
+        {" a \r\n b ", "", TrimmedEnds::Trailing, " a \n\n b "},
+        {"", "x", TrimmedEnds::Both, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trimmingCharactersPerLine(q(c.input), q(c.characters), c.ends), q(c.expected))
+            << c.input << " / " << c.characters << " / " << static_cast<int>(c.ends);
+    }
+}
+
+TEST(TrimCommands, TitlesAreExact) {
+    const std::pair<std::function<std::unique_ptr<Command>()>, const char*> titles[] = {
+        {[] { return std::make_unique<ZTrimWhitespace>(); }, "Trim Whitespace"},
+        {[] { return std::make_unique<ZTrimWhitespacePerLine>(); }, "Trim Whitespace Per Line"},
+        {[] { return std::make_unique<ZTrimLeadingWhitespacePerLine>(); },
+         "Trim Leading Whitespace Per Line"},
+        {[] { return std::make_unique<ZTrimTrailingWhitespacePerLine>(); },
+         "Trim Trailing Whitespace Per Line"},
+        {[] { return std::make_unique<ZTrimCharactersPerLine>(); }, "Trim Characters Per Line"},
+        {[] { return std::make_unique<ZTrimLeadingCharactersPerLine>(); },
+         "Trim Leading Characters Per Line"},
+        {[] { return std::make_unique<ZTrimTrailingCharactersPerLine>(); },
+         "Trim Trailing Characters Per Line"},
+    };
+    for (const auto& [make, title] : titles) {
+        EXPECT_EQ(make()->name(), QString::fromUtf8(title));
+    }
+}
+
+class TrimCommandRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        for (const char* key : {"defaultTrimChars", "defaultLeadingTrimChars", "defaultTrailingTrimChars"}) {
+            platform::UserDefaults::standard().removeObject(key);
+        }
+    }
+};
+
+TEST_F(TrimCommandRuns, WhitespaceCommandsCompleteAtOnceWithSuccess) {
+    const std::pair<std::function<std::unique_ptr<Command>()>, const char*> cases[] = {
+        {[] { return std::make_unique<ZTrimWhitespace>(); }, "a \n b"},
+        {[] { return std::make_unique<ZTrimWhitespacePerLine>(); }, "a\nb\n"},
+        {[] { return std::make_unique<ZTrimLeadingWhitespacePerLine>(); }, "a \nb\n"},
+        {[] { return std::make_unique<ZTrimTrailingWhitespacePerLine>(); }, " a\n b\n"},
+    };
+    for (const auto& [make, expected] : cases) {
+        auto command = make();
+        command->text = q(" a \n b\n");
+        support::PendingRun run(*command);
+        // In memory: reported before run() returned, nothing more afterwards.
+        EXPECT_EQ(run.result().calls, 1) << expected;
+        const auto result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.text, q(expected));
+    }
+    // Every run went through willRun: the first adds "The Beginning" too.
+    EXPECT_EQ(commandHistory().size(), 5u);
+}
+
+TEST_F(TrimCommandRuns, TypedCharactersAreTrimmedAndStoredUnderEachCommandsKey) {
+    struct Case {
+        std::function<std::unique_ptr<Command>()> make;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<ZTrimCharactersPerLine>(); }, "defaultTrimChars", "a\nb"},
+        {[] { return std::make_unique<ZTrimLeadingCharactersPerLine>(); }, "defaultLeadingTrimChars",
+         "a*#\nb"},
+        {[] { return std::make_unique<ZTrimTrailingCharactersPerLine>(); }, "defaultTrailingTrimChars",
+         "#*a\n**b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        support::FakeShell shell;
+        auto command = c.make();
+        command->text = q("#*a*#\n**b");
+        support::PendingRun run(*command);
+        ASSERT_EQ(shell.sheets().size(), 1u);
+        EXPECT_EQ(shell.lastSheet()->title, QStringLiteral("Enter characters to trim:"));
+        EXPECT_EQ(shell.lastSheet()->defaultInput, QString());
+        EXPECT_EQ(run.result().calls, 0);  // nothing before the sheet closes
+
+        // Input handed to the command after the sheet opened does not change this run.
+        command->text = QStringLiteral("other text");
+        shell.answerOK("*#");
+        const auto result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.text, q(c.expected));
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(c.key), std::optional<std::string>("*#"));
+        EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+
+        // The next run offers the stored answer.
+        support::PendingRun again(*command);
+        EXPECT_EQ(shell.lastSheet()->defaultInput, QStringLiteral("*#"));
+        shell.answerCancel();
+        again.wait();
+    }
+}
+
+TEST_F(TrimCommandRuns, EmptyAnswerLeavesEveryLineAndIsStored) {
+    platform::UserDefaults::standard().setString("x", "defaultTrimChars");
+    support::FakeShell shell;
+    ZTrimCharactersPerLine command;
+    command.text = q(" a \r\nb");
+    support::PendingRun run(command);
+    EXPECT_EQ(shell.lastSheet()->defaultInput, QStringLiteral("x"));
+    shell.answerOK("");
+    const auto result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, q(" a \n\nb"));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("defaultTrimChars"),
+              std::optional<std::string>(""));
+}
+
+TEST_F(TrimCommandRuns, CancelCompletesWithNoTextAndFailureAndKeepsTheStoredAnswer) {
+    platform::UserDefaults::standard().setString("ab", "defaultLeadingTrimChars");
+    support::FakeShell shell;
+    ZTrimLeadingCharactersPerLine command;
+    command.text = QStringLiteral("abc");
+    support::PendingRun run(command);
+    shell.answerCancel();
+    const auto result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("defaultLeadingTrimChars"),
+              std::optional<std::string>("ab"));
+}
+
+TEST_F(TrimCommandRuns, WithoutAWindowForThePromptTheRunEndsAsCancelled) {
+    support::FakeShell shell;
+    shell.editor().setHasWindow(false);
+    ZTrimTrailingCharactersPerLine command;
+    command.text = QStringLiteral("abc");
+    const auto result = support::runCommand(command);
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey("defaultTrailingTrimChars").has_value());
+}
+
+}  // namespace
