@@ -1,0 +1,105 @@
+#include "Application/Commands/CleanupCommands.h"
+
+#include "Application/Commands/AsciiFilterCommands.h"
+#include "Application/Commands/Completing.h"
+#include "Application/Commands/StringExtensions.h"
+#include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/Lines.h"
+#include "Platform/Text/NumberSymbols.h"
+
+namespace scrivloom {
+
+namespace {
+
+bool isWhitespaceCharacter(QStringView character) {
+    return platform::CharacterSet::whitespacesAndNewlines().contains(platform::firstScalar(character));
+}
+
+}  // namespace
+
+QString keepingNumbers(const QString& text) {
+    const QString separator = platform::decimalSeparator();
+    const auto allowed = platform::CharacterSet::fromCharacters(
+        QStringLiteral("0123456789-") + (separator.isEmpty() ? QStringLiteral(".") : separator));
+    const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
+    QString kept;
+    kept.reserve(text.size());
+    platform::forEachGrapheme(text, [&](QStringView character) {
+        if (containsOnly(character, allowed) || containsOnly(character, spacing)) {
+            kept += character;
+        }
+        return true;
+    });
+    return kept;
+}
+
+QString removingConsecutiveWhitespace(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    bool previousWasWhitespace = false;
+    platform::forEachGrapheme(text, [&](QStringView character) {
+        const bool whitespace = isWhitespaceCharacter(character);
+        if (!(whitespace && previousWasWhitespace)) {
+            result += character;
+        }
+        previousWasWhitespace = whitespace;
+        return true;
+    });
+    return result;
+}
+
+QString slugified(const QString& text) {
+    const QString words = platform::trimmingWhitespaceAndNewlines(platform::lowercased(text, ""));
+    const auto& punctuation = platform::CharacterSet::punctuationCharacters();
+    QString slug;
+    slug.reserve(words.size());
+    // Skipped characters leave the flag alone, so "a & b" gives one separator.
+    bool lastWasWhitespace = false;
+    platform::forEachGrapheme(words, [&](QStringView character) {
+        if (!isAsciiCharacter(character) || punctuation.contains(platform::firstScalar(character))) {
+            return true;
+        }
+        if (isWhitespaceCharacter(character)) {
+            if (!lastWasWhitespace) {
+                slug += u'-';
+            }
+            lastWasWhitespace = true;
+        } else {
+            slug += character;
+            lastWasWhitespace = false;
+        }
+        return true;
+    });
+    return slug;
+}
+
+QString ZKeepNumbers::name() const {
+    return QStringLiteral("Keep Only Numbers");
+}
+
+void ZKeepNumbers::run(Completion completion) {
+    willRun();
+    complete(completion, keepingNumbers(text), true);
+}
+
+QString ZRemoveConsecutiveWhitespace::name() const {
+    return QStringLiteral("Remove Consecutive Whitespace");
+}
+
+void ZRemoveConsecutiveWhitespace::run(Completion completion) {
+    willRun();
+    complete(completion, removingConsecutiveWhitespace(text), true);
+}
+
+QString ZSlugify::name() const {
+    return QStringLiteral("Slugify");
+}
+
+void ZSlugify::run(Completion completion) {
+    willRun();
+    complete(completion, slugified(text), true);
+}
+
+}  // namespace scrivloom

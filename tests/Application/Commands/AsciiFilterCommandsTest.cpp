@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "Application/Commands/AsciiFilterCommands.h"
+#include "tests/Application/Commands/CommandCases.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+using namespace scrivloom;
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+TEST(AsciiCharacter, IsOneScalarBelow128OrCarriageReturnLineFeed) {
+    for (const char* ascii : {"a", "\x7f", "\t", "\r", "\n", "\r\n", "~"}) {
+        EXPECT_TRUE(isAsciiCharacter(q(ascii))) << ascii;
+    }
+    for (const char* other : {"é", "e\u0301", "\u0080", "🎉", "ab", "\n\r", ""}) {
+        EXPECT_FALSE(isAsciiCharacter(q(other))) << other;
+    }
+}
+
+TEST(FilteringAscii, SplitsTheTextIntoAsciiAndNonAsciiCharacters) {
+    struct Case {
+        const char* input;
+        const char* ascii;
+        const char* nonAscii;
+    };
+    const Case cases[] = {
+        {"é\r\nx", "\r\nx", "é"},
+        {"naïve café 🎉!", "nave caf !", "ïé🎉"},
+        // "e" with a combining mark is one character, and not ASCII.
+        {"e\u0301a", "a", "e\u0301"},
+        {"plain", "plain", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(filteringAscii(q(c.input), AsciiFilter::KeepAscii), q(c.ascii)) << c.input;
+        EXPECT_EQ(filteringAscii(q(c.input), AsciiFilter::KeepNonAscii), q(c.nonAscii)) << c.input;
+    }
+}
+
+TEST(AsciiFilterCommands, PairsOfCommandsGiveTheSameResult) {
+    support::resetCommandState();
+    using commandcases::maker;
+    const commandcases::Case cases[] = {
+        {maker<ZKeepAscii>(), "Keep ASCII Characters", "é\r\nx 🎉!", "\r\nx !"},
+        {maker<ZRemoveNonAscii>(), "Remove Non-ASCII Characters", "é\r\nx 🎉!", "\r\nx !"},
+        {maker<ZKeepNonAscii>(), "Keep Non-ASCII Characters", "é\r\nx 🎉!", "é🎉"},
+        {maker<ZRemoveAscii>(), "Remove ASCII Characters", "é\r\nx 🎉!", "é🎉"},
+    };
+    for (const auto& c : cases) {
+        commandcases::expectInMemoryRun(c);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Application/Commands/CharacterSetFilterCommands.h"
+#include "tests/Application/Commands/CommandCases.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+using namespace scrivloom;
+
+using commandcases::Case;
+using commandcases::maker;
+
+// One row per command: its title and a text that shows what its set holds.
+const std::vector<Case>& cases() {
+    static const std::vector<Case> rows = {
+        // A letter with a combining mark is a letter: marks are in the letter set.
+        {maker<ZKeepLetters>(), "Keep Letters", "Ab1 e\u0301ß!", "Abe\u0301ß"},
+        {maker<ZRemoveLetters>(), "Remove Letters", "Ab1 e\u0301ß!", "1 !"},
+        // The mark is not a lowercase letter, so "e + mark" is not one either.
+        {maker<ZKeepLowercaseLetters>(), "Keep Lowercase Letters", "aBc e\u0301 ǅ", "ac"},
+        {maker<ZRemoveLowercaseLetters>(), "Remove Lowercase Letters", "aBc e\u0301 ǅ", "B e\u0301 ǅ"},
+        {maker<ZKeepUppercaseLetters>(), "Keep Uppercase Letters", "aBc ǅ Ω", "BǅΩ"},
+        {maker<ZRemoveUppercaseLetters>(), "Remove Uppercase Letters", "aBc ǅ Ω", "ac  "},
+        {maker<ZKeepDigits>(), "Keep Digits", "a1b2 ٣²", "12٣"},
+        {maker<ZRemoveDigits>(), "Remove Digits", "a1b2 ٣²", "ab ²"},
+        {maker<ZKeepAlphaNumerics>(), "Keep Alphanumerics", "x1 ٣²-é!", "x1٣²é"},
+        {maker<ZRemoveAlphaNumerics>(), "Remove Alphanumerics", "x1 ٣²-é!", " -!"},
+        {maker<ZKeepPunctuation>(), "Keep Punctuation", "a,b-c!(d)_«e» +$", ",-!()_«»"},
+        {maker<ZRemovePunctuation>(), "Remove Punctuation", "a,b-c!(d)_«e» +$", "abcde +$"},
+        {maker<ZKeepSymbols>(), "Keep Symbols", "a+b$c©€^ -!", "+$©€^"},
+        {maker<ZRemoveSymbols>(), "Remove Symbols", "a+b$c©€^ -!", "abc -!"},
+        // Line breaks are control characters; carriage return plus line feed is one character of two.
+        {maker<ZKeepControlCharacters>(), "Keep Control Characters", "a\u0007b\u200bc\r\nd",
+         "\u0007\u200b\r\n"},
+        {maker<ZRemoveControlCharacters>(), "Remove Control Characters", "a\u0007b\u200bc\r\nd", "abcd"},
+        {maker<ZKeepIllegalCharacters>(), "Keep Illegal Characters", "a\u0378b\U000E0080",
+         "\u0378\U000E0080"},
+        {maker<ZRemoveIllegalCharacters>(), "Remove Illegal Characters", "a\u0378b\U000E0080", "ab"},
+        {maker<ZKeepWhitespace>(), "Keep Whitespace", "a b\nc", " "},
+        {maker<ZRemoveWhitespace>(), "Remove Whitespace", "a b\tc\u00a0d\ne", "abcd\ne"},
+        {maker<ZKeepNewlines>(), "Keep Newlines", "a b\nc\r\nd\u2028", "\n\r\n\u2028"},
+        {maker<ZRemoveNewlines>(), "Remove Newlines", "a b\nc\r\nd\u2028", "a bcd"},
+        {maker<ZKeepWhitespaceNewlines>(), "Keep Whitespace and Newlines", "a b\nc", " \n"},
+        {maker<ZRemoveWhitespaceNewlines>(), "Remove Whitespace and Newlines", "a b\nc\r\n\td", "abcd"},
+    };
+    return rows;
+}
+
+class CharacterSetFilterCommands : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+};
+
+TEST_F(CharacterSetFilterCommands, EachCommandKeepsOrRemovesItsSet) {
+    for (const Case& c : cases()) {
+        commandcases::expectInMemoryRun(c);
+    }
+}
+
+TEST(FilteringCharacters, KeepAndRemoveSplitTheTextBetweenThem) {
+    const QString text = QStringLiteral("Mixed 123 text, with e\u0301 and 🎉!");
+    for (const auto* set : {&platform::CharacterSet::letters(), &platform::CharacterSet::decimalDigits(),
+                            &platform::CharacterSet::symbols(), &platform::CharacterSet::whitespaces()}) {
+        const QString kept = filteringCharacters(text, *set, CharacterFilter::Keep);
+        const QString removed = filteringCharacters(text, *set, CharacterFilter::Remove);
+        EXPECT_EQ(kept.size() + removed.size(), text.size());
+        EXPECT_EQ(filteringCharacters(kept, *set, CharacterFilter::Remove), QString());
+        EXPECT_EQ(filteringCharacters(removed, *set, CharacterFilter::Keep), QString());
+    }
+}
+
+}  // namespace
