@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "Damask/AttributeKeys.h"
+#include "Damask/StringStyle.h"
+#include "Damask/XMLStyleRule.h"
+#include "DamaskTestSupport.h"
+
+namespace damask {
+namespace {
+
+using namespace damask::testing;
+namespace attribute = platform::attribute;
+using Part = StringStyle::Part;
+using platform::AttributeDictionary;
+using platform::ParagraphStyle;
+using platform::TextAlignment;
+
+const platform::Font kMenlo("Menlo-Regular", 16);
+
+TEST(StyleAttributes, EmptyStyleGivesNoAttributes) {
+    EXPECT_TRUE(StringStyle().attributeDictionary().empty());
+}
+
+TEST(StyleAttributes, ParagraphStyleOnlyWhenItDiffersFromTheDefault) {
+    const AttributeDictionary centred =
+        StringStyle{Part::alignment(TextAlignment::center)}.attributeDictionary();
+    ASSERT_EQ(centred.size(), 1u);
+    const auto* paragraph = platform::findAttributeOf<ParagraphStyle>(centred, attribute::kParagraphStyle);
+    ASSERT_NE(paragraph, nullptr);
+    ParagraphStyle expected;
+    expected.alignment = TextAlignment::center;
+    EXPECT_EQ(*paragraph, expected);
+
+    EXPECT_TRUE(StringStyle{Part::alignment(TextAlignment::natural)}.attributeDictionary().empty());
+}
+
+TEST(StyleAttributes, UnderlineWithoutColourWritesOnlyTheStyle) {
+    const AttributeDictionary attributes =
+        StringStyle{Part::underline(platform::underline::kSingle)}.attributeDictionary();
+    EXPECT_EQ(attributes, (AttributeDictionary{{attribute::kUnderlineStyle, 1}}));
+
+    const AttributeDictionary struck =
+        StringStyle{Part::strikethrough(platform::underline::kDouble, kRed)}.attributeDictionary();
+    EXPECT_EQ(struck, (AttributeDictionary{{attribute::kStrikethroughStyle, platform::underline::kDouble},
+                                           {attribute::kStrikethroughColor, kRed}}));
+}
+
+TEST(StyleAttributes, StylePropertiesOverrideExtraAttributes) {
+    const AttributeDictionary attributes =
+        StringStyle{Part::extraAttributes({{attribute::kForegroundColor, kRed}}), Part::color(kBlue)}
+            .attributeDictionary();
+    EXPECT_EQ(attributes, (AttributeDictionary{{attribute::kForegroundColor, kBlue}}));
+}
+
+TEST(StyleAttributes, EmphasisRebuildsTheFontFromExtraAttributes) {
+    const AttributeDictionary attributes =
+        StringStyle{Part::extraAttributes({{attribute::kFont, kMenlo}}), Part::emphasis(Emphasis::bold())}
+            .attributeDictionary();
+    const auto* font = platform::findAttributeOf<platform::Font>(attributes, attribute::kFont);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->isBold());
+    EXPECT_FALSE(font->isItalic());
+    EXPECT_EQ(font->pointSize(), 16);
+    EXPECT_EQ(font->families(), kMenlo.families());
+}
+
+TEST(StyleAttributes, LigaturesAreWrittenAsNumbersEvenWhenDisabled) {
+    struct Case {
+        Ligatures ligatures;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{Ligatures::disabled, 0}, Case{Ligatures::defaults, 1}, Case{Ligatures::all, 2}}) {
+        const AttributeDictionary attributes =
+            StringStyle{Part::ligatures(c.ligatures)}.attributeDictionary();
+        EXPECT_EQ(attributes, (AttributeDictionary{{attribute::kLigature, c.expected}}));
+    }
+}
+
+TEST(StyleAttributes, FeaturesAreGatheredInOrderOntoTheFont) {
+    const StringStyle style{Part::font(kMenlo),
+                            Part::smallCaps(SmallCaps::fromLowercase),
+                            Part::superscript(false),
+                            Part::fractions(Fractions::diagonal),
+                            Part::numberSpacing(NumberSpacing::monospaced),
+                            Part::numberCase(NumberCase::upper),
+                            Part::fontFeature(StylisticAlternates::three(true)),
+                            Part::contextualAlternates(ContextualAlternates::swashAlternates(false)),
+                            Part::stylisticAlternates(StylisticAlternates::one(false))};
+    const auto* font =
+        platform::findAttributeOf<platform::Font>(style.attributeDictionary(), attribute::kFont);
+    ASSERT_NE(font, nullptr);
+    const std::vector<FontFeatureSetting> expected = {
+        {35, 6}, {21, 1}, {6, 0}, {11, 2}, {10, 0}, {37, 1}, {35, 3}, {36, 3},
+    };
+    EXPECT_EQ(font->featureSettings(), expected);
+}
+
+TEST(StyleAttributes, SuperscriptFalseAsksForTheNormalPosition) {
+    const StringStyle style{Part::font(kMenlo), Part::superscript(false)};
+    const auto* font =
+        platform::findAttributeOf<platform::Font>(style.attributeDictionary(), attribute::kFont);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->featureSettings(), (std::vector<FontFeatureSetting>{{10, 0}}));
+}
+
+TEST(StyleAttributes, TrackingWritesKernWithOrWithoutAFont) {
+    const AttributeDictionary withFont =
+        StringStyle{Part::font(platform::Font("Menlo-Regular", 20)), Part::tracking(Tracking::adobe(100))}
+            .attributeDictionary();
+    EXPECT_EQ(*platform::findAttribute(withFont, attribute::kKern), platform::AttributeValue(2.0));
+
+    ::testing::internal::CaptureStdout();
+    const AttributeDictionary withoutFont =
+        StringStyle{Part::tracking(Tracking::adobe(100))}.attributeDictionary();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(withoutFont, (AttributeDictionary{{attribute::kKern, 0.0}}));
+    EXPECT_EQ(printed, "Can not apply tracking to style when no font is defined, using 0 instead\n");
+}
+
+TEST(StyleAttributes, ExistingAttributesWinWhenLayering) {
+    const StringStyle blue{Part::color(kBlue)};
+    const AttributeDictionary green{{attribute::kForegroundColor, kGreen}};
+    EXPECT_EQ(blue.attributeDictionary(&green), green);
+
+    const AttributeDictionary other{{attribute::kLink, QUrl("https://example.org")}};
+    AttributeDictionary expected = other;
+    expected.insert_or_assign(attribute::kForegroundColor, kBlue);
+    EXPECT_EQ(blue.attributeDictionary(&other), expected);
+    EXPECT_EQ(blue.attributeDictionary(nullptr), blue.attributeDictionary());
+}
+
+TEST(StyleAttributes, ParagraphStylesMergeSettingBySetting) {
+    ParagraphStyle existing;
+    existing.alignment = TextAlignment::right;
+    const AttributeDictionary text{{attribute::kParagraphStyle, existing}};
+    const StringStyle style{Part::alignment(TextAlignment::center), Part::lineSpacing(4)};
+    const auto* merged = platform::findAttributeOf<ParagraphStyle>(style.attributeDictionary(&text),
+                                                                   attribute::kParagraphStyle);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->alignment, TextAlignment::right);
+    EXPECT_EQ(merged->lineSpacing, 4);
+}
+
+TEST(StyleAttributes, DefaultTabStopsAreReplacedByTheStylesOnes) {
+    ParagraphStyle existing;
+    ParagraphStyle incoming;
+    incoming.tabStops = {{TextAlignment::left, 10}};
+    EXPECT_EQ(mergedParagraphStyle(existing, incoming).tabStops, incoming.tabStops);
+
+    existing.tabStops = {{TextAlignment::right, 99}};
+    EXPECT_EQ(mergedParagraphStyle(existing, incoming).tabStops, existing.tabStops);
+
+    ParagraphStyle none;
+    none.tabStops.clear();
+    EXPECT_TRUE(mergedParagraphStyle(ParagraphStyle(), none).tabStops.empty());
+}
+
+TEST(StyleAttributes, TransformationListsAreJoinedStyleFirst) {
+    const StringStyle style{
+        Part::extraAttributes({{transformationsAttribute(), platform::AttributeList{QStringLiteral("a")}}})};
+    const AttributeDictionary text{
+        {transformationsAttribute(), platform::AttributeList{QStringLiteral("b")}}};
+    const AttributeDictionary result = style.attributeDictionary(&text);
+    EXPECT_EQ(*platform::findAttribute(result, transformationsAttribute()),
+              platform::AttributeValue(platform::AttributeList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(StyleAttributes, MutableParagraphStyleStartsFromWhatTheAttributesHold) {
+    ParagraphStyle held;
+    held.headIndent = 12;
+    EXPECT_EQ(mutableParagraphStyle({{attribute::kParagraphStyle, held}}), held);
+    EXPECT_EQ(mutableParagraphStyle({{attribute::kParagraphStyle, QStringLiteral("not a style")}}),
+              ParagraphStyle());
+    EXPECT_EQ(mutableParagraphStyle({}), ParagraphStyle());
+}
+
+TEST(StyleAttributes, MalformedTaggedTextIsStyledAsItStands) {
+    const StringStyle style{Part::color(kRed), Part::xmlRules({XMLStyleRule::style("b", StringStyle{})})};
+    const platform::AttributedString result = style.makeAttributedString(QStringLiteral("a <b>c"));
+    EXPECT_EQ(result.string(), QStringLiteral("a <b>c"));
+    ASSERT_EQ(result.runs().size(), 1u);
+    EXPECT_EQ(result.runs()[0].attributes, (AttributeDictionary{{attribute::kForegroundColor, kRed}}));
+}
+
+TEST(StyleAttributes, TransformReplacesEachRunEvenWhenItsLengthChanges) {
+    const StringStyle upper{Part::transform(Transform::uppercaseWithLocale("de_DE"))};
+    const platform::AttributedString single = upper.makeAttributedString(QStringLiteral("straße"));
+    EXPECT_EQ(single.string(), QStringLiteral("STRASSE"));
+
+    const StringStyle custom{
+        Part::transform(Transform::custom([](const QString& text) { return text + text; }))};
+    const platform::AttributedString doubled = custom.makeAttributedString(QStringLiteral("ab"));
+    EXPECT_EQ(doubled.string(), QStringLiteral("abab"));
+}
+
+}  // namespace
+}  // namespace damask
