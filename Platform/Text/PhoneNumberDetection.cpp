@@ -1,0 +1,98 @@
+#include <phonenumbers/phonenumbermatch.h>
+#include <phonenumbers/phonenumbermatcher.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <QChar>
+#include <climits>
+#include <string>
+
+#include "Platform/Text/DataDetector.h"
+
+namespace platform {
+
+namespace {
+
+using i18n::phonenumbers::PhoneNumberMatch;
+using i18n::phonenumbers::PhoneNumberMatcher;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+// UTF-8 of `text` with every unpaired surrogate written as U+FFFD, so the
+// matcher always gets valid input and offsets can be mapped back exactly.
+std::string utf8Of(QStringView text) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()) + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            bytes.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            bytes.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            bytes.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
+// Walks forward through UTF-8 bytes and the UTF-16 units they came from. The
+// matcher reports byte offsets in increasing order, so one pass maps them all.
+class OffsetMap {
+public:
+    explicit OffsetMap(const std::string& bytes) : bytes_(bytes) {}
+
+    qsizetype utf16Offset(std::size_t byteOffset) {
+        while (byte_ < byteOffset && byte_ < bytes_.size()) {
+            const auto lead = static_cast<unsigned char>(bytes_[byte_]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            byte_ += length;
+            unit_ += length == 4 ? 2 : 1;
+        }
+        return unit_;
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t byte_ = 0;
+    qsizetype unit_ = 0;
+};
+
+}  // namespace
+
+std::vector<DataMatch> detectPhoneNumbers(QStringView text, const std::string& region) {
+    std::vector<DataMatch> found;
+    if (text.isEmpty()) {
+        return found;
+    }
+    const std::string bytes = utf8Of(text);
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumberMatcher matcher(util, bytes, region.empty() ? currentPhoneRegion() : region,
+                               PhoneNumberMatcher::VALID, INT_MAX);
+    OffsetMap offsets(bytes);
+    PhoneNumberMatch match;
+    while (matcher.HasNext() && matcher.Next(&match)) {
+        const qsizetype start = offsets.utf16Offset(static_cast<std::size_t>(match.start()));
+        const qsizetype end = offsets.utf16Offset(static_cast<std::size_t>(match.start() + match.length()));
+        std::string international;
+        util.Format(match.number(), PhoneNumberUtil::E164, &international);
+        found.push_back({DataType::PhoneNumber,
+                         {start, end - start},
+                         QStringLiteral("tel:") + QString::fromStdString(international)});
+    }
+    return found;
+}
+
+}  // namespace platform

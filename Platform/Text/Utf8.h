@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace platform {
+
+// Conversions between text and UTF-8 that refuse to guess: where the lenient
+// conversions of QString put replacement characters, these answer nothing.
+
+// The text `bytes` encode, or nothing when any sequence is not valid UTF-8 (a
+// sequence cut off at the end included). A byte-order mark at the start is
+// part of the text, as U+FEFF.
+std::optional<QString> decodedUtf8(QByteArrayView bytes);
+
+// The UTF-8 form of `text`, or nothing when it holds an unpaired surrogate.
+std::optional<QByteArray> encodedUtf8(QStringView text);
+
+}  // namespace platform
