@@ -1,0 +1,150 @@
+#include "Application/Commands/EncodingCommands.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "Application/Commands/Completing.h"
+#include "Platform/Foundation/Base64.h"
+#include "Platform/Text/Utf8.h"
+
+namespace scrivloom {
+
+namespace {
+
+bool isBase64AlphabetCharacter(char16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// The shared decoder is lenient (it skips line breaks and accepts missing
+// padding, as property lists need); this command accepts only the strict form.
+bool isStrictBase64(const QString& text) {
+    if (text.size() % 4 != 0) {
+        return false;
+    }
+    qsizetype padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') {
+        ++padding;
+    }
+    for (qsizetype i = 0; i < text.size() - padding; ++i) {
+        if (!isBase64AlphabetCharacter(text[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int hexDigitValue(char16_t c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void completeWithDecoded(const std::optional<QString>& decoded, const Command::Completion& completion) {
+    complete(completion, decoded, decoded.has_value());
+}
+
+}  // namespace
+
+QString base64Encoded(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const std::string encoded = platform::Base64::encode(std::span(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    return QString::fromLatin1(encoded.data(), static_cast<qsizetype>(encoded.size()));
+}
+
+std::optional<QString> base64Decoded(const QString& text) {
+    if (!isStrictBase64(text)) {
+        return std::nullopt;
+    }
+    const QByteArray ascii = text.toLatin1();
+    const auto bytes =
+        platform::Base64::decode(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return platform::decodedUtf8(
+        QByteArrayView(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+}
+
+QString percentEncodedEveryByte(const QString& text) {
+    static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+    const QByteArray bytes = text.toUtf8();
+    QString encoded;
+    encoded.reserve(bytes.size() * 3);
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        encoded += u'%';
+        encoded += QChar(kHexDigits[value >> 4]);
+        encoded += QChar(kHexDigits[value & 0x0F]);
+    }
+    return encoded;
+}
+
+std::optional<QString> percentDecoded(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '%') {
+            decoded += bytes[i];
+            continue;
+        }
+        if (i + 2 >= bytes.size()) {
+            return std::nullopt;
+        }
+        const int high = hexDigitValue(static_cast<unsigned char>(bytes[i + 1]));
+        const int low = hexDigitValue(static_cast<unsigned char>(bytes[i + 2]));
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return platform::decodedUtf8(decoded);
+}
+
+QString ZBase64Encode::name() const {
+    return QStringLiteral("Base64 Encode");
+}
+
+void ZBase64Encode::run(Completion completion) {
+    willRun();
+    complete(completion, base64Encoded(text), true);
+}
+
+QString ZBase64Decode::name() const {
+    return QStringLiteral("Base64 Decode");
+}
+
+void ZBase64Decode::run(Completion completion) {
+    willRun();
+    completeWithDecoded(base64Decoded(text), completion);
+}
+
+QString ZURLEncode::name() const {
+    return QStringLiteral("URL Encode");
+}
+
+void ZURLEncode::run(Completion completion) {
+    willRun();
+    complete(completion, percentEncodedEveryByte(text), true);
+}
+
+QString ZURLDecode::name() const {
+    return QStringLiteral("URL Decode");
+}
+
+void ZURLDecode::run(Completion completion) {
+    willRun();
+    completeWithDecoded(percentDecoded(text), completion);
+}
+
+}  // namespace scrivloom

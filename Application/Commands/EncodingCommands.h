@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// Base64 and percent-encoding of the UTF-8 form of a text. A decoder answers
+// nothing when its input does not decode or decodes to bytes that are not
+// UTF-8, and the command then completes with failure, so the user learns that
+// the text was left alone instead of seeing nothing happen.
+
+// Standard Base64 (RFC 4648 alphabet, "=" padding) on one line.
+QString base64Encoded(const QString& text);
+// Strict Base64: only the alphabet and final padding, the length a multiple of
+// four; any other character, a line break included, makes the text invalid.
+std::optional<QString> base64Decoded(const QString& text);
+
+// Every byte of the UTF-8 form as "%" and two uppercase hexadecimal digits,
+// letters and digits included ("a b" gives "%61%20%62").
+QString percentEncodedEveryByte(const QString& text);
+// Every "%" followed by two hexadecimal digits replaced by its byte; a "%"
+// without them makes the text invalid.
+std::optional<QString> percentDecoded(const QString& text);
+
+class ZBase64Encode : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZBase64Decode : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZURLEncode : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZURLDecode : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+}  // namespace scrivloom

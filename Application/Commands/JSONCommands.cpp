@@ -1,0 +1,97 @@
+#include "Application/Commands/JSONCommands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Application/Commands/Completing.h"
+#include "Platform/Text/Utf8.h"
+
+namespace scrivloom {
+
+namespace {
+
+// How deeply arrays and objects nest, strings skipped. Parsing is iterative
+// but writing and copying a value recurse, so depth is checked first.
+int nestingDepth(const QByteArray& bytes) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+template <typename Json>
+std::optional<QString> reserialised(const QByteArray& bytes, unsigned options) {
+    const Json value = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    if (value.is_discarded() || !(value.is_object() || value.is_array())) {
+        return std::nullopt;
+    }
+    const int indent = (options & JSONWritingPrettyPrinted) ? 2 : -1;
+    const std::string written = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    return platform::decodedUtf8(QByteArrayView(written.data(), static_cast<qsizetype>(written.size())));
+}
+
+void completeWithJSON(const QString& text, unsigned options, const Command::Completion& completion) {
+    const std::optional<QString> result = reformatJSON(text, options);
+    complete(completion, result, result.has_value());
+}
+
+}  // namespace
+
+std::optional<QString> reformatJSON(const QString& text, unsigned options) {
+    const std::optional<QByteArray> bytes = platform::encodedUtf8(text);
+    if (!bytes || nestingDepth(*bytes) > kMaximumJSONDepth) {
+        return std::nullopt;
+    }
+    // nlohmann::json keeps object members in a sorted map at every level;
+    // ordered_json keeps them as they came.
+    if (options & JSONWritingSortedKeys) {
+        return reserialised<nlohmann::json>(*bytes, options);
+    }
+    return reserialised<nlohmann::ordered_json>(*bytes, options);
+}
+
+QString ZJSONFormat::name() const {
+    return QStringLiteral("JSON Format");
+}
+
+void ZJSONFormat::run(Completion completion) {
+    willRun();
+    completeWithJSON(text, JSONWritingPrettyPrinted, completion);
+}
+
+QString ZJSONSortKeys::name() const {
+    return QStringLiteral("JSON Sort Keys");
+}
+
+void ZJSONSortKeys::run(Completion completion) {
+    willRun();
+    completeWithJSON(text, JSONWritingPrettyPrinted | JSONWritingSortedKeys, completion);
+}
+
+QString ZJSONMinimize::name() const {
+    return QStringLiteral("JSON Minimize");
+}
+
+void ZJSONMinimize::run(Completion completion) {
+    willRun();
+    completeWithJSON(text, JSONWritingCompact, completion);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "Application/Commands/EncodingCommands.h"
+#include "Platform/Text/Utf8.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/ResultText.h"
+
+namespace {
+
+using namespace scrivloom;
+using support::q;
+using support::shown;
+
+struct Row {
+    const char* input;
+    const char* expected;  // null: does not decode
+};
+
+TEST(Base64Encode, EncodesTheUtf8BytesOnOneLineWithPadding) {
+    const Row rows[] = {{"", ""},      {"a", "YQ=="},    {"ab", "YWI="},   {"abc", "YWJj"},
+                        {"✓", "4pyT"}, {"a\nb", "YQpi"}, {"?\?>", "Pz8+"}, {"\xF0\x9F\x98\x80", "8J+YgA=="}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(base64Encoded(q(row.input)), q(row.expected)) << row.input;
+    }
+    // Long input stays on one line.
+    EXPECT_FALSE(base64Encoded(QString(1000, u'x')).contains(u'\n'));
+}
+
+TEST(Base64Decode, AcceptsOnlyStrictBase64OfUtf8Text) {
+    const Row rows[] = {
+        {"", ""},
+        {"YQ==", "a"},
+        {"YWI=", "ab"},
+        {"4pyT", "✓"},
+        {"Pz8+", "?\?>"},
+        {"YQ", nullptr},      // padding left out
+        {"YW\nI=", nullptr},  // broken over lines
+        {"YWI= ", nullptr},   // white space
+        {"Y===", nullptr},    // too much padding
+        {"=YQ=", nullptr},    // padding not at the end
+        {"YQ=a", nullptr},    // data after padding
+        {"YW-_", nullptr},    // URL-safe alphabet
+        {"/w==", nullptr},    // the byte 0xFF is not UTF-8
+        {"4pw=", nullptr},    // a UTF-8 sequence cut off
+    };
+    for (const Row& row : rows) {
+        const std::optional<QString> decoded = base64Decoded(q(row.input));
+        EXPECT_EQ(shown(decoded), row.expected ? row.expected : "(nothing)") << row.input;
+    }
+}
+
+TEST(Base64Decode, GivesBackWhatEncodeMade) {
+    for (const char* text : {"", "x", "Hello, World!\r\n", "Grüße ✓ \xF0\x9F\x98\x80",
+                             "\xEF\xBB\xBF"
+                             "bom"}) {
+        EXPECT_EQ(base64Decoded(base64Encoded(q(text))), q(text)) << text;
+    }
+}
+
+TEST(URLEncode, EncodesEveryByteIncludingLettersAndDigits) {
+    const Row rows[] = {{"a b", "%61%20%62"}, {"✓", "%E2%9C%93"}, {"", ""}, {"Z9-~", "%5A%39%2D%7E"}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(percentEncodedEveryByte(q(row.input)), q(row.expected)) << row.input;
+    }
+}
+
+TEST(URLDecode, ReplacesEscapesAndRefusesMalformedOnes) {
+    const Row rows[] = {
+        {"%E2%9C%93", "✓"},   {"%e2%9c%93", "✓"}, {"a%20b+c", "a b+c"}, {"plain ✓", "plain ✓"},
+        {"%61%20%62", "a b"}, {"", ""},           {"%zz", nullptr},     {"%4", nullptr},
+        {"100%", nullptr},    {"%G1", nullptr},   {"%FF", nullptr},  // not UTF-8
+        {"%E2%9C", nullptr},                                         // a sequence cut off
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(shown(percentDecoded(q(row.input))), row.expected ? row.expected : "(nothing)")
+            << row.input;
+    }
+}
+
+TEST(URLDecode, GivesBackWhatEncodeMade) {
+    for (const char* text : {"", "a b&c=d/e?f#g", "Grüße ✓ \xF0\x9F\x98\x80", "%41"}) {
+        EXPECT_EQ(percentDecoded(percentEncodedEveryByte(q(text))), q(text)) << text;
+    }
+}
+
+TEST(Decoders, NeverProduceBrokenTextFromRandomInput) {
+    std::mt19937 random(20240305);
+    std::uniform_int_distribution<int> unit(0, 0xFFFF);
+    std::uniform_int_distribution<int> ascii(0, 127);
+    std::uniform_int_distribution<int> length(0, 300);
+    for (int round = 0; round < 400; ++round) {
+        QString anyUnits;
+        QString asciiText;
+        const int size = length(random);
+        for (int i = 0; i < size; ++i) {
+            anyUnits += QChar(static_cast<char16_t>(unit(random)));
+            asciiText += QChar(static_cast<char16_t>(
+                round % 2 ? ascii(random) : "%0123456789ABCDEFabcdef+/="[ascii(random) % 26]));
+        }
+        for (const QString& input : {anyUnits, asciiText}) {
+            for (const auto& decoded : {base64Decoded(input), percentDecoded(input)}) {
+                if (decoded) {
+                    EXPECT_TRUE(platform::encodedUtf8(*decoded).has_value());
+                }
+            }
+        }
+    }
+}
+
+class EncodingCommandRuns : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+};
+
+TEST_F(EncodingCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
+    struct Case {
+        std::function<std::unique_ptr<Command>()> make;
+        const char* title;
+        const char* input;
+        const char* expected;  // null: failure
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<ZBase64Encode>(); }, "Base64 Encode", "ab", "YWI="},
+        {[] { return std::make_unique<ZBase64Decode>(); }, "Base64 Decode", "YWI=", "ab"},
+        {[] { return std::make_unique<ZBase64Decode>(); }, "Base64 Decode", "YWI", nullptr},
+        {[] { return std::make_unique<ZBase64Decode>(); }, "Base64 Decode", "/w==", nullptr},
+        {[] { return std::make_unique<ZURLEncode>(); }, "URL Encode", "a b", "%61%20%62"},
+        {[] { return std::make_unique<ZURLDecode>(); }, "URL Decode", "%E2%9C%93", "✓"},
+        {[] { return std::make_unique<ZURLDecode>(); }, "URL Decode", "%zz", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto command = c.make();
+        EXPECT_EQ(command->name(), q(c.title));
+        command->text = q(c.input);
+        support::PendingRun run(*command);
+        EXPECT_EQ(run.result().calls, 1) << c.title;
+        const auto result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_EQ(result.success, c.expected != nullptr) << c.title << " " << c.input;
+        EXPECT_EQ(shown(result.text), c.expected ? c.expected : "(nothing)");
+    }
+}
+
+}  // namespace

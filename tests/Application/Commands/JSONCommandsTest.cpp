@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "Application/Commands/JSONCommands.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/ResultText.h"
+
+namespace {
+
+using namespace scrivloom;
+using support::q;
+using support::shown;
+
+const char* const kNested =
+    "{\n    \"b\" : [1, 2],\n    \"a\" : {\"y\": true, \"x\": null, \"w\": {\"d\": 1, \"c\": 2}}\n}";
+
+struct Row {
+    const char* input;
+    unsigned options;
+    const char* expected;  // null: refused
+};
+
+TEST(ReformatJSON, WritesAFreshSerialisationWithTheRequestedOptions) {
+    const Row rows[] = {
+        {kNested, JSONWritingCompact, R"({"b":[1,2],"a":{"y":true,"x":null,"w":{"d":1,"c":2}}})"},
+        {kNested, JSONWritingSortedKeys, R"({"a":{"w":{"c":2,"d":1},"x":null,"y":true},"b":[1,2]})"},
+        {kNested, JSONWritingPrettyPrinted,
+         "{\n  \"b\": [\n    1,\n    2\n  ],\n  \"a\": {\n    \"y\": true,\n    \"x\": null,\n    \"w\": {\n"
+         "      \"d\": 1,\n      \"c\": 2\n    }\n  }\n}"},
+        {kNested, JSONWritingPrettyPrinted | JSONWritingSortedKeys,
+         "{\n  \"a\": {\n    \"w\": {\n      \"c\": 2,\n      \"d\": 1\n    },\n    \"x\": null,\n    \"y\": "
+         "true\n"
+         "  },\n  \"b\": [\n    1,\n    2\n  ]\n}"},
+        {"[ ]", JSONWritingPrettyPrinted, "[]"},
+        {" [1.50, \"a/b\", \"\\u00e9\\u2713\", \"\\ud83d\\ude00\"] ", JSONWritingCompact,
+         "[1.5,\"a/b\",\"é✓\",\"😀\"]"},
+        {"[\"line\\nbreak\", \"tab\\t\"]", JSONWritingCompact, "[\"line\\nbreak\",\"tab\\t\"]"},
+        // Not an object or array at the top, or not JSON at all.
+        {"", JSONWritingCompact, nullptr},
+        {"nope", JSONWritingPrettyPrinted, nullptr},
+        {"42", JSONWritingCompact, nullptr},
+        {"\"text\"", JSONWritingCompact, nullptr},
+        {"true", JSONWritingCompact, nullptr},
+        {"null", JSONWritingCompact, nullptr},
+        {"{\"a\": 1,}", JSONWritingCompact, nullptr},
+        {"[1] [2]", JSONWritingCompact, nullptr},
+        {"{'a': 1}", JSONWritingCompact, nullptr},
+        // An escaped lone surrogate cannot become text.
+        {"[\"\\ud800\"]", JSONWritingCompact, nullptr},
+    };
+    for (const Row& row : rows) {
+        const std::optional<QString> result = reformatJSON(q(row.input), row.options);
+        if (row.expected) {
+            EXPECT_EQ(shown(result), row.expected) << row.input;
+        } else {
+            EXPECT_EQ(result, std::nullopt) << row.input;
+        }
+    }
+}
+
+TEST(ReformatJSON, RefusesTextThatIsNotValidUnicode) {
+    QString text = QStringLiteral("[\"a\"]");
+    text.insert(2, QChar(0xDC00));
+    EXPECT_EQ(reformatJSON(text, JSONWritingCompact), std::nullopt);
+}
+
+TEST(ReformatJSON, AcceptsNestingUpToTheLimitAndRefusesDeeper) {
+    const auto nested = [](int depth) { return QString(depth, u'[') + QString(depth, u']'); };
+    EXPECT_EQ(reformatJSON(nested(kMaximumJSONDepth), JSONWritingCompact), nested(kMaximumJSONDepth));
+    EXPECT_EQ(reformatJSON(nested(kMaximumJSONDepth + 1), JSONWritingCompact), std::nullopt);
+    // Brackets inside strings do not count.
+    const QString quoted =
+        QStringLiteral("[\"") + QString(kMaximumJSONDepth * 2, u'[') + QStringLiteral("\\\"\"]");
+    EXPECT_EQ(reformatJSON(quoted, JSONWritingCompact), quoted);
+}
+
+TEST(ReformatJSON, RefusesTenMegabytesOfMalformedInputWithoutHarm) {
+    const QString deep(10 * 1024 * 1024, u'[');
+    EXPECT_EQ(reformatJSON(deep, JSONWritingPrettyPrinted), std::nullopt);
+    QString truncated = QStringLiteral("[");
+    const QString element = QStringLiteral("{\"key\": [1, 2.5, \"value\", null, true]},");
+    while (truncated.size() < 10 * 1024 * 1024) {
+        truncated += element;
+    }
+    EXPECT_EQ(reformatJSON(truncated, JSONWritingSortedKeys), std::nullopt);
+    truncated.chop(1);
+    truncated += u']';
+    const std::optional<QString> whole = reformatJSON(truncated, JSONWritingCompact);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->startsWith(QStringLiteral("[{\"key\":[1,2.5,\"value\",null,true]},")));
+}
+
+class JSONCommandRuns : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+};
+
+TEST_F(JSONCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
+    struct Case {
+        std::function<std::unique_ptr<Command>()> make;
+        const char* title;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<ZJSONFormat>(); }, "JSON Format",
+         "{\n  \"b\": 1,\n  \"a\": [\n    2\n  ]\n}"},
+        {[] { return std::make_unique<ZJSONSortKeys>(); }, "JSON Sort Keys",
+         "{\n  \"a\": [\n    2\n  ],\n  \"b\": 1\n}"},
+        {[] { return std::make_unique<ZJSONMinimize>(); }, "JSON Minimize", "{\"b\":1,\"a\":[2]}"},
+    };
+    for (const Case& c : cases) {
+        auto command = c.make();
+        EXPECT_EQ(command->name(), q(c.title));
+        command->text = q("{ \"b\": 1, \"a\": [2] }");
+        support::PendingRun run(*command);
+        EXPECT_EQ(run.result().calls, 1) << c.title;
+        const auto result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(shown(result.text), c.expected);
+    }
+}
+
+TEST_F(JSONCommandRuns, TextThatIsNotJSONCompletesWithNoTextAndFailure) {
+    for (const char* input : {"", "nope", "12"}) {
+        ZJSONFormat command;
+        command.text = q(input);
+        const auto result = support::runCommand(command);
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_FALSE(result.success) << input;
+        EXPECT_EQ(result.text, std::nullopt);
+    }
+}
+
+TEST_F(JSONCommandRuns, RunsWithoutACompletionAndStillRecordsTheRun) {
+    ZJSONMinimize command;
+    command.text = q("[1]");
+    command.run(nullptr);
+    EXPECT_FALSE(commandHistory().empty());
+}
+
+}  // namespace
