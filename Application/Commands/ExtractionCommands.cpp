@@ -1,0 +1,140 @@
+#include "Application/Commands/ExtractionCommands.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <cstdio>
+
+#include "Application/Commands/Completing.h"
+#include "Platform/Text/RegularExpression.h"
+
+namespace scrivloom {
+
+namespace {
+
+const char16_t kEmailPattern[] =
+    uR"RE((?:[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*|"(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21\x23-\x5b\x5d-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])*")@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?|\[(?:(?:(2(5[0-5]|[0-4][0-9])|1[0-9][0-9]|[1-9]?[0-9]))\.){3}(?:(2(5[0-5]|[0-4][0-9])|1[0-9][0-9]|[1-9]?[0-9])|[a-z0-9-]*[a-z0-9]:(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x53-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))RE";
+
+QString joinedItems(const QString& text, const std::vector<platform::DataMatch>& matches) {
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(matches.size()));
+    for (const auto& match : matches) {
+        items << text.sliced(match.range.location, match.range.length);
+    }
+    return items.join(u'\n');
+}
+
+void completeWithItems(const QString& text, platform::DataType type, const Command::Completion& completion) {
+    complete(completion, keepingDetectedItems(text, type), true);
+}
+
+}  // namespace
+
+QString keepingDetectedItems(const QString& text, platform::DataType type, const std::string& phoneRegion) {
+    const platform::DataDetector detector(static_cast<unsigned>(type), phoneRegion);
+    return joinedItems(text, detector.matches(text));
+}
+
+std::optional<QString> keepingEmailAddresses(const QString& text) {
+    const auto pattern = platform::RegularExpression::make(QString::fromUtf16(kEmailPattern),
+                                                           platform::RegularExpression::CaseInsensitive);
+    if (!pattern) {
+        return std::nullopt;
+    }
+    QStringList addresses;
+    pattern->enumerateMatches(text, [&](const platform::RegexMatch& match) {
+        addresses << text.sliced(match.range().location, match.range().length);
+        return true;
+    });
+    return addresses.join(u'\n');
+}
+
+QString keepingURLs(const QString& text) {
+    QStringList urls;
+    for (const auto& match : platform::detectLinks(text)) {
+        const QString written = text.sliced(match.range.location, match.range.length);
+        if (QUrl(written, QUrl::StrictMode).isValid()) {
+            urls << written;
+        }
+    }
+    return urls.join(u'\n');
+}
+
+QString convertingURLsToMarkdownLinks(const QString& text) {
+    // Detected ranges never overlap, so building the result front to back
+    // equals replacing each range from the end backwards, without moving the
+    // rest of the text for every link.
+    QString converted;
+    converted.reserve(text.size());
+    qsizetype copied = 0;
+    for (const auto& link : platform::detectLinks(text)) {
+        converted += QStringView(text).sliced(copied, link.range.location - copied);
+        converted += QStringLiteral("[](");
+        converted += QStringView(text).sliced(link.range.location, link.range.length);
+        converted += u')';
+        copied = link.range.end();
+    }
+    converted += QStringView(text).sliced(copied);
+    return converted;
+}
+
+QString ZKeepOnlyPhoneNumbers::name() const {
+    return QStringLiteral("Keep Only Phone Numbers");
+}
+
+void ZKeepOnlyPhoneNumbers::run(Completion completion) {
+    willRun();
+    completeWithItems(text, platform::DataType::PhoneNumber, completion);
+}
+
+QString ZKeepOnlyAddresses::name() const {
+    return QStringLiteral("Keep Only Addresses");
+}
+
+void ZKeepOnlyAddresses::run(Completion completion) {
+    willRun();
+    completeWithItems(text, platform::DataType::Address, completion);
+}
+
+QString ZKeepOnlyDates::name() const {
+    return QStringLiteral("Keep Only Dates");
+}
+
+void ZKeepOnlyDates::run(Completion completion) {
+    willRun();
+    completeWithItems(text, platform::DataType::Date, completion);
+}
+
+QString ZKeepOnlyEmails::name() const {
+    return QStringLiteral("Keep Only Email Addresses");
+}
+
+void ZKeepOnlyEmails::run(Completion completion) {
+    willRun();
+    const std::optional<QString> addresses = keepingEmailAddresses(text);
+    complete(completion, addresses, addresses.has_value());
+}
+
+QString ZKeepOnlyURLs::name() const {
+    return QStringLiteral("Keep Only URLs");
+}
+
+void ZKeepOnlyURLs::run(Completion completion) {
+    willRun();
+    const QString urls = keepingURLs(text);
+    const QByteArray printed = urls.toUtf8();
+    std::fwrite(printed.constData(), 1, static_cast<std::size_t>(printed.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    complete(completion, urls, true);
+}
+
+QString ZConvertURLsToMarkdownLinks::name() const {
+    return QStringLiteral("Convert URLs to Markdown Links");
+}
+
+void ZConvertURLsToMarkdownLinks::run(Completion completion) {
+    willRun();
+    complete(completion, convertingURLsToMarkdownLinks(text), true);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "Application/Commands/Command.h"
+#include "Platform/Text/DataDetector.h"
+
+namespace scrivloom {
+
+// Pulling structured items out of free text (found by platform::DataDetector,
+// see its header for the forms) and listing them one per line, in text order,
+// as they stand in the text: duplicates are kept and nothing is trimmed or
+// reformatted. A text without items gives the empty text.
+
+// The items of one kind. `phoneRegion` as for platform::DataDetector.
+QString keepingDetectedItems(const QString& text, platform::DataType type,
+                             const std::string& phoneRegion = {});
+
+// The matches of the classic RFC 5322-style address pattern, compared without
+// regard to case so "John@Example.com" is found whole. Nothing when the
+// pattern cannot be compiled.
+std::optional<QString> keepingEmailAddresses(const QString& text);
+
+// The detected links that read as URLs, as written (a scheme-less one stays
+// without a scheme).
+QString keepingURLs(const QString& text);
+
+// Every detected link wrapped in place as "[](" + link + ")". Each detected
+// range is wrapped once, where it was found, so a link that begins with
+// another one cannot be broken by wrapping the shorter one inside it, and a
+// link that occurs three times is wrapped three times.
+QString convertingURLsToMarkdownLinks(const QString& text);
+
+class ZKeepOnlyPhoneNumbers : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZKeepOnlyAddresses : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZKeepOnlyDates : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZKeepOnlyEmails : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+// Also prints the list to standard output.
+class ZKeepOnlyURLs : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZConvertURLsToMarkdownLinks : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "Application/Commands/ExtractionCommands.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/PinnedLocale.h"
+#include "tests/support/ResultText.h"
+
+namespace {
+
+using namespace scrivloom;
+using platform::DataType;
+using support::q;
+using support::shown;
+
+class LocalePinned : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+
+private:
+    support::PinnedLocale locale_;
+};
+
+using KeepDetectedItems = LocalePinned;
+
+TEST_F(KeepDetectedItems, ListsEachItemAsWrittenOnePerLineInTextOrder) {
+    struct Case {
+        DataType type;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {DataType::PhoneNumber, "Call 650-253-0000, then (650) 253-0000 again, or 650-253-0000.",
+         "650-253-0000\n(650) 253-0000\n650-253-0000"},
+        {DataType::PhoneNumber, "no numbers here, only 42", ""},
+        {DataType::Date, "Due March 5, 2024 and then 2024-04-01 at noon.",
+         "March 5, 2024\n2024-04-01 at noon"},
+        {DataType::Date, "Tomorrow or tomorrow", "Tomorrow\ntomorrow"},
+        {DataType::Address, "Ship to 1600 Amphitheatre Parkway, Mountain View, CA 94043 or 12 Main St.",
+         "1600 Amphitheatre Parkway, Mountain View, CA 94043\n12 Main St."},
+        {DataType::Address, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keepingDetectedItems(q(c.input), c.type).toStdString(), c.expected) << c.input;
+    }
+}
+
+TEST_F(KeepDetectedItems, UsesTheGivenPhoneRegion) {
+    const QString text = q("Tel. 030 12345678 oder 0176 12345678");
+    EXPECT_EQ(keepingDetectedItems(text, DataType::PhoneNumber, "DE").toStdString(),
+              "030 12345678\n0176 12345678");
+}
+
+TEST(KeepEmailAddresses, FindsAddressesWholeWhateverTheirCase) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Write to John@Example.com or a.b+c@x-y.org.", "John@Example.com\na.b+c@x-y.org"},
+        {"dup me@x.io me@x.io", "me@x.io\nme@x.io"},
+        {"ip user@[192.168.0.1] ok", "user@[192.168.0.1]"},
+        {"quoted \"john.doe\"@example.com", "\"john.doe\"@example.com"},
+        {"not@ an address, @x.io", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown(keepingEmailAddresses(q(c.input))), c.expected) << c.input;
+    }
+}
+
+TEST(KeepURLs, ListsLinksAsWrittenWithoutAddingASchemeAndPrintsThem) {
+    const QString text = q("see example.com, https://a.io/x?y=1 and me@x.io; again example.com");
+    EXPECT_EQ(keepingURLs(text).toStdString(), "example.com\nhttps://a.io/x?y=1\nme@x.io\nexample.com");
+    EXPECT_EQ(keepingURLs(q("nothing to see")), QString());
+
+    support::resetCommandState();
+    ZKeepOnlyURLs command;
+    command.text = q("go to www.qt.io now");
+    testing::internal::CaptureStdout();
+    const auto result = support::runCommand(command);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "www.qt.io\n");
+    EXPECT_EQ(shown(result.text), "www.qt.io");
+    EXPECT_TRUE(result.success);
+}
+
+TEST(ConvertURLsToMarkdownLinks, WrapsEachDetectedLinkOnceWhereItStands) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a.io b a.io c a.io", "[](a.io) b [](a.io) c [](a.io)"},
+        // A link that begins with another one stays whole.
+        {"http://x.io/a then http://x.io/ab", "[](http://x.io/a) then [](http://x.io/ab)"},
+        {"example.com and example.com/path", "[](example.com) and [](example.com/path)"},
+        // An existing empty-text link around a detected URL is wrapped again.
+        {"[](http://x.io)", "[]([](http://x.io))"},
+        {"(see https://a.io).", "(see [](https://a.io))."},
+        {"nothing here", "nothing here"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convertingURLsToMarkdownLinks(q(c.input)).toStdString(), c.expected) << c.input;
+    }
+}
+
+using ExtractionCommandRuns = LocalePinned;
+
+TEST_F(ExtractionCommandRuns, EachCommandHasItsTitleAndCompletesAtOnceWithSuccess) {
+    struct Case {
+        std::function<std::unique_ptr<Command>()> make;
+        const char* title;
+        const char* expected;
+    };
+    const char* const input = "Mail Ann@x.io or call 650-253-0000 on 2024-03-05 at https://a.io, 12 Main St.";
+    const Case cases[] = {
+        {[] { return std::make_unique<ZKeepOnlyPhoneNumbers>(); }, "Keep Only Phone Numbers", "650-253-0000"},
+        {[] { return std::make_unique<ZKeepOnlyAddresses>(); }, "Keep Only Addresses", "12 Main St."},
+        {[] { return std::make_unique<ZKeepOnlyDates>(); }, "Keep Only Dates", "2024-03-05"},
+        {[] { return std::make_unique<ZKeepOnlyEmails>(); }, "Keep Only Email Addresses", "Ann@x.io"},
+        {[] { return std::make_unique<ZKeepOnlyURLs>(); }, "Keep Only URLs", "Ann@x.io\nhttps://a.io"},
+        {[] { return std::make_unique<ZConvertURLsToMarkdownLinks>(); }, "Convert URLs to Markdown Links",
+         "Mail [](Ann@x.io) or call 650-253-0000 on 2024-03-05 at [](https://a.io), 12 Main St."},
+    };
+    for (const Case& c : cases) {
+        auto command = c.make();
+        EXPECT_EQ(command->name(), q(c.title));
+        for (const char* text : {input, ""}) {
+            command->text = q(text);
+            testing::internal::CaptureStdout();
+            support::PendingRun run(*command);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(run.result().calls, 1) << c.title;
+            const auto result = run.wait();
+            EXPECT_EQ(result.calls, 1);
+            EXPECT_TRUE(result.success);
+            EXPECT_EQ(shown(result.text), *text ? c.expected : "") << c.title;
+        }
+    }
+}
+
+}  // namespace
