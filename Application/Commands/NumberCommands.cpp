@@ -1,0 +1,215 @@
+#include "Application/Commands/NumberCommands.h"
+
+#include "Application/Commands/Completing.h"
+#include "Application/Commands/DoubleText.h"
+#include "Application/Commands/NumberScanner.h"
+#include "Application/Commands/Prompt.h"
+#include "Application/Commands/StringExtensions.h"
+#include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/NumberFormatter.h"
+
+namespace scrivloom {
+
+namespace {
+
+using platform::NumberFormatter;
+
+constexpr int kMaximumLeadingZerosCount = 999;
+
+QString formattedOrEmpty(const NumberFormatter& formatter, double value) {
+    return formatter.format(value).value_or(QString());
+}
+
+}  // namespace
+
+QString combiningNumbers(const QString& text, NumberCombination combination) {
+    double result = 0.0;
+    bool first = true;
+    scanNumbers(
+        text,
+        [&](double number) {
+            if (combination == NumberCombination::Sum || first) {
+                result += number;
+            } else {
+                result -= number;
+            }
+            first = false;
+        },
+        [](QStringView) {});
+    return shortestDoubleText(result);
+}
+
+QString formattingNumbersAsCurrency(const QString& text) {
+    const NumberFormatter formatter(NumberFormatter::Style::Currency);
+    QString result;
+    result.reserve(text.size() + text.size() / 4);
+    scanNumbers(
+        text, [&](double number) { result += formattedOrEmpty(formatter, number); },
+        [&](QStringView passedOver) { result += passedOver; });
+    return result;
+}
+
+QString replacingWords(const QString& text, const std::function<QString(const QString& word)>& convert) {
+    QString result;
+    result.reserve(text.size());
+    QString word;
+    platform::forEachGrapheme(text, [&](QStringView character) {
+        if (containsOnly(character, platform::CharacterSet::whitespacesAndNewlines())) {
+            if (!word.isEmpty()) {
+                result += convert(word);
+                word.clear();
+            }
+            result += character;
+        } else {
+            word += character;
+        }
+        return true;
+    });
+    // The word left at the end is converted too, even when it is empty, as
+    // every other word is.
+    result += convert(word);
+    return result;
+}
+
+QString formattingNumberWords(const QString& text, NumberWordStyle style) {
+    switch (style) {
+        case NumberWordStyle::Scientific:
+        case NumberWordStyle::SpellOut: {
+            const NumberFormatter formatter(style == NumberWordStyle::Scientific
+                                                ? NumberFormatter::Style::Scientific
+                                                : NumberFormatter::Style::SpellOut);
+            return replacingWords(text, [&](const QString& word) {
+                const std::optional<double> number = numberValue(word);
+                return number ? formattedOrEmpty(formatter, *number) : word;
+            });
+        }
+        case NumberWordStyle::Ordinal: {
+            const NumberFormatter formatter(NumberFormatter::Style::Ordinal);
+            return replacingWords(text, [&](const QString& word) {
+                const std::optional<std::int64_t> number = integerValue(word);
+                return number ? formattedOrEmpty(formatter, static_cast<double>(*number)) : word;
+            });
+        }
+    }
+    return text;
+}
+
+QString addingLeadingZeros(const QString& text, int count) {
+    NumberFormatter formatter(NumberFormatter::Style::Decimal);
+    formatter.setUsesGroupingSeparator(false);
+    formatter.setMinimumIntegerDigits(count);
+    formatter.setMaximumFractionDigits(999);
+    return replacingWords(text, [&](const QString& word) {
+        if (const std::optional<std::int64_t> whole = integerValue(word)) {
+            const QString formatted = formattedOrEmpty(formatter, static_cast<double>(*whole));
+            return formatted.section(u'.', 0, 0);
+        }
+        if (const std::optional<double> number = numberValue(word)) {
+            return formattedOrEmpty(formatter, *number);
+        }
+        return word;
+    });
+}
+
+std::optional<int> leadingZerosCount(const QString& answer) {
+    QStringView digits = answer;
+    bool negative = false;
+    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-')) {
+        negative = digits.front() == u'-';
+        digits = digits.sliced(1);
+    }
+    if (digits.isEmpty()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const QChar c : digits) {
+        if (c.unicode() < '0' || c.unicode() > '9') {
+            return std::nullopt;
+        }
+        // Past the limit the exact value no longer matters, only that it is too large.
+        value = std::min(value * 10 + (c.unicode() - '0'), kMaximumLeadingZerosCount + 1);
+    }
+    if (negative && value != 0) {
+        return std::nullopt;
+    }
+    if (value > kMaximumLeadingZerosCount) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString ZAddNumbers::name() const {
+    return QStringLiteral("Add Numbers");
+}
+
+void ZAddNumbers::run(Completion completion) {
+    willRun();
+    complete(completion, combiningNumbers(text, NumberCombination::Sum), true);
+}
+
+QString ZSubtractNumbers::name() const {
+    return QStringLiteral("Subtract Numbers");
+}
+
+void ZSubtractNumbers::run(Completion completion) {
+    willRun();
+    complete(completion, combiningNumbers(text, NumberCombination::Difference), true);
+}
+
+QString ZFormatAsCurrency::name() const {
+    return QStringLiteral("Format as Currency");
+}
+
+void ZFormatAsCurrency::run(Completion completion) {
+    willRun();
+    complete(completion, formattingNumbersAsCurrency(text), true);
+}
+
+QString ZFormatAsScientific::name() const {
+    return QStringLiteral("Scientific Format");
+}
+
+void ZFormatAsScientific::run(Completion completion) {
+    willRun();
+    complete(completion, formattingNumberWords(text, NumberWordStyle::Scientific), true);
+}
+
+QString ZFormatAsOrdinal::name() const {
+    return QStringLiteral("Format as Ordinal");
+}
+
+void ZFormatAsOrdinal::run(Completion completion) {
+    willRun();
+    complete(completion, formattingNumberWords(text, NumberWordStyle::Ordinal), true);
+}
+
+QString ZSpellOutNumbers::name() const {
+    return QStringLiteral("Spell Out Numbers");
+}
+
+void ZSpellOutNumbers::run(Completion completion) {
+    willRun();
+    complete(completion, formattingNumberWords(text, NumberWordStyle::SpellOut), true);
+}
+
+QString ZAddLeadingZeros::name() const {
+    return QStringLiteral("Add Leading Zeros");
+}
+
+void ZAddLeadingZeros::run(Completion completion) {
+    willRun();
+    showPrompt(
+        PromptRequest{QStringLiteral("How many zeroes?"), QString(), false},
+        [input = text, completion](const QString& answer) {
+            const std::optional<int> count = leadingZerosCount(answer);
+            if (!count) {
+                complete(completion, std::nullopt, false);
+                return;
+            }
+            complete(completion, addingLeadingZeros(input, *count), true);
+        },
+        [completion] { complete(completion, std::nullopt, true); });
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// Finding the numbers in a free text and computing with them or rewriting
+// them in the current locale's forms. Two ways of finding numbers are used:
+// the number scan of NumberScanner.h (add, subtract, currency), and the word
+// walk, which cuts the text into words at white space and newlines and
+// rewrites each whole word that reads as a number, leaving all white space as
+// it was (scientific, ordinal, spell-out, leading zeros).
+
+enum class NumberCombination { Sum, Difference };
+
+// Sum: every scanned number added to 0. Difference: the first scanned number
+// minus every later one (0 without numbers). Written by shortestDoubleText:
+// "1-2" sums to "3.0", "10 3 2" gives the difference "5.0".
+QString combiningNumbers(const QString& text, NumberCombination combination);
+
+// Every scanned number replaced by its currency form; everything passed over
+// by the scan stays in place.
+QString formattingNumbersAsCurrency(const QString& text);
+
+// The word walk with a conversion of each word (the last one included).
+QString replacingWords(const QString& text, const std::function<QString(const QString& word)>& convert);
+
+enum class NumberWordStyle {
+    // Words that read as numbers (plain or in the locale's currency form).
+    Scientific,
+    SpellOut,
+    // Words that read as whole numbers only; "2.5" stays.
+    Ordinal,
+};
+
+// Every number word in `style`; other words stay.
+QString formattingNumberWords(const QString& text, NumberWordStyle style);
+
+// Every number word with at least `count` integer digits, without group
+// separators: whole numbers lose any fraction digits ("7" → "007"), other
+// numbers keep theirs.
+QString addingLeadingZeros(const QString& text, int count);
+
+// The count typed into the leading-zeros prompt: a base-10 integer (optional
+// sign, digits only) from 0 to 999; nothing for anything else, so an
+// impossible count never reaches the formatter.
+std::optional<int> leadingZerosCount(const QString& answer);
+
+class ZAddNumbers : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZSubtractNumbers : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZFormatAsCurrency : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZFormatAsScientific : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZFormatAsOrdinal : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+class ZSpellOutNumbers : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+// Asks "How many zeroes?" first. Cancel completes with no text and success;
+// an unusable count with no text and failure.
+class ZAddLeadingZeros : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+}  // namespace scrivloom

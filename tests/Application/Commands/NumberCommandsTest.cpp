@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "Application/Commands/DoubleText.h"
+#include "Application/Commands/NumberCommands.h"
+#include "Application/Commands/NumberScanner.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/PinnedLocale.h"
+#include "tests/support/ResultText.h"
+
+namespace {
+
+using namespace scrivloom;
+using support::q;
+using support::shown;
+
+TEST(ShortestDoubleText, WritesTheShortestRoundTripFormOfTheDouble) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {6.0, "6.0"},
+        {0.5, "0.5"},
+        {1e16, "1e+16"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {-3.0, "-3.0"},
+        {123.456, "123.456"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {-2.5e-7, "-2.5e-07"},
+        {1e300, "1e+300"},
+        {1.5e-300, "1.5e-300"},
+        {5e-324, "5e-324"},
+        {100.0, "100.0"},
+        {9007199254740992.0, "9007199254740992.0"},
+        {9007199254740994.0, "9.007199254740994e+15"},
+        {1e15, "1000000000000000.0"},
+        {12345678.9, "12345678.9"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortestDoubleText(c.value).toStdString(), c.expected);
+    }
+}
+
+TEST(ShortestDoubleText, ReadsBackAsTheSameValue) {
+    for (const double value : {1.0 / 3.0, 2.0 / 3.0 * 1e20, 1e-7 / 3.0, 4.35, 0.1, 1e23, 5e-310}) {
+        EXPECT_EQ(std::strtod(shortestDoubleText(value).toLatin1().constData(), nullptr), value);
+    }
+}
+
+// The numbers and passed-over pieces of a scan, as "[number]" and "<piece>".
+std::string scanned(const char* text) {
+    std::string pieces;
+    const QString input = q(text);
+    scanNumbers(
+        input, [&](double number) { pieces += "[" + shortestDoubleText(number).toStdString() + "]"; },
+        [&](QStringView piece) { pieces += "<" + piece.toString().toStdString() + ">"; });
+    return pieces;
+}
+
+TEST(NumberScan, ReadsNumbersWhereverOneStartsAndPassesOverEverythingElse) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1-2", "[1.0]<->[2.0]"},
+        {"3 -2", "[3.0]< >[-2.0]"},
+        {"a1-b", "<a>[1.0]<-><b>"},
+        {"x 1.5e3 and .5", "<x >[1500.0]< and >[0.5]"},
+        {"1,000", "[1.0]<,>[0.0]"},
+        {"+5 and 5.", "[5.0]< and >[5.0]"},
+        {"1e 1e+ 2E-1", "[1.0]<e >[1.0]<e><+>< >[0.2]"},
+        {"-.+", "<-><.><+>"},
+        {"-.5", "[-0.5]"},
+        {"--", "<-><->"},
+        {".", "<.>"},
+        {"1e400 -1e400 1e-400", "[inf]< >[-inf]< >[0.0]"},
+        {"12€ ✓3", "[12.0]<€ ✓>[3.0]"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scanned(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(NumberScan, ReadsTheDecimalPointAsDotWhateverTheLocale) {
+    const support::PinnedLocale german("de_DE");
+    EXPECT_EQ(scanned("1.5 2,5"), "[1.5]< >[2.0]<,>[5.0]");
+}
+
+TEST(NumberScan, CopesWithAMegabyteOfDigits) {
+    const QString digits(1024 * 1024, u'7');
+    EXPECT_EQ(combiningNumbers(digits, NumberCombination::Sum), QStringLiteral("inf"));
+    EXPECT_EQ(combiningNumbers(QStringLiteral("0.") + digits, NumberCombination::Sum),
+              QStringLiteral("0.7777777777777778"));
+    const QString withSigns = QString(512 * 1024, u'-') + digits;
+    EXPECT_EQ(combiningNumbers(withSigns, NumberCombination::Sum), QStringLiteral("-inf"));
+}
+
+class NumberFormatting : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+
+private:
+    support::PinnedLocale locale_;
+};
+
+TEST_F(NumberFormatting, AddsAndSubtractsTheScannedNumbers) {
+    struct Case {
+        const char* input;
+        NumberCombination combination;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1-2", NumberCombination::Sum, "3.0"},
+        {"3 -2", NumberCombination::Sum, "1.0"},
+        {"", NumberCombination::Sum, "0.0"},
+        {"no numbers", NumberCombination::Difference, "0.0"},
+        {"10 3 2", NumberCombination::Difference, "5.0"},
+        {"-3 -4", NumberCombination::Difference, "1.0"},
+        {"0.1 0.2", NumberCombination::Sum, "0.30000000000000004"},
+        {"5000000000000000 5000000000000000", NumberCombination::Sum, "1e+16"},
+        {"total: 1.25\n2.25\n", NumberCombination::Sum, "3.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(combiningNumbers(q(c.input), c.combination).toStdString(), c.expected) << c.input;
+    }
+}
+
+TEST_F(NumberFormatting, CurrencyKeepsEverythingBetweenTheNumbers) {
+    EXPECT_EQ(formattingNumbersAsCurrency(q("Price 5 and 10.5, well-known x-1")).toStdString(),
+              "Price $5.00 and $10.50, well-known x-$1.00");
+    EXPECT_EQ(formattingNumbersAsCurrency(q("-3\n")).toStdString(), "-$3.00\n");
+    EXPECT_EQ(formattingNumbersAsCurrency(q("none")).toStdString(), "none");
+    EXPECT_EQ(formattingNumbersAsCurrency(q("")).toStdString(), "");
+}
+
+TEST_F(NumberFormatting, TheWordWalkRewritesWholeWordsAndKeepsAllWhiteSpace) {
+    const auto bracketed = [](const QString& word) { return u'<' + word + u'>'; };
+    EXPECT_EQ(replacingWords(q("  a bc\t\r\nd "), bracketed).toStdString(), "  <a> <bc>\t\r\n<d> <>");
+    EXPECT_EQ(replacingWords(q("last"), bracketed).toStdString(), "<last>");
+    EXPECT_EQ(replacingWords(q(""), bracketed).toStdString(), "<>");
+    EXPECT_EQ(replacingWords(q("e\u0301\u2003x"), bracketed).toStdString(), "<e\u0301>\u2003<x>");
+}
+
+TEST_F(NumberFormatting, RewritesNumberWordsInEachStyle) {
+    struct Case {
+        const char* input;
+        NumberWordStyle style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1234 apples and 0.5", NumberWordStyle::Scientific, "1.234E3 apples and 5E-1"},
+        {"I have 42", NumberWordStyle::SpellOut, "I have forty-two"},
+        {"2.5 cups", NumberWordStyle::SpellOut, "two point five cups"},
+        // A word in the locale's currency form is read as its amount.
+        {"$5.00 each", NumberWordStyle::SpellOut, "five each"},
+        {"1 2.5 3\n11 x22", NumberWordStyle::Ordinal, "1st 2.5 3rd\n11th x22"},
+        {"1,000 items", NumberWordStyle::Ordinal, "1,000th items"},
+        {"no numbers", NumberWordStyle::Scientific, "no numbers"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formattingNumberWords(q(c.input), c.style).toStdString(), c.expected) << c.input;
+    }
+}
+
+TEST_F(NumberFormatting, PadsNumberWordsWithLeadingZeros) {
+    struct Case {
+        const char* input;
+        int count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"7 and 42", 3, "007 and 042"}, {"7 42", 0, "7 42"}, {"1.5 x", 3, "001.5 x"}, {"12345", 2, "12345"},
+        {"1,234", 6, "001234"},         {"-7", 3, "-007"},   {"abc 7", 2, "abc 07"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(addingLeadingZeros(q(c.input), c.count).toStdString(), c.expected) << c.input;
+    }
+}
+
+TEST(LeadingZerosCount, AcceptsBaseTenIntegersFromZeroTo999) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"3", 3},
+        {"+3", 3},
+        {"003", 3},
+        {"0", 0},
+        {"-0", 0},
+        {"999", 999},
+        {"1000", std::nullopt},
+        {"-1", std::nullopt},
+        {"x", std::nullopt},
+        {"", std::nullopt},
+        {" 3", std::nullopt},
+        {"3 ", std::nullopt},
+        {"3.0", std::nullopt},
+        {"+", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"٣", std::nullopt},
+    };
+    for (const auto& [answer, expected] : cases) {
+        EXPECT_EQ(leadingZerosCount(q(answer)), expected) << answer;
+    }
+}
+
+TEST_F(NumberFormatting, EachCommandHasItsTitleAndCompletesAtOnce) {
+    struct Case {
+        std::function<std::unique_ptr<Command>()> make;
+        const char* title;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<ZAddNumbers>(); }, "Add Numbers", "7.0"},
+        {[] { return std::make_unique<ZSubtractNumbers>(); }, "Subtract Numbers", "1.0"},
+        {[] { return std::make_unique<ZFormatAsCurrency>(); }, "Format as Currency", "$4.00 and $3.00"},
+        {[] { return std::make_unique<ZFormatAsScientific>(); }, "Scientific Format", "4E0 and 3E0"},
+        {[] { return std::make_unique<ZFormatAsOrdinal>(); }, "Format as Ordinal", "4th and 3rd"},
+        {[] { return std::make_unique<ZSpellOutNumbers>(); }, "Spell Out Numbers", "four and three"},
+    };
+    for (const Case& c : cases) {
+        auto command = c.make();
+        EXPECT_EQ(command->name(), q(c.title));
+        command->text = q("4 and 3");
+        support::PendingRun run(*command);
+        EXPECT_EQ(run.result().calls, 1) << c.title;
+        const auto result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(shown(result.text), c.expected);
+    }
+}
+
+TEST_F(NumberFormatting, AddLeadingZerosAsksForTheCount) {
+    const std::pair<const char*, const char*> answers[] = {
+        {"3", "007 and 042"}, {"x", nullptr}, {"", nullptr}, {"1000", nullptr}};
+    for (const auto& [answer, expected] : answers) {
+        support::FakeShell shell;
+        ZAddLeadingZeros command;
+        EXPECT_EQ(command.name(), QStringLiteral("Add Leading Zeros"));
+        command.text = q("7 and 42");
+        support::PendingRun run(command);
+        ASSERT_EQ(shell.sheets().size(), 1u);
+        EXPECT_EQ(shell.lastSheet()->title, QStringLiteral("How many zeroes?"));
+        EXPECT_EQ(shell.lastSheet()->defaultInput, QString());
+        EXPECT_FALSE(shell.lastSheet()->isSecure);
+        EXPECT_EQ(run.result().calls, 0);
+        shell.answerOK(answer);
+        const auto result = run.wait();
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_EQ(result.success, expected != nullptr) << answer;
+        EXPECT_EQ(shown(result.text), expected ? expected : "(nothing)");
+    }
+}
+
+TEST_F(NumberFormatting, AddLeadingZerosCancelledCompletesWithNoTextAndSuccess) {
+    support::FakeShell shell;
+    ZAddLeadingZeros command;
+    command.text = q("7");
+    support::PendingRun run(command);
+    shell.answerCancel();
+    const auto result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+}
+
+TEST_F(NumberFormatting, AddLeadingZerosWithoutAWindowShowsNothingAndNeverCompletes) {
+    support::FakeShell shell;
+    shell.setHasEditor(false);
+    ZAddLeadingZeros command;
+    command.text = q("7");
+    support::PendingRun run(command);
+    platform::Dispatch::drainMain();
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(run.result().calls, 0);
+}
+
+}  // namespace
