@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "Platform/CloudKit/AccountStatus.h"
+#include "Platform/CloudKit/RecordFile.h"
+#include "Platform/CloudKit/SavePolicy.h"
+
+namespace platform::cloudkit {
+
+// The records of one sync folder, read and written synchronously. The
+// asynchronous Database runs these on the store's queue; one process makes
+// its changes one at a time, and every change is one atomic rename, so other
+// processes and sync tools see whole records only.
+class FolderRecordStore {
+public:
+    // Records live in `folder` (empty: no account). Assets of fetched records
+    // are copied into `assetFolder`.
+    FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder);
+
+    // Available when the folder exists and the process may create files in it.
+    AccountStatus accountStatus() const;
+
+    RecordResult fetch(const RecordID& recordID) const;
+
+    // Stores `record` under `policy`. The stored record gets a new change tag
+    // and a modification date of the current second, always later than the
+    // date of the record it replaces, so that every save is seen as newer by
+    // those who compare dates. Answers the saved record: the caller's fields
+    // (a ChangedKeys save: merged with the stored ones) with the new metadata.
+    RecordResult save(const Record& record, SavePolicy policy) const;
+
+    // Removes the record; a record that does not exist is no error.
+    std::optional<Error> remove(const RecordID& recordID) const;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::optional<Error> unavailable() const;
+    std::optional<std::filesystem::path> fileOf(const RecordID& recordID, Error& failure) const;
+
+    std::filesystem::path folder_;
+    std::filesystem::path assetFolder_;
+};
+
+}  // namespace platform::cloudkit

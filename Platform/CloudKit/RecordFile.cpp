@@ -1,0 +1,296 @@
+#include "Platform/CloudKit/RecordFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/PrivateDirectory.h"
+#include "Platform/Foundation/PropertyList.h"
+
+namespace platform::cloudkit {
+namespace {
+
+constexpr std::string_view kExtension = ".record";
+constexpr std::size_t kLongestName = 200;
+// The length of the random part that the atomic writer gives its temporary files.
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::int64_t kFormatVersion = 1;
+
+namespace key {
+constexpr const char* kFormat = "formatVersion";
+constexpr const char* kName = "recordName";
+constexpr const char* kType = "recordType";
+constexpr const char* kCreated = "creationDate";
+constexpr const char* kModified = "modificationDate";
+constexpr const char* kTag = "recordChangeTag";
+constexpr const char* kFields = "fields";
+constexpr const char* kAsset = "asset";
+}  // namespace key
+
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+}
+
+Error corrupt(const std::filesystem::path& file, const std::string& why) {
+    return {ErrorCode::CorruptRecord, "The record file " + file.string() + " is damaged: " + why};
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Writes `bytes` to a new file in `folder` that only the owner can read.
+std::optional<std::filesystem::path> writePrivateCopy(const std::filesystem::path& folder,
+                                                      const PlistData& bytes) {
+    if (createPrivateDirectory(folder)) {
+        return std::nullopt;
+    }
+    std::string pattern = (folder / "asset-XXXXXX").string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    ::close(fd);
+    return std::filesystem::path(pattern);
+}
+
+// The stored form of a field; nothing (with the reason in `failure`) for an
+// asset whose file cannot be read.
+PlistValue encodeField(const FieldValue& value, Error& failure) {
+    PlistValue encoded;
+    std::visit(
+        [&](const auto& field) {
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, Asset>) {
+                const auto bytes = readWholeFile(field.fileURL());
+                if (!bytes) {
+                    failure = {ErrorCode::AssetFileNotFound,
+                               "Cannot read the asset file " + field.fileURL().string()};
+                    return;
+                }
+                PlistDict asset;
+                asset.emplace(key::kAsset, PlistData(bytes->begin(), bytes->end()));
+                encoded = PlistValue(std::move(asset));
+            } else {
+                encoded = PlistValue(field);
+            }
+        },
+        value);
+    return encoded;
+}
+
+// The field stored as `value`; asset bytes go to a private copy in `assetFolder`.
+std::optional<FieldValue> decodeField(const std::filesystem::path& file, const std::string& name,
+                                      const PlistValue& value, const std::filesystem::path& assetFolder,
+                                      Error& failure) {
+    if (const auto* text = value.get<std::string>()) {
+        return FieldValue(*text);
+    }
+    if (const auto* integer = value.get<std::int64_t>()) {
+        return FieldValue(*integer);
+    }
+    if (const auto* real = value.get<double>()) {
+        return FieldValue(*real);
+    }
+    if (const auto* date = value.get<PlistDate>()) {
+        return FieldValue(*date);
+    }
+    const auto* dict = value.get<PlistDict>();
+    const auto found = dict == nullptr ? PlistDict::const_iterator() : dict->find(key::kAsset);
+    const PlistData* bytes =
+        dict == nullptr || found == dict->end() ? nullptr : found->second.get<PlistData>();
+    if (bytes == nullptr) {
+        failure = corrupt(file, "the field " + name + " has a value of no known type");
+        return std::nullopt;
+    }
+    auto copy = writePrivateCopy(assetFolder, *bytes);
+    if (!copy) {
+        failure = {ErrorCode::ServiceUnavailable, "Cannot keep the asset of the field " + name + " in " +
+                                                      assetFolder.string() + ": " + std::strerror(errno)};
+        return std::nullopt;
+    }
+    return FieldValue(Asset::owning(std::move(*copy)));
+}
+
+std::optional<Date> dateIn(const PlistDict& dict, const char* name) {
+    const auto found = dict.find(name);
+    if (found == dict.end()) {
+        return std::nullopt;
+    }
+    if (const auto* date = found->second.get<PlistDate>()) {
+        return *date;
+    }
+    return std::nullopt;
+}
+
+const std::string* stringIn(const PlistDict& dict, const char* name) {
+    const auto found = dict.find(name);
+    return found == dict.end() ? nullptr : found->second.get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::string> recordFileName(std::string_view recordName) {
+    if (recordName.empty() || recordName.size() > kLongestName || recordName.front() == '.') {
+        return std::nullopt;
+    }
+    for (const char c : recordName) {
+        if (!isNameCharacter(c)) {
+            return std::nullopt;
+        }
+    }
+    return std::string(recordName) + std::string(kExtension);
+}
+
+bool isRecordFileName(std::string_view fileName) {
+    if (fileName.size() <= kExtension.size() || !fileName.ends_with(kExtension)) {
+        return false;
+    }
+    return recordFileName(fileName.substr(0, fileName.size() - kExtension.size())).has_value();
+}
+
+namespace {
+
+// Reads the record at `file`; its fields only when `assetFolder` is given.
+RecordResult parseRecordFile(const std::filesystem::path& file, const std::filesystem::path* assetFolder) {
+    std::error_code status;
+    if (!std::filesystem::exists(file, status)) {
+        return {std::nullopt, Error{ErrorCode::UnknownItem, "Record not found: " + file.filename().string()}};
+    }
+    std::string reason;
+    const auto root = PropertyList::readFile(file, &reason);
+    if (!root) {
+        return {std::nullopt, corrupt(file, reason)};
+    }
+    const auto* dict = root->get<PlistDict>();
+    if (dict == nullptr) {
+        return {std::nullopt, corrupt(file, "not a dictionary")};
+    }
+    const std::string* name = stringIn(*dict, key::kName);
+    const std::string* type = stringIn(*dict, key::kType);
+    if (name == nullptr || type == nullptr) {
+        return {std::nullopt, corrupt(file, "no record name or type")};
+    }
+    Record record(*type, RecordID{*name});
+    Record::Metadata metadata;
+    metadata.creationDate = dateIn(*dict, key::kCreated);
+    metadata.modificationDate = dateIn(*dict, key::kModified);
+    if (const std::string* tag = stringIn(*dict, key::kTag)) {
+        metadata.recordChangeTag = *tag;
+    }
+    record.setMetadata(std::move(metadata));
+    if (assetFolder == nullptr) {
+        return {std::move(record), std::nullopt};
+    }
+    if (const auto found = dict->find(key::kFields); found != dict->end()) {
+        const auto* fields = found->second.get<PlistDict>();
+        if (fields == nullptr) {
+            return {std::nullopt, corrupt(file, "fields are not a dictionary")};
+        }
+        for (const auto& [fieldName, value] : *fields) {
+            Error failure{ErrorCode::CorruptRecord, {}};
+            auto decoded = decodeField(file, fieldName, value, *assetFolder, failure);
+            if (!decoded) {
+                return {std::nullopt, std::move(failure)};
+            }
+            record.setObject(fieldName, std::move(*decoded));
+        }
+    }
+    return {std::move(record), std::nullopt};
+}
+
+}  // namespace
+
+RecordResult readRecordFile(const std::filesystem::path& file, const std::filesystem::path& assetFolder) {
+    return parseRecordFile(file, &assetFolder);
+}
+
+RecordResult readRecordMetadata(const std::filesystem::path& file) {
+    return parseRecordFile(file, nullptr);
+}
+
+std::optional<Error> writeRecordFile(const std::filesystem::path& file, const Record& record) {
+    PlistDict fields;
+    for (const auto& [name, value] : record.fields()) {
+        Error failure{ErrorCode::ServiceUnavailable, {}};
+        PlistValue encoded = encodeField(value, failure);
+        if (encoded.isNothing()) {
+            return failure;
+        }
+        fields.emplace(name, std::move(encoded));
+    }
+    PlistDict dict;
+    dict.emplace(key::kFormat, kFormatVersion);
+    dict.emplace(key::kName, record.recordID().recordName);
+    dict.emplace(key::kType, record.recordType());
+    dict.emplace(key::kTag, record.recordChangeTag());
+    dict.emplace(key::kFields, std::move(fields));
+    if (const auto created = record.creationDate()) {
+        dict.emplace(key::kCreated, PlistValue(*created));
+    }
+    if (const auto modified = record.modificationDate()) {
+        dict.emplace(key::kModified, PlistValue(*modified));
+    }
+    std::string reason;
+    if (!platform::writeFileAtomically(
+            file, PropertyList::toXml(PlistValue(std::move(dict))),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &reason)) {
+        return Error{ErrorCode::ServiceUnavailable, "Cannot save the record: " + reason};
+    }
+    return std::nullopt;
+}
+
+int removeAbandonedTemporaryFiles(const std::filesystem::path& file, std::chrono::seconds minimumAge) {
+    const std::string prefix = "." + file.filename().string() + ".";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code status;
+    for (std::filesystem::directory_iterator it(file.parent_path(), status), end; !status && it != end;
+         it.increment(status)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kTemporarySuffixLength || !name.starts_with(prefix)) {
+            continue;
+        }
+        std::error_code timeStatus;
+        const auto written = it->last_write_time(timeStatus);
+        if (timeStatus || now - written < minimumAge) {
+            continue;
+        }
+        std::error_code removeStatus;
+        if (std::filesystem::remove(it->path(), removeStatus)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+}  // namespace platform::cloudkit

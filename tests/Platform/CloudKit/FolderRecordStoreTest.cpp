@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "Platform/CloudKit/FolderRecordStore.h"
+#include "tests/Platform/CloudKit/NoteRecords.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::cloudkit;
+namespace fs = std::filesystem;
+
+using cloudkit_test::kNote;
+
+class FolderRecordStoreTest : public ::testing::Test {
+protected:
+    fs::path syncFolder() const { return sync_.path(); }
+    FolderRecordStore store() const { return FolderRecordStore(sync_.path(), scratch_ / "assets"); }
+
+    Record noteRecord(const std::string& text) { return records_.make(text); }
+    static std::string textOf(const Record& record) { return cloudkit_test::NoteRecords::textOf(record); }
+
+    support::TempDir sync_;
+    support::TempDir scratch_;
+    cloudkit_test::NoteRecords records_;
+};
+
+TEST_F(FolderRecordStoreTest, AccountStatusFollowsTheFolder) {
+    support::writeFile(scratch_ / "plain-file", "x");
+    struct Case {
+        fs::path folder;
+        AccountStatus status;
+    };
+    const Case cases[] = {
+        {"", AccountStatus::NoAccount},
+        {syncFolder(), AccountStatus::Available},
+        {syncFolder() / "missing", AccountStatus::TemporarilyUnavailable},
+        {scratch_ / "plain-file", AccountStatus::TemporarilyUnavailable},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderRecordStore(c.folder, scratch_ / "assets").accountStatus(), c.status) << c.folder;
+    }
+}
+
+TEST_F(FolderRecordStoreTest, AFolderThatCannotBeWrittenIsRestricted) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    fs::permissions(syncFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(store().accountStatus(), AccountStatus::Restricted);
+    fs::permissions(syncFolder(), fs::perms::owner_all);
+}
+
+TEST_F(FolderRecordStoreTest, WithoutAFolderEveryRequestIsRefusedAndNothingIsCreated) {
+    const FolderRecordStore missing(syncFolder() / "missing", scratch_ / "assets");
+    const RecordResult fetched = missing.fetch(kNote);
+    ASSERT_TRUE(fetched.error.has_value());
+    EXPECT_EQ(fetched.error->code, ErrorCode::NotAuthenticated);
+    const RecordResult saved = missing.save(noteRecord("x"), SavePolicy::AllKeys);
+    ASSERT_TRUE(saved.error.has_value());
+    EXPECT_EQ(saved.error->code, ErrorCode::NotAuthenticated);
+    EXPECT_FALSE(fs::exists(syncFolder() / "missing"));
+}
+
+TEST_F(FolderRecordStoreTest, ASavedRecordIsFetchedWithItsTextAndWholeSecondDates) {
+    const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const RecordResult saved = store().save(noteRecord("first"), SavePolicy::IfServerRecordUnchanged);
+    ASSERT_TRUE(saved.record.has_value()) << saved.error->localizedDescription;
+    ASSERT_TRUE(saved.record->modificationDate().has_value());
+    const Date modified = *saved.record->modificationDate();
+    EXPECT_GE(modified, before);
+    EXPECT_EQ(modified, std::chrono::floor<std::chrono::seconds>(modified));
+    EXPECT_EQ(saved.record->creationDate(), modified);
+    EXPECT_EQ(saved.record->recordChangeTag().size(), 16u);
+    EXPECT_TRUE(fs::exists(syncFolder() / "ckNoteRecordName.record"));
+
+    const RecordResult fetched = store().fetch(kNote);
+    ASSERT_TRUE(fetched.record.has_value());
+    EXPECT_EQ(textOf(*fetched.record), "first");
+    EXPECT_EQ(fetched.record->modificationDate(), modified);
+    EXPECT_EQ(fetched.record->recordChangeTag(), saved.record->recordChangeTag());
+}
+
+TEST_F(FolderRecordStoreTest, EverySaveIsLaterThanTheOneBeforeEvenWithinOneSecond) {
+    std::optional<Date> last;
+    std::optional<Date> created;
+    for (int i = 0; i < 5; ++i) {
+        const RecordResult saved = store().save(noteRecord("v" + std::to_string(i)), SavePolicy::AllKeys);
+        ASSERT_TRUE(saved.record.has_value());
+        if (last) {
+            EXPECT_GT(*saved.record->modificationDate(), *last);
+            EXPECT_EQ(saved.record->creationDate(), created);
+        } else {
+            created = saved.record->creationDate();
+        }
+        last = saved.record->modificationDate();
+    }
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "v4");
+}
+
+TEST_F(FolderRecordStoreTest, SaveIfUnchangedRefusesToReplaceChangesItHasNotSeen) {
+    const RecordResult first = store().save(noteRecord("first"), SavePolicy::IfServerRecordUnchanged);
+    ASSERT_TRUE(first.record.has_value());
+
+    // A new record whose name is taken.
+    const RecordResult taken = store().save(noteRecord("second"), SavePolicy::IfServerRecordUnchanged);
+    ASSERT_TRUE(taken.error.has_value());
+    EXPECT_EQ(taken.error->code, ErrorCode::ServerRecordChanged);
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "first");
+
+    // A copy based on the stored record may replace it, once.
+    Record based = *store().fetch(kNote).record;
+    const fs::path asset = scratch_ / "based";
+    support::writeFile(asset, "based");
+    based.setObject("ckTextContentsKey", Asset(asset));
+    const RecordResult replaced = store().save(based, SavePolicy::IfServerRecordUnchanged);
+    ASSERT_TRUE(replaced.record.has_value());
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "based");
+    const RecordResult stale = store().save(based, SavePolicy::IfServerRecordUnchanged);
+    ASSERT_TRUE(stale.error.has_value());
+    EXPECT_EQ(stale.error->code, ErrorCode::ServerRecordChanged);
+}
+
+TEST_F(FolderRecordStoreTest, SaveAllKeysReplacesTheRecordAndChangedKeysKeepsTheOtherFields) {
+    Record first = noteRecord("first");
+    first.setObject("extra", std::string("kept?"));
+    ASSERT_TRUE(store().save(first, SavePolicy::AllKeys).record.has_value());
+
+    ASSERT_TRUE(store().save(noteRecord("merged"), SavePolicy::ChangedKeys).record.has_value());
+    Record merged = *store().fetch(kNote).record;
+    EXPECT_EQ(textOf(merged), "merged");
+    ASSERT_NE(merged.objectForKey("extra"), nullptr);
+    EXPECT_EQ(std::get<std::string>(*merged.objectForKey("extra")), "kept?");
+
+    ASSERT_TRUE(store().save(noteRecord("replaced"), SavePolicy::AllKeys).record.has_value());
+    Record replaced = *store().fetch(kNote).record;
+    EXPECT_EQ(textOf(replaced), "replaced");
+    EXPECT_EQ(replaced.objectForKey("extra"), nullptr);
+}
+
+TEST_F(FolderRecordStoreTest, ADamagedStoredRecordIsReplacedBySaving) {
+    support::writeFile(syncFolder() / "ckNoteRecordName.record", "half a rec");
+    EXPECT_EQ(store().fetch(kNote).error->code, ErrorCode::CorruptRecord);
+    ASSERT_TRUE(store().save(noteRecord("whole"), SavePolicy::IfServerRecordUnchanged).record.has_value());
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "whole");
+}
+
+TEST_F(FolderRecordStoreTest, NamesThatWouldLeaveTheFolderAreRefused) {
+    Record outside("T", RecordID{"../outside"});
+    const RecordResult saved = store().save(outside, SavePolicy::AllKeys);
+    ASSERT_TRUE(saved.error.has_value());
+    EXPECT_EQ(saved.error->code, ErrorCode::InvalidArguments);
+    EXPECT_EQ(store().fetch(RecordID{".hidden"}).error->code, ErrorCode::InvalidArguments);
+    EXPECT_FALSE(fs::exists(syncFolder().parent_path() / "outside.record"));
+}
+
+TEST_F(FolderRecordStoreTest, RemovingARecordMakesItUnknownAndIsNoErrorTwice) {
+    ASSERT_TRUE(store().save(noteRecord("x"), SavePolicy::AllKeys).record.has_value());
+    EXPECT_FALSE(store().remove(kNote).has_value());
+    EXPECT_EQ(store().fetch(kNote).error->code, ErrorCode::UnknownItem);
+    EXPECT_FALSE(store().remove(kNote).has_value());
+}
+
+TEST_F(FolderRecordStoreTest, ASaveSweepsTheTemporaryFileOfAWriterKilledLongAgo) {
+    ASSERT_TRUE(store().save(noteRecord("previous"), SavePolicy::AllKeys).record.has_value());
+    support::writeFile(syncFolder() / ".ckNoteRecordName.record.Q1w2E3", "<?xml half");
+    fs::last_write_time(syncFolder() / ".ckNoteRecordName.record.Q1w2E3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    support::writeFile(syncFolder() / ".ckNoteRecordName.record.R4t5Y6", "<?xml being written");
+
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "previous");
+    ASSERT_TRUE(store().save(noteRecord("next"), SavePolicy::AllKeys).record.has_value());
+    EXPECT_FALSE(fs::exists(syncFolder() / ".ckNoteRecordName.record.Q1w2E3"));
+    EXPECT_TRUE(fs::exists(syncFolder() / ".ckNoteRecordName.record.R4t5Y6"));
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "next");
+}
+
+}  // namespace

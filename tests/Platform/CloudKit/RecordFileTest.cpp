@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "Platform/CloudKit/RecordFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::cloudkit;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+Date at(std::int64_t secondsSinceEpoch) {
+    return Date(std::chrono::seconds(secondsSinceEpoch));
+}
+
+TEST(RecordFileName, AcceptsOnlyNamesThatStayAPlainVisibleFileInTheFolder) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {"ckNoteRecordName", "ckNoteRecordName.record"},
+        {"a.b_c-9", "a.b_c-9.record"},
+        {"", std::nullopt},
+        {".hidden", std::nullopt},
+        {"..", std::nullopt},
+        {"../escape", std::nullopt},
+        {"sub/dir", std::nullopt},
+        {"space name", std::nullopt},
+        {"caf\xC3\xA9", std::nullopt},
+        {std::string(200, 'x'), std::string(200, 'x') + ".record"},
+        {std::string(201, 'x'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(recordFileName(c.name), c.file) << c.name;
+    }
+}
+
+TEST(RecordFileName, TemporaryAndForeignFilesAreNotRecords) {
+    EXPECT_TRUE(isRecordFileName("ckNoteRecordName.record"));
+    EXPECT_FALSE(isRecordFileName(".ckNoteRecordName.record.a1B2c3"));
+    EXPECT_FALSE(isRecordFileName("ckNoteRecordName.record.tmp"));
+    EXPECT_FALSE(isRecordFileName(".record"));
+    EXPECT_FALSE(isRecordFileName("notes.txt"));
+}
+
+TEST(RecordFile, EveryKindOfFieldAndTheMetadataSurviveAWriteAndARead) {
+    support::TempDir folder;
+    support::writeFile(folder / "source", std::string("caf\xC3\xA9\n\0tail", 11));
+    Record record("ckTextContentsKey", RecordID{"ckNoteRecordName"});
+    record.setObject("text", std::string("h\xC3\xA9llo"));
+    record.setObject("count", std::int64_t{-42});
+    record.setObject("ratio", 0.25);
+    record.setObject("when", at(1'700'000'000));
+    record.setObject("ckTextContentsKey", Asset(folder / "source"));
+    record.setMetadata({at(1'600'000'000), at(1'700'000'123), "0123456789abcdef"});
+
+    const fs::path file = folder / "ckNoteRecordName.record";
+    ASSERT_FALSE(writeRecordFile(file, record).has_value());
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    const RecordResult read = readRecordFile(file, folder / "assets");
+    ASSERT_TRUE(read.record.has_value()) << read.error->localizedDescription;
+    const Record& back = *read.record;
+    EXPECT_EQ(back.recordType(), "ckTextContentsKey");
+    EXPECT_EQ(back.recordID().recordName, "ckNoteRecordName");
+    EXPECT_EQ(back.creationDate(), at(1'600'000'000));
+    EXPECT_EQ(back.modificationDate(), at(1'700'000'123));
+    EXPECT_EQ(back.recordChangeTag(), "0123456789abcdef");
+    EXPECT_EQ(std::get<std::string>(*back.objectForKey("text")), "h\xC3\xA9llo");
+    EXPECT_EQ(std::get<std::int64_t>(*back.objectForKey("count")), -42);
+    EXPECT_EQ(std::get<double>(*back.objectForKey("ratio")), 0.25);
+    EXPECT_EQ(std::get<Date>(*back.objectForKey("when")), at(1'700'000'000));
+    const auto* asset = std::get_if<Asset>(back.objectForKey("ckTextContentsKey"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_NE(asset->fileURL(), folder / "source");
+    EXPECT_EQ(support::readFile(asset->fileURL()), std::string("caf\xC3\xA9\n\0tail", 11));
+    EXPECT_EQ(modeOf(asset->fileURL()), 0600u);
+    EXPECT_EQ(modeOf(folder / "assets"), 0700u);
+}
+
+TEST(RecordFile, AFetchedAssetCopyIsDeletedWithTheLastRecordThatHoldsIt) {
+    support::TempDir folder;
+    support::writeFile(folder / "source", "text");
+    Record record("T", RecordID{"r"});
+    record.setObject("a", Asset(folder / "source"));
+    ASSERT_FALSE(writeRecordFile(folder / "r.record", record).has_value());
+
+    fs::path copy;
+    {
+        std::optional<Record> outer;
+        {
+            RecordResult read = readRecordFile(folder / "r.record", folder / "assets");
+            ASSERT_TRUE(read.record.has_value());
+            copy = std::get<Asset>(*read.record->objectForKey("a")).fileURL();
+            outer = read.record;
+        }
+        EXPECT_TRUE(fs::exists(copy));
+    }
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(folder / "source"));
+}
+
+TEST(RecordFile, MissingAndDamagedFilesAreReportedAsSuch) {
+    support::TempDir folder;
+    RecordResult missing = readRecordFile(folder / "r.record", folder / "assets");
+    ASSERT_TRUE(missing.error.has_value());
+    EXPECT_EQ(missing.error->code, ErrorCode::UnknownItem);
+
+    const std::string damaged[] = {
+        "",
+        "<?xml version=\"1.0\"?><plist><dict><key>recordName</key><string>r</str",
+        "<plist><array/></plist>",
+        "<plist><dict><key>recordName</key><string>r</string></dict></plist>",
+        "<plist><dict><key>recordName</key><string>r</string><key>recordType</key><string>T</string>"
+        "<key>fields</key><dict><key>f</key><true/></dict></dict></plist>",
+        "<plist><dict><key>recordName</key><string>r</string><key>recordType</key><string>T</string>"
+        "<key>fields</key><dict><key>f</key><dict><key>other</key><data>AA==</data></dict></dict>"
+        "</dict></plist>",
+    };
+    for (const std::string& bytes : damaged) {
+        support::writeFile(folder / "r.record", bytes);
+        RecordResult read = readRecordFile(folder / "r.record", folder / "assets");
+        EXPECT_FALSE(read.record.has_value()) << bytes;
+        ASSERT_TRUE(read.error.has_value()) << bytes;
+        EXPECT_EQ(read.error->code, ErrorCode::CorruptRecord) << bytes;
+    }
+}
+
+TEST(RecordFile, AnAssetThatCannotBeReadStopsTheWriteAndKeepsTheOldRecord) {
+    support::TempDir folder;
+    Record old("T", RecordID{"r"});
+    old.setObject("v", std::string("old"));
+    ASSERT_FALSE(writeRecordFile(folder / "r.record", old).has_value());
+
+    Record broken("T", RecordID{"r"});
+    broken.setObject("a", Asset(folder / "does-not-exist"));
+    const auto error = writeRecordFile(folder / "r.record", broken);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, ErrorCode::AssetFileNotFound);
+    const RecordResult read = readRecordFile(folder / "r.record", folder / "assets");
+    ASSERT_TRUE(read.record.has_value());
+    EXPECT_EQ(std::get<std::string>(*read.record->objectForKey("v")), "old");
+}
+
+TEST(RecordFile, AWriterKilledBeforeItsRenameLeavesThePreviousRecordWhole) {
+    support::TempDir folder;
+    Record previous("T", RecordID{"r"});
+    previous.setObject("v", std::string("previous"));
+    ASSERT_FALSE(writeRecordFile(folder / "r.record", previous).has_value());
+
+    // What a writer killed after writing half of its temporary file leaves.
+    Record next("T", RecordID{"r"});
+    next.setObject("v", std::string("next"));
+    ASSERT_FALSE(writeRecordFile(folder / "next.record", next).has_value());
+    const std::string whole = support::readFile(folder / "next.record");
+    fs::remove(folder / "next.record");
+    support::writeFile(folder / ".r.record.Zk3q9X", whole.substr(0, whole.size() / 2));
+
+    const RecordResult read = readRecordFile(folder / "r.record", folder / "assets");
+    ASSERT_TRUE(read.record.has_value());
+    EXPECT_EQ(std::get<std::string>(*read.record->objectForKey("v")), "previous");
+}
+
+TEST(RecordFile, OnlyOldTemporaryFilesOfTheRecordAreSwept) {
+    support::TempDir folder;
+    const auto old = fs::file_time_type::clock::now() - 2h;
+    for (const char* name : {".r.record.AAAAAA", ".r.record.BBBBBB", ".r.record.long-suffix",
+                             ".other.record.CCCCCC", "r.record"}) {
+        support::writeFile(folder / name, "x");
+        fs::last_write_time(folder / name, old);
+    }
+    support::writeFile(folder / ".r.record.fresh1", "x");
+
+    EXPECT_EQ(removeAbandonedTemporaryFiles(folder / "r.record", std::chrono::minutes(10)), 2);
+    EXPECT_FALSE(fs::exists(folder / ".r.record.AAAAAA"));
+    EXPECT_FALSE(fs::exists(folder / ".r.record.BBBBBB"));
+    EXPECT_TRUE(fs::exists(folder / ".r.record.fresh1"));
+    EXPECT_TRUE(fs::exists(folder / ".r.record.long-suffix"));
+    EXPECT_TRUE(fs::exists(folder / ".other.record.CCCCCC"));
+    EXPECT_TRUE(fs::exists(folder / "r.record"));
+}
+
+}  // namespace
