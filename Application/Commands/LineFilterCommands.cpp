@@ -1,12 +1,12 @@
 #include "Application/Commands/LineFilterCommands.h"
 
-#include <QStringList>
+#include <vector>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/StoredAnswerPrompt.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CharacterSet.h"
-#include "Platform/Text/Lines.h"
+#include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
 namespace {
@@ -22,20 +22,21 @@ void promptAndFilter(const QString& input, const Command::Completion& completion
 
 QString filteringLinesContaining(const QString& text, const QString& searchText, LineFilter filter) {
     const bool keepMatches = filter == LineFilter::Keep;
-    QStringList taken;
-    for (const QString& line : platform::splitAtNewlines(text)) {
-        if (platform::containsCanonically(line, searchText) == keepMatches) {
-            taken.append(line);
+    const platform::CanonicalMatcher matcher(searchText);
+    std::vector<QStringView> taken;
+    for (const QStringView line : platform::lineViews(text)) {
+        if (matcher.isFoundIn(line) == keepMatches) {
+            taken.push_back(line);
         }
     }
-    return platform::joinLines(taken);
+    return platform::joinLineViews(taken);
 }
 
 QString removingBlankLines(const QString& text) {
     const platform::CharacterSet& blanks = platform::CharacterSet::whitespaces();
     QString result;
     result.reserve(text.size());
-    for (const QString& line : platform::splitAtNewlines(text)) {
+    for (const QStringView line : platform::lineViews(text)) {
         if (!blanks.containsAll(line)) {
             result += line;
             result += u'\n';

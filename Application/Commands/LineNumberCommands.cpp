@@ -2,13 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Text/Lines.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/NumberFormatter.h"
 
 namespace scrivloom {
@@ -44,18 +45,16 @@ void numberWithSeparator(const Command::Completion& completion, const QString& t
 }  // namespace
 
 QString numberLines(const QString& text, const QString& separator, LineNumberStyle style) {
-    return numberLines(platform::splitAtNewlines(text), separator, style);
-}
-
-QString numberLines(const QStringList& lines, const QString& separator, LineNumberStyle style) {
+    const std::vector<QStringView> lines = platform::lineViews(text);
     const auto label = numeral(style);
     const std::int64_t first = firstLineNumber();
     QString result;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    result.reserve(text.size() + qsizetype(lines.size()) * (separator.size() + 8));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
             result += u'\n';
         }
-        result += label(first + i);
+        result += label(first + std::int64_t(i));
         result += separator;
         result += lines[i];
     }
@@ -113,10 +112,9 @@ QString ZAddLineNumbersCustom::name() const {
 
 void ZAddLineNumbersCustom::run(Completion completion) {
     willRun();
-    // The lines are taken now: the text they number is the one the run was given.
-    const QStringList lines = platform::splitAtNewlines(text);
-    const auto onOK = [lines, completion](const QString& separator) {
-        complete(completion, numberLines(lines, separator), true);
+    // The text is taken now: what gets numbered is what the run was given.
+    const auto onOK = [input = text, completion](const QString& separator) {
+        complete(completion, numberLines(input, separator), true);
     };
     const auto onCancel = [completion] { ZRunShellCommand::cancelPrompt(completion, true); };
     // Without an editor window there is nobody to ask: the run ends as a Cancel would.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include "Application/Commands/Command.h"
 
@@ -22,8 +21,6 @@ enum class LineNumberStyle {
 
 // Each line prefixed with its number in `style` and then `separator`.
 QString numberLines(const QString& text, const QString& separator,
-                    LineNumberStyle style = LineNumberStyle::Decimal);
-QString numberLines(const QStringList& lines, const QString& separator,
                     LineNumberStyle style = LineNumberStyle::Decimal);
 
 class ZAddLineNumbersPlain : public Command {

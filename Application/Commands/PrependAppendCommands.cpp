@@ -1,9 +1,9 @@
 #include "Application/Commands/PrependAppendCommands.h"
 
-#include <QStringList>
+#include <vector>
 
 #include "Application/Commands/StoredAnswerPrompt.h"
-#include "Platform/Text/Lines.h"
+#include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
 namespace {
@@ -20,11 +20,22 @@ void promptAndAffix(const QString& input, const Command::Completion& completion,
 }  // namespace
 
 QString affixingLines(const QString& text, const QString& affix, AffixPosition position) {
-    QStringList lines = platform::splitAtNewlines(text);
-    for (QString& line : lines) {
-        line = position == AffixPosition::Prepend ? affix + line : line + affix;
+    const std::vector<QStringView> lines = platform::lineViews(text);
+    QString result;
+    result.reserve(text.size() + qsizetype(lines.size()) * (affix.size() + 1));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            result += u'\n';
+        }
+        if (position == AffixPosition::Prepend) {
+            result += affix;
+            result += lines[i];
+        } else {
+            result += lines[i];
+            result += affix;
+        }
     }
-    return platform::joinLines(lines);
+    return result;
 }
 
 QString ZPrependLinesWith::name() const {

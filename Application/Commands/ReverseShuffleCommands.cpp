@@ -1,14 +1,13 @@
 #include "Application/Commands/ReverseShuffleCommands.h"
 
-#include <QStringList>
 #include <algorithm>
-#include <cstdlib>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Lines.h"
+#include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
 namespace {
@@ -24,20 +23,24 @@ void shuffle(Sequence& items, const RandomSource& random) {
 
 // The characters of `text` as (start, length) spans in UTF-16 units.
 std::vector<std::pair<qsizetype, qsizetype>> characterSpans(const QString& text) {
-    const std::vector<qsizetype> boundaries = platform::graphemeBoundaries(text);
     std::vector<std::pair<qsizetype, qsizetype>> spans;
-    spans.reserve(boundaries.size());
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        spans.emplace_back(boundaries[i], boundaries[i + 1] - boundaries[i]);
-    }
+    spans.reserve(std::size_t(text.size()));
+    platform::forEachGrapheme(text, [&](QStringView character) {
+        spans.emplace_back(character.data() - text.data(), character.size());
+        return true;
+    });
     return spans;
 }
 
 QString joinSpans(const QString& text, const std::vector<std::pair<qsizetype, qsizetype>>& spans) {
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    const QChar* source = text.constData();
+    // Spans are one or two units long as a rule: a plain loop beats a copy call.
     for (const auto& [start, length] : spans) {
-        result.append(QStringView(text).mid(start, length));
+        for (qsizetype k = 0; k < length; ++k) {
+            *out++ = source[start + k];
+        }
     }
     return result;
 }
@@ -45,25 +48,38 @@ QString joinSpans(const QString& text, const std::vector<std::pair<qsizetype, qs
 }  // namespace
 
 std::uint32_t systemRandom(std::uint32_t upperBound) {
-    return arc4random_uniform(upperBound);
+    // Seeded once per thread from the system's entropy; asking the kernel for
+    // every draw would make shuffling a large text take seconds.
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    return std::uniform_int_distribution<std::uint32_t>(0, upperBound - 1)(generator);
 }
 
 QString reversingLines(const QString& text) {
-    QStringList lines = platform::splitAtNewlines(text);
+    std::vector<QStringView> lines = platform::lineViews(text);
     std::reverse(lines.begin(), lines.end());
-    return platform::joinLines(lines);
+    return platform::joinLineViews(lines);
 }
 
 QString reversingCharacters(const QString& text) {
-    auto spans = characterSpans(text);
-    std::reverse(spans.begin(), spans.end());
-    return joinSpans(text, spans);
+    // Each character goes straight to its mirrored place in the result.
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* const end = result.data() + result.size();
+    platform::forEachGrapheme(text, [&](QStringView character) {
+        const qsizetype start = character.data() - text.data();
+        std::copy(character.begin(), character.end(), end - (start + character.size()));
+        return true;
+    });
+    return result;
 }
 
 QString shufflingLines(const QString& text, const RandomSource& random) {
-    QStringList lines = platform::splitAtNewlines(text);
+    std::vector<QStringView> lines = platform::lineViews(text);
     shuffle(lines, random);
-    return platform::joinLines(lines);
+    return platform::joinLineViews(lines);
 }
 
 QString shufflingCharacters(const QString& text, const RandomSource& random) {

@@ -14,7 +14,7 @@ namespace scrivloom {
 // A uniform random whole number in [0, upperBound); upperBound is at least 1.
 using RandomSource = std::function<std::uint32_t(std::uint32_t upperBound)>;
 
-// The system's uniform random source (arc4random_uniform).
+// A uniform random source seeded from the system's entropy.
 std::uint32_t systemRandom(std::uint32_t upperBound);
 
 QString reversingLines(const QString& text);

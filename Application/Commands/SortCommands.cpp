@@ -3,37 +3,66 @@
 #include <locale.h>
 
 #include <QSet>
-#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
 
 namespace scrivloom {
 namespace {
 
-QString joinInOrder(const QStringList& lines, const std::vector<qsizetype>& order) {
-    QStringList sorted;
-    sorted.reserve(qsizetype(order.size()));
-    for (const qsizetype index : order) {
-        sorted.append(lines.at(index));
+// Lines are views into the input text, or into `storage` when a line needs a
+// key of its own; a deque never moves what it holds, so the views stay valid.
+class KeyStore {
+public:
+    QStringView keep(QString text) {
+        storage_.push_back(std::move(text));
+        return storage_.back();
     }
-    return platform::joinLines(sorted);
+
+private:
+    std::deque<QString> storage_;
+};
+
+// A line with its sort key. The first four UTF-16 units of the key, packed
+// into an integer, settle most comparisons without touching the text.
+struct KeyedLine {
+    std::uint64_t prefix = 0;
+    QStringView key;
+    QStringView line;
+};
+
+constexpr qsizetype kPrefixUnits = 4;
+
+KeyedLine keyed(QStringView key, QStringView line) {
+    std::uint64_t prefix = 0;
+    for (qsizetype i = 0; i < kPrefixUnits; ++i) {
+        prefix = (prefix << 16) | (i < key.size() ? key[i].unicode() : 0u);
+    }
+    return {prefix, key, line};
 }
 
-std::vector<qsizetype> inputOrder(qsizetype count) {
-    std::vector<qsizetype> order(std::size_t(count), 0);
-    for (qsizetype i = 0; i < count; ++i) {
-        order[std::size_t(i)] = i;
+// Code-unit order of the keys. Missing units pack as 0, which can only tie
+// with a real U+0000 or a shorter key; ties fall through to the full compare.
+int compareKeys(const KeyedLine& a, const KeyedLine& b) {
+    if (a.prefix != b.prefix) {
+        return a.prefix < b.prefix ? -1 : 1;
     }
-    return order;
+    const qsizetype skip = std::min({kPrefixUnits, a.key.size(), b.key.size()});
+    const std::u16string_view x(reinterpret_cast<const char16_t*>(a.key.utf16()) + skip, a.key.size() - skip);
+    const std::u16string_view y(reinterpret_cast<const char16_t*>(b.key.utf16()) + skip, b.key.size() - skip);
+    return x.compare(y);
 }
 
 // strtof reads through the process locale, which the application sets from the
@@ -50,26 +79,32 @@ bool isCBlank(QChar c) {
 }  // namespace
 
 QString sortLines(const QString& text, StringCompareOptions options, bool descending) {
-    const QStringList lines = platform::splitAtNewlines(text);
-    std::vector<QString> keys;
-    keys.reserve(std::size_t(lines.size()));
-    for (const QString& line : lines) {
-        keys.push_back(options == StringCompareOptions::CaseInsensitive
-                           ? platform::caseFoldedCanonicalForm(line)
-                           : platform::canonicalForm(line));
+    KeyStore store;
+    std::vector<KeyedLine> lines;
+    for (const QStringView line : platform::lineViews(text)) {
+        QStringView key = line;
+        if (options == StringCompareOptions::CaseInsensitive) {
+            key = store.keep(platform::caseFoldedCanonicalForm(line));
+        } else if (std::optional<QString> form = platform::canonicalFormIfDifferent(line)) {
+            key = store.keep(std::move(*form));
+        }
+        lines.push_back(keyed(key, line));
     }
-    // Keys are compared by UTF-16 code units, a total order, so the predicates
-    // are strict weak orders for any content.
-    std::vector<qsizetype> order = inputOrder(lines.size());
-    const auto key = [&](qsizetype index) { return QStringView(keys[std::size_t(index)]); };
+    // Keys compare by code units, a total order, so both predicates are strict
+    // weak orders whatever the lines hold.
     if (descending) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return key(a).compare(key(b)) > 0; });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) > 0; });
     } else {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return key(a).compare(key(b)) < 0; });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) < 0; });
     }
-    return joinInOrder(lines, order);
+    std::vector<QStringView> sorted;
+    sorted.reserve(lines.size());
+    for (const KeyedLine& entry : lines) {
+        sorted.push_back(entry.line);
+    }
+    return platform::joinLineViews(sorted);
 }
 
 std::optional<float> lineNumericValue(QStringView line) {
@@ -102,52 +137,64 @@ std::optional<float> lineNumericValue(QStringView line) {
 }
 
 QString sortLinesNumerically(const QString& text, bool descending) {
-    const QStringList lines = platform::splitAtNewlines(text);
     // The total order behind both predicates: every line falls into one group
     // (a number, a NaN, anything else) and numbers compare by value within
     // their group. Ascending takes the groups in that order, descending in the
     // reverse order with values falling; -0 equals 0, and lines of one group
     // with equal values keep their input order.
-    struct Key {
+    struct NumberedLine {
         int group = 0;
         float value = 0;
+        QStringView line;
     };
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(lines.size()));
-    for (const QString& line : lines) {
+    std::vector<NumberedLine> lines;
+    for (const QStringView line : platform::lineViews(text)) {
         const std::optional<float> value = lineNumericValue(line);
         const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
-        const int orderedGroup = descending ? 2 - group : group;
-        keys.push_back({orderedGroup, group == 0 ? *value : 0.0f});
+        lines.push_back({descending ? 2 - group : group, group == 0 ? *value : 0.0f, line});
     }
-    std::vector<qsizetype> order = inputOrder(lines.size());
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const Key& x = keys[std::size_t(a)];
-        const Key& y = keys[std::size_t(b)];
+    std::stable_sort(lines.begin(), lines.end(), [descending](const NumberedLine& x, const NumberedLine& y) {
         if (x.group != y.group) {
             return x.group < y.group;
         }
         return descending ? x.value > y.value : x.value < y.value;
     });
-    return joinInOrder(lines, order);
+    std::vector<QStringView> sorted;
+    sorted.reserve(lines.size());
+    for (const NumberedLine& entry : lines) {
+        sorted.push_back(entry.line);
+    }
+    return platform::joinLineViews(sorted);
 }
 
 QString removingDuplicateLines(const QString& text, DuplicateRule rule) {
-    const QStringList lines = platform::splitAtNewlines(text);
-    QSet<QString> seen;
-    seen.reserve(lines.size());
-    QStringList kept;
-    for (const QString& line : lines) {
-        const QString compared = rule.ignoreWhitespace ? platform::trimmingWhitespaceAndNewlines(line) : line;
-        const QString key =
-            platform::canonicalForm(rule.ignoreCase ? platform::lowercased(compared, "") : compared);
+    const std::vector<QStringView> lines = platform::lineViews(text);
+    KeyStore store;
+    QSet<QStringView> seen;
+    seen.reserve(qsizetype(lines.size()));
+    std::vector<QStringView> kept;
+    for (const QStringView line : lines) {
+        QStringView compared = line;
+        if (rule.ignoreWhitespace) {
+            QString trimmed = platform::trimmingWhitespaceAndNewlines(line);
+            if (trimmed.size() != line.size()) {
+                compared = store.keep(std::move(trimmed));
+            }
+        }
+        QStringView key = compared;
+        if (rule.ignoreCase) {
+            key = store.keep(platform::lowercased(compared, ""));
+        }
+        if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
+            key = store.keep(std::move(*form));
+        }
         const qsizetype before = seen.size();
         seen.insert(key);
         if (seen.size() != before) {
-            kept.append(rule.ignoreWhitespace && !rule.ignoreCase ? compared : line);
+            kept.push_back(rule.ignoreWhitespace && !rule.ignoreCase ? compared : line);
         }
     }
-    return platform::joinLines(kept);
+    return platform::joinLineViews(kept);
 }
 
 QString ZSortAscending::name() const {

@@ -1,7 +1,7 @@
 #include "Application/Commands/WrapCommands.h"
 
-#include <QStringList>
 #include <utility>
+#include <vector>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Constants.h"
@@ -10,7 +10,7 @@
 #include "Application/Commands/WrapWidth.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/CharacterSet.h"
-#include "Platform/Text/Lines.h"
+#include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
 namespace {
@@ -18,14 +18,14 @@ namespace {
 // The marker repeated on continuation lines: a run of slashes or hashes keeps
 // its length, and the prefix always ends with a space. Empty for a line that
 // does not start with a marker (an indented comment has none).
-QString commentPrefix(const QString& line) {
+QString commentPrefix(QStringView line) {
     QString prefix;
     const auto run = [&line](QChar c) {
         qsizetype length = 0;
         while (length < line.size() && line[length] == c) {
             ++length;
         }
-        return line.left(length);
+        return line.left(length).toString();
     };
     if (line.startsWith(u"//")) {
         prefix = run(u'/');
@@ -43,7 +43,7 @@ QString commentPrefix(const QString& line) {
 // True when the last character of `line` is made only of blanks. Blanks all
 // lie in the basic plane, so a line whose last unit is no blank ends with no
 // blank character and needs no character walk.
-bool endsWithBlank(const QString& line) {
+bool endsWithBlank(QStringView line) {
     const platform::CharacterSet& blanks = platform::CharacterSet::whitespaces();
     if (line.isEmpty() || !blanks.contains(line.back().unicode())) {
         return false;
@@ -54,7 +54,7 @@ bool endsWithBlank(const QString& line) {
 
 // Lines are joined with a space unless the line already ends with a blank;
 // nothing follows the last line.
-void appendUnwrapped(QString& result, const QString& line, bool isLast) {
+void appendUnwrapped(QString& result, QStringView line, bool isLast) {
     result += line;
     if (!isLast && !endsWithBlank(line)) {
         result += u' ';
@@ -98,14 +98,15 @@ QString wrapRespectingCodeComments(const QString& text) {
     const int width = storedCodeCommentWrapLength();
     QString result;
     result.reserve(text.size() + text.size() / 8);
-    for (const QString& line : platform::splitAtNewlines(text)) {
+    for (const QStringView line : platform::lineViews(text)) {
         QString prefix = commentPrefix(line);
         // A marker as wide as the width would leave no room for words.
         if (prefix.size() >= width) {
             prefix.clear();
         }
-        const QStringList pieces = platform::splitAtNewlines(wordWrapped(line, width - int(prefix.size())));
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString wrapped = wordWrapped(line, width - int(prefix.size()));
+        const std::vector<QStringView> pieces = platform::lineViews(wrapped);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
                 result += prefix;
             }
@@ -117,22 +118,22 @@ QString wrapRespectingCodeComments(const QString& text) {
 }
 
 QString unwrappingLines(const QString& text) {
-    const QStringList lines = platform::splitAtNewlines(text);
+    const std::vector<QStringView> lines = platform::lineViews(text);
     QString result;
     result.reserve(text.size() + 1);
-    for (qsizetype k = 0; k < lines.size(); ++k) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
         appendUnwrapped(result, lines[k], k + 1 == lines.size());
     }
     return result;
 }
 
 QString unwrappingLinesKeepingBlankLines(const QString& text) {
-    const QStringList lines = platform::splitAtNewlines(text);
+    const std::vector<QStringView> lines = platform::lineViews(text);
     const platform::CharacterSet& whitespace = platform::CharacterSet::whitespacesAndNewlines();
     QString result;
     result.reserve(text.size() + 1);
     bool previousWasBlank = false;
-    for (qsizetype k = 0; k < lines.size(); ++k) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
         const bool blank = whitespace.containsAll(lines[k]);
         if (blank) {
             result += previousWasBlank ? QStringLiteral("\n") : QStringLiteral("\n\n");

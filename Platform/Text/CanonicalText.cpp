@@ -1,12 +1,12 @@
 #include "Platform/Text/CanonicalText.h"
 
-#include <unicode/normalizer2.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <memory>
 
-#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/BreakIterators.h"
 
 namespace platform {
 namespace {
@@ -14,19 +14,26 @@ namespace {
 // No character below U+00C0 has a decomposition or combines with its
 // neighbours into one character (but for CR LF), so such text is its own
 // canonical form; most lines of real text take this path.
-bool belowFirstDecomposable(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0xC0; });
+bool belowFirstDecomposable(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0; });
 }
 
-const UChar* icu(const QString& text) {
+// Text in which a plain substring search gives the canonical answer: nothing
+// decomposes, and no character spans two units (CR LF aside, which a needle
+// ending in CR could split).
+bool plainForSearch(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0 && c != u'\r'; });
+}
+
+const UChar* icu(QStringView text) {
     return reinterpret_cast<const UChar*>(text.utf16());
 }
 
 // Runs an ICU string transform that reports the length it needs when the
-// buffer is too small, growing the buffer once.
+// buffer is too small, growing the buffer once. Nothing when ICU fails.
 template <typename Transform>
-QString transformed(const QString& text, Transform transform) {
-    QString result(text.size() + text.size() / 2 + 8, Qt::Uninitialized);
+std::optional<QString> transformed(qsizetype sizeHint, Transform transform) {
+    QString result(sizeHint + sizeHint / 2 + 8, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = transform(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -35,69 +42,81 @@ QString transformed(const QString& text, Transform transform) {
         length = transform(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()), &status);
     }
     if (U_FAILURE(status)) {
-        return text;
+        return std::nullopt;
     }
     result.resize(length);
     return result;
 }
 
-QString decomposed(const QString& text) {
+std::optional<QString> decomposedIfDifferent(QStringView text) {
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
     if (U_FAILURE(status)) {
-        return text;
+        return std::nullopt;
     }
     const int32_t normalPrefix = unorm2_spanQuickCheckYes(nfd, icu(text), int32_t(text.size()), &status);
-    if (U_SUCCESS(status) && normalPrefix == text.size()) {
-        return text;
+    if (U_FAILURE(status) || normalPrefix == text.size()) {
+        return std::nullopt;
     }
-    return transformed(text, [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
+    return transformed(text.size(), [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
         return unorm2_normalize(nfd, icu(text), int32_t(text.size()), buffer, capacity, error);
     });
 }
 
-}  // namespace
-
-QString canonicalForm(const QString& text) {
-    if (belowFirstDecomposable(text)) {
-        return text;
-    }
-    return decomposed(text);
+QString decomposed(QStringView text) {
+    return decomposedIfDifferent(text).value_or(text.toString());
 }
 
-QString caseFoldedCanonicalForm(const QString& text) {
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-        return text.toLower();
+}  // namespace
+
+std::optional<QString> canonicalFormIfDifferent(QStringView text) {
+    if (belowFirstDecomposable(text)) {
+        return std::nullopt;
+    }
+    return decomposedIfDifferent(text);
+}
+
+QString canonicalForm(const QString& text) {
+    return canonicalFormIfDifferent(text).value_or(text);
+}
+
+QString caseFoldedCanonicalForm(QStringView text) {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return text.toString().toLower();
     }
     // Folding a decomposed text and decomposing again is the canonical caseless
     // match: folding may produce characters that have decompositions.
     const QString source = decomposed(text);
-    const QString folded = transformed(source, [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
-        return u_strFoldCase(buffer, capacity, icu(source), int32_t(source.size()), U_FOLD_CASE_DEFAULT,
-                             error);
-    });
-    return decomposed(folded);
+    const std::optional<QString> folded =
+        transformed(source.size(), [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
+            return u_strFoldCase(buffer, capacity, icu(source), int32_t(source.size()), U_FOLD_CASE_DEFAULT,
+                                 error);
+        });
+    return decomposed(folded.value_or(source));
 }
 
-bool containsCanonically(const QString& text, const QString& needle) {
-    if (needle.isEmpty()) {
+bool containsCanonically(QStringView text, QStringView needle) {
+    return CanonicalMatcher(needle).isFoundIn(text);
+}
+
+CanonicalMatcher::CanonicalMatcher(QStringView needle)
+    : needle_(decomposed(needle)), plainNeedle_(plainForSearch(needle)), matcher_(needle_) {}
+
+bool CanonicalMatcher::isFoundIn(QStringView text) const {
+    if (needle_.isEmpty()) {
         return false;
     }
-    const auto plain = [](const QString& s) {
-        return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0xC0 && c != u'\r'; });
-    };
-    if (plain(text) && plain(needle)) {
-        return text.contains(needle);
+    if (plainNeedle_ && plainForSearch(text)) {
+        return matcher_.indexIn(text) >= 0;
     }
     const QString haystack = decomposed(text);
-    const QString sought = decomposed(needle);
-    std::vector<qsizetype> boundaries;
-    for (qsizetype at = haystack.indexOf(sought); at >= 0; at = haystack.indexOf(sought, at + 1)) {
-        if (boundaries.empty()) {
-            boundaries = graphemeBoundaries(haystack);
+    std::unique_ptr<icu::BreakIterator> characters;
+    for (qsizetype at = matcher_.indexIn(haystack); at >= 0; at = matcher_.indexIn(haystack, at + 1)) {
+        if (!characters) {
+            characters = makeBreakIterator(BreakKind::Character, haystack);
         }
-        if (std::binary_search(boundaries.begin(), boundaries.end(), at) &&
-            std::binary_search(boundaries.begin(), boundaries.end(), at + sought.size())) {
+        if (!characters ||
+            (characters->isBoundary(int32_t(at)) && characters->isBoundary(int32_t(at + needle_.size())))) {
             return true;
         }
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringMatcher>
+#include <QStringView>
+#include <optional>
 
 namespace platform {
 
@@ -14,14 +17,32 @@ namespace platform {
 // or hash key. Text made only of characters below U+00C0 is returned as it is.
 QString canonicalForm(const QString& text);
 
+// The canonical form of `text` when it differs from `text`; nothing when
+// `text` already is its own canonical form (most lines of real text), so
+// callers can keep using the text itself without a copy.
+std::optional<QString> canonicalFormIfDifferent(QStringView text);
+
 // The canonical form of the full Unicode case folding of `text` ("ß" folds to
 // "ss", "A" to "a"), independent of locale: the key of a case-insensitive
 // comparison.
-QString caseFoldedCanonicalForm(const QString& text);
+QString caseFoldedCanonicalForm(QStringView text);
 
 // True when `needle` occurs in `text` under canonical equivalence, case-
 // sensitively, and the occurrence starts and ends between whole characters
 // (so "e" is not found in "é"). An empty needle is never found.
-bool containsCanonically(const QString& text, const QString& needle);
+bool containsCanonically(QStringView text, QStringView needle);
+
+// Looks for one needle in many texts, with the same answers as
+// containsCanonically; the needle is prepared once.
+class CanonicalMatcher {
+public:
+    explicit CanonicalMatcher(QStringView needle);
+    bool isFoundIn(QStringView text) const;
+
+private:
+    QString needle_;
+    bool plainNeedle_ = false;
+    QStringMatcher matcher_;
+};
 
 }  // namespace platform
