@@ -1,6 +1,7 @@
 #include "Damask/XMLBuilder.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <QtGlobal>
@@ -211,6 +212,12 @@ XMLParseResult XMLBuilder::parseAttributedString() {
         result.error = std::move(error);
     }
     parser_ = nullptr;
+    // Declarations in a document type are kept by the parser in a document of
+    // its own even in this mode; it is ours to free.
+    if (context->myDoc) {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(context);
     return result;
 }

@@ -81,4 +81,9 @@ const T* findAttributeOf(const AttributeDictionary& attributes, const AttributeN
     return value ? value->get<T>() : nullptr;
 }
 
+// The results point into the dictionary, so a temporary one would leave them dangling.
+const AttributeValue* findAttribute(AttributeDictionary&& attributes, const AttributeName& name) = delete;
+template <class T>
+const T* findAttributeOf(AttributeDictionary&& attributes, const AttributeName& name) = delete;
+
 }  // namespace platform

@@ -107,8 +107,9 @@ TEST(Composition, ImagesBecomeAttachmentsWithTheBaselineInTheirBounds) {
     EXPECT_EQ(attachment->image->pixels.pixelColor(2, 2), kRed);
 
     const platform::Image plain = platform::Image::fromPixels(pixels, false);
-    const auto* untinted = platform::findAttributeOf<platform::TextAttachment>(
-        composed({plain}, style).attributes(0), attribute::kAttachment);
+    const AttributedString plainText = composed({plain}, style);
+    const auto* untinted =
+        platform::findAttributeOf<platform::TextAttachment>(plainText.attributes(0), attribute::kAttachment);
     ASSERT_NE(untinted, nullptr);
     EXPECT_EQ(untinted->image->pixels.pixelColor(2, 2), QColor(0, 0, 0));
 }

@@ -87,8 +87,8 @@ TEST(StyleAttributes, FeaturesAreGatheredInOrderOntoTheFont) {
                             Part::fontFeature(StylisticAlternates::three(true)),
                             Part::contextualAlternates(ContextualAlternates::swashAlternates(false)),
                             Part::stylisticAlternates(StylisticAlternates::one(false))};
-    const auto* font =
-        platform::findAttributeOf<platform::Font>(style.attributeDictionary(), attribute::kFont);
+    const AttributeDictionary attributes = style.attributeDictionary();
+    const auto* font = platform::findAttributeOf<platform::Font>(attributes, attribute::kFont);
     ASSERT_NE(font, nullptr);
     const std::vector<FontFeatureSetting> expected = {
         {35, 6}, {21, 1}, {6, 0}, {11, 2}, {10, 0}, {37, 1}, {35, 3}, {36, 3},
@@ -98,8 +98,8 @@ TEST(StyleAttributes, FeaturesAreGatheredInOrderOntoTheFont) {
 
 TEST(StyleAttributes, SuperscriptFalseAsksForTheNormalPosition) {
     const StringStyle style{Part::font(kMenlo), Part::superscript(false)};
-    const auto* font =
-        platform::findAttributeOf<platform::Font>(style.attributeDictionary(), attribute::kFont);
+    const AttributeDictionary attributes = style.attributeDictionary();
+    const auto* font = platform::findAttributeOf<platform::Font>(attributes, attribute::kFont);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->featureSettings(), (std::vector<FontFeatureSetting>{{10, 0}}));
 }
@@ -135,8 +135,8 @@ TEST(StyleAttributes, ParagraphStylesMergeSettingBySetting) {
     existing.alignment = TextAlignment::right;
     const AttributeDictionary text{{attribute::kParagraphStyle, existing}};
     const StringStyle style{Part::alignment(TextAlignment::center), Part::lineSpacing(4)};
-    const auto* merged = platform::findAttributeOf<ParagraphStyle>(style.attributeDictionary(&text),
-                                                                   attribute::kParagraphStyle);
+    const AttributeDictionary attributes = style.attributeDictionary(&text);
+    const auto* merged = platform::findAttributeOf<ParagraphStyle>(attributes, attribute::kParagraphStyle);
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(merged->alignment, TextAlignment::right);
     EXPECT_EQ(merged->lineSpacing, 4);
