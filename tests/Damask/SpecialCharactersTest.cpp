@@ -10,6 +10,7 @@
 #include "Damask/Tab.h"
 #include "Damask/Tracking.h"
 #include "Damask/Transform.h"
+#include "Damask/XMLStyleRule.h"
 #include "DamaskTestSupport.h"
 #include "Platform/Text/Locale.h"
 
@@ -31,6 +32,23 @@ TEST(Special, ScalarsNamesAndDescriptions) {
     ASSERT_EQ(everyCase().size(), 26u);
     EXPECT_EQ(everyCase().front(), Special::tab);
     EXPECT_EQ(everyCase().back(), Special::objectReplacementCharacter);
+}
+
+TEST(Special, ReplacedCaseListDecidesTheTaggedNames) {
+    const std::vector<Special> all = everyCase();
+    setEveryCase({Special::emDash});
+    const std::vector<XMLStyleRule> rules = specialCharacterRules();
+    const StringStyle style{StringStyle::Part::xmlRules({})};
+    const QString dashed = style.makeAttributedString("a<DMK:emDash/>b").string();
+    const QString tabbed = style.makeAttributedString("a<DMK:tab/>b").string();
+    setEveryCase(all);
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].kind(), XMLStyleRule::Kind::enter);
+    EXPECT_EQ(rules[0].element(), QStringLiteral("DMK:emDash"));
+    EXPECT_EQ(rules[1].kind(), XMLStyleRule::Kind::style);
+    EXPECT_EQ(dashed, QStringLiteral("a") + QChar(0x2014) + "b");
+    // Without its rule the element is an unnamed one: it vanishes.
+    EXPECT_EQ(tabbed, QStringLiteral("ab"));
 }
 
 TEST(HeadingLevel, RawValuesOutsideZeroToSixGiveNothing) {

@@ -89,6 +89,14 @@ TEST(XMLBuilder, UnnamedElementsVanishAndMissingRegistryNamesAreReported) {
     EXPECT_EQ(names, QStringList{"zz"});
 }
 
+TEST(XMLBuilder, MissingRegistryNameIsPrintedOncePerElement) {
+    const auto registry = std::make_shared<NamedStyles>(std::map<QString, StringStyle>{});
+    ::testing::internal::CaptureStdout();
+    const AttributedString text = parsed("a<x>b</x>c", {XMLStyleRule::styles(registry)});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Requesting unregistered style x\n");
+    EXPECT_EQ(text.string(), QStringLiteral("abc"));
+}
+
 TEST(XMLBuilder, StyleRuleWinsOverARegistryEntryWhereverItStands) {
     auto registry =
         std::make_shared<NamedStyles>(std::map<QString, StringStyle>{{"q", StringStyle{Part::color(kRed)}}});
