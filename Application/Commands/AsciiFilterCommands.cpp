@@ -1,25 +1,21 @@
 #include "Application/Commands/AsciiFilterCommands.h"
 
 #include "Application/Commands/Completing.h"
-#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/CharacterWalk.h"
 
 namespace scrivloom {
 
 bool isAsciiCharacter(QStringView character) {
-    return (character.size() == 1 && character.front().unicode() < 0x80) || character == u"\r\n";
+    if (character.size() == 1) {
+        return character.front().unicode() < 0x80;
+    }
+    return character.size() == 2 && character[0] == u'\r' && character[1] == u'\n';
 }
 
 QString filteringAscii(const QString& text, AsciiFilter filter) {
     const bool keepAscii = filter == AsciiFilter::KeepAscii;
-    QString kept;
-    kept.reserve(text.size());
-    platform::forEachGrapheme(text, [&](QStringView character) {
-        if (isAsciiCharacter(character) == keepAscii) {
-            kept += character;
-        }
-        return true;
-    });
-    return kept;
+    return platform::keepingCharactersWhere(
+        text, [keepAscii](QStringView character) { return isAsciiCharacter(character) == keepAscii; });
 }
 
 QString ZKeepAscii::name() const {

@@ -5,6 +5,7 @@
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/NumberSymbols.h"
@@ -24,30 +25,19 @@ QString keepingNumbers(const QString& text) {
     const auto allowed = platform::CharacterSet::fromCharacters(
         QStringLiteral("0123456789-") + (separator.isEmpty() ? QStringLiteral(".") : separator));
     const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
-    QString kept;
-    kept.reserve(text.size());
-    platform::forEachGrapheme(text, [&](QStringView character) {
-        if (containsOnly(character, allowed) || containsOnly(character, spacing)) {
-            kept += character;
-        }
-        return true;
+    return platform::keepingCharactersWhere(text, [&](QStringView character) {
+        return containsOnly(character, allowed) || containsOnly(character, spacing);
     });
-    return kept;
 }
 
 QString removingConsecutiveWhitespace(const QString& text) {
-    QString result;
-    result.reserve(text.size());
     bool previousWasWhitespace = false;
-    platform::forEachGrapheme(text, [&](QStringView character) {
+    return platform::keepingCharactersWhere(text, [&](QStringView character) {
         const bool whitespace = isWhitespaceCharacter(character);
-        if (!(whitespace && previousWasWhitespace)) {
-            result += character;
-        }
+        const bool keep = !(whitespace && previousWasWhitespace);
         previousWasWhitespace = whitespace;
-        return true;
+        return keep;
     });
-    return result;
 }
 
 QString slugified(const QString& text) {
@@ -57,7 +47,7 @@ QString slugified(const QString& text) {
     slug.reserve(words.size());
     // Skipped characters leave the flag alone, so "a & b" gives one separator.
     bool lastWasWhitespace = false;
-    platform::forEachGrapheme(words, [&](QStringView character) {
+    platform::forEachCharacter(words, [&](QStringView character) {
         if (!isAsciiCharacter(character) || punctuation.contains(platform::firstScalar(character))) {
             return true;
         }

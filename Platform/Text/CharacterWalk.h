@@ -1,0 +1,128 @@
+#pragma once
+
+#include <unicode/uchar.h>
+
+#include <QString>
+#include <QStringView>
+
+#include "Platform/Text/BreakIterators.h"
+
+namespace platform {
+
+namespace characterwalk {
+
+// The scalar at `index` (a surrogate pair as one) and its UTF-16 length.
+inline char32_t scalarAt(QStringView text, qsizetype index, qsizetype& length) {
+    const QChar unit = text[index];
+    if (unit.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
+        length = 2;
+        return QChar::surrogateToUcs4(unit, text[index + 1]);
+    }
+    length = 1;
+    return unit.unicode();
+}
+
+// True for the scalars that join the character before them whatever it is
+// (combining marks, the zero-width joiner, spacing marks). No ASCII scalar does.
+inline bool joinsPrevious(char32_t scalar) {
+    if (scalar < 0x80) {
+        return false;
+    }
+    const auto kind = u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
+}
+
+// Where the character that starts at the boundary `start` ends, when the
+// cluster rules settle it from the scalar there and the one after; 0 when
+// only the full rules can tell (Hangul, emoji, regional indicators, prepended
+// marks, and anything followed by a joining scalar).
+inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
+    const qsizetype size = text.size();
+    qsizetype length = 1;
+    const char32_t scalar = scalarAt(text, start, length);
+    const qsizetype next = start + length;
+    if (scalar == u'\r') {
+        return next < size && text[next] == u'\n' ? next + 1 : next;
+    }
+    // Controls and line feeds are characters of their own on both sides.
+    const bool control =
+        scalar < 0x80 ? scalar < 0x20 || scalar == 0x7F
+                      : u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_CONTROL;
+    if (control) {
+        return next;
+    }
+    if (scalar >= 0x80 &&
+        (u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER ||
+         u_hasBinaryProperty(UChar32(scalar), UCHAR_EXTENDED_PICTOGRAPHIC))) {
+        return 0;
+    }
+    if (next == size || text[next].unicode() < 0x80) {
+        return next;
+    }
+    qsizetype nextLength = 1;
+    return joinsPrevious(scalarAt(text, next, nextLength)) ? 0 : next;
+}
+
+}  // namespace characterwalk
+
+// Calls `visit(start, end)` with the UTF-16 range of each character (extended
+// grapheme cluster) of `text`, in order, until it returns false. The ranges
+// are exactly those of forEachGrapheme(); this walk is for commands that look
+// at every character of a whole note.
+//
+// Most characters are one scalar that no cluster rule ties to its neighbours
+// (a letter, digit, space or control not followed by a combining mark): those
+// are split here from two property look-ups. ICU's break iterator decides
+// everything else, starting from a position already known to be a boundary.
+template <typename Visit>
+void walkCharacters(QStringView text, Visit&& visit) {
+    std::unique_ptr<icu::BreakIterator> iterator;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = characterwalk::plainCharacterEnd(text, start);
+        if (end == 0) {
+            if (!iterator) {
+                iterator = makeBreakIterator(BreakKind::Character, text);
+            }
+            // Without ICU's rules one code unit per character keeps callers going.
+            end = iterator ? qsizetype(iterator->following(int32_t(start))) : start + 1;
+        }
+        if (!visit(start, end)) {
+            return;
+        }
+        start = end;
+    }
+}
+
+// The same walk, handing `visit` each character as a view into `text`.
+template <typename Visit>
+void forEachCharacter(QStringView text, Visit&& visit) {
+    walkCharacters(text,
+                   [&](qsizetype start, qsizetype end) { return visit(text.sliced(start, end - start)); });
+}
+
+// The characters of `text` for which `keep(character)` holds, in order.
+// `keep` sees every character once, from first to last, so it may carry state
+// from one character to the next. Neighbouring kept characters are copied as
+// one run.
+template <typename Keep>
+QString keepingCharactersWhere(QStringView text, Keep&& keep) {
+    QString kept;
+    kept.reserve(text.size());
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    walkCharacters(text, [&](qsizetype start, qsizetype end) {
+        if (keep(text.sliced(start, end - start))) {
+            if (start != runEnd) {
+                kept.append(text.sliced(runStart, runEnd - runStart));
+                runStart = start;
+            }
+            runEnd = end;
+        }
+        return true;
+    });
+    kept.append(text.sliced(runStart, runEnd - runStart));
+    return kept;
+}
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <random>
+#include <vector>
+
+#include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/Graphemes.h"
+
+namespace {
+
+std::vector<qsizetype> walkedBoundaries(QStringView text) {
+    std::vector<qsizetype> boundaries{0};
+    platform::walkCharacters(text, [&](qsizetype start, qsizetype end) {
+        EXPECT_EQ(start, boundaries.back());
+        boundaries.push_back(end);
+        return true;
+    });
+    return boundaries;
+}
+
+// Pieces that meet every cluster rule next to ASCII: line breaks, combining
+// marks and spacing marks after ASCII letters, a prepended mark before ASCII,
+// emoji with modifiers and joiners, flags, Hangul syllables and controls.
+const char* const kPieces[] = {"a",
+                               "Z",
+                               " ",
+                               "\r",
+                               "\n",
+                               "\r\n",
+                               "\t",
+                               "\x7f",
+                               "\u0085",
+                               "\u2028",
+                               "\u00e9",
+                               "\u00df",
+                               "\u0416",
+                               "\u0301",
+                               "e\u0301",
+                               "\u0903",
+                               "\u0915\u094d\u0937",
+                               "\u0e01\u0e33",
+                               "\u0600",
+                               "\u0600"
+                               "1",
+                               "\u00ad",
+                               "\u200b",
+                               "\u200d",
+                               "\ufeff",
+                               "\U0001F469",
+                               "\U0001F3FD",
+                               "\U0001F44D",
+                               "\u2764\ufe0f",
+                               "\U0001F1E9\U0001F1EA",
+                               "\U0001F1EB",
+                               "\u1100",
+                               "\u1161",
+                               "\u11a8",
+                               "\uac00",
+                               "\uac01",
+                               "\U0001D11E",
+                               "\U000E0020",
+                               "\u0378"};
+
+TEST(CharacterWalk, BoundariesAreThoseOfTheGraphemeRules) {
+    const char* const fixed[] = {"",
+                                 "a",
+                                 "\r\n",
+                                 "a\r\nb",
+                                 "e\u0301x",
+                                 "\u0600"
+                                 "1",
+                                 "x\u200d\U0001F469",
+                                 "\U0001F1E9\U0001F1EA\U0001F1EB",
+                                 "\r\r\n\n",
+                                 "ab\u0903c"};
+    for (const char* text : fixed) {
+        const QString string = QString::fromUtf8(text);
+        EXPECT_EQ(walkedBoundaries(string), platform::graphemeBoundaries(string)) << text;
+    }
+
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> piece(0, int(std::size(kPieces)) - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i) {
+            text += QString::fromUtf8(kPieces[piece(random)]);
+        }
+        ASSERT_EQ(walkedBoundaries(text), platform::graphemeBoundaries(text)) << text.toStdString();
+    }
+}
+
+TEST(CharacterWalk, StopsWhenTheVisitorSaysSo) {
+    int visits = 0;
+    platform::walkCharacters(QStringLiteral("abé\u0301cd"), [&](qsizetype, qsizetype end) {
+        ++visits;
+        return end < 3;
+    });
+    EXPECT_EQ(visits, 3);
+}
+
+TEST(CharacterWalk, LoneSurrogatesAreCharactersOfTheirOwn) {
+    const QString text = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00);
+    EXPECT_EQ(walkedBoundaries(text), (std::vector<qsizetype>{0, 1, 2, 3, 4}));
+}
+
+TEST(CharacterWalk, KeepingCharactersWhereSeesEveryCharacterInOrder) {
+    const QString text = QStringLiteral("ab e\u0301\r\n🎉cd");
+    QStringList seen;
+    const QString kept = platform::keepingCharactersWhere(text, [&](QStringView character) {
+        seen.append(character.toString());
+        return seen.size() % 2 == 1;
+    });
+    EXPECT_EQ(seen, platform::graphemes(text));
+    EXPECT_EQ(kept, QStringLiteral("a \r\nc"));
+
+    EXPECT_EQ(platform::keepingCharactersWhere(text, [](QStringView) { return true; }), text);
+    EXPECT_EQ(platform::keepingCharactersWhere(text, [](QStringView) { return false; }), QString());
+    EXPECT_EQ(platform::keepingCharactersWhere(QString(), [](QStringView) { return true; }), QString());
+}
+
+}  // namespace
