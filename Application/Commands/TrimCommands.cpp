@@ -7,36 +7,22 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Lines.h"
-#include "Platform/Text/RegularExpression.h"
-#include "Platform/Text/Trimming.h"
 
 namespace scrivloom {
 
 namespace {
 
-template <typename Transform>
-QString transformingLines(const QString& text, Transform transform) {
+// Removing the members of a set from the ends of each line is also what the
+// patterns "^\s+" and "\s+$" (or a bracket of typed characters) would remove
+// line by line: inside a line, which holds no newline characters, ICU's \s
+// is exactly the whitespace set. Trimming by set needs no pattern built from
+// what the user typed, and no regular expression per line.
+QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, TrimmedEnds ends) {
     QStringList lines = platform::splitAtNewlines(text);
     for (QString& line : lines) {
-        line = transform(line);
+        line = platform::trimmingCharacters(line, set, ends);
     }
     return platform::joinLines(lines);
-}
-
-// Each line as it was, joined the way every per-line command joins.
-QString rejoinedLines(const QString& text) {
-    return platform::joinLines(platform::splitAtNewlines(text));
-}
-
-// A bracket expression of exactly the scalars of `characters`. Each one is
-// written as its code point, so none of them can open a range, close the
-// bracket, negate it or start an escape the way the raw character would.
-QString bracketExpression(const QString& characters) {
-    QString expression = QStringLiteral("[");
-    for (const char32_t scalar : characters.toUcs4()) {
-        expression += QStringLiteral("\\x{%1}").arg(static_cast<uint>(scalar), 0, 16);
-    }
-    return expression + u']';
 }
 
 }  // namespace
@@ -45,34 +31,12 @@ QString trimmingWhitespace(const QString& text) {
     return platform::trimmingWhitespaceAndNewlines(text);
 }
 
-QString trimmingWhitespacePerLine(const QString& text) {
-    return transformingLines(text, [](const QString& line) { return platform::trimmingWhitespace(line); });
-}
-
-QString removingMatchesPerLine(const QString& text, const QString& pattern) {
-    const auto expression = platform::RegularExpression::make(pattern);
-    if (!expression) {
-        return rejoinedLines(text);
-    }
-    return transformingLines(
-        text, [&](const QString& line) { return expression->replacingMatches(line, QString()); });
+QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends) {
+    return trimmingPerLine(text, platform::CharacterSet::whitespaces(), ends);
 }
 
 QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends) {
-    if (characters.isEmpty()) {
-        return rejoinedLines(text);
-    }
-    switch (ends) {
-        case TrimmedEnds::Leading:
-            return removingMatchesPerLine(text, u'^' + bracketExpression(characters) + u'+');
-        case TrimmedEnds::Trailing:
-            return removingMatchesPerLine(text, bracketExpression(characters) + QStringLiteral("+$"));
-        case TrimmedEnds::Both:
-            break;
-    }
-    const auto set = platform::CharacterSet::fromCharacters(characters);
-    return transformingLines(text,
-                             [&](const QString& line) { return platform::trimmingCharacters(line, set); });
+    return trimmingPerLine(text, platform::CharacterSet::fromCharacters(characters), ends);
 }
 
 QString ZTrimWhitespace::name() const {
@@ -90,7 +54,7 @@ QString ZTrimWhitespacePerLine::name() const {
 
 void ZTrimWhitespacePerLine::run(Completion completion) {
     willRun();
-    complete(completion, trimmingWhitespacePerLine(text), true);
+    complete(completion, trimmingWhitespacePerLine(text, TrimmedEnds::Both), true);
 }
 
 QString ZTrimLeadingWhitespacePerLine::name() const {
@@ -99,7 +63,7 @@ QString ZTrimLeadingWhitespacePerLine::name() const {
 
 void ZTrimLeadingWhitespacePerLine::run(Completion completion) {
     willRun();
-    complete(completion, removingMatchesPerLine(text, QStringLiteral("^\\s+")), true);
+    complete(completion, trimmingWhitespacePerLine(text, TrimmedEnds::Leading), true);
 }
 
 QString ZTrimTrailingWhitespacePerLine::name() const {
@@ -108,7 +72,7 @@ QString ZTrimTrailingWhitespacePerLine::name() const {
 
 void ZTrimTrailingWhitespacePerLine::run(Completion completion) {
     willRun();
-    complete(completion, removingMatchesPerLine(text, QStringLiteral("\\s+$")), true);
+    complete(completion, trimmingWhitespacePerLine(text, TrimmedEnds::Trailing), true);
 }
 
 CharacterTrimCommand::CharacterTrimCommand(QString title, std::string answerKey, TrimmedEnds ends)

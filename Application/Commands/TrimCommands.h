@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Application/Commands/Command.h"
+#include "Platform/Text/Trimming.h"
 
 namespace scrivloom {
 
@@ -11,18 +12,17 @@ namespace scrivloom {
 // lines. The per-line forms split at every newline character and join the
 // lines with "\n", with no break after the last one.
 
+using platform::TrimmedEnds;
+
 // Whitespace and newlines removed from both ends of the whole text.
 QString trimmingWhitespace(const QString& text);
-// Whitespace (not newlines) removed from both ends of each line.
-QString trimmingWhitespacePerLine(const QString& text);
-// Every match of the regular expression `pattern` removed from each line.
-// A pattern that does not compile leaves each line as it is.
-QString removingMatchesPerLine(const QString& text, const QString& pattern);
 
-enum class TrimmedEnds { Leading, Trailing, Both };
+// Whitespace (tab and space separators; a line holds no newlines) removed
+// from the chosen ends of each line.
+QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends);
 
 // The scalars of `characters` removed from the chosen ends of each line. Every
-// typed character stands for itself, even one with a meaning in regular
+// typed character stands for itself, also one that has a meaning in regular
 // expressions ("-", "]", "^", "\"); an empty `characters` leaves each line as it is.
 QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends);
 
@@ -50,9 +50,9 @@ public:
     void run(Completion completion) override;
 };
 
-// The three commands that ask which characters to trim. The answer is stored
-// under the command's key and offered the next time. Cancel, or no window to
-// show the prompt on, completes with no text and failure.
+// The three commands that ask which characters to trim. The answer, even an
+// empty one, is stored under the command's key and offered the next time.
+// Cancel, or no window to show the prompt on, completes with no text and failure.
 class CharacterTrimCommand : public Command {
 public:
     QString name() const override;

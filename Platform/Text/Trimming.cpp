@@ -38,9 +38,9 @@ qsizetype trailingRunStart(QStringView text, const CharacterSet& set, qsizetype 
 
 }  // namespace
 
-QString trimmingCharacters(QStringView text, const CharacterSet& set) {
-    const qsizetype start = leadingRun(text, set);
-    const qsizetype end = trailingRunStart(text, set, start);
+QString trimmingCharacters(QStringView text, const CharacterSet& set, TrimmedEnds ends) {
+    const qsizetype start = ends == TrimmedEnds::Trailing ? 0 : leadingRun(text, set);
+    const qsizetype end = ends == TrimmedEnds::Leading ? text.size() : trailingRunStart(text, set, start);
     return text.sliced(start, end - start).toString();
 }
 

@@ -7,8 +7,11 @@
 
 namespace platform {
 
-// `text` without the runs of scalars in `set` at both ends. Scalars outside the
-// basic plane count as one character; a lone surrogate counts as itself.
-QString trimmingCharacters(QStringView text, const CharacterSet& set);
+enum class TrimmedEnds { Leading, Trailing, Both };
+
+// `text` without the runs of scalars in `set` at the chosen ends. Scalars
+// outside the basic plane count as one character; a lone surrogate counts as
+// itself.
+QString trimmingCharacters(QStringView text, const CharacterSet& set, TrimmedEnds ends = TrimmedEnds::Both);
 
 }  // namespace platform

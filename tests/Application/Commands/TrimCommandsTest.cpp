@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "Application/Commands/TrimCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/Lines.h"
+#include "Platform/Text/RegularExpression.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -31,18 +34,45 @@ TEST(TrimWhitespace, TrimsWhitespaceAndNewlinesAtBothEndsOfTheWholeText) {
 TEST(TrimWhitespacePerLine, TrimsEachLineAndKeepsTheLineStructure) {
     for (const Row& row : {Row{" a \n b ", "a\nb"}, Row{"a \n", "a\n"}, Row{" x\r\n y ", "x\n\ny"},
                            Row{"\t\u00a0a\u2003", "a"}, Row{"a\u2028 b", "a\nb"}, Row{"", ""}}) {
-        EXPECT_EQ(trimmingWhitespacePerLine(q(row.input)), q(row.expected)) << row.input;
+        EXPECT_EQ(trimmingWhitespacePerLine(q(row.input), TrimmedEnds::Both), q(row.expected)) << row.input;
     }
 }
 
 TEST(TrimWhitespacePerLine, LeadingAndTrailingFormsLeaveTheOtherEndAlone) {
     const QString text = q(" a \n\t b\t\n");
-    EXPECT_EQ(removingMatchesPerLine(text, QStringLiteral("^\\s+")), q("a \nb\t\n"));
-    EXPECT_EQ(removingMatchesPerLine(text, QStringLiteral("\\s+$")), q(" a\n\t b\n"));
+    EXPECT_EQ(trimmingWhitespacePerLine(text, TrimmedEnds::Leading), q("a \nb\t\n"));
+    EXPECT_EQ(trimmingWhitespacePerLine(text, TrimmedEnds::Trailing), q(" a\n\t b\n"));
 }
 
-TEST(TrimWhitespacePerLine, PatternThatDoesNotCompileLeavesEveryLine) {
-    EXPECT_EQ(removingMatchesPerLine(q(" a\r\nb "), QStringLiteral("([")), q(" a\n\nb "));
+// Each line with every match of `pattern` removed, the way a regular
+// expression applied line by line would trim it.
+QString removingMatchesPerLine(const QString& text, const QString& pattern) {
+    const auto expression = platform::RegularExpression::make(pattern);
+    EXPECT_TRUE(expression.has_value()) << pattern.toStdString();
+    QStringList lines = platform::splitAtNewlines(text);
+    for (QString& line : lines) {
+        line = expression->replacingMatches(line, QString());
+    }
+    return platform::joinLines(lines);
+}
+
+TEST(TrimWhitespacePerLine, RemovesWhatWhitespacePatternsMatchInEachLine) {
+    // Every kind of space and line break, next to letters and marks.
+    const char* const pieces[] = {" ",      "\t",     "\u00a0", "\u1680",  "\u2003", "\u202f", "\u3000",
+                                  "\u200b", "\ufeff", "\n",     "\r\n",    "\u0085", "\u2028", "\u000b",
+                                  "\u000c", "a",      "\u00e9", "e\u0301", "🎉",      "-"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = 0; i < 30; ++i) {
+            text += q(pieces[piece(random)]);
+        }
+        ASSERT_EQ(trimmingWhitespacePerLine(text, TrimmedEnds::Leading),
+                  removingMatchesPerLine(text, "^\\s+"));
+        ASSERT_EQ(trimmingWhitespacePerLine(text, TrimmedEnds::Trailing),
+                  removingMatchesPerLine(text, "\\s+$"));
+    }
 }
 
 TEST(TrimCharactersPerLine, TrimsTheTypedCharactersFromTheChosenEnds) {
@@ -81,6 +111,19 @@ TEST(TrimCharactersPerLine, TrimsTheTypedCharactersFromTheChosenEnds) {
     for (const Case& c : cases) {
         EXPECT_EQ(trimmingCharactersPerLine(q(c.input), q(c.characters), c.ends), q(c.expected))
             << c.input << " / " << c.characters << " / " << static_cast<int>(c.ends);
+    }
+}
+
+TEST(TrimCharactersPerLine, RemovesWhatABracketOfTheEscapedAnswerMatches) {
+    const QString text = q("#*a*#\n**b.$1\r\n🎉é🎉x🎉\n..\ntext. $1");
+    for (const char* answer : {"*#", ".", "$1", "🎉", "é", "🎉é", "ab", "\\"}) {
+        const QString escaped = platform::RegularExpression::escapedPattern(q(answer));
+        EXPECT_EQ(trimmingCharactersPerLine(text, q(answer), TrimmedEnds::Leading),
+                  removingMatchesPerLine(text, "^[" + escaped + "]+"))
+            << answer;
+        EXPECT_EQ(trimmingCharactersPerLine(text, q(answer), TrimmedEnds::Trailing),
+                  removingMatchesPerLine(text, "[" + escaped + "]+$"))
+            << answer;
     }
 }
 

@@ -29,6 +29,16 @@ TEST(Trimming, RemovesMembersFromBothEndsOnly) {
     }
 }
 
+TEST(Trimming, OnlyTheChosenEndIsTrimmed) {
+    const auto set = CharacterSet::fromCharacters(QStringLiteral("-🎉"));
+    const QString text = QStringLiteral("-🎉a-b🎉-");
+    EXPECT_EQ(trimmingCharacters(text, set, platform::TrimmedEnds::Leading), QStringLiteral("a-b🎉-"));
+    EXPECT_EQ(trimmingCharacters(text, set, platform::TrimmedEnds::Trailing), QStringLiteral("-🎉a-b"));
+    EXPECT_EQ(trimmingCharacters(text, set, platform::TrimmedEnds::Both), QStringLiteral("a-b"));
+    EXPECT_EQ(trimmingCharacters(QStringLiteral("--"), set, platform::TrimmedEnds::Leading), QString());
+    EXPECT_EQ(trimmingCharacters(QStringLiteral("--"), set, platform::TrimmedEnds::Trailing), QString());
+}
+
 TEST(Trimming, LoneSurrogatesCountAsThemselves) {
     const QString high(QChar(0xD83C));
     const QString text = high + QStringLiteral("a") + high;
