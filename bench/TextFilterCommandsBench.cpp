@@ -1,0 +1,188 @@
+// Throughput of the trimming, case, escaping and character-class commands on a
+// 10 MB, 200 000-line note, and of the tool commands through the process
+// runner. Bytes are counted as the note's UTF-8 size, the unit the system
+// tools that compare/coreutils.sh runs beside these work in.
+//
+// `text_filter_commands_bench --write-input=FILE` writes the note as UTF-8 to
+// FILE and exits, so other tools can be timed on the very same text.
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "Application/Commands/AsciiFilterCommands.h"
+#include "Application/Commands/CaseCommands.h"
+#include "Application/Commands/CharacterSetFilterCommands.h"
+#include "Application/Commands/CleanupCommands.h"
+#include "Application/Commands/EscapeCommands.h"
+#include "Application/Commands/Pipette.h"
+#include "Application/Commands/TrimCommands.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Text/Locale.h"
+
+namespace {
+
+using namespace scrivloom;
+
+// 200 000 lines of about 50 bytes: words, numbers, punctuation, quotes and
+// backslashes, tabs, runs of spaces at both ends, and now and then accented
+// letters, a combining mark, an emoji or a carriage return.
+const QString& note() {
+    static const QString text = [] {
+        static const char* const words[] = {
+            "the",         "Quick",      "brown", "FOX",       "jumps",      "over",           "lazy",
+            "dog's",       "1,234.50",   "-42",   "caf\u00e9", "na\u00efve", "e\u0301t\u00e9", "\"quoted\"",
+            "back\\slash", "snake_case", "a+b",   "(note)",    "x=y;",       "\U0001F389",     "Stra\u00dfe",
+            "done."};
+        std::mt19937 random(20240601);
+        std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
+        std::uniform_int_distribution<int> count(4, 9);
+        std::uniform_int_distribution<int> roll(0, 9);
+        QString result;
+        result.reserve(11 * 1024 * 1024 / 2);
+        for (int line = 0; line < 200000; ++line) {
+            if (roll(random) < 3) {
+                result += roll(random) < 5 ? QStringLiteral("\t") : QStringLiteral("   ");
+            }
+            const int n = count(random);
+            for (int i = 0; i < n; ++i) {
+                result += QString::fromUtf8(words[word(random)]);
+                result += roll(random) == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+            }
+            result += roll(random) == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        }
+        return result;
+    }();
+    return text;
+}
+
+std::int64_t noteBytes() {
+    static const std::int64_t bytes = note().toUtf8().size();
+    return bytes;
+}
+
+void measure(benchmark::State& state, const std::function<QString(const QString&)>& transform) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transform(note()));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * noteBytes());
+}
+
+// A tool command's whole path: the note to the program and back, decoded, on the main queue.
+void measureTool(benchmark::State& state, const QString& program, const QStringList& arguments) {
+    for (auto _ : state) {
+        bool done = false;
+        Pipette::run(program, arguments, note(),
+                     [&](std::optional<QString> output, std::optional<std::int32_t>) {
+                         benchmark::DoNotOptimize(output);
+                         done = true;
+                     });
+        platform::MainLoop::runUntil([&] { return done; }, 120.0);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * noteBytes());
+}
+
+void registerAll() {
+    const std::pair<const char*, std::function<QString(const QString&)>> inMemory[] = {
+        {"TrimWhitespace", trimmingWhitespace},
+        {"TrimWhitespacePerLine",
+         [](const QString& t) { return trimmingWhitespacePerLine(t, TrimmedEnds::Both); }},
+        {"TrimLeadingWhitespacePerLine",
+         [](const QString& t) { return trimmingWhitespacePerLine(t, TrimmedEnds::Leading); }},
+        {"TrimTrailingWhitespacePerLine",
+         [](const QString& t) { return trimmingWhitespacePerLine(t, TrimmedEnds::Trailing); }},
+        {"TrimCharactersPerLine",
+         [](const QString& t) { return trimmingCharactersPerLine(t, "\t .", TrimmedEnds::Both); }},
+        {"TrimLeadingCharactersPerLine",
+         [](const QString& t) { return trimmingCharactersPerLine(t, "\t .", TrimmedEnds::Leading); }},
+        {"TrimTrailingCharactersPerLine",
+         [](const QString& t) { return trimmingCharactersPerLine(t, "\t .", TrimmedEnds::Trailing); }},
+        {"Lowercase", [](const QString& t) { return convertingCase(t, LetterCase::Lower); }},
+        {"Uppercase", [](const QString& t) { return convertingCase(t, LetterCase::Upper); }},
+        {"TitleCase", titleCased},
+        {"CapitalizeSentences", capitalizingSentences},
+        {"EscapeString", escapingString},
+        {"StripSlashes", strippingSlashes},
+        {"KeepAscii", [](const QString& t) { return filteringAscii(t, AsciiFilter::KeepAscii); }},
+        {"KeepNonAscii", [](const QString& t) { return filteringAscii(t, AsciiFilter::KeepNonAscii); }},
+        {"KeepNumbers", keepingNumbers},
+        {"RemoveConsecutiveWhitespace", removingConsecutiveWhitespace},
+        {"Slugify", slugified},
+    };
+    for (const auto& [name, transform] : inMemory) {
+        benchmark::RegisterBenchmark(name, [transform](benchmark::State& state) {
+            measure(state, transform);
+        })->Unit(benchmark::kMillisecond);
+    }
+
+    using platform::CharacterSet;
+    const std::pair<const char*, const CharacterSet& (*)()> sets[] = {
+        {"Letters", &CharacterSet::letters},
+        {"LowercaseLetters", &CharacterSet::lowercaseLetters},
+        {"UppercaseLetters", &CharacterSet::uppercaseLetters},
+        {"Digits", &CharacterSet::decimalDigits},
+        {"AlphaNumerics", &CharacterSet::alphanumerics},
+        {"Punctuation", &CharacterSet::punctuationCharacters},
+        {"Symbols", &CharacterSet::symbols},
+        {"ControlCharacters", &CharacterSet::controlCharacters},
+        {"IllegalCharacters", &CharacterSet::illegalCharacters},
+        {"Whitespace", &CharacterSet::whitespaces},
+        {"Newlines", &CharacterSet::newlines},
+        {"WhitespaceNewlines", &CharacterSet::whitespacesAndNewlines},
+    };
+    for (const auto& [name, set] : sets) {
+        for (const auto filter : {CharacterFilter::Keep, CharacterFilter::Remove}) {
+            const std::string title =
+                (filter == CharacterFilter::Keep ? "Keep" : "Remove") + std::string(name);
+            benchmark::RegisterBenchmark(title.c_str(), [set, filter](benchmark::State& state) {
+                measure(state, [&](const QString& t) { return filteringCharacters(t, set(), filter); });
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
+
+    const std::pair<const char*, std::pair<QString, QStringList>> tools[] = {
+        {"PipetteCat", {"/bin/cat", {}}},
+        {"ROT13", {"/usr/bin/tr", {"'A-Za-z'", "'N-ZA-Mn-za-m'"}}},
+        {"TabsToSpaces", {"/usr/bin/expand", {"-t4"}}},
+        {"SpacesToTabs", {"/usr/bin/unexpand", {"-t4"}}},
+        {"SHA256", {"/usr/bin/shasum", {"--algorithm", "256"}}},
+    };
+    for (const auto& [name, tool] : tools) {
+        benchmark::RegisterBenchmark(
+            name, [tool](benchmark::State& state) { measureTool(state, tool.first, tool.second); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+bool writeInput(int argc, char** argv) {
+    const char* flag = "--write-input=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+            const QByteArray bytes = note().toUtf8();
+            std::ofstream(argv[i] + std::strlen(flag), std::ios::binary)
+                .write(bytes.constData(), bytes.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::setCurrentLocale("en_US");
+    if (writeInput(argc, argv)) {
+        return 0;
+    }
+    platform::Dispatch::bindMainThread();
+    noteBytes();  // made before the clock starts
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
