@@ -23,10 +23,14 @@ qsizetype lastCharacterLength(const QString& text) {
     if (text.isEmpty()) {
         return 0;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    // One iterator per thread: making one costs more than finding a boundary with it.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!iterator) {
         return 1;
     }
     const icu::UnicodeString alias(false, reinterpret_cast<const UChar*>(text.utf16()),
