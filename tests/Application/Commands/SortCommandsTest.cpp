@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -247,6 +248,76 @@ TEST(SortLines, DescendingNumericSortOfArbitraryLinesKeepsEveryLine) {
     const QStringList folded =
         platform::splitAtNewlines(scrivloom::sortLines(text, StringCompareOptions::CaseInsensitive, true));
     EXPECT_EQ(sortedCopy(folded), sortedCopy(lines));
+}
+
+// Lines that are equal for the sort keep their input order: checked group by
+// group on an input large enough that the sort cannot fall back to insertion.
+void expectEqualKeysKeepInputOrder(const QStringList& input, const QStringList& output,
+                                   const std::function<QString(const QString&)>& keyOf) {
+    ASSERT_EQ(sortedCopy(output), sortedCopy(input));
+    QMap<QString, QStringList> before;
+    QMap<QString, QStringList> after;
+    for (const QString& line : input) {
+        before[keyOf(line)].append(line);
+    }
+    for (const QString& line : output) {
+        after[keyOf(line)].append(line);
+    }
+    EXPECT_EQ(before, after);
+}
+
+QStringList caseVariants(std::size_t count, std::uint32_t seed) {
+    static const QStringList words = {"apple", "Pear", "fig", "KIWI", "date"};
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> word(0, int(words.size()) - 1);
+    std::bernoulli_distribution upper(0.5);
+    QStringList lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        QString line = words[word(generator)];
+        for (QChar& c : line) {
+            c = upper(generator) ? c.toUpper() : c.toLower();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+TEST(SortLines, IgnoringCaseIsStableInBothDirections) {
+    const QStringList input = caseVariants(2000, 11);
+    const QString text = platform::joinLines(input);
+    const auto folded = [](const QString& line) { return line.toLower(); };
+    for (const bool descending : {false, true}) {
+        const QStringList output = platform::splitAtNewlines(
+            scrivloom::sortLines(text, StringCompareOptions::CaseInsensitive, descending));
+        expectEqualKeysKeepInputOrder(input, output, folded);
+        for (qsizetype i = 1; i < output.size(); ++i) {
+            const int order = output[i - 1].toLower().compare(output[i].toLower());
+            ASSERT_TRUE(descending ? order >= 0 : order <= 0) << i;
+        }
+    }
+}
+
+TEST(SortLinesNumerically, EqualValuesInOtherSpellingsKeepInputOrder) {
+    static const QStringList spellings = {"1", "1.0",  "01",    "1e0", "+1", "0x1",
+                                          "2", "2.00", "0x2p0", "nan", "x",  ""};
+    std::mt19937 generator(5);
+    std::uniform_int_distribution<int> pick(0, int(spellings.size()) - 1);
+    QStringList input;
+    for (int i = 0; i < 2000; ++i) {
+        input.append(spellings[pick(generator)]);
+    }
+    const QString text = platform::joinLines(input);
+    const auto group = [](const QString& line) {
+        const auto value = scrivloom::lineNumericValue(line);
+        return !value               ? QStringLiteral("other")
+               : std::isnan(*value) ? QStringLiteral("nan")
+                                    : QString::number(*value);
+    };
+    for (const bool descending : {false, true}) {
+        const QStringList output =
+            platform::splitAtNewlines(scrivloom::sortLinesNumerically(text, descending));
+        expectEqualKeysKeepInputOrder(input, output, group);
+    }
 }
 
 struct SortCommandCase {

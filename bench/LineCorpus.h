@@ -1,0 +1,116 @@
+// The text the line-command benchmarks run on, and the main they share.
+//
+// 200 000 lines, about 10 MB of UTF-8: sentences of words (a few accented),
+// numbers in several spellings, "//" comment lines, empty and blank lines, and
+// repeats of earlier lines. Bytes are counted as the UTF-8 size, the unit the
+// system tools that bench/compare-coreutils.sh runs beside these work in.
+//
+// Every program built on it takes `--write-input=FILE`: it writes the text as
+// UTF-8 to FILE and exits, so other tools can be timed on the very same text.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Text/Lines.h"
+#include "Platform/Text/Locale.h"
+
+namespace linebench {
+
+inline QStringList makeLines() {
+    static const char* const words[] = {
+        "the",     "quick",     "brown",      "fox",   "jumps",  "over",  "lazy",   "dog",
+        "Lorem",   "ipsum",     "dolor",      "sit",   "amet",   "alpha", "Bravo",  "charlie",
+        "delta",   "Echo",      "foxtrot",    "golf",  "hotel",  "India", "juliet", "kilo",
+        "lima",    "caf\u00e9", "na\u00efve", "zebra", "Yankee", "x-ray", "whisky", "Victor",
+        "uniform", "tango",     "sierra",     "Romeo", "quebec", "papa",  "oscar",  "November"};
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
+    std::uniform_int_distribution<int> length(30, 96);
+    std::uniform_int_distribution<int> roll(0, 99);
+    std::uniform_int_distribution<int> number(-99999, 999999);
+    QStringList lines;
+    lines.reserve(200000);
+    const auto sentence = [&](QString line) {
+        const int target = length(random);
+        while (line.size() < target) {
+            line += QString::fromUtf8(words[word(random)]);
+            line += u' ';
+        }
+        line.chop(1);
+        return line;
+    };
+    while (lines.size() < 200000) {
+        const int kind = roll(random);
+        if (kind < 4) {
+            lines.append(QString());
+        } else if (kind < 5) {
+            lines.append(QStringLiteral("  \t"));
+        } else if (kind < 15) {
+            lines.append(QString::number(number(random)));
+        } else if (kind < 20) {
+            lines.append(QString::number(number(random) / 1000.0, 'f', 3));
+        } else if (kind < 28 && !lines.isEmpty()) {
+            lines.append(lines.at(std::uniform_int_distribution<qsizetype>(0, lines.size() - 1)(random)));
+        } else if (kind < 33) {
+            lines.append(sentence(QStringLiteral("// ")));
+        } else {
+            lines.append(sentence(QString()));
+        }
+    }
+    return lines;
+}
+
+inline const QString& lineCorpus() {
+    static const QString text = platform::joinLines(makeLines()) + u'\n';
+    return text;
+}
+
+inline std::int64_t lineCorpusBytes() {
+    static const std::int64_t bytes = lineCorpus().toUtf8().size();
+    return bytes;
+}
+
+// Runs `transform` on the corpus once per iteration and reports bytes/s.
+template <typename Transform>
+void measure(benchmark::State& state, Transform transform) {
+    const QString& text = lineCorpus();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transform(text));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * lineCorpusBytes());
+}
+
+inline bool writeInput(int argc, char** argv) {
+    const char* flag = "--write-input=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+            const QByteArray bytes = lineCorpus().toUtf8();
+            std::ofstream(argv[i] + std::strlen(flag), std::ios::binary)
+                .write(bytes.constData(), bytes.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+inline int runBenchmarks(int argc, char** argv) {
+    platform::setCurrentLocale("en_US");
+    if (writeInput(argc, argv)) {
+        return 0;
+    }
+    platform::Dispatch::bindMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace linebench

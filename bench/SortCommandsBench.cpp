@@ -1,0 +1,70 @@
+// Throughput of the sorting and de-duplication commands on the shared
+// 10 MB, 200 000-line text (see LineCorpus.h).
+#include "Application/Commands/SortCommands.h"
+#include "bench/LineCorpus.h"
+
+namespace {
+
+using scrivloom::DuplicateRule;
+using scrivloom::StringCompareOptions;
+
+void SortAscending(benchmark::State& state) {
+    linebench::measure(
+        state, [](const QString& t) { return scrivloom::sortLines(t, StringCompareOptions::None, false); });
+}
+
+void SortDescending(benchmark::State& state) {
+    linebench::measure(
+        state, [](const QString& t) { return scrivloom::sortLines(t, StringCompareOptions::None, true); });
+}
+
+void SortAscendingIgnoreCase(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) {
+        return scrivloom::sortLines(t, StringCompareOptions::CaseInsensitive, false);
+    });
+}
+
+void SortAscendingNumerically(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) { return scrivloom::sortLinesNumerically(t, false); });
+}
+
+void SortDescendingNumerically(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) { return scrivloom::sortLinesNumerically(t, true); });
+}
+
+void RemoveDuplicates(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) { return scrivloom::removingDuplicateLines(t, {}); });
+}
+
+void RemoveDuplicatesIgnoringWhitespace(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) {
+        return scrivloom::removingDuplicateLines(t, {.ignoreWhitespace = true});
+    });
+}
+
+void RemoveDuplicatesIgnoringCase(benchmark::State& state) {
+    linebench::measure(
+        state, [](const QString& t) { return scrivloom::removingDuplicateLines(t, {.ignoreCase = true}); });
+}
+
+void RemoveDuplicatesIgnoringWhitespaceAndCase(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) {
+        return scrivloom::removingDuplicateLines(t, {.ignoreWhitespace = true, .ignoreCase = true});
+    });
+}
+
+BENCHMARK(SortAscending)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortDescending)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAscendingIgnoreCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAscendingNumerically)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortDescendingNumerically)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveDuplicates)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveDuplicatesIgnoringWhitespace)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveDuplicatesIgnoringCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveDuplicatesIgnoringWhitespaceAndCase)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return linebench::runBenchmarks(argc, argv);
+}
