@@ -41,6 +41,40 @@ TEST(DigestCleaning, LeavesTheBareDigest) {
     EXPECT_EQ(unchangedToolOutput(std::nullopt), std::nullopt);
 }
 
+// A tool command whose program and output handling a test chooses.
+class ChosenTool : public ToolCommand {
+public:
+    ChosenTool(QString program, ToolOutputHandler handler)
+        : program_(std::move(program)), handler_(handler) {}
+    QString name() const override { return QStringLiteral("Chosen Tool"); }
+    void run(Completion completion) override {
+        runTool(program_, std::nullopt, handler_, std::move(completion));
+    }
+
+private:
+    QString program_;
+    ToolOutputHandler handler_;
+};
+
+TEST_F(SystemToolCommands, ToolRunsReportSuccessWhateverTheToolDid) {
+    // A failing exit status is not looked at.
+    ChosenTool failing(QStringLiteral("/bin/false"), unchangedToolOutput);
+    commandcases::expectToolRun(failing, QStringLiteral("input"), QString());
+
+    // A tool that cannot be started gives no text, still with success.
+    ChosenTool missing(QStringLiteral("/bin/does-not-exist"), cleanedDigestOutput);
+    missing.text = QStringLiteral("input");
+    support::PendingRun run(missing);
+    const auto result = run.wait(30.0);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+
+    // Every run went through willRun first: history entries for both runs.
+    ASSERT_GE(commandHistory().size(), 2u);
+    EXPECT_EQ(commandHistory().back().name, QStringLiteral("Chosen Tool"));
+}
+
 TEST_F(SystemToolCommands, DigestsMatchTheStandardVectors) {
     struct Case {
         std::function<std::unique_ptr<Command>()> make;
