@@ -107,6 +107,8 @@ inline int runBenchmarks(int argc, char** argv) {
         return 0;
     }
     platform::Dispatch::bindMainThread();
+    // Made before the first benchmark, so no benchmark's time includes it.
+    lineCorpusBytes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
