@@ -17,12 +17,16 @@ void storeWidth(const std::optional<QString>& answer, const char* key, std::int6
 
 }  // namespace
 
-void Constants::setDefaultWrapLength(const std::optional<QString>& answer) {
+namespace Constants {
+
+void setDefaultWrapLength(const std::optional<QString>& answer) {
     storeWidth(answer, kWrapLengthKey, kLowestWrapLength);
 }
 
-void Constants::setDefaultCodeCommentWrapLength(const std::optional<QString>& answer) {
+void setDefaultCodeCommentWrapLength(const std::optional<QString>& answer) {
     storeWidth(answer, kCodeCommentWrapLengthKey, kLowestCodeCommentWrapLength);
 }
+
+}  // namespace Constants
 
 }  // namespace scrivloom

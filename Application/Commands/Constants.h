@@ -5,18 +5,19 @@
 
 namespace scrivloom {
 
-// Application-wide settings helpers; never instantiated.
-class Constants {
-public:
-    Constants() = delete;
+// Application-wide settings helpers. A namespace, not a class, so that the
+// note's location (Application/Editor/TextFileURL.h) joins it from the editor
+// library with the same call syntax.
+namespace Constants {
 
-    // Store the width typed into a wrap prompt as decimal text, under
-    // "defaultWrapLength" (at least 1) or "defaultCodeCommentWrapLength" (at
-    // least 5). No answer, an empty one, and anything but an optional sign
-    // followed by decimal digits within 64 bits store 80; a smaller value
-    // stores the lowest one.
-    static void setDefaultWrapLength(const std::optional<QString>& answer);
-    static void setDefaultCodeCommentWrapLength(const std::optional<QString>& answer);
-};
+// Store the width typed into a wrap prompt as decimal text, under
+// "defaultWrapLength" (at least 1) or "defaultCodeCommentWrapLength" (at
+// least 5). No answer, an empty one, and anything but an optional sign
+// followed by decimal digits within 64 bits store 80; a smaller value
+// stores the lowest one.
+void setDefaultWrapLength(const std::optional<QString>& answer);
+void setDefaultCodeCommentWrapLength(const std::optional<QString>& answer);
+
+}  // namespace Constants
 
 }  // namespace scrivloom

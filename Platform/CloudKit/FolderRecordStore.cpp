@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -26,8 +28,25 @@ std::string newChangeTag() {
     return tag;
 }
 
-Date currentSecond() {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+// The modification date of a save: the current second, but later than the
+// record it replaces and than any date this process gave the same record file
+// before, even when that record has since been damaged or removed by someone
+// else. Rapid saves push dates past the clock; remembering them keeps a later
+// save from looking older to a machine that already saw them.
+Date nextModificationDate(const std::filesystem::path& file, const std::optional<Date>& replaced) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, Date> issued;
+    Date date = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::lock_guard lock(mutex);
+    auto [last, fresh] = issued.try_emplace(file, date);
+    for (const std::optional<Date>& earlier :
+         {replaced, fresh ? std::nullopt : std::optional<Date>(last->second)}) {
+        if (earlier && date <= *earlier) {
+            date = *earlier + std::chrono::seconds(1);
+        }
+    }
+    last->second = date;
+    return date;
 }
 
 }  // namespace
@@ -118,11 +137,8 @@ RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) co
         }
     }
     Record::Metadata metadata;
-    metadata.modificationDate = currentSecond();
-    if (existing != nullptr && existing->modificationDate() &&
-        *metadata.modificationDate <= *existing->modificationDate()) {
-        metadata.modificationDate = *existing->modificationDate() + std::chrono::seconds(1);
-    }
+    metadata.modificationDate =
+        nextModificationDate(*file, existing != nullptr ? existing->modificationDate() : std::nullopt);
     metadata.creationDate = existing != nullptr && existing->creationDate() ? existing->creationDate()
                                                                             : metadata.modificationDate;
     metadata.recordChangeTag = newChangeTag();

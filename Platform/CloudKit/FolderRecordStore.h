@@ -26,8 +26,9 @@ public:
 
     // Stores `record` under `policy`. The stored record gets a new change tag
     // and a modification date of the current second, always later than the
-    // date of the record it replaces, so that every save is seen as newer by
-    // those who compare dates. Answers the saved record: the caller's fields
+    // date of the record it replaces and than any date this process gave that
+    // record before, so that every save is seen as newer by those who compare
+    // dates. Answers the saved record: the caller's fields
     // (a ChangedKeys save: merged with the stored ones) with the new metadata.
     RecordResult save(const Record& record, SavePolicy policy) const;
 

@@ -140,11 +140,16 @@ TEST_F(FolderRecordStoreTest, SaveAllKeysReplacesTheRecordAndChangedKeysKeepsThe
     EXPECT_EQ(replaced.objectForKey("extra"), nullptr);
 }
 
-TEST_F(FolderRecordStoreTest, ADamagedStoredRecordIsReplacedBySaving) {
+TEST_F(FolderRecordStoreTest, ADamagedStoredRecordIsReplacedBySavingWithALaterDate) {
+    const RecordResult first = store().save(noteRecord("first"), SavePolicy::AllKeys);
+    ASSERT_TRUE(first.record.has_value());
     support::writeFile(syncFolder() / "ckNoteRecordName.record", "half a rec");
     EXPECT_EQ(store().fetch(kNote).error->code, ErrorCode::CorruptRecord);
-    ASSERT_TRUE(store().save(noteRecord("whole"), SavePolicy::IfServerRecordUnchanged).record.has_value());
+
+    const RecordResult whole = store().save(noteRecord("whole"), SavePolicy::IfServerRecordUnchanged);
+    ASSERT_TRUE(whole.record.has_value());
     EXPECT_EQ(textOf(*store().fetch(kNote).record), "whole");
+    EXPECT_GT(*whole.record->modificationDate(), *first.record->modificationDate());
 }
 
 TEST_F(FolderRecordStoreTest, NamesThatWouldLeaveTheFolderAreRefused) {

@@ -1,0 +1,101 @@
+#include "Application/Editor/DataHelper.h"
+
+#include "Application/Editor/TextFile.h"
+#include "Application/Editor/TextFileURL.h"
+#include "Application/Editor/UnreadableNotes.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+namespace {
+
+std::filesystem::path localPath(const QUrl& url) {
+    return std::filesystem::path(url.toLocalFile().toStdString());
+}
+
+}  // namespace
+
+DataHelper::Environment DataHelper::standardEnvironment() {
+    Environment environment;
+    environment.defaults = []() -> platform::UserDefaults& { return platform::UserDefaults::standard(); };
+    environment.applicationFolder = platform::FileManager::applicationSupportDirectory;
+    const std::filesystem::path caches = platform::FileManager::cachesDirectory();
+    environment.uploadFolder = caches / "NoteUploads";
+    environment.fetchedAssetFolder = caches / "CloudAssets";
+    return environment;
+}
+
+DataHelper& DataHelper::shared() {
+    // Kept until the process ends: closures on the store's queue and the sync
+    // timer may still refer to it while the process exits.
+    static auto* const instance = new std::shared_ptr<DataHelper>(make(standardEnvironment()));
+    return **instance;
+}
+
+std::shared_ptr<DataHelper> DataHelper::make(Environment environment) {
+    return std::shared_ptr<DataHelper>(new DataHelper(std::move(environment)));
+}
+
+DataHelper::DataHelper(Environment environment) : environment_(std::move(environment)) {}
+
+DataHelper::~DataHelper() {
+    if (syncTimer_) {
+        syncTimer_->cancel();
+    }
+}
+
+platform::UserDefaults& DataHelper::defaults() const {
+    return environment_.defaults();
+}
+
+QUrl DataHelper::textFileURL() const {
+    return Constants::textFileURL(defaults(), environment_.applicationFolder);
+}
+
+QString DataHelper::loadText() {
+    std::error_code status;
+    if (std::filesystem::exists(localPath(textFileURL()), status)) {
+        const std::filesystem::path file = localPath(textFileURL());
+        const TextFileRead read = readTextFile(file);
+        if (read.text) {
+            return *read.text;
+        }
+        keepUnreadableNote(file, read);
+        return {};
+    }
+    writeTextFileAtomically(localPath(textFileURL()), QString());
+    return {};
+}
+
+void DataHelper::save(const QString& text, std::function<void()> completion) {
+    const std::filesystem::path file = localPath(textFileURL());
+    if (keepUnreadableNote(file)) {
+        writeTextFileAtomically(file, text);
+    }
+    upload(text, std::move(completion));
+}
+
+void DataHelper::setDidFetchNewData(FetchedTextHandler handler) {
+    std::lock_guard lock(mutex_);
+    didFetchNewData_ = std::move(handler);
+}
+
+DataHelper::FetchedTextHandler DataHelper::didFetchNewData() const {
+    std::lock_guard lock(mutex_);
+    return didFetchNewData_;
+}
+
+std::shared_ptr<platform::TimerSource> DataHelper::syncTimer() const {
+    std::lock_guard lock(mutex_);
+    return syncTimer_;
+}
+
+void DataHelper::setSyncTimer(std::shared_ptr<platform::TimerSource> timer) {
+    std::lock_guard lock(mutex_);
+    if (syncTimer_ && syncTimer_ != timer) {
+        syncTimer_->cancel();
+    }
+    syncTimer_ = std::move(timer);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/CloudKit/Container.h"
+#include "Platform/CloudKit/Record.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace scrivloom {
+
+// The one note: its file, and its copy as one record in the sync folder.
+//
+// The file side: loadText reads the note (creating an empty one on first use),
+// save writes the whole text atomically as UTF-8 and then uploads it. A note
+// file that does not read as text is never written over unseen: its bytes are
+// kept beside it first (UnreadableNotes.h).
+//
+// The sync side keeps the note in step with the record "ckNoteRecordName"
+// (type and asset field "ckTextContentsKey") in the folder under the setting
+// "syncFolderPath" (empty: no account). The last writer wins: a save uploads
+// the whole note; a pull — every 30 s, on activation, and whenever the
+// record file changes — applies the record when its modification date is
+// later than "lastKnownTextRecordDate". Pulls and uploads happen only with the
+// setting "userSyncEnabled" on; with it off nothing is written to the sync
+// folder, not even the first record. A text that was pulled is handed to
+// didFetchNewData and written to the note file, never uploaded back.
+//
+// The store calls back on its own queue; only didFetchNewData is moved to the
+// main queue. The fields are safe to use from any thread.
+class DataHelper : public std::enable_shared_from_this<DataHelper> {
+public:
+    // Where one instance keeps its things: the application's, or a second
+    // machine's in tests.
+    struct Environment {
+        std::function<platform::UserDefaults&()> defaults;
+        // The application's folder (created when missing).
+        std::function<std::string()> applicationFolder;
+        // Where the asset file of an upload is written (and removed after it).
+        std::filesystem::path uploadFolder;
+        // Where the store copies the asset of a fetched record.
+        std::filesystem::path fetchedAssetFolder;
+        // Whether startSync also watches the sync folder for changes.
+        bool observeSyncFolder = true;
+    };
+
+    // The application's settings and folders.
+    static Environment standardEnvironment();
+
+    // The shared instance, made on first use with standardEnvironment() and
+    // kept until the process ends.
+    static DataHelper& shared();
+    // A separate instance.
+    static std::shared_ptr<DataHelper> make(Environment environment);
+
+    ~DataHelper();
+    DataHelper(const DataHelper&) = delete;
+    DataHelper& operator=(const DataHelper&) = delete;
+
+    // ----- The note file
+
+    // Constants::textFileURL() for this instance's settings and folder.
+    QUrl textFileURL() const;
+
+    // The note's text. A missing file is created empty (failures dropped) and
+    // answers ""; a file that does not read as text answers "" and its bytes
+    // are kept beside it.
+    QString loadText();
+
+    // Writes `text` to the note file (a failure is dropped; a file that does
+    // not read as text is kept aside first), then hands it to upload, which
+    // calls `completion` once: at once when sync is off or not ready, else
+    // after the upload.
+    void save(const QString& text, std::function<void()> completion = {});
+
+    // ----- Sync
+
+    using PullCompletion =
+        std::function<void(std::optional<QString> text, std::optional<platform::cloudkit::Record> record)>;
+
+    // Makes sure the note record exists and sets readyToSync: a record that is
+    // found makes the instance ready; when there is none and "userSyncEnabled"
+    // is on, a record made from the note file is saved (its date stored), and
+    // a failure of that save is printed to standard output. `completion` runs
+    // exactly once.
+    void checkAccountStatus(std::function<void()> completion = {});
+
+    // With syncEnabled and "userSyncEnabled" on: the account check when not
+    // ready, else a pull handled by handleFetchedRecord.
+    void pullIfEnabled();
+
+    // Fetches the record and reads its asset as text. `completion` gets the
+    // text and the record, or nothing and nothing when sync is off, not ready
+    // (an account check is started), the folder is unusable, or the record,
+    // its field or its asset is missing or unreadable.
+    void pull(PullCompletion completion);
+
+    // Applies a pulled text whose record is strictly later than
+    // lastKnownTextRecordDate: stores the record's date, writes the note file,
+    // and calls didFetchNewData on the main queue. Nothing is uploaded.
+    void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record);
+
+    // Uploads `text` as the note record (saving all keys, no change check)
+    // and stores the saved record's date. `completion` runs exactly once; the
+    // asset file is removed afterwards.
+    void upload(const QString& text, std::function<void()> completion = {});
+
+    // A record of the note: `text` in UTF-8 in a new asset file named by a
+    // fresh UUID in the upload folder. Nothing when the file cannot be written.
+    std::optional<platform::cloudkit::Record> makeNoteRecord(const QString& text);
+
+    // What the 30 s timer runs: a pull when ready, else the account check.
+    // Also renews the watch of the sync folder when that changed or went away.
+    void syncTick();
+
+    // What the editor does when its view loads: the account check, then
+    // syncEnabled, the repeating 30 s timer (in syncTimer, on the main queue),
+    // the watch of the sync folder, and a first pull.
+    void startSync();
+
+    // The date under "lastKnownTextRecordDate", or the distant past.
+    platform::cloudkit::Date lastKnownTextRecordDate() const;
+
+    // The record "ckNoteRecordName".
+    static const platform::cloudkit::RecordID& noteRecordID();
+    // 0001-01-01T00:00:00Z.
+    static platform::cloudkit::Date distantPast();
+
+    // ----- State
+
+    // Set once the editor's first account check completed; pulls need it.
+    std::atomic<bool> syncEnabled{false};
+    // Set once the note record is known to exist; never cleared.
+    std::atomic<bool> readyToSync{false};
+
+    using FetchedTextHandler = std::function<void(const QString& text)>;
+    // Receives a newer pulled text, on the main queue.
+    void setDidFetchNewData(FetchedTextHandler handler);
+    FetchedTextHandler didFetchNewData() const;
+
+    std::shared_ptr<platform::TimerSource> syncTimer() const;
+    void setSyncTimer(std::shared_ptr<platform::TimerSource> timer);
+
+private:
+    explicit DataHelper(Environment environment);
+
+    platform::UserDefaults& defaults() const;
+    bool userSyncEnabled() const;
+    platform::cloudkit::Container container() const;
+    void storeLastKnownTextRecordDate(std::optional<platform::cloudkit::Date> date);
+    void saveFirstRecord(std::function<void()> completion);
+    void watchSyncFolder();
+    std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
+
+    Environment environment_;
+    mutable std::mutex mutex_;
+    FetchedTextHandler didFetchNewData_;
+    std::shared_ptr<platform::TimerSource> syncTimer_;
+    std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace scrivloom {
+
+// Reading and writing whole text files: the note and the custom link rules.
+
+// The text that `bytes` hold: UTF-16 when they start with a UTF-16 byte-order
+// mark, else UTF-8 (a UTF-8 byte-order mark stays part of the text, so the
+// bytes come back unchanged when written again). Nothing for bytes that are
+// neither — a guess would change them at the next write.
+std::optional<QString> decodedText(QByteArrayView bytes);
+
+struct TextFileRead {
+    // The file's text; nothing when it is missing or does not read as text.
+    std::optional<QString> text;
+    // The raw bytes, when the file could be read at all.
+    std::optional<QByteArray> bytes;
+    // Why there is no text ("" when there is).
+    std::string failure;
+};
+
+// Reads the whole regular file at `path`. Folders, pipes and devices are not
+// read (a pipe could block for ever) and count as unreadable.
+TextFileRead readTextFile(const std::filesystem::path& path);
+
+// Where a write to `path` lands: the file a symbolic link points to, so that
+// replacing the note keeps the user's link; `path` itself otherwise.
+std::filesystem::path writeTarget(const std::filesystem::path& path);
+
+// Replaces the file at `path` (through a symbolic link, see writeTarget) with
+// `text` in UTF-8, atomically (a reader sees the old text or the new, never a
+// part), mode 0600. Answers the reason of a failure, or nothing.
+std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text);
+
+}  // namespace scrivloom

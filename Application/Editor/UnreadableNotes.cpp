@@ -1,0 +1,129 @@
+#include "Application/Editor/UnreadableNotes.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "Platform/Foundation/AtomicFile.h"
+
+namespace scrivloom {
+namespace {
+
+constexpr const char* kCopyInfix = ".unreadable-";
+
+std::string utcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+// A name beside `file` that is not taken yet.
+std::filesystem::path freeCopyPath(const std::filesystem::path& file) {
+    const std::string base = file.filename().string() + kCopyInfix + utcStamp();
+    std::filesystem::path candidate = file.parent_path() / base;
+    std::error_code status;
+    for (int n = 2; std::filesystem::exists(candidate, status); ++n) {
+        candidate = file.parent_path() / (base + "-" + std::to_string(n));
+    }
+    return candidate;
+}
+
+bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
+    const std::string prefix = file.filename().string() + kCopyInfix;
+    std::error_code status;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(folder, status), end; !status && it != end;
+         it.increment(status)) {
+        if (!it->path().filename().string().starts_with(prefix)) {
+            continue;
+        }
+        std::error_code sizeStatus;
+        if (it->file_size(sizeStatus) != static_cast<std::uintmax_t>(bytes.size()) || sizeStatus) {
+            continue;
+        }
+        const TextFileRead copy = readTextFile(it->path());
+        if (copy.bytes == bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void report(const std::filesystem::path& file, const std::string& why, const std::string& outcome) {
+    std::fprintf(stderr, "Scrivloom: the note file %s cannot be read as text (%s); %s\n", file.c_str(),
+                 why.c_str(), outcome.c_str());
+    std::fflush(stderr);
+}
+
+// Paths reported as never to be written over, so that each is reported once.
+bool firstRefusal(const std::filesystem::path& file) {
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> refused;
+    std::lock_guard lock(mutex);
+    return refused.insert(file).second;
+}
+
+}  // namespace
+
+bool keepUnreadableNote(const std::filesystem::path& file) {
+    return keepUnreadableNote(file, readTextFile(file));
+}
+
+bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read) {
+    if (read.text) {
+        return true;
+    }
+    // A load on the main thread and a fetched text written on the store's
+    // queue may meet here; one of them keeps the bytes, the other sees the copy.
+    static std::mutex keeping;
+    std::lock_guard lock(keeping);
+    std::error_code status;
+    const auto kind = std::filesystem::status(file, status).type();
+    if (kind == std::filesystem::file_type::not_found) {
+        return true;
+    }
+    if (kind != std::filesystem::file_type::regular) {
+        if (firstRefusal(file)) {
+            report(file, read.failure, "it is not a regular file and is left alone");
+        }
+        return false;
+    }
+    if (read.bytes) {
+        if (alreadyKept(file, *read.bytes)) {
+            return true;
+        }
+        const std::filesystem::path copy = freeCopyPath(file);
+        std::string failure;
+        if (!platform::writeFileAtomically(
+                copy, std::string_view(read.bytes->constData(), read.bytes->size()),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
+            if (firstRefusal(file)) {
+                report(file, read.failure,
+                       "its bytes could not be kept (" + failure + "), so it is left alone");
+            }
+            return false;
+        }
+        report(file, read.failure, "its bytes are kept in " + copy.string());
+        return true;
+    }
+    const std::filesystem::path moved = freeCopyPath(file);
+    std::filesystem::rename(file, moved, status);
+    if (status) {
+        if (firstRefusal(file)) {
+            report(file, read.failure,
+                   "it could not be moved aside (" + status.message() + "), so it is left alone");
+        }
+        return false;
+    }
+    report(file, read.failure, "it was moved to " + moved.string());
+    return true;
+}
+
+}  // namespace scrivloom

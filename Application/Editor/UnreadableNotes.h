@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+#include "Application/Editor/TextFile.h"
+
+namespace scrivloom {
+
+// Keeps a note file that does not read as text from being replaced unseen.
+//
+// Call before anything is written over `file`. When it exists but does not
+// read as text (bytes that are neither UTF-8 nor UTF-16, or a file that cannot
+// be opened), its bytes are kept beside it as
+// "<name>.unreadable-<UTC time as 20260102T030405Z>" (mode 0600) and one line
+// on standard error says where. Bytes that could be read are copied; a file
+// that cannot be opened is renamed to that name instead, which keeps its bytes
+// without reading them. A copy with the same bytes made earlier (by an earlier
+// load, save or start) counts, so each unreadable content is kept and
+// reported once.
+//
+// Answers true when `file` may be written now: it is missing, it reads as
+// text, or its bytes are kept. False when they could not be kept, or when the
+// path names a folder, pipe or device, which is never written over.
+bool keepUnreadableNote(const std::filesystem::path& file);
+// The same with the result of reading `file` just now.
+bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read);
+
+}  // namespace scrivloom

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "Application/Editor/DataHelper.h"
+#include "Application/Editor/TextFileURL.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Editor/NoteMachine.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using editor_test::NoteMachine;
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// The names of the files beside `file` that keep an unreadable note.
+std::vector<fs::path> keptCopies(const fs::path& file) {
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-")) {
+            copies.push_back(entry.path());
+        }
+    }
+    return copies;
+}
+
+fs::path pathOf(const QUrl& url) {
+    return fs::path(url.toLocalFile().toStdString());
+}
+
+TEST(TextFileURL, IsTextTxtInTheApplicationFolderUnlessCustomFilePathIsSet) {
+    platform::UserDefaults::standard().removeObject("customFilePath");
+    const fs::path folder = platform::FileManager::applicationSupportDirectory();
+    EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), folder / "text.txt");
+    EXPECT_TRUE(scrivloom::Constants::textFileURL().isLocalFile());
+
+    platform::UserDefaults::standard().setString("/somewhere/else/note.md", "customFilePath");
+    EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), fs::path("/somewhere/else/note.md"));
+    EXPECT_FALSE(fs::exists("/somewhere/else"));
+
+    // "~" is not expanded, and an empty setting counts as none.
+    platform::UserDefaults::standard().setString("~/note.txt", "customFilePath");
+    EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), fs::current_path() / "~" / "note.txt");
+    platform::UserDefaults::standard().setString("", "customFilePath");
+    EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), folder / "text.txt");
+    platform::UserDefaults::standard().removeObject("customFilePath");
+}
+
+TEST(DataHelperFile, TheSharedInstanceCreatesAnEmptyNoteInTheApplicationFolderOnFirstLoad) {
+    platform::UserDefaults::standard().removeObject("customFilePath");
+    const fs::path note = fs::path(platform::FileManager::applicationSupportDirectory()) / "text.txt";
+    fs::remove(note);
+    EXPECT_EQ(&scrivloom::DataHelper::shared(), &scrivloom::DataHelper::shared());
+    EXPECT_EQ(scrivloom::DataHelper::shared().loadText(), QString());
+    ASSERT_TRUE(fs::exists(note));
+    EXPECT_EQ(fs::file_size(note), 0u);
+    EXPECT_EQ(modeOf(note), 0600u);
+    EXPECT_EQ(modeOf(note.parent_path()), 0700u);
+}
+
+TEST(DataHelperFile, AFreshInstanceStartsWithEveryFieldAtItsStartingValue) {
+    NoteMachine machine;
+    EXPECT_FALSE(machine.helper().syncEnabled.load());
+    EXPECT_FALSE(machine.helper().readyToSync.load());
+    EXPECT_EQ(machine.helper().syncTimer(), nullptr);
+    EXPECT_EQ(machine.helper().lastKnownTextRecordDate(), scrivloom::DataHelper::distantPast());
+}
+
+TEST(DataHelperFile, TextsRoundTripByteForByte) {
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain ASCII"),
+        QString::fromUtf8("caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80"),
+        QStringLiteral("windows\r\nline\rends\n\nand a trailing break\n"),
+        QString::fromUtf8("\xEF\xBB\xBF"
+                          "starts with a byte-order mark"),
+        QString::fromUtf8("tab\there\x01 and a NUL:") + QChar(u'\0') + QStringLiteral("after"),
+    };
+    NoteMachine machine;
+    for (const QString& text : texts) {
+        ASSERT_TRUE(machine.save(text));
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(support::readFile(machine.noteFile()), std::string(utf8.constData(), utf8.size()));
+        EXPECT_EQ(machine.helper().loadText(), text);
+        EXPECT_EQ(modeOf(machine.noteFile()), 0600u);
+    }
+}
+
+TEST(DataHelperFile, ANoteInUtf16WithAByteOrderMarkIsRead) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+    support::writeFile(machine.noteFile(), std::string("\xFF\xFEh\0\xE9\0", 6));
+    EXPECT_EQ(machine.helper().loadText(), QString::fromUtf8("h\xC3\xA9"));
+    EXPECT_TRUE(keptCopies(machine.noteFile()).empty());
+}
+
+TEST(DataHelperFile, CustomFilePathRedirectsLoadsAndSavesAndLeavesTheDefaultFileAlone) {
+    NoteMachine machine;
+    ASSERT_TRUE(machine.save(QStringLiteral("default note")));
+    support::TempDir elsewhere;
+    support::writeFile(elsewhere / "mine.txt", "custom note");
+    machine.defaults().setString((elsewhere / "mine.txt").string(), "customFilePath");
+
+    EXPECT_EQ(machine.helper().loadText(), QStringLiteral("custom note"));
+    ASSERT_TRUE(machine.save(QStringLiteral("edited")));
+    EXPECT_EQ(support::readFile(elsewhere / "mine.txt"), "edited");
+    EXPECT_EQ(support::readFile(machine.noteFile()), "default note");
+
+    // Changed while running: the next save goes to the new path, the old file
+    // keeps its last text.
+    machine.defaults().setString((elsewhere / "other.txt").string(), "customFilePath");
+    ASSERT_TRUE(machine.save(QStringLiteral("moved on")));
+    EXPECT_EQ(support::readFile(elsewhere / "other.txt"), "moved on");
+    EXPECT_EQ(support::readFile(elsewhere / "mine.txt"), "edited");
+}
+
+TEST(DataHelperFile, ANoteInAMissingFolderLoadsEmptyAndSavesFailSilentlyButComplete) {
+    NoteMachine machine;
+    support::TempDir elsewhere;
+    machine.defaults().setString((elsewhere / "missing" / "note.txt").string(), "customFilePath");
+    EXPECT_EQ(machine.helper().loadText(), QString());
+    EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+
+    bool completed = false;
+    machine.helper().save(QStringLiteral("lost"), [&] { completed = true; });
+    EXPECT_TRUE(completed) << "without sync the completion runs before save returns";
+    EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+}
+
+TEST(DataHelperFile, ASymbolicLinkToTheNoteStaysALink) {
+    NoteMachine machine;
+    support::TempDir elsewhere;
+    support::writeFile(elsewhere / "real.txt", "real");
+    fs::create_symlink(elsewhere / "real.txt", elsewhere / "link.txt");
+    machine.defaults().setString((elsewhere / "link.txt").string(), "customFilePath");
+
+    ASSERT_TRUE(machine.save(QStringLiteral("through the link")));
+    EXPECT_TRUE(fs::is_symlink(elsewhere / "link.txt"));
+    EXPECT_EQ(support::readFile(elsewhere / "real.txt"), "through the link");
+}
+
+TEST(DataHelperFile, AnUnreadableNoteIsKeptInACopyOnceAndReportedOnce) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+    const std::string damaged("latin-1 caf\xE9 and a stray \xFF byte", 31);
+    support::writeFile(machine.noteFile(), damaged);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(machine.helper().loadText(), QString());
+    EXPECT_EQ(machine.helper().loadText(), QString());
+    const std::string reported = testing::internal::GetCapturedStderr();
+
+    auto copies = keptCopies(machine.noteFile());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies[0]), damaged);
+    EXPECT_EQ(modeOf(copies[0]), 0600u);
+    EXPECT_EQ(support::readFile(machine.noteFile()), damaged) << "loading leaves the file as it is";
+    EXPECT_NE(reported.find(machine.noteFile().string()), std::string::npos);
+    EXPECT_NE(reported.find(copies[0].string()), std::string::npos);
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(machine.save(QStringLiteral("new text")));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(support::readFile(machine.noteFile()), "new text");
+    copies = keptCopies(machine.noteFile());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies[0]), damaged);
+}
+
+TEST(DataHelperFile, ASaveOverAnUnreadableNoteThatWasNeverLoadedKeepsItFirst) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+    const std::string damaged("\xC3\x28 broken UTF-8", 16);
+    support::writeFile(machine.noteFile(), damaged);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(machine.save(QStringLiteral("replacement")));
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
+    const auto copies = keptCopies(machine.noteFile());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies[0]), damaged);
+    EXPECT_EQ(support::readFile(machine.noteFile()), "replacement");
+}
+
+TEST(DataHelperFile, AFolderWhereTheNoteShouldBeIsNeverWrittenOver) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile());
+    support::writeFile(machine.noteFile() / "inside", "keep");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(machine.helper().loadText(), QString());
+    ASSERT_TRUE(machine.save(QStringLiteral("text")));
+    ASSERT_TRUE(machine.save(QStringLiteral("text again")));
+    const std::string reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(fs::is_directory(machine.noteFile()));
+    EXPECT_EQ(support::readFile(machine.noteFile() / "inside"), "keep");
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "Application/Editor/DataHelper.h"
+#include "Platform/CloudKit/FolderRecordStore.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "tests/Application/Editor/NoteMachine.h"
+#include "tests/support/ManualTime.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ck = platform::cloudkit;
+using editor_test::NoteMachine;
+using editor_test::settle;
+using platform::MainLoop::advance;
+using platform::MainLoop::runUntil;
+using scrivloom::DataHelper;
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+bool isEmptyFolder(const fs::path& folder) {
+    return !fs::exists(folder) || fs::is_empty(folder);
+}
+
+// Two machines whose notes share one sync folder; time runs on a manual clock.
+class DataHelperSyncTest : public ::testing::Test {
+protected:
+    void TearDown() override { ASSERT_TRUE(settle()); }
+
+    fs::path recordFile() const { return sync_ / "ckNoteRecordName.record"; }
+    ck::FolderRecordStore store() const { return ck::FolderRecordStore(sync_.path(), scratch_ / "assets"); }
+    std::optional<ck::Record> record() const { return store().fetch(DataHelper::noteRecordID()).record; }
+    std::string recordText() const {
+        const auto stored = record();
+        return stored ? support::readFile(
+                            std::get<ck::Asset>(*stored->objectForKey("ckTextContentsKey")).fileURL())
+                      : "<no record>";
+    }
+
+    // One tick of the sync timer, and the work it starts.
+    bool tick() {
+        advance(30.0);
+        return settle();
+    }
+
+    support::ManualTime time_;
+    support::TempDir sync_;
+    support::TempDir scratch_;
+};
+
+TEST_F(DataHelperSyncTest, TheFirstMachineCreatesTheRecordFromItsNoteAndTheSecondAdoptsIt) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("written before sync")));
+    ASSERT_TRUE(a.start());
+    EXPECT_TRUE(a.helper().syncEnabled.load());
+    EXPECT_TRUE(a.helper().readyToSync.load());
+    ASSERT_NE(a.helper().syncTimer(), nullptr);
+    EXPECT_EQ(recordText(), "written before sync");
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), record()->modificationDate());
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_EQ(modeOf(recordFile()), 0600u);
+
+    b.helper().loadText();
+    ASSERT_TRUE(b.start());
+    EXPECT_TRUE(b.helper().readyToSync.load());
+    EXPECT_EQ(b.received(), std::vector<QString>{QStringLiteral("written before sync")});
+    EXPECT_EQ(support::readFile(b.noteFile()), "written before sync");
+    EXPECT_EQ(b.helper().lastKnownTextRecordDate(), record()->modificationDate());
+}
+
+TEST_F(DataHelperSyncTest, ASaveOnOneMachineReachesTheOtherAtItsNextTickAndIsNotSentBack) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    b.helper().setDidFetchNewData(nullptr);
+    std::vector<QString> seenByB;
+    b.helper().setDidFetchNewData([&](const QString& text) { seenByB.push_back(text); });
+
+    ASSERT_TRUE(a.save(QString::fromUtf8("h\xC3\xA9llo from A \xF0\x9F\x8C\x8D")));
+    const ck::Record uploaded = *record();
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), uploaded.modificationDate());
+    EXPECT_TRUE(seenByB.empty()) << "without a folder watch nothing arrives before the tick";
+
+    ASSERT_TRUE(tick());
+    ASSERT_EQ(seenByB.size(), 1u);
+    EXPECT_EQ(seenByB[0], QString::fromUtf8("h\xC3\xA9llo from A \xF0\x9F\x8C\x8D"));
+    EXPECT_EQ(support::readFile(b.noteFile()), "h\xC3\xA9llo from A \xF0\x9F\x8C\x8D");
+
+    // Nothing goes back: the record stays the one A uploaded, and neither
+    // machine is handed anything at later ticks.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tick());
+    }
+    EXPECT_EQ(record()->recordChangeTag(), uploaded.recordChangeTag());
+    EXPECT_EQ(record()->modificationDate(), uploaded.modificationDate());
+    EXPECT_EQ(seenByB.size(), 1u);
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_TRUE(isEmptyFolder(a.uploads())) << "asset files are removed after each upload";
+    EXPECT_TRUE(isEmptyFolder(b.uploads()));
+}
+
+TEST_F(DataHelperSyncTest, AWatchedSyncFolderDeliversAChangeWithoutWaitingForTheTimer) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path(), /*watchFolder=*/true);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    const std::size_t before = b.received().size();
+
+    ASSERT_TRUE(a.save(QStringLiteral("noticed by the watch")));
+    ASSERT_TRUE(runUntil([&] { return b.received().size() > before; }));
+    EXPECT_EQ(b.received().back(), QStringLiteral("noticed by the watch"));
+    EXPECT_EQ(support::readFile(b.noteFile()), "noticed by the watch");
+}
+
+TEST_F(DataHelperSyncTest, AnOlderRecordNeverReplacesANewerNote) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.save(QStringLiteral("older")));
+    const std::string olderRecord = support::readFile(recordFile());
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(b.save(QStringLiteral("newer")));
+    ASSERT_TRUE(tick());
+    ASSERT_EQ(support::readFile(a.noteFile()), "newer");
+
+    // A sync tool puts the older record back (a restored or late copy).
+    support::writeFile(recordFile(), olderRecord);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "newer");
+    EXPECT_EQ(support::readFile(b.noteFile()), "newer");
+    EXPECT_EQ(a.received().back(), QStringLiteral("newer"));
+    EXPECT_EQ(b.received().back(), QStringLiteral("older"));
+}
+
+TEST_F(DataHelperSyncTest, AWriterKilledMidSaveLeavesThePreviousRecordForTheOtherMachine) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.save(QStringLiteral("previous")));
+    const std::string whole = support::readFile(recordFile());
+
+    // A writer killed between writing its temporary file and renaming it.
+    support::writeFile(sync_ / ".ckNoteRecordName.record.k1LLed", whole.substr(0, whole.size() / 2));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(b.noteFile()), "previous");
+    EXPECT_EQ(support::readFile(recordFile()), whole);
+
+    // A record cut short in place (a tool that writes in place) is not applied.
+    support::writeFile(recordFile(), whole.substr(0, whole.size() / 2));
+    const std::size_t before = b.received().size();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(b.received().size(), before);
+    EXPECT_EQ(support::readFile(b.noteFile()), "previous");
+
+    // The next save replaces it whole and reaches B.
+    ASSERT_TRUE(a.save(QStringLiteral("after the crash")));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(b.noteFile()), "after the crash");
+}
+
+TEST_F(DataHelperSyncTest, WithTheSwitchOffNothingIsCreatedOrUploaded) {
+    NoteMachine a(sync_.path());
+    a.defaults().setBool(false, "userSyncEnabled");
+    ASSERT_TRUE(a.save(QStringLiteral("local only")));
+    ASSERT_TRUE(a.start());
+    EXPECT_TRUE(a.helper().syncEnabled.load());
+    EXPECT_FALSE(a.helper().readyToSync.load());
+    ASSERT_TRUE(a.save(QStringLiteral("still local")));
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(fs::is_empty(sync_.path()));
+    EXPECT_TRUE(isEmptyFolder(a.uploads()));
+
+    // Turned on: the next tick creates the record from the note.
+    a.defaults().setBool(true, "userSyncEnabled");
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(a.helper().readyToSync.load());
+    EXPECT_EQ(recordText(), "still local");
+}
+
+TEST_F(DataHelperSyncTest, WithTheSwitchOffAnExistingRecordIsNeitherPulledNorOverwritten) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("from A")));
+    ASSERT_TRUE(a.start());
+    b.defaults().setBool(false, "userSyncEnabled");
+    ASSERT_TRUE(b.start());
+    EXPECT_TRUE(b.helper().readyToSync.load()) << "finding the record needs no switch";
+    ASSERT_TRUE(b.save(QStringLiteral("B's own")));
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(b.received().empty());
+    EXPECT_EQ(recordText(), "from A");
+    EXPECT_EQ(support::readFile(b.noteFile()), "B's own");
+}
+
+TEST_F(DataHelperSyncTest, WithoutASyncFolderSyncWaitsAndStartsOnceOneIsSet) {
+    NoteMachine a;
+    ASSERT_TRUE(a.save(QStringLiteral("waiting")));
+    ASSERT_TRUE(a.start());
+    EXPECT_TRUE(a.helper().syncEnabled.load());
+    EXPECT_FALSE(a.helper().readyToSync.load());
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(a.helper().readyToSync.load());
+
+    a.defaults().setString((sync_ / "not-yet-mounted").string(), "syncFolderPath");
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(a.helper().readyToSync.load());
+    EXPECT_FALSE(fs::exists(sync_ / "not-yet-mounted")) << "the user's folder is never created";
+
+    a.defaults().setString(sync_.path().string(), "syncFolderPath");
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(a.helper().readyToSync.load());
+    EXPECT_EQ(recordText(), "waiting");
+}
+
+TEST_F(DataHelperSyncTest, ASaveBeforeSyncIsReadyStartsTheCheckThatCreatesTheRecordFromTheSavedNote) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("saved first")));
+    EXPECT_TRUE(a.helper().readyToSync.load());
+    EXPECT_EQ(recordText(), "saved first");
+}
+
+TEST_F(DataHelperSyncTest, AFirstRecordThatCannotBeSavedIsReportedOnStandardOutputAndSyncKeepsWaiting) {
+    fs::create_directory(recordFile());
+    fs::create_directory(recordFile() / "blocker");
+    NoteMachine a(sync_.path());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(a.start());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(a.helper().readyToSync.load());
+    EXPECT_NE(printed.find("Cannot save the record"), std::string::npos) << printed;
+    EXPECT_TRUE(isEmptyFolder(a.uploads()));
+}
+
+TEST_F(DataHelperSyncTest, PullsIgnoreRecordsWithoutATextAsset) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("mine")));
+    ASSERT_TRUE(a.start());
+    const ck::Record asset = *record();
+    const std::vector<ck::FieldValue> values = {std::string("a string"), std::int64_t{7}};
+    for (const ck::FieldValue& value : values) {
+        ck::Record odd("ckTextContentsKey", DataHelper::noteRecordID());
+        odd.setObject("ckTextContentsKey", value);
+        ASSERT_TRUE(store().save(odd, ck::SavePolicy::AllKeys).record.has_value());
+        ASSERT_TRUE(tick());
+    }
+    ck::Record empty("ckTextContentsKey", DataHelper::noteRecordID());
+    ASSERT_TRUE(store().save(empty, ck::SavePolicy::AllKeys).record.has_value());
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_EQ(support::readFile(a.noteFile()), "mine");
+}
+
+TEST_F(DataHelperSyncTest, AFetchedRecordIsAppliedOnlyWhenItIsStrictlyLater) {
+    NoteMachine a(sync_.path());
+    const ck::Date known = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    a.defaults().setValue(platform::PlistValue(known), "lastKnownTextRecordDate");
+    const auto fetched = [&](std::optional<ck::Date> date) {
+        ck::Record record("ckTextContentsKey", DataHelper::noteRecordID());
+        record.setMetadata({date, date, "tag"});
+        return record;
+    };
+    a.helper().handleFetchedRecord(QStringLiteral("same date"), fetched(known));
+    a.helper().handleFetchedRecord(QStringLiteral("earlier"), fetched(known - std::chrono::seconds(1)));
+    a.helper().handleFetchedRecord(QStringLiteral("no date"), fetched(std::nullopt));
+    a.helper().handleFetchedRecord(std::nullopt, fetched(known + std::chrono::seconds(5)));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), known);
+
+    a.helper().handleFetchedRecord(QStringLiteral("later"), fetched(known + std::chrono::seconds(1)));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a.received(), std::vector<QString>{QStringLiteral("later")});
+    EXPECT_EQ(support::readFile(a.noteFile()), "later");
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), known + std::chrono::seconds(1));
+}
+
+TEST_F(DataHelperSyncTest, TheLastKnownDateAndTheSyncStateSurviveARestartOfTheSettings) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("persisted")));
+    const auto uploaded = record()->modificationDate();
+    platform::UserDefaults reread(a.defaults().file());
+    const auto stored = reread.objectForKey("lastKnownTextRecordDate");
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_NE(stored->get<platform::PlistDate>(), nullptr);
+    EXPECT_EQ(*stored->get<platform::PlistDate>(), uploaded);
+}
+
+TEST_F(DataHelperSyncTest, MakeNoteRecordWritesThePrivateAssetAndFailsWithoutItsFolder) {
+    NoteMachine a(sync_.path());
+    auto made = a.helper().makeNoteRecord(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->recordType(), "ckTextContentsKey");
+    EXPECT_EQ(made->recordID(), DataHelper::noteRecordID());
+    const fs::path asset = std::get<ck::Asset>(*made->objectForKey("ckTextContentsKey")).fileURL();
+    EXPECT_EQ(asset.parent_path(), a.uploads());
+    EXPECT_EQ(asset.filename().string().size(), 36u);
+    EXPECT_EQ(support::readFile(asset), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(modeOf(asset), 0600u);
+    EXPECT_EQ(modeOf(a.uploads()), 0700u);
+    fs::remove(asset);
+
+    fs::remove(a.uploads());
+    support::writeFile(a.uploads(), "a file where the folder should be");
+    EXPECT_FALSE(a.helper().makeNoteRecord(QStringLiteral("x")).has_value());
+}
+
+TEST_F(DataHelperSyncTest, CompletionsRunExactlyOnceOnEveryPath) {
+    NoteMachine ready(sync_.path());
+    ASSERT_TRUE(ready.start());
+    NoteMachine switchedOff(sync_.path());
+    switchedOff.defaults().setBool(false, "userSyncEnabled");
+    NoteMachine noAccount;
+
+    std::atomic<int> calls{0};
+    for (NoteMachine* machine : {&ready, &switchedOff, &noAccount}) {
+        machine->helper().save(QStringLiteral("x"), [&] { ++calls; });
+        machine->helper().upload(QStringLiteral("y"), [&] { ++calls; });
+        machine->helper().checkAccountStatus([&] { ++calls; });
+        machine->helper().pull([&](std::optional<QString>, std::optional<ck::Record>) { ++calls; });
+    }
+    ASSERT_TRUE(runUntil([&] { return calls.load() >= 12; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(calls.load(), 12);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Application/Editor/DataHelper.h"
+#include "Platform/CloudKit/ServiceQueue.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+namespace editor_test {
+
+// Waits until the sync work in flight has finished. One round lets every item
+// already on the store's queue run, then runs what those posted to the main
+// queue; an item posted by a later item waits for the next round. No request
+// of DataHelper chains more than eight steps across the two queues.
+inline bool settle() {
+    for (int round = 0; round < 8; ++round) {
+        std::atomic<bool> reached{false};
+        platform::cloudkit::serviceQueue().async([&] { reached = true; });
+        if (!platform::MainLoop::runUntil([&] { return reached.load(); })) {
+            return false;
+        }
+        platform::Dispatch::drainMain();
+    }
+    return true;
+}
+
+// One machine's note: a data folder, a settings file and a DataHelper of its
+// own, and the texts its editor was handed through didFetchNewData.
+class NoteMachine {
+public:
+    explicit NoteMachine(const std::filesystem::path& syncFolder = {}, bool watchFolder = false)
+        : defaults_(std::make_shared<platform::UserDefaults>(home_ / "Defaults.plist")) {
+        if (!syncFolder.empty()) {
+            defaults_->setString(syncFolder.string(), "syncFolderPath");
+        }
+        defaults_->setBool(true, "userSyncEnabled");
+        scrivloom::DataHelper::Environment environment;
+        environment.defaults = [defaults = defaults_]() -> platform::UserDefaults& { return *defaults; };
+        environment.applicationFolder = [folder = (home_ / "data").string()] {
+            std::filesystem::create_directories(folder);
+            return folder;
+        };
+        environment.uploadFolder = home_ / "uploads";
+        environment.fetchedAssetFolder = home_ / "fetched";
+        environment.observeSyncFolder = watchFolder;
+        helper_ = scrivloom::DataHelper::make(std::move(environment));
+        helper_->setDidFetchNewData([this](const QString& text) { received_.push_back(text); });
+    }
+
+    scrivloom::DataHelper& helper() { return *helper_; }
+    platform::UserDefaults& defaults() { return *defaults_; }
+    std::filesystem::path noteFile() const { return home_ / "data" / "text.txt"; }
+    std::filesystem::path uploads() const { return home_ / "uploads"; }
+    // Texts handed to the editor, in order.
+    const std::vector<QString>& received() const { return received_; }
+
+    // Saves and waits for the save's completion.
+    bool save(const QString& text) {
+        std::atomic<bool> done{false};
+        helper_->save(text, [&] { done = true; });
+        return platform::MainLoop::runUntil([&] { return done.load(); }) && settle();
+    }
+
+    // Runs the editor's start and waits until it has settled.
+    bool start() {
+        helper_->startSync();
+        return platform::MainLoop::runUntil([&] { return helper_->syncEnabled.load(); }) && settle();
+    }
+
+private:
+    support::TempDir home_;
+    std::shared_ptr<platform::UserDefaults> defaults_;
+    std::shared_ptr<scrivloom::DataHelper> helper_;
+    std::vector<QString> received_;
+};
+
+}  // namespace editor_test
