@@ -1,6 +1,7 @@
 #include "Application/Commands/Pipette.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ std::optional<QString> decodedUtf8(const std::string& bytes) {
     return text;
 }
 
+// The text as UTF-8, or nothing when it holds a lone surrogate, which UTF-8
+// cannot carry without loss.
+std::optional<QByteArray> encodedUtf8(const QString& text) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 void deliver(std::shared_ptr<Pipette::Completion> completion, std::optional<QString> output,
              std::optional<std::int32_t> status) {
     platform::Dispatch::main().async(
@@ -42,7 +54,8 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
     // the completion captures; it is only ever called on the main queue.
     auto shared = std::make_shared<Completion>(std::move(completion));
     platform::Dispatch::global().async([launchPath, arguments, input, shared]() mutable {
-        if (!input || !QStringView(*input).isValidUtf16()) {
+        const auto bytes = input ? encodedUtf8(*input) : std::nullopt;
+        if (!bytes) {
             deliver(std::move(shared), std::nullopt, std::nullopt);
             return;
         }
@@ -50,9 +63,8 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
         for (const QString& argument : arguments.value_or(QStringList())) {
             argumentVector.push_back(argument.toStdString());
         }
-        const QByteArray bytes = input->toUtf8();
         const auto result = platform::runProcess(launchPath.toStdString(), argumentVector,
-                                                 std::string_view(bytes.constData(), bytes.size()));
+                                                 std::string_view(bytes->constData(), bytes->size()));
         if (!result) {
             deliver(std::move(shared), std::nullopt, std::nullopt);
             return;

@@ -17,7 +17,9 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = 256 * 1024;
+// Larger pipes mean fewer trips between us and the child for large texts.
+constexpr int kPipeCapacity = 1024 * 1024;
 
 // One owned descriptor, closed when it goes out of scope or is reset.
 class Descriptor {
@@ -69,6 +71,8 @@ bool makePipe(Descriptor& readEnd, Descriptor& writeEnd) {
             end = Descriptor(moved);
         }
     }
+    // A smaller pipe (the system's limit may be lower) only costs speed.
+    ::fcntl(ends[1].get(), F_SETPIPE_SZ, kPipeCapacity);
     readEnd = std::move(ends[0]);
     writeEnd = std::move(ends[1]);
     return true;
@@ -282,6 +286,8 @@ std::optional<ProcessResult> runProcess(const std::string& path, const std::vect
     childOutput.reset();
 
     ProcessResult result;
+    // Most tools give back about as much as they get.
+    result.output.reserve(input.size() + kChunk);
     if (makeNonBlocking(toChild) && makeNonBlocking(fromChild)) {
         exchange(toChild, fromChild, input, result.output);
     } else {
