@@ -7,10 +7,7 @@
 namespace {
 
 using namespace scrivloom;
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using commandcases::q;
 
 TEST(AsciiCharacter, IsOneScalarBelow128OrCarriageReturnLineFeed) {
     for (const char* ascii : {"a", "\x7f", "\t", "\r", "\n", "\r\n", "~"}) {

@@ -7,15 +7,8 @@
 namespace {
 
 using namespace scrivloom;
-
-struct Row {
-    const char* input;
-    const char* expected;
-};
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using commandcases::q;
+using commandcases::Row;
 
 using CaseCommands = commandcases::PinnedLocaleTest;
 

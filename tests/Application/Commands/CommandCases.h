@@ -11,6 +11,16 @@
 
 namespace commandcases {
 
+// An input and what a transformation makes of it, both UTF-8.
+struct Row {
+    const char* input;
+    const char* expected;
+};
+
+inline QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
 using Make = std::function<std::unique_ptr<scrivloom::Command>()>;
 
 template <typename T>

@@ -7,15 +7,12 @@
 namespace {
 
 using namespace scrivloom;
+using commandcases::q;
+using commandcases::Row;
 
 class TabCommands : public ::testing::Test {
 protected:
     void SetUp() override { support::resetCommandState(); }
-};
-
-struct Row {
-    const char* input;
-    const char* expected;
 };
 
 TEST_F(TabCommands, TabsToSpacesExpandsEachTabToTheNextMultipleOfFour) {
@@ -29,7 +26,7 @@ TEST_F(TabCommands, TabsToSpacesExpandsEachTabToTheNextMultipleOfFour) {
     };
     for (const Row& row : rows) {
         ZTabsToSpaces command;
-        commandcases::expectToolRun(command, QString::fromUtf8(row.input), QString::fromUtf8(row.expected));
+        commandcases::expectToolRun(command, q(row.input), q(row.expected));
     }
 }
 
@@ -43,7 +40,7 @@ TEST_F(TabCommands, SpacesToTabsTurnsRunsOfSpacesUpToAStopIntoTabs) {
     };
     for (const Row& row : rows) {
         ZSpacesToTabs command;
-        commandcases::expectToolRun(command, QString::fromUtf8(row.input), QString::fromUtf8(row.expected));
+        commandcases::expectToolRun(command, q(row.input), q(row.expected));
     }
 }
 

@@ -8,21 +8,15 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/RegularExpression.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
 namespace {
 
 using namespace scrivloom;
-
-struct Row {
-    const char* input;
-    const char* expected;
-};
-
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using commandcases::q;
+using commandcases::Row;
 
 TEST(TrimWhitespace, TrimsWhitespaceAndNewlinesAtBothEndsOfTheWholeText) {
     for (const Row& row : {Row{"  a b \n", "a b"}, Row{"\r\n\t x\n\ny \u3000\u2029", "x\n\ny"},
