@@ -1,0 +1,48 @@
+#include "Application/Editor/NamedColors.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <map>
+
+namespace scrivloom {
+namespace {
+
+struct AppearanceColor {
+    QColor light;
+    QColor dark;
+};
+
+const std::map<QString, AppearanceColor>& catalogue() {
+    static const std::map<QString, AppearanceColor> colors = {
+        // A blue that reads as a link on white and on near-black, and stays
+        // apart from the body text colour in both.
+        {QStringLiteral("WikiLink"), {QColor(0x1F, 0x5F, 0xBF), QColor(0x6C, 0xA8, 0xFF)}},
+    };
+    return colors;
+}
+
+}  // namespace
+
+bool isDarkAppearance() {
+    if (QGuiApplication::instance() == nullptr) {
+        return false;
+    }
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+std::optional<QColor> namedColor(const QString& name) {
+    const auto found = catalogue().find(name);
+    if (found == catalogue().end()) {
+        return std::nullopt;
+    }
+    return isDarkAppearance() ? found->second.dark : found->second.light;
+}
+
+QColor textColor() {
+    if (QGuiApplication::instance() == nullptr) {
+        return QColor(Qt::black);
+    }
+    return QGuiApplication::palette().color(QPalette::Text);
+}
+
+}  // namespace scrivloom
