@@ -134,7 +134,8 @@ public:
 
     // The record "ckNoteRecordName".
     static const platform::cloudkit::RecordID& noteRecordID();
-    // 0001-01-01T00:00:00Z.
+    // Earlier than any record: the first whole second a Date can hold (a
+    // nanosecond clock reaches back to 1677, not to the year 1).
     static platform::cloudkit::Date distantPast();
 
     // ----- State

@@ -75,7 +75,7 @@ const RecordID& DataHelper::noteRecordID() {
 }
 
 Date DataHelper::distantPast() {
-    return Date(std::chrono::seconds(-62'135'596'800));
+    return std::chrono::ceil<std::chrono::seconds>(Date::min());
 }
 
 bool DataHelper::userSyncEnabled() const {

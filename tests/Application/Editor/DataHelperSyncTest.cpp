@@ -108,10 +108,11 @@ TEST_F(DataHelperSyncTest, ASaveOnOneMachineReachesTheOtherAtItsNextTickAndIsNot
     EXPECT_TRUE(a.received().empty());
     EXPECT_TRUE(isEmptyFolder(a.uploads())) << "asset files are removed after each upload";
     EXPECT_TRUE(isEmptyFolder(b.uploads()));
+    EXPECT_TRUE(isEmptyFolder(b.fetchedAssets())) << "fetched copies go with their records";
 }
 
 TEST_F(DataHelperSyncTest, AWatchedSyncFolderDeliversAChangeWithoutWaitingForTheTimer) {
-    NoteMachine a(sync_.path());
+    NoteMachine a(sync_.path(), /*watchFolder=*/true);
     NoteMachine b(sync_.path(), /*watchFolder=*/true);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
@@ -121,6 +122,14 @@ TEST_F(DataHelperSyncTest, AWatchedSyncFolderDeliversAChangeWithoutWaitingForThe
     ASSERT_TRUE(runUntil([&] { return b.received().size() > before; }));
     EXPECT_EQ(b.received().back(), QStringLiteral("noticed by the watch"));
     EXPECT_EQ(support::readFile(b.noteFile()), "noticed by the watch");
+
+    // A's own upload woke A's watch too, and B's pull wrote nothing to the
+    // folder: no text goes back and forth.
+    const ck::Record uploaded = *record();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(record()->recordChangeTag(), uploaded.recordChangeTag());
+    EXPECT_EQ(b.received().size(), before + 1);
+    EXPECT_TRUE(a.received().empty());
 }
 
 TEST_F(DataHelperSyncTest, AnOlderRecordNeverReplacesANewerNote) {

@@ -58,6 +58,7 @@ public:
     platform::UserDefaults& defaults() { return *defaults_; }
     std::filesystem::path noteFile() const { return home_ / "data" / "text.txt"; }
     std::filesystem::path uploads() const { return home_ / "uploads"; }
+    std::filesystem::path fetchedAssets() const { return home_ / "fetched"; }
     // Texts handed to the editor, in order.
     const std::vector<QString>& received() const { return received_; }
 
