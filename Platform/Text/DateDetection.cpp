@@ -1,5 +1,6 @@
 #include <unicode/dtfmtsym.h>
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -56,9 +57,24 @@ QString alternation(QStringList names) {
 }
 
 struct DatePatterns {
-    std::vector<RegularExpression> dates;
+    // Forms with a month, weekday or relative-day name; run only near such a name.
+    std::vector<RegularExpression> named;
+    // Forms of digits, and relative days ("tomorrow"); run over the whole text.
+    std::vector<RegularExpression> wholeText;
     std::vector<RegularExpression> times;
+    // Every month and weekday name, lowercased.
+    QSet<QString> names;
 };
+
+std::vector<RegularExpression> compiled(const QStringList& patterns) {
+    std::vector<RegularExpression> list;
+    for (const QString& pattern : patterns) {
+        if (auto expression = RegularExpression::make(pattern, RegularExpression::CaseInsensitive)) {
+            list.push_back(std::move(*expression));
+        }
+    }
+    return list;
+}
 
 DatePatterns makePatterns() {
     QStringList months = {u"january"_s,  u"february"_s, u"march"_s,  u"april"_s,     u"may"_s,
@@ -84,7 +100,7 @@ DatePatterns makePatterns() {
     const QString dayNumber = u"(?:3[01]|[12][0-9]|0?[1-9])"_s;
     const QString clock = u"(?:[01]?[0-9]|2[0-3]):[0-5][0-9](?::[0-5][0-9](?:\\.[0-9]+)?)?"_s;
 
-    const QStringList datePatterns = {
+    const QStringList wholeTextPatterns = {
         // ISO 8601 date, optionally with a time and zone.
         u"(?<![\\d-])[12][0-9]{3}-"_s + monthNumber + u'-' + dayNumber + u"(?:T"_s + clock +
             u"(?:Z|[+-][0-9]{2}:?[0-9]{2})?)?(?![\\d-])"_s,
@@ -92,33 +108,103 @@ DatePatterns makePatterns() {
         u"(?<![\\d./-])(?:"_s + monthNumber + u"([/.-])"_s + dayNumber + u"\\1|"_s + dayNumber +
             u"([/.-])"_s + monthNumber + u"\\2)(?:[0-9]{4}|[0-9]{2})(?![\\d]|[./-]\\d)"_s,
         u"(?<![\\d./-])[12][0-9]{3}/"_s + monthNumber + u'/' + dayNumber + u"(?![\\d]|[./-]\\d)"_s,
-        // "Tue, March 5th, 2024", "March 5".
-        u"\\b(?:"_s + weekday + u",?\\s+)?"_s + month + u"\\s+"_s + day + u"(?:,?\\s+"_s + year + u")?"_s,
-        // "5 March 2024", "5th of March".
-        u"\\b(?:"_s + weekday + u",?\\s+)?"_s + day + u"\\.?(?:\\s+of)?\\s+"_s + month + u"(?:,?\\s+"_s +
-            year + u")?"_s,
-        // "March 2024".
-        u"\\b"_s + month + u",?\\s+"_s + year,
         u"\\b(?:today|tonight|tomorrow|yesterday)\\b"_s,
-        u"\\b(?:(?:next|last|this)\\s+)?"_s + fullWeekday,
     };
+    // One expression for every named form, so each window is searched once.
+    // At any place the longer forms are tried first.
+    const QStringList namedForms = {
+        // "Tue, March 5th, 2024", "March 5".
+        u"(?:"_s + weekday + u",?\\s+)?"_s + month + u"\\s+"_s + day + u"(?:,?\\s+"_s + year + u")?"_s,
+        // "5 March 2024", "5th of March".
+        u"(?:"_s + weekday + u",?\\s+)?"_s + day + u"\\.?(?:\\s+of)?\\s+"_s + month + u"(?:,?\\s+"_s + year +
+            u")?"_s,
+        // "March 2024".
+        month + u",?\\s+"_s + year,
+        // "next Friday".
+        u"(?:(?:next|last|this)\\s+)?"_s + fullWeekday,
+    };
+    const QStringList namedPatterns = {u"\\b(?:"_s + namedForms.join(u'|') + u')'};
     const QStringList timePatterns = {
         u"(?<![\\d:.])"_s + clock + u"(?:\\s*[ap](?:\\.m\\.|m\\b))?(?![\\d]|:\\d)"_s,
         u"(?<![\\d:.])(?:1[0-2]|0?[1-9])\\s*[ap](?:\\.m\\.|m\\b)"_s,
         u"\\b(?:noon|midnight)\\b"_s,
     };
-    DatePatterns patterns;
-    for (const QString& pattern : datePatterns) {
-        if (auto compiled = RegularExpression::make(pattern, RegularExpression::CaseInsensitive)) {
-            patterns.dates.push_back(std::move(*compiled));
-        }
-    }
-    for (const QString& pattern : timePatterns) {
-        if (auto compiled = RegularExpression::make(pattern, RegularExpression::CaseInsensitive)) {
-            patterns.times.push_back(std::move(*compiled));
+    DatePatterns patterns{compiled(namedPatterns), compiled(wholeTextPatterns), compiled(timePatterns), {}};
+    for (const QStringList* list : {&months, &weekdays}) {
+        for (const QString& name : *list) {
+            patterns.names.insert(name.toLower());
         }
     }
     return patterns;
+}
+
+bool isLetterUnit(QChar unit) {
+    const char16_t u = unit.unicode();
+    if (u < 0x80) {
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    }
+    return CharacterSet::letters().contains(u);
+}
+
+// `word` lowercased into `buffer`, which keeps its storage from word to word.
+const QString& lowercased(QStringView word, QString& buffer) {
+    buffer.resize(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t unit = word[i].unicode();
+        if (unit >= 0x80) {
+            buffer = word.toString().toLower();
+            return buffer;
+        }
+        buffer[i] = QChar(unit >= 'A' && unit <= 'Z' ? unit + 0x20 : unit);
+    }
+    return buffer;
+}
+
+// The parts of `text` in which a named form may stand: around every word that
+// is a month, weekday or relative-day name, far enough on both sides for the
+// longest form ("Wednesday, 30th of September, 2024").
+// Running the named forms only there keeps detection fast: their alternations
+// of names are costly to try at every word of a long text.
+std::vector<TextRange> namedFormWindows(QStringView text, const QSet<QString>& names) {
+    constexpr qsizetype kBefore = 24;
+    constexpr qsizetype kAfter = 32;
+    constexpr qsizetype kLongestName = 12;
+    std::vector<TextRange> windows;
+    QString key;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isLetterUnit(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && isLetterUnit(text[i])) {
+            ++i;
+        }
+        if (i - start > kLongestName || !names.contains(lowercased(text.sliced(start, i - start), key))) {
+            continue;
+        }
+        // Widened to whole words, though never by more than a long word, so
+        // that text without spaces cannot make every window reach far.
+        const auto isSpace = [](QChar unit) {
+            return CharacterSet::whitespacesAndNewlines().contains(unit.unicode());
+        };
+        qsizetype from = std::max<qsizetype>(0, start - kBefore);
+        for (const qsizetype limit = std::max<qsizetype>(0, from - kLongestName);
+             from > limit && !isSpace(text[from - 1]);) {
+            --from;
+        }
+        qsizetype to = std::min(text.size(), i + kAfter);
+        for (const qsizetype limit = std::min(text.size(), to + kLongestName);
+             to < limit && !isSpace(text[to]);) {
+            ++to;
+        }
+        if (!windows.empty() && from <= windows.back().end()) {
+            windows.back().length = to - windows.back().location;
+        } else {
+            windows.push_back({from, to - from});
+        }
+    }
+    return windows;
 }
 
 bool isBlank(QStringView text) {
@@ -156,18 +242,24 @@ std::vector<DataMatch> detectDates(QStringView text) {
     };
     const DatePatterns patterns = makePatterns();
     std::vector<Found> found;
-    const auto collect = [&](const std::vector<RegularExpression>& list, bool isTime) {
+    const auto collect = [&](const std::vector<RegularExpression>& list, TextRange within, bool isTime) {
+        const QStringView part = text.sliced(within.location, within.length);
         for (const auto& pattern : list) {
-            pattern.enumerateMatches(text, [&](const RegexMatch& match) {
+            pattern.enumerateMatches(part, [&](const RegexMatch& match) {
                 if (match.range().length > 0) {
-                    found.push_back({match.range(), isTime});
+                    found.push_back(
+                        {{within.location + match.range().location, match.range().length}, isTime});
                 }
                 return true;
             });
         }
     };
-    collect(patterns.dates, false);
-    collect(patterns.times, true);
+    const TextRange whole{0, text.size()};
+    collect(patterns.wholeText, whole, false);
+    collect(patterns.times, whole, true);
+    for (const TextRange& window : namedFormWindows(text, patterns.names)) {
+        collect(patterns.named, window, false);
+    }
     keepFirstOfOverlapping(found, [](const Found& item) -> const TextRange& { return item.range; });
 
     std::vector<DataMatch> dates;

@@ -6,7 +6,9 @@
 #include <climits>
 #include <string>
 
+#include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DataDetector.h"
+#include "Platform/Text/Lines.h"
 
 namespace platform {
 
@@ -70,17 +72,36 @@ private:
     qsizetype unit_ = 0;
 };
 
-}  // namespace
-
-std::vector<DataMatch> detectPhoneNumbers(QStringView text, const std::string& region) {
-    std::vector<DataMatch> found;
-    if (text.isEmpty()) {
-        return found;
+// The end of the piece of `text` from `start` that the matcher gets at once.
+// The matcher re-reads the rest of its input for every candidate it tries, so
+// a long text is given to it in pieces of about a thousand units, cut after a
+// line break or else after the space that follows a word of four letters or
+// more, where no phone number can continue ("ext" and "x" introduce
+// extensions, so short words are not cut after).
+qsizetype pieceEnd(QStringView text, qsizetype start) {
+    constexpr qsizetype kPieceLength = 1024;
+    if (text.size() - start <= kPieceLength) {
+        return text.size();
     }
-    const std::string bytes = utf8Of(text);
+    int letters = 0;
+    for (qsizetype i = start + kPieceLength; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (isNewlineScalar(unit)) {
+            return i + 1;
+        }
+        if (CharacterSet::whitespaces().contains(unit) && letters >= 4) {
+            return i + 1;
+        }
+        letters = CharacterSet::letters().contains(unit) ? letters + 1 : 0;
+    }
+    return text.size();
+}
+
+void appendPhoneNumbers(QStringView piece, qsizetype pieceStart, const std::string& region,
+                        std::vector<DataMatch>& found) {
+    const std::string bytes = utf8Of(piece);
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    PhoneNumberMatcher matcher(util, bytes, region.empty() ? currentPhoneRegion() : region,
-                               PhoneNumberMatcher::VALID, INT_MAX);
+    PhoneNumberMatcher matcher(util, bytes, region, PhoneNumberMatcher::VALID, INT_MAX);
     OffsetMap offsets(bytes);
     PhoneNumberMatch match;
     while (matcher.HasNext() && matcher.Next(&match)) {
@@ -89,8 +110,20 @@ std::vector<DataMatch> detectPhoneNumbers(QStringView text, const std::string& r
         std::string international;
         util.Format(match.number(), PhoneNumberUtil::E164, &international);
         found.push_back({DataType::PhoneNumber,
-                         {start, end - start},
+                         {pieceStart + start, end - start},
                          QStringLiteral("tel:") + QString::fromStdString(international)});
+    }
+}
+
+}  // namespace
+
+std::vector<DataMatch> detectPhoneNumbers(QStringView text, const std::string& region) {
+    std::vector<DataMatch> found;
+    const std::string matchedRegion = region.empty() ? currentPhoneRegion() : region;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = pieceEnd(text, start);
+        appendPhoneNumbers(text.sliced(start, end - start), start, matchedRegion, found);
+        start = end;
     }
     return found;
 }

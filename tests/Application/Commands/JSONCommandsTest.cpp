@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "Application/Commands/JSONCommands.h"
 #include "tests/support/CommandRunner.h"
@@ -90,6 +91,32 @@ TEST(ReformatJSON, RefusesTenMegabytesOfMalformedInputWithoutHarm) {
     const std::optional<QString> whole = reformatJSON(truncated, JSONWritingCompact);
     ASSERT_TRUE(whole.has_value());
     EXPECT_TRUE(whole->startsWith(QStringLiteral("[{\"key\":[1,2.5,\"value\",null,true]},")));
+}
+
+TEST(ReformatJSON, RandomInputIsRefusedOrWrittenInAStableForm) {
+    std::mt19937 random(42);
+    const QString alphabet = QStringLiteral("[]{}\",:0123456789.eE+-truefalsn \\u\n");
+    std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> unit(0, 0xFFFF);
+    std::uniform_int_distribution<int> length(0, 200);
+    int accepted = 0;
+    for (int round = 0; round < 2000; ++round) {
+        QString input = round % 2 ? QStringLiteral("[") : QStringLiteral("{\"k\":");
+        const int size = length(random);
+        for (int i = 0; i < size; ++i) {
+            input += round % 3 == 0 ? QChar(static_cast<char16_t>(unit(random))) : alphabet[pick(random)];
+        }
+        if (round % 5 == 0) {
+            input += round % 2 ? QStringLiteral("]") : QStringLiteral("}");
+        }
+        const std::optional<QString> written = reformatJSON(input, JSONWritingCompact);
+        if (written) {
+            ++accepted;
+            // What was written is JSON that reads back to the same form.
+            EXPECT_EQ(reformatJSON(*written, JSONWritingCompact), written) << input.toStdString();
+        }
+    }
+    EXPECT_LT(accepted, 2000);
 }
 
 class JSONCommandRuns : public ::testing::Test {

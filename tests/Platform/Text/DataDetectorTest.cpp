@@ -123,6 +123,27 @@ TEST(PhoneNumberDetection, ReadsNationalNumbersOfTheGivenRegion) {
     EXPECT_TRUE(platform::detectPhoneNumbers(QStringLiteral("12345 and 2024"), "US").empty());
 }
 
+TEST(PhoneNumberDetection, FindsNumbersWhereverALongTextIsCutIntoPieces) {
+    // Long texts reach the matcher in pieces; no number may be lost or split
+    // at a piece boundary, wherever it falls.
+    for (int padding = 990; padding < 1100; padding += 3) {
+        const QString text = QString(padding, u'x') +
+                             QStringLiteral(" call (650) 253-0000 ext. 12 or 650 253 0000 ") +
+                             QString(300, u'y') + QStringLiteral(" then 415-555-0123 please");
+        const auto numbers = platform::detectPhoneNumbers(text, "US");
+        ASSERT_EQ(numbers.size(), 3u) << padding;
+        EXPECT_EQ(numbers[0].range.location, padding + 6);
+        EXPECT_EQ(numbers[0].url, QStringLiteral("tel:+16502530000"));
+        EXPECT_EQ(numbers[1].url, QStringLiteral("tel:+16502530000"));
+        EXPECT_EQ(numbers[2].url, QStringLiteral("tel:+14155550123"));
+    }
+    QString lines;
+    for (int i = 0; i < 500; ++i) {
+        lines += QStringLiteral("line %1: dial 650-253-0000 today\n").arg(i);
+    }
+    EXPECT_EQ(platform::detectPhoneNumbers(lines, "US").size(), 500u);
+}
+
 TEST(PhoneNumberDetection, SurvivesUnpairedSurrogates) {
     QString text = QStringLiteral("x 650-253-0000");
     text.prepend(QChar(0xD800));
