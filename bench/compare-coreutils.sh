@@ -194,3 +194,91 @@ if [ -x "$sortbench" ] && [ -x "$filterbench" ] && [ -x "$reversebench" ] && [ -
 else
   echo "skipped: the line command benchmarks are not built in $build" >&2
 fi
+
+# ---- Encoding, JSON, encryption, extraction and number commands -------------
+# All run on the text of bench/ProseCorpus.h (prose with numbers, links,
+# addresses and dates mixed in). Decoding is timed on the encoded text and both
+# sides are counted per byte of the decoded text. The one-liners only
+# approximate the commands: the grep patterns are far simpler than the
+# detectors, and perl's JSON::PP stands in for a JSON reformatter.
+prose_input=$work/prose.txt
+encodingbench=$build/bench/encoding_commands_bench
+jsonbench=$build/bench/json_commands_bench
+aesbench=$build/bench/aes_commands_bench
+extractionbench=$build/bench/extraction_commands_bench
+numbersbench=$build/bench/number_commands_bench
+
+# GNU grep stops at the first match when its output is /dev/null, so it
+# writes into a pipe here; openssl's warning about its key derivation is dropped.
+through_pipe() { "$@" | cat; }
+quietly() { "$@" 2>/dev/null; }
+
+# compare_prose TITLE PROGRAM BENCHMARK COMMAND...
+compare_prose() {
+  local title=$1 program=$2 benchmark=$3
+  shift 3
+  row "$title" "$(ours "$program" "$benchmark")" "$(theirs "$prose_input" "$@")"
+}
+
+# compare_decoding TITLE PROGRAM BENCHMARK ENCODED COMMAND...: theirs scaled
+# from encoded to decoded bytes.
+compare_decoding() {
+  local title=$1 program=$2 benchmark=$3 encoded=$4
+  shift 4
+  local rate
+  rate=$(theirs "$encoded" "$@")
+  row "$title" "$(ours "$program" "$benchmark")" \
+    "$(python3 -c "print('%.1f' % ($rate * $(stat -c %s "$prose_input") / $(stat -c %s "$encoded")))")"
+}
+
+base64_encode() { compare_prose "Base64 Encode (base64 -w0)" "$encodingbench" Base64Encode base64 -w0; }
+base64_decode() {
+  base64 -w0 <"$prose_input" >"$work/prose.b64"
+  compare_decoding "Base64 Decode (base64 -d)" "$encodingbench" Base64Decode "$work/prose.b64" base64 -d
+}
+json_sort_keys() {
+  python3 -c 'import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+json.dump([{"n": i, "text": t} for i, t in enumerate(lines)], open(sys.argv[2], "w"))' \
+    "$prose_input" "$work/prose.json"
+  row "JSON Sort Keys (perl JSON::PP)" "$(ours "$jsonbench" JSONSortKeys)" \
+    "$(theirs "$work/prose.json" perl -MJSON::PP -0777 -ne \
+      'print JSON::PP->new->canonical->pretty->encode(JSON::PP::decode_json($_))')"
+}
+encrypt_aes() {
+  (umask 077 && printf 'pw' >"$work/password")
+  compare_prose "Encrypt (openssl enc)" "$aesbench" EncryptAES \
+    quietly openssl enc -aes-128-cbc -base64 -pass "file:$work/password"
+}
+decrypt_aes() {
+  openssl enc -aes-128-cbc -base64 -pass "file:$work/password" <"$prose_input" >"$work/prose.aes" 2>/dev/null
+  compare_decoding "Decrypt (openssl enc -d)" "$aesbench" DecryptAES "$work/prose.aes" \
+    quietly openssl enc -d -aes-128-cbc -base64 -pass "file:$work/password"
+}
+keep_emails() {
+  compare_prose "Keep Only Email Addresses (grep -o)" "$extractionbench" KeepEmails \
+    through_pipe grep -oiE '[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}'
+}
+keep_urls() {
+  compare_prose "Keep Only URLs (grep -o)" "$extractionbench" KeepURLs \
+    through_pipe grep -oE '(https?://|www\.)[^ <>"]+|[a-z0-9.-]+\.(com|org|net|io)(/[^ ]*)?'
+}
+add_numbers() {
+  compare_prose "Add Numbers (perl)" "$numbersbench" AddNumbers \
+    perl -ne '$s += $_ for /[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g; END { print "$s\n" }'
+}
+
+if [ -x "$encodingbench" ] && [ -x "$jsonbench" ] && [ -x "$aesbench" ] && [ -x "$extractionbench" ] &&
+  [ -x "$numbersbench" ]; then
+  "$encodingbench" --write-input="$prose_input"
+  base64_encode
+  base64_decode
+  json_sort_keys
+  encrypt_aes
+  decrypt_aes
+  keep_emails
+  keep_urls
+  add_numbers
+else
+  echo "skipped: the encoding, extraction and number benchmarks are not built in $build" >&2
+fi
