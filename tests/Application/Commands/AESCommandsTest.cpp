@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/ResultText.h"
@@ -22,7 +23,7 @@
 namespace {
 
 using namespace scrivloom;
-using support::q;
+using commandcases::q;
 
 const char* const kOpenssl = "/usr/bin/openssl";
 

@@ -6,13 +6,14 @@
 
 #include "Application/Commands/EncodingCommands.h"
 #include "Platform/Text/Utf8.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/ResultText.h"
 
 namespace {
 
 using namespace scrivloom;
-using support::q;
+using commandcases::q;
 using support::shown;
 
 struct Row {
@@ -117,31 +118,35 @@ protected:
 };
 
 TEST_F(EncodingCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
-    struct Case {
-        std::function<std::unique_ptr<Command>()> make;
-        const char* title;
-        const char* input;
-        const char* expected;  // null: failure
+    using commandcases::maker;
+    const commandcases::Case cases[] = {
+        {maker<ZBase64Encode>(), "Base64 Encode", "ab", "YWI="},
+        {maker<ZBase64Decode>(), "Base64 Decode", "YWI=", "ab"},
+        {maker<ZURLEncode>(), "URL Encode", "a b", "%61%20%62"},
+        {maker<ZURLDecode>(), "URL Decode", "%E2%9C%93", "✓"},
     };
-    const Case cases[] = {
-        {[] { return std::make_unique<ZBase64Encode>(); }, "Base64 Encode", "ab", "YWI="},
-        {[] { return std::make_unique<ZBase64Decode>(); }, "Base64 Decode", "YWI=", "ab"},
-        {[] { return std::make_unique<ZBase64Decode>(); }, "Base64 Decode", "YWI", nullptr},
-        {[] { return std::make_unique<ZBase64Decode>(); }, "Base64 Decode", "/w==", nullptr},
-        {[] { return std::make_unique<ZURLEncode>(); }, "URL Encode", "a b", "%61%20%62"},
-        {[] { return std::make_unique<ZURLDecode>(); }, "URL Decode", "%E2%9C%93", "✓"},
-        {[] { return std::make_unique<ZURLDecode>(); }, "URL Decode", "%zz", nullptr},
+    for (const auto& c : cases) {
+        commandcases::expectInMemoryRun(c);
+    }
+}
+
+TEST_F(EncodingCommandRuns, InputThatDoesNotDecodeCompletesWithNoTextAndFailure) {
+    using commandcases::maker;
+    const std::pair<commandcases::Make, const char*> cases[] = {
+        {maker<ZBase64Decode>(), "YWI"},
+        {maker<ZBase64Decode>(), "/w=="},
+        {maker<ZURLDecode>(), "%zz"},
+        {maker<ZURLDecode>(), "%FF"},
     };
-    for (const Case& c : cases) {
-        auto command = c.make();
-        EXPECT_EQ(command->name(), q(c.title));
-        command->text = q(c.input);
+    for (const auto& [make, input] : cases) {
+        auto command = make();
+        command->text = q(input);
         support::PendingRun run(*command);
-        EXPECT_EQ(run.result().calls, 1) << c.title;
+        EXPECT_EQ(run.result().calls, 1) << input;
         const auto result = run.wait();
         EXPECT_EQ(result.calls, 1);
-        EXPECT_EQ(result.success, c.expected != nullptr) << c.title << " " << c.input;
-        EXPECT_EQ(shown(result.text), c.expected ? c.expected : "(nothing)");
+        EXPECT_FALSE(result.success) << input;
+        EXPECT_EQ(result.text, std::nullopt);
     }
 }
 

@@ -4,26 +4,18 @@
 #include <memory>
 
 #include "Application/Commands/ExtractionCommands.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
-#include "tests/support/PinnedLocale.h"
 #include "tests/support/ResultText.h"
 
 namespace {
 
 using namespace scrivloom;
+using commandcases::q;
 using platform::DataType;
-using support::q;
 using support::shown;
 
-class LocalePinned : public ::testing::Test {
-protected:
-    void SetUp() override { support::resetCommandState(); }
-
-private:
-    support::PinnedLocale locale_;
-};
-
-using KeepDetectedItems = LocalePinned;
+using KeepDetectedItems = commandcases::PinnedLocaleTest;
 
 TEST_F(KeepDetectedItems, ListsEachItemAsWrittenOnePerLineInTextOrder) {
     struct Case {
@@ -108,38 +100,25 @@ TEST(ConvertURLsToMarkdownLinks, WrapsEachDetectedLinkOnceWhereItStands) {
     }
 }
 
-using ExtractionCommandRuns = LocalePinned;
+using ExtractionCommandRuns = commandcases::PinnedLocaleTest;
 
 TEST_F(ExtractionCommandRuns, EachCommandHasItsTitleAndCompletesAtOnceWithSuccess) {
-    struct Case {
-        std::function<std::unique_ptr<Command>()> make;
-        const char* title;
-        const char* expected;
-    };
+    using commandcases::maker;
     const char* const input = "Mail Ann@x.io or call 650-253-0000 on 2024-03-05 at https://a.io, 12 Main St.";
-    const Case cases[] = {
-        {[] { return std::make_unique<ZKeepOnlyPhoneNumbers>(); }, "Keep Only Phone Numbers", "650-253-0000"},
-        {[] { return std::make_unique<ZKeepOnlyAddresses>(); }, "Keep Only Addresses", "12 Main St."},
-        {[] { return std::make_unique<ZKeepOnlyDates>(); }, "Keep Only Dates", "2024-03-05"},
-        {[] { return std::make_unique<ZKeepOnlyEmails>(); }, "Keep Only Email Addresses", "Ann@x.io"},
-        {[] { return std::make_unique<ZKeepOnlyURLs>(); }, "Keep Only URLs", "Ann@x.io\nhttps://a.io"},
-        {[] { return std::make_unique<ZConvertURLsToMarkdownLinks>(); }, "Convert URLs to Markdown Links",
+    const commandcases::Case cases[] = {
+        {maker<ZKeepOnlyPhoneNumbers>(), "Keep Only Phone Numbers", input, "650-253-0000"},
+        {maker<ZKeepOnlyAddresses>(), "Keep Only Addresses", input, "12 Main St."},
+        {maker<ZKeepOnlyDates>(), "Keep Only Dates", input, "2024-03-05"},
+        {maker<ZKeepOnlyEmails>(), "Keep Only Email Addresses", input, "Ann@x.io"},
+        {maker<ZKeepOnlyURLs>(), "Keep Only URLs", input, "Ann@x.io\nhttps://a.io"},
+        {maker<ZConvertURLsToMarkdownLinks>(), "Convert URLs to Markdown Links", input,
          "Mail [](Ann@x.io) or call 650-253-0000 on 2024-03-05 at [](https://a.io), 12 Main St."},
     };
-    for (const Case& c : cases) {
-        auto command = c.make();
-        EXPECT_EQ(command->name(), q(c.title));
-        for (const char* text : {input, ""}) {
-            command->text = q(text);
-            testing::internal::CaptureStdout();
-            support::PendingRun run(*command);
-            testing::internal::GetCapturedStdout();
-            EXPECT_EQ(run.result().calls, 1) << c.title;
-            const auto result = run.wait();
-            EXPECT_EQ(result.calls, 1);
-            EXPECT_TRUE(result.success);
-            EXPECT_EQ(shown(result.text), *text ? c.expected : "") << c.title;
-        }
+    for (const auto& c : cases) {
+        // Keep Only URLs also prints its list; keep that out of the test log.
+        testing::internal::CaptureStdout();
+        commandcases::expectInMemoryRun(c);
+        testing::internal::GetCapturedStdout();
     }
 }
 

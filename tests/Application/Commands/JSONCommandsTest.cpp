@@ -5,13 +5,14 @@
 #include <random>
 
 #include "Application/Commands/JSONCommands.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/ResultText.h"
 
 namespace {
 
 using namespace scrivloom;
-using support::q;
+using commandcases::q;
 using support::shown;
 
 const char* const kNested =

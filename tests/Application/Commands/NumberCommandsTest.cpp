@@ -9,6 +9,7 @@
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/NumberScanner.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/PinnedLocale.h"
@@ -17,7 +18,7 @@
 namespace {
 
 using namespace scrivloom;
-using support::q;
+using commandcases::q;
 using support::shown;
 
 TEST(ShortestDoubleText, WritesTheShortestRoundTripFormOfTheDouble) {
@@ -111,13 +112,7 @@ TEST(NumberScan, CopesWithAMegabyteOfDigits) {
     EXPECT_EQ(combiningNumbers(withSigns, NumberCombination::Sum), QStringLiteral("-inf"));
 }
 
-class NumberFormatting : public ::testing::Test {
-protected:
-    void SetUp() override { support::resetCommandState(); }
-
-private:
-    support::PinnedLocale locale_;
-};
+using NumberFormatting = commandcases::PinnedLocaleTest;
 
 TEST_F(NumberFormatting, AddsAndSubtractsTheScannedNumbers) {
     struct Case {
@@ -218,23 +213,27 @@ TEST(LeadingZerosCount, AcceptsBaseTenIntegersFromZeroTo999) {
 }
 
 TEST_F(NumberFormatting, EachCommandHasItsTitleAndCompletesAtOnce) {
-    struct Case {
-        std::function<std::unique_ptr<Command>()> make;
-        const char* title;
-        const char* expected;
+    using commandcases::maker;
+    const commandcases::Case formatting[] = {
+        {maker<ZFormatAsCurrency>(), "Format as Currency", "4 and 3", "$4.00 and $3.00"},
+        {maker<ZFormatAsScientific>(), "Scientific Format", "4 and 3", "4E0 and 3E0"},
+        {maker<ZFormatAsOrdinal>(), "Format as Ordinal", "4 and 3", "4th and 3rd"},
+        {maker<ZSpellOutNumbers>(), "Spell Out Numbers", "4 and 3", "four and three"},
     };
-    const Case cases[] = {
-        {[] { return std::make_unique<ZAddNumbers>(); }, "Add Numbers", "7.0"},
-        {[] { return std::make_unique<ZSubtractNumbers>(); }, "Subtract Numbers", "1.0"},
-        {[] { return std::make_unique<ZFormatAsCurrency>(); }, "Format as Currency", "$4.00 and $3.00"},
-        {[] { return std::make_unique<ZFormatAsScientific>(); }, "Scientific Format", "4E0 and 3E0"},
-        {[] { return std::make_unique<ZFormatAsOrdinal>(); }, "Format as Ordinal", "4th and 3rd"},
-        {[] { return std::make_unique<ZSpellOutNumbers>(); }, "Spell Out Numbers", "four and three"},
+    for (const auto& c : formatting) {
+        commandcases::expectInMemoryRun(c);
+    }
+    // The sum and the difference are numbers even for an empty text.
+    const commandcases::Case combining[] = {
+        {maker<ZAddNumbers>(), "Add Numbers", "4 and 3", "7.0"},
+        {maker<ZAddNumbers>(), "Add Numbers", "", "0.0"},
+        {maker<ZSubtractNumbers>(), "Subtract Numbers", "4 and 3", "1.0"},
+        {maker<ZSubtractNumbers>(), "Subtract Numbers", "", "0.0"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : combining) {
         auto command = c.make();
         EXPECT_EQ(command->name(), q(c.title));
-        command->text = q("4 and 3");
+        command->text = q(c.input);
         support::PendingRun run(*command);
         EXPECT_EQ(run.result().calls, 1) << c.title;
         const auto result = run.wait();
