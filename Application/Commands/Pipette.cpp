@@ -1,40 +1,16 @@
 #include "Application/Commands/Pipette.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Process.h"
+#include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
 
 namespace {
-
-// Every byte counts: a byte-order mark at the start is part of the output, and
-// a sequence cut off at the end is as invalid as a wrong byte.
-std::optional<QString> decodedUtf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-// The text as UTF-8, or nothing when it holds a lone surrogate, which UTF-8
-// cannot carry without loss.
-std::optional<QByteArray> encodedUtf8(const QString& text) {
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 void deliver(std::shared_ptr<Pipette::Completion> completion, std::optional<QString> output,
              std::optional<std::int32_t> status) {
@@ -54,7 +30,8 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
     // the completion captures; it is only ever called on the main queue.
     auto shared = std::make_shared<Completion>(std::move(completion));
     platform::Dispatch::global().async([launchPath, arguments, input, shared]() mutable {
-        const auto bytes = input ? encodedUtf8(*input) : std::nullopt;
+        // A lone surrogate cannot travel as UTF-8 without loss, so such text is not sent at all.
+        const auto bytes = input ? platform::encodedUtf8(*input) : std::nullopt;
         if (!bytes) {
             deliver(std::move(shared), std::nullopt, std::nullopt);
             return;
@@ -69,7 +46,8 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
             deliver(std::move(shared), std::nullopt, std::nullopt);
             return;
         }
-        deliver(std::move(shared), decodedUtf8(result->output), result->status);
+        // Output that is not UTF-8 to the last byte is no text; the status still counts.
+        deliver(std::move(shared), platform::decodedUtf8(result->output), result->status);
     });
 }
 
