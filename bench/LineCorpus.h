@@ -5,22 +5,16 @@
 // repeats of earlier lines. Bytes are counted as the UTF-8 size, the unit the
 // system tools that bench/compare-coreutils.sh runs beside these work in.
 //
-// Every program built on it takes `--write-input=FILE`: it writes the text as
-// UTF-8 to FILE and exits, so other tools can be timed on the very same text.
+// Every program built on it takes `--write-input=FILE` (see BenchCorpus.h).
 #pragma once
-
-#include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <random>
 
-#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/Lines.h"
-#include "Platform/Text/Locale.h"
+#include "bench/BenchCorpus.h"
 
 namespace linebench {
 
@@ -68,51 +62,27 @@ inline QStringList makeLines() {
     return lines;
 }
 
-inline const QString& lineCorpus() {
-    static const QString text = platform::joinLines(makeLines()) + u'\n';
+inline const benchcorpus::Corpus& corpus() {
+    static const benchcorpus::Corpus text(platform::joinLines(makeLines()) + u'\n');
     return text;
 }
 
+inline const QString& lineCorpus() {
+    return corpus().text;
+}
+
 inline std::int64_t lineCorpusBytes() {
-    static const std::int64_t bytes = lineCorpus().toUtf8().size();
-    return bytes;
+    return corpus().bytes;
 }
 
 // Runs `transform` on the corpus once per iteration and reports bytes/s.
 template <typename Transform>
 void measure(benchmark::State& state, Transform transform) {
-    const QString& text = lineCorpus();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(transform(text));
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * lineCorpusBytes());
-}
-
-inline bool writeInput(int argc, char** argv) {
-    const char* flag = "--write-input=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
-            const QByteArray bytes = lineCorpus().toUtf8();
-            std::ofstream(argv[i] + std::strlen(flag), std::ios::binary)
-                .write(bytes.constData(), bytes.size());
-            return true;
-        }
-    }
-    return false;
+    benchcorpus::measure(state, corpus(), transform);
 }
 
 inline int runBenchmarks(int argc, char** argv) {
-    platform::setCurrentLocale("en_US");
-    if (writeInput(argc, argv)) {
-        return 0;
-    }
-    platform::Dispatch::bindMainThread();
-    // Made before the first benchmark, so no benchmark's time includes it.
-    lineCorpusBytes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcorpus::runBenchmarks(argc, argv, corpus);
 }
 
 }  // namespace linebench

@@ -6,21 +6,15 @@
 // street addresses mixed in, as notes and mail tend to have them. Bytes are
 // counted as the UTF-8 size, the unit system tools work in.
 //
-// Every program built on it takes `--write-input=FILE`: it writes the text as
-// UTF-8 to FILE and exits, so other tools can be timed on the very same text.
+// Every program built on it takes `--write-input=FILE` (see BenchCorpus.h).
 #pragma once
-
-#include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <random>
 
-#include "Platform/Foundation/Dispatch.h"
-#include "Platform/Text/Locale.h"
+#include "bench/BenchCorpus.h"
 
 namespace prosebench {
 
@@ -66,58 +60,30 @@ inline QString makeProse() {
     return lines.join(u'\n') + u'\n';
 }
 
-inline const QString& proseCorpus() {
-    static const QString text = makeProse();
+inline const benchcorpus::Corpus& corpus() {
+    static const benchcorpus::Corpus text(makeProse());
     return text;
 }
 
-inline std::int64_t utf8Size(const QString& text) {
-    return text.toUtf8().size();
+inline const QString& proseCorpus() {
+    return corpus().text;
 }
 
 inline std::int64_t proseCorpusBytes() {
-    static const std::int64_t bytes = utf8Size(proseCorpus());
-    return bytes;
+    return corpus().bytes;
 }
 
-// Runs `transform` on `input` once per iteration and reports `bytes` per iteration as bytes/s.
-template <typename Transform>
-void measure(benchmark::State& state, const QString& input, std::int64_t bytes, Transform transform) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(transform(input));
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
-}
+using benchcorpus::measure;
+using benchcorpus::utf8Size;
 
-// The same on the prose corpus.
+// Runs `transform` on the prose corpus once per iteration and reports bytes/s.
 template <typename Transform>
 void measure(benchmark::State& state, Transform transform) {
-    measure(state, proseCorpus(), proseCorpusBytes(), transform);
-}
-
-inline bool writeInput(int argc, char** argv) {
-    const char* flag = "--write-input=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
-            const QByteArray bytes = proseCorpus().toUtf8();
-            std::ofstream(argv[i] + std::strlen(flag), std::ios::binary)
-                .write(bytes.constData(), bytes.size());
-            return true;
-        }
-    }
-    return false;
+    benchcorpus::measure(state, corpus(), transform);
 }
 
 inline int runBenchmarks(int argc, char** argv) {
-    platform::setCurrentLocale("en_US");
-    if (writeInput(argc, argv)) {
-        return 0;
-    }
-    platform::Dispatch::bindMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcorpus::runBenchmarks(argc, argv, corpus);
 }
 
 }  // namespace prosebench

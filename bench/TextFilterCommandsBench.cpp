@@ -1,15 +1,11 @@
 // Throughput of the trimming, case, escaping and character-class commands on a
 // 10 MB, 200 000-line note, and of the tool commands through the process
 // runner. Bytes are counted as the note's UTF-8 size, the unit the system
-// tools that compare/coreutils.sh runs beside these work in.
+// tools that bench/compare-coreutils.sh runs beside these work in.
 //
 // `text_filter_commands_bench --write-input=FILE` writes the note as UTF-8 to
 // FILE and exits, so other tools can be timed on the very same text.
-#include <benchmark/benchmark.h>
-
 #include <QString>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <random>
 
@@ -21,7 +17,7 @@
 #include "Application/Commands/Pipette.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Text/Locale.h"
+#include "bench/BenchCorpus.h"
 
 namespace {
 
@@ -30,8 +26,8 @@ using namespace scrivloom;
 // 200 000 lines of about 50 bytes: words, numbers, punctuation, quotes and
 // backslashes, tabs, runs of spaces at both ends, and now and then accented
 // letters, a combining mark, an emoji or a carriage return.
-const QString& note() {
-    static const QString text = [] {
+const benchcorpus::Corpus& noteCorpus() {
+    static const benchcorpus::Corpus corpus([] {
         static const char* const words[] = {
             "the",         "Quick",      "brown", "FOX",       "jumps",      "over",           "lazy",
             "dog's",       "1,234.50",   "-42",   "caf\u00e9", "na\u00efve", "e\u0301t\u00e9", "\"quoted\"",
@@ -55,20 +51,16 @@ const QString& note() {
             result += roll(random) == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
         }
         return result;
-    }();
-    return text;
+    }());
+    return corpus;
 }
 
-std::int64_t noteBytes() {
-    static const std::int64_t bytes = note().toUtf8().size();
-    return bytes;
+const QString& note() {
+    return noteCorpus().text;
 }
 
 void measure(benchmark::State& state, const std::function<QString(const QString&)>& transform) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(transform(note()));
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * noteBytes());
+    benchcorpus::measure(state, noteCorpus(), transform);
 }
 
 // A tool command's whole path: the note to the program and back, decoded, on the main queue.
@@ -82,7 +74,7 @@ void measureTool(benchmark::State& state, const QString& program, const QStringL
                      });
         platform::MainLoop::runUntil([&] { return done; }, 120.0);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * noteBytes());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * noteCorpus().bytes);
 }
 
 void registerAll() {
@@ -158,31 +150,8 @@ void registerAll() {
     }
 }
 
-bool writeInput(int argc, char** argv) {
-    const char* flag = "--write-input=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
-            const QByteArray bytes = note().toUtf8();
-            std::ofstream(argv[i] + std::strlen(flag), std::ios::binary)
-                .write(bytes.constData(), bytes.size());
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::setCurrentLocale("en_US");
-    if (writeInput(argc, argv)) {
-        return 0;
-    }
-    platform::Dispatch::bindMainThread();
-    noteBytes();  // made before the clock starts
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcorpus::runBenchmarks(argc, argv, noteCorpus, registerAll);
 }

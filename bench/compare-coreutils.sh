@@ -40,6 +40,14 @@ theirs() {
   printf '%.1f' "$best"
 }
 
+# compare INPUT TITLE PROGRAM BENCHMARK COMMAND...: one row, ours from
+# BENCHMARK of PROGRAM, theirs from COMMAND reading INPUT.
+compare() {
+  local input=$1 title=$2 program=$3 benchmark=$4
+  shift 4
+  row "$title" "$(ours "$program" "$benchmark")" "$(theirs "$input" "$@")"
+}
+
 row "command" "ours MB/s" "coreutils MB/s"
 
 # ---- Trimming, case, escaping, character classes and system tools ----------
@@ -48,9 +56,9 @@ textfilter_input=$work/text-filter.txt
 
 # compare_textfilter TITLE BENCHMARK COMMAND...
 compare_textfilter() {
-  local title=$1 benchmark=$2
-  shift 2
-  row "$title" "$(ours "$textfilter" "$benchmark")" "$(theirs "$textfilter_input" "$@")"
+  local title=$1
+  shift
+  compare "$textfilter_input" "$title" "$textfilter" "$@"
 }
 
 trim_whitespace_per_line() {
@@ -141,11 +149,7 @@ wrapbench=$build/bench/wrap_commands_bench
 numberbench=$build/bench/line_number_commands_bench
 
 # compare_lines TITLE PROGRAM BENCHMARK COMMAND...
-compare_lines() {
-  local title=$1 program=$2 benchmark=$3
-  shift 3
-  row "$title" "$(ours "$program" "$benchmark")" "$(theirs "$lines_input" "$@")"
-}
+compare_lines() { compare "$lines_input" "$@"; }
 
 sort_ascending() { compare_lines "Sort Ascending (sort)" "$sortbench" SortAscending sort; }
 sort_descending() { compare_lines "Sort Descending (sort -r)" "$sortbench" SortDescending sort -r; }
@@ -214,11 +218,7 @@ through_pipe() { "$@" | cat; }
 quietly() { "$@" 2>/dev/null; }
 
 # compare_prose TITLE PROGRAM BENCHMARK COMMAND...
-compare_prose() {
-  local title=$1 program=$2 benchmark=$3
-  shift 3
-  row "$title" "$(ours "$program" "$benchmark")" "$(theirs "$prose_input" "$@")"
-}
+compare_prose() { compare "$prose_input" "$@"; }
 
 # compare_decoding TITLE PROGRAM BENCHMARK ENCODED COMMAND...: theirs scaled
 # from encoded to decoded bytes.
