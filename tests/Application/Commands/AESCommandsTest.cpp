@@ -282,24 +282,14 @@ TEST_F(AESCommandRuns, DecryptOfDamagedInputFails) {
 TEST_F(AESCommandRuns, CancelCompletesWithNoTextAndSuccess) {
     support::FakeShell shell;
     ZEncryptAES command;
-    command.text = q("text");
-    support::PendingRun run(command);
-    shell.answerCancel();
-    const auto result = run.wait();
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, std::nullopt);
+    commandcases::expectCancelledRun(shell, command, q("text"));
 }
 
 TEST_F(AESCommandRuns, WithoutAWindowNothingIsShownAndNothingCompletes) {
     support::FakeShell shell;
     shell.editor().setHasWindow(false);
     ZDecryptAES command;
-    command.text = q("text");
-    support::PendingRun run(command);
-    platform::Dispatch::drainMain();
-    EXPECT_TRUE(shell.sheets().empty());
-    EXPECT_EQ(run.result().calls, 0);
+    commandcases::expectNoSheetAndNoCompletion(shell, command, q("text"));
 }
 
 }  // namespace

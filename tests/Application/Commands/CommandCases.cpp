@@ -1,21 +1,34 @@
 #include "tests/Application/Commands/CommandCases.h"
 
-#include "Platform/Text/Locale.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/support/CommandRunner.h"
 
 namespace commandcases {
 
-void expectInMemoryRun(const Case& c) {
-    SCOPED_TRACE(c.title);
-    auto command = c.make();
-    EXPECT_EQ(command->name(), QString::fromUtf8(c.title));
-    command->text = QString::fromUtf8(c.input);
-    support::PendingRun run(*command);
+namespace {
+
+void expectImmediateRunOf(scrivloom::Command& command, const Case& c) {
+    EXPECT_EQ(command.name(), QString::fromUtf8(c.title));
+    command.text = QString::fromUtf8(c.input);
+    support::PendingRun run(command);
     EXPECT_EQ(run.result().calls, 1);
     const auto result = run.wait();
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, QString::fromUtf8(c.expected));
+}
+
+}  // namespace
+
+void expectImmediateRun(const Case& c) {
+    SCOPED_TRACE(c.title);
+    expectImmediateRunOf(*c.make(), c);
+}
+
+void expectInMemoryRun(const Case& c) {
+    SCOPED_TRACE(c.title);
+    auto command = c.make();
+    expectImmediateRunOf(*command, c);
 
     command->text.clear();
     const auto empty = support::runCommand(*command);
@@ -34,14 +47,29 @@ void expectToolRun(scrivloom::Command& command, const QString& input, const QStr
     EXPECT_EQ(result.text, expected);
 }
 
-void PinnedLocaleTest::SetUp() {
-    previousLocale_ = platform::currentLocale();
-    platform::setCurrentLocale("en_US");
-    support::resetCommandState();
+void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, const QString& input) {
+    SCOPED_TRACE(command.name().toStdString());
+    command.text = input;
+    support::PendingRun run(command);
+    shell.answerCancel();
+    const auto result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
 }
 
-void PinnedLocaleTest::TearDown() {
-    platform::setCurrentLocale(previousLocale_);
+void expectNoSheetAndNoCompletion(support::FakeShell& shell, scrivloom::Command& command,
+                                  const QString& input) {
+    SCOPED_TRACE(command.name().toStdString());
+    command.text = input;
+    support::PendingRun run(command);
+    platform::Dispatch::drainMain();
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(run.result().calls, 0);
+}
+
+void PinnedLocaleTest::SetUp() {
+    support::resetCommandState();
 }
 
 }  // namespace commandcases

@@ -5,9 +5,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "Application/Commands/Command.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/PinnedLocale.h"
 
 namespace commandcases {
 
@@ -36,24 +37,35 @@ struct Case {
     const char* expected;
 };
 
-// Runs the command of `c` on its input and checks the contract of an
-// in-memory command: the title, one completion already made when run()
-// returned, success, the expected text; and an empty text gives an empty one.
+// Runs the command of `c` on its input and checks the title, one completion
+// already made when run() returned, success and the expected text.
+void expectImmediateRun(const Case& c);
+
+// The contract of an in-memory command: expectImmediateRun, and an empty text
+// gives an empty one.
 void expectInMemoryRun(const Case& c);
 
 // Runs a command that hands its text to a system tool and checks that it
 // reports only after run() returned, once, with success and `expected`.
 void expectToolRun(scrivloom::Command& command, const QString& input, const QString& expected);
 
+// Runs a command that asks for an answer in a sheet of `shell`, cancels the
+// sheet and checks that the run then completes once, with success and no text.
+void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, const QString& input);
+
+// Runs a command that asks for an answer while `shell` can show no sheet and
+// checks that nothing is shown and the run never completes.
+void expectNoSheetAndNoCompletion(support::FakeShell& shell, scrivloom::Command& command,
+                                  const QString& input);
+
 // A fixture that starts every test with fresh command state and the current
 // locale pinned to "en_US", and puts the previous locale back afterwards.
 class PinnedLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
 private:
-    std::string previousLocale_;
+    support::PinnedLocale locale_;
 };
 
 }  // namespace commandcases

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <random>
 
 #include "Application/Commands/JSONCommands.h"
@@ -126,28 +124,15 @@ protected:
 };
 
 TEST_F(JSONCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
-    struct Case {
-        std::function<std::unique_ptr<Command>()> make;
-        const char* title;
-        const char* expected;
+    using commandcases::maker;
+    const char* const input = "{ \"b\": 1, \"a\": [2] }";
+    const commandcases::Case cases[] = {
+        {maker<ZJSONFormat>(), "JSON Format", input, "{\n  \"b\": 1,\n  \"a\": [\n    2\n  ]\n}"},
+        {maker<ZJSONSortKeys>(), "JSON Sort Keys", input, "{\n  \"a\": [\n    2\n  ],\n  \"b\": 1\n}"},
+        {maker<ZJSONMinimize>(), "JSON Minimize", input, "{\"b\":1,\"a\":[2]}"},
     };
-    const Case cases[] = {
-        {[] { return std::make_unique<ZJSONFormat>(); }, "JSON Format",
-         "{\n  \"b\": 1,\n  \"a\": [\n    2\n  ]\n}"},
-        {[] { return std::make_unique<ZJSONSortKeys>(); }, "JSON Sort Keys",
-         "{\n  \"a\": [\n    2\n  ],\n  \"b\": 1\n}"},
-        {[] { return std::make_unique<ZJSONMinimize>(); }, "JSON Minimize", "{\"b\":1,\"a\":[2]}"},
-    };
-    for (const Case& c : cases) {
-        auto command = c.make();
-        EXPECT_EQ(command->name(), q(c.title));
-        command->text = q("{ \"b\": 1, \"a\": [2] }");
-        support::PendingRun run(*command);
-        EXPECT_EQ(run.result().calls, 1) << c.title;
-        const auto result = run.wait();
-        EXPECT_EQ(result.calls, 1);
-        EXPECT_TRUE(result.success);
-        EXPECT_EQ(shown(result.text), c.expected);
+    for (const auto& c : cases) {
+        commandcases::expectImmediateRun(c);
     }
 }
 

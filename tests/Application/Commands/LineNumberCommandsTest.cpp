@@ -9,6 +9,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/Locale.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -195,13 +196,7 @@ TEST_F(CustomLineNumbers, SheetWithoutTextNumbersWithNoSeparator) {
 
 TEST_F(CustomLineNumbers, CancelCompletesWithNoTextAndSuccess) {
     scrivloom::ZAddLineNumbersCustom command;
-    command.text = "a";
-    const support::PendingRun run(command);
-    shell.answerCancel();
-    const support::CommandResult result = run.wait();
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, std::nullopt);
+    commandcases::expectCancelledRun(shell, command, "a");
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
 }
 

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <memory>
 
 #include "Application/Commands/DoubleText.h"
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/NumberScanner.h"
-#include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
@@ -231,15 +228,7 @@ TEST_F(NumberFormatting, EachCommandHasItsTitleAndCompletesAtOnce) {
         {maker<ZSubtractNumbers>(), "Subtract Numbers", "", "0.0"},
     };
     for (const auto& c : combining) {
-        auto command = c.make();
-        EXPECT_EQ(command->name(), q(c.title));
-        command->text = q(c.input);
-        support::PendingRun run(*command);
-        EXPECT_EQ(run.result().calls, 1) << c.title;
-        const auto result = run.wait();
-        EXPECT_EQ(result.calls, 1);
-        EXPECT_TRUE(result.success);
-        EXPECT_EQ(shown(result.text), c.expected);
+        commandcases::expectImmediateRun(c);
     }
 }
 
@@ -268,24 +257,14 @@ TEST_F(NumberFormatting, AddLeadingZerosAsksForTheCount) {
 TEST_F(NumberFormatting, AddLeadingZerosCancelledCompletesWithNoTextAndSuccess) {
     support::FakeShell shell;
     ZAddLeadingZeros command;
-    command.text = q("7");
-    support::PendingRun run(command);
-    shell.answerCancel();
-    const auto result = run.wait();
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, std::nullopt);
+    commandcases::expectCancelledRun(shell, command, q("7"));
 }
 
 TEST_F(NumberFormatting, AddLeadingZerosWithoutAWindowShowsNothingAndNeverCompletes) {
     support::FakeShell shell;
     shell.setHasEditor(false);
     ZAddLeadingZeros command;
-    command.text = q("7");
-    support::PendingRun run(command);
-    platform::Dispatch::drainMain();
-    EXPECT_TRUE(shell.sheets().empty());
-    EXPECT_EQ(run.result().calls, 0);
+    commandcases::expectNoSheetAndNoCompletion(shell, command, q("7"));
 }
 
 }  // namespace
