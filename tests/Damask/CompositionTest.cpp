@@ -10,10 +10,6 @@ namespace damask {
 namespace {
 
 using namespace damask::testing;
-namespace attribute = platform::attribute;
-using Part = StringStyle::Part;
-using platform::AttributedString;
-using platform::AttributeValue;
 
 const StringStyle kTracked{Part::tracking(Tracking::point(2))};
 

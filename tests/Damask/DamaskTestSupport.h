@@ -4,10 +4,20 @@
 #include <QString>
 #include <memory>
 
+#include "Damask/StringStyle.h"
 #include "Damask/TextMeasurer.h"
+#include "Platform/Text/AttributeNames.h"
+#include "Platform/Text/AttributeValue.h"
 #include "Platform/Text/AttributedString.h"
 
 namespace damask::testing {
+
+// Names the tests of this folder spell without their namespace; a test brings
+// them in with `using namespace damask::testing`.
+namespace attribute = platform::attribute;
+using Part = StringStyle::Part;
+using platform::AttributedString;
+using platform::AttributeValue;
 
 // Every UTF-16 unit is `unitWidth` points wide, whatever its font.
 class FixedWidthMeasurer : public TextMeasurer {

@@ -11,7 +11,6 @@ namespace damask {
 namespace {
 
 using namespace damask::testing;
-using Part = StringStyle::Part;
 
 // Records the names the unregistered-style handler is told, for one scope.
 class RecordedNames {

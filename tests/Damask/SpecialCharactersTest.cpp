@@ -18,8 +18,6 @@ namespace damask {
 namespace {
 
 using namespace damask::testing;
-namespace attribute = platform::attribute;
-using platform::AttributedString;
 using platform::ParagraphStyle;
 
 TEST(Special, ScalarsNamesAndDescriptions) {

@@ -8,7 +8,6 @@ namespace damask {
 namespace {
 
 using namespace damask::testing;
-using Part = StringStyle::Part;
 
 TEST(StringStyle, NoPartsGiveTheEmptyStyle) {
     const StringStyle style{};

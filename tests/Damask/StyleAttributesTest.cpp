@@ -9,8 +9,6 @@ namespace damask {
 namespace {
 
 using namespace damask::testing;
-namespace attribute = platform::attribute;
-using Part = StringStyle::Part;
 using platform::AttributeDictionary;
 using platform::ParagraphStyle;
 using platform::TextAlignment;

@@ -9,10 +9,6 @@ namespace damask {
 namespace {
 
 using namespace damask::testing;
-namespace attribute = platform::attribute;
-using Part = StringStyle::Part;
-using platform::AttributedString;
-using platform::AttributeValue;
 
 const platform::Font kBase("Menlo-Regular", 12);
 const StringStyle kBaseStyle{Part::font(kBase)};

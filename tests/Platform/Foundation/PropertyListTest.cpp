@@ -8,16 +8,13 @@
 #include <random>
 
 #include "Platform/Foundation/PropertyList.h"
+#include "tests/Platform/Foundation/PlistTestSupport.h"
 #include "tests/Platform/Foundation/Python.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using platform::PlistArray;
-using platform::PlistData;
-using platform::PlistDate;
-using platform::PlistDict;
-using platform::PlistValue;
+using namespace plisttest;
 namespace PropertyList = platform::PropertyList;
 using ::testing::HasSubstr;
 
@@ -26,11 +23,6 @@ constexpr std::string_view kHeader =
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n";
-
-PlistDate at(int y, unsigned m, unsigned d, int hour, int minute, int second) {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}} + hours{hour} + minutes{minute} + seconds{second};
-}
 
 PlistData bytes(std::size_t count, std::uint8_t seed = 0) {
     PlistData data(count);

@@ -7,16 +7,13 @@
 
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/Platform/Foundation/PlistTestSupport.h"
 #include "tests/Platform/Foundation/Python.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using platform::PlistArray;
-using platform::PlistData;
-using platform::PlistDate;
-using platform::PlistDict;
-using platform::PlistValue;
+using namespace plisttest;
 using platform::UserDefaults;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -41,7 +38,7 @@ protected:
 
 TEST_F(UserDefaultsTest, WhatOneInstanceWritesTheNextReads) {
     const PlistValue list = PlistArray{1, "two", PlistDict{{"three", 3.0}}};
-    const PlistDate when = std::chrono::sys_days{std::chrono::year{2026} / 12 / 12};
+    const PlistDate when = at(2026, 12, 12);
     {
         UserDefaults first(file);
         first.setInteger(42, "count");
@@ -221,7 +218,7 @@ struct ConversionRow {
 };
 
 TEST_F(UserDefaultsTest, TypedGettersConvertLikeSettingsDo) {
-    const PlistDate date = std::chrono::sys_days{std::chrono::year{2026} / 1 / 1};
+    const PlistDate date = at(2026, 1, 1);
     const ConversionRow rows[] = {
         {"integer", 12, 12, 12.0, true, "12"},
         {"zero", 0, 0, 0.0, false, "0"},
