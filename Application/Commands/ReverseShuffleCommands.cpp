@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Application/Commands/Completing.h"
-#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
@@ -25,8 +25,8 @@ void shuffle(Sequence& items, const RandomSource& random) {
 std::vector<std::pair<qsizetype, qsizetype>> characterSpans(const QString& text) {
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     spans.reserve(std::size_t(text.size()));
-    platform::forEachGrapheme(text, [&](QStringView character) {
-        spans.emplace_back(character.data() - text.data(), character.size());
+    platform::walkCharacters(text, [&](qsizetype start, qsizetype end) {
+        spans.emplace_back(start, end - start);
         return true;
     });
     return spans;
@@ -68,7 +68,7 @@ QString reversingCharacters(const QString& text) {
     // Each character goes straight to its mirrored place in the result.
     QString result(text.size(), Qt::Uninitialized);
     QChar* const end = result.data() + result.size();
-    platform::forEachGrapheme(text, [&](QStringView character) {
+    platform::forEachCharacter(text, [&](QStringView character) {
         const qsizetype start = character.data() - text.data();
         std::copy(character.begin(), character.end(), end - (start + character.size()));
         return true;

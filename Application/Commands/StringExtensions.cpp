@@ -9,6 +9,7 @@
 
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/NumberFormatter.h"
@@ -19,15 +20,12 @@ namespace {
 
 // Keeps the characters for which containsOnly(character, set) is `wanted`.
 QString filteringCharacters(QStringView text, const platform::CharacterSet& set, bool wanted) {
-    QString result;
-    result.reserve(text.size());
-    platform::forEachGrapheme(text, [&](QStringView character) {
-        if (set.containsAll(character) == wanted) {
-            result += character;
-        }
-        return true;
+    return platform::keepingCharactersWhere(text, [&](QStringView character) {
+        // Most characters are one code unit, which needs no scalar decoding.
+        const bool inSet =
+            character.size() == 1 ? set.contains(character[0].unicode()) : set.containsAll(character);
+        return inSet == wanted;
     });
-    return result;
 }
 
 bool sameCharacter(QStringView a, QStringView b) {
@@ -57,7 +55,7 @@ bool containsInOrder(QStringView text, QStringView needle) {
     }
     const QStringList wanted = platform::graphemes(needle);
     qsizetype cursor = 0;
-    platform::forEachGrapheme(text, [&](QStringView character) {
+    platform::forEachCharacter(text, [&](QStringView character) {
         if (sameCharacter(character, wanted[cursor])) {
             ++cursor;
         }
@@ -206,7 +204,7 @@ CharacterRange lineRange(QStringView text, qsizetype offset) {
     CharacterRange range;
     qsizetype index = 0;
     const qsizetype target = std::max<qsizetype>(offset, 0);
-    platform::forEachGrapheme(text, [&](QStringView character) {
+    platform::forEachCharacter(text, [&](QStringView character) {
         if (platform::isNewlineScalar(platform::firstScalar(character))) {
             if (index >= target) {
                 return false;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "Application/Commands/StringExtensions.h"
+#include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 
@@ -10,7 +11,8 @@ namespace scrivloom {
 namespace {
 
 bool isWhitespaceOrNewline(char16_t unit) {
-    return platform::CharacterSet::whitespacesAndNewlines().contains(unit);
+    static const platform::CharacterSet& separators = platform::CharacterSet::whitespacesAndNewlines();
+    return separators.contains(unit);
 }
 
 // Greedy word wrap, one character at a time. Text handed back to the front of
@@ -57,7 +59,12 @@ private:
             clearLine();
             return;
         }
-        line_ += character;
+        // Most characters are one code unit, which appends without a copy call.
+        if (character.size() == 1) {
+            line_ += character[0];
+        } else {
+            line_ += character;
+        }
         if (++lineLength_ <= width_) {
             return;
         }
@@ -120,7 +127,7 @@ private:
 
 QString wordWrapped(QStringView text, int width) {
     WordWrapper wrapper(width);
-    platform::forEachGrapheme(text, [&](QStringView character) {
+    platform::forEachCharacter(text, [&](QStringView character) {
         wrapper.takeFromInput(character);
         return true;
     });
@@ -131,15 +138,19 @@ QString characterWrapped(QStringView text, int every) {
     const qsizetype count = std::max(every, 1);
     QString output;
     output.reserve(text.size() + text.size() / count + 1);
+    // Each full line is copied as one run once its last character is found.
+    qsizetype lineStart = 0;
     qsizetype onLine = 0;
-    platform::forEachGrapheme(text, [&](QStringView character) {
-        output += character;
+    platform::walkCharacters(text, [&](qsizetype, qsizetype end) {
         if (++onLine == count) {
+            output += text.sliced(lineStart, end - lineStart);
             output += QLatin1Char('\n');
+            lineStart = end;
             onLine = 0;
         }
         return true;
     });
+    output += text.sliced(lineStart);
     return output;
 }
 

@@ -67,8 +67,8 @@ inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
 
 // Calls `visit(start, end)` with the UTF-16 range of each character (extended
 // grapheme cluster) of `text`, in order, until it returns false. The ranges
-// are exactly those of forEachGrapheme(); this walk is for commands that look
-// at every character of a whole note.
+// are exactly those of ICU's character break iterator; this is the one walk
+// behind Graphemes.h and every command that looks at each character of a note.
 //
 // Most characters are one scalar that no cluster rule ties to its neighbours
 // (a letter, digit, space or control not followed by a combining mark): those
@@ -77,8 +77,23 @@ inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
 template <typename Visit>
 void walkCharacters(QStringView text, Visit&& visit) {
     std::unique_ptr<icu::BreakIterator> iterator;
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    while (start < text.size()) {
+    while (start < size) {
+        // Between two ASCII units there is always a boundary but inside CR LF:
+        // no ASCII scalar extends, joins or is prepended. The unit after the
+        // candidate must be ASCII too, since a combining mark or joiner there
+        // would make it part of this character.
+        const char16_t unit = units[start];
+        if (unit < 0x80 && (start + 1 == size ||
+                            (units[start + 1] < 0x80 && (unit != u'\r' || units[start + 1] != u'\n')))) {
+            if (!visit(start, start + 1)) {
+                return;
+            }
+            ++start;
+            continue;
+        }
         qsizetype end = characterwalk::plainCharacterEnd(text, start);
         if (end == 0) {
             if (!iterator) {

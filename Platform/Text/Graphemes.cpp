@@ -1,42 +1,34 @@
 #include "Platform/Text/Graphemes.h"
 
 #include "Platform/Text/BreakIterators.h"
+#include "Platform/Text/CharacterWalk.h"
 
 namespace platform {
 
 namespace {
 
-// Calls `visit(start, end)` for each character until it returns false. One
-// iterator serves the whole walk, and nothing is allocated per character.
-template <typename Visit>
-void walkGraphemes(QStringView text, Visit&& visit) {
-    if (text.isEmpty()) {
-        return;
+// The start of the character that ends at the boundary `end` (> 0), when two
+// ASCII units settle it; -1 when only the full rules can tell.
+qsizetype plainCharacterStartBefore(QStringView text, qsizetype end) {
+    const char16_t last = text[end - 1].unicode();
+    if (last >= 0x80) {
+        return -1;
     }
-    auto iterator = makeBreakIterator(BreakKind::Character, text);
-    if (!iterator) {
-        // Without ICU's rules, one code unit per character keeps callers going.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (!visit(i, i + 1)) {
-                return;
-            }
-        }
-        return;
+    if (end == 1) {
+        return 0;
     }
-    int32_t start = iterator->first();
-    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next()) {
-        if (!visit(qsizetype(start), qsizetype(end))) {
-            return;
-        }
-        start = end;
+    const char16_t before = text[end - 2].unicode();
+    if (before >= 0x80) {
+        return -1;
     }
+    return before == u'\r' && last == u'\n' ? end - 2 : end - 1;
 }
 
 }  // namespace
 
 qsizetype graphemeCount(QStringView text) {
     qsizetype count = 0;
-    walkGraphemes(text, [&](qsizetype, qsizetype) {
+    walkCharacters(text, [&](qsizetype, qsizetype) {
         ++count;
         return true;
     });
@@ -45,7 +37,7 @@ qsizetype graphemeCount(QStringView text) {
 
 std::vector<qsizetype> graphemeBoundaries(QStringView text) {
     std::vector<qsizetype> boundaries{0};
-    walkGraphemes(text, [&](qsizetype, qsizetype end) {
+    walkCharacters(text, [&](qsizetype, qsizetype end) {
         boundaries.push_back(end);
         return true;
     });
@@ -54,7 +46,7 @@ std::vector<qsizetype> graphemeBoundaries(QStringView text) {
 
 QStringList graphemes(QStringView text) {
     QStringList characters;
-    walkGraphemes(text, [&](qsizetype start, qsizetype end) {
+    walkCharacters(text, [&](qsizetype start, qsizetype end) {
         characters.append(text.sliced(start, end - start).toString());
         return true;
     });
@@ -62,8 +54,8 @@ QStringList graphemes(QStringView text) {
 }
 
 void forEachGrapheme(QStringView text, const std::function<bool(QStringView character)>& visit) {
-    walkGraphemes(text,
-                  [&](qsizetype start, qsizetype end) { return visit(text.sliced(start, end - start)); });
+    walkCharacters(text,
+                   [&](qsizetype start, qsizetype end) { return visit(text.sliced(start, end - start)); });
 }
 
 QString leftGraphemes(QStringView text, qsizetype count) {
@@ -72,7 +64,7 @@ QString leftGraphemes(QStringView text, qsizetype count) {
     }
     qsizetype taken = 0;
     qsizetype length = 0;
-    walkGraphemes(text, [&](qsizetype, qsizetype end) {
+    walkCharacters(text, [&](qsizetype, qsizetype end) {
         length = end;
         return ++taken < count;
     });
@@ -83,14 +75,20 @@ QString droppingLastGraphemes(QStringView text, qsizetype count) {
     if (count <= 0) {
         return text.toString();
     }
-    auto iterator = text.isEmpty() ? nullptr : makeBreakIterator(BreakKind::Character, text);
-    if (!iterator) {
-        return count >= text.size() ? QString() : text.first(text.size() - count).toString();
-    }
-    // Walk back from the end so a long text is not scanned from its start.
-    int32_t end = iterator->last();
+    // Walk back from the end so a long text is not scanned from its start;
+    // ICU is asked only where two ASCII units do not settle the boundary.
+    std::unique_ptr<icu::BreakIterator> iterator;
+    qsizetype end = text.size();
     for (qsizetype dropped = 0; dropped < count && end > 0; ++dropped) {
-        end = iterator->previous();
+        qsizetype start = plainCharacterStartBefore(text, end);
+        if (start < 0) {
+            if (!iterator) {
+                iterator = makeBreakIterator(BreakKind::Character, text);
+            }
+            // Without ICU's rules one code unit per character keeps callers going.
+            start = iterator ? qsizetype(iterator->preceding(int32_t(end))) : end - 1;
+        }
+        end = start;
     }
     return text.first(end).toString();
 }

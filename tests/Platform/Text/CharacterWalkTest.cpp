@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 
 #include <QString>
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -88,6 +92,81 @@ TEST(CharacterWalk, BoundariesAreThoseOfTheGraphemeRules) {
             text += QString::fromUtf8(kPieces[piece(random)]);
         }
         ASSERT_EQ(walkedBoundaries(text), platform::graphemeBoundaries(text)) << text.toStdString();
+    }
+}
+
+// Boundaries from ICU's own iterator over the whole text, with no shortcut.
+std::vector<qsizetype> icuBoundaries(const QString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    const icu::UnicodeString copy(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    iterator->setText(copy);
+    std::vector<qsizetype> boundaries{0};
+    for (int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+        boundaries.push_back(at);
+    }
+    return boundaries;
+}
+
+// Every walk (forwards, backwards, counting) against ICU: ASCII next to
+// combining marks, CR LF, joiners before emoji and everything in kPieces.
+void expectIcuCharacters(const QString& text) {
+    const std::vector<qsizetype> expected = icuBoundaries(text);
+    const std::string shown = text.toStdString();
+    ASSERT_EQ(platform::graphemeBoundaries(text), expected) << shown;
+    ASSERT_EQ(walkedBoundaries(text), expected) << shown;
+    const qsizetype count = qsizetype(expected.size()) - 1;
+    ASSERT_EQ(platform::graphemeCount(text), count) << shown;
+    for (qsizetype dropped = 1; dropped <= count + 1; ++dropped) {
+        const qsizetype kept = std::max<qsizetype>(count - dropped, 0);
+        ASSERT_EQ(platform::droppingLastGraphemes(text, dropped), text.first(expected[std::size_t(kept)]))
+            << shown << " dropping " << dropped;
+    }
+}
+
+TEST(CharacterWalk, EveryWalkSplitsLikeIcusIterator) {
+    const char* const fixed[] = {"a\u0301",
+                                 "ab\u0301c",
+                                 "a\u0301\u0302b",
+                                 "\r\n",
+                                 "a\r\n",
+                                 "\r\na",
+                                 "\n\r",
+                                 "\r\u0301\n",
+                                 "a\u200d\U0001F469",
+                                 "\U0001F469\u200d\U0001F469\u200d\U0001F467x",
+                                 "\u00a9\u200d\u00a9",
+                                 "1\ufe0f\u20e3",
+                                 "x\ufe0f",
+                                 "\u0600a",
+                                 "a\u0903",
+                                 "\U0001F1E9\U0001F1EAab"};
+    for (const char* text : fixed) {
+        expectIcuCharacters(QString::fromUtf8(text));
+    }
+    // Long ASCII stretches with an occasional piece of anything else, as in
+    // real notes, and dense mixes of pieces.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> piece(0, int(std::size(kPieces)) - 1);
+    std::uniform_int_distribution<int> length(1, 30);
+    std::uniform_int_distribution<int> ascii(0x20, 0x7e);
+    std::uniform_int_distribution<int> roll(0, 9);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        const bool mostlyAscii = round % 2 == 0;
+        for (int i = length(random); i > 0; --i) {
+            if (mostlyAscii && roll(random) < 8) {
+                text += QChar(char16_t(ascii(random)));
+            } else {
+                text += QString::fromUtf8(kPieces[piece(random)]);
+            }
+        }
+        expectIcuCharacters(text);
+        if (HasFatalFailure()) {
+            return;
+        }
     }
 }
 
