@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <random>
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Locale.h"
@@ -57,6 +61,50 @@ TEST(CaseMappingLocale, NullLocaleFollowsTheCurrentLocale) {
     EXPECT_EQ(platform::capitalized(u"ilk"), QString::fromUtf16(u"İlk"));
     platform::setCurrentLocale("en_US");
     EXPECT_EQ(platform::uppercased(u"i"), QStringLiteral("I"));
+}
+
+// ICU's mapping of the whole text at once, with no shortcut.
+QString icuMapped(const QString& text, const char* locale, bool upper) {
+    icu::UnicodeString copy(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    const icu::Locale where(locale);
+    upper ? copy.toUpper(where) : copy.toLower(where);
+    return QString(reinterpret_cast<const QChar*>(copy.getBuffer()), copy.length());
+}
+
+TEST(CaseMapping, TurkishIMapsWithItsDotInsideAsciiText) {
+    EXPECT_EQ(platform::uppercased(u"istanbul ok", "tr"), QString::fromUtf16(u"\u0130STANBUL OK"));
+    EXPECT_EQ(platform::lowercased(u"ISTANBUL OK", "tr"), QString::fromUtf16(u"\u0131stanbul ok"));
+    EXPECT_EQ(platform::lowercased(u"I\u0307 ok", "az"), QString::fromUtf16(u"i ok"));
+    EXPECT_EQ(platform::uppercased(u"istanbul ok", "en"), QStringLiteral("ISTANBUL OK"));
+    EXPECT_EQ(platform::lowercased(u"AB\u03a3 \u03a3", ""), QString::fromUtf16(u"ab\u03c2 \u03c3"));
+    EXPECT_EQ(platform::lowercased(u"I\u0300 x", "lt"), QString::fromUtf16(u"i\u0307\u0300 x"));
+}
+
+TEST(CaseMapping, MixedTextMapsAsIcuMapsTheWholeText) {
+    // Pieces that meet every contextual rule: final sigma with cased and
+    // case-ignorable neighbours, Turkish and Lithuanian dots, Greek accents,
+    // expanding mappings and the ASCII scalars that end a context or do not.
+    const char16_t* const pieces[] = {u"a",      u"Z",          u"i",      u"I",      u"j",      u"J",
+                                      u" ",      u"1",          u".",      u"'",      u":",      u"-",
+                                      u"\u0307", u"\u0300",     u"\u0301", u"\u0328", u"\u03a3", u"\u03c3",
+                                      u"\u03ac", u"\u0399",     u"\u00df", u"\u0130", u"\u0131", u"\u00e9",
+                                      u"\u00ad", u"\U0001F389", u"\n",     u"\u0149", u"\u1f80", u"\u2019"};
+    const char* const locales[] = {"", "en", "tr", "az", "tur", "lt", "el", "nl"};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i) {
+            text += QString::fromUtf16(pieces[piece(random)]);
+        }
+        for (const char* locale : locales) {
+            ASSERT_EQ(platform::uppercased(text, locale), icuMapped(text, locale, true))
+                << locale << " " << text.toStdString();
+            ASSERT_EQ(platform::lowercased(text, locale), icuMapped(text, locale, false))
+                << locale << " " << text.toStdString();
+        }
+    }
 }
 
 }  // namespace
