@@ -109,14 +109,28 @@ bool CanonicalMatcher::isFoundIn(QStringView text) const {
     if (plainNeedle_ && plainForSearch(text)) {
         return matcher_.indexIn(text) >= 0;
     }
-    const QString haystack = decomposed(text);
+    // A text that already is its own canonical form is searched in place.
+    const std::optional<QString> decomposedText = canonicalFormIfDifferent(text);
+    const QStringView haystack = decomposedText ? QStringView(*decomposedText) : text;
     std::unique_ptr<icu::BreakIterator> characters;
-    for (qsizetype at = matcher_.indexIn(haystack); at >= 0; at = matcher_.indexIn(haystack, at + 1)) {
+    const auto isBoundary = [&](qsizetype at) {
+        if (at == 0 || at == haystack.size()) {
+            return true;
+        }
+        // Two ASCII units have a character boundary between them but in CR LF;
+        // anything else (a combining mark after the match, say) takes the rules.
+        const char16_t before = haystack[at - 1].unicode();
+        const char16_t after = haystack[at].unicode();
+        if (before < 0x80 && after < 0x80) {
+            return before != u'\r' || after != u'\n';
+        }
         if (!characters) {
             characters = makeBreakIterator(BreakKind::Character, haystack);
         }
-        if (!characters ||
-            (characters->isBoundary(int32_t(at)) && characters->isBoundary(int32_t(at + needle_.size())))) {
+        return !characters || characters->isBoundary(int32_t(at));
+    };
+    for (qsizetype at = matcher_.indexIn(haystack); at >= 0; at = matcher_.indexIn(haystack, at + 1)) {
+        if (isBoundary(at) && isBoundary(at + needle_.size())) {
             return true;
         }
     }

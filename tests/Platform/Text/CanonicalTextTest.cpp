@@ -62,7 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         ContainsCase{"BaseLetterFoundElsewhere", kPrecomposed + " cafe", "cafe", true},
         ContainsCase{"CarriageReturnNotFoundInsideLineBreak", "a\r\nb", "a\r", false},
         ContainsCase{"EmojiSequenceIsOneCharacter", QStringLiteral("\U0001F469\u200D\U0001F4BB"),
-                     QStringLiteral("\U0001F469"), false}),
+                     QStringLiteral("\U0001F469"), false},
+        ContainsCase{"AsciiMatchFollowedByACombiningMark", QStringLiteral("x\u00e9 cafe\u0301"), "cafe",
+                     false},
+        ContainsCase{"AsciiMatchFollowedByAJoiner", QStringLiteral("\u00e9 ab\u200d\U0001F469"), "ab", false},
+        ContainsCase{"AsciiMatchBeforeAccentedText", QStringLiteral("cafe \u00e9"), "cafe", true},
+        ContainsCase{"AsciiMatchAfterAPrependedMark", QStringLiteral("\u00e9 \u0600ab"), "ab", false},
+        ContainsCase{"AsciiMatchEndingInACarriageReturnBreak", QStringLiteral("\u00e9 ab\r\n"), "ab\r",
+                     false},
+        ContainsCase{"SingletonDecompositionMatchesItsAsciiLetter", QStringLiteral("\u00e9 \u212a"), "K",
+                     true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
