@@ -1,10 +1,15 @@
 #include "Platform/Text/NumberFormatter.h"
 
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
 #include <unicode/numfmt.h>
 #include <unicode/rbnf.h>
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "Platform/Text/IcuText.h"
 
@@ -62,8 +67,20 @@ struct FormatKey {
 // and commands parse line after line; so each thread keeps the formatters it
 // made, keyed by everything that configures them. Per-thread copies need no
 // lock, since ICU formatters are not safe to share while being configured.
+struct FormatCache {
+    std::map<FormatKey, std::unique_ptr<icu::NumberFormat>> formats;
+    // For the cached formats that parse digits: the scalars that every text
+    // they parse holds one of (see mayBeNumber).
+    std::map<const icu::NumberFormat*, icu::UnicodeSet> numberScalars;
+};
+
+FormatCache& formatCache() {
+    thread_local FormatCache cache;
+    return cache;
+}
+
 const icu::NumberFormat* sharedFormat(const FormatKey& key) {
-    thread_local std::map<FormatKey, std::unique_ptr<icu::NumberFormat>> formats;
+    auto& formats = formatCache().formats;
     if (auto found = formats.find(key); found != formats.end()) {
         return found->second.get();
     }
@@ -89,9 +106,58 @@ const icu::NumberFormat* sharedFormat(const FormatKey& key) {
     }
     constexpr std::size_t kMaximumCached = 64;
     if (formats.size() >= kMaximumCached) {
+        formatCache().numberScalars.clear();
         formats.clear();
     }
     return formats.emplace(key, std::move(format)).first->second.get();
+}
+
+// A decimal, currency, percent or scientific number needs a digit (a decimal
+// digit of any script, or one of the locale's own digits) unless it is the
+// locale's infinity or not-a-number symbol, matched in any case. Nothing for
+// formats without digits, such as spelled-out numbers.
+std::optional<icu::UnicodeSet> scalarsOfEveryNumber(const icu::NumberFormat& format) {
+    const auto* decimal = dynamic_cast<const icu::DecimalFormat*>(&format);
+    const icu::DecimalFormatSymbols* symbols = decimal ? decimal->getDecimalFormatSymbols() : nullptr;
+    if (!symbols) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet scalars;
+    scalars.applyIntPropertyValue(UCHAR_GENERAL_CATEGORY_MASK, U_GC_ND_MASK, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    for (const auto symbol :
+         {icu::DecimalFormatSymbols::kZeroDigitSymbol, icu::DecimalFormatSymbols::kOneDigitSymbol,
+          icu::DecimalFormatSymbols::kTwoDigitSymbol, icu::DecimalFormatSymbols::kThreeDigitSymbol,
+          icu::DecimalFormatSymbols::kFourDigitSymbol, icu::DecimalFormatSymbols::kFiveDigitSymbol,
+          icu::DecimalFormatSymbols::kSixDigitSymbol, icu::DecimalFormatSymbols::kSevenDigitSymbol,
+          icu::DecimalFormatSymbols::kEightDigitSymbol, icu::DecimalFormatSymbols::kNineDigitSymbol,
+          icu::DecimalFormatSymbols::kInfinitySymbol, icu::DecimalFormatSymbols::kNaNSymbol}) {
+        scalars.addAll(symbols->getConstSymbol(symbol));
+    }
+    scalars.closeOver(USET_CASE_INSENSITIVE);
+    scalars.freeze();
+    return scalars;
+}
+
+// False only when a parse by `format` provably fails on `text` because it
+// holds none of the scalars every number has. Most words are no number, and
+// this spares them the full parse.
+bool mayBeNumber(QStringView text, const icu::NumberFormat& format) {
+    auto& cache = formatCache().numberScalars;
+    auto found = cache.find(&format);
+    if (found == cache.end()) {
+        std::optional<icu::UnicodeSet> scalars = scalarsOfEveryNumber(format);
+        if (!scalars) {
+            return true;
+        }
+        found = cache.emplace(&format, std::move(*scalars)).first;
+    }
+    const icu::UnicodeSet& scalars = found->second;
+    return scalars.span(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                        USET_SPAN_NOT_CONTAINED) < text.size();
 }
 
 }  // namespace
@@ -128,6 +194,9 @@ std::optional<double> NumberFormatter::parse(QStringView text) const {
     }
     const icu::NumberFormat* format = icuFormat();
     if (!format) {
+        return std::nullopt;
+    }
+    if (!mayBeNumber(text, *format)) {
         return std::nullopt;
     }
     const icu::UnicodeString input = aliasing(text);

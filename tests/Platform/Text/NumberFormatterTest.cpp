@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unicode/numfmt.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -153,6 +155,68 @@ TEST_F(NumberFormatterTest, FormattersOnSeveralThreadsDoNotDisturbEachOther) {
         thread.join();
     }
     EXPECT_EQ(failures, std::vector<int>(6, 0));
+}
+
+// ICU's own parse of the whole text, for comparison.
+std::optional<double> icuParsed(const QString& text, UNumberFormatStyle style, const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale(locale), style, status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    const icu::UnicodeString input(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    icu::Formattable number;
+    icu::ParsePosition position(0);
+    format->parse(input, number, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+        return std::nullopt;
+    }
+    return number.getDouble(status);
+}
+
+TEST(NumberParsing, TextsWithoutDigitsParseAsIcuParsesThem) {
+    // Words with no digit are turned away before parsing; these are the ones
+    // that might still be numbers: infinity and not-a-number symbols in any
+    // case, digits of other scripts and a locale's own digits.
+    const char16_t* const texts[] = {u"hello",
+                                     u"\u221e",
+                                     u"-\u221e",
+                                     u"NaN",
+                                     u"nan",
+                                     u"NAN",
+                                     u"\u0661\u0662\u0663",
+                                     u"\uff11\uff12",
+                                     u"\U0001D7CF",
+                                     u"$",
+                                     u"%",
+                                     u"\u4e00\u4e8c\u4e09",
+                                     u"\u0967\u0968",
+                                     u"",
+                                     u"12",
+                                     u"$1.50",
+                                     u"x1"};
+    const struct {
+        platform::NumberFormatter::Style style;
+        UNumberFormatStyle icuStyle;
+    } styles[] = {{platform::NumberFormatter::Style::Decimal, UNUM_DECIMAL},
+                  {platform::NumberFormatter::Style::Currency, UNUM_CURRENCY},
+                  {platform::NumberFormatter::Style::Percent, UNUM_PERCENT},
+                  {platform::NumberFormatter::Style::Scientific, UNUM_SCIENTIFIC}};
+    const char* const locales[] = {"en_US", "ar_EG", "hi_IN@numbers=deva", "zh@numbers=hanidec", "fr_FR"};
+    for (const char* locale : locales) {
+        for (const auto& style : styles) {
+            for (const char16_t* text : texts) {
+                const QString string = QString::fromUtf16(text);
+                const std::optional<double> ours =
+                    platform::NumberFormatter(style.style, locale).parse(string);
+                const std::optional<double> icus =
+                    string.isEmpty() ? std::nullopt : icuParsed(string, style.icuStyle, locale);
+                ASSERT_EQ(ours.has_value(), icus.has_value()) << locale << " " << escaped(text);
+                if (ours && !std::isnan(*icus)) {
+                    EXPECT_EQ(*ours, *icus) << locale << " " << escaped(text);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
