@@ -66,6 +66,21 @@ const char* const kPieces[] = {"a",
                                "\U000E0020",
                                "\u0378"};
 
+// Boundaries from ICU's own iterator over the whole text, with no shortcut.
+std::vector<qsizetype> icuBoundaries(const QString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    const icu::UnicodeString copy(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    iterator->setText(copy);
+    std::vector<qsizetype> boundaries{0};
+    for (int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+        boundaries.push_back(at);
+    }
+    return boundaries;
+}
+
 TEST(CharacterWalk, BoundariesAreThoseOfTheGraphemeRules) {
     const char* const fixed[] = {"",
                                  "a",
@@ -80,7 +95,7 @@ TEST(CharacterWalk, BoundariesAreThoseOfTheGraphemeRules) {
                                  "ab\u0903c"};
     for (const char* text : fixed) {
         const QString string = QString::fromUtf8(text);
-        EXPECT_EQ(walkedBoundaries(string), platform::graphemeBoundaries(string)) << text;
+        EXPECT_EQ(walkedBoundaries(string), icuBoundaries(string)) << text;
     }
 
     std::mt19937 random(7);
@@ -91,23 +106,8 @@ TEST(CharacterWalk, BoundariesAreThoseOfTheGraphemeRules) {
         for (int i = length(random); i > 0; --i) {
             text += QString::fromUtf8(kPieces[piece(random)]);
         }
-        ASSERT_EQ(walkedBoundaries(text), platform::graphemeBoundaries(text)) << text.toStdString();
+        ASSERT_EQ(walkedBoundaries(text), icuBoundaries(text)) << text.toStdString();
     }
-}
-
-// Boundaries from ICU's own iterator over the whole text, with no shortcut.
-std::vector<qsizetype> icuBoundaries(const QString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
-    EXPECT_TRUE(U_SUCCESS(status));
-    const icu::UnicodeString copy(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    iterator->setText(copy);
-    std::vector<qsizetype> boundaries{0};
-    for (int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
-        boundaries.push_back(at);
-    }
-    return boundaries;
 }
 
 // Every walk (forwards, backwards, counting) against ICU: ASCII next to
