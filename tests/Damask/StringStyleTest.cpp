@@ -119,6 +119,66 @@ TEST(StringStyle, MergingTheEmptyStyleChangesNothing) {
     EXPECT_EQ(full.merging(StringStyle()), full);
 }
 
+// A style with every property set; the two variants differ in every one of them.
+StringStyle everyPropertySet(bool variant) {
+    const double n = variant ? 2 : 1;
+    return StringStyle{
+        Part::extraAttributes({{variant ? "k2" : "k1", 1}}),
+        Part::font(platform::Font("Menlo-Regular", 10 * n)),
+        Part::link(QUrl(variant ? "https://example.org/b" : "https://example.org/a")),
+        Part::backgroundColor(variant ? kYellow : kGreen),
+        Part::color(variant ? kBlue : kRed),
+        Part::underline(variant ? platform::underline::kDouble : platform::underline::kSingle),
+        Part::strikethrough(platform::underline::kThick, variant ? kRed : kBlue),
+        Part::baselineOffset(n),
+        Part::ligatures(variant ? Ligatures::all : Ligatures::disabled),
+        Part::alignment(variant ? platform::TextAlignment::right : platform::TextAlignment::center),
+        Part::tracking(variant ? Tracking::adobe(n) : Tracking::point(n)),
+        Part::lineSpacing(3 * n),
+        Part::paragraphSpacingAfter(4 * n),
+        Part::firstLineHeadIndent(5 * n),
+        Part::headIndent(6 * n),
+        Part::tailIndent(7 * n),
+        Part::lineBreakMode(variant ? platform::LineBreakMode::byClipping
+                                    : platform::LineBreakMode::byTruncatingTail),
+        Part::minimumLineHeight(8 * n),
+        Part::maximumLineHeight(9 * n),
+        Part::baseWritingDirection(variant ? platform::WritingDirection::rightToLeft
+                                           : platform::WritingDirection::leftToRight),
+        Part::lineHeightMultiple(1.5 * n),
+        Part::paragraphSpacingBefore(10 * n),
+        Part::hyphenationFactor(variant ? 0.5f : 0.25f),
+        Part::xmlRules({}),
+        Part::transform(variant ? Transform::uppercase() : Transform::lowercase()),
+        Part::fontFeature(variant ? FeatureProvider(NumberCase::upper)
+                                  : FeatureProvider(Fractions::vertical)),
+        Part::numberSpacing(variant ? NumberSpacing::proportional : NumberSpacing::monospaced),
+        Part::numberCase(variant ? NumberCase::upper : NumberCase::lower),
+        Part::fractions(variant ? Fractions::diagonal : Fractions::disabled),
+        Part::superscript(variant),
+        Part::subscript(!variant),
+        Part::ordinals(variant),
+        Part::scientificInferiors(!variant),
+        Part::smallCaps(variant ? SmallCaps::fromLowercase : SmallCaps::fromUppercase),
+        Part::stylisticAlternates(StylisticAlternates::one(variant)),
+        Part::contextualAlternates(ContextualAlternates::swashAlternates(variant)),
+        Part::emphasis(variant ? Emphasis::italic() : Emphasis::bold()),
+    };
+}
+
+TEST(StringStyle, MergeTakesEachPropertyTheArgumentSets) {
+    const StringStyle receiver = everyPropertySet(false);
+    const StringStyle argument = everyPropertySet(true);
+    EXPECT_EQ(StringStyle().merging(argument), argument);
+
+    // Single values and sets are the argument's; the rest are joined.
+    StringStyle expected = argument;
+    expected.extraAttributes = {{"k1", 1}, {"k2", 1}};
+    expected.fontFeatureProviders = {Fractions::vertical, NumberCase::upper};
+    expected.emphasis = Emphasis::bold() | Emphasis::italic();
+    EXPECT_EQ(receiver.merging(argument), expected);
+}
+
 TEST(StringStyle, AlternatesPartsMergeSwitchBySwitch) {
     const StringStyle style{Part::stylisticAlternates(StylisticAlternates::one(true)),
                             Part::stylisticAlternates(StylisticAlternates::two(false)),

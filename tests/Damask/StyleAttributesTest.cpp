@@ -43,6 +43,95 @@ TEST(StyleAttributes, UnderlineWithoutColourWritesOnlyTheStyle) {
                                            {attribute::kStrikethroughColor, kRed}}));
 }
 
+TEST(StyleAttributes, EachPropertyWritesItsOwnKey) {
+    const QUrl url(QStringLiteral("https://example.org"));
+    struct Case {
+        Part part;
+        AttributeDictionary expected;
+    };
+    const Case cases[] = {
+        {Part::font(kMenlo), {{attribute::kFont, kMenlo}}},
+        {Part::link(url), {{attribute::kLink, url}}},
+        {Part::backgroundColor(kYellow), {{attribute::kBackgroundColor, kYellow}}},
+        {Part::color(kGreen), {{attribute::kForegroundColor, kGreen}}},
+        {Part::underline(platform::underline::kThick, kBlue),
+         {{attribute::kUnderlineStyle, platform::underline::kThick}, {attribute::kUnderlineColor, kBlue}}},
+        {Part::strikethrough(platform::underline::kSingle),
+         {{attribute::kStrikethroughStyle, platform::underline::kSingle}}},
+        {Part::baselineOffset(-2.5), {{attribute::kBaselineOffset, -2.5}}},
+        {Part::tracking(Tracking::point(1.5)), {{attribute::kKern, 1.5}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StringStyle{c.part}.attributeDictionary(), c.expected)
+            << c.part.description().toStdString();
+    }
+}
+
+TEST(StyleAttributes, EachParagraphPropertySetsItsOwnSetting) {
+    struct Case {
+        Part part;
+        void (*set)(ParagraphStyle&);
+    };
+    const Case cases[] = {
+        {Part::lineSpacing(1), [](ParagraphStyle& p) { p.lineSpacing = 1; }},
+        {Part::paragraphSpacingAfter(2), [](ParagraphStyle& p) { p.paragraphSpacing = 2; }},
+        {Part::alignment(TextAlignment::justified),
+         [](ParagraphStyle& p) { p.alignment = TextAlignment::justified; }},
+        {Part::firstLineHeadIndent(3), [](ParagraphStyle& p) { p.firstLineHeadIndent = 3; }},
+        {Part::headIndent(4), [](ParagraphStyle& p) { p.headIndent = 4; }},
+        {Part::tailIndent(-5), [](ParagraphStyle& p) { p.tailIndent = -5; }},
+        {Part::lineBreakMode(platform::LineBreakMode::byCharWrapping),
+         [](ParagraphStyle& p) { p.lineBreakMode = platform::LineBreakMode::byCharWrapping; }},
+        {Part::minimumLineHeight(6), [](ParagraphStyle& p) { p.minimumLineHeight = 6; }},
+        {Part::maximumLineHeight(7), [](ParagraphStyle& p) { p.maximumLineHeight = 7; }},
+        {Part::baseWritingDirection(platform::WritingDirection::rightToLeft),
+         [](ParagraphStyle& p) { p.baseWritingDirection = platform::WritingDirection::rightToLeft; }},
+        {Part::lineHeightMultiple(1.25), [](ParagraphStyle& p) { p.lineHeightMultiple = 1.25; }},
+        {Part::paragraphSpacingBefore(8), [](ParagraphStyle& p) { p.paragraphSpacingBefore = 8; }},
+        {Part::hyphenationFactor(0.75f), [](ParagraphStyle& p) { p.hyphenationFactor = 0.75f; }},
+    };
+    for (const Case& c : cases) {
+        ParagraphStyle expected;
+        c.set(expected);
+        EXPECT_EQ(StringStyle{c.part}.attributeDictionary(),
+                  (AttributeDictionary{{attribute::kParagraphStyle, expected}}))
+            << c.part.description().toStdString();
+
+        // Laid under text whose paragraph style already changed that setting, the text's value stays;
+        // under a default paragraph style the style's value is taken.
+        ParagraphStyle incoming;
+        incoming.lineSpacing = 40;
+        incoming.paragraphSpacing = 41;
+        incoming.alignment = TextAlignment::left;
+        incoming.firstLineHeadIndent = 42;
+        incoming.headIndent = 43;
+        incoming.tailIndent = 44;
+        incoming.lineBreakMode = platform::LineBreakMode::byTruncatingMiddle;
+        incoming.minimumLineHeight = 45;
+        incoming.maximumLineHeight = 46;
+        incoming.baseWritingDirection = platform::WritingDirection::leftToRight;
+        incoming.lineHeightMultiple = 47;
+        incoming.paragraphSpacingBefore = 48;
+        incoming.hyphenationFactor = 0.125f;
+        ParagraphStyle kept = incoming;
+        c.set(kept);
+        EXPECT_EQ(mergedParagraphStyle(expected, incoming), kept) << c.part.description().toStdString();
+        EXPECT_EQ(mergedParagraphStyle(ParagraphStyle(), incoming), incoming);
+    }
+}
+
+TEST(StyleAttributes, NonFontUnderTheFontKeyGetsNoFeaturesOrEmphasis) {
+    const StringStyle style{Part::extraAttributes({{attribute::kFont, QStringLiteral("not a font")}}),
+                            Part::emphasis(Emphasis::bold()), Part::numberCase(NumberCase::upper),
+                            Part::tracking(Tracking::adobe(100))};
+    ::testing::internal::CaptureStdout();
+    const AttributeDictionary attributes = style.attributeDictionary();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(attributes, (AttributeDictionary{{attribute::kFont, QStringLiteral("not a font")},
+                                               {attribute::kKern, 0.0}}));
+    EXPECT_EQ(printed, "Can not apply tracking to style when no font is defined, using 0 instead\n");
+}
+
 TEST(StyleAttributes, StylePropertiesOverrideExtraAttributes) {
     const AttributeDictionary attributes =
         StringStyle{Part::extraAttributes({{attribute::kForegroundColor, kRed}}), Part::color(kBlue)}
