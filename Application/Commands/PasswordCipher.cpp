@@ -37,9 +37,14 @@ struct KeyMaterial {
 };
 
 bool deriveKey(QByteArrayView password, const unsigned char* salt, KeyMaterial& material) {
-    return EVP_BytesToKey(EVP_aes_128_cbc(), EVP_sha256(), salt,
-                          reinterpret_cast<const unsigned char*>(password.data()),
-                          static_cast<int>(password.size()), 1, material.key, material.iv) == kKeyLength;
+    // Given no data at all the derivation only reports the key length and
+    // leaves key and IV untouched (all zeros here); an empty password must
+    // still derive both from the salt, as the command-line tool does.
+    static const unsigned char kNoPassword = 0;
+    const auto* data =
+        password.isEmpty() ? &kNoPassword : reinterpret_cast<const unsigned char*>(password.data());
+    return EVP_BytesToKey(EVP_aes_128_cbc(), EVP_sha256(), salt, data, static_cast<int>(password.size()), 1,
+                          material.key, material.iv) == kKeyLength;
 }
 
 // Runs the whole cipher over `input`; nothing when any step fails (for

@@ -34,7 +34,10 @@ public:
     explicit OpensslTool(const QByteArray& password) : passwordFile_(dir_ / "password") {
         const int fd = ::open(passwordFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         EXPECT_GE(fd, 0);
-        EXPECT_EQ(::write(fd, password.constData(), static_cast<size_t>(password.size())), password.size());
+        // The tool reads the first line of the file, so an empty password
+        // still needs its line.
+        const QByteArray line = password + '\n';
+        EXPECT_EQ(::write(fd, line.constData(), static_cast<size_t>(line.size())), line.size());
         ::close(fd);
     }
 
@@ -151,20 +154,23 @@ TEST(PasswordCipher, HandlesEmptyAndUnicodePasswords) {
 }
 
 TEST(AESText, CommandTextAndTheCommandLineToolUnderstandEachOther) {
-    const QString password = q("p@ss wörd");
-    const OpensslTool tool(password.toUtf8());
     const QString text = QString::fromUtf8(longPlaintext());
+    // The empty password derives its key from the salt alone, as the tool does.
+    for (const QString& password : {q("p@ss wörd"), QString(), q("")}) {
+        const OpensslTool tool(password.toUtf8());
 
-    const auto encrypted = encryptedText(text, password);
-    ASSERT_TRUE(encrypted.has_value());
-    const auto decryptedByTool = tool.run(false, encrypted->toUtf8());
-    EXPECT_EQ(decryptedByTool.status, 0);
-    EXPECT_EQ(QString::fromUtf8(decryptedByTool.output), text);
+        const auto encrypted = encryptedText(text, password);
+        ASSERT_TRUE(encrypted.has_value());
+        const auto decryptedByTool = tool.run(false, encrypted->toUtf8());
+        EXPECT_EQ(decryptedByTool.status, 0) << password.toStdString();
+        EXPECT_EQ(QString::fromUtf8(decryptedByTool.output), text);
 
-    const auto encryptedByTool = tool.run(true, text.toUtf8());
-    ASSERT_EQ(encryptedByTool.status, 0);
-    // The command trims white space and newlines from both ends of the result.
-    EXPECT_EQ(decryptedText(QString::fromUtf8(encryptedByTool.output), password), text.trimmed());
+        const auto encryptedByTool = tool.run(true, text.toUtf8());
+        ASSERT_EQ(encryptedByTool.status, 0);
+        // The command trims white space and newlines from both ends of the result.
+        EXPECT_EQ(decryptedText(QString::fromUtf8(encryptedByTool.output), password), text.trimmed())
+            << password.toStdString();
+    }
 }
 
 TEST(AESText, DecryptionTrimsTheEndsAndRefusesWhatIsNotText) {
