@@ -1,5 +1,7 @@
 #include "Damask/Tab.h"
 
+#include <QtGlobal>
+
 #include "Damask/TextMeasurer.h"
 #include "Platform/Text/CharacterSet.h"
 
@@ -27,9 +29,12 @@ ParagraphStyle paragraphStyleAt(const platform::AttributedString& text, qsizetyp
     while (index >= start) {
         TextRange run;
         const auto& attributes = text.attributes(index, &run);
-        if (const auto* style =
-                platform::findAttributeOf<ParagraphStyle>(attributes, attribute::kParagraphStyle)) {
-            return *style;
+        if (const platform::AttributeValue* value =
+                platform::findAttribute(attributes, attribute::kParagraphStyle)) {
+            if (const auto* style = value->get<ParagraphStyle>()) {
+                return *style;
+            }
+            qFatal("Non paragraphStyle held in NSParagraphStyleAttributeName.");
         }
         index = run.location - 1;
     }

@@ -149,6 +149,15 @@ TEST_F(TabLayout, ParagraphStyleFoundInTheTextIsKeptAndExtended) {
     EXPECT_EQ(result.tabStops[0].location, 13);
 }
 
+TEST(TabLayoutDeathTest, ForeignValueUnderTheParagraphStyleIsAProgrammerError) {
+    ScopedMeasurer measurer{std::make_shared<FixedWidthMeasurer>(6)};
+    const StringStyle style{
+        StringStyle::Part::extraAttributes({{attribute::kParagraphStyle, QStringLiteral("not a style")}})};
+    AttributedString text = composed({"ab"}, style);
+    EXPECT_DEATH(Tab::spacer(1).append(text, StringStyle()),
+                 "Non paragraphStyle held in NSParagraphStyleAttributeName.");
+}
+
 TEST(ImageTinting, VisiblePixelsTakeTheColourAndAlphaStays) {
     QImage pixels(4, 4, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
