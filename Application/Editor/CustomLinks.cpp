@@ -39,7 +39,11 @@ CustomLinks::Parsed CustomLinks::parse(const QString& text) {
     Parsed parsed;
     std::optional<QString> pendingPattern;
     bool pendingIsInvalid = false;
-    for (const QString& line : platform::splitAtNewlines(text)) {
+    // A byte-order mark that an editor put before the first line would become
+    // part of the first pattern, or a pattern line of its own, and shift every
+    // pair after it.
+    const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    for (const QString& line : platform::splitAtNewlines(body)) {
         if (platform::trimmingWhitespaceAndNewlines(line).isEmpty()) {
             continue;
         }

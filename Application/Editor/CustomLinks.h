@@ -42,11 +42,12 @@ public:
         // each pattern that does not compile.
         QString rewritten;
     };
-    // Lines are split at every newline character (so CR LF gives an empty
-    // line between, which is skipped) and taken untrimmed; blank lines are
-    // dropped; the others pair up as pattern and template. A pattern that does
-    // not compile takes the next line with it and forms no rule; a pattern
-    // left without a template forms none either.
+    // A byte-order mark at the start is dropped. Lines are split at every
+    // newline character (so CR LF gives an empty line between, which is
+    // skipped) and taken untrimmed; blank lines are dropped; the others pair
+    // up as pattern and template. A pattern that does not compile takes the
+    // next line with it and forms no rule; a pattern left without a template
+    // forms none either.
     static Parsed parse(const QString& text);
 };
 

@@ -50,6 +50,14 @@ TEST(CustomLinksParse, PairsLinesAndRewritesTheFile) {
          {{"a", "b"}, {"c", "d"}, {"e", "f"}},
          "a\nb\nc\nd\ne\nf\n"},
         {"an unclosed group", "(abc\nT\nx\nY", {{"x", "Y"}}, "(abc REGEX IS INVALID!\nT\nx\nY\n"},
+        {"a byte-order mark at the start is not part of the first pattern",
+         QStringLiteral("\uFEFF(\\w+)-(\\d+)\nT"),
+         {{"(\\w+)-(\\d+)", "T"}},
+         "(\\w+)-(\\d+)\nT\n"},
+        {"a byte-order mark on a line of its own leaves the pairs aligned",
+         QStringLiteral("\uFEFF\r\na\r\nb"),
+         {{"a", "b"}},
+         "a\nb\n"},
     };
     for (const Case& c : cases) {
         const CustomLinks::Parsed parsed = CustomLinks::parse(c.text);
