@@ -242,6 +242,51 @@ TEST_F(DataHelperSyncTest, ASaveBeforeSyncIsReadyStartsTheCheckThatCreatesTheRec
     EXPECT_EQ(recordText(), "saved first");
 }
 
+TEST_F(DataHelperSyncTest, ASaveBeforeSyncIsReadyLeavesAnExistingRecordAloneUntilTheNextSave) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("from A")));
+    ASSERT_TRUE(a.start());
+    const ck::Record first = *record();
+
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(b.save(QStringLiteral("B before it was ready")));
+    EXPECT_TRUE(b.helper().readyToSync.load()) << "the save started the check that found the record";
+    EXPECT_EQ(record()->recordChangeTag(), first.recordChangeTag());
+    EXPECT_EQ(recordText(), "from A");
+
+    ASSERT_TRUE(b.save(QStringLiteral("B once ready")));
+    EXPECT_EQ(recordText(), "B once ready");
+    EXPECT_TRUE(isEmptyFolder(b.uploads()));
+}
+
+TEST_F(DataHelperSyncTest, NothingIsPulledOrCheckedBeforeTheEditorStartedSync) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("in the folder")));
+    NoteMachine b(sync_.path());
+    b.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(b.helper().readyToSync.load());
+    EXPECT_TRUE(b.received().empty());
+    EXPECT_FALSE(fs::exists(b.noteFile()));
+}
+
+TEST_F(DataHelperSyncTest, AStoredLastKnownDateOfAnotherTypeCountsAsTheDistantPast) {
+    NoteMachine a(sync_.path());
+    const std::vector<platform::PlistValue> stored = {platform::PlistValue("2024-01-01T00:00:00Z"),
+                                                      platform::PlistValue(std::int64_t{1700000000})};
+    for (const platform::PlistValue& value : stored) {
+        a.defaults().setValue(value, "lastKnownTextRecordDate");
+        EXPECT_EQ(a.helper().lastKnownTextRecordDate(), DataHelper::distantPast());
+    }
+    ck::Record fetched("ckTextContentsKey", DataHelper::noteRecordID());
+    const ck::Date date = DataHelper::distantPast() + std::chrono::seconds(1);
+    fetched.setMetadata({date, date, "tag"});
+    a.helper().handleFetchedRecord(QStringLiteral("applied"), fetched);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a.received(), std::vector<QString>{QStringLiteral("applied")});
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), date);
+}
+
 TEST_F(DataHelperSyncTest, AFirstRecordThatCannotBeSavedIsReportedOnStandardOutputAndSyncKeepsWaiting) {
     fs::create_directory(recordFile());
     fs::create_directory(recordFile() / "blocker");
