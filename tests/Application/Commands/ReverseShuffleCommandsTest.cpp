@@ -45,6 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ReverseCase{"EmojiSequenceStaysWhole", QStringLiteral("x\U0001F469\u200D\U0001F4BBy"),
                                   QStringLiteral("y\U0001F469\u200D\U0001F4BBx")},
                       ReverseCase{"CarriageReturnLineFeedStaysWhole", "a\r\nb", "b\r\na"},
+                      ReverseCase{"LoneSurrogatesAreKept",
+                                  QStringView(u"a\xD800"
+                                              u"b\xDC00")
+                                      .toString(),
+                                  QStringView(u"\xDC00"
+                                              u"b\xD800"
+                                              u"a")
+                                      .toString()},
                       ReverseCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Application/Commands/Constants.h"
+#include "Application/Commands/StringExtensions.h"
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Commands/WrapWidth.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -135,6 +136,31 @@ INSTANTIATE_TEST_SUITE_P(
         CommentWrapCase{"MarkerAsWideAsWidthWrapsWithoutMarker", "5", "//// ab cd", "////\nab\ncd\n"},
         CommentWrapCase{"MarkerWiderThanWidthWrapsWithoutMarker", "5", "////////", "/////\n///\n"},
         CommentWrapCase{"EmptyText", "80", "", "\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct WordWrapCase {
+    const char* label;
+    QString input;
+    int width;
+    QString expected;
+};
+
+class WordWrapAtTheTypedWidth : public ::testing::TestWithParam<WordWrapCase> {};
+
+TEST_P(WordWrapAtTheTypedWidth, BreaksBetweenWordsAndCutsLongOnes) {
+    const WordWrapCase& c = GetParam();
+    EXPECT_EQ(scrivloom::wordWrapped(c.input, c.width), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordWrapAtTheTypedWidth,
+    ::testing::Values(WordWrapCase{"Sentence", "The quick brown fox jumps over the lazy dog", 10,
+                                   "The quick\nbrown fox\njumps over\nthe lazy\ndog"},
+                      WordWrapCase{"PutBackBlankSurvivesAnExistingBreak", "abc defgh\nX", 6,
+                                   "abc\n defgh\nX"},
+                      WordWrapCase{"OverflowSwallowsTheExistingBreak", "aaaa \nb", 4, "aaaa\nb"},
+                      WordWrapCase{"LongWordIsCutAtTheWidth", "abcdefghij", 4, "abcd\nefgh\nij"},
+                      WordWrapCase{"LeadingBlanksTakeRoom", "  lead", 3, "le\nad"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct UnwrapCase {
