@@ -24,6 +24,12 @@ void SortAscendingIgnoreCase(benchmark::State& state) {
     });
 }
 
+void SortDescendingIgnoreCase(benchmark::State& state) {
+    linebench::measure(state, [](const QString& t) {
+        return scrivloom::sortLines(t, StringCompareOptions::CaseInsensitive, true);
+    });
+}
+
 void SortAscendingNumerically(benchmark::State& state) {
     linebench::measure(state, [](const QString& t) { return scrivloom::sortLinesNumerically(t, false); });
 }
@@ -56,6 +62,7 @@ void RemoveDuplicatesIgnoringWhitespaceAndCase(benchmark::State& state) {
 BENCHMARK(SortAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescending)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortAscendingIgnoreCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortDescendingIgnoreCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortAscendingNumerically)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescendingNumerically)->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveDuplicates)->Unit(benchmark::kMillisecond);
