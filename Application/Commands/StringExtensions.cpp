@@ -161,7 +161,9 @@ QString romanNumeral(std::int64_t value) {
 
 QString hmsString(double seconds, bool withMilliseconds) {
     constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-    const double milliseconds = std::isfinite(seconds) ? std::floor(seconds * 1000.0) : 0.0;
+    // Rounded to whole microseconds before truncating, so a time such as 2.01 s,
+    // which binary floating point holds as 2.00999…, still shows ".010".
+    const double milliseconds = std::isfinite(seconds) ? std::floor(std::round(seconds * 1e6) / 1000.0) : 0.0;
     // Only the time of day matters, so reduce before converting: huge values
     // would not fit an integer, and times before 1970 still give a day time.
     const double ofDay = std::fmod(milliseconds, double(kMillisecondsPerDay));
