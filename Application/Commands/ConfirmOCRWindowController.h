@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace scrivloom {
+
+// The review sheet for text recognised in an image or transcribed from an
+// audio or video file, as the flows that recognise text fill it in. The
+// capture layer gives it its window; commands and the editor only set its
+// fields and call its three operations. Main thread only.
+class ConfirmOCRWindowController {
+public:
+    virtual ~ConfirmOCRWindowController();
+
+    // Shown by showError().
+    QString errorMessage;
+    // The recognised text; nothing until a recognition delivers one.
+    std::optional<QString> text;
+    // Called with the text the user accepted.
+    std::function<void(const QString& accepted)> saveAndInsert;
+    std::function<void()> discardAndClose;
+    // The sheet's stop button while it waits.
+    std::function<void()> stopProccessing;
+
+    // The waiting state: a spinner and a stop button.
+    virtual void beginWaiting() = 0;
+    // Ends waiting and shows `text`.
+    virtual void showResult() = 0;
+    // Shows `errorMessage` and stops the spinner.
+    virtual void showError() = 0;
+};
+
+// The sheet of the latest recognition, shared by image and audio drops on the
+// editor and by screen capture: empty at start; each new recognition stores
+// its own sheet here, which releases the one it replaces, and hands its
+// results to the sheet held here. Lives until the process ends.
+std::shared_ptr<ConfirmOCRWindowController>& confirmOCRWindowController();
+
+}  // namespace scrivloom
