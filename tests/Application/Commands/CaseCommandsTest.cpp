@@ -43,6 +43,18 @@ TEST_F(CaseCommands, TitleCaseCapitalisesEveryWord) {
     }
 }
 
+TEST_F(CaseCommands, TitleCaseFollowsTheCurrentLocale) {
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    // Turkish keeps the dot of a capital i and lowercases a plain I to a dotless one.
+    for (const Case& c : {Case{"en_US", "Istanbul Kirmizi"}, Case{"tr_TR", "İstanbul Kırmızı"}}) {
+        platform::setCurrentLocale(c.locale);
+        EXPECT_EQ(titleCased(q("istanbul KIRMIZI")), q(c.expected)) << c.locale;
+    }
+}
+
 TEST_F(CaseCommands, CapitalizeSentencesUppercasesOnlyEachSentencesFirstLetter) {
     const Row rows[] = {
         {"hELLO wORLD. hOW ARE YOU? fINE!", "Hello world. How are you? Fine!"},

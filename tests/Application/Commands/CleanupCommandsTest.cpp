@@ -54,6 +54,9 @@ TEST_F(CleanupCommands, SlugifyMakesALowercaseAsciiSlug) {
         {"$<=>^`|~ x", "$<=>^`|~-x"},
         {"One\r\nTwo\t\tThree", "one-two-three"},
         {"Ünïcödé ÖNLY", "ncd-nly"},
+        // Skipped characters between spaces leave one separator, not two.
+        {"a é b", "a-b"},
+        {"x – y , z", "x-y-z"},
         {" \n ", ""},
         {"", ""},
     };

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -164,6 +167,36 @@ TEST(Process, ChildInheritsOnlyTheStandardDescriptors) {
     // Standard input and output are the two pipes of this run.
     EXPECT_THAT(result->output, ::testing::HasSubstr("0 -> pipe:"));
     EXPECT_THAT(result->output, ::testing::HasSubstr("1 -> pipe:"));
+}
+
+TEST(Process, ChildSharesTheCallersEnvironmentFolderAndStandardError) {
+    support::TempDir folder;
+    const auto errors = folder / "errors.txt";
+    const auto previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    ASSERT_EQ(::setenv("SCRIVLOOM_PROCESS_PROBE", "probe value", 1), 0);
+    // Our own standard error goes to a file for the run, so what the child
+    // writes there can be read back.
+    std::fflush(stderr);
+    const int savedError = ::dup(STDERR_FILENO);
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(savedError, 0);
+    ASSERT_GE(errorFile, 0);
+    ::dup2(errorFile, STDERR_FILENO);
+
+    const auto result = runProcess(
+        "/bin/sh",
+        {"-c", "printf '%s|%s' \"$SCRIVLOOM_PROCESS_PROBE\" \"$(pwd -P)\"; printf 'to stderr' >&2"}, "");
+
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    ::close(errorFile);
+    ::unsetenv("SCRIVLOOM_PROCESS_PROBE");
+    std::filesystem::current_path(previousFolder);
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->output, "probe value|" + std::filesystem::canonical(folder.path()).string());
+    EXPECT_EQ(support::readFile(errors), "to stderr");
 }
 
 TEST(Process, ConcurrentRunsDoNotHoldEachOthersPipes) {
