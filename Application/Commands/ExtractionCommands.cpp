@@ -40,11 +40,31 @@ std::optional<QString> keepingEmailAddresses(const QString& text) {
     if (!pattern) {
         return std::nullopt;
     }
+    // No match holds a line break (no class of the pattern takes one) and
+    // every match holds an "@", so each line is searched on its own and a
+    // line without "@" not at all: a long run of address characters costs
+    // the engine time for every place it could start, and searched whole it
+    // would use up the search's step limit before the addresses after it.
     QStringList addresses;
-    pattern->enumerateMatches(text, [&](const platform::RegexMatch& match) {
-        addresses << text.sliced(match.range().location, match.range().length);
-        return true;
-    });
+    const QStringView whole(text);
+    for (qsizetype start = 0; start < whole.size();) {
+        qsizetype end = start;
+        while (end < whole.size() && whole[end] != u'\n' && whole[end] != u'\r') {
+            ++end;
+        }
+        const QStringView line = whole.sliced(start, end - start);
+        if (line.contains(u'@')) {
+            const bool complete = pattern->enumerateMatches(line, [&](const platform::RegexMatch& match) {
+                addresses << line.sliced(match.range().location, match.range().length).toString();
+                return true;
+            });
+            // A search cut short would drop the addresses after that point.
+            if (!complete) {
+                return std::nullopt;
+            }
+        }
+        start = end + 1;
+    }
     return addresses.join(u'\n');
 }
 

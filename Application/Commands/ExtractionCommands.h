@@ -20,7 +20,9 @@ QString keepingDetectedItems(const QString& text, platform::DataType type,
 
 // The matches of the classic RFC 5322-style address pattern, compared without
 // regard to case so "John@Example.com" is found whole. Nothing when the
-// pattern cannot be compiled.
+// pattern cannot be compiled or the search of a line is cut short by the
+// regular expression's step limit (a line of many thousand address characters
+// around an "@"), rather than a list that silently misses addresses.
 std::optional<QString> keepingEmailAddresses(const QString& text);
 
 // The detected links that read as URLs, as written (a scheme-less one stays

@@ -56,11 +56,30 @@ TEST(KeepEmailAddresses, FindsAddressesWholeWhateverTheirCase) {
         {"ip user@[192.168.0.1] ok", "user@[192.168.0.1]"},
         {"quoted \"john.doe\"@example.com", "\"john.doe\"@example.com"},
         {"not@ an address, @x.io", ""},
+        {"a@x.io\r\nb@y.io\rc@z.io\n", "a@x.io\nb@y.io\nc@z.io"},
         {"", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shown(keepingEmailAddresses(q(c.input))), c.expected) << c.input;
     }
+}
+
+// A line of many thousand characters that could all belong to an address.
+const QString kLongRun(20000, u'a');
+
+TEST(KeepEmailAddresses, FindsAddressesAfterALongLineWithoutOne) {
+    EXPECT_EQ(shown(keepingEmailAddresses(q("ann@y.io\n") + kLongRun + q("\njohn@x.io"))),
+              "ann@y.io\njohn@x.io");
+}
+
+TEST(KeepEmailAddresses, FailsRatherThanMissAddressesWhenTheSearchIsCutShort) {
+    support::resetCommandState();
+    ZKeepOnlyEmails command;
+    command.text = q("ann@y.io\n") + kLongRun + q("@ john@x.io");
+    const auto result = support::runCommand(command);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
 }
 
 TEST(KeepURLs, ListsLinksAsWrittenWithoutAddingASchemeAndPrintsThem) {
