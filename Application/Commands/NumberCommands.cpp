@@ -199,17 +199,19 @@ QString ZAddLeadingZeros::name() const {
 
 void ZAddLeadingZeros::run(Completion completion) {
     willRun();
-    showPrompt(
-        PromptRequest{QStringLiteral("How many zeroes?"), QString(), false},
-        [input = text, completion](const QString& answer) {
-            const std::optional<int> count = leadingZerosCount(answer);
-            if (!count) {
-                complete(completion, std::nullopt, false);
-                return;
-            }
-            complete(completion, addingLeadingZeros(input, *count), true);
-        },
-        [completion] { complete(completion, std::nullopt, true); });
+    const auto onOK = [input = text, completion](const QString& answer) {
+        const std::optional<int> count = leadingZerosCount(answer);
+        if (!count) {
+            complete(completion, std::nullopt, false);
+            return;
+        }
+        complete(completion, addingLeadingZeros(input, *count), true);
+    };
+    const auto onCancel = [completion] { complete(completion, std::nullopt, true); };
+    // Without an editor window there is nobody to ask: the run ends as a Cancel would.
+    if (!showPrompt(PromptRequest{QStringLiteral("How many zeroes?"), QString(), false}, onOK, onCancel)) {
+        onCancel();
+    }
 }
 
 }  // namespace scrivloom

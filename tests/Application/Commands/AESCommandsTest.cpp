@@ -291,11 +291,11 @@ TEST_F(AESCommandRuns, CancelCompletesWithNoTextAndSuccess) {
     commandcases::expectCancelledRun(shell, command, q("text"));
 }
 
-TEST_F(AESCommandRuns, WithoutAWindowNothingIsShownAndNothingCompletes) {
+TEST_F(AESCommandRuns, WithoutAWindowNothingIsShownAndTheRunEndsAsCancelled) {
     support::FakeShell shell;
     shell.editor().setHasWindow(false);
     ZDecryptAES command;
-    commandcases::expectNoSheetAndNoCompletion(shell, command, q("text"));
+    commandcases::expectNoSheetEndsAsCancelled(shell, command, q("text"));
 }
 
 }  // namespace

@@ -58,14 +58,16 @@ void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, 
     EXPECT_EQ(result.text, std::nullopt);
 }
 
-void expectNoSheetAndNoCompletion(support::FakeShell& shell, scrivloom::Command& command,
+void expectNoSheetEndsAsCancelled(support::FakeShell& shell, scrivloom::Command& command,
                                   const QString& input) {
     SCOPED_TRACE(command.name().toStdString());
     command.text = input;
     support::PendingRun run(command);
-    platform::Dispatch::drainMain();
     EXPECT_TRUE(shell.sheets().empty());
-    EXPECT_EQ(run.result().calls, 0);
+    const auto result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
 }
 
 void PinnedLocaleTest::SetUp() {

@@ -54,8 +54,9 @@ void expectToolRun(scrivloom::Command& command, const QString& input, const QStr
 void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, const QString& input);
 
 // Runs a command that asks for an answer while `shell` can show no sheet and
-// checks that nothing is shown and the run never completes.
-void expectNoSheetAndNoCompletion(support::FakeShell& shell, scrivloom::Command& command,
+// checks that nothing is shown and the run ends at once as a Cancel would:
+// once, with success and no text.
+void expectNoSheetEndsAsCancelled(support::FakeShell& shell, scrivloom::Command& command,
                                   const QString& input);
 
 // A fixture that starts every test with fresh command state and the current

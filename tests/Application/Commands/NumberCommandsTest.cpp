@@ -260,11 +260,11 @@ TEST_F(NumberFormatting, AddLeadingZerosCancelledCompletesWithNoTextAndSuccess) 
     commandcases::expectCancelledRun(shell, command, q("7"));
 }
 
-TEST_F(NumberFormatting, AddLeadingZerosWithoutAWindowShowsNothingAndNeverCompletes) {
+TEST_F(NumberFormatting, AddLeadingZerosWithoutAWindowShowsNothingAndEndsAsCancelled) {
     support::FakeShell shell;
     shell.setHasEditor(false);
     ZAddLeadingZeros command;
-    commandcases::expectNoSheetAndNoCompletion(shell, command, q("7"));
+    commandcases::expectNoSheetEndsAsCancelled(shell, command, q("7"));
 }
 
 }  // namespace
