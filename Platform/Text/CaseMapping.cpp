@@ -2,10 +2,12 @@
 
 #include <unicode/stringoptions.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <mutex>
+#include <string_view>
 
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/IcuText.h"
@@ -29,7 +31,8 @@ namespace {
 
 enum class Casing { Upper, Lower };
 
-// ASCII scalars across which no case mapping rule looks.
+// ASCII scalars across which no case mapping rule looks; no other scalar is
+// taken as a bound.
 bool endsCaseContext(char16_t unit) {
     static const std::array<bool, 128> ends = [] {
         std::array<bool, 128> table{};
@@ -39,7 +42,7 @@ bool endsCaseContext(char16_t unit) {
         }
         return table;
     }();
-    return ends[unit];
+    return unit < 0x80 && ends[unit];
 }
 
 char16_t mappedAscii(char16_t unit, Casing casing) {
@@ -62,48 +65,149 @@ bool mapsDottedIPlainly(const icu::Locale& locale) {
            lower.toLower(locale) == icu::UnicodeString(u'i');
 }
 
-QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
-    std::optional<bool> plainI;
-    const auto mappedAlone = [&](char16_t unit) {
-        if (unit >= 0x80) {
-            return false;
-        }
-        if (unit == u'i' || unit == u'I') {
-            if (!plainI) {
-                plainI = mapsDottedIPlainly(locale);
+// Only Turkish, Azerbaijani, Lithuanian and Greek have upper- and lowercase
+// rules of their own; every other locale maps as the root one does.
+bool hasOwnCaseRules(const icu::Locale& locale) {
+    static constexpr std::array<std::string_view, 8> kLanguages{"tr", "tur", "az", "aze",
+                                                                "lt", "lit", "el", "ell"};
+    const std::string_view language = locale.getLanguage();
+    return std::find(kLanguages.begin(), kLanguages.end(), language) != kLanguages.end();
+}
+
+// Marks a BMP unit that does not map to exactly one unit by itself: a
+// surrogate, a scalar whose full mapping is longer, or final sigma, whose
+// lowercase depends on its neighbours. No scalar maps to a lone surrogate.
+constexpr char16_t kNotAlone = 0xD800;
+
+// The root-locale mapping of every BMP unit that maps alone, else kNotAlone.
+// Built a block of 256 units at a time, on first use, since most texts touch
+// only a few blocks.
+class AloneMappings {
+public:
+    explicit AloneMappings(Casing casing) : casing_(casing) {}
+
+    const char16_t* block(char16_t unit) {
+        const std::size_t index = unit >> 8;
+        std::call_once(built_[index], [&] { build(index); });
+        return table_[index].data();
+    }
+
+private:
+    void build(std::size_t index) {
+        for (std::size_t low = 0; low < 256; ++low) {
+            const char16_t unit = char16_t(index << 8 | low);
+            char16_t& entry = table_[index][low];
+            entry = kNotAlone;
+            if (QChar::isSurrogate(unit) || (casing_ == Casing::Lower && unit == 0x03A3)) {
+                continue;
             }
-            return *plainI;
+            UChar mapped[4];
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t length = casing_ == Casing::Upper ? u_strToUpper(mapped, 4, &unit, 1, "", &status)
+                                                            : u_strToLower(mapped, 4, &unit, 1, "", &status);
+            if (U_SUCCESS(status) && length == 1) {
+                entry = mapped[0];
+            }
         }
-        return true;
-    };
+    }
+
+    Casing casing_;
+    std::array<std::once_flag, 256> built_;
+    std::array<std::array<char16_t, 256>, 256> table_{};
+};
+
+AloneMappings& aloneMappings(Casing casing) {
+    static AloneMappings upper(Casing::Upper);
+    static AloneMappings lower(Casing::Lower);
+    return casing == Casing::Upper ? upper : lower;
+}
+
+// How text maps outside the pieces that ICU maps with their context.
+class AloneMapper {
+public:
+    AloneMapper(Casing casing, const icu::Locale& locale)
+        : casing_(casing),
+          locale_(locale),
+          mappings_(hasOwnCaseRules(locale) ? nullptr : &aloneMappings(casing)) {}
+
+    // Maps the scalar at `at` of `text` into `out` and returns its length in
+    // units, which it keeps; 0 when the scalar needs its context.
+    qsizetype map(QStringView text, qsizetype at, char16_t* out) {
+        const char16_t unit = text.utf16()[at];
+        if (!mappings_) {
+            if (unit >= 0x80 || ((unit == u'i' || unit == u'I') && !dottedIPlainly())) {
+                return 0;
+            }
+            *out = mappedAscii(unit, casing_);
+            return 1;
+        }
+        if (unit < 0x80) {
+            *out = mappedAscii(unit, casing_);
+            return 1;
+        }
+        const char16_t mapped = mappings_->block(unit)[unit & 0xFF];
+        if (mapped != kNotAlone) {
+            *out = mapped;
+            return 1;
+        }
+        // Above the BMP every full mapping is the simple one, and none looks
+        // at its neighbours.
+        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            const UChar32 scalar = UChar32(QChar::surrogateToUcs4(unit, text[at + 1].unicode()));
+            const UChar32 result = casing_ == Casing::Upper ? u_toupper(scalar) : u_tolower(scalar);
+            if (QChar::requiresSurrogates(char32_t(result))) {
+                out[0] = QChar::highSurrogate(char32_t(result));
+                out[1] = QChar::lowSurrogate(char32_t(result));
+                return 2;
+            }
+        }
+        return 0;
+    }
+
+private:
+    bool dottedIPlainly() {
+        if (plainI_ == Unknown) {
+            plainI_ = mapsDottedIPlainly(locale_) ? Yes : No;
+        }
+        return plainI_ == Yes;
+    }
+
+    Casing casing_;
+    const icu::Locale& locale_;
+    AloneMappings* mappings_;
+    enum { Unknown, Yes, No } plainI_ = Unknown;
+};
+
+QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
+    AloneMapper alone(casing, locale);
     const qsizetype size = text.size();
     QString result(size, Qt::Uninitialized);
     qsizetype written = 0;
-    const auto appendAscii = [&](qsizetype from, qsizetype to) {
-        QChar* out = result.data() + written;
-        for (qsizetype i = from; i < to; ++i) {
-            *out++ = QChar(mappedAscii(text[i].unicode(), casing));
-        }
-        written += to - from;
-    };
     qsizetype at = 0;
     while (at < size) {
-        qsizetype special = at;
-        while (special < size && mappedAlone(text[special].unicode())) {
-            ++special;
+        // Scalars that map alone keep their length, and every piece leaves
+        // room for the rest of the text at that length, so a run needs no
+        // growth.
+        const qsizetype runStart = at;
+        char16_t* const out = reinterpret_cast<char16_t*>(result.data()) + written - at;
+        while (at < size) {
+            const qsizetype length = alone.map(text, at, out + at);
+            if (length == 0) {
+                break;
+            }
+            at += length;
         }
-        if (special == size) {
-            appendAscii(at, size);
+        written += at - runStart;
+        if (at == size) {
             break;
         }
-        qsizetype pieceStart = special;
-        while (pieceStart > at && !endsCaseContext(text[pieceStart - 1].unicode())) {
+        qsizetype pieceStart = at;
+        while (pieceStart > runStart && !endsCaseContext(text[pieceStart - 1].unicode())) {
             --pieceStart;
         }
-        appendAscii(at, pieceStart);
-        qsizetype pieceEnd = special + 1;
-        while (pieceEnd < size &&
-               (text[pieceEnd].unicode() >= 0x80 || !endsCaseContext(text[pieceEnd].unicode()))) {
+        written -= at - pieceStart;
+        qsizetype pieceEnd = at + 1;
+        while (pieceEnd < size && !endsCaseContext(text[pieceEnd].unicode())) {
             ++pieceEnd;
         }
         icu::UnicodeString piece = aliasing(text.sliced(pieceStart, pieceEnd - pieceStart));

@@ -108,3 +108,36 @@ TEST(CaseMapping, MixedTextMapsAsIcuMapsTheWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaseMapping, ScalarsMappedOneByOneMatchIcuOnTheWholeText) {
+    // Scalars of many scripts that map on their own (one unit to one unit,
+    // above the BMP, unchanged) beside ones that expand, need their context or
+    // are lone surrogates, so every way out of a run of them is taken.
+    const char16_t* const pieces[] = {
+        u"a",          u"Q",          u" ",          u"7",          u"\u00e9",     u"\u00c9", u"\u0416",
+        u"\u0436",     u"\u0531",     u"\u0561",     u"\u10a0",     u"\u13a0",     u"\uab70", u"\u01c5",
+        u"\u01c4",     u"\u0345",     u"\ufb00",     u"\u1e9e",     u"\u00df",     u"\u03a3", u"\u0390",
+        u"\u2126",     u"\u212a",     u"\uff21",     u"\uff41",     u"\u0301",     u"\u00ad", u"\uffff",
+        u"\U00010400", u"\U00010428", u"\U0001E900", u"\U0001E922", u"\U0001F389", u"\xd800", u"\xdc00",
+        u"\u0130",     u"i",          u"I",          u"\r\n",       u"\u2019"};
+    const char* const locales[] = {"", "en_US", "de", "ru", "tr", "lt", "el"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i) {
+            text += QString::fromUtf16(pieces[piece(random)]);
+        }
+        for (const char* locale : locales) {
+            ASSERT_EQ(platform::uppercased(text, locale), icuMapped(text, locale, true))
+                << locale << " " << escaped(text);
+            ASSERT_EQ(platform::lowercased(text, locale), icuMapped(text, locale, false))
+                << locale << " " << escaped(text);
+        }
+    }
+}
+
+}  // namespace
