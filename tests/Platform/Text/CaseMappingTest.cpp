@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <random>
+#include <span>
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Locale.h"
@@ -80,6 +81,27 @@ TEST(CaseMapping, TurkishIMapsWithItsDotInsideAsciiText) {
     EXPECT_EQ(platform::lowercased(u"I\u0300 x", "lt"), QString::fromUtf16(u"i\u0307\u0300 x"));
 }
 
+// Maps 1500 random texts of up to `maxLength` pieces in every locale and
+// checks each against ICU mapping the whole text at once.
+void expectMapsAsIcuOnRandomTexts(std::span<const char16_t* const> pieces,
+                                  std::span<const char* const> locales, unsigned seed, int maxLength) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);
+    std::uniform_int_distribution<int> length(1, maxLength);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i) {
+            text += QString::fromUtf16(pieces[std::size_t(piece(random))]);
+        }
+        for (const char* locale : locales) {
+            ASSERT_EQ(platform::uppercased(text, locale), icuMapped(text, locale, true))
+                << locale << " " << escaped(text);
+            ASSERT_EQ(platform::lowercased(text, locale), icuMapped(text, locale, false))
+                << locale << " " << escaped(text);
+        }
+    }
+}
+
 TEST(CaseMapping, MixedTextMapsAsIcuMapsTheWholeText) {
     // Pieces that meet every contextual rule: final sigma with cased and
     // case-ignorable neighbours, Turkish and Lithuanian dots, Greek accents,
@@ -90,26 +112,8 @@ TEST(CaseMapping, MixedTextMapsAsIcuMapsTheWholeText) {
                                       u"\u03ac", u"\u0399",     u"\u00df", u"\u0130", u"\u0131", u"\u00e9",
                                       u"\u00ad", u"\U0001F389", u"\n",     u"\u0149", u"\u1f80", u"\u2019"};
     const char* const locales[] = {"", "en", "tr", "az", "tur", "lt", "el", "nl"};
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
-    std::uniform_int_distribution<int> length(1, 24);
-    for (int round = 0; round < 1500; ++round) {
-        QString text;
-        for (int i = length(random); i > 0; --i) {
-            text += QString::fromUtf16(pieces[piece(random)]);
-        }
-        for (const char* locale : locales) {
-            ASSERT_EQ(platform::uppercased(text, locale), icuMapped(text, locale, true))
-                << locale << " " << text.toStdString();
-            ASSERT_EQ(platform::lowercased(text, locale), icuMapped(text, locale, false))
-                << locale << " " << text.toStdString();
-        }
-    }
+    expectMapsAsIcuOnRandomTexts(pieces, locales, 5, 24);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(CaseMapping, ScalarsMappedOneByOneMatchIcuOnTheWholeText) {
     // Scalars of many scripts that map on their own (one unit to one unit,
@@ -123,21 +127,7 @@ TEST(CaseMapping, ScalarsMappedOneByOneMatchIcuOnTheWholeText) {
         u"\U00010400", u"\U00010428", u"\U0001E900", u"\U0001E922", u"\U0001F389", u"\xd800", u"\xdc00",
         u"\u0130",     u"i",          u"I",          u"\r\n",       u"\u2019"};
     const char* const locales[] = {"", "en_US", "de", "ru", "tr", "lt", "el"};
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
-    std::uniform_int_distribution<int> length(1, 40);
-    for (int round = 0; round < 1500; ++round) {
-        QString text;
-        for (int i = length(random); i > 0; --i) {
-            text += QString::fromUtf16(pieces[piece(random)]);
-        }
-        for (const char* locale : locales) {
-            ASSERT_EQ(platform::uppercased(text, locale), icuMapped(text, locale, true))
-                << locale << " " << escaped(text);
-            ASSERT_EQ(platform::lowercased(text, locale), icuMapped(text, locale, false))
-                << locale << " " << escaped(text);
-        }
-    }
+    expectMapsAsIcuOnRandomTexts(pieces, locales, 11, 40);
 }
 
 }  // namespace
