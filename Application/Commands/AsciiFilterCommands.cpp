@@ -5,17 +5,26 @@
 
 namespace scrivloom {
 
-bool isAsciiCharacter(QStringView character) {
+namespace {
+
+// Kept visible to the filter loop below so the test is inlined per character.
+inline bool isAsciiUnits(QStringView character) {
     if (character.size() == 1) {
         return character.front().unicode() < 0x80;
     }
     return character.size() == 2 && character[0] == u'\r' && character[1] == u'\n';
 }
 
+}  // namespace
+
+bool isAsciiCharacter(QStringView character) {
+    return isAsciiUnits(character);
+}
+
 QString filteringAscii(const QString& text, AsciiFilter filter) {
     const bool keepAscii = filter == AsciiFilter::KeepAscii;
     return platform::keepingCharactersWhere(
-        text, [keepAscii](QStringView character) { return isAsciiCharacter(character) == keepAscii; });
+        text, [keepAscii](QStringView character) { return isAsciiUnits(character) == keepAscii; });
 }
 
 QString ZKeepAscii::name() const {

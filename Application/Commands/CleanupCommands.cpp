@@ -15,7 +15,13 @@ namespace scrivloom {
 namespace {
 
 bool isWhitespaceCharacter(QStringView character) {
-    return platform::CharacterSet::whitespacesAndNewlines().contains(platform::firstScalar(character));
+    const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
+    // A one-unit character is its own scalar; skipping the decoding keeps the
+    // look-up inline for the ASCII most texts are made of.
+    if (character.size() == 1) {
+        return spacing.contains(character.front().unicode());
+    }
+    return spacing.contains(platform::firstScalar(character));
 }
 
 }  // namespace
@@ -26,7 +32,7 @@ QString keepingNumbers(const QString& text) {
         QStringLiteral("0123456789-") + (separator.isEmpty() ? QStringLiteral(".") : separator));
     const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
     return platform::keepingCharactersWhere(text, [&](QStringView character) {
-        return containsOnly(character, allowed) || containsOnly(character, spacing);
+        return allowed.containsAll(character) || spacing.containsAll(character);
     });
 }
 
@@ -48,7 +54,8 @@ QString slugified(const QString& text) {
     // Skipped characters leave the flag alone, so "a & b" gives one separator.
     bool lastWasWhitespace = false;
     platform::forEachCharacter(words, [&](QStringView character) {
-        if (!isAsciiCharacter(character) || punctuation.contains(platform::firstScalar(character))) {
+        // An ASCII character is one ASCII unit or CR LF, so its first unit is its first scalar.
+        if (!isAsciiCharacter(character) || punctuation.contains(character.front().unicode())) {
             return true;
         }
         if (isWhitespaceCharacter(character)) {

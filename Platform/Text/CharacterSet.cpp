@@ -23,7 +23,8 @@ namespace platform {
 // The set itself is a frozen ICU UnicodeSet (frozen sets answer contains() from
 // a bit table for the BMP and a binary search above it). Commands test every
 // scalar of large texts, most of them ASCII, so the ASCII members are also
-// kept in a 128-bit mask that answers without calling into ICU.
+// kept in a 128-bit mask, copied into every CharacterSet so the header can
+// answer ASCII look-ups inline without calling into ICU.
 struct CharacterSet::Impl {
     icu::UnicodeSet set;
     std::array<std::uint64_t, 2> asciiMask{};
@@ -74,7 +75,8 @@ icu::UnicodeSet thawedCopy(const icu::UnicodeSet& set) {
 }  // namespace
 
 CharacterSet::CharacterSet() : CharacterSet(std::make_shared<const Impl>(icu::UnicodeSet())) {}
-CharacterSet::CharacterSet(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+CharacterSet::CharacterSet(std::shared_ptr<const Impl> impl)
+    : impl_(std::move(impl)), asciiMask_(impl_->asciiMask) {}
 CharacterSet::~CharacterSet() = default;
 CharacterSet::CharacterSet(const CharacterSet&) = default;
 CharacterSet& CharacterSet::operator=(const CharacterSet&) = default;
@@ -172,14 +174,11 @@ CharacterSet CharacterSet::fromRange(char32_t first, char32_t last) {
         icu::UnicodeSet(UChar32(first), UChar32(std::min<char32_t>(last, 0x10FFFF)))));
 }
 
-bool CharacterSet::contains(char32_t scalar) const {
-    if (scalar < 128) {
-        return (impl_->asciiMask[scalar >> 6] >> (scalar & 63)) & 1;
-    }
+bool CharacterSet::containsBeyondAscii(char32_t scalar) const {
     return scalar <= 0x10FFFF && impl_->set.contains(UChar32(scalar));
 }
 
-bool CharacterSet::containsAll(QStringView text) const {
+bool CharacterSet::containsAllScalars(QStringView text) const {
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = text[i].unicode();

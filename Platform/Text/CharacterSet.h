@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -50,9 +52,21 @@ public:
     CharacterSet(const CharacterSet&);
     CharacterSet& operator=(const CharacterSet&);
 
-    bool contains(char32_t scalar) const;
+    // Commands ask this for every character of large texts, mostly ASCII, so
+    // ASCII scalars are answered inline from a copy of the set's ASCII members.
+    bool contains(char32_t scalar) const {
+        if (scalar < 128) {
+            return (asciiMask_[scalar >> 6] >> (scalar & 63)) & 1;
+        }
+        return containsBeyondAscii(scalar);
+    }
     // True when every scalar of `text` is in the set (true for an empty text).
-    bool containsAll(QStringView text) const;
+    bool containsAll(QStringView text) const {
+        if (text.size() == 1 && text.front().unicode() < 128) {
+            return contains(text.front().unicode());
+        }
+        return containsAllScalars(text);
+    }
     CharacterSet inverted() const;
     CharacterSet united(const CharacterSet& other) const;
     CharacterSet intersected(const CharacterSet& other) const;
@@ -61,7 +75,10 @@ public:
 private:
     struct Impl;
     std::shared_ptr<const Impl> impl_;
+    std::array<std::uint64_t, 2> asciiMask_{};
     explicit CharacterSet(std::shared_ptr<const Impl> impl);
+    bool containsBeyondAscii(char32_t scalar) const;
+    bool containsAllScalars(QStringView text) const;
 };
 
 }  // namespace platform

@@ -32,10 +32,32 @@ inline bool joinsPrevious(char32_t scalar) {
     return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
 }
 
+// Where a character ends whose first scalar is plain and below U+0900 and
+// whose joining marks start at `marks`: at the first scalar that doesn't join.
+// Only the mark rules reach such a character as long as its marks are below
+// U+0900 too (the emoji sequences go on through the joiner U+200D, the
+// conjunct rules through Indic viramas); 0 when a joining scalar from U+0900
+// up leaves it to the full rules.
+inline qsizetype markedCharacterEnd(QStringView text, qsizetype marks) {
+    const qsizetype size = text.size();
+    while (marks < size) {
+        qsizetype length = 1;
+        const char32_t scalar = scalarAt(text, marks, length);
+        if (!joinsPrevious(scalar)) {
+            return marks;
+        }
+        if (scalar >= 0x900) {
+            return 0;
+        }
+        marks += length;
+    }
+    return marks;
+}
+
 // Where the character that starts at the boundary `start` ends, when the
-// cluster rules settle it from the scalar there and the one after; 0 when
-// only the full rules can tell (Hangul, emoji, regional indicators, prepended
-// marks, and anything followed by a joining scalar).
+// cluster rules settle it from the scalars there; 0 when only the full rules
+// can tell (Hangul, regional indicators, prepended marks, emoji sequences and
+// marks from U+0900 up).
 inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
     const qsizetype size = text.size();
     qsizetype length = 1;
@@ -52,15 +74,20 @@ inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
         return next;
     }
     if (scalar >= 0x80 &&
-        (u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER ||
-         u_hasBinaryProperty(UChar32(scalar), UCHAR_EXTENDED_PICTOGRAPHIC))) {
+        u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER) {
         return 0;
     }
+    // Nothing but a joining scalar continues a plain one, a pictograph included:
+    // the emoji sequences all start with a joiner or a mark after it.
     if (next == size || text[next].unicode() < 0x80) {
         return next;
     }
     qsizetype nextLength = 1;
-    return joinsPrevious(scalarAt(text, next, nextLength)) ? 0 : next;
+    const char32_t following = scalarAt(text, next, nextLength);
+    if (!joinsPrevious(following)) {
+        return next;
+    }
+    return scalar < 0x900 ? markedCharacterEnd(text, next) : 0;
 }
 
 }  // namespace characterwalk

@@ -2,9 +2,13 @@
 #include <unicode/uchar.h>
 
 #include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/Graphemes.h"
 
 namespace {
 
@@ -214,6 +218,103 @@ TEST(CharacterSet, AgreesWithGeneralCategoriesAcrossLatinScripts) {
     for (char32_t c = 0; c < 0x300; ++c) {
         const bool space = c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
         EXPECT_EQ(CharacterSet::whitespaces().contains(c), space) << unsigned(c);
+    }
+}
+
+// The scalars of `text` as ICU sees them: a pair as one, a lone half as itself.
+std::vector<char32_t> scalarsOf(QStringView text) {
+    std::vector<char32_t> scalars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t scalar = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        scalars.push_back(scalar);
+    }
+    return scalars;
+}
+
+TEST(CharacterSet, AsciiAnswersMatchTheFullSetOnMixedText) {
+    // ASCII next to combining marks, CR LF, emoji joiner sequences, astral
+    // scalars and lone surrogate halves; every character of it asked of named,
+    // built and derived sets, against ICU's own answer for each scalar.
+    const char16_t* const pieces[] = {u"a",
+                                      u"Z",
+                                      u"7",
+                                      u"-",
+                                      u".",
+                                      u" ",
+                                      u"\t",
+                                      u"\r\n",
+                                      u"\n",
+                                      u"\x7f",
+                                      u"e\u0301",
+                                      u"\u0301",
+                                      u"\u00e9",
+                                      u"\u00a0",
+                                      u"\u2028",
+                                      u"\u0663",
+                                      u"\U0001F469\u200d\U0001F469\u200d\U0001F467",
+                                      u"\U0001F44D\U0001F3FD",
+                                      u"\U0001D7D8",
+                                      u"\U000E0041",
+                                      u"\u00ad",
+                                      u"\ufeff",
+                                      u"\u0378"};
+    const std::u16string loneHalves[] = {std::u16string(1, char16_t(0xD83D)),
+                                         std::u16string(1, char16_t(0xDC00))};
+    const std::function<bool(char32_t)> icuCategories = [](char32_t c) {
+        return (U_GET_GC_MASK(UChar32(c)) & (U_GC_ND_MASK | U_GC_P_MASK)) != 0;
+    };
+    const CharacterSet digitsAndPunctuation =
+        CharacterSet::decimalDigits().united(CharacterSet::punctuationCharacters());
+    const CharacterSet numberCharacters = CharacterSet::fromCharacters(u"0123456789-.");
+    const auto inNumberCharacters = [](char32_t c) {
+        return (c >= U'0' && c <= U'9') || c == U'-' || c == U'.';
+    };
+    struct Case {
+        const char* name;
+        CharacterSet set;
+        std::function<bool(char32_t)> member;
+    };
+    const Case cases[] = {
+        {"whitespacesAndNewlines", CharacterSet::whitespacesAndNewlines(),
+         [](char32_t c) {
+             return c == U'\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
+                    u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+         }},
+        {"letters", CharacterSet::letters(),
+         [](char32_t c) { return (U_GET_GC_MASK(UChar32(c)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0; }},
+        {"digitsAndPunctuation", digitsAndPunctuation, icuCategories},
+        {"notDigitsAndPunctuation", digitsAndPunctuation.inverted(),
+         [&](char32_t c) { return !icuCategories(c); }},
+        {"numberCharacters", numberCharacters, inNumberCharacters},
+        {"notNumberCharacters", numberCharacters.inverted(),
+         [&](char32_t c) { return !inNumberCharacters(c); }},
+    };
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) + 1);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = 0; i < 30; ++i) {
+            const int chosen = piece(random);
+            text += chosen < int(std::size(pieces))
+                        ? QString::fromUtf16(pieces[chosen])
+                        : QString::fromStdU16String(loneHalves[chosen - std::size(pieces)]);
+        }
+        for (const QString& character : platform::graphemes(text)) {
+            for (const Case& c : cases) {
+                bool everyScalar = true;
+                for (const char32_t scalar : scalarsOf(character)) {
+                    ASSERT_EQ(c.set.contains(scalar), c.member(scalar))
+                        << c.name << " U+" << std::hex << unsigned(scalar);
+                    everyScalar = everyScalar && c.member(scalar);
+                }
+                ASSERT_EQ(c.set.containsAll(character), everyScalar)
+                    << c.name << " " << character.toStdString();
+            }
+        }
     }
 }
 

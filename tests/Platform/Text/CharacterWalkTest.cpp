@@ -170,6 +170,41 @@ TEST(CharacterWalk, EveryWalkSplitsLikeIcusIterator) {
     }
 }
 
+TEST(CharacterWalk, MarksAfterPlainCharactersEndWhereIcuEndsThem) {
+    // Runs of marks after letters, symbols and pictographs: marks below U+0900
+    // (Latin, Cyrillic, Hebrew, Arabic), Indic viramas and vowel signs, emoji
+    // modifiers, variation selectors and joiners, with CR LF and lone halves.
+    const char16_t* const bases[] = {u"a",      u"\u00e9", u"\u00a9",     u"\u05d0", u"\u0628",
+                                     u"\u0915", u"\u4e00", u"\U0001F469", u"\u2764", u"\r\n",
+                                     u"\r",     u" ",      u"\U0001D400"};
+    const char16_t* const marks[] = {
+        u"\u0301", u"\u0308", u"\u0483",     u"\u05b4", u"\u064b", u"\u0670", u"\u0903",     u"\u094d",
+        u"\u093f", u"\u0e33", u"\U0001F3FD", u"\ufe0f", u"\u200d", u"\u20e3", u"\U000E0020", u"\U0001D167"};
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> base(0, int(std::size(bases)));
+    std::uniform_int_distribution<int> mark(0, int(std::size(marks)));
+    std::uniform_int_distribution<int> markCount(0, 3);
+    std::uniform_int_distribution<int> length(1, 12);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i) {
+            const int chosen = base(random);
+            // One past the pieces is a lone surrogate half.
+            text += chosen < int(std::size(bases)) ? QString::fromUtf16(bases[chosen])
+                                                   : QString(QChar(char16_t(round % 2 ? 0xD83D : 0xDC00)));
+            for (int m = markCount(random); m > 0; --m) {
+                const int chosenMark = mark(random);
+                text += chosenMark < int(std::size(marks)) ? QString::fromUtf16(marks[chosenMark])
+                                                           : QStringLiteral("x");
+            }
+        }
+        expectIcuCharacters(text);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 TEST(CharacterWalk, StopsWhenTheVisitorSaysSo) {
     int visits = 0;
     platform::walkCharacters(QStringLiteral("abé\u0301cd"), [&](qsizetype, qsizetype end) {
