@@ -14,8 +14,8 @@ namespace scrivloom {
 
 namespace {
 
-bool isWhitespaceCharacter(QStringView character) {
-    const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
+// `spacing` is the whitespace-and-newline set, fetched once by the caller.
+bool isWhitespaceCharacter(QStringView character, const platform::CharacterSet& spacing) {
     // A one-unit character is its own scalar; skipping the decoding keeps the
     // look-up inline for the ASCII most texts are made of.
     if (character.size() == 1) {
@@ -37,9 +37,10 @@ QString keepingNumbers(const QString& text) {
 }
 
 QString removingConsecutiveWhitespace(const QString& text) {
+    const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
     bool previousWasWhitespace = false;
     return platform::keepingCharactersWhere(text, [&](QStringView character) {
-        const bool whitespace = isWhitespaceCharacter(character);
+        const bool whitespace = isWhitespaceCharacter(character, spacing);
         const bool keep = !(whitespace && previousWasWhitespace);
         previousWasWhitespace = whitespace;
         return keep;
@@ -49,26 +50,41 @@ QString removingConsecutiveWhitespace(const QString& text) {
 QString slugified(const QString& text) {
     const QString words = platform::trimmingWhitespaceAndNewlines(platform::lowercased(text, ""));
     const auto& punctuation = platform::CharacterSet::punctuationCharacters();
+    const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
     QString slug;
     slug.reserve(words.size());
+    // Neighbouring characters that go in as they are, copied as one run.
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    const auto flushRun = [&] {
+        slug.append(QStringView(words).sliced(runStart, runEnd - runStart));
+        runStart = runEnd;
+    };
     // Skipped characters leave the flag alone, so "a & b" gives one separator.
     bool lastWasWhitespace = false;
-    platform::forEachCharacter(words, [&](QStringView character) {
+    platform::walkCharacters(words, [&](qsizetype start, qsizetype end) {
+        const QStringView character = QStringView(words).sliced(start, end - start);
         // An ASCII character is one ASCII unit or CR LF, so its first unit is its first scalar.
         if (!isAsciiCharacter(character) || punctuation.contains(character.front().unicode())) {
             return true;
         }
-        if (isWhitespaceCharacter(character)) {
+        if (isWhitespaceCharacter(character, spacing)) {
             if (!lastWasWhitespace) {
+                flushRun();
                 slug += u'-';
             }
             lastWasWhitespace = true;
         } else {
-            slug += character;
+            if (start != runEnd) {
+                flushRun();
+                runStart = start;
+            }
+            runEnd = end;
             lastWasWhitespace = false;
         }
         return true;
     });
+    flushRun();
     return slug;
 }
 

@@ -9,8 +9,11 @@
 
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Graphemes.h"
+#include "tests/Platform/Text/TextScalars.h"
 
 namespace {
+
+using textscalars::scalarsOf;
 
 using platform::CharacterSet;
 
@@ -221,20 +224,6 @@ TEST(CharacterSet, AgreesWithGeneralCategoriesAcrossLatinScripts) {
     }
 }
 
-// The scalars of `text` as ICU sees them: a pair as one, a lone half as itself.
-std::vector<char32_t> scalarsOf(QStringView text) {
-    std::vector<char32_t> scalars;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t scalar = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            scalar = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        scalars.push_back(scalar);
-    }
-    return scalars;
-}
-
 TEST(CharacterSet, AsciiAnswersMatchTheFullSetOnMixedText) {
     // ASCII next to combining marks, CR LF, emoji joiner sequences, astral
     // scalars and lone surrogate halves; every character of it asked of named,
@@ -280,10 +269,7 @@ TEST(CharacterSet, AsciiAnswersMatchTheFullSetOnMixedText) {
     };
     const Case cases[] = {
         {"whitespacesAndNewlines", CharacterSet::whitespacesAndNewlines(),
-         [](char32_t c) {
-             return c == U'\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
-                    u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
-         }},
+         textscalars::isWhitespaceOrNewline},
         {"letters", CharacterSet::letters(),
          [](char32_t c) { return (U_GET_GC_MASK(UChar32(c)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0; }},
         {"digitsAndPunctuation", digitsAndPunctuation, icuCategories},
