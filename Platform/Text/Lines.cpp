@@ -1,6 +1,7 @@
 #include "Platform/Text/Lines.h"
 
 #include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/Trimming.h"
 
 namespace platform {
 
@@ -24,19 +25,6 @@ QStringList splitAt(const QString& text, IsBreak&& isBreak) {
     return pieces;
 }
 
-QString trimming(QStringView text, const CharacterSet& set) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    // Members of both trim sets are BMP scalars, see splitAt.
-    while (start < end && set.contains(text[start].unicode())) {
-        ++start;
-    }
-    while (end > start && set.contains(text[end - 1].unicode())) {
-        --end;
-    }
-    return text.sliced(start, end - start).toString();
-}
-
 }  // namespace
 
 bool isNewlineScalar(char32_t scalar) {
@@ -57,11 +45,11 @@ QString joinLines(const QStringList& lines) {
 }
 
 QString trimmingWhitespace(QStringView text) {
-    return trimming(text, CharacterSet::whitespaces());
+    return trimmingCharacters(text, CharacterSet::whitespaces());
 }
 
 QString trimmingWhitespaceAndNewlines(QStringView text) {
-    return trimming(text, CharacterSet::whitespacesAndNewlines());
+    return trimmingCharacters(text, CharacterSet::whitespacesAndNewlines());
 }
 
 }  // namespace platform
