@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Text/Lines.h"
 #include "Platform/Text/UnderlineStyle.h"
 
 namespace platform {
@@ -14,11 +15,6 @@ namespace platform {
 namespace {
 
 constexpr double kUnlimitedWidth = 1.0e7;
-
-bool isNewline(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 Qt::Alignment qtAlignment(TextAlignment alignment, WritingDirection direction) {
     switch (alignment) {
@@ -70,7 +66,7 @@ Layout layOut(const AttributedString& text, double width) {
     qsizetype start = 0;
     while (start < string.size() || (start == 0 && string.isEmpty())) {
         qsizetype end = start;
-        while (end < string.size() && !isNewline(string.at(end))) {
+        while (end < string.size() && !isNewlineScalar(string.at(end).unicode())) {
             ++end;
         }
         Paragraph paragraph;
