@@ -8,12 +8,26 @@ function(scrivloom_warnings target)
   endif()
 endfunction()
 
-# scrivloom_library(<name> DEPS <targets...>)
-# Builds every .cpp/.h directly in the calling folder into a static library.
-function(scrivloom_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
+# Collects the .cpp/.h files of the calling folder into `out`; with RECURSIVE
+# its subfolders too (for a library laid out over several folders).
+function(scrivloom_sources out recursive)
+  if(recursive)
+    set(glob GLOB_RECURSE)
+  else()
+    set(glob GLOB)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# scrivloom_library(<name> [RECURSIVE] [SOURCES <extra files...>] DEPS <targets...>)
+# Builds every .cpp/.h directly in the calling folder (RECURSIVE: and in its
+# subfolders) into a static library. SOURCES adds generated files.
+function(scrivloom_library name)
+  cmake_parse_arguments(ARG "RECURSIVE" "" "DEPS;SOURCES" ${ARGN})
+  scrivloom_sources(sources "${ARG_RECURSIVE}")
+  list(APPEND sources ${ARG_SOURCES})
   if(NOT sources MATCHES "\\.cpp")
     return()  # a folder whose code has not been written yet
   endif()
@@ -23,12 +37,13 @@ function(scrivloom_library name)
   scrivloom_warnings(${name})
 endfunction()
 
-# scrivloom_test(<name> [QT] DEPS <targets...>)
-# One test program from every .cpp in the calling folder. QT gives it a main
-# that creates a QApplication (run offscreen); otherwise a Qt-free main.
+# scrivloom_test(<name> [QT] [RECURSIVE] DEPS <targets...>)
+# One test program from every .cpp in the calling folder (RECURSIVE: and in its
+# subfolders). QT gives it a main that creates a QApplication (run offscreen);
+# otherwise a Qt-free main.
 function(scrivloom_test name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "QT;RECURSIVE" "" "DEPS" ${ARGN})
+  scrivloom_sources(sources "${ARG_RECURSIVE}")
   if(NOT sources MATCHES "\\.cpp")
     return()
   endif()
