@@ -1,0 +1,391 @@
+#include "ZedEzedid/Internals/Util/ZEDECoder.h"
+
+#include <cmath>
+#include <limits>
+
+#include "ZedEzedid/Internals/Util/ZEDEArchiveClassRegistry.h"
+
+namespace zedezedid {
+namespace {
+
+constexpr const char kClassKey[] = "$class";
+constexpr const char kDateKey[] = "$date";
+constexpr const char kDictKey[] = "$dict";
+constexpr const char kRealKey[] = "$real";
+
+nlohmann::json archivedDouble(double value) {
+    if (std::isnan(value)) {
+        return {{kRealKey, "nan"}};
+    }
+    if (std::isinf(value)) {
+        return {{kRealKey, value > 0 ? "inf" : "-inf"}};
+    }
+    return value;
+}
+
+// An integer that a signed 64-bit field can hold.
+bool fitsInt64(const nlohmann::json& value) {
+    return value.is_number_integer() &&
+           !(value.is_number_unsigned() &&
+             value.get<std::uint64_t>() >
+                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+}
+
+std::optional<double> doubleFromArchived(const nlohmann::json& value) {
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    if (value.is_object() && value.size() == 1 && value.contains(kRealKey) && value[kRealKey].is_string()) {
+        const auto& text = value[kRealKey].get_ref<const std::string&>();
+        if (text == "nan") {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (text == "inf" || text == "-inf") {
+            return text == "inf" ? HUGE_VAL : -HUGE_VAL;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Coder
+
+void ZEDECoder::encodeString(const char* key, const std::optional<std::string>& value) {
+    if (value) {
+        fields_[key] = *value;
+    }
+}
+
+void ZEDECoder::encodeDate(const char* key, const std::optional<Date>& value) {
+    if (value) {
+        fields_[key] = archivedDate(*value);
+    }
+}
+
+void ZEDECoder::encodeInt64(const char* key, std::int64_t value) {
+    fields_[key] = value;
+}
+
+void ZEDECoder::encodeDouble(const char* key, double value) {
+    fields_[key] = archivedDouble(value);
+}
+
+void ZEDECoder::encodeBool(const char* key, bool value) {
+    fields_[key] = value;
+}
+
+void ZEDECoder::encodeObject(const char* key, const std::shared_ptr<const ZEDECoding>& object) {
+    if (object) {
+        fields_[key] = archivedObject(*object, *this);
+    }
+}
+
+void ZEDECoder::encodeStringArray(const char* key, const std::optional<std::vector<std::string>>& value) {
+    if (value) {
+        fields_[key] = *value;
+    }
+}
+
+void ZEDECoder::encodeStringDictionary(const char* key, const std::optional<ZEDEStringDictionary>& value) {
+    if (value) {
+        fields_[key] = {{kDictKey, *value}};
+    }
+}
+
+void ZEDECoder::encodePropertyTree(const char* key, const std::optional<ZEDEPropertyTree>& value) {
+    if (value) {
+        fields_[key] = archivedPropertyTree(*value);
+    }
+}
+
+void ZEDECoder::encodeArchivedValue(const char* key, nlohmann::json value) {
+    fields_[key] = std::move(value);
+}
+
+void ZEDECoder::fail(const std::string& reason) {
+    if (failure_->empty()) {
+        *failure_ = reason;
+    }
+}
+
+bool ZEDECoder::failed() const {
+    return !failure_->empty();
+}
+
+const std::string& ZEDECoder::failureReason() const {
+    return *failure_;
+}
+
+nlohmann::json ZEDECoder::archivedObject(const ZEDECoding& object, ZEDECoder& parent) {
+    const char* name = object.className();
+    if (!ZEDEArchiveClassRegistry::isRegistered(name)) {
+        parent.fail(std::string("the class ") + name + " cannot be archived: it is not registered");
+        return nullptr;
+    }
+    ZEDECoder coder;
+    coder.failure_ = parent.failure_;
+    coder.fields_[kClassKey] = name;
+    object.encodeWithCoder(coder);
+    return std::move(coder.fields_);
+}
+
+nlohmann::json ZEDECoder::archivedDate(Date date) {
+    return {
+        {kDateKey, std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count()}};
+}
+
+nlohmann::json ZEDECoder::archivedPropertyTree(const ZEDEPropertyTree& tree) {
+    switch (tree.type()) {
+        case nlohmann::json::value_t::object: {
+            nlohmann::json members = nlohmann::json::object();
+            for (const auto& [key, value] : tree.items()) {
+                members[key] = archivedPropertyTree(value);
+            }
+            return {{kDictKey, std::move(members)}};
+        }
+        case nlohmann::json::value_t::array: {
+            nlohmann::json items = nlohmann::json::array();
+            for (const auto& value : tree) {
+                items.push_back(archivedPropertyTree(value));
+            }
+            return items;
+        }
+        case nlohmann::json::value_t::number_float:
+            return archivedDouble(tree.get<double>());
+        default:
+            return tree;
+    }
+}
+
+// Decoder
+
+ZEDEDecoder::ZEDEDecoder(const nlohmann::json& fields, const char* className, int depth,
+                         std::shared_ptr<std::string> failure)
+    : fields_(fields), className_(className), depth_(depth), failure_(std::move(failure)) {}
+
+ZEDEDecoder ZEDEDecoder::root(const nlohmann::json& fields) {
+    return ZEDEDecoder(fields, "archive", 0, std::make_shared<std::string>());
+}
+
+const nlohmann::json* ZEDEDecoder::archivedValue(const char* key) const {
+    if (!fields_.is_object()) {
+        return nullptr;
+    }
+    const auto found = fields_.find(key);
+    return found == fields_.end() || found->is_null() ? nullptr : &*found;
+}
+
+std::optional<std::string> ZEDEDecoder::decodeString(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        failWrongType(key);
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+std::optional<Date> ZEDEDecoder::decodeDate(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    auto date = dateFromArchived(*value);
+    if (!date) {
+        failWrongType(key);
+    }
+    return date;
+}
+
+std::int64_t ZEDEDecoder::decodeInt64(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return 0;
+    }
+    if (value->is_number_integer() &&
+        !(value->is_number_unsigned() &&
+          value->get<std::uint64_t>() >
+              static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+        return value->get<std::int64_t>();
+    }
+    failWrongType(key);
+    return 0;
+}
+
+double ZEDEDecoder::decodeDouble(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return 0;
+    }
+    if (const auto number = doubleFromArchived(*value)) {
+        return *number;
+    }
+    failWrongType(key);
+    return 0;
+}
+
+bool ZEDEDecoder::decodeBool(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return false;
+    }
+    if (!value->is_boolean()) {
+        failWrongType(key);
+        return false;
+    }
+    return value->get<bool>();
+}
+
+std::shared_ptr<ZEDECoding> ZEDEDecoder::decodeObjectOfAnyClass(const char* key) {
+    const auto* value = archivedValue(key);
+    return value ? objectFromArchived(*value, *this) : nullptr;
+}
+
+std::optional<std::vector<std::string>> ZEDEDecoder::decodeStringArray(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    std::vector<std::string> strings;
+    if (value->is_array()) {
+        for (const auto& item : *value) {
+            if (!item.is_string()) {
+                failWrongType(key);
+                return std::nullopt;
+            }
+            strings.push_back(item.get<std::string>());
+        }
+        return strings;
+    }
+    failWrongType(key);
+    return std::nullopt;
+}
+
+std::optional<ZEDEStringDictionary> ZEDEDecoder::decodeStringDictionary(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->is_object() && value->size() == 1 && value->contains(kDictKey) &&
+        (*value)[kDictKey].is_object()) {
+        ZEDEStringDictionary dictionary;
+        for (const auto& [name, item] : (*value)[kDictKey].items()) {
+            if (!item.is_string()) {
+                failWrongType(key);
+                return std::nullopt;
+            }
+            dictionary.emplace(name, item.get<std::string>());
+        }
+        return dictionary;
+    }
+    failWrongType(key);
+    return std::nullopt;
+}
+
+std::optional<ZEDEPropertyTree> ZEDEDecoder::decodePropertyTree(const char* key) {
+    const auto* value = archivedValue(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    auto tree = propertyTreeFromArchived(*value);
+    if (!tree) {
+        failWrongType(key);
+    }
+    return tree;
+}
+
+void ZEDEDecoder::fail(const std::string& reason) {
+    if (failure_->empty()) {
+        *failure_ = reason;
+    }
+}
+
+void ZEDEDecoder::failWrongType(const char* key) {
+    fail(std::string("the value of \"") + key + "\" in " + className_ + " has the wrong type");
+}
+
+bool ZEDEDecoder::failed() const {
+    return !failure_->empty();
+}
+
+const std::string& ZEDEDecoder::failureReason() const {
+    return *failure_;
+}
+
+std::shared_ptr<ZEDECoding> ZEDEDecoder::objectFromArchived(const nlohmann::json& value,
+                                                            ZEDEDecoder& parent) {
+    if (parent.failed()) {
+        return nullptr;
+    }
+    if (!value.is_object() || !value.contains(kClassKey) || !value[kClassKey].is_string()) {
+        parent.fail(std::string("an object in ") + parent.className_ + " has no class name");
+        return nullptr;
+    }
+    if (parent.depth_ >= kMaxDepth) {
+        parent.fail("objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        return nullptr;
+    }
+    const auto& name = value[kClassKey].get_ref<const std::string&>();
+    auto object = ZEDEArchiveClassRegistry::make(name);
+    if (!object) {
+        parent.fail("the archive names the unknown class " + name);
+        return nullptr;
+    }
+    ZEDEDecoder decoder(value, object->className(), parent.depth_ + 1, parent.failure_);
+    object->initWithCoder(decoder);
+    return parent.failed() ? nullptr : object;
+}
+
+std::optional<Date> ZEDEDecoder::dateFromArchived(const nlohmann::json& value) {
+    if (!value.is_object() || value.size() != 1 || !value.contains(kDateKey)) {
+        return std::nullopt;
+    }
+    const auto& ns = value[kDateKey];
+    if (!fitsInt64(ns)) {
+        return std::nullopt;
+    }
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(ns.get<std::int64_t>())));
+}
+
+std::optional<ZEDEPropertyTree> ZEDEDecoder::propertyTreeFromArchived(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::object: {
+            if (const auto number = doubleFromArchived(value)) {
+                return ZEDEPropertyTree(*number);
+            }
+            if (value.size() != 1 || !value.contains(kDictKey) || !value[kDictKey].is_object()) {
+                return std::nullopt;
+            }
+            ZEDEPropertyTree members = ZEDEPropertyTree::object();
+            for (const auto& [key, item] : value[kDictKey].items()) {
+                auto member = propertyTreeFromArchived(item);
+                if (!member) {
+                    return std::nullopt;
+                }
+                members[key] = std::move(*member);
+            }
+            return members;
+        }
+        case nlohmann::json::value_t::array: {
+            ZEDEPropertyTree items = ZEDEPropertyTree::array();
+            for (const auto& item : value) {
+                auto member = propertyTreeFromArchived(item);
+                if (!member) {
+                    return std::nullopt;
+                }
+                items.push_back(std::move(*member));
+            }
+            return items;
+        }
+        case nlohmann::json::value_t::binary:
+        case nlohmann::json::value_t::discarded:
+            return std::nullopt;
+        default:
+            return value;
+    }
+}
+
+}  // namespace zedezedid

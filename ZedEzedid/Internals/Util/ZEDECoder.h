@@ -1,0 +1,102 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ZedEzedid/Internals/Util/ZEDECoding.h"
+#include "ZedEzedid/Internals/Util/ZEDETypes.h"
+
+namespace zedezedid {
+
+// Writes one object's fields into the archive. Absent values write nothing, so
+// they read back as absent. The archive is JSON: strings, integers, reals and
+// booleans as themselves, dates as {"$date": nanoseconds since 1970},
+// objects as {"$class": name, fields...}, dictionaries as {"$dict": {...}}.
+class ZEDECoder {
+public:
+    ZEDECoder() = default;
+
+    void encodeString(const char* key, const std::optional<std::string>& value);
+    void encodeDate(const char* key, const std::optional<Date>& value);
+    void encodeInt64(const char* key, std::int64_t value);
+    void encodeDouble(const char* key, double value);
+    void encodeBool(const char* key, bool value);
+    void encodeObject(const char* key, const std::shared_ptr<const ZEDECoding>& object);
+    void encodeStringArray(const char* key, const std::optional<std::vector<std::string>>& value);
+    void encodeStringDictionary(const char* key, const std::optional<ZEDEStringDictionary>& value);
+    void encodePropertyTree(const char* key, const std::optional<ZEDEPropertyTree>& value);
+    // A value already in archive form (see the archived* helpers below).
+    void encodeArchivedValue(const char* key, nlohmann::json value);
+
+    // Marks the archive as failed; archiving then answers nothing.
+    void fail(const std::string& reason);
+    bool failed() const;
+    const std::string& failureReason() const;
+
+    // The archive form of one object (with its class name), of a date, and of
+    // a property tree.
+    static nlohmann::json archivedObject(const ZEDECoding& object, ZEDECoder& parent);
+    static nlohmann::json archivedDate(Date date);
+    static nlohmann::json archivedPropertyTree(const ZEDEPropertyTree& tree);
+
+    nlohmann::json& fields() { return fields_; }
+
+private:
+    nlohmann::json fields_ = nlohmann::json::object();
+    std::shared_ptr<std::string> failure_ = std::make_shared<std::string>();
+};
+
+// Reads one object's fields back. A present value of the wrong type, an
+// unknown class or nesting deeper than 64 levels makes the whole read fail;
+// the failing call then answers an absent value.
+class ZEDEDecoder {
+public:
+    static constexpr int kMaxDepth = 64;
+
+    std::optional<std::string> decodeString(const char* key);
+    std::optional<Date> decodeDate(const char* key);
+    std::int64_t decodeInt64(const char* key);
+    double decodeDouble(const char* key);
+    bool decodeBool(const char* key);
+    std::shared_ptr<ZEDECoding> decodeObjectOfAnyClass(const char* key);
+    template <typename T>
+    std::shared_ptr<T> decodeObject(const char* key) {
+        auto object = decodeObjectOfAnyClass(key);
+        auto typed = std::dynamic_pointer_cast<T>(object);
+        if (object && !typed) {
+            failWrongType(key);
+        }
+        return typed;
+    }
+    std::optional<std::vector<std::string>> decodeStringArray(const char* key);
+    std::optional<ZEDEStringDictionary> decodeStringDictionary(const char* key);
+    std::optional<ZEDEPropertyTree> decodePropertyTree(const char* key);
+    // The raw archived value under `key`, or null when absent.
+    const nlohmann::json* archivedValue(const char* key) const;
+
+    void fail(const std::string& reason);
+    void failWrongType(const char* key);
+    bool failed() const;
+    const std::string& failureReason() const;
+
+    // Builds the object an archived value describes ({"$class": ...}).
+    static std::shared_ptr<ZEDECoding> objectFromArchived(const nlohmann::json& value, ZEDEDecoder& parent);
+    static std::optional<Date> dateFromArchived(const nlohmann::json& value);
+    static std::optional<ZEDEPropertyTree> propertyTreeFromArchived(const nlohmann::json& value);
+
+    // A decoder for the top of an archive.
+    static ZEDEDecoder root(const nlohmann::json& fields);
+
+private:
+    ZEDEDecoder(const nlohmann::json& fields, const char* className, int depth,
+                std::shared_ptr<std::string> failure);
+
+    const nlohmann::json& fields_;
+    const char* className_;
+    int depth_;
+    std::shared_ptr<std::string> failure_;
+};
+
+}  // namespace zedezedid
