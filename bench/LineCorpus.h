@@ -3,7 +3,7 @@
 // 200 000 lines, about 10 MB of UTF-8: sentences of words (a few accented),
 // numbers in several spellings, "//" comment lines, empty and blank lines, and
 // repeats of earlier lines. Bytes are counted as the UTF-8 size, the unit the
-// system tools that bench/compare-coreutils.sh runs beside these work in.
+// system tools that bench/compare-tools.py runs beside the commands work in.
 //
 // Every program built on it takes `--write-input=FILE` (see BenchCorpus.h).
 #pragma once

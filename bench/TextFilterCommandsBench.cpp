@@ -1,7 +1,7 @@
 // Throughput of the trimming, case, escaping and character-class commands on a
 // 10 MB, 200 000-line note, and of the tool commands through the process
 // runner. Bytes are counted as the note's UTF-8 size, the unit the system
-// tools that bench/compare-coreutils.sh runs beside these work in.
+// tools that bench/compare-tools.py runs beside the commands work in.
 //
 // `text_filter_commands_bench --write-input=FILE` writes the note as UTF-8 to
 // FILE and exits, so other tools can be timed on the very same text.

@@ -1,0 +1,120 @@
+// Runs one text command once, in a fresh process, the way the application
+// does when a user picks it: the note file is read and decoded as the editor
+// reads it, the command's own run() transforms the text (prompts are answered
+// with --answer), and the result is encoded as the note's UTF-8 and written to
+// the output file. Nothing is repeated or warmed up, so the process's time is
+// what the user waits for plus the start of a process, as it is for a system
+// tool run on the same file.
+//
+// Usage: command_cold_run TITLE INPUT OUTPUT [--answer=TEXT]
+//        command_cold_run --list
+// Exit status: 0 when the command reported success, 1 when it reported
+// failure (the output file is then empty), 2 for a usage or file error.
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+#include "Application/Editor/TextFile.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Text/Locale.h"
+#include "bench/AnsweringShell.h"
+#include "bench/CommandsByTitle.h"
+
+namespace {
+
+constexpr std::string_view kAnswerFlag = "--answer=";
+
+int usage() {
+    std::fputs(
+        "usage: command_cold_run TITLE INPUT OUTPUT [--answer=TEXT]\n"
+        "       command_cold_run --list\n",
+        stderr);
+    return 2;
+}
+
+int listTitles() {
+    for (const QString& title : commandsbytitle::titles()) {
+        std::printf("%s\n", title.toUtf8().constData());
+    }
+    return 0;
+}
+
+// Writes the result as the note's UTF-8, a slice at a time as a tool writes
+// its output; the save's flush to disk is left out, as it is for the tool
+// whose output is redirected to a file.
+bool writeResult(const char* path, const std::optional<QString>& result) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const QStringView text = result ? QStringView(*result) : QStringView();
+    // Stateful, so a surrogate pair split between two slices is encoded whole.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    constexpr qsizetype kSlice = 1 << 16;
+    for (qsizetype start = 0; start < text.size() && out; start += kSlice) {
+        const QByteArray bytes = encoder(text.sliced(start, std::min(kSlice, text.size() - start)));
+        out.write(bytes.constData(), bytes.size());
+    }
+    out.close();
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--list") {
+        return listTitles();
+    }
+    if (argc != 4 && argc != 5) {
+        return usage();
+    }
+    QString answer;
+    if (argc == 5) {
+        const std::string_view flag(argv[4]);
+        if (!flag.starts_with(kAnswerFlag)) {
+            return usage();
+        }
+        answer = QString::fromUtf8(flag.substr(kAnswerFlag.size()));
+    }
+    platform::setCurrentLocale("en_US");
+    platform::Dispatch::bindMainThread();
+    answeringshell::AnsweringShell shell(answer);
+
+    auto command = commandsbytitle::makeCommand(QString::fromUtf8(argv[1]));
+    if (!command) {
+        std::fprintf(stderr, "command_cold_run: no command is titled \"%s\" (see --list)\n", argv[1]);
+        return 2;
+    }
+    scrivloom::TextFileRead read = scrivloom::readTextFile(argv[2]);
+    if (!read.text) {
+        std::fprintf(stderr, "command_cold_run: %s: %s\n", argv[2], read.failure.c_str());
+        return 2;
+    }
+    command->text = std::move(*read.text);
+    read = {};
+
+    bool done = false;
+    bool success = false;
+    std::optional<QString> result;
+    command->run([&](std::optional<QString> text, bool ok) {
+        result = std::move(text);
+        success = ok;
+        done = true;
+    });
+    if (!platform::MainLoop::runUntil([&] { return done; }, 3600)) {
+        std::fputs("command_cold_run: the command did not complete\n", stderr);
+        return 2;
+    }
+    if (!writeResult(argv[3], result)) {
+        std::fprintf(stderr, "command_cold_run: cannot write %s\n", argv[3]);
+        return 2;
+    }
+    // The run is over once the result is written: the process ends here
+    // without taking its many megabytes apart piece by piece, as no user
+    // waits for that.
+    std::fflush(nullptr);
+    std::_Exit(success ? 0 : 1);
+}

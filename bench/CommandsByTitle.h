@@ -1,0 +1,19 @@
+// Every built-in text command, found by the title the history and the menus
+// show, so a benchmark can run any of them the way a user picks it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "Application/Commands/Command.h"
+
+namespace commandsbytitle {
+
+// A new command whose name() is `title`, or null when no command has it.
+std::unique_ptr<scrivloom::Command> makeCommand(const QString& title);
+
+// The titles of every command makeCommand knows, in the order it knows them.
+QStringList titles();
+
+}  // namespace commandsbytitle

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Times text commands beside the system tool that does the same job.
+
+Both sides are whole processes run once on the same file, so their figures are
+of one kind:
+
+  ours MB/s   input bytes / median wall time of `command_cold_run TITLE`: the
+              process start, reading and decoding the file as the editor reads
+              a note, the command's own run() (prompts answered, any program it
+              starts included), encoding the result as UTF-8 and writing it.
+  peer MB/s   input bytes / median wall time of the peer tool reading the same
+              file on its standard input and writing to a file.
+  ratio       ours / peer throughput (1.00 or more: the command is as fast).
+  ours MB,    peak resident memory (maximum RSS, from /usr/bin/time -v) of the
+  peer MB     process, median over the runs; "x" is that figure over the input
+              size.
+
+Each row runs the two sides alternately (ours first in even pairs, the peer
+first in odd ones) for --pairs pairs. MB is 10^6 bytes. Peers run in the C
+locale, where they are fastest, except where a UTF-8 locale is needed to see
+characters. Without FILE the text is the 10 MB, 200 000-line text of the
+benchmark support (bench/LineCorpus.h); the rows marked "prose" run on the
+prose text of bench/ProseCorpus.h instead, and the JSON and decoding rows on a
+JSON and a Base64 form of their text made here.
+
+Usage: bench/compare-tools.py [--build DIR] [--program PATH] [--pairs N] [--only REGEX] [FILE]
+(--program: another cold-run program, such as one built from an earlier
+revision, timed in place of the one in DIR.)
+"""
+
+import argparse
+import base64
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# title, prompt answer, input kind, peer command, peer locale
+ROWS = [
+    ("Sort Ascending", None, "lines", ["sort"], "C"),
+    ("Sort Descending", None, "lines", ["sort", "-r"], "C"),
+    ("Sort Ascending Numerically", None, "lines", ["sort", "-n"], "C"),
+    ("Sort Descending Numerically", None, "lines", ["sort", "-rn"], "C"),
+    ("Remove Duplicates", None, "lines", ["sort", "-u"], "C"),
+    ("Reverse Lines", None, "lines", ["tac"], "C"),
+    ("Reverse Characters", None, "lines", ["rev"], "C.UTF-8"),
+    ("Shuffle Lines", None, "lines", ["shuf"], "C"),
+    ("Add Line Numbers", None, "lines", ["nl", "-ba", "-w1", "-s "], "C"),
+    ("Prepend Lines With...", "> ", "lines", ["sed", "s/^/> /"], "C"),
+    ("Append Lines With...", " <", "lines", ["sed", "s/$/ </"], "C"),
+    ("Word Wrap", "80", "lines", ["fold", "-s", "-w80"], "C"),
+    ("Character Wrap", "80", "lines", ["fold", "-w80"], "C"),
+    ("Remove Lines Containing...", "fox", "lines", ["grep", "-v", "fox"], "C"),
+    ("Keep Lines Containing...", "fox", "lines", ["grep", "fox"], "C"),
+    ("Remove Blank Lines", None, "lines", ["grep", "-v", "^[[:blank:]]*$"], "C"),
+    ("Trim Whitespace Per Line", None, "lines", ["sed", "s/^[[:blank:]]*//; s/[[:blank:]]*$//"], "C"),
+    ("Trim Leading Whitespace Per Line", None, "lines", ["sed", "s/^[[:blank:]]*//"], "C"),
+    ("Trim Trailing Whitespace Per Line", None, "lines", ["sed", "s/[[:blank:]]*$//"], "C"),
+    ("Convert to Uppercase", None, "lines", ["tr", "a-z", "A-Z"], "C"),
+    ("Convert to Lowercase", None, "lines", ["tr", "A-Z", "a-z"], "C"),
+    ("ROT13", None, "lines", ["tr", "A-Za-z", "N-ZA-Mn-za-m"], "C"),
+    ("Tabs to Spaces", None, "lines", ["expand", "-t4"], "C"),
+    ("Spaces to Tabs", None, "lines", ["unexpand", "-t4"], "C"),
+    ("Remove Whitespace", None, "lines", ["tr", "-d", " \t"], "C"),
+    ("Remove Newlines", None, "lines", ["tr", "-d", "\n\r"], "C"),
+    ("Remove Whitespace and Newlines", None, "lines", ["tr", "-d", "[:space:]"], "C"),
+    ("Remove Consecutive Whitespace", None, "lines", ["tr", "-s", "[:space:]"], "C"),
+    ("Remove Digits", None, "lines", ["tr", "-d", "0-9"], "C"),
+    ("Keep Digits", None, "lines", ["tr", "-cd", "0-9"], "C"),
+    ("Remove Punctuation", None, "lines", ["tr", "-d", "[:punct:]"], "C"),
+    ("Keep ASCII Characters", None, "lines", ["tr", "-cd", "\\000-\\177"], "C"),
+    ("Escape String", None, "lines", ["sed", "-e", "s/\\\\/\\\\\\\\/g", "-e", 's/"/\\\\"/g', "-e", "s/'/\\\\'/g"], "C"),
+    ("Strip Slashes", None, "lines", ["sed", "s/\\\\\\(\\\\\\?\\)/\\1/g"], "C"),
+    ("Base64 Encode", None, "lines", ["base64", "-w0"], "C"),
+    ("Base64 Decode", None, "base64", ["base64", "-d"], "C"),
+    ("MD5", None, "lines", ["md5sum"], "C"),
+    ("SHA256", None, "lines", ["sha256sum"], "C"),
+    ("SHA512", None, "lines", ["sha512sum"], "C"),
+    ("JSON Format", None, "json", ["jq", "."], "C.UTF-8"),
+    ("JSON Sort Keys", None, "json", ["jq", "-S", "."], "C.UTF-8"),
+    ("JSON Minimize", None, "json", ["jq", "-c", "."], "C.UTF-8"),
+    ("Keep Only Email Addresses", None, "prose", ["grep", "-oiE", "[a-z0-9._%+-]+@[a-z0-9.-]+\\.[a-z]{2,}"], "C"),
+    ("Keep Only URLs", None, "prose",
+     ["grep", "-oE", "(https?://|www\\.)[^ <>\"]+|[a-z0-9.-]+\\.(com|org|net|io)(/[^ ]*)?"], "C"),
+    ("Add Numbers", None, "prose",
+     ["perl", "-ne", "$s += $_ for /[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?/g; END { print \"$s\\n\" }"], "C"),
+]
+
+
+def timed(argv, stdin_path, out_path, env, rss_path):
+    """Runs argv under /usr/bin/time -v; answers (seconds, peak KiB, status)."""
+    with open(stdin_path, "rb") as stdin, open(out_path, "wb") as stdout:
+        start = time.perf_counter()
+        status = subprocess.call(["/usr/bin/time", "-v", "-o", rss_path] + argv,
+                                 stdin=stdin, stdout=stdout, env=env)
+        seconds = time.perf_counter() - start
+    with open(rss_path) as report:
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())
+    return seconds, int(match.group(1)) if match else 0, status
+
+
+def prepare_inputs(args, work):
+    """The files each input kind reads."""
+    inputs = {}
+    bench = os.path.join(args.build, "bench")
+    if args.file:
+        inputs["lines"] = inputs["prose"] = args.file
+    else:
+        inputs["lines"] = os.path.join(work, "lines.txt")
+        inputs["prose"] = os.path.join(work, "prose.txt")
+        subprocess.check_call([os.path.join(bench, "sort_commands_bench"), "--write-input=" + inputs["lines"]])
+        subprocess.check_call([os.path.join(bench, "encoding_commands_bench"),
+                               "--write-input=" + inputs["prose"]])
+    with open(inputs["lines"], "rb") as source:
+        data = source.read()
+    inputs["base64"] = os.path.join(work, "lines.b64")
+    with open(inputs["base64"], "wb") as target:
+        target.write(base64.b64encode(data))
+    inputs["json"] = os.path.join(work, "lines.json")
+    lines = data.decode("utf-8", errors="replace").split("\n")
+    with open(inputs["json"], "w", encoding="utf-8") as target:
+        json.dump([{"n": i, "text": t} for i, t in enumerate(lines)], target, ensure_ascii=False)
+    return inputs
+
+
+def megabytes(kib):
+    return kib * 1024 / 1e6
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build/default")
+    parser.add_argument("--program")
+    parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--only", default="")
+    parser.add_argument("file", nargs="?")
+    args = parser.parse_args()
+    if args.pairs < 5:
+        parser.error("medians need at least five pairs")
+    program = args.program or os.path.join(args.build, "bench", "command_cold_run")
+    if not os.access(program, os.X_OK):
+        sys.exit(f"compare-tools: {program} is not built")
+
+    with tempfile.TemporaryDirectory() as work:
+        inputs = prepare_inputs(args, work)
+        # Stored answers and run counters go to a settings folder of this run,
+        # never to the user's.
+        base_env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                        XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"))
+        rss = os.path.join(work, "rss")
+        print(__doc__.split("\n\n")[1])
+        print()
+        print("%-36s %9s %9s %6s %15s %15s" % ("command (peer)", "ours MB/s", "peer MB/s", "ratio", "ours MB (x)",
+                                                "peer MB (x)"))
+        for title, answer, kind, peer, locale in ROWS:
+            if args.only and not re.search(args.only, title):
+                continue
+            source = inputs[kind]
+            size = os.path.getsize(source)
+            ours = [program, title, source, os.path.join(work, "ours.out")]
+            if answer is not None:
+                ours.append("--answer=" + answer)
+            ours_env = dict(base_env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            peer_env = dict(base_env, LC_ALL=locale)
+            our_runs, peer_runs = [], []
+            failed = False
+            for pair in range(args.pairs):
+                sides = [("ours", ours, ours_env, our_runs), ("peer", peer, peer_env, peer_runs)]
+                if pair % 2:
+                    sides.reverse()
+                for side, argv, env, runs in sides:
+                    stdin = source if side == "peer" else os.devnull
+                    seconds, kib, status = timed(argv, stdin, os.path.join(work, side + ".stdout"), env, rss)
+                    # grep answers 1 when it selects nothing; only a crash or
+                    # a usage error spoils a row.
+                    failed = failed or (side == "ours" and status == 2) or status > 2
+                    runs.append((seconds, kib))
+            ours_rate = size / statistics.median(s for s, _ in our_runs) / 1e6
+            peer_rate = size / statistics.median(s for s, _ in peer_runs) / 1e6
+            ours_mb = megabytes(statistics.median(k for _, k in our_runs))
+            peer_mb = megabytes(statistics.median(k for _, k in peer_runs))
+            label = "%s (%s)" % (title, peer[0])
+            print("%-36s %9.1f %9.1f %6.2f %8.1f (%4.1f) %8.1f (%4.1f)%s" % (
+                label[:36], ours_rate, peer_rate, ours_rate / peer_rate, ours_mb, ours_mb * 1e6 / size, peer_mb,
+                peer_mb * 1e6 / size, "  FAILED" if failed else ""))
+            sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
