@@ -1,6 +1,7 @@
 #include "Application/Editor/TextFile.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -48,17 +49,27 @@ TextFileRead readTextFile(const std::filesystem::path& path) {
         read.failure = status ? status.message() : "not a regular file";
         return read;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         read.failure = std::error_code(errno, std::generic_category()).message();
         return read;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read straight into a buffer of the file's size: a note of many
+    // megabytes is then copied once, not grown byte by byte and copied again.
+    const std::streamoff expected = std::max<std::streamoff>(in.tellg(), 0);
+    in.seekg(0);
+    QByteArray bytes(static_cast<qsizetype>(expected), Qt::Uninitialized);
+    in.read(bytes.data(), expected);
+    bytes.truncate(static_cast<qsizetype>(in.gcount()));
+    // A file that grew since its size was taken is read to its end.
+    in.clear(in.rdstate() & std::ios::badbit);
+    const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
         read.failure = "read error";
         return read;
     }
-    read.bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    bytes.append(rest.data(), static_cast<qsizetype>(rest.size()));
+    read.bytes = std::move(bytes);
     read.text = decodedText(*read.bytes);
     if (!read.text) {
         read.failure = "neither UTF-8 nor UTF-16 text";
