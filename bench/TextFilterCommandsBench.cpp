@@ -1,7 +1,7 @@
-// Throughput of the trimming, case, escaping and character-class commands on a
-// 10 MB, 200 000-line note, and of the tool commands through the process
-// runner. Bytes are counted as the note's UTF-8 size, the unit the system
-// tools that bench/compare-tools.py runs beside the commands work in.
+// Throughput of the trimming, case, escaping, character-class and tool
+// commands on a 10 MB, 200 000-line note, and of the process runner itself.
+// Bytes are counted as the note's UTF-8 size, the unit the system tools that
+// bench/compare-tools.py runs beside the commands work in.
 //
 // `text_filter_commands_bench --write-input=FILE` writes the note as UTF-8 to
 // FILE and exits, so other tools can be timed on the very same text.
@@ -15,6 +15,8 @@
 #include "Application/Commands/CleanupCommands.h"
 #include "Application/Commands/EscapeCommands.h"
 #include "Application/Commands/Pipette.h"
+#include "Application/Commands/SystemToolCommands.h"
+#include "Application/Commands/TabConversion.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchCorpus.h"
@@ -103,6 +105,12 @@ void registerAll() {
         {"KeepNumbers", keepingNumbers},
         {"RemoveConsecutiveWhitespace", removingConsecutiveWhitespace},
         {"Slugify", slugified},
+        // The tool commands' work, done in process as the commands do it.
+        {"ROT13", [](const QString& t) { return rotatingAsciiLetters(t); }},
+        {"TabsToSpaces", [](const QString& t) { return expandingTabs(t); }},
+        {"SpacesToTabs", [](const QString& t) { return tabbingSpaces(t); }},
+        {"SHA256",
+         [](const QString& t) { return hexDigest(t.toUtf8(), DigestAlgorithm::SHA256).value_or(QString()); }},
     };
     for (const auto& [name, transform] : inMemory) {
         benchmark::RegisterBenchmark(name, [transform](benchmark::State& state) {
@@ -137,10 +145,6 @@ void registerAll() {
 
     const std::pair<const char*, std::pair<QString, QStringList>> tools[] = {
         {"PipetteCat", {"/bin/cat", {}}},
-        {"ROT13", {"/usr/bin/tr", {"'A-Za-z'", "'N-ZA-Mn-za-m'"}}},
-        {"TabsToSpaces", {"/usr/bin/expand", {"-t4"}}},
-        {"SpacesToTabs", {"/usr/bin/unexpand", {"-t4"}}},
-        {"SHA256", {"/usr/bin/shasum", {"--algorithm", "256"}}},
     };
     for (const auto& [name, tool] : tools) {
         benchmark::RegisterBenchmark(

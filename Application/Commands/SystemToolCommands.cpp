@@ -1,21 +1,69 @@
 #include "Application/Commands/SystemToolCommands.h"
 
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstddef>
+
 namespace scrivloom {
 
 namespace {
 
-const QString kShasum = QStringLiteral("/usr/bin/shasum");
+const EVP_MD* digestMethod(DigestAlgorithm algorithm) {
+    switch (algorithm) {
+        case DigestAlgorithm::MD5:
+            return EVP_md5();
+        case DigestAlgorithm::SHA256:
+            return EVP_sha256();
+        case DigestAlgorithm::SHA512:
+            break;
+    }
+    return EVP_sha512();
+}
+
+// The run of a digest command: the UTF-8 bytes of the text, hashed off the
+// main thread.
+InProcessTool digestOfText(DigestAlgorithm algorithm) {
+    return [algorithm](const QString& text) { return hexDigest(text.toUtf8(), algorithm); };
+}
 
 }  // namespace
+
+std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    // Answers false only when the library cannot allocate its context; no
+    // digest then comes back, as from a tool that could not run.
+    if (EVP_Digest(bytes.data(), std::size_t(bytes.size()), digest.data(), &length, digestMethod(algorithm),
+                   nullptr) != 1) {
+        return std::nullopt;
+    }
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(length)).toHex());
+}
+
+QString rotatingAsciiLetters(QStringView text) {
+    QString result(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    const char16_t* const units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = units[i];
+        const char16_t lower = unit | 0x20;
+        if (lower >= u'a' && lower <= u'z') {
+            *out++ = lower <= u'm' ? char16_t(unit + 13) : char16_t(unit - 13);
+        } else {
+            *out++ = unit;
+        }
+    }
+    return result;
+}
 
 QString ZMD5::name() const {
     return QStringLiteral("MD5");
 }
 
 void ZMD5::run(Completion completion) {
-    // md5sum marks its standard input with " -" after the digest, as shasum
-    // does, so both get the same cleaning.
-    runTool(QStringLiteral("/usr/bin/md5sum"), std::nullopt, cleanedDigestOutput, std::move(completion));
+    runInProcess(digestOfText(DigestAlgorithm::MD5), unchangedToolOutput, std::move(completion));
 }
 
 QString ZSHA256::name() const {
@@ -23,8 +71,7 @@ QString ZSHA256::name() const {
 }
 
 void ZSHA256::run(Completion completion) {
-    runTool(kShasum, QStringList{QStringLiteral("--algorithm"), QStringLiteral("256")}, cleanedDigestOutput,
-            std::move(completion));
+    runInProcess(digestOfText(DigestAlgorithm::SHA256), unchangedToolOutput, std::move(completion));
 }
 
 QString ZSHA512::name() const {
@@ -32,8 +79,7 @@ QString ZSHA512::name() const {
 }
 
 void ZSHA512::run(Completion completion) {
-    runTool(kShasum, QStringList{QStringLiteral("--algorithm"), QStringLiteral("512")}, cleanedDigestOutput,
-            std::move(completion));
+    runInProcess(digestOfText(DigestAlgorithm::SHA512), unchangedToolOutput, std::move(completion));
 }
 
 QString ZROT13::name() const {
@@ -41,12 +87,8 @@ QString ZROT13::name() const {
 }
 
 void ZROT13::run(Completion completion) {
-    // The quotes are characters of the sets themselves (no shell takes them
-    // off); they sit at the same place in both sets, so an apostrophe maps to
-    // itself.
-    runTool(QStringLiteral("/usr/bin/tr"),
-            QStringList{QStringLiteral("'A-Za-z'"), QStringLiteral("'N-ZA-Mn-za-m'")}, unchangedToolOutput,
-            std::move(completion));
+    runInProcess([](const QString& text) { return rotatingAsciiLetters(text); }, unchangedToolOutput,
+                 std::move(completion));
 }
 
 }  // namespace scrivloom

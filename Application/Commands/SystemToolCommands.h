@@ -1,15 +1,29 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 #include "Application/Commands/ToolCommand.h"
 
 namespace scrivloom {
 
-// Message digests and ROT13, computed by system tools over the UTF-8 bytes of
-// the text exactly as it is (no line feed added). Each completes later, on the
-// main queue, always with success: the digests as bare lowercase hexadecimal,
-// ROT13 with the tool's output unchanged; nothing when the tool gave nothing.
+// Message digests and ROT13, computed as the classic system tools compute them
+// over the UTF-8 bytes of the text exactly as it is (no line feed added), but
+// in this process. Each completes later, on the main queue, always with
+// success: the digests as bare lowercase hexadecimal, ROT13 with the rotated
+// text; nothing for a text with an unpaired surrogate, which has no UTF-8 form.
+
+enum class DigestAlgorithm { MD5, SHA256, SHA512 };
+
+// The digest of `bytes` in lowercase hexadecimal; nothing when the hashing
+// library cannot work (out of memory).
+std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm);
+
+// `text` with its ASCII letters rotated by 13 places; every other character
+// is kept.
+QString rotatingAsciiLetters(QStringView text);
 
 class ZMD5 : public ToolCommand {
 public:

@@ -6,14 +6,12 @@
 
 namespace scrivloom {
 
-// Converting between tabs and spaces with tab stops every four columns, done
-// by a small program that reads the text on its standard input. Both complete
-// later, on the main queue, with the program's output unchanged (nothing when
-// there is none) and success. Columns are characters (extended grapheme
-// clusters), not bytes; a wide East-Asian character counts as one column too.
-// On plain ASCII text the results are those of the classic expand and unexpand
-// tools run with "-t4": every blank on a line is converted, not only leading
-// ones, and a backspace moves one column back.
+// Converting between tabs and spaces with tab stops every four columns (see
+// TabConversion.h), done off the main thread as a system tool would do it.
+// Both complete later, on the main queue, with the converted text (nothing
+// for a text with an unpaired surrogate) and success. On plain ASCII text the
+// results are those of the classic expand and unexpand tools run with "-t4":
+// every blank on a line is converted, not only leading ones.
 
 class ZTabsToSpaces : public ToolCommand {
 public:

@@ -1,10 +1,14 @@
 #include "Application/Commands/ToolCommand.h"
 
+#include <memory>
+
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Pipette.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
 
@@ -29,6 +33,22 @@ void ToolCommand::runTool(const QString& program, const std::optional<QStringLis
                                                                std::optional<std::int32_t>) {
                      complete(completion, handler(std::move(output)), true);
                  });
+}
+
+void ToolCommand::runInProcess(InProcessTool tool, ToolOutputHandler handler, Completion completion) {
+    willRun();
+    // Shared, so the closures stay copyable whatever the completion captures;
+    // it is only ever called on the main queue.
+    auto shared = std::make_shared<Completion>(std::move(completion));
+    platform::Dispatch::global().async([input = text, tool = std::move(tool), handler, shared] {
+        std::optional<QString> output;
+        if (platform::isWellFormedUtf16(input)) {
+            output = tool(input);
+        }
+        platform::Dispatch::main().async([output = std::move(output), handler, shared]() mutable {
+            complete(*shared, handler(std::move(output)), true);
+        });
+    });
 }
 
 }  // namespace scrivloom

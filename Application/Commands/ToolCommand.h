@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "Application/Commands/Command.h"
@@ -20,6 +21,12 @@ std::optional<QString> unchangedToolOutput(std::optional<QString> output);
 // again, so "0123abcd  -\n" gives "0123abcd".
 std::optional<QString> cleanedDigestOutput(std::optional<QString> output);
 
+// The work of a system program done in this process, so the text is not
+// copied to another process and back. Called on a global queue with the
+// command's text, which holds no unpaired surrogate; answers the output, or
+// nothing when there is none.
+using InProcessTool = std::function<std::optional<QString>(const QString& text)>;
+
 // A command whose work is done by a system program that reads the command's
 // text on its standard input.
 class ToolCommand : public Command {
@@ -30,6 +37,13 @@ protected:
     // exit status. Returns once the program has been started.
     void runTool(const QString& program, const std::optional<QStringList>& arguments,
                  ToolOutputHandler handler, Completion completion);
+
+    // The same run as runTool with `tool` doing the program's work: willRun(),
+    // then `tool` on a global queue, and the completion gets the handled
+    // result on the main queue, always with success. A text that could not be
+    // handed to a program as UTF-8 (an unpaired surrogate) gives no output, as
+    // the runner gives none for it.
+    void runInProcess(InProcessTool tool, ToolOutputHandler handler, Completion completion);
 };
 
 }  // namespace scrivloom

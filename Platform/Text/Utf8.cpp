@@ -14,13 +14,26 @@ std::optional<QString> decodedUtf8(QByteArrayView bytes) {
     return text;
 }
 
-std::optional<QByteArray> encodedUtf8(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (text[i].isSurrogate()) {
-            return std::nullopt;
+bool isWellFormedUtf16(QStringView text) {
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // Surrogates are rare; one compare settles every other unit.
+        if (units[i] < 0xD800 || units[i] > 0xDFFF) {
+            continue;
         }
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QByteArray> encodedUtf8(QStringView text) {
+    if (!isWellFormedUtf16(text)) {
+        return std::nullopt;
     }
     return text.toUtf8();
 }

@@ -16,6 +16,10 @@ namespace platform {
 // part of the text, as U+FEFF.
 std::optional<QString> decodedUtf8(QByteArrayView bytes);
 
+// True when `text` holds no unpaired surrogate, so it can travel as UTF-8
+// without loss.
+bool isWellFormedUtf16(QStringView text);
+
 // The UTF-8 form of `text`, or nothing when it holds an unpaired surrogate.
 std::optional<QByteArray> encodedUtf8(QStringView text);
 

@@ -3,8 +3,11 @@
 #include <QCryptographicHash>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "Application/Commands/SystemToolCommands.h"
+#include "Platform/Foundation/Process.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 
@@ -148,6 +151,50 @@ TEST_F(SystemToolCommands, Rot13TwiceGivesTheTextBack) {
     ASSERT_TRUE(once.text.has_value());
     EXPECT_NE(once.text, text);
     EXPECT_EQ(ran(command, *once.text).text, text);
+}
+
+// The in-process ROT13 and digests against the system tools, on random text
+// of ASCII, accented and combining characters, surrogate pairs and CR LF; a
+// text with an unpaired surrogate has no UTF-8 form and gives no text.
+TEST_F(SystemToolCommands, InProcessToolsMatchTheSystemToolsOnRandomText) {
+    const char* const pieces[] = {"a",
+                                  "Zq",
+                                  "M",
+                                  "n",
+                                  " ",
+                                  "\r\n",
+                                  "\n",
+                                  "\t",
+                                  "'",
+                                  "\xC3\xA9",
+                                  "e\xCC\x81",
+                                  "\xF0\x9D\x84\x9E",
+                                  "\xE6\x97\xA5",
+                                  "[`{@"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 20; ++round) {
+        std::string input;
+        for (int i = std::uniform_int_distribution<int>(0, 300)(random); i > 0; --i) {
+            input += pieces[pick(random)];
+        }
+        const QString text = QString::fromStdString(input);
+        const auto rotated = platform::runProcess("/usr/bin/tr", {"A-Za-z", "N-ZA-Mn-za-m"}, input);
+        ASSERT_TRUE(rotated.has_value());
+        EXPECT_EQ(rotatingAsciiLetters(text).toStdString(), rotated->output);
+        const auto sum = platform::runProcess("/usr/bin/sha256sum", {}, input);
+        ASSERT_TRUE(sum.has_value());
+        EXPECT_EQ(hexDigest(text.toUtf8(), DigestAlgorithm::SHA256),
+                  QString::fromStdString(sum->output.substr(0, 64)));
+    }
+    const QString lone = QStringLiteral("ab") + QChar(0xD834) + QStringLiteral("c");
+    for (auto command : std::initializer_list<std::shared_ptr<Command>>{
+             std::make_shared<ZROT13>(), std::make_shared<ZSHA256>(), std::make_shared<ZMD5>()}) {
+        const auto result = ran(*command, lone);
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.text, std::nullopt) << command->name().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// The tab conversions checked against a reference written independently: the
+// same column rules as two small programs that split each line into extended
+// grapheme clusters with a regular expression (`\X`), run on random text full
+// of what makes columns hard to count.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Application/Commands/TabConversion.h"
+#include "Platform/Foundation/Process.h"
+
+namespace {
+
+using namespace scrivloom;
+
+const char* const kExpandReference = R"perl(
+while (my $line = <STDIN>) {
+    my $newline = $line =~ s/\n\z//;
+    my $column = 0;
+    for my $character ($line =~ /\X/g) {
+        if ($character eq "\t") {
+            my $width = 4 - $column % 4;
+            print ' ' x $width;
+            $column += $width;
+            next;
+        }
+        $column += $character eq "\b" ? ($column > 0 ? -1 : 0) : 1;
+        print $character;
+    }
+    print "\n" if $newline;
+}
+)perl";
+
+const char* const kUnexpandReference = R"perl(
+while (my $line = <STDIN>) {
+    my $newline = $line =~ s/\n\z//;
+    my ($column, $spaces, $loneAtStop, $afterBlank) = (0, '', 0, 0);
+    for my $character ($line =~ /\X/g) {
+        if ($character eq ' ' || $character eq "\t") {
+            my $stop = $column + 4 - $column % 4;
+            $column = $character eq "\t" ? $stop : $column + 1;
+            if ($column == $stop && ($character eq "\t" || $afterBlank)) {
+                print "\t" x ($loneAtStop ? 2 : 1);
+                ($spaces, $loneAtStop) = ('', 0);
+            } else {
+                $loneAtStop = 1 if $column == $stop;
+                $spaces .= ' ';
+            }
+            $afterBlank = 1;
+            next;
+        }
+        substr($spaces, 0, 1) = "\t" if $loneAtStop && length($spaces) > 1;
+        print $spaces, $character;
+        ($spaces, $loneAtStop, $afterBlank) = ('', 0, 0);
+        $column += $character eq "\b" ? ($column > 0 ? -1 : 0) : 1;
+    }
+    substr($spaces, 0, 1) = "\t" if $loneAtStop && length($spaces) > 1;
+    print $spaces;
+    print "\n" if $newline;
+}
+)perl";
+
+// Random lines of blanks, ASCII, accented and combining characters, wide
+// characters, surrogate pairs, an emoji sequence, CR LF, lone CRs and
+// backspaces, with and without a final line feed.
+std::string randomText(std::mt19937& random) {
+    static const std::vector<std::string> pieces{" ",
+                                                 " ",
+                                                 "  ",
+                                                 "\t",
+                                                 "\t",
+                                                 "a",
+                                                 "xyz",
+                                                 "\r\n",
+                                                 "\n",
+                                                 "\n",
+                                                 "\r",
+                                                 "\b",
+                                                 "\xC3\xA9",
+                                                 "e\xCC\x81",
+                                                 "\xE6\x97\xA5",
+                                                 "\xF0\x9D\x84\x9E",
+                                                 "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",
+                                                 "\xCC\x81",
+                                                 "\xE2\x80\xA8",
+                                                 "."};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::string text;
+    const int length = std::uniform_int_distribution<int>(0, 400)(random);
+    for (int i = 0; i < length; ++i) {
+        text += pieces[pick(random)];
+    }
+    return text;
+}
+
+TEST(TabConversion, MatchesTheGraphemeCountingReferenceOnRandomText) {
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 60; ++round) {
+        const std::string input = randomText(random);
+        const QString text = QString::fromStdString(input);
+        const struct {
+            const char* program;
+            QString converted;
+        } sides[] = {{kExpandReference, expandingTabs(text)}, {kUnexpandReference, tabbingSpaces(text)}};
+        for (const auto& side : sides) {
+            const auto expected = platform::runProcess("/usr/bin/perl", {"-CSD", "-e", side.program}, input);
+            ASSERT_TRUE(expected.has_value());
+            ASSERT_EQ(expected->status, 0);
+            EXPECT_EQ(side.converted.toStdString(), expected->output) << "input: " << input;
+        }
+    }
+}
+
+}  // namespace
