@@ -130,6 +130,34 @@ public:
           locale_(locale),
           mappings_(hasOwnCaseRules(locale) ? nullptr : &aloneMappings(casing)) {}
 
+    // Maps the ASCII units from `at` on into `out` (at the same offsets) and
+    // answers where they end, a block of eight at a time, in a locale that
+    // maps ASCII like any other; elsewhere it maps nothing and answers `at`.
+    qsizetype mapAsciiBlocks(QStringView text, qsizetype at, char16_t* out) const {
+        if (!mappings_) {
+            return at;
+        }
+        constexpr qsizetype kBlock = 8;
+        const char16_t* const units = text.utf16();
+        const char16_t first = casing_ == Casing::Upper ? u'a' : u'A';
+        while (at + kBlock <= text.size()) {
+            char16_t any = 0;
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                any |= units[at + k];
+            }
+            if (any >= 0x80) {
+                break;
+            }
+            // Branch-free, so the compiler maps the block in vector registers.
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                const char16_t unit = units[at + k];
+                out[at + k] = char16_t(unit ^ (char16_t(unit - first) < 26 ? 0x20 : 0));
+            }
+            at += kBlock;
+        }
+        return at;
+    }
+
     // Maps the scalar at `at` of `text` into `out` and returns its length in
     // units, which it keeps; 0 when the scalar needs its context.
     qsizetype map(QStringView text, qsizetype at, char16_t* out) {
@@ -191,6 +219,10 @@ QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
         const qsizetype runStart = at;
         char16_t* const out = reinterpret_cast<char16_t*>(result.data()) + written - at;
         while (at < size) {
+            at = alone.mapAsciiBlocks(text, at, out);
+            if (at == size) {
+                break;
+            }
             const qsizetype length = alone.map(text, at, out + at);
             if (length == 0) {
                 break;

@@ -130,4 +130,28 @@ TEST(CaseMapping, ScalarsMappedOneByOneMatchIcuOnTheWholeText) {
     expectMapsAsIcuOnRandomTexts(pieces, locales, 11, 40);
 }
 
+TEST(CaseMapping, LongAsciiRunsBesideContextRulesMatchIcuOnTheWholeText) {
+    // Runs of ASCII long enough to be mapped a block at a time, ending just
+    // before or inside a final sigma, a combining mark, a dotted I, an
+    // expanding mapping, a surrogate pair or CR LF.
+    const char16_t* const pieces[] = {u"The quick brown fox ",
+                                      u"JUMPS over 12 lazy dogs",
+                                      u"abcdefgh",
+                                      u"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{",
+                                      u"i",
+                                      u"I",
+                                      u"\u03a3",
+                                      u"\u03c3 ",
+                                      u"\u0301",
+                                      u"\u0130",
+                                      u"\u00df",
+                                      u"\U0001F389",
+                                      u"\U00010400",
+                                      u"\r\n",
+                                      u"\xd800",
+                                      u"\u00e9t\u00e9"};
+    const char* const locales[] = {"", "en_US", "tr", "lt", "el"};
+    expectMapsAsIcuOnRandomTexts(pieces, locales, 23, 16);
+}
+
 }  // namespace
