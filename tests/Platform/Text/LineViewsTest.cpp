@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <iterator>
+#include <random>
 
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
@@ -39,6 +41,28 @@ INSTANTIATE_TEST_SUITE_P(Texts, LineViews,
                                            QStringLiteral("a\r\nb\r\n"), QStringLiteral("\n\n"),
                                            QStringLiteral("a\u000Bb\u000Cc\u0085d\u2028e\u2029f"),
                                            QStringLiteral("\U0001F600\n\u00e9")));
+
+// Long random texts, so the block-wise search meets every break (and the
+// units beside them: U+0009, U+000E, U+0084, U+0086, U+2027, U+202A, a
+// surrogate pair) at every offset within a block and in the tail.
+TEST(LineViewsOnRandomText, SplitLikeSplitAtNewlines) {
+    const char16_t pieces[] = {u'a',      u'\u00e9', u'\n',     u'\r',     u'\u000B', u'\u000C',
+                               u'\u0085', u'\u2028', u'\u2029', u'\t',     u'\u000E', u'\u0084',
+                               u'\u0086', u'\u2027', u'\u202A', u'\xd83d', u'\xde00'};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> run(0, 20);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>(0, 60)(random); i > 0; --i) {
+            // Runs of plain letters between the pieces, so breaks fall at
+            // every position of an eight-unit block.
+            text += QString(run(random), u'x');
+            text += QChar(pieces[pick(random)]);
+        }
+        ASSERT_EQ(copied(platform::lineViews(text)), platform::splitAtNewlines(text)) << text.toStdString();
+    }
+}
 
 TEST(JoinLineViews, NoLinesJoinToNothing) {
     EXPECT_EQ(platform::joinLineViews({}), QString());
