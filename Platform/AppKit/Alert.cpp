@@ -1,0 +1,72 @@
+#include "Platform/AppKit/Alert.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+#include "Platform/AppKit/Installed.h"
+
+namespace platform {
+
+namespace {
+
+// A message box with the alert's texts and buttons; the buttons are
+// returned in the alert's order so a press maps back to its index.
+std::vector<QAbstractButton*> fill(QMessageBox& box, const Alert& alert) {
+    box.setIcon(QMessageBox::Warning);
+    box.setText(alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    std::vector<QAbstractButton*> buttons;
+    for (qsizetype index = 0; index < titles.size(); ++index) {
+        const auto role = index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        buttons.push_back(box.addButton(titles[index], role));
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    return buttons;
+}
+
+int indexOf(const std::vector<QAbstractButton*>& buttons, QAbstractButton* pressed) {
+    for (std::size_t index = 0; index < buttons.size(); ++index) {
+        if (buttons[index] == pressed) {
+            return static_cast<int>(index);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+using InstalledPresenter = Installed<AlertPresenter, QtAlertPresenter>;
+
+AlertPresenter& AlertPresenter::current() {
+    return InstalledPresenter::current();
+}
+
+std::shared_ptr<AlertPresenter> AlertPresenter::setCurrent(std::shared_ptr<AlertPresenter> presenter) {
+    return InstalledPresenter::replace(std::move(presenter));
+}
+
+int QtAlertPresenter::runModal(const Alert& alert) {
+    QMessageBox box;
+    const auto buttons = fill(box, alert);
+    box.exec();
+    return indexOf(buttons, box.clickedButton());
+}
+
+void QtAlertPresenter::beginSheet(const Alert& alert, QWidget* window, std::function<void(int)> completion) {
+    auto* box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    const auto buttons = fill(*box, alert);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, buttons, completion = std::move(completion)](int) {
+                         if (completion) {
+                             completion(indexOf(buttons, box->clickedButton()));
+                         }
+                     });
+    box->open();
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#include "Platform/AppKit/ApplicationControl.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <algorithm>
+
+namespace platform::ApplicationControl {
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette palette;
+    const QColor window(0x2b, 0x2b, 0x2b);
+    const QColor base(0x1e, 0x1e, 0x1e);
+    const QColor text(0xe6, 0xe6, 0xe6);
+    const QColor disabled(0x80, 0x80, 0x80);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabled);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x65, 0xca));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabled);
+    }
+    return palette;
+}
+
+}  // namespace
+
+QList<QWidget*> orderedWindows() {
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isWindow()) {
+            windows.append(widget);
+        }
+    }
+    // Qt keeps no stacking order; the active window first, then visible
+    // ones, then hidden ones, each group in creation order.
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget* left, QWidget* right) {
+        const auto rank = [](QWidget* window) {
+            if (window->isActiveWindow()) {
+                return 0;
+            }
+            return window->isVisible() ? 1 : 2;
+        };
+        return rank(left) < rank(right);
+    });
+    return windows;
+}
+
+void hide() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isWindow() && window->isVisible()) {
+            window->showMinimized();
+        }
+    }
+}
+
+void activateIgnoringOtherApps(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+void setAppearance(Appearance appearance) {
+    // Fusion draws every widget from the palette, so both palettes look whole.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(appearance == Appearance::Dark ? darkPalette()
+                                                            : QApplication::style()->standardPalette());
+}
+
+}  // namespace platform::ApplicationControl

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace platform::ApplicationControl {
+
+// The application's own top-level windows, front-most first, hidden ones last.
+QList<QWidget*> orderedWindows();
+
+// Gets the application out of the way: every visible top-level window is
+// minimised (Linux desktops have no "hide application").
+void hide();
+
+// Shows `window` (unminimised), raises it and asks the window manager for
+// the focus even while another program is active.
+void activateIgnoringOtherApps(QWidget* window);
+
+enum class Appearance { Light, Dark };
+// Sets the application's light or dark palette for every window.
+void setAppearance(Appearance appearance);
+
+}  // namespace platform::ApplicationControl

@@ -1,0 +1,45 @@
+#include "Platform/AppKit/QtPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace platform {
+
+QtPasteboard::QtPasteboard() : changes_(std::make_shared<long>(0)) {
+    // Counts changes made by other programs too; the counter outlives a
+    // pasteboard object that is replaced while the clipboard still exists.
+    std::weak_ptr<long> weak = changes_;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, QGuiApplication::clipboard(),
+                     [weak] {
+                         if (auto changes = weak.lock()) {
+                             ++*changes;
+                         }
+                     });
+}
+
+std::optional<QString> QtPasteboard::string() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr || !data->hasText()) {
+        return std::nullopt;
+    }
+    return data->text();
+}
+
+void QtPasteboard::setString(const QString& text) {
+    // A fresh QMimeData holding only text replaces every format the
+    // clipboard held before.
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void QtPasteboard::clearContents() {
+    QGuiApplication::clipboard()->clear();
+}
+
+long QtPasteboard::changeCount() const {
+    return *changes_;
+}
+
+}  // namespace platform
