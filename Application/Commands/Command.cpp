@@ -12,7 +12,12 @@ namespace scrivloom {
 
 namespace {
 const QString kFirstEntryName = QStringLiteral("The Beginning");
+
+std::uint64_t nextEntryID() {
+    static std::uint64_t lastID = 0;
+    return ++lastID;
 }
+}  // namespace
 
 std::vector<Command::RevertInfo>& commandHistory() {
     static std::vector<Command::RevertInfo> history;
@@ -61,10 +66,11 @@ void Command::willRun() {
     auto& history = commandHistory();
     // The first entry keeps the input as it was before any command changed it.
     if (history.empty()) {
-        history.push_back({kFirstEntryName, QDateTime::currentDateTime(), text, true});
+        history.push_back({kFirstEntryName, QDateTime::currentDateTime(), text, true, nextEntryID()});
     }
     // The title, not the Service name: the history shows what the user chose.
-    history.push_back({name(), QDateTime::currentDateTime(), std::nullopt, false});
+    placeholderEntryID = nextEntryID();
+    history.push_back({name(), QDateTime::currentDateTime(), std::nullopt, false, *placeholderEntryID});
     incrementRunCount();
     GlobalSpinner::start(startSpinnerImmediately);
     if (auto* shell = ShellServices::current()) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,11 +23,18 @@ public:
         QDateTime date;
         std::optional<QString> text;
         bool success = false;
+        // Unique for the life of the process, so a run finds its own entry
+        // even when later runs have added theirs after it.
+        std::uint64_t entryID = 0;
     };
 
     QString text;
     std::optional<QString> thirdPartyServiceName;
     bool startSpinnerImmediately = false;
+    // The history entry that willRun added for the latest run of this object;
+    // nothing before willRun. The runner clears it before each run, so a run
+    // that ends before its willRun is told apart from one that started.
+    std::optional<std::uint64_t> placeholderEntryID;
 
     virtual ~Command();
     // The title: shown in the history and part of the run-counter key, so it is

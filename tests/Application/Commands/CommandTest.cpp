@@ -92,6 +92,23 @@ TEST_F(CommandTest, LaterRunsAddOneEntryEach) {
     EXPECT_EQ(commandHistory()[2].text, std::nullopt);
 }
 
+TEST_F(CommandTest, EveryRunKnowsItsOwnPlaceholderAmongDistinctEntryIDs) {
+    BaseRunCommand first;
+    BaseRunCommand second;
+    EXPECT_EQ(first.placeholderEntryID, std::nullopt);
+
+    support::PendingRun firstRun(first);
+    support::PendingRun secondRun(second);
+
+    ASSERT_EQ(commandHistory().size(), 3u);
+    ASSERT_TRUE(first.placeholderEntryID.has_value());
+    ASSERT_TRUE(second.placeholderEntryID.has_value());
+    EXPECT_EQ(commandHistory()[1].entryID, *first.placeholderEntryID);
+    EXPECT_EQ(commandHistory()[2].entryID, *second.placeholderEntryID);
+    EXPECT_NE(commandHistory()[0].entryID, commandHistory()[1].entryID);
+    EXPECT_NE(commandHistory()[0].entryID, 0u);
+}
+
 TEST_F(CommandTest, RepeatRunOfTheSameObjectCountsTwiceAndAddsTwoEntries) {
     UppercaseCommand command;
     command.text = QStringLiteral("a");
