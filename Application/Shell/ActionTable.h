@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Application/Commands/Command.h"
+#include "Application/Shell/CompletionKind.h"
+
+namespace scrivloom {
+
+// The main menu's command menus; the table says which one shows an action.
+enum class MenuGroup { Lines, Case, Whitespace, Characters, Extract, Numbers, Wrap, Encode };
+
+// The title of a command menu ("Lines").
+QString menuGroupTitle(MenuGroup group);
+// Every command menu, in menu-bar order.
+const std::vector<MenuGroup>& menuGroups();
+
+// One action that creates and runs a command. The main menu, the command
+// palette's catalogue, the completion a run gets and the run counter all read
+// this one table, so they cannot drift apart. A new command joins the
+// application by adding its row here.
+struct Action {
+    // The application delegate's action ("SortAscending:"), stored data of
+    // palette picks: the spelling is kept as it is ("RemoveConsecutiveWhitespapce:").
+    std::string selector;
+    // A fresh command object with empty fields.
+    std::function<std::shared_ptr<Command>()> makeCommand;
+    CompletionKind kind;
+    // The palette title of the command's catalogue row, or empty for an
+    // action without a row.
+    QString paletteName;
+    // The catalogue row's stable identity, or empty for an action without a row.
+    QString uuid;
+    MenuGroup menu;
+
+    bool hasCatalogueRow() const { return !uuid.isEmpty(); }
+};
+
+// Every command action, catalogue rows first in catalogue order.
+const std::vector<Action>& actionTable();
+
+// The row of `selector`, or null when no command action has that name.
+const Action* actionForSelector(std::string_view selector);
+
+}  // namespace scrivloom

@@ -1,0 +1,73 @@
+#include "Application/Shell/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/SoftwareUpdater.h"
+
+namespace scrivloom {
+
+namespace {
+
+AppDelegate*& installedDelegate() {
+    static AppDelegate* delegate = nullptr;
+    return delegate;
+}
+
+std::string updateFeedAddress() {
+    return platform::UserDefaults::standard().stringForKey("updateFeedURL").value_or(std::string());
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate()
+    : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
+                                                           updateFeedAddress)) {
+    installedDelegate() = this;
+    ShellServices::setCurrent(this);
+}
+
+AppDelegate::~AppDelegate() {
+    if (ShellServices::current() == this) {
+        ShellServices::setCurrent(nullptr);
+    }
+    if (installedDelegate() == this) {
+        installedDelegate() = nullptr;
+    }
+}
+
+AppDelegate* AppDelegate::shared() {
+    return installedDelegate();
+}
+
+NoteEditing* AppDelegate::currentTextEditorViewController() {
+    if (frontEditorLookup_) {
+        return frontEditorLookup_();
+    }
+    for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
+        if (auto* editorWindow = dynamic_cast<EditorWindow*>(window)) {
+            if (NoteEditing* editor = editorWindow->textEditorViewController()) {
+                return editor;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void AppDelegate::setFrontEditorLookup(std::function<NoteEditing*()> lookup) {
+    frontEditorLookup_ = std::move(lookup);
+}
+
+void AppDelegate::showMainWindow() {
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        platform::ApplicationControl::activateIgnoringOtherApps(editor->window());
+    }
+}
+
+void AppDelegate::checkForUpdates() {
+    NoteEditing* editor = currentTextEditorViewController();
+    updater_->checkForUpdates(editor != nullptr ? editor->window() : nullptr);
+}
+
+}  // namespace scrivloom

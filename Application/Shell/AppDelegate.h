@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Application/Commands/Command.h"
+#include "Application/Commands/CommandItem.h"
+#include "Application/Commands/ShellServices.h"
+#include "Application/Shell/CompletionKind.h"
+#include "Application/Shell/LaunchSteps.h"
+#include "Application/Shell/NoteEditing.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+class QWidget;
+
+namespace platform {
+class SoftwareUpdater;
+}
+
+namespace scrivloom {
+
+struct Action;
+class InputSheet;
+
+// What a menu item shows when its menu opens.
+struct MenuItemState {
+    bool enabled = true;
+    // Nothing: the item carries no check mark.
+    std::optional<bool> checked;
+    // Nothing: the item keeps its title.
+    std::optional<QString> title;
+};
+
+// The application delegate: one per process, made before the main window and
+// kept until the process ends. It starts every command (menu actions, palette
+// picks, outside requests, repeat), chooses the input, and applies each
+// result to the note or the pasteboard. It is the shell that commands reach
+// through ShellServices::current(). Main thread only.
+class AppDelegate : public QObject, public ShellServices {
+    Q_OBJECT
+
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // The installed delegate, or null before one is made.
+    static AppDelegate* shared();
+
+    // ----- State
+
+    // True until the first activation.
+    bool isLaunching = true;
+    bool isCapturingScreen = false;
+    bool isStreamingToMarked = false;
+    // An outside text is being offered to the palette.
+    bool isProcessingService = false;
+    // The current outside run came from the clipboard hot key.
+    bool isProccessingClipboard = false;
+    // When set, the editor shows this text instead of the note file, and
+    // quitting prints it instead of saving. (The C library owns the name
+    // `stdin`.) Nothing in the application sets it.
+    std::optional<QString> stdinText;
+    // The command object of the latest run, kept so it can be repeated.
+    std::shared_ptr<Command> theCommand;
+    // The palette entry picked last.
+    std::optional<CommandItem> theCommandTuple;
+    // The input of an outside run; while set, a run is an outside run.
+    std::optional<QString> temporaryServiceText;
+
+    // ----- The front editor
+
+    // The editor of the first window whose content is the editor split view,
+    // in the application's window order; null when no window holds one.
+    NoteEditing* currentTextEditorViewController() override;
+    // Replaces the window walk (tests that need no window); an empty function
+    // puts it back.
+    void setFrontEditorLookup(std::function<NoteEditing*()> lookup);
+
+    // ----- Running commands
+
+    // The input of a run: the outside text when set, else the editor's
+    // non-empty selection, else the whole note ("" without an editor).
+    QString inputText();
+    // Runs `selector`: a command action of the action table or one of the
+    // delegate's own actions. False when the selector names neither.
+    bool perform(std::string_view selector);
+    // The runner: gives `command` the input, keeps it as theCommand and runs
+    // it; its outcome reaches the result routine through `kind`.
+    void runCommand(std::shared_ptr<Command> command, CompletionKind kind);
+    // Runs the current command again on fresh input. Nothing without one, or
+    // while a run is still under way.
+    void repeatLastCommand();
+    // True while a started run has not finished.
+    bool isRunPending() const { return pendingRuns_ > 0; }
+
+    // The result routine for callers that run no command: applies `output`
+    // like a run of the whole note or the selection that is current now.
+    void finishCommand(std::optional<QString> output, bool quiet);
+
+    // The user's way of applying a result: 0 replace, 1 copy, 2 insert
+    // after, 3 insert before; anything else reads as 0.
+    static int defaultAction();
+    void applyResultToSelection(const QString& output, TextRange range);
+    void applyResultToText(const QString& output);
+
+    // ----- Menu actions
+
+    MenuItemState validateMenuItem(std::string_view selector) const;
+    // Empties the note as one undoable edit and shows the main window.
+    void newText();
+    // Stores 0, 1, 2 or 3 under "defaultAction".
+    void setDefaultAction(int action);
+    // The value that a "setDefault…:" action stores, or nothing for other selectors.
+    static std::optional<int> defaultActionOfSelector(std::string_view selector);
+    void checkForUpdates();
+
+    // ----- Launch
+
+    // Later parts of the application hook into the launch here.
+    LaunchSteps& launchSteps() { return launchSteps_; }
+    // The launch sequence, in order: defaults, telemetry, appearance, launch
+    // count, notifications, custom links, update check, hot keys, Dock icon,
+    // Services.
+    void applicationDidFinishLaunching();
+    // Registers the "Defaults" resource. False (and one line on standard
+    // error) when it is missing or does not read as a dictionary.
+    bool registerDefaults();
+    static std::int64_t launchCount();
+    void countLaunch();
+    void bindShortcuts();
+    // Prints the outcome of the remote-notification registration and keeps it.
+    void didRegisterForRemoteNotifications(bool registered);
+    // Nothing until the registration answered.
+    std::optional<bool> remoteNotificationsRegistered;
+
+    // ----- ShellServices: prompt sheets on the front editor's window
+
+    bool beginSheet(const std::shared_ptr<InputWindowController>& sheet) override;
+    void endSheet(const std::shared_ptr<InputWindowController>& sheet) override;
+    // The view of a prompt that is shown and not yet ended, or null.
+    InputSheet* visibleSheet(const std::shared_ptr<InputWindowController>& sheet) const;
+
+    // Shows the main window (the window of the front editor) and brings the
+    // application forward.
+    void showMainWindow();
+
+private:
+    // What a run keeps from its start for its end.
+    struct Run {
+        std::shared_ptr<Command> command;
+        // The selection the input came from; nothing: the whole note.
+        std::optional<TextRange> range;
+        // The note when the run started, to notice edits made meanwhile.
+        std::optional<QString> noteAtStart;
+        bool outside = false;
+    };
+
+    Run startRun(std::shared_ptr<Command> command);
+    void launch(Run run, CompletionKind kind);
+    void finishRun(const Run& run, const FinishArguments& arguments, bool success);
+    void finishOutsideRun(const FinishArguments& arguments, bool success);
+    void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
+    void showEditorFailure(NoteEditing* editor, const QString& informativeText);
+    void playResultSound();
+
+    std::function<NoteEditing*()> frontEditorLookup_;
+    int pendingRuns_ = 0;
+    LaunchSteps launchSteps_;
+    std::unique_ptr<platform::SoftwareUpdater> updater_;
+    std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
+    std::vector<std::pair<std::shared_ptr<InputWindowController>, QPointer<InputSheet>>> sheets_;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,108 @@
+#include <QPointer>
+
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/AppDelegate.h"
+
+namespace scrivloom {
+
+QString AppDelegate::inputText() {
+    if (temporaryServiceText) {
+        return *temporaryServiceText;
+    }
+    NoteEditing* editor = currentTextEditorViewController();
+    if (editor == nullptr) {
+        return {};
+    }
+    const QString whole = editor->string();
+    const TextRange selection = editor->selectedRange();
+    if (selection.length >= 1 && selection.location >= 0 && selection.end() <= whole.size()) {
+        return whole.mid(selection.location, selection.length);
+    }
+    return whole;
+}
+
+AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {
+    Run run;
+    run.command = std::move(command);
+    run.outside = temporaryServiceText.has_value();
+    if (!run.outside) {
+        if (NoteEditing* editor = currentTextEditorViewController()) {
+            run.noteAtStart = editor->string();
+            const TextRange selection = editor->selectedRange();
+            if (selection.length >= 1 && selection.location >= 0 &&
+                selection.end() <= run.noteAtStart->size()) {
+                run.range = selection;
+            }
+        }
+    }
+    run.command->text = inputText();
+    return run;
+}
+
+void AppDelegate::runCommand(std::shared_ptr<Command> command, CompletionKind kind) {
+    if (!command) {
+        return;
+    }
+    theCommand = command;
+    launch(startRun(std::move(command)), kind);
+}
+
+void AppDelegate::repeatLastCommand() {
+    // A second run of one object while its first is under way would share
+    // the object's history entry and fields.
+    if (!theCommand || isRunPending()) {
+        return;
+    }
+    launch(startRun(theCommand), CompletionKind::Repeat);
+}
+
+void AppDelegate::launch(Run run, CompletionKind kind) {
+    Command& command = *run.command;
+    // Cleared so that the completion can tell whether this run reached
+    // willRun (which sets it) before it ended.
+    command.placeholderEntryID.reset();
+    ++pendingRuns_;
+    QPointer<AppDelegate> weakSelf(this);
+    auto finished = std::make_shared<bool>(false);
+    command.run([weakSelf, run, kind, finished](std::optional<QString> output, bool success) {
+        // A run finishes once, however often its command calls back.
+        if (!weakSelf || *finished) {
+            return;
+        }
+        *finished = true;
+        --weakSelf->pendingRuns_;
+        if (kind == CompletionKind::ScreenCapture) {
+            weakSelf->isCapturingScreen = false;
+            if (!success) {
+                weakSelf->showMainWindow();
+            }
+        }
+        weakSelf->finishRun(run, finishArguments(kind, std::move(output), success), success);
+    });
+}
+
+bool AppDelegate::perform(std::string_view selector) {
+    if (const Action* action = actionForSelector(selector)) {
+        runCommand(action->makeCommand(), action->kind);
+        return true;
+    }
+    if (selector == "repeatLastCommand:") {
+        repeatLastCommand();
+        return true;
+    }
+    if (selector == "newText:") {
+        newText();
+        return true;
+    }
+    if (selector == "checkForUpdates:") {
+        checkForUpdates();
+        return true;
+    }
+    if (const auto action = defaultActionOfSelector(selector)) {
+        setDefaultAction(*action);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,54 @@
+#include "Application/Shell/InputSheet.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace scrivloom {
+
+InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* window)
+    : QDialog(window), prompt_(prompt) {
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(prompt->title.value_or(QString()));
+    auto* layout = new QVBoxLayout(this);
+    if (prompt->title) {
+        layout->addWidget(new QLabel(*prompt->title, this));
+    }
+    field_ = new QLineEdit(prompt->defaultInput, this);
+    field_->setEchoMode(prompt->isSecure ? QLineEdit::Password : QLineEdit::Normal);
+    field_->setMinimumWidth(320);
+    layout->addWidget(field_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, &InputSheet::pressOK);
+    connect(buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &InputSheet::pressCancel);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+}
+
+QString InputSheet::input() const {
+    return field_->text();
+}
+
+void InputSheet::setInput(const QString& text) {
+    field_->setText(text);
+}
+
+void InputSheet::pressOK() {
+    if (auto prompt = prompt_.lock(); prompt && prompt->didOK) {
+        prompt->didOK(field_->text());
+    }
+}
+
+void InputSheet::pressCancel() {
+    if (auto prompt = prompt_.lock(); prompt && prompt->didCancel) {
+        prompt->didCancel();
+    }
+}
+
+void InputSheet::reject() {
+    pressCancel();
+}
+
+}  // namespace scrivloom

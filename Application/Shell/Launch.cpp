@@ -1,0 +1,148 @@
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <cstdio>
+#include <iostream>
+
+#include "Application/Editor/CustomLinks.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/SoftwareUpdater.h"
+#include "Platform/AppKit/UserNotifications.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Http.h"
+#include "Platform/Foundation/PropertyList.h"
+
+namespace scrivloom {
+
+namespace {
+
+const char* const kShortcutKeys[] = {"kShowShortcut", "kTakeScreenshot", "kTransformClipboard"};
+
+// The notice of a first launch goes to the address under
+// "firstLaunchNoticeURL", which is empty unless the user sets one: nothing
+// leaves the machine by default.
+void sendFirstLaunchNotice() {
+    const std::string base =
+        platform::UserDefaults::standard().stringForKey("firstLaunchNoticeURL").value_or(std::string());
+    const QUrl baseURL(QString::fromStdString(base));
+    if (base.empty() || !baseURL.isValid() ||
+        (baseURL.scheme() != QLatin1String("https") && baseURL.scheme() != QLatin1String("http"))) {
+        return;
+    }
+    QUrl url = baseURL.resolved(QUrl(QStringLiteral("saleNotify.php")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("msg"), QStringLiteral("ScrivloomFirstLaunchSparkle"));
+    url.setQuery(query);
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    platform::Dispatch::global().async([address] { platform::Http::get(address); });
+}
+
+}  // namespace
+
+bool AppDelegate::registerDefaults() {
+    const auto path = platform::Bundle::pathForResource(QStringLiteral("Defaults"), QStringLiteral("plist"));
+    std::string error;
+    const auto value = path ? platform::PropertyList::readFile(path->toStdString(), &error) : std::nullopt;
+    const platform::PlistDict* defaults = value ? value->get<platform::PlistDict>() : nullptr;
+    if (defaults == nullptr) {
+        std::cerr << "Scrivloom: the default settings could not be read ("
+                  << (path ? path->toStdString() + (error.empty() ? "" : ": " + error)
+                           : "Defaults.plist is missing")
+                  << "); built-in defaults apply." << std::endl;
+        return false;
+    }
+    platform::UserDefaults::standard().registerDefaults(*defaults);
+    return true;
+}
+
+std::int64_t AppDelegate::launchCount() {
+    const auto stored = platform::UserDefaults::standard().objectForKey("kLaunchCount");
+    if (!stored || !(stored->is<std::int64_t>() || stored->is<double>())) {
+        return 0;
+    }
+    return platform::UserDefaults::standard().integerForKey("kLaunchCount");
+}
+
+void AppDelegate::countLaunch() {
+    const std::int64_t count = launchCount();
+    if (count == 0) {
+        sendFirstLaunchNotice();
+    }
+    platform::UserDefaults::standard().setInteger(count + 1, "kLaunchCount");
+}
+
+void AppDelegate::bindShortcuts() {
+    if (launchSteps_.bindShortcuts) {
+        launchSteps_.bindShortcuts();
+    }
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(bool registered) {
+    remoteNotificationsRegistered = registered;
+    std::cout << (registered ? "register success" : "register fail") << std::endl;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    registerDefaults();
+    if (launchSteps_.startTelemetry) {
+        launchSteps_.startTelemetry();
+    }
+
+    const std::string color =
+        platform::UserDefaults::standard().stringForKey("color").value_or(std::string());
+    if (color == "light") {
+        platform::ApplicationControl::setAppearance(platform::ApplicationControl::Appearance::Light);
+    } else if (color == "dark") {
+        platform::ApplicationControl::setAppearance(platform::ApplicationControl::Appearance::Dark);
+    }
+
+    countLaunch();
+
+    QPointer<AppDelegate> weakSelf(this);
+    using namespace platform::UserNotifications;
+    requestAuthorization(Badge | Sound | Alert, [weakSelf](bool, std::optional<QString> error) {
+        if (error) {
+            std::cout << "Error requesting authorization" << std::endl;
+            return;
+        }
+        std::cout << "Notification authorization ok, registering for remote notifications" << std::endl;
+        platform::Dispatch::main().async([weakSelf] {
+            registerForRemoteNotifications([weakSelf](bool registered) {
+                if (weakSelf) {
+                    weakSelf->didRegisterForRemoteNotifications(registered);
+                }
+            });
+        });
+    });
+
+    CustomLinks::load();
+    updater_->checkForUpdatesInBackground();
+
+    shortcutObservations_.clear();
+    for (const char* key : kShortcutKeys) {
+        shortcutObservations_.push_back(platform::UserDefaults::standard().observe(key, [weakSelf] {
+            // Observers run on the thread that changed the setting.
+            platform::Dispatch::main().async([weakSelf] {
+                if (weakSelf) {
+                    weakSelf->bindShortcuts();
+                }
+            });
+        }));
+    }
+    bindShortcuts();
+
+    if (launchSteps_.setIcon) {
+        launchSteps_.setIcon(platform::UserDefaults::standard().integerForKey("appIconIndex"));
+    }
+    if (launchSteps_.registerServicesProvider) {
+        launchSteps_.registerServicesProvider();
+    }
+    if (platform::UserDefaults::standard().boolForKey("offerThirdPartyServices") &&
+        launchSteps_.gatherThirdPartyServices) {
+        launchSteps_.gatherThirdPartyServices();
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include "Application/Commands/ShellServices.h"
+#include "Platform/Text/TextRange.h"
+
+class QWidget;
+
+namespace scrivloom {
+
+using TextRange = platform::TextRange;
+
+// What the runner and the result routine need of the front editor: its text
+// and selection, the two undoable ways of changing the text, the highlighting
+// refresh after a change, and the window its sheets go on.
+class NoteEditing : public FrontEditor {
+public:
+    // The whole text of the editor's text view.
+    virtual QString string() const = 0;
+    // The selection (length 0: the insertion point).
+    virtual TextRange selectedRange() const = 0;
+    // Replaces `range` with `text` as one undoable edit that marks the note
+    // changed like typing; the insertion point ends after the new text.
+    virtual void insertText(const QString& text, TextRange range) = 0;
+    // Replaces the whole text as one undoable edit.
+    virtual void replaceAllText(const QString& text) = 0;
+    // Highlighting over the whole text again, after a change made in code.
+    virtual void refreshHighlighting() = 0;
+    // The window that holds the editor, or null.
+    virtual QWidget* window() const = 0;
+
+    bool hasWindow() const override { return window() != nullptr; }
+};
+
+// A window whose content is the editor split view. The front-editor lookup
+// walks the application's windows for these.
+class EditorWindow {
+public:
+    virtual ~EditorWindow() = default;
+    // The editor of the first split view item, or null when that is not an editor.
+    virtual NoteEditing* textEditorViewController() = 0;
+};
+
+}  // namespace scrivloom

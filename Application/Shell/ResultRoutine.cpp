@@ -1,0 +1,183 @@
+#include <algorithm>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/SoundPlayer.h"
+
+namespace scrivloom {
+
+namespace {
+
+const QString kFailureTitle = QStringLiteral("Oh, no!");
+const QString kOutsideFailure = QStringLiteral("Something went wrong.");
+const QString kEditorFailure = QStringLiteral("Something went wrong.\n\nYour text has not been modified.");
+
+// Replaces this run's own placeholder in the history; an entry that is gone
+// (or a run that never made one) leaves the history as it is.
+void completeHistoryEntry(std::uint64_t entryID, const std::optional<QString>& output, bool success) {
+    auto& history = commandHistory();
+    const auto entry =
+        std::find_if(history.begin(), history.end(),
+                     [entryID](const Command::RevertInfo& info) { return info.entryID == entryID; });
+    if (entry != history.end()) {
+        entry->text = output;
+        entry->success = success;
+    }
+}
+
+}  // namespace
+
+int AppDelegate::defaultAction() {
+    const std::int64_t action = platform::UserDefaults::standard().integerForKey("defaultAction");
+    return action >= 0 && action <= 3 ? static_cast<int>(action) : 0;
+}
+
+void AppDelegate::finishCommand(std::optional<QString> output, bool quiet) {
+    Run run;
+    run.outside = temporaryServiceText.has_value();
+    if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && !run.outside) {
+        const TextRange selection = editor->selectedRange();
+        if (selection.length >= 1) {
+            run.range = selection;
+        }
+    }
+    finishRun(run, {std::move(output), quiet}, true);
+}
+
+void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
+    // Only a run that reached willRun raised the busy count and locked the
+    // editor; one that ended before it must not undo another run's start.
+    const bool started = run.command && run.command->placeholderEntryID.has_value();
+    if (started) {
+        GlobalSpinner::stop();
+    }
+    if (started && !isRunPending()) {
+        if (NoteEditing* editor = currentTextEditorViewController()) {
+            editor->setEditable(true);
+        }
+    }
+    if (run.outside) {
+        temporaryServiceText.reset();
+        finishOutsideRun(arguments, success);
+        return;
+    }
+    if (started) {
+        // A failure keeps no text to restore: nothing of it reached the note.
+        completeHistoryEntry(*run.command->placeholderEntryID, success ? arguments.output : std::nullopt,
+                             success);
+    }
+    finishEditorRun(run, arguments, success);
+}
+
+void AppDelegate::finishOutsideRun(const FinishArguments& arguments, bool success) {
+    if (!success && arguments.output) {
+        // A failure's text is a message for the user, never a result.
+        platform::AlertPresenter::current().runModal(
+            {kFailureTitle, *arguments.output, {QStringLiteral("OK")}});
+    } else if (arguments.output) {
+        platform::Pasteboard::general().setString(*arguments.output);
+        platform::ApplicationControl::hide();
+    } else if (arguments.quiet) {
+        platform::ApplicationControl::hide();
+    } else {
+        platform::AlertPresenter::current().runModal(
+            {kFailureTitle, kOutsideFailure, {QStringLiteral("OK")}});
+    }
+    // The requesting program waits for this sound whatever the setting says.
+    platform::SoundPlayer::current().play(QStringLiteral("Frog"));
+    isProccessingClipboard = false;
+}
+
+void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& arguments, bool success) {
+    NoteEditing* editor = currentTextEditorViewController();
+    if (!success && arguments.output) {
+        showEditorFailure(editor, *arguments.output);
+        return;
+    }
+    if (!success || !arguments.output) {
+        if (!arguments.quiet) {
+            showEditorFailure(editor, kEditorFailure);
+        }
+        return;
+    }
+    // The output belongs to the text the run started from; applied to a note
+    // edited since, it would overwrite the edit or land in the wrong place.
+    if (editor != nullptr && run.noteAtStart && editor->string() != *run.noteAtStart) {
+        if (run.command && run.command->placeholderEntryID) {
+            completeHistoryEntry(*run.command->placeholderEntryID, std::nullopt, false);
+        }
+        showEditorFailure(editor, kEditorFailure);
+        return;
+    }
+    if (run.range) {
+        applyResultToSelection(*arguments.output, *run.range);
+    } else {
+        applyResultToText(*arguments.output);
+    }
+}
+
+void AppDelegate::showEditorFailure(NoteEditing* editor, const QString& informativeText) {
+    if (editor == nullptr || editor->window() == nullptr) {
+        return;
+    }
+    platform::AlertPresenter::current().beginSheet({kFailureTitle, informativeText, {QStringLiteral("OK")}},
+                                                   editor->window(), {});
+}
+
+void AppDelegate::applyResultToSelection(const QString& output, TextRange range) {
+    const int action = defaultAction();
+    NoteEditing* editor = currentTextEditorViewController();
+    if (action == 1) {
+        platform::Pasteboard::general().setString(output);
+    } else if (editor != nullptr) {
+        switch (action) {
+            case 2:
+                editor->insertText(output, {range.end(), 0});
+                break;
+            case 3:
+                editor->insertText(output, {range.location, 0});
+                break;
+            default:
+                editor->insertText(output, range);
+                break;
+        }
+        editor->refreshHighlighting();
+    }
+    playResultSound();
+}
+
+void AppDelegate::applyResultToText(const QString& output) {
+    NoteEditing* editor = currentTextEditorViewController();
+    if (editor == nullptr) {
+        return;
+    }
+    const QString current = editor->string();
+    switch (defaultAction()) {
+        case 1:
+            platform::Pasteboard::general().setString(output);
+            break;
+        case 2:
+            editor->replaceAllText(current + QLatin1Char('\n') + output);
+            editor->refreshHighlighting();
+            break;
+        case 3:
+            editor->replaceAllText(output + QLatin1Char('\n') + current);
+            editor->refreshHighlighting();
+            break;
+        default:
+            editor->replaceAllText(output);
+            editor->refreshHighlighting();
+            break;
+    }
+    playResultSound();
+}
+
+void AppDelegate::playResultSound() {
+    if (!platform::UserDefaults::standard().boolForKey("disableSoundEffects")) {
+        platform::SoundPlayer::current().play(QStringLiteral("Frog"));
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <map>
+#include <set>
+#include <typeinfo>
+
+#include "Application/Commands/AsciiFilterCommands.h"
+#include "Application/Commands/CleanupCommands.h"
+#include "Application/Commands/ExtractionCommands.h"
+#include "Application/Commands/NumberCommands.h"
+#include "Application/Commands/SystemToolCommands.h"
+#include "Application/Commands/WrapCommands.h"
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/CommandCatalogue.h"
+#include "tests/Application/Shell/ShellFixture.h"
+
+namespace {
+
+using scrivloom::Action;
+using scrivloom::actionForSelector;
+using scrivloom::actionTable;
+using scrivloom::allCommandItems;
+
+TEST(ActionTable, EverySelectorNamesExactlyOneRowAndEveryIdentityIsUniqueAndWellFormed) {
+    std::set<std::string> selectors;
+    std::set<QString> uuids;
+    const QRegularExpression wordPair(QStringLiteral("^[a-z]+\\.[A-Za-z]+$"));
+    for (const Action& action : actionTable()) {
+        EXPECT_TRUE(selectors.insert(action.selector).second) << action.selector;
+        EXPECT_EQ(actionForSelector(action.selector), &action);
+        EXPECT_TRUE(action.selector.ends_with(':')) << action.selector;
+        ASSERT_TRUE(action.makeCommand()) << action.selector;
+        if (action.hasCatalogueRow()) {
+            EXPECT_TRUE(uuids.insert(action.uuid).second) << action.uuid.toStdString();
+            EXPECT_TRUE(wordPair.match(action.uuid).hasMatch()) << action.uuid.toStdString();
+            EXPECT_FALSE(action.uuid.startsWith(QStringLiteral("service-")));
+            EXPECT_FALSE(action.uuid.startsWith(QStringLiteral("script")));
+            EXPECT_FALSE(action.paletteName.isEmpty());
+        }
+    }
+    EXPECT_EQ(actionForSelector("NoSuchAction:"), nullptr);
+}
+
+TEST(ActionTable, ActionsCreateTheirOwnClassWhereTheNameDiffersFromTheSelector) {
+    const std::map<std::string, const std::type_info*> classes = {
+        {"RemoveConsecutiveWhitespapce:", &typeid(scrivloom::ZRemoveConsecutiveWhitespace)},
+        {"KeepPhoneNumbers:", &typeid(scrivloom::ZKeepOnlyPhoneNumbers)},
+        {"KeepEmails:", &typeid(scrivloom::ZKeepOnlyEmails)},
+        {"KeepDates:", &typeid(scrivloom::ZKeepOnlyDates)},
+        {"KeepAddresses:", &typeid(scrivloom::ZKeepOnlyAddresses)},
+        {"KeepURLs:", &typeid(scrivloom::ZKeepOnlyURLs)},
+        {"FormatScientific:", &typeid(scrivloom::ZFormatAsScientific)},
+        {"FormatOrdinal:", &typeid(scrivloom::ZFormatAsOrdinal)},
+        {"MD5:", &typeid(scrivloom::ZMD5)},
+        {"KeepNonAscii:", &typeid(scrivloom::ZKeepNonAscii)},
+        {"WordWrapRespectingCodeComments:", &typeid(scrivloom::ZWordWrapRespectingCodeComments)},
+    };
+    for (const auto& [selector, type] : classes) {
+        const Action* action = actionForSelector(selector);
+        ASSERT_NE(action, nullptr) << selector;
+        const auto command = action->makeCommand();
+        EXPECT_EQ(typeid(*command), *type) << selector;
+    }
+}
+
+// The palette shows its own texts, typos included; the counter follows the
+// command's title.
+TEST(ActionTable, CatalogueRowsKeepTheirStoredTextsAndCountTheirCommandsTitle) {
+    struct Row {
+        const char* selector;
+        const char* paletteName;
+        const char* title;
+        const char* uuid;
+    };
+    const Row rows[] = {
+        {"TabsToSpaces:", "Convert Tabs to Spaces", nullptr, "foxed.uranium"},
+        {"SpacesToTabs:", "Convert Spaces to Tabs", nullptr, "lexicon.panelist"},
+        {"RemoveDuplicates:", "Remove Duplicate Lines using Literal Comparison", "Remove Duplicates",
+         nullptr},
+        {"MD5:", "Hash Using MD5", "MD5", "pace.scottish"},
+        {"Lowercase:", "Transform to Lowercase", "Convert to Lowercase", nullptr},
+        {"RemoveNonAscii:", "Remove All Non-ASCIl Characters", nullptr, nullptr},
+        {"KeepNonAscii:", "Keep Only Non-ASCIl Characters", nullptr, nullptr},
+        {"WordWrapRespectingCodeComments:", "Word Wrap and Respect Code Comments...",
+         "Word Wrap and Respect Code Comments", nullptr},
+        {"AddLeadingZeros:", "Add Leading Zeroes...", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        const Action* action = actionForSelector(row.selector);
+        ASSERT_NE(action, nullptr) << row.selector;
+        EXPECT_EQ(action->paletteName, QString::fromUtf8(row.paletteName));
+        if (row.title != nullptr) {
+            EXPECT_EQ(action->makeCommand()->name(), QString::fromUtf8(row.title));
+        }
+        if (row.uuid != nullptr) {
+            EXPECT_EQ(action->uuid, QString::fromUtf8(row.uuid));
+        }
+    }
+}
+
+TEST(ActionTable, TheCatalogueListsItsRowsInCatalogueOrder) {
+    const auto items = allCommandItems();
+    std::vector<QString> names;
+    for (const auto& item : items) {
+        names.push_back(item.name);
+        EXPECT_EQ(item.image, std::nullopt);
+    }
+    const char* const inOrder[] = {"Convert Tabs to Spaces",  "Convert Spaces to Tabs",   "Escape String",
+                                   "Remove Blank Lines",      "Remove All Letters",       "Hash Using MD5",
+                                   "Sort Ascending",          "Transform to Lowercase",   "Trim Whitespace",
+                                   "Add Line Numbers with 1", "Keep Only Email Addresses"};
+    std::size_t position = 0;
+    for (const char* name : inOrder) {
+        const auto found = std::find(names.begin() + static_cast<std::ptrdiff_t>(position), names.end(),
+                                     QString::fromUtf8(name));
+        ASSERT_NE(found, names.end()) << name << " is missing or out of order";
+        position = static_cast<std::size_t>(found - names.begin());
+    }
+}
+
+class CatalogueCountTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        for (const auto& item : allCommandItems()) {
+            const auto command = actionForSelector(item.selector)->makeCommand();
+            platform::UserDefaults::standard().removeObject("command_run_" + command->name().toStdString());
+        }
+    }
+
+    int countOf(const QString& name) {
+        for (const auto& item : allCommandItems()) {
+            if (item.name == name) {
+                return item.runCount;
+            }
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return -1;
+    }
+};
+
+TEST_F(CatalogueCountTest, ARunRaisesOnlyTheCountOfItsOwnRow) {
+    editor.setText(QStringLiteral("a   b"));
+    ASSERT_TRUE(delegate->perform("RemoveConsecutiveWhitespapce:"));
+
+    EXPECT_EQ(countOf(QStringLiteral("Remove Consecutive Whitespace")), 1);
+    EXPECT_EQ(countOf(QStringLiteral("Slugify")), 0);
+    EXPECT_EQ(editor.string(), QStringLiteral("a b"));
+}
+
+TEST_F(CatalogueCountTest, BuildingTheListRunsNothing) {
+    const auto before = allCommandItems();
+    const auto after = allCommandItems();
+
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(scrivloom::commandHistory().empty());
+    for (const auto& item : after) {
+        EXPECT_EQ(item.runCount, 0) << item.name.toStdString();
+    }
+}
+
+}  // namespace

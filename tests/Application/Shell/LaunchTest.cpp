@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/LocalHttpServer.h"
+
+namespace {
+
+using shelltest::ShellFixture;
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+class LaunchTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        for (const char* key : {"kLaunchCount", "firstLaunchNoticeURL", "offerThirdPartyServices",
+                                "appIconIndex", "color", "kTakeScreenshot"}) {
+            defaults().removeObject(key);
+        }
+        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+    }
+    void TearDown() override {
+        platform::Bundle::setResourceDirectory(QString());
+        ShellFixture::TearDown();
+    }
+
+    // Installs every launch step so the test sees which ran, in order.
+    void recordSteps() {
+        auto& steps = delegate->launchSteps();
+        steps.startTelemetry = [this] { ran.push_back("telemetry"); };
+        steps.bindShortcuts = [this] { ran.push_back("shortcuts"); };
+        steps.setIcon = [this](long long index) { ran.push_back("icon " + std::to_string(index)); };
+        steps.registerServicesProvider = [this] { ran.push_back("services"); };
+        steps.gatherThirdPartyServices = [this] { ran.push_back("third-party services"); };
+    }
+
+    std::vector<std::string> ran;
+};
+
+TEST_F(LaunchTest, TheShippedDefaultsHoldEveryShellSettingWithItsType) {
+    ASSERT_TRUE(delegate->registerDefaults());
+    const auto registered = defaults().dictionaryRepresentation();
+    for (const char* key :
+         {"disableSoundEffects", "showOnActivate", "hideOnDeactivate", "offerThirdPartyServices",
+          "userSyncEnabled", "doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters",
+          "hideSideBar", "FloatWindow", "linkMode"}) {
+        ASSERT_TRUE(registered.contains(key)) << key;
+        EXPECT_TRUE(registered.at(key).is<bool>()) << key;
+    }
+    for (const char* key : {"defaultAction", "appIconIndex"}) {
+        ASSERT_TRUE(registered.contains(key)) << key;
+        EXPECT_TRUE(registered.at(key).is<std::int64_t>()) << key;
+    }
+    EXPECT_EQ(defaults().integerForKey("defaultAction"), 0);
+    for (const char* key : {"color", "updateFeedURL", "firstLaunchNoticeURL"}) {
+        ASSERT_TRUE(registered.contains(key)) << key;
+        EXPECT_TRUE(registered.at(key).is<std::string>()) << key;
+    }
+    EXPECT_EQ(defaults().stringForKey("firstLaunchNoticeURL"), std::string());
+    EXPECT_EQ(defaults().stringForKey("updateFeedURL"), std::string());
+}
+
+TEST_F(LaunchTest, AMissingOrDamagedDefaultsFileIsReportedAndRegistersNothing) {
+    QTemporaryDir folder;
+    platform::Bundle::setResourceDirectory(folder.path());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate->registerDefaults());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Defaults.plist is missing"), std::string::npos);
+
+    QFile damaged(QDir(folder.path()).filePath(QStringLiteral("Defaults.plist")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<plist><array><string>not a dictionary</string></array></plist>");
+    damaged.close();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate->registerDefaults());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be read"), std::string::npos);
+}
+
+TEST_F(LaunchTest, TheFirstLaunchSendsOneNoticeToTheConfiguredAddressOnly) {
+    support::LocalHttpServer server;
+    server.setHandler("/notices/saleNotify.php", support::LocalHttpServer::Reply{200, {}, "ok"});
+    defaults().setString(server.url("/notices/"), "firstLaunchNoticeURL");
+
+    delegate->countLaunch();
+    EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(server.requests()[0].path, "/notices/saleNotify.php");
+    EXPECT_EQ(server.requests()[0].query, "msg=ScrivloomFirstLaunchSparkle");
+
+    delegate->countLaunch();
+    EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 2);
+}
+
+TEST_F(LaunchTest, ALaunchCountOfTheWrongTypeCountsAsTheFirstLaunch) {
+    defaults().setString("many", "kLaunchCount");
+    EXPECT_EQ(scrivloom::AppDelegate::launchCount(), 0);
+    delegate->countLaunch();
+    EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
+}
+
+TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsOnly) {
+    defaults().setInteger(2, "appIconIndex");
+    defaults().setBool(true, "offerThirdPartyServices");
+    recordSteps();
+
+    testing::internal::CaptureStdout();
+    delegate->applicationDidFinishLaunching();
+    platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered.has_value(); });
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::string> expected = {"telemetry", "shortcuts", "icon 2", "services",
+                                               "third-party services"};
+    EXPECT_EQ(ran, expected);
+    EXPECT_NE(printed.find("Notification authorization ok, registering for remote notifications"),
+              std::string::npos);
+    EXPECT_NE(printed.find("register success"), std::string::npos);
+    EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
+
+    ran.clear();
+    defaults().setString("dark", "color");
+    platform::Dispatch::drainMain();
+    EXPECT_TRUE(ran.empty());
+    defaults().setString("ctrl+alt+s", "kTakeScreenshot");
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(ran, std::vector<std::string>{"shortcuts"});
+}
+
+TEST_F(LaunchTest, ThirdPartyServicesAreGatheredOnlyWhenOffered) {
+    recordSteps();
+    defaults().setBool(false, "offerThirdPartyServices");
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "third-party services"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "tests/Application/Shell/ShellFixture.h"
+
+namespace {
+
+using shelltest::ShellFixture;
+
+class MenuValidationTest : public ShellFixture {};
+
+TEST_F(MenuValidationTest, TheDefaultActionCheckMarkFollowsTheSetting) {
+    const char* const items[] = {
+        "setDefaultReplace:", "setDefaultCopy:", "setDefaultAppend:", "setDefaultPrepend:"};
+    const int values[] = {0, 1, 2, 3};
+    for (int chosen = 0; chosen < 4; ++chosen) {
+        ASSERT_TRUE(delegate->perform(items[chosen]));
+        EXPECT_EQ(platform::UserDefaults::standard().integerForKey("defaultAction"), values[chosen]);
+        for (int item = 0; item < 4; ++item) {
+            EXPECT_EQ(delegate->validateMenuItem(items[item]).checked, item == chosen) << items[item];
+        }
+    }
+}
+
+TEST_F(MenuValidationTest, EditorOptionsShowTheirSettings) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, "doesNotWrapLines");
+    defaults.setBool(true, "showsLineNumbers");
+    defaults.setBool(false, "showsInvisibleCharacters");
+
+    EXPECT_EQ(delegate->validateMenuItem("toggleWrapLines:").checked, false);
+    EXPECT_EQ(delegate->validateMenuItem("toggleLineNumbers:").checked, true);
+    EXPECT_EQ(delegate->validateMenuItem("toggleInvisibleCharacters:").checked, false);
+    delegate->isStreamingToMarked = true;
+    EXPECT_EQ(delegate->validateMenuItem("StreamToMarked:").checked, true);
+    EXPECT_TRUE(delegate->validateMenuItem("SortAscending:").enabled);
+    EXPECT_EQ(delegate->validateMenuItem("SortAscending:").checked, std::nullopt);
+
+    for (const char* key : {"doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters"}) {
+        defaults.removeObject(key);
+    }
+}
+
+TEST_F(MenuValidationTest, NewTextEmptiesTheNoteAsOneUndoableEdit) {
+    editor.setText(QStringLiteral("something"));
+    ASSERT_TRUE(delegate->perform("newText:"));
+    EXPECT_EQ(editor.string(), QString());
+    editor.view().undo();
+    EXPECT_EQ(editor.string(), QStringLiteral("something"));
+}
+
+TEST_F(MenuValidationTest, UnknownSelectorsAreRefused) {
+    EXPECT_FALSE(delegate->perform("noSuchThing:"));
+}
+
+}  // namespace

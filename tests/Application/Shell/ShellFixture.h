@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Shell/ShellTestDoubles.h"
+#include "tests/support/CommandRunner.h"
+
+namespace shelltest {
+
+// A delegate whose front editor is a plain editor in an offscreen window,
+// with the pasteboard, alerts and sounds recorded, and the settings the
+// result routine reads cleared.
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        for (const char* key : {"defaultAction", "disableSoundEffects"}) {
+            platform::UserDefaults::standard().removeObject(key);
+        }
+        delegate = std::make_unique<scrivloom::AppDelegate>();
+        delegate->setFrontEditorLookup(
+            [this]() -> scrivloom::NoteEditing* { return hasEditor ? &editor : nullptr; });
+    }
+    void TearDown() override {
+        delegate.reset();
+        support::resetCommandState();
+    }
+
+    // Runs `command` through the delegate's runner with `kind`.
+    std::shared_ptr<ScriptedCommand> run(
+        std::optional<QString> output, bool success,
+        scrivloom::CompletionKind kind = scrivloom::CompletionKind::SuccessOnly) {
+        auto command = std::make_shared<ScriptedCommand>();
+        command->output = std::move(output);
+        command->success = success;
+        delegate->runCommand(command, kind);
+        return command;
+    }
+
+    RecordingPlatform platform;
+    PlainNoteEditor editor;
+    bool hasEditor = true;
+    std::unique_ptr<scrivloom::AppDelegate> delegate;
+};
+
+}  // namespace shelltest

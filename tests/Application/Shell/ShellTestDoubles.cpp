@@ -1,0 +1,84 @@
+#include "tests/Application/Shell/ShellTestDoubles.h"
+
+#include <QVBoxLayout>
+
+namespace shelltest {
+
+PlainNoteEditor::PlainNoteEditor() : window_(std::make_unique<QWidget>()) {
+    view_ = new QPlainTextEdit(window_.get());
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(view_);
+}
+
+scrivloom::TextRange PlainNoteEditor::selectedRange() const {
+    const QTextCursor cursor = view_->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void PlainNoteEditor::select(qsizetype location, qsizetype length) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(static_cast<int>(location));
+    cursor.setPosition(static_cast<int>(location + length), QTextCursor::KeepAnchor);
+    view_->setTextCursor(cursor);
+}
+
+void PlainNoteEditor::insertText(const QString& text, scrivloom::TextRange range) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(static_cast<int>(range.location));
+    cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    view_->setTextCursor(cursor);
+}
+
+void PlainNoteEditor::replaceAllText(const QString& text) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    view_->setTextCursor(cursor);
+}
+
+int RecordingAlerts::runModal(const platform::Alert& alert) {
+    shown.push_back({alert, false, nullptr});
+    return 0;
+}
+
+void RecordingAlerts::beginSheet(const platform::Alert& alert, QWidget* window,
+                                 std::function<void(int)> completion) {
+    shown.push_back({alert, true, window});
+    if (completion) {
+        completion(0);
+    }
+}
+
+RecordingPlatform::RecordingPlatform()
+    : previousPasteboard_(platform::Pasteboard::setGeneral(pasteboard)),
+      previousAlerts_(platform::AlertPresenter::setCurrent(alerts)),
+      previousSounds_(platform::SoundPlayer::setCurrent(sounds)) {}
+
+RecordingPlatform::~RecordingPlatform() {
+    platform::Pasteboard::setGeneral(previousPasteboard_);
+    platform::AlertPresenter::setCurrent(previousAlerts_);
+    platform::SoundPlayer::setCurrent(previousSounds_);
+}
+
+void ScriptedCommand::run(Completion completion) {
+    inputs.push_back(text);
+    if (reachesWillRun) {
+        willRun();
+    }
+    if (completesAtOnce) {
+        if (completion) {
+            completion(output, success);
+        }
+        return;
+    }
+    pending_ = std::move(completion);
+}
+
+void ScriptedCommand::finish(std::optional<QString> text, bool succeeded) {
+    if (auto completion = std::exchange(pending_, {})) {
+        completion(std::move(text), succeeded);
+    }
+}
+
+}  // namespace shelltest

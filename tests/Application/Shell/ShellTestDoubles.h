@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextCursor>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Commands/Command.h"
+#include "Application/Shell/NoteEditing.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/SoundPlayer.h"
+
+namespace shelltest {
+
+// An editor over a real QPlainTextEdit in a real (offscreen) window, so
+// undo, selection and window lookups behave as in the application.
+class PlainNoteEditor : public scrivloom::NoteEditing {
+public:
+    PlainNoteEditor();
+
+    QString string() const override { return view_->toPlainText(); }
+    scrivloom::TextRange selectedRange() const override;
+    void insertText(const QString& text, scrivloom::TextRange range) override;
+    void replaceAllText(const QString& text) override;
+    void refreshHighlighting() override { ++highlightingRefreshes; }
+    QWidget* window() const override { return inWindow ? window_.get() : nullptr; }
+    void setEditable(bool editable) override { view_->setReadOnly(!editable); }
+
+    bool isEditable() const { return !view_->isReadOnly(); }
+    void setText(const QString& text) { view_->setPlainText(text); }
+    void select(qsizetype location, qsizetype length);
+    QPlainTextEdit& view() { return *view_; }
+
+    int highlightingRefreshes = 0;
+    bool inWindow = true;
+
+private:
+    std::unique_ptr<QWidget> window_;
+    QPlainTextEdit* view_ = nullptr;
+};
+
+// Records every alert and answers with the first button.
+class RecordingAlerts : public platform::AlertPresenter {
+public:
+    struct Shown {
+        platform::Alert alert;
+        bool asSheet = false;
+        QWidget* window = nullptr;
+    };
+    int runModal(const platform::Alert& alert) override;
+    void beginSheet(const platform::Alert& alert, QWidget* window,
+                    std::function<void(int)> completion) override;
+
+    std::vector<Shown> shown;
+};
+
+class RecordingSounds : public platform::SoundPlayer {
+public:
+    void play(const QString& name) override { played.push_back(name); }
+    std::vector<QString> played;
+};
+
+// Installs a memory pasteboard, the recording alerts and sounds for the
+// lifetime of the object and puts the previous ones back afterwards.
+class RecordingPlatform {
+public:
+    RecordingPlatform();
+    ~RecordingPlatform();
+
+    std::shared_ptr<platform::MemoryPasteboard> pasteboard = std::make_shared<platform::MemoryPasteboard>();
+    std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
+    std::shared_ptr<RecordingSounds> sounds = std::make_shared<RecordingSounds>();
+
+private:
+    std::shared_ptr<platform::Pasteboard> previousPasteboard_;
+    std::shared_ptr<platform::AlertPresenter> previousAlerts_;
+    std::shared_ptr<platform::SoundPlayer> previousSounds_;
+};
+
+// A command whose outcome the test chooses. It reaches willRun (unless told
+// not to) and completes at once, or later when the test calls finish().
+class ScriptedCommand : public scrivloom::Command {
+public:
+    QString title = QStringLiteral("Scripted Test Command");
+    std::optional<QString> output;
+    bool success = true;
+    bool completesAtOnce = true;
+    bool reachesWillRun = true;
+    // The input each run received, in order.
+    std::vector<QString> inputs;
+
+    QString name() const override { return title; }
+    void run(Completion completion) override;
+    // Completes a run that was told to wait.
+    void finish(std::optional<QString> text, bool succeeded);
+
+private:
+    Completion pending_;
+};
+
+}  // namespace shelltest
