@@ -1,0 +1,82 @@
+#include "Application/Shell/GlobalSpinnerView.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimerEvent>
+
+namespace scrivloom {
+
+namespace {
+constexpr int kFrameMilliseconds = 50;
+constexpr int kStepDegrees = 30;
+}  // namespace
+
+// The spinner holds its indicators weakly; this one forwards to the view
+// while the view exists.
+class GlobalSpinnerView::Indicator : public BusyIndicator {
+public:
+    explicit Indicator(GlobalSpinnerView* view) : view_(view) {}
+    void startAnimation() override {
+        if (view_) {
+            view_->startAnimation();
+        }
+    }
+    void stopAnimation() override {
+        if (view_) {
+            view_->stopAnimation();
+        }
+    }
+
+private:
+    QPointer<GlobalSpinnerView> view_;
+};
+
+GlobalSpinnerView::GlobalSpinnerView(QWidget* parent)
+    : QWidget(parent), indicator_(std::make_shared<Indicator>(this)) {
+    setToolTip(tr("Working…"));
+    GlobalSpinner::registerIndicator(indicator_);
+}
+
+GlobalSpinnerView::~GlobalSpinnerView() = default;
+
+QSize GlobalSpinnerView::sizeHint() const {
+    return {18, 18};
+}
+
+void GlobalSpinnerView::startAnimation() {
+    if (!animation_.isActive()) {
+        animation_.start(kFrameMilliseconds, this);
+    }
+    update();
+}
+
+void GlobalSpinnerView::stopAnimation() {
+    animation_.stop();
+    update();
+}
+
+void GlobalSpinnerView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != animation_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    angle_ = (angle_ + kStepDegrees) % 360;
+    update();
+}
+
+void GlobalSpinnerView::paintEvent(QPaintEvent*) {
+    if (!isAnimating()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 4;
+    const QRectF ring((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    QPen pen(palette().color(QPalette::WindowText), 2.0);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    // Qt counts arcs in sixteenths of a degree, anticlockwise.
+    painter.drawArc(ring, -angle_ * 16, 270 * 16);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,402 @@
+#include "Application/Shell/WindowController.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <map>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/GlobalSpinnerView.h"
+#include "Application/Shell/ToolbarIdentifiers.h"
+#include "Application/Shell/ToolbarImages.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+
+namespace {
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+struct ItemLook {
+    const char* label;
+    const char* paletteLabel;
+    const char* toolTip;
+    const char* selector;
+};
+
+const std::map<QString, ItemLook>& itemLooks() {
+    static const std::map<QString, ItemLook> looks = {
+        {ToolbarIdentifiers::links(), {"Link Mode", "Toggle Link Mode", nullptr, "toggleLinkMode:"}},
+        {ToolbarIdentifiers::floatWindow(),
+         {"Float Window", "Toggle Floating Window", "Toggle Floating Window", "toggleWindowFloat:"}},
+        {ToolbarIdentifiers::infoSidebar(), {"Info Panel", "Show/Hide Info", nullptr, "toggleInfoSidebar:"}},
+        {ToolbarIdentifiers::rearrange(),
+         {"Rearrange Text", "Rearrange Text", "Rearrange Text", "rearrangeText:"}},
+        {ToolbarIdentifiers::history(),
+         {"Command History", "Command History", "Command History", "showHistory:"}},
+    };
+    return looks;
+}
+
+std::string toolbarSettingsKey(const QString& identifier) {
+    return "ToolbarConfiguration " + identifier.toStdString();
+}
+
+}  // namespace
+
+WindowViewFactories& WindowController::viewFactories() {
+    static WindowViewFactories factories;
+    return factories;
+}
+
+WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Scrivloom"));
+    resize(960, 640);
+    split_ = new WindowSplitViewController(this);
+    setCentralWidget(split_);
+    spinner_ = new GlobalSpinnerView(this);
+}
+
+WindowController::~WindowController() = default;
+
+void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, QWidget* infoPanel) {
+    editor_ = editor;
+    split_->setItems(editorView, infoPanel);
+    buildToolbar();
+    validateToolbarItems();
+    split_->setInfoCollapsed(defaults().boolForKey("hideSideBar"));
+}
+
+NoteEditing* WindowController::textEditorViewController() {
+    return split_->detailItem() != nullptr ? editor_ : nullptr;
+}
+
+bool WindowController::isWindowFloating() {
+    const bool floating = defaults().boolForKey("FloatWindow");
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != floating) {
+        const bool wasVisible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+        // Changing a window flag hides the window on most platforms.
+        if (wasVisible) {
+            show();
+        }
+    }
+    return floating;
+}
+
+void WindowController::setWindowFloating(bool floating) {
+    defaults().setBool(floating, "FloatWindow");
+    isWindowFloating();
+}
+
+void WindowController::toggleLinkMode() {
+    QAction* item = toolbarItem(ToolbarIdentifiers::links());
+    if (item == nullptr) {
+        return;
+    }
+    const bool linkMode = !defaults().boolForKey("linkMode");
+    defaults().setBool(linkMode, "linkMode");
+    item->setIcon(
+        toolbarImage(linkMode ? QStringLiteral("link.circle.fill") : QStringLiteral("link.circle")));
+    if (auto* delegate = AppDelegate::shared()) {
+        if (NoteEditing* editor = delegate->currentTextEditorViewController()) {
+            editor->refreshHighlighting();
+        }
+    }
+    validateToolbarItems();
+}
+
+void WindowController::toggleWindowFloat() {
+    QAction* item = toolbarItem(ToolbarIdentifiers::floatWindow());
+    if (item == nullptr) {
+        return;
+    }
+    const bool floating = !isWindowFloating();
+    setWindowFloating(floating);
+    item->setIcon(toolbarImage(floating ? QStringLiteral("pin.circle.fill") : QStringLiteral("pin.circle")));
+    validateToolbarItems();
+}
+
+void WindowController::toggleInfoSidebar() {
+    split_->toggleInfoSidebar();
+    validateToolbarItems();
+}
+
+void WindowController::rearrangeText() {
+    if (isReorderingText_) {
+        saveReorder();
+        return;
+    }
+    NoteEditing* editor = textEditorViewController();
+    if (editor == nullptr) {
+        return;
+    }
+    if (!reorderTextViewController_) {
+        auto& make = viewFactories().makeReorderTextViewController;
+        if (!make) {
+            return;
+        }
+        reorderTextViewController_ = make();
+    }
+    reorderTextViewController_->setParagraphs(splitParagraphs(editor->string()));
+    // The table covers the editor exactly, edge to edge.
+    QWidget* table = reorderTextViewController_->view();
+    QWidget* editorView = split_->detailItem();
+    table->setParent(editorView);
+    table->setGeometry(editorView->rect());
+    table->show();
+    table->raise();
+    reorderTextViewController_->reloadData();
+    isReorderingText_ = true;
+    updateRearrangeImage();
+    validateToolbarItems();
+}
+
+void WindowController::saveReorder() {
+    NoteEditing* editor = textEditorViewController();
+    if (editor == nullptr || !reorderTextViewController_) {
+        return;
+    }
+    editor->replaceAllText(reorderTextViewController_->paragraphs().join(QString()));
+    cancelReorder();
+}
+
+void WindowController::cancelReorder() {
+    if (reorderTextViewController_) {
+        reorderTextViewController_->view()->hide();
+    }
+    isReorderingText_ = false;
+    updateRearrangeImage();
+    validateToolbarItems();
+}
+
+void WindowController::showHistory(QWidget* sender) {
+    auto* button = qobject_cast<QToolButton*>(sender);
+    if (button == nullptr) {
+        return;
+    }
+    if (!historyViewController_) {
+        auto& make = viewFactories().makeHistoryViewController;
+        if (!make) {
+            return;
+        }
+        historyViewController_ = make();
+    }
+    if (!historyPopover_) {
+        // A popup closes by itself when the user clicks outside it.
+        historyPopover_ = new QWidget(this, Qt::Popup);
+        auto* layout = new QVBoxLayout(historyPopover_);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    historyPopover_->layout()->addWidget(historyViewController_);
+    historyPopover_->adjustSize();
+    historyPopover_->move(button->mapToGlobal(QPoint(0, button->height())));
+    historyPopover_->show();
+}
+
+bool WindowController::perform(std::string_view selector, QWidget* sender) {
+    if (selector == "toggleLinkMode:") {
+        toggleLinkMode();
+    } else if (selector == "toggleWindowFloat:") {
+        toggleWindowFloat();
+    } else if (selector == "toggleInfoSidebar:") {
+        toggleInfoSidebar();
+    } else if (selector == "rearrangeText:") {
+        rearrangeText();
+    } else if (selector == "saveReorder:") {
+        saveReorder();
+    } else if (selector == "cancelReorder:") {
+        cancelReorder();
+    } else if (selector == "showHistory:") {
+        showHistory(sender);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> WindowController::menuItemCheckState(std::string_view selector) {
+    if (selector == "toggleWindowFloat:") {
+        return isWindowFloating();
+    }
+    if (selector == "toggleLinkMode:") {
+        return defaults().boolForKey("linkMode");
+    }
+    return std::nullopt;
+}
+
+QStringList WindowController::toolbarItemIdentifiers() const {
+    const auto stored = defaults().objectForKey(toolbarSettingsKey(mainWindowToolbarIdentifier));
+    const auto* list = stored ? stored->get<platform::PlistArray>() : nullptr;
+    if (list == nullptr) {
+        return ToolbarIdentifiers::defaults();
+    }
+    QStringList identifiers;
+    for (const auto& value : *list) {
+        if (const auto* text = value.get<std::string>()) {
+            const QString identifier = QString::fromStdString(*text);
+            if (ToolbarIdentifiers::allowed().contains(identifier)) {
+                identifiers.append(identifier);
+            }
+        }
+    }
+    return identifiers;
+}
+
+void WindowController::setToolbarItemIdentifiers(const QStringList& identifiers) {
+    platform::PlistArray stored;
+    for (const QString& identifier : identifiers) {
+        if (ToolbarIdentifiers::allowed().contains(identifier)) {
+            stored.emplace_back(identifier.toStdString());
+        }
+    }
+    defaults().setValue(platform::PlistValue(std::move(stored)),
+                        toolbarSettingsKey(mainWindowToolbarIdentifier));
+    buildToolbar();
+    validateToolbarItems();
+}
+
+QAction* WindowController::toolbarItem(const QString& identifier) const {
+    if (toolbar_ == nullptr) {
+        return nullptr;
+    }
+    for (QAction* action : toolbar_->actions()) {
+        if (action->objectName() == identifier) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void WindowController::buildToolbar() {
+    if (toolbar_ == nullptr) {
+        toolbar_ = addToolBar(QStringLiteral("Toolbar"));
+        toolbar_->setObjectName(mainWindowToolbarIdentifier);
+        toolbar_->setMovable(false);
+        toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        toolbar_->setIconSize(QSize(22, 22));
+        toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(toolbar_, &QToolBar::customContextMenuRequested, this, &WindowController::showToolbarMenu);
+    }
+    spinner_->setParent(nullptr);
+    toolbar_->clear();
+    for (const QString& identifier : toolbarItemIdentifiers()) {
+        if (identifier == ToolbarIdentifiers::flexibleSpace()) {
+            auto* space = new QWidget(toolbar_);
+            space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            toolbar_->addWidget(space)->setObjectName(identifier);
+            continue;
+        }
+        if (identifier == ToolbarIdentifiers::space()) {
+            auto* space = new QWidget(toolbar_);
+            space->setFixedWidth(16);
+            toolbar_->addWidget(space)->setObjectName(identifier);
+            continue;
+        }
+        if (identifier == ToolbarIdentifiers::sidebarTrackingSeparator()) {
+            toolbar_->addSeparator()->setObjectName(identifier);
+            continue;
+        }
+        const ItemLook& look = itemLooks().at(identifier);
+        auto* item = new QAction(tr(look.label), toolbar_);
+        item->setObjectName(identifier);
+        item->setIconText(tr(look.label));
+        item->setWhatsThis(tr(look.paletteLabel));
+        if (look.toolTip != nullptr) {
+            item->setToolTip(tr(look.toolTip));
+        }
+        const std::string selector = look.selector;
+        toolbar_->addAction(item);
+        QWidget* button = toolbar_->widgetForAction(item);
+        connect(item, &QAction::triggered, this, [this, selector, button] { perform(selector, button); });
+    }
+    toolbar_->addWidget(spinner_);
+    const bool linkMode = defaults().boolForKey("linkMode");
+    const bool floating = defaults().boolForKey("FloatWindow");
+    const std::pair<QString, QString> images[] = {
+        {ToolbarIdentifiers::links(), linkMode ? "link.circle.fill" : "link.circle"},
+        {ToolbarIdentifiers::floatWindow(), floating ? "pin.circle.fill" : "pin.circle"},
+        {ToolbarIdentifiers::infoSidebar(), "sidebar.right"},
+        {ToolbarIdentifiers::history(), "clock"},
+    };
+    for (const auto& [identifier, image] : images) {
+        if (QAction* item = toolbarItem(identifier)) {
+            item->setIcon(toolbarImage(image));
+        }
+    }
+    updateRearrangeImage();
+}
+
+void WindowController::updateRearrangeImage() {
+    if (QAction* item = toolbarItem(ToolbarIdentifiers::rearrange())) {
+        item->setIcon(toolbarImage(isReorderingText_ ? QStringLiteral("checkmark.seal.fill")
+                                                     : QStringLiteral("text.append")));
+    }
+}
+
+void WindowController::validateToolbarItems() {
+    const bool floating = isWindowFloating();
+    const bool linkMode = defaults().boolForKey("linkMode");
+    if (QAction* item = toolbarItem(ToolbarIdentifiers::links())) {
+        item->setToolTip(linkMode ? tr("Disables any links found in your text")
+                                  : tr("Detects links in your text and makes them clickable"));
+    }
+    if (QAction* item = toolbarItem(ToolbarIdentifiers::floatWindow())) {
+        item->setToolTip(floating ? tr("Allow Scrivloom to hide behind other windows")
+                                  : tr("Keep Scrivloom on top of other all windows"));
+    }
+    if (QAction* item = toolbarItem(ToolbarIdentifiers::rearrange())) {
+        item->setToolTip(isReorderingText_ ? tr("Save your rearranged text")
+                                           : tr("Rearrange lines in your text using drag and drop"));
+    }
+    for (const QString& identifier :
+         {ToolbarIdentifiers::infoSidebar(), ToolbarIdentifiers::sidebarTrackingSeparator()}) {
+        if (QAction* item = toolbarItem(identifier)) {
+            const ToolbarItemState state = split_->validateToolbarItem(identifier);
+            item->setEnabled(state.enabled);
+            if (state.toolTip) {
+                item->setToolTip(*state.toolTip);
+            }
+        }
+    }
+}
+
+void WindowController::showToolbarMenu(const QPoint& position) {
+    QMenu menu(this);
+    const QStringList shown = toolbarItemIdentifiers();
+    for (const auto& [identifier, look] : itemLooks()) {
+        QAction* choice = menu.addAction(tr(look.paletteLabel));
+        choice->setCheckable(true);
+        choice->setChecked(shown.contains(identifier));
+        connect(choice, &QAction::toggled, this, [this, identifier = identifier](bool show) {
+            QStringList items = toolbarItemIdentifiers();
+            if (show) {
+                items.append(identifier);
+            } else {
+                items.removeAll(identifier);
+            }
+            setToolbarItemIdentifiers(items);
+        });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(tr("Restore Default Items")), &QAction::triggered, this,
+            [this] { setToolbarItemIdentifiers(ToolbarIdentifiers::defaults()); });
+    menu.exec(toolbar_->mapToGlobal(position));
+}
+
+void WindowController::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The platform validates toolbar items as the window becomes active, so
+    // a setting changed elsewhere shows up then.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        validateToolbarItems();
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/ParagraphRearranging.h"
+#include "Application/Shell/WindowSplitViewController.h"
+
+class QAction;
+class QToolBar;
+class QToolButton;
+
+namespace scrivloom {
+
+class GlobalSpinnerView;
+
+// The main window: the editor split view as content, a toolbar the user
+// arranges (which items it shows is kept under the toolbar's identifier), the
+// busy indicator, and the window-level toggles (floating, link mode), the
+// paragraph rearranging over the editor and the command history popover.
+// Main thread only.
+class WindowController : public QMainWindow, public EditorWindow {
+    Q_OBJECT
+
+public:
+    explicit WindowController(QWidget* parent = nullptr);
+    ~WindowController() override;
+
+    // The toolbar's identifier, also the settings key of its arrangement.
+    const QString mainWindowToolbarIdentifier = QStringLiteral("MainWindowToolbar");
+
+    // Puts `editorView` (whose editing interface is `editor`) first in the
+    // split view and `infoPanel` last, then runs the window's load: the
+    // toolbar is built and validated, and the info panel collapsed when
+    // "hideSideBar" is set.
+    void windowDidLoad(QWidget* editorView, NoteEditing* editor, QWidget* infoPanel);
+
+    WindowSplitViewController* splitViewController() const { return split_; }
+    NoteEditing* textEditorViewController() override;
+    GlobalSpinnerView* spinner() const { return spinner_; }
+
+    // Reading applies the setting "FloatWindow" to the window (on top of
+    // other windows or not); setting stores it and applies it.
+    bool isWindowFloating();
+    void setWindowFloating(bool floating);
+
+    // ----- Actions (the toolbar and the main menu send them)
+
+    void toggleLinkMode();
+    void toggleWindowFloat();
+    void toggleInfoSidebar();
+    void rearrangeText();
+    void saveReorder();
+    void cancelReorder();
+    // Shows the history popover under `sender` when that is a toolbar button.
+    void showHistory(QWidget* sender);
+    bool isReorderingText() const { return isReorderingText_; }
+
+    // Runs one of the actions above by its selector; false for others.
+    bool perform(std::string_view selector, QWidget* sender = nullptr);
+    // The check mark of the window's menu items (floating, link mode).
+    std::optional<bool> menuItemCheckState(std::string_view selector);
+
+    // ----- Toolbar
+
+    // The identifiers shown, in order: the saved arrangement (unknown
+    // identifiers dropped), or the default items when none is saved.
+    QStringList toolbarItemIdentifiers() const;
+    // Shows `identifiers` (allowed ones only) and keeps the arrangement.
+    void setToolbarItemIdentifiers(const QStringList& identifiers);
+    // The toolbar's action for `identifier`, or null when it is not shown.
+    QAction* toolbarItem(const QString& identifier) const;
+    // Brings images and tooltips in step with the settings and applies the
+    // floating level.
+    void validateToolbarItems();
+
+    // The views this window shows on demand (installed by their parts).
+    static WindowViewFactories& viewFactories();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void updateRearrangeImage();
+    void showToolbarMenu(const QPoint& position);
+
+    WindowSplitViewController* split_ = nullptr;
+    NoteEditing* editor_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    GlobalSpinnerView* spinner_ = nullptr;
+    std::unique_ptr<ParagraphRearranging> reorderTextViewController_;
+    bool isReorderingText_ = false;
+    QPointer<QWidget> historyViewController_;
+    QPointer<QWidget> historyPopover_;
+};
+
+}  // namespace scrivloom

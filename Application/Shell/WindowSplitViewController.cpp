@@ -1,0 +1,52 @@
+#include "Application/Shell/WindowSplitViewController.h"
+
+#include "Application/Shell/ToolbarIdentifiers.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+
+WindowSplitViewController::WindowSplitViewController(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+    setChildrenCollapsible(false);
+    // The divider needs no extra grab area beyond its own handle.
+    setHandleWidth(1);
+}
+
+void WindowSplitViewController::setItems(QWidget* detail, QWidget* info) {
+    detailItem_ = detail;
+    infoItem_ = info;
+    addWidget(detail);
+    addWidget(info);
+    setStretchFactor(indexOf(detail), 1);
+    setStretchFactor(indexOf(info), 0);
+}
+
+bool WindowSplitViewController::isInfoCollapsed() const {
+    return infoItem_ == nullptr || infoItem_->isHidden();
+}
+
+void WindowSplitViewController::setInfoCollapsed(bool collapsed) {
+    if (infoItem_ != nullptr) {
+        infoItem_->setHidden(collapsed);
+    }
+}
+
+void WindowSplitViewController::toggleInfoSidebar() {
+    setInfoCollapsed(!isInfoCollapsed());
+    platform::UserDefaults::standard().setBool(isInfoCollapsed(), "hideSideBar");
+}
+
+bool WindowSplitViewController::isSidebarCollapsed() const {
+    return count() > 0 && widget(0)->isHidden();
+}
+
+ToolbarItemState WindowSplitViewController::validateToolbarItem(const QString& identifier) const {
+    if (identifier == ToolbarIdentifiers::sidebarTrackingSeparator()) {
+        return {true, isSidebarCollapsed() ? tr("Show sidebar") : tr("Hide sidebar")};
+    }
+    if (identifier == ToolbarIdentifiers::infoSidebar()) {
+        return {true, isInfoCollapsed() ? tr("Show info panel") : tr("Hide info panel")};
+    }
+    return {false, std::nullopt};
+}
+
+}  // namespace scrivloom

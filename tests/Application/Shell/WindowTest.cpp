@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "Application/Shell/GlobalSpinnerView.h"
+#include "Application/Shell/ToolbarIdentifiers.h"
+#include "Application/Shell/WindowController.h"
+#include "tests/Application/Shell/ShellFixture.h"
+
+namespace {
+
+using scrivloom::GlobalSpinner;
+using scrivloom::WindowController;
+namespace Identifiers = scrivloom::ToolbarIdentifiers;
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+// A rearranging table that keeps the paragraphs it was given, which the test
+// reorders as a drag would.
+class ListRearranging : public scrivloom::ParagraphRearranging {
+public:
+    QWidget* view() override { return &view_; }
+    void setParagraphs(const QStringList& paragraphs) override { paragraphs_ = paragraphs; }
+    QStringList paragraphs() const override { return paragraphs_; }
+    void reloadData() override { ++reloads; }
+
+    QStringList paragraphs_;
+    int reloads = 0;
+
+private:
+    QLabel view_;
+};
+
+class WindowTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        for (const char* key :
+             {"FloatWindow", "linkMode", "hideSideBar", "ToolbarConfiguration MainWindowToolbar"}) {
+            defaults().removeObject(key);
+        }
+        window = std::make_unique<WindowController>();
+        delegate->setFrontEditorLookup({});
+    }
+    void TearDown() override {
+        window.reset();
+        WindowController::viewFactories() = {};
+        ShellFixture::TearDown();
+    }
+
+    // A window whose editor is `editor`, shown over `editorView`.
+    void load() { window->windowDidLoad(new QPlainTextEdit, &editor, new QLabel(QStringLiteral("info"))); }
+
+    std::unique_ptr<WindowController> window;
+};
+
+TEST_F(WindowTest, TheFrontEditorIsFoundThroughTheWindowsSplitView) {
+    load();
+    window->show();
+    EXPECT_EQ(delegate->currentTextEditorViewController(), &editor);
+    window->hide();
+    window.reset();
+    EXPECT_EQ(delegate->currentTextEditorViewController(), nullptr);
+}
+
+TEST_F(WindowTest, TheToolbarShowsTheDefaultItemsAndKeepsTheUsersArrangement) {
+    load();
+    EXPECT_EQ(window->toolbarItemIdentifiers(), Identifiers::defaults());
+    for (const QString& identifier : {Identifiers::rearrange(), Identifiers::links(), Identifiers::history(),
+                                      Identifiers::floatWindow(), Identifiers::infoSidebar()}) {
+        ASSERT_NE(window->toolbarItem(identifier), nullptr) << identifier.toStdString();
+    }
+    EXPECT_EQ(window->toolbarItem(Identifiers::floatWindow())->toolTip(),
+              QStringLiteral("Keep Scrivloom on top of other all windows"));
+
+    window->setToolbarItemIdentifiers(
+        {Identifiers::history(), QStringLiteral("org.example.Unknown"), Identifiers::infoSidebar()});
+    WindowController second;
+    second.windowDidLoad(new QPlainTextEdit, &editor, new QLabel);
+    EXPECT_EQ(second.toolbarItemIdentifiers(),
+              (QStringList{Identifiers::history(), Identifiers::infoSidebar()}));
+    EXPECT_EQ(second.toolbarItem(Identifiers::floatWindow()), nullptr);
+}
+
+TEST_F(WindowTest, FloatingFollowsTheSettingAndWithoutItsItemTheToggleChangesNothing) {
+    load();
+    window->perform("toggleWindowFloat:");
+    EXPECT_TRUE(defaults().boolForKey("FloatWindow"));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->menuItemCheckState("toggleWindowFloat:"), true);
+    EXPECT_EQ(window->toolbarItem(Identifiers::floatWindow())->toolTip(),
+              QStringLiteral("Allow Scrivloom to hide behind other windows"));
+
+    defaults().setBool(false, "FloatWindow");
+    window->validateToolbarItems();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    window->setToolbarItemIdentifiers({Identifiers::history()});
+    window->perform("toggleWindowFloat:");
+    window->perform("toggleLinkMode:");
+    EXPECT_FALSE(defaults().boolForKey("FloatWindow"));
+    EXPECT_FALSE(defaults().boolForKey("linkMode"));
+}
+
+TEST_F(WindowTest, LinkModeFlipsTheSettingAndRefreshesTheEditor) {
+    load();
+    window->show();
+    window->perform("toggleLinkMode:");
+    EXPECT_TRUE(defaults().boolForKey("linkMode"));
+    EXPECT_EQ(editor.highlightingRefreshes, 1);
+    EXPECT_EQ(window->menuItemCheckState("toggleLinkMode:"), true);
+    EXPECT_EQ(window->toolbarItem(Identifiers::links())->toolTip(),
+              QStringLiteral("Disables any links found in your text"));
+}
+
+TEST_F(WindowTest, TwoInfoPanelTogglesBringThePanelBack) {
+    defaults().setBool(true, "hideSideBar");
+    load();
+    auto* split = window->splitViewController();
+    EXPECT_TRUE(split->isInfoCollapsed());
+
+    window->perform("toggleInfoSidebar:");
+    EXPECT_FALSE(split->isInfoCollapsed());
+    EXPECT_FALSE(defaults().boolForKey("hideSideBar"));
+    EXPECT_EQ(window->toolbarItem(Identifiers::infoSidebar())->toolTip(), QStringLiteral("Hide info panel"));
+    window->perform("toggleInfoSidebar:");
+    window->perform("toggleInfoSidebar:");
+    EXPECT_FALSE(split->isInfoCollapsed());
+    EXPECT_FALSE(defaults().boolForKey("hideSideBar"));
+
+    EXPECT_FALSE(split->validateToolbarItem(Identifiers::history()).enabled);
+    EXPECT_EQ(split->validateToolbarItem(Identifiers::history()).toolTip, std::nullopt);
+}
+
+TEST_F(WindowTest, RearrangingJoinsTheParagraphsAsHeldAndASecondPressSaves) {
+    auto rearranging = std::make_unique<ListRearranging>();
+    ListRearranging* table = rearranging.get();
+    WindowController::viewFactories().makeReorderTextViewController = [&rearranging] {
+        return std::move(rearranging);
+    };
+    load();
+    editor.setText(QStringLiteral("one\ntwo\nthree"));
+
+    window->perform("rearrangeText:");
+    ASSERT_TRUE(window->isReorderingText());
+    EXPECT_EQ(table->paragraphs_, (QStringList{"one\n", "two\n", "three"}));
+    EXPECT_EQ(table->reloads, 1);
+    EXPECT_EQ(window->toolbarItem(Identifiers::rearrange())->toolTip(),
+              QStringLiteral("Save your rearranged text"));
+
+    table->paragraphs_ = {"three", "two\n", "one\n"};
+    window->perform("rearrangeText:");
+
+    EXPECT_FALSE(window->isReorderingText());
+    EXPECT_EQ(editor.string(), QStringLiteral("threetwo\none\n"));
+    editor.view().undo();
+    EXPECT_EQ(editor.string(), QStringLiteral("one\ntwo\nthree"));
+}
+
+TEST(SplitParagraphs, EachParagraphKeepsItsOwnBreak) {
+    const QString lineSeparator(QChar(0x2028));
+    const QString paragraphSeparator(QChar(0x2029));
+    EXPECT_EQ(
+        scrivloom::splitParagraphs(QStringLiteral("a\r\nb\rc\n\nd") + lineSeparator + QStringLiteral("e") +
+                                   paragraphSeparator + QStringLiteral("f")),
+        (QStringList{"a\r\n", "b\r", "c\n", "\n",
+                     QStringLiteral("d") + lineSeparator + QStringLiteral("e") + paragraphSeparator, "f"}));
+    EXPECT_EQ(scrivloom::splitParagraphs(QString()), QStringList());
+    EXPECT_EQ(scrivloom::splitParagraphs(QStringLiteral("x\n")), QStringList{"x\n"});
+}
+
+TEST_F(WindowTest, CancellingRearrangingLeavesTheNote) {
+    auto rearranging = std::make_unique<ListRearranging>();
+    ListRearranging* table = rearranging.get();
+    WindowController::viewFactories().makeReorderTextViewController = [&rearranging] {
+        return std::move(rearranging);
+    };
+    load();
+    editor.setText(QStringLiteral("a\nb"));
+    window->perform("rearrangeText:");
+    table->paragraphs_ = {"b", "a\n"};
+
+    window->perform("cancelReorder:");
+
+    EXPECT_FALSE(window->isReorderingText());
+    EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
+}
+
+TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
+    int made = 0;
+    WindowController::viewFactories().makeHistoryViewController = [&made] {
+        ++made;
+        return new QLabel(QStringLiteral("history"));
+    };
+    load();
+    window->show();
+    window->showHistory(nullptr);
+    EXPECT_EQ(made, 0);
+
+    QToolButton button(window.get());
+    window->showHistory(&button);
+    EXPECT_EQ(made, 1);
+    window->showHistory(&button);
+    EXPECT_EQ(made, 1) << "the history list is made once and kept";
+}
+
+TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWay) {
+    load();
+    auto* spinner = window->spinner();
+    GlobalSpinner::start(true);
+    GlobalSpinner::start(true);
+    EXPECT_TRUE(spinner->isAnimating());
+    GlobalSpinner::stop();
+    EXPECT_TRUE(spinner->isAnimating());
+    GlobalSpinner::stop();
+    EXPECT_FALSE(spinner->isAnimating());
+}
+
+}  // namespace
