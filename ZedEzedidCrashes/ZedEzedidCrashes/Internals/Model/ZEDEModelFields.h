@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDECoding.h"
+
+namespace zedezedid {
+
+// Field helpers shared by the crash models: optional numbers, lists of
+// nested model objects, and their JSON, equality and archive forms. Absent
+// stays absent everywhere; an empty list stays an empty list.
+
+template <typename T>
+using ZEDEObjectList = std::optional<std::vector<std::shared_ptr<T>>>;
+
+inline void ZEDEPutString(ZEDEJson& json, const char* key, const std::optional<std::string>& value) {
+    if (value) {
+        json[key] = *value;
+    }
+}
+
+inline void ZEDEPutNumber(ZEDEJson& json, const char* key, const std::optional<std::int64_t>& value) {
+    if (value) {
+        json[key] = *value;
+    }
+}
+
+template <typename T>
+void ZEDEPutObject(ZEDEJson& json, const char* key, const std::shared_ptr<T>& value) {
+    if (value) {
+        json[key] = value->serializeToDictionary();
+    }
+}
+
+template <typename T>
+void ZEDEPutObjectList(ZEDEJson& json, const char* key, const ZEDEObjectList<T>& list) {
+    if (!list) {
+        return;
+    }
+    ZEDEJson array = ZEDEJson::array();
+    for (const auto& item : *list) {
+        array.push_back(item ? item->serializeToDictionary() : ZEDEJson());
+    }
+    json[key] = std::move(array);
+}
+
+template <typename T>
+bool ZEDEObjectListsEqual(const ZEDEObjectList<T>& a, const ZEDEObjectList<T>& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    if (a->size() != b->size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a->size(); ++i) {
+        if (!ZEDEObjectsEqual((*a)[i], (*b)[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline void ZEDEEncodeNumber(ZEDECoder& coder, const char* key, const std::optional<std::int64_t>& value) {
+    if (value) {
+        coder.encodeInt64(key, *value);
+    }
+}
+
+inline std::optional<std::int64_t> ZEDEDecodeNumber(ZEDEDecoder& coder, const char* key) {
+    if (coder.archivedValue(key) == nullptr) {
+        return std::nullopt;
+    }
+    return coder.decodeInt64(key);
+}
+
+template <typename T>
+void ZEDEEncodeObjectList(ZEDECoder& coder, const char* key, const ZEDEObjectList<T>& list) {
+    if (!list) {
+        return;
+    }
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& item : *list) {
+        if (item) {
+            array.push_back(ZEDECoder::archivedObject(*item, coder));
+        }
+    }
+    coder.encodeArchivedValue(key, std::move(array));
+}
+
+template <typename T>
+ZEDEObjectList<T> ZEDEDecodeObjectList(ZEDEDecoder& coder, const char* key) {
+    const nlohmann::json* archived = coder.archivedValue(key);
+    if (archived == nullptr) {
+        return std::nullopt;
+    }
+    if (!archived->is_array()) {
+        coder.failWrongType(key);
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<T>> list;
+    for (const nlohmann::json& item : *archived) {
+        auto typed = std::dynamic_pointer_cast<T>(ZEDEDecoder::objectFromArchived(item, coder));
+        if (!typed) {
+            coder.failWrongType(key);
+            return std::nullopt;
+        }
+        list.push_back(std::move(typed));
+    }
+    return list;
+}
+
+}  // namespace zedezedid
