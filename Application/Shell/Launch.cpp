@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/AppDelegate.h"
@@ -39,6 +40,44 @@ void sendFirstLaunchNotice() {
     platform::Dispatch::global().async([address] { platform::Http::get(address); });
 }
 
+const char* kindName(const platform::PlistValue& value) {
+    if (value.is<bool>() || value.is<std::int64_t>() || value.is<double>()) {
+        return "a number";
+    }
+    if (value.is<std::string>()) {
+        return "text";
+    }
+    if (value.is<platform::PlistArray>()) {
+        return "a list";
+    }
+    if (value.is<platform::PlistDict>()) {
+        return "a dictionary";
+    }
+    if (value.is<platform::PlistDate>()) {
+        return "a date";
+    }
+    return "data";
+}
+
+// A setting stored as another kind of value than its default cannot mean
+// what the user wanted; they hear about it once per launch, and the stored
+// value is kept so that nothing they set is lost.
+void reportMistypedSettings(const platform::PlistDict& registered) {
+    const auto current = platform::UserDefaults::standard().dictionaryRepresentation();
+    for (const auto& [key, registeredValue] : registered) {
+        const auto stored = current.find(key);
+        if (stored == current.end()) {
+            continue;
+        }
+        const char* expected = kindName(registeredValue);
+        const char* found = kindName(stored->second);
+        if (std::string_view(expected) != found) {
+            std::cerr << "Scrivloom: the setting \"" << key << "\" holds " << found << " where " << expected
+                      << " belongs." << std::endl;
+        }
+    }
+}
+
 }  // namespace
 
 bool AppDelegate::registerDefaults() {
@@ -54,6 +93,7 @@ bool AppDelegate::registerDefaults() {
         return false;
     }
     platform::UserDefaults::standard().registerDefaults(*defaults);
+    reportMistypedSettings(*defaults);
     return true;
 }
 

@@ -84,6 +84,25 @@ TEST_F(LaunchTest, AMissingOrDamagedDefaultsFileIsReportedAndRegistersNothing) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be read"), std::string::npos);
 }
 
+TEST_F(LaunchTest, StoredSettingsOfAnotherKindThanTheirDefaultAreNamedAndKept) {
+    defaults().setString("banana", "defaultAction");
+    defaults().setInteger(1, "linkMode");
+    defaults().setValue(platform::PlistValue(platform::PlistArray{}), "color");
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(delegate->registerDefaults());
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(said.find("\"defaultAction\" holds text where a number belongs"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"color\" holds a list where text belongs"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\"linkMode\""), std::string::npos) << "a number is read as a switch";
+    EXPECT_EQ(defaults().stringForKey("defaultAction"), std::string("banana"));
+    EXPECT_EQ(scrivloom::AppDelegate::defaultAction(), 0);
+    for (const char* key : {"defaultAction", "linkMode", "color"}) {
+        defaults().removeObject(key);
+    }
+}
+
 TEST_F(LaunchTest, TheFirstLaunchSendsOneNoticeToTheConfiguredAddressOnly) {
     support::LocalHttpServer server;
     server.setHandler("/notices/saleNotify.php", support::LocalHttpServer::Reply{200, {}, "ok"});
