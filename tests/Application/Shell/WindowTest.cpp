@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "Application/Shell/ActionTable.h"
 #include "Application/Shell/GlobalSpinnerView.h"
+#include "Application/Shell/MainMenu.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/WindowController.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -219,6 +223,47 @@ TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWay) {
     EXPECT_TRUE(spinner->isAnimating());
     GlobalSpinner::stop();
     EXPECT_FALSE(spinner->isAnimating());
+}
+
+class MainMenuTest : public WindowTest {};
+
+TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
+    load();
+    window->show();
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    editor.setText(QStringLiteral("b\na"));
+
+    QAction* sort = scrivloom::menuItem(menuBar, "SortAscending:");
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->text(), QStringLiteral("Sort Ascending"));
+    sort->trigger();
+    EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
+
+    QAction* repeat = scrivloom::menuItem(menuBar, "repeatLastCommand:");
+    QAction* append = scrivloom::menuItem(menuBar, "setDefaultAppend:");
+    QAction* floating = scrivloom::menuItem(menuBar, "toggleWindowFloat:");
+    append->trigger();
+    floating->trigger();
+    for (QAction* item : {repeat, append, floating}) {
+        emit qobject_cast<QMenu*>(item->parent())->aboutToShow();
+    }
+    EXPECT_EQ(repeat->text(), QStringLiteral("Repeat Sort Ascending"));
+    EXPECT_TRUE(append->isChecked());
+    EXPECT_FALSE(scrivloom::menuItem(menuBar, "setDefaultReplace:")->isChecked());
+    EXPECT_TRUE(floating->isChecked());
+    EXPECT_TRUE(defaults().boolForKey("FloatWindow"));
+    defaults().removeObject("defaultAction");
+}
+
+TEST_F(MainMenuTest, EveryCommandOfTheTableHasOneMenuItem) {
+    load();
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    for (const auto& action : scrivloom::actionTable()) {
+        const auto items = menuBar.findChildren<QAction*>(QString::fromStdString(action.selector));
+        EXPECT_EQ(items.size(), 1) << action.selector;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "Application/Shell/MainMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/WindowController.h"
+
+namespace scrivloom {
+
+namespace {
+
+QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, AppDelegate& delegate,
+                 WindowController& window, const QKeySequence& shortcut = {}) {
+    QAction* item = menu.addAction(title);
+    item->setObjectName(QString::fromStdString(selector));
+    item->setShortcut(shortcut);
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    QPointer<WindowController> weakWindow(&window);
+    QObject::connect(item, &QAction::triggered, item, [weakDelegate, weakWindow, selector] {
+        if (weakWindow && weakWindow->perform(selector)) {
+            return;
+        }
+        if (weakDelegate) {
+            weakDelegate->perform(selector);
+        }
+    });
+    return item;
+}
+
+// Check marks and titles as the menu opens, from the window for its own
+// toggles and from the delegate for everything else.
+void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window) {
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    QPointer<WindowController> weakWindow(&window);
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, weakDelegate, weakWindow] {
+        if (!weakDelegate || !weakWindow) {
+            return;
+        }
+        for (QAction* item : menu.actions()) {
+            const std::string selector = item->objectName().toStdString();
+            if (selector.empty()) {
+                continue;
+            }
+            MenuItemState state = weakDelegate->validateMenuItem(selector);
+            if (const auto checked = weakWindow->menuItemCheckState(selector)) {
+                state.checked = checked;
+            }
+            item->setEnabled(state.enabled);
+            item->setCheckable(state.checked.has_value());
+            if (state.checked) {
+                item->setChecked(*state.checked);
+            }
+            if (state.title) {
+                item->setText(*state.title);
+            }
+        }
+    });
+}
+
+void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
+    addItem(*menu, QObject::tr("New Text"), "newText:", delegate, window, QKeySequence::New);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    validateOnOpen(*menu, delegate, window);
+}
+
+void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    QMenu* menu = menuBar.addMenu(QObject::tr("&Edit"));
+    addItem(*menu, QObject::tr("Repeat"), "repeatLastCommand:", delegate, window,
+            QKeySequence(Qt::CTRL | Qt::Key_R));
+    menu->addSeparator();
+    QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
+    addItem(*results, QObject::tr("Replace Text"), "setDefaultReplace:", delegate, window);
+    addItem(*results, QObject::tr("Copy to Clipboard"), "setDefaultCopy:", delegate, window);
+    addItem(*results, QObject::tr("Insert After"), "setDefaultAppend:", delegate, window);
+    addItem(*results, QObject::tr("Insert Before"), "setDefaultPrepend:", delegate, window);
+    validateOnOpen(*menu, delegate, window);
+    validateOnOpen(*results, delegate, window);
+}
+
+void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    for (const MenuGroup group : menuGroups()) {
+        QMenu* menu = menuBar.addMenu(menuGroupTitle(group));
+        for (const Action& action : actionTable()) {
+            if (action.menu == group) {
+                const QString title =
+                    action.hasCatalogueRow() ? action.paletteName : action.makeCommand()->name();
+                addItem(*menu, title, action.selector, delegate, window);
+            }
+        }
+        validateOnOpen(*menu, delegate, window);
+    }
+}
+
+void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    QMenu* menu = menuBar.addMenu(QObject::tr("&Window"));
+    addItem(*menu, QObject::tr("Float on Top"), "toggleWindowFloat:", delegate, window);
+    addItem(*menu, QObject::tr("Link Mode"), "toggleLinkMode:", delegate, window);
+    addItem(*menu, QObject::tr("Show/Hide Info"), "toggleInfoSidebar:", delegate, window);
+    addItem(*menu, QObject::tr("Rearrange Text"), "rearrangeText:", delegate, window);
+    validateOnOpen(*menu, delegate, window);
+}
+
+void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    QMenu* menu = menuBar.addMenu(QObject::tr("&Help"));
+    addItem(*menu, QObject::tr("Check for Updates…"), "checkForUpdates:", delegate, window);
+    validateOnOpen(*menu, delegate, window);
+}
+
+}  // namespace
+
+void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    buildFileMenu(menuBar, delegate, window);
+    buildEditMenu(menuBar, delegate, window);
+    buildCommandMenus(menuBar, delegate, window);
+    buildWindowMenu(menuBar, delegate, window);
+    buildHelpMenu(menuBar, delegate, window);
+}
+
+QAction* menuItem(QMenuBar& menuBar, const std::string& selector) {
+    return menuBar.findChild<QAction*>(QString::fromStdString(selector));
+}
+
+}  // namespace scrivloom
