@@ -1,5 +1,7 @@
 #include "Application/Commands/TabConversion.h"
 
+#include <algorithm>
+
 #include "Platform/Text/CharacterWalk.h"
 
 namespace scrivloom {
@@ -11,25 +13,72 @@ qsizetype nextStop(qsizetype column) {
     return column + kTabWidth - column % kTabWidth;
 }
 
-// The column after a character that is not a blank.
-qsizetype columnAfter(QStringView character, qsizetype column) {
-    if (character.size() == 1 && character[0] == u'\b') {
-        return column > 0 ? column - 1 : 0;
+QChar* repeated(QChar* out, char16_t unit, qsizetype count) {
+    return std::fill_n(out, count, QChar(unit));
+}
+
+bool isBlank(char16_t unit) {
+    return unit == u' ' || unit == u'\t';
+}
+
+// The column after a character that is not a blank: a backspace steps one
+// column back (never before the first), any other character one forward.
+qsizetype columnAfter(qsizetype column, bool backspace) {
+    return backspace ? std::max<qsizetype>(column - 1, 0) : column + 1;
+}
+
+// Walks `line` as blanks (a space or a tab that is a character of its own)
+// and runs of other characters: calls `blank(unit)` for each blank and
+// `others(run, column)` for each run, with the column after it given the
+// column before it. A line of ASCII is walked a run at a time, since each of
+// its units is a character (a line holds no line feed, so no CR LF either);
+// any other line a character at a time, by the cluster rules.
+template <typename Blank, typename Others>
+void walkColumns(QStringView line, Blank&& blank, Others&& others) {
+    const char16_t* const units = line.utf16();
+    const bool ascii = std::all_of(units, units + line.size(), [](char16_t unit) { return unit < 0x80; });
+    if (!ascii) {
+        platform::forEachCharacter(line, [&](QStringView character) {
+            if (character.size() == 1 && isBlank(character[0].unicode())) {
+                blank(character[0].unicode());
+            } else {
+                const bool backspace = character.size() == 1 && character[0] == u'\b';
+                others(character, [backspace](qsizetype column) { return columnAfter(column, backspace); });
+            }
+            return true;
+        });
+        return;
     }
-    return column + 1;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        if (isBlank(units[at])) {
+            blank(units[at]);
+            ++at;
+            continue;
+        }
+        const qsizetype runStart = at;
+        while (at < line.size() && !isBlank(units[at])) {
+            ++at;
+        }
+        const QStringView run = line.sliced(runStart, at - runStart);
+        others(run, [run](qsizetype column) {
+            for (const QChar unit : run) {
+                column = columnAfter(column, unit == u'\b');
+            }
+            return column;
+        });
+    }
 }
 
-bool isSingle(QStringView character, char16_t unit) {
-    return character.size() == 1 && character[0] == unit;
-}
-
-// Calls `convert(line, result)` for every line of `text` that holds one of
-// `units` and copies every other line as it is; lines are joined with the
-// "\n" that ended them.
+// Writes every line of `text` that holds one of `units` through
+// `convert(line, out)`, which answers where its output ends, and copies every
+// other line as it is; lines are joined with the "\n" that ended them. The
+// result is made once, `capacity` units long (no less than it needs), and cut
+// to its length at the end.
 template <typename Convert>
-QString convertingLines(QStringView text, QStringView units, Convert&& convert) {
-    QString result;
-    result.reserve(text.size() + text.size() / 8);
+QString convertingLines(QStringView text, QStringView units, qsizetype capacity, Convert&& convert) {
+    QString result(capacity, Qt::Uninitialized);
+    QChar* out = result.data();
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf(u'\n', start);
@@ -42,36 +91,42 @@ QString convertingLines(QStringView text, QStringView units, Convert&& convert) 
         for (const QChar unit : units) {
             converts = converts || line.contains(unit);
         }
-        if (converts) {
-            convert(line, result);
-        } else {
-            result += line;
-        }
+        out = converts ? convert(line, out) : std::copy(line.begin(), line.end(), out);
         if (!broken) {
             break;
         }
-        result += u'\n';
+        *out++ = u'\n';
         start = end + 1;
     }
+    result.truncate(out - result.constData());
     return result;
 }
 
-void expandLine(QStringView line, QString& result) {
+// Never longer than the line plus three spaces for each tab.
+QChar* expandLine(QStringView line, QChar* out) {
     qsizetype column = 0;
-    platform::forEachCharacter(line, [&](QStringView character) {
-        if (isSingle(character, u'\t')) {
-            const qsizetype width = nextStop(column) - column;
-            result.append(QString(width, u' '));
-            column += width;
-        } else {
-            result += character;
-            column = columnAfter(character, column);
-        }
-        return true;
-    });
+    walkColumns(
+        line,
+        [&](char16_t blank) {
+            if (blank == u'\t') {
+                const qsizetype width = nextStop(column) - column;
+                out = repeated(out, u' ', width);
+                column += width;
+            } else {
+                *out++ = QChar(blank);
+                ++column;
+            }
+        },
+        [&](QStringView run, auto columnAfterRun) {
+            out = std::copy(run.begin(), run.end(), out);
+            column = columnAfterRun(column);
+        });
+    return out;
 }
 
-void tabLine(QStringView line, QString& result) {
+// Never longer than the line: every tab written stands for at least as many
+// blanks of the line.
+QChar* tabLine(QStringView line, QChar* out) {
     qsizetype column = 0;
     qsizetype waitingSpaces = 0;
     bool loneAtStop = false;
@@ -80,20 +135,21 @@ void tabLine(QStringView line, QString& result) {
     // that reached a stop starts with the tab that space became.
     const auto flushWaiting = [&] {
         if (loneAtStop && waitingSpaces > 1) {
-            result += u'\t';
+            *out++ = u'\t';
             --waitingSpaces;
         }
-        result.append(QString(waitingSpaces, u' '));
+        out = repeated(out, u' ', waitingSpaces);
         waitingSpaces = 0;
         loneAtStop = false;
     };
-    platform::forEachCharacter(line, [&](QStringView character) {
-        const bool tab = isSingle(character, u'\t');
-        if (tab || isSingle(character, u' ')) {
+    walkColumns(
+        line,
+        [&](char16_t blank) {
+            const bool tab = blank == u'\t';
             const qsizetype stop = nextStop(column);
             column = tab ? stop : column + 1;
             if (column == stop && (tab || afterBlank)) {
-                result.append(QString(loneAtStop ? 2 : 1, u'\t'));
+                out = repeated(out, u'\t', loneAtStop ? 2 : 1);
                 waitingSpaces = 0;
                 loneAtStop = false;
             } else {
@@ -101,25 +157,25 @@ void tabLine(QStringView line, QString& result) {
                 ++waitingSpaces;
             }
             afterBlank = true;
-            return true;
-        }
-        flushWaiting();
-        result += character;
-        afterBlank = false;
-        column = columnAfter(character, column);
-        return true;
-    });
+        },
+        [&](QStringView run, auto columnAfterRun) {
+            flushWaiting();
+            out = std::copy(run.begin(), run.end(), out);
+            afterBlank = false;
+            column = columnAfterRun(column);
+        });
     flushWaiting();
+    return out;
 }
 
 }  // namespace
 
 QString expandingTabs(QStringView text) {
-    return convertingLines(text, u"\t", expandLine);
+    return convertingLines(text, u"\t", text.size() + 3 * text.count(u'\t'), expandLine);
 }
 
 QString tabbingSpaces(QStringView text) {
-    return convertingLines(text, u" \t", tabLine);
+    return convertingLines(text, u" \t", text.size(), tabLine);
 }
 
 }  // namespace scrivloom
