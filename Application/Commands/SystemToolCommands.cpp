@@ -44,16 +44,25 @@ std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm
 
 QString rotatingAsciiLetters(QStringView text) {
     QString result(text.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
     const char16_t* const units = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = units[i];
+    const auto rotated = [](char16_t unit) {
+        // Only ASCII letters land in a–z once bit 5 is set.
         const char16_t lower = unit | 0x20;
-        if (lower >= u'a' && lower <= u'z') {
-            *out++ = lower <= u'm' ? char16_t(unit + 13) : char16_t(unit - 13);
-        } else {
-            *out++ = unit;
+        const bool letter = char16_t(lower - u'a') < 26;
+        const char16_t shift = lower <= u'm' ? 13 : char16_t(-13);
+        return char16_t(unit + (letter ? shift : 0));
+    };
+    constexpr qsizetype kBlock = 8;
+    qsizetype i = 0;
+    // Blocks of a fixed size, so the compiler rotates them in vector registers.
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            out[i + k] = rotated(units[i + k]);
         }
+    }
+    for (; i < text.size(); ++i) {
+        out[i] = rotated(units[i]);
     }
     return result;
 }

@@ -17,15 +17,27 @@ std::optional<QString> decodedUtf8(QByteArrayView bytes) {
 bool isWellFormedUtf16(QStringView text) {
     const char16_t* const units = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        // Surrogates are rare; one compare settles every other unit.
-        if (units[i] < 0xD800 || units[i] > 0xDFFF) {
-            continue;
+    constexpr qsizetype kBlock = 8;
+    qsizetype i = 0;
+    while (i < size) {
+        // Surrogates are rare: blocks without one are passed over whole, in a
+        // loop of fixed length the compiler runs in vector registers.
+        if (i + kBlock <= size) {
+            bool surrogate = false;
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                surrogate |= (units[i + k] & 0xF800) == 0xD800;
+            }
+            if (!surrogate) {
+                i += kBlock;
+                continue;
+            }
         }
         if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
-            ++i;
-        } else {
+            i += 2;
+        } else if (QChar::isSurrogate(units[i])) {
             return false;
+        } else {
+            ++i;
         }
     }
     return true;
