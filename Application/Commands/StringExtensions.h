@@ -92,6 +92,10 @@ TextStatistics textStatistics(QStringView text);
 // width is cut into pieces of `width` characters. A line broken at a space
 // hands that space on to the start of its continuation.
 QString wordWrapped(QStringView text, int width);
+// The same wrap with every character taken by the general rules, one at a
+// time; wordWrapped takes most lines a run at a time and must answer
+// exactly what this answers.
+QString wordWrappedByCharacters(QStringView text, int width);
 
 // Inserts "\n" after every `every` characters (a count below 1 counts as 1),
 // line breaks of the input included in the count; a text whose length is a

@@ -1,3 +1,5 @@
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -15,12 +17,94 @@ bool isWhitespaceOrNewline(char16_t unit) {
     return separators.contains(unit);
 }
 
+bool isWhitespace(char16_t unit) {
+    static const platform::CharacterSet& whitespace = platform::CharacterSet::whitespaces();
+    return whitespace.contains(unit);
+}
+
+// True for a unit that is a character by itself whatever stands beside it
+// (other than a line break): ASCII, and any other scalar of the basic plane
+// that no cluster rule joins to a neighbour (neither a mark, a joiner, a
+// Hangul jamo, a regional indicator nor a prepended scalar).
+bool isCharacterAlone(char16_t unit) {
+    if (unit < 0x80) {
+        return true;
+    }
+    if (QChar::isSurrogate(unit)) {
+        return false;
+    }
+    const auto kind = u_getIntPropertyValue(UChar32(unit), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_OTHER || kind == U_GCB_CONTROL;
+}
+
+// `text` without whitespace at either end, for text whose units are each a
+// character.
+QStringView trimmedUnits(QStringView text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isWhitespace(text[start].unicode())) {
+        ++start;
+    }
+    while (end > start && isWhitespace(text[end - 1].unicode())) {
+        --end;
+    }
+    return text.sliced(start, end - start);
+}
+
 // Greedy word wrap, one character at a time. Text handed back to the front of
 // the remaining input (the tail of a broken line) is kept on a stack, so the
 // input itself is only ever read forwards and long texts wrap in linear time.
 class WordWrapper {
 public:
-    explicit WordWrapper(int width) : width_(std::max(width, 1)) {}
+    WordWrapper(int width, qsizetype expectedSize) : width_(std::max(width, 1)) {
+        output_.reserve(expectedSize + expectedSize / width_ + 1);
+    }
+
+    // Takes a run of units that are each a character (see isCharacterAlone)
+    // and holds no line break, as takeFromInput would take them one by one,
+    // at the start of an input line (nothing taken into the line yet). The
+    // line is then a range of the run, and a break at a space goes back into
+    // the run instead of handing characters back.
+    void takeRunOfSingleUnits(QStringView run) {
+        qsizetype lineStart = 0;
+        qsizetype at = 0;
+        while (at < run.size()) {
+            const char16_t unit = run[at].unicode();
+            if (skippingWhitespace_) {
+                if (isWhitespaceOrNewline(unit)) {
+                    lineStart = ++at;
+                    continue;
+                }
+                skippingWhitespace_ = false;
+            }
+            ++at;
+            if (at - lineStart <= width_) {
+                continue;
+            }
+            const QStringView line = run.sliced(lineStart, at - lineStart);
+            if (isWhitespaceOrNewline(unit)) {
+                output_ += trimmedUnits(line);
+                output_ += QLatin1Char('\n');
+                skippingWhitespace_ = true;
+                lineStart = at;
+                continue;
+            }
+            const QStringView trimmed = trimmedUnits(line);
+            qsizetype lastSpace = trimmed.size() - 1;
+            while (lastSpace >= 0 && !isWhitespaceOrNewline(trimmed[lastSpace].unicode())) {
+                --lastSpace;
+            }
+            const QStringView kept = lastSpace >= 0 ? trimmedUnits(trimmed.first(lastSpace))
+                                                    : trimmed.first(std::min(width_, trimmed.size()));
+            output_ += kept;
+            output_ += QLatin1Char('\n');
+            // The rest of the line is taken again, from the space it broke at.
+            at = (trimmed.data() - run.data()) + (lastSpace >= 0 ? lastSpace : kept.size());
+            lineStart = at;
+        }
+        line_ = run.sliced(lineStart).toString();
+        lineLength_ = line_.size();
+    }
 
     void takeFromInput(QStringView character) {
         consume(character);
@@ -125,12 +209,48 @@ private:
 
 }  // namespace
 
-QString wordWrapped(QStringView text, int width) {
-    WordWrapper wrapper(width);
+QString wordWrappedByCharacters(QStringView text, int width) {
+    WordWrapper wrapper(width, text.size());
     platform::forEachCharacter(text, [&](QStringView character) {
         wrapper.takeFromInput(character);
         return true;
     });
+    return wrapper.finish();
+}
+
+QString wordWrapped(QStringView text, int width) {
+    WordWrapper wrapper(width, text.size());
+    const auto takeCharacters = [&](QStringView part) {
+        platform::forEachCharacter(part, [&](QStringView character) {
+            wrapper.takeFromInput(character);
+            return true;
+        });
+    };
+    // Line breaks are characters of their own (a CR LF pair one character),
+    // so the text splits into lines and runs of breaks at character
+    // boundaries, and every line starts with nothing taken into the wrapper's
+    // line. Lines whose units are each a character take the quick way.
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype lineEnd = at;
+        bool singleUnits = true;
+        while (lineEnd < text.size() && !platform::isNewlineScalar(text[lineEnd].unicode())) {
+            singleUnits = singleUnits && isCharacterAlone(text[lineEnd].unicode());
+            ++lineEnd;
+        }
+        const QStringView line = text.sliced(at, lineEnd - at);
+        if (singleUnits) {
+            wrapper.takeRunOfSingleUnits(line);
+        } else {
+            takeCharacters(line);
+        }
+        qsizetype breaksEnd = lineEnd;
+        while (breaksEnd < text.size() && platform::isNewlineScalar(text[breaksEnd].unicode())) {
+            ++breaksEnd;
+        }
+        takeCharacters(text.sliced(lineEnd, breaksEnd - lineEnd));
+        at = breaksEnd;
+    }
     return wrapper.finish();
 }
 

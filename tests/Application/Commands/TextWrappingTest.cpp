@@ -1,0 +1,58 @@
+// Word wrap takes most lines a run at a time; on random text it must
+// answer exactly what the character-by-character wrap answers.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Application/Commands/StringExtensions.h"
+
+namespace {
+
+TEST(WordWrapOnRandomText, AnswersWhatTheCharacterByCharacterWrapAnswers) {
+    // Words short and longer than the widths, runs of blanks, every kind of
+    // line break (CR LF, lone CR, U+2028), and lines with accents, combining
+    // marks, surrogate pairs, wide characters, Hangul jamo, flags and
+    // non-ASCII spaces and controls beside plain ones.
+    const std::vector<std::string> pieces{"a",
+                                          "word",
+                                          "longerwordthanwidth",
+                                          " ",
+                                          " ",
+                                          "  ",
+                                          "\t",
+                                          "\n",
+                                          "\n\n",
+                                          "\r\n",
+                                          "\r",
+                                          "\xE2\x80\xA8",
+                                          "caf\xC3\xA9",
+                                          "e\xCC\x81",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xE6\x97\xA5\xE6\x9C\xAC",
+                                          ".",
+                                          "x y z",
+                                          "\xC2\xA0",
+                                          "\xE3\x80\x80",
+                                          "\xE2\x80\x8B",
+                                          "\xC2\x85",
+                                          "\xE1\x84\x80\xE1\x85\xA1",
+                                          "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"};
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> width(1, 24);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = std::uniform_int_distribution<int>(0, 40)(random); i > 0; --i) {
+            text += pieces[pick(random)];
+        }
+        const QString input = QString::fromStdString(text);
+        const int w = round % 50 == 0 ? 0 : width(random);
+        ASSERT_EQ(scrivloom::wordWrapped(input, w), scrivloom::wordWrappedByCharacters(input, w))
+            << "width " << w << ", text: " << text;
+    }
+}
+
+}  // namespace
