@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "Platform/AppKit/Bundle.h"
@@ -28,6 +30,25 @@ TEST_F(BundleTest, FindsFilesAndSubfolderFilesOfTheResourceFolderOnly) {
               std::nullopt);
     EXPECT_EQ(platform::Bundle::pathForResource(QStringLiteral("Sounds"), QString()), std::nullopt)
         << "a folder is not a resource file";
+}
+
+// The program finds its resources beside itself in a build tree and under
+// share/scrivloom of the prefix it is installed in; beside it wins.
+TEST_F(BundleTest, ResourcesAreFoundBesideTheProgramOrUnderItsInstallPrefix) {
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString besideProgram = programFolder.filePath(QStringLiteral("Resources"));
+    const QString underPrefix = programFolder.filePath(QStringLiteral("../share/scrivloom/Resources"));
+    ASSERT_FALSE(QFileInfo::exists(besideProgram));
+    ASSERT_FALSE(QFileInfo::exists(programFolder.filePath(QStringLiteral("../share"))));
+    EXPECT_EQ(platform::Bundle::resourceDirectory(), std::nullopt);
+
+    ASSERT_TRUE(QDir().mkpath(underPrefix));
+    EXPECT_EQ(platform::Bundle::resourceDirectory(), QDir::cleanPath(underPrefix));
+    ASSERT_TRUE(QDir().mkpath(besideProgram));
+    EXPECT_EQ(platform::Bundle::resourceDirectory(), QDir::cleanPath(besideProgram));
+
+    QDir(besideProgram).removeRecursively();
+    QDir(programFolder.filePath(QStringLiteral("../share"))).removeRecursively();
 }
 
 TEST_F(BundleTest, TheShippedResourcesHoldTheDefaultsAndARealOggSound) {
