@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +41,166 @@ size_t appendToBody(char* data, size_t size, size_t count, void* user) {
 struct EasyCleanup {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// What the callbacks of one `send` share.
+struct Transfer {
+    CURL* handle = nullptr;
+    const Request* request = nullptr;
+    const BodyHandler* onBody = nullptr;
+    std::vector<std::uint8_t>* body = nullptr;
+    bool tooLarge = false;
+    bool stoppedByHandler = false;
+};
+
+bool isCancelled(const Request& request) {
+    return request.cancel && request.cancel->load();
+}
+
+size_t receiveBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (isCancelled(*transfer->request)) {
+        transfer->stoppedByHandler = true;
+        return 0;
+    }
+    if (transfer->onBody != nullptr) {
+        long status = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+        const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(data), bytes);
+        if (!(*transfer->onBody)(status, piece)) {
+            transfer->stoppedByHandler = true;
+            return 0;
+        }
+        return bytes;
+    }
+    if (transfer->body->size() + bytes > kMaxBodyBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body->insert(transfer->body->end(), data, data + bytes);
+    return bytes;
+}
+
+// curl asks this at least once a second, also while the peer is silent, so a
+// cancellation takes effect even when no data arrives.
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* transfer = static_cast<Transfer*>(user);
+    return transfer->request->cancel && transfer->request->cancel->load() ? 1 : 0;
+}
+
+Response::Failure classify(CURLcode result, const Transfer& transfer, const Request& request) {
+    if (transfer.stoppedByHandler || result == CURLE_ABORTED_BY_CALLBACK || isCancelled(request)) {
+        return Response::Failure::cancelled;
+    }
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return Response::Failure::timedOut;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Response::Failure::cannotConnect;
+        default:
+            return Response::Failure::other;
+    }
+}
+
+bool answerHasBody(const std::string& method, long status) {
+    return method != "HEAD" && status >= 200 && status != 204 && status != 304;
+}
+
+Response perform(const Request& request, const BodyHandler* onBody) {
+    initialiseOnce();
+    Response response;
+    const std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+    if (!curl) {
+        response.error = "could not start a transfer";
+        response.failure = Response::Failure::other;
+        return response;
+    }
+    std::unique_ptr<curl_slist, ListCleanup> headerList;
+    for (const auto& [name, value] : request.headers) {
+        // A line break would end the header and let the rest pose as headers or a body of its own.
+        if (name.find_first_of("\r\n:") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos) {
+            response.error = "a request header holds a line break or a misplaced colon";
+            response.failure = Response::Failure::other;
+            return response;
+        }
+        // A header with an empty value needs curl's "Name;" form to be sent at all.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+        if (extended == nullptr) {
+            response.error = "could not build the request headers";
+            response.failure = Response::Failure::other;
+            return response;
+        }
+        headerList.release();
+        headerList.reset(extended);
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    Transfer transfer{curl.get(), &request, onBody, &response.body};
+    CURL* handle = curl.get();
+    const long idleSeconds = std::max(1L, static_cast<long>(std::ceil(request.idleTimeoutSeconds)));
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.trustedCertificatesFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, request.trustedCertificatesFile.c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    if (onBody == nullptr) {
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    }
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    }
+    if (request.body) {
+        // Never a null pointer: curl would then read the body from standard input.
+        static const char kNoBytes[1] = {};
+        const void* bytes = request.body->empty() ? kNoBytes : static_cast<const void*>(request.body->data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, bytes);
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode result = isCancelled(request) ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    response.status = status;
+    if (result == CURLE_OK) {
+        response.hasBody = answerHasBody(request.method, status);
+        return response;
+    }
+    response.failure = classify(result, transfer, request);
+    if (response.failure == Response::Failure::cancelled) {
+        response.error = "the transfer was cancelled";
+    } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        response.error = "the response is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+    } else {
+        response.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+    }
+    response.body.clear();
+    return response;
+}
 
 }  // namespace
 
@@ -91,6 +253,14 @@ Response get(const std::string& url) {
         response.body.clear();
     }
     return response;
+}
+
+Response send(const Request& request) {
+    return perform(request, nullptr);
+}
+
+Response send(const Request& request, const BodyHandler& onBody) {
+    return perform(request, &onBody);
 }
 
 }  // namespace platform::Http

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -78,25 +81,62 @@ const char* reasonPhrase(int status) {
     }
 }
 
-bool sendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
+}  // namespace
+
+// One connection's byte stream: the socket itself, or TLS over it.
+class Channel {
+public:
+    Channel(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+
+    // Bytes received (> 0), or 0 when the peer closed, went silent or failed.
+    std::size_t receive(char* into, std::size_t capacity) {
+        for (;;) {
+            if (ssl_ != nullptr) {
+                const int got = SSL_read(ssl_, into, static_cast<int>(capacity));
+                return got > 0 ? static_cast<std::size_t>(got) : 0;
+            }
+            const ssize_t got = ::recv(fd_, into, capacity, 0);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return got > 0 ? static_cast<std::size_t>(got) : 0;
         }
-        if (sent <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(sent));
     }
-    return true;
-}
+
+    bool sendAll(std::string_view data) {
+        while (!data.empty()) {
+            if (ssl_ != nullptr) {
+                const int sent = SSL_write(ssl_, data.data(), static_cast<int>(data.size()));
+                if (sent <= 0) {
+                    return false;
+                }
+                data.remove_prefix(static_cast<std::size_t>(sent));
+                continue;
+            }
+            const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) {
+                continue;
+            }
+            if (sent <= 0) {
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    SSL* ssl_;
+};
+
+namespace {
 
 // Reads one request from a connection, asking the socket for more bytes only
 // when the parser needs them.
 class RequestReader {
 public:
-    RequestReader(int fd, std::size_t limit) : fd_(fd), limit_(limit) {}
+    RequestReader(Channel& channel, std::size_t limit) : channel_(channel), limit_(limit) {}
 
     // False when the peer closed, went silent past the timeout, sent too much
     // or sent something that is not HTTP.
@@ -112,7 +152,7 @@ public:
         }
         position_ = headerEnd + 4;
         if (sameName(request.header("Expect"), "100-continue") &&
-            !sendAll(fd_, "HTTP/1.1 100 Continue\r\n\r\n")) {
+            !channel_.sendAll("HTTP/1.1 100 Continue\r\n\r\n")) {
             return false;
         }
         if (sameName(request.header("Transfer-Encoding"), "chunked")) {
@@ -137,17 +177,12 @@ public:
 private:
     bool fill() {
         char chunk[16384];
-        for (;;) {
-            const ssize_t received = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (received < 0 && errno == EINTR) {
-                continue;
-            }
-            if (received <= 0) {
-                return false;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(received));
-            return buffer_.size() <= limit_;
+        const std::size_t received = channel_.receive(chunk, sizeof chunk);
+        if (received == 0) {
+            return false;
         }
+        buffer_.append(chunk, received);
+        return buffer_.size() <= limit_;
     }
 
     // Makes sure `count` bytes are buffered from the current position on.
@@ -230,7 +265,7 @@ private:
         return true;
     }
 
-    int fd_;
+    Channel& channel_;
     std::size_t limit_;
     std::string buffer_;
     std::size_t position_ = 0;
@@ -243,7 +278,9 @@ std::string render(const LocalHttpServer::Reply& reply, bool withBody) {
         hasLength = hasLength || sameName(name, "Content-Length");
         out += name + ": " + value + "\r\n";
     }
-    if (!hasLength) {
+    if (reply.stream) {
+        out += "Transfer-Encoding: chunked\r\n";
+    } else if (!hasLength) {
         out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     }
     out += "Connection: close\r\n\r\n";
@@ -251,6 +288,15 @@ std::string render(const LocalHttpServer::Reply& reply, bool withBody) {
         out += reply.body;
     }
     return out;
+}
+
+std::shared_ptr<SSL_CTX> makeServerContext(const LocalHttpServer::Tls& tls) {
+    std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!context || SSL_CTX_use_certificate_chain_file(context.get(), tls.certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context.get(), tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        throw std::runtime_error("LocalHttpServer: cannot load the certificate or its key");
+    }
+    return context;
 }
 
 }  // namespace
@@ -266,7 +312,13 @@ std::string LocalHttpServer::Request::header(std::string_view name) const {
 
 LocalHttpServer::LocalHttpServer() : LocalHttpServer(Limits{}) {}
 
-LocalHttpServer::LocalHttpServer(Limits limits) : limits_(limits) {
+LocalHttpServer::LocalHttpServer(Limits limits) : LocalHttpServer(limits, std::shared_ptr<ssl_ctx_st>()) {}
+
+LocalHttpServer::LocalHttpServer(Limits limits, const Tls& tls)
+    : LocalHttpServer(limits, makeServerContext(tls)) {}
+
+LocalHttpServer::LocalHttpServer(Limits limits, std::shared_ptr<ssl_ctx_st> tls)
+    : limits_(limits), tls_(std::move(tls)) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         stop();
@@ -292,7 +344,7 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 std::string LocalHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 void LocalHttpServer::setHandler(const std::string& path, Reply reply) {
@@ -396,17 +448,54 @@ void LocalHttpServer::acceptLoop() {
 }
 
 void LocalHttpServer::serveConnection(int fd) {
+    if (!tls_) {
+        Channel channel(fd, nullptr);
+        answer(channel);
+        return;
+    }
+    const std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(tls_.get()), SSL_free);
+    if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || SSL_accept(ssl.get()) != 1) {
+        ERR_clear_error();
+        return;
+    }
+    Channel channel(fd, ssl.get());
+    answer(channel);
+    SSL_shutdown(ssl.get());
+    ERR_clear_error();
+}
+
+void LocalHttpServer::answer(Channel& channel) {
     Request request;
-    RequestReader reader(fd, limits_.maxRequestBytes);
+    RequestReader reader(channel, limits_.maxRequestBytes);
     if (!reader.read(request)) {
-        sendAll(fd, render(Reply{400, {}, "bad request\n"}, true));
+        channel.sendAll(render(Reply{400, {}, "bad request\n"}, true));
         return;
     }
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
     }
-    sendAll(fd, render(replyFor(request), request.method != "HEAD"));
+    const Reply reply = replyFor(request);
+    const bool withBody = request.method != "HEAD";
+    if (!channel.sendAll(render(reply, withBody && !reply.stream)) || !withBody || !reply.stream) {
+        return;
+    }
+    bool open = true;
+    reply.stream([&](std::string_view piece) {
+        if (piece.empty()) {
+            return open;  // an empty chunk would end the answer
+        }
+        char size[32];
+        const int length = std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        std::string chunk(size, static_cast<std::size_t>(length));
+        chunk.append(piece);
+        chunk += "\r\n";
+        open = open && !stopping_.load() && channel.sendAll(chunk);
+        return open;
+    });
+    if (open) {
+        channel.sendAll("0\r\n\r\n");
+    }
 }
 
 LocalHttpServer::Reply LocalHttpServer::replyFor(const Request& request) const {

@@ -14,7 +14,12 @@
 #include <utility>
 #include <vector>
 
+// OpenSSL's server context (SSL_CTX), kept opaque here.
+struct ssl_ctx_st;
+
 namespace support {
+
+class Channel;
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests that need a real web peer.
 // It listens on an ephemeral port from construction on, answers every
@@ -47,6 +52,10 @@ public:
         // give a false one on purpose), and every reply closes the connection.
         Headers headers;
         std::string body;
+        // When set, the body is what this writes instead of `body`: each call of
+        // `write` goes out at once as one chunk of a chunked answer. It runs until it
+        // returns or `write` answers false (the client went away, or the server stops).
+        std::function<void(const std::function<bool(std::string_view)>& write)> stream = nullptr;
     };
 
     using Handler = std::function<Reply(const Request&)>;
@@ -59,15 +68,24 @@ public:
         std::chrono::seconds idleTimeout{10};
     };
 
-    // Throws std::runtime_error when no listening socket can be made.
+    // A certificate and its private key, both PEM files, for a server that speaks
+    // HTTPS only (see tests/support/TestCertificate.h).
+    struct Tls {
+        std::string certificateFile;
+        std::string keyFile;
+    };
+
+    // Throws std::runtime_error when no listening socket can be made, or when the
+    // TLS files cannot be loaded.
     LocalHttpServer();
     explicit LocalHttpServer(Limits limits);
+    LocalHttpServer(Limits limits, const Tls& tls);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (https for a TLS server) followed by `path`.
     std::string url(const std::string& path = "/") const;
 
     // The same reply to every request for `path`.
@@ -86,12 +104,15 @@ public:
     void stop();
 
 private:
+    LocalHttpServer(Limits limits, std::shared_ptr<ssl_ctx_st> tls);
     void acceptLoop();
     void serveConnection(int fd);
+    void answer(Channel& channel);
     Reply replyFor(const Request& request) const;
     void reapFinishedConnections();
 
     const Limits limits_;
+    const std::shared_ptr<ssl_ctx_st> tls_;
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
     int port_ = 0;

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Http.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestCertificate.h"
 
 extern char** environ;
 
@@ -292,6 +293,139 @@ TEST(HttpGet, UntrustedCertificateIsRefused) {
     EXPECT_EQ(response.status, 0);
     EXPECT_NE(response.error.find("certificate"), std::string::npos) << response.error;
     EXPECT_TRUE(response.body.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using support::LocalHttpServer;
+
+std::vector<std::uint8_t> bytes(const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+TEST(HttpSend, SendsMethodHeadersAndBodyAsGiven) {
+    LocalHttpServer server;
+    server.setHandler("/echo", [](const LocalHttpServer::Request& request) {
+        return LocalHttpServer::Reply{201, {}, request.method + " " + request.body};
+    });
+    platform::Http::Request request;
+    request.method = "PATCH";
+    request.url = server.url("/echo");
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer "}, {"X-Empty", ""}};
+    request.body = bytes(R"({"a":1})");
+    const auto response = platform::Http::send(request);
+    EXPECT_TRUE(response.ok()) << response.error;
+    EXPECT_EQ(response.status, 201);
+    EXPECT_TRUE(response.hasBody);
+    EXPECT_EQ(text(response.body), R"(PATCH {"a":1})");
+    const auto received = server.requests().at(0);
+    EXPECT_EQ(received.header("Content-Type"), "application/json");
+    EXPECT_EQ(received.header("Authorization"), "Bearer");
+    EXPECT_EQ(received.header("Content-Length"), "7");
+}
+
+TEST(HttpSend, TellsAnAbsentBodyFromAnEmptyOne) {
+    LocalHttpServer server;
+    server.setHandler("/empty", LocalHttpServer::Reply{200, {}, ""});
+    server.setHandler("/none", LocalHttpServer::Reply{204, {}, ""});
+    platform::Http::Request request;
+    request.url = server.url("/empty");
+    request.body = std::vector<std::uint8_t>{};
+    const auto empty = platform::Http::send(request);
+    EXPECT_TRUE(empty.ok()) << empty.error;
+    EXPECT_TRUE(empty.hasBody);
+    EXPECT_TRUE(empty.body.empty());
+    EXPECT_EQ(server.requests().at(0).header("Content-Length"), "0");
+
+    request.url = server.url("/none");
+    request.body.reset();
+    const auto none = platform::Http::send(request);
+    EXPECT_TRUE(none.ok()) << none.error;
+    EXPECT_FALSE(none.hasBody);
+}
+
+TEST(HttpSend, NeitherFollowsRedirectsNorSendsBrokenHeaders) {
+    LocalHttpServer server;
+    server.setHandler("/moved", LocalHttpServer::Reply{302, {{"Location", "/elsewhere"}}, "moved"});
+    platform::Http::Request request;
+    request.url = server.url("/moved");
+    const auto moved = platform::Http::send(request);
+    EXPECT_EQ(moved.status, 302);
+    EXPECT_FALSE(moved.ok());
+    EXPECT_EQ(server.requestCount(), 1U);
+
+    request.headers = {{"Authorization", "Bearer key\r\nX-Injected: 1"}};
+    const auto refused = platform::Http::send(request);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error.find("key"), std::string::npos) << refused.error;
+    EXPECT_EQ(server.requestCount(), 1U);
+}
+
+TEST(HttpSend, StreamsTheBodyPieceByPieceAndStopsWhenAsked) {
+    LocalHttpServer server;
+    server.setHandler("/stream", [](const LocalHttpServer::Request&) {
+        LocalHttpServer::Reply reply{200, {}, ""};
+        reply.stream = [](const std::function<bool(std::string_view)>& write) {
+            for (int i = 0; i < 100'000 && write("piece " + std::to_string(i) + "\n"); ++i) {
+            }
+        };
+        return reply;
+    });
+    platform::Http::Request request;
+    request.url = server.url("/stream");
+    std::string received;
+    long seenStatus = 0;
+    const auto response =
+        platform::Http::send(request, [&](long status, std::span<const std::uint8_t> piece) {
+            seenStatus = status;
+            received.append(piece.begin(), piece.end());
+            return received.size() < 100;
+        });
+    EXPECT_EQ(response.failure, platform::Http::Response::Failure::cancelled);
+    EXPECT_FALSE(response.ok());
+    EXPECT_EQ(seenStatus, 200);
+    EXPECT_EQ(received.rfind("piece 0\npiece 1\n", 0), 0U);
+
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    request.cancel = cancel;
+    const auto cancelled =
+        platform::Http::send(request, [](long, std::span<const std::uint8_t>) { return true; });
+    EXPECT_EQ(cancelled.failure, platform::Http::Response::Failure::cancelled);
+}
+
+TEST(HttpSend, TrustsAGivenAuthorityForTls) {
+    support::TempDir dir;
+    const support::TestCertificate certificate(dir);
+    ASSERT_TRUE(certificate.made);
+    LocalHttpServer server(LocalHttpServer::Limits{},
+                           LocalHttpServer::Tls{certificate.certificateFile, certificate.keyFile});
+    server.setHandler("/secure", LocalHttpServer::Reply{200, {}, "private"});
+    platform::Http::Request request;
+    request.url = server.url("/secure");
+    EXPECT_EQ(request.url.rfind("https://", 0), 0U);
+    const auto untrusted = platform::Http::send(request);
+    EXPECT_FALSE(untrusted.ok());
+    EXPECT_EQ(untrusted.status, 0);
+
+    request.trustedCertificatesFile = certificate.certificateFile;
+    const auto trusted = platform::Http::send(request);
+    EXPECT_TRUE(trusted.ok()) << trusted.error;
+    EXPECT_EQ(text(trusted.body), "private");
+}
+
+TEST(HttpSend, ARefusedConnectionSaysSo) {
+    int port = 0;
+    {
+        LocalHttpServer server;
+        port = server.port();
+    }
+    platform::Http::Request request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const auto response = platform::Http::send(request);
+    EXPECT_EQ(response.failure, platform::Http::Response::Failure::cannotConnect);
+    EXPECT_FALSE(response.hasBody);
 }
 
 }  // namespace
