@@ -1,6 +1,7 @@
 #include "RUDERizorReporter/Source/RUDERizorReportDecoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "RUDERizorReporter/Source/ReportFieldPacker.h"
@@ -16,6 +17,17 @@ template <typename T>
 std::optional<T> fail(ReporterError* error, std::string text) {
     setReporterError(error, ReporterErrorCode::InvalidReport, std::move(text));
     return std::nullopt;
+}
+
+// protobuf-c stores any number it reads into an enumeration field, also one
+// outside the enumeration; reading such a field as the C enum type is
+// undefined, so its bits are read as the 32-bit integer they are.
+template <typename Enum>
+int32_t enumValue(const Enum& field) {
+    static_assert(sizeof(Enum) == sizeof(int32_t));
+    int32_t value;
+    std::memcpy(&value, &field, sizeof(value));
+    return value;
 }
 
 std::optional<std::string> optionalString(const char* text) {
@@ -66,7 +78,7 @@ std::optional<RUDERizorReportProcessorInfo> extractProcessorInfo(
     if (processor == nullptr) {
         return fail<RUDERizorReportProcessorInfo>(error, "Crash report is missing processor info section");
     }
-    return RUDERizorReportProcessorInfo{processor->encoding, processor->type, processor->subtype};
+    return RUDERizorReportProcessorInfo{enumValue(processor->encoding), processor->type, processor->subtype};
 }
 
 std::optional<RUDERizorReportProcessorInfo> synthesizeProcessorInfoFromArchitecture(int32_t architecture,
@@ -100,11 +112,11 @@ std::optional<RUDERizorReportSystemInfo> extractSystemInfo(
                                                "Crash report is missing System Information OS version field");
     }
     RUDERizorReportSystemInfo info;
-    info.operatingSystem = system->has_operating_system ? static_cast<int32_t>(system->operating_system)
-                                                        : static_cast<int32_t>(kOperatingSystemUnknown);
+    info.operatingSystem =
+        system->has_operating_system ? enumValue(system->operating_system) : int32_t{kOperatingSystemUnknown};
     info.operatingSystemVersion = system->os_version;
     info.operatingSystemBuild = optionalString(system->os_build);
-    info.architecture = system->architecture;
+    info.architecture = enumValue(system->architecture);
     if (system->timestamp != 0) {
         info.timestamp = dateFromSeconds(system->timestamp);
     }
@@ -112,7 +124,7 @@ std::optional<RUDERizorReportSystemInfo> extractSystemInfo(
         info.processorInfo = *processorInfo;
     } else {
         std::optional<RUDERizorReportProcessorInfo> synthesized =
-            synthesizeProcessorInfoFromArchitecture(system->architecture, error);
+            synthesizeProcessorInfoFromArchitecture(info.architecture, error);
         if (!synthesized) {
             return std::nullopt;
         }

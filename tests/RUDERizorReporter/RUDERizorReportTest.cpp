@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,7 +101,9 @@ TEST(RUDERizorReportDecoding, EachProblemOfTheFileGivesItsText) {
          "Crash report has an unknown architecture"},
         {"architecture outside the enumeration",
          [](ReportFixture& f) {
-             f.system.architecture = static_cast<Ruderizor__Architecture>(77);
+             // As protobuf-c leaves a number outside the enumeration.
+             const int32_t outside = 77;
+             std::memcpy(&f.system.architecture, &outside, sizeof(outside));
              return f.file();
          },
          "Crash report has an unknown architecture"},
