@@ -2,8 +2,9 @@
 
 #include <syslog.h>
 
-#include <atomic>
 #include <string>
+
+#include "Platform/Foundation/SharedSlot.h"
 
 namespace platform {
 namespace {
@@ -21,9 +22,9 @@ std::shared_ptr<LogSink> systemSink() {
     return sink;
 }
 
-std::atomic<std::shared_ptr<LogSink>>& installedSink() {
-    static std::atomic<std::shared_ptr<LogSink>> sink{systemSink()};
-    return sink;
+SharedSlot<LogSink>& installedSink() {
+    static auto* sink = new SharedSlot<LogSink>(systemSink());
+    return *sink;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/SharedSlot.h"
 
 namespace zedezedid {
 namespace {
@@ -24,10 +25,10 @@ std::atomic<bool>& userDefined() {
     return flag;
 }
 
-std::atomic<SharedHandler>& installedHandler() {
-    static std::atomic<SharedHandler> handler{
-        std::make_shared<const ZEDELogHandler>(ZEDELogger::defaultHandler())};
-    return handler;
+platform::SharedSlot<const ZEDELogHandler>& installedHandler() {
+    static auto* handler = new platform::SharedSlot<const ZEDELogHandler>(
+        std::make_shared<const ZEDELogHandler>(ZEDELogger::defaultHandler()));
+    return *handler;
 }
 
 const char* levelName(ZEDELogLevel level) {

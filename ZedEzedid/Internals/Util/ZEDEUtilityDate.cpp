@@ -1,9 +1,9 @@
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 #include <memory>
 
+#include "Platform/Foundation/SharedSlot.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
 namespace zedezedid {
@@ -11,9 +11,9 @@ namespace {
 
 using Provider = std::shared_ptr<const std::function<Date()>>;
 
-std::atomic<Provider>& nowProvider() {
-    static std::atomic<Provider> provider;
-    return provider;
+platform::SharedSlot<const std::function<Date()>>& nowProvider() {
+    static auto* provider = new platform::SharedSlot<const std::function<Date()>>();
+    return *provider;
 }
 
 // Reads exactly `digits` decimal digits at `at`.
