@@ -13,7 +13,7 @@ constexpr const char kDateKey[] = "$date";
 constexpr const char kDictKey[] = "$dict";
 constexpr const char kRealKey[] = "$real";
 
-nlohmann::json archivedDouble(double value) {
+nlohmann::json archivedReal(double value) {
     if (std::isnan(value)) {
         return {{kRealKey, "nan"}};
     }
@@ -31,7 +31,7 @@ bool fitsInt64(const nlohmann::json& value) {
                  static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
 }
 
-std::optional<double> doubleFromArchived(const nlohmann::json& value) {
+std::optional<double> realFromArchived(const nlohmann::json& value) {
     if (value.is_number()) {
         return value.get<double>();
     }
@@ -68,7 +68,7 @@ void ZEDECoder::encodeInt64(const char* key, std::int64_t value) {
 }
 
 void ZEDECoder::encodeDouble(const char* key, double value) {
-    fields_[key] = archivedDouble(value);
+    fields_[key] = archivedReal(value);
 }
 
 void ZEDECoder::encodeBool(const char* key, bool value) {
@@ -130,6 +130,14 @@ nlohmann::json ZEDECoder::archivedObject(const ZEDECoding& object, ZEDECoder& pa
     return std::move(coder.fields_);
 }
 
+nlohmann::json ZEDECoder::archivedReal(double value) {
+    return zedezedid::archivedReal(value);
+}
+
+std::optional<double> ZEDEDecoder::realFromArchived(const nlohmann::json& value) {
+    return zedezedid::realFromArchived(value);
+}
+
 nlohmann::json ZEDECoder::archivedDate(Date date) {
     return {
         {kDateKey, std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count()}};
@@ -152,7 +160,7 @@ nlohmann::json ZEDECoder::archivedPropertyTree(const ZEDEPropertyTree& tree) {
             return items;
         }
         case nlohmann::json::value_t::number_float:
-            return archivedDouble(tree.get<double>());
+            return archivedReal(tree.get<double>());
         default:
             return tree;
     }
@@ -220,7 +228,7 @@ double ZEDEDecoder::decodeDouble(const char* key) {
     if (!value) {
         return 0;
     }
-    if (const auto number = doubleFromArchived(*value)) {
+    if (const auto number = realFromArchived(*value)) {
         return *number;
     }
     failWrongType(key);
@@ -353,7 +361,7 @@ std::optional<Date> ZEDEDecoder::dateFromArchived(const nlohmann::json& value) {
 std::optional<ZEDEPropertyTree> ZEDEDecoder::propertyTreeFromArchived(const nlohmann::json& value) {
     switch (value.type()) {
         case nlohmann::json::value_t::object: {
-            if (const auto number = doubleFromArchived(value)) {
+            if (const auto number = realFromArchived(value)) {
                 return ZEDEPropertyTree(*number);
             }
             if (value.size() != 1 || !value.contains(kDictKey) || !value[kDictKey].is_object()) {

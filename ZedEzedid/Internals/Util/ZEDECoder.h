@@ -39,6 +39,8 @@ public:
     // a property tree.
     static nlohmann::json archivedObject(const ZEDECoding& object, ZEDECoder& parent);
     static nlohmann::json archivedDate(Date date);
+    // Reals keep NaN and the infinities, which JSON numbers cannot hold.
+    static nlohmann::json archivedReal(double value);
     static nlohmann::json archivedPropertyTree(const ZEDEPropertyTree& tree);
 
     nlohmann::json& fields() { return fields_; }
@@ -84,6 +86,8 @@ public:
     // Builds the object an archived value describes ({"$class": ...}).
     static std::shared_ptr<ZEDECoding> objectFromArchived(const nlohmann::json& value, ZEDEDecoder& parent);
     static std::optional<Date> dateFromArchived(const nlohmann::json& value);
+    // A real, or an integer read as one.
+    static std::optional<double> realFromArchived(const nlohmann::json& value);
     static std::optional<ZEDEPropertyTree> propertyTreeFromArchived(const nlohmann::json& value);
 
     // A decoder for the top of an archive.

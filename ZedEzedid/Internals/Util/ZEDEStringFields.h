@@ -1,11 +1,12 @@
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDECoding.h"
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 
 namespace zedezedid {
@@ -14,11 +15,11 @@ namespace zedezedid {
 // keys are the same: the list of (name, field) pairs drives JSON, equality and
 // archiving, so each model only names its fields once.
 template <typename T>
-using ZEDEStringFields = std::initializer_list<std::pair<const char*, std::optional<std::string> T::*>>;
+using ZEDEStringFields = std::vector<std::pair<const char*, std::optional<std::string> T::*>>;
 
 // The present fields in list order; null when none is present.
 template <typename T>
-ZEDEJson ZEDEStringFieldsJson(const T& object, ZEDEStringFields<T> fields) {
+ZEDEJson ZEDEStringFieldsJson(const T& object, const ZEDEStringFields<T>& fields) {
     ZEDEJson json;
     for (const auto& [key, member] : fields) {
         if (const auto& value = object.*member) {
@@ -29,7 +30,7 @@ ZEDEJson ZEDEStringFieldsJson(const T& object, ZEDEStringFields<T> fields) {
 }
 
 template <typename T>
-bool ZEDEStringFieldsEqual(const T& a, const T& b, ZEDEStringFields<T> fields) {
+bool ZEDEStringFieldsEqual(const T& a, const T& b, const ZEDEStringFields<T>& fields) {
     for (const auto& [key, member] : fields) {
         if (a.*member != b.*member) {
             return false;
@@ -39,17 +40,39 @@ bool ZEDEStringFieldsEqual(const T& a, const T& b, ZEDEStringFields<T> fields) {
 }
 
 template <typename T>
-void ZEDEEncodeStringFields(const T& object, ZEDECoder& coder, ZEDEStringFields<T> fields) {
+void ZEDEEncodeStringFields(const T& object, ZEDECoder& coder, const ZEDEStringFields<T>& fields) {
     for (const auto& [key, member] : fields) {
         coder.encodeString(key, object.*member);
     }
 }
 
 template <typename T>
-void ZEDEDecodeStringFields(T& object, ZEDEDecoder& coder, ZEDEStringFields<T> fields) {
+void ZEDEDecodeStringFields(T& object, ZEDEDecoder& coder, const ZEDEStringFields<T>& fields) {
     for (const auto& [key, member] : fields) {
         object.*member = coder.decodeString(key);
     }
 }
+
+// A model made only of such fields: `Kind` names its class and lists its
+// fields in `fields()`; JSON is null when every field is absent; always valid.
+template <typename Kind>
+class ZEDEStringFieldsModel : public ZEDESerializableObject {
+public:
+    const char* className() const override { return Kind::kClassName; }
+    ZEDEJson serializeToDictionary() const override { return ZEDEStringFieldsJson(self(), Kind::fields()); }
+    bool isEqual(const ZEDECoding& other) const override {
+        const auto* model = dynamic_cast<const Kind*>(&other);
+        return model && ZEDEStringFieldsEqual(self(), *model, Kind::fields());
+    }
+    void encodeWithCoder(ZEDECoder& coder) const override {
+        ZEDEEncodeStringFields(self(), coder, Kind::fields());
+    }
+    void initWithCoder(ZEDEDecoder& coder) override {
+        ZEDEDecodeStringFields(static_cast<Kind&>(*this), coder, Kind::fields());
+    }
+
+private:
+    const Kind& self() const { return static_cast<const Kind&>(*this); }
+};
 
 }  // namespace zedezedid

@@ -3,6 +3,7 @@
 
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/Model/ZEDEDevice.h"
+#include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 
 namespace {
@@ -11,24 +12,12 @@ using namespace zedezedid;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// Every field set, the optional ones too.
 std::shared_ptr<ZEDEDevice> completeDevice() {
-    auto device = std::make_shared<ZEDEDevice>();
-    device->sdkName = "zedezedid.linux";
-    device->sdkVersion = "4.1.1";
-    device->model = "20XW";
-    device->oemName = "LENOVO";
-    device->osName = "Linux";
-    device->osVersion = "12";
-    device->osBuild = "Debian GNU/Linux 12 (bookworm)";
+    auto device = zedetest::sampleDevice();
     device->osApiLevel = 33;
-    device->locale = "en_US";
-    device->timeZoneOffset = 120;
-    device->screenSize = "1920x1080";
-    device->appVersion = "0.1.0";
     device->carrierName = "carrier";
     device->carrierCountry = "CH";
-    device->appBuild = "1";
-    device->appNamespace = "org.scrivloom.Scrivloom";
     device->wrapperSdkVersion = "1";
     device->wrapperSdkName = "w";
     device->wrapperRuntimeVersion = "r";
@@ -48,9 +37,9 @@ TEST_F(ZEDEDeviceTest, SerializesEveryPresentFieldUnderItsName) {
         R"j({"wrapperSdkVersion":"1","wrapperSdkName":"w","wrapperRuntimeVersion":"r",)j"
         R"j("liveUpdateReleaseLabel":"l","liveUpdateDeploymentKey":"k","liveUpdatePackageHash":"h",)j"
         R"j("sdkName":"zedezedid.linux","sdkVersion":"4.1.1","model":"20XW","oemName":"LENOVO","osName":"Linux",)j"
-        R"j("osVersion":"12","osBuild":"Debian GNU/Linux 12 (bookworm)","osApiLevel":33,"locale":"en_US",)j"
-        R"j("timeZoneOffset":120,"screenSize":"1920x1080","appVersion":"0.1.0","carrierName":"carrier",)j"
-        R"j("carrierCountry":"CH","appBuild":"1","appNamespace":"org.scrivloom.Scrivloom"})j";
+        R"j("osVersion":"12","osBuild":"Debian GNU/Linux 12 (bookworm)","osApiLevel":33,"locale":"zh-Hans_CN",)j"
+        R"j("timeZoneOffset":345,"screenSize":"1920x1080","appVersion":"0.1.0","carrierName":"carrier",)j"
+        R"j("carrierCountry":"CH","appBuild":"7","appNamespace":"org.scrivloom.Scrivloom"})j";
     EXPECT_EQ(ZEDEJsonText(completeDevice()->serializeToDictionary()), expected);
     auto sparse = completeDevice();
     sparse->carrierCountry.reset();
@@ -110,7 +99,7 @@ TEST_F(ZEDEDeviceTest, EqualityComparesEveryField) {
     a->model.reset();
     b->model.reset();
     EXPECT_TRUE(a->isEqual(*b));
-    b->timeZoneOffset = 121;
+    b->timeZoneOffset = 346;
     EXPECT_FALSE(a->isEqual(*b));
     b = completeDevice();
     b->model.reset();

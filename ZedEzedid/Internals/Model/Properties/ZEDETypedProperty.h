@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDECoding.h"
+#include "ZedEzedid/Internals/Util/ZEDEUtility.h"
+
+namespace zedezedid {
+
+// A named, typed value of an event. JSON and archive keys "type", "name" and,
+// in each kind, "value". Equality compares the type and the value, not the
+// name.
+class ZEDETypedProperty : public ZEDESerializableObject {
+public:
+    static constexpr const char kClassName[] = "ZEDETypedProperty";
+
+    std::optional<std::string> type;
+    std::optional<std::string> name;
+
+    const char* className() const override { return kClassName; }
+    ZEDEJson serializeToDictionary() const override;
+    bool isEqual(const ZEDECoding& other) const override;
+    void encodeWithCoder(ZEDECoder& coder) const override;
+    void initWithCoder(ZEDEDecoder& coder) override;
+};
+
+// How each kind of value is written, archived and compared.
+template <typename Value>
+struct ZEDETypedValue;
+
+template <>
+struct ZEDETypedValue<std::optional<std::string>> {
+    static void write(ZEDEJson& json, const std::optional<std::string>& value) {
+        if (value) {
+            json["value"] = *value;
+        }
+    }
+    static void encode(ZEDECoder& coder, const std::optional<std::string>& value) {
+        coder.encodeString("value", value);
+    }
+    static std::optional<std::string> decode(ZEDEDecoder& coder) { return coder.decodeString("value"); }
+};
+
+template <>
+struct ZEDETypedValue<std::optional<Date>> {
+    static void write(ZEDEJson& json, const std::optional<Date>& value) {
+        if (value) {
+            json["value"] = ZEDEUtility::dateToISO8601(*value);
+        }
+    }
+    static void encode(ZEDECoder& coder, const std::optional<Date>& value) {
+        coder.encodeDate("value", value);
+    }
+    static std::optional<Date> decode(ZEDEDecoder& coder) { return coder.decodeDate("value"); }
+};
+
+template <>
+struct ZEDETypedValue<bool> {
+    static void write(ZEDEJson& json, bool value) { json["value"] = value; }
+    static void encode(ZEDECoder& coder, bool value) { coder.encodeBool("value", value); }
+    static bool decode(ZEDEDecoder& coder) { return coder.decodeBool("value"); }
+};
+
+template <>
+struct ZEDETypedValue<std::int64_t> {
+    static void write(ZEDEJson& json, std::int64_t value) { json["value"] = value; }
+    static void encode(ZEDECoder& coder, std::int64_t value) { coder.encodeInt64("value", value); }
+    static std::int64_t decode(ZEDEDecoder& coder) { return coder.decodeInt64("value"); }
+};
+
+template <>
+struct ZEDETypedValue<double> {
+    static void write(ZEDEJson& json, double value) { json["value"] = value; }
+    static void encode(ZEDECoder& coder, double value) { coder.encodeDouble("value", value); }
+    static double decode(ZEDEDecoder& coder) { return coder.decodeDouble("value"); }
+};
+
+// One kind of typed property: `Kind` names the class and its type text.
+// Values compare with ==, so two NaN doubles are unequal.
+template <typename Kind, typename Value>
+class ZEDEValueTypedProperty : public ZEDETypedProperty {
+public:
+    ZEDEValueTypedProperty() { type = Kind::kType; }
+
+    Value value{};
+
+    const char* className() const override { return Kind::kClassName; }
+    ZEDEJson serializeToDictionary() const override {
+        ZEDEJson json = ZEDETypedProperty::serializeToDictionary();
+        ZEDETypedValue<Value>::write(json, value);
+        return json;
+    }
+    bool isEqual(const ZEDECoding& other) const override {
+        const auto* property = dynamic_cast<const Kind*>(&other);
+        return property && ZEDETypedProperty::isEqual(other) && value == property->value;
+    }
+    void encodeWithCoder(ZEDECoder& coder) const override {
+        ZEDETypedProperty::encodeWithCoder(coder);
+        ZEDETypedValue<Value>::encode(coder, value);
+    }
+    void initWithCoder(ZEDEDecoder& coder) override {
+        ZEDETypedProperty::initWithCoder(coder);
+        value = ZEDETypedValue<Value>::decode(coder);
+    }
+};
+
+// The five kinds: a row each.
+#define ZEDE_TYPED_PROPERTY(ClassName, TypeText, Value)                 \
+    class ClassName : public ZEDEValueTypedProperty<ClassName, Value> { \
+    public:                                                             \
+        static constexpr const char kClassName[] = #ClassName;          \
+        static constexpr const char kType[] = TypeText;                 \
+    };
+ZEDE_TYPED_PROPERTY(ZEDEStringTypedProperty, "string", std::optional<std::string>)
+ZEDE_TYPED_PROPERTY(ZEDEBooleanTypedProperty, "boolean", bool)
+ZEDE_TYPED_PROPERTY(ZEDEDateTimeTypedProperty, "dateTime", std::optional<Date>)
+ZEDE_TYPED_PROPERTY(ZEDELongTypedProperty, "long", std::int64_t)
+ZEDE_TYPED_PROPERTY(ZEDEDoubleTypedProperty, "double", double)
+#undef ZEDE_TYPED_PROPERTY
+
+}  // namespace zedezedid

@@ -1,0 +1,30 @@
+#include "ZedEzedid/Internals/Model/ZEDELogWithProperties.h"
+
+#include "ZedEzedid/Internals/Util/ZEDECoder.h"
+
+namespace zedezedid {
+
+ZEDEJson ZEDELogWithProperties::serializeToDictionary() const {
+    ZEDEJson json = ZEDEAbstractLog::serializeToDictionary();
+    if (properties && !properties->empty()) {
+        json["properties"] = *properties;
+    }
+    return json;
+}
+
+bool ZEDELogWithProperties::isEqual(const ZEDECoding& other) const {
+    const auto* log = dynamic_cast<const ZEDELogWithProperties*>(&other);
+    return log && ZEDEAbstractLog::isEqual(other) && properties == log->properties;
+}
+
+void ZEDELogWithProperties::encodeWithCoder(ZEDECoder& coder) const {
+    ZEDEAbstractLog::encodeWithCoder(coder);
+    coder.encodeStringDictionary("properties", properties);
+}
+
+void ZEDELogWithProperties::initWithCoder(ZEDEDecoder& coder) {
+    ZEDEAbstractLog::initWithCoder(coder);
+    properties = coder.decodeStringDictionary("properties");
+}
+
+}  // namespace zedezedid
