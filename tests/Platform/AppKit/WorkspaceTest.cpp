@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/AppKit/Workspace.h"
+
+namespace {
+
+class RecordingWorkspace : public platform::Workspace {
+public:
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
+
+TEST(Workspace, AnInstalledWorkspaceReceivesTheAddressesUntilItIsRemoved) {
+    platform::Workspace& desktop = platform::Workspace::shared();
+    RecordingWorkspace recording;
+    platform::Workspace::setShared(&recording);
+    EXPECT_TRUE(platform::Workspace::shared().openURL(QUrl(QStringLiteral("https://example.org/a"))));
+    ASSERT_EQ(recording.opened.size(), 1u);
+    EXPECT_EQ(recording.opened[0], QUrl(QStringLiteral("https://example.org/a")));
+    platform::Workspace::setShared(nullptr);
+    EXPECT_EQ(&platform::Workspace::shared(), &desktop);
+}
+
+TEST(Workspace, TheDesktopRefusesAnInvalidAddress) {
+    EXPECT_FALSE(platform::Workspace::shared().openURL(QUrl(QStringLiteral("http://exa mple.org:port"))));
+    EXPECT_FALSE(platform::Workspace::shared().openURL(QUrl()));
+}
+
+}  // namespace
