@@ -19,16 +19,6 @@ struct Link {
     AttributeDictionary attributes;
 };
 
-QString linkText(const QString& text, const QString& urlTemplate, const platform::RegexMatch& match) {
-    QString link = urlTemplate;
-    for (std::size_t i = 0; i < match.ranges.size(); ++i) {
-        const TextRange range = match.ranges[i];
-        const QString part = range.location < 0 ? QString() : text.mid(range.location, range.length);
-        link.replace(QStringLiteral("{{%1}}").arg(i), part);
-    }
-    return link;
-}
-
 // Every link the rules make, in the order they are to be added.
 std::vector<Link> findLinks(const QString& text, const std::vector<CustomLinks::Linker>& rules) {
     std::vector<Link> links;
@@ -43,7 +33,7 @@ std::vector<Link> findLinks(const QString& text, const std::vector<CustomLinks::
             if (match.range().length > 0) {
                 AttributeDictionary attributes = linkAttributes;
                 attributes.insert_or_assign(platform::attribute::kLink,
-                                            linkText(text, rule.URLTemplate, match));
+                                            customLinkURL(text, rule.URLTemplate, match));
                 links.push_back({match.range(), std::move(attributes)});
             }
             return true;
@@ -108,6 +98,17 @@ void addLinks(AttributedString& text, const std::vector<Link>& links) {
 }
 
 }  // namespace
+
+QString customLinkURL(QStringView text, const QString& urlTemplate, const platform::RegexMatch& match) {
+    QString link = urlTemplate;
+    for (std::size_t i = 0; i < match.ranges.size(); ++i) {
+        const TextRange range = match.ranges[i];
+        const QString part =
+            range.location < 0 ? QString() : text.mid(range.location, range.length).toString();
+        link.replace(QStringLiteral("{{%1}}").arg(i), part);
+    }
+    return link;
+}
 
 void removeHighlightAttributes(AttributedString& text) {
     const TextRange whole{0, text.length()};

@@ -4,6 +4,7 @@
 
 #include "Application/Editor/CustomLinks.h"
 #include "Platform/Text/AttributedString.h"
+#include "Platform/Text/RegularExpression.h"
 
 namespace scrivloom {
 
@@ -27,5 +28,9 @@ void applyStyles(platform::AttributedString& text);
 void applyCustomLinks(platform::AttributedString& text);
 // The same with other rules.
 void applyCustomLinks(platform::AttributedString& text, const std::vector<CustomLinks::Linker>& rules);
+
+// The link a rule makes of `match` in `text`: `urlTemplate` with "{{i}}"
+// replaced by the text of range i of the match, for i from 0 up.
+QString customLinkURL(QStringView text, const QString& urlTemplate, const platform::RegexMatch& match);
 
 }  // namespace scrivloom
