@@ -17,6 +17,9 @@ const std::map<QString, AppearanceColor>& catalogue() {
         // A blue that reads as a link on white and on near-black, and stays
         // apart from the body text colour in both.
         {QStringLiteral("WikiLink"), {QColor(0x1F, 0x5F, 0xBF), QColor(0x6C, 0xA8, 0xFF)}},
+        // The line-number gutter: quieter than the text, a shade off the page.
+        {QStringLiteral("RulerText"), {QColor(0x8A, 0x8A, 0x8E), QColor(0x8E, 0x8E, 0x93)}},
+        {QStringLiteral("RulerBackground"), {QColor(0xF5, 0xF5, 0xF7), QColor(0x24, 0x24, 0x26)}},
     };
     return colors;
 }

@@ -13,7 +13,8 @@ namespace scrivloom {
 // True when the application's palette has a dark window colour.
 bool isDarkAppearance();
 
-// The colour named `name` ("WikiLink": links in the note), or nothing for a
+// The colour named `name` ("WikiLink": links in the note; "RulerText" and
+// "RulerBackground": the line-number gutter), or nothing for a
 // name the application does not have.
 std::optional<QColor> namedColor(const QString& name);
 

@@ -1,0 +1,387 @@
+#include "Application/Editor/NoteTextView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "Application/Editor/NamedColors.h"
+#include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/ScrivloomLayoutManager.h"
+#include "Application/Editor/Styles.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+namespace {
+
+constexpr const char* kShowsInvisibleCharactersKey = "showsInvisibleCharacters";
+constexpr auto kInvisibleFlags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
+
+}  // namespace
+
+NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* document = new QTextDocument(this);
+    layout_ = new ScrivloomLayoutManager(document);
+    document->setDocumentLayout(layout_);
+    setDocument(document);
+    highlighter_ = new NoteHighlighter(document);
+
+    setCursorWidth(0);  // the view draws its own, wider caret
+    setAcceptDrops(true);
+    viewport()->setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    applyStyles();
+
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextView::restartCaretBlink);
+    connect(this, &QPlainTextEdit::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+
+    addEditingAction(tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), [this] { boldText(); });
+    addEditingAction(tr("Italic"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { italicText(); });
+    const auto caret = [this] { return static_cast<qsizetype>(textCursor().position()); };
+    addEditingAction(tr("Indent Line"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+                     [this, caret] { indentLine(caret(), IndentStyle::Spaces); });
+    addEditingAction(tr("Indent Line as Bulleted Item"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_8),
+                     [this, caret] { indentLine(caret(), IndentStyle::BulletItem); });
+    addEditingAction(tr("Indent Line as Dashed Item"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus),
+                     [this, caret] { indentLine(caret(), IndentStyle::DashItem); });
+    addEditingAction(tr("Outdent Line"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+                     [this, caret] { outdentLine(caret()); });
+}
+
+NoteTextView::~NoteTextView() = default;
+
+void NoteTextView::addEditingAction(const QString& title, const QKeySequence& shortcut,
+                                    std::function<void()> run) {
+    auto* action = new QAction(title, this);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    addAction(action);
+    editingActions_.append(action);
+}
+
+QString NoteTextView::string() const {
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+void NoteTextView::replaceAllText(const QString& text) {
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+void NoteTextView::detectLinks() {
+    highlighter_->setDetectsLinks(true);
+    highlighter_->invalidateAll();
+    viewport()->update();
+}
+
+void NoteTextView::removeDetectedLinks() {
+    highlighter_->setDetectsLinks(false);
+    highlighter_->invalidateAll();
+    viewport()->update();
+}
+
+void NoteTextView::moveCaretToLine(qsizetype line) {
+    QTextBlock target = document()->firstBlock();
+    if (line > 0 && !document()->isEmpty()) {
+        qsizetype lines = document()->blockCount();
+        if (lines > 1 && document()->lastBlock().length() == 1) {
+            --lines;  // the empty line after a final line break
+        }
+        target = document()->findBlockByNumber(static_cast<int>(std::min(line, lines) - 1));
+    }
+    setTextCursor(QTextCursor(target));
+    ensureCursorVisible();
+}
+
+void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> caret) {
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(edit.location));
+    cursor.setPosition(static_cast<int>(edit.location + edit.length), QTextCursor::KeepAnchor);
+    cursor.insertText(edit.text);
+    if (caret) {
+        QTextCursor moved(document());
+        moved.setPosition(static_cast<int>(*caret));
+        setTextCursor(moved);
+    }
+}
+
+void NoteTextView::wrapSelection(QStringView marker) {
+    const QTextCursor cursor = textCursor();
+    QString selected = cursor.selectedText();
+    selected.replace(QChar::ParagraphSeparator, u'\n');
+    const MarkEdit mark = scrivloom::wrapSelection(
+        cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), selected, marker);
+    applyEdit(mark.edit, mark.caret);
+}
+
+void NoteTextView::boldText() {
+    wrapSelection(kBoldMarker);
+}
+
+void NoteTextView::italicText() {
+    wrapSelection(kItalicMarker);
+}
+
+void NoteTextView::indentLine(qsizetype offset, IndentStyle style) {
+    if (swipePositive) {
+        swipePositive();
+    }
+    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    TextEdit edit = scrivloom::indentLine(block.text(), offset - block.position(), style);
+    edit.location += block.position();
+    applyEdit(edit);
+    if (shouldMarkDirty) {
+        shouldMarkDirty();
+    }
+}
+
+void NoteTextView::outdentLine(qsizetype offset) {
+    if (swipeNegative) {
+        swipeNegative();
+    }
+    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    std::optional<TextEdit> edit = scrivloom::outdentLine(block.text(), offset - block.position());
+    if (!edit) {
+        return;
+    }
+    edit->location += block.position();
+    applyEdit(*edit);
+    if (shouldMarkDirty) {
+        shouldMarkDirty();
+    }
+}
+
+void NoteTextView::swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers) {
+    const int offset = characterIndexAt(point);
+    if (horizontalDelta > 0) {
+        outdentLine(offset);
+    } else if (horizontalDelta < 0) {
+        const IndentStyle style = modifiers.testFlag(Qt::ShiftModifier)     ? IndentStyle::DashItem
+                                  : modifiers.testFlag(Qt::ControlModifier) ? IndentStyle::BulletItem
+                                                                            : IndentStyle::Spaces;
+        indentLine(offset, style);
+    }
+}
+
+void NoteTextView::setWrapsText(bool wraps) {
+    if (wrapsText() == wraps) {
+        return;
+    }
+    setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+bool NoteTextView::wrapsText() const {
+    return lineWrapMode() == QPlainTextEdit::WidgetWidth;
+}
+
+bool NoteTextView::showsInvisibleCharacters() const {
+    return (document()->defaultTextOption().flags() & kInvisibleFlags) != 0;
+}
+
+void NoteTextView::updateInvisibleCharacters() {
+    const bool shows = platform::UserDefaults::standard().boolForKey(kShowsInvisibleCharactersKey);
+    if (shows == showsInvisibleCharacters()) {
+        return;
+    }
+    QTextOption option = document()->defaultTextOption();
+    option.setFlags(shows ? option.flags() | kInvisibleFlags : option.flags() & ~kInvisibleFlags);
+    document()->setDefaultTextOption(option);
+}
+
+void NoteTextView::applyStyles() {
+    Styles& styles = Styles::shared();
+    setFont(styles.font().toQFont());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, styles.fontColor.value_or(textColor()));
+    setPalette(colours);
+    highlighter_->invalidateAll();
+    viewport()->update();
+}
+
+int NoteTextView::characterIndexAt(const QPoint& point) const {
+    const QTextCursor cursor = cursorForPosition(point);
+    int index = cursor.position();
+    if (cursor.positionInBlock() > 0 && cursorRect(cursor).left() > point.x()) {
+        --index;
+    }
+    return index;
+}
+
+std::optional<QString> NoteTextView::linkAt(const QPoint& point) {
+    const int index = characterIndexAt(point);
+    const QTextBlock block = document()->findBlock(index);
+    if (!block.isValid()) {
+        return std::nullopt;
+    }
+    const LinkSpan* link = scrivloom::linkAt(highlighter_->links(block), index - block.position());
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    return link->url;
+}
+
+QTextBlock NoteTextView::lastVisibleBlock() const {
+    QTextBlock block = firstVisibleBlock();
+    const qreal bottom = viewport()->height();
+    const QPointF offset = contentOffset();
+    while (block.isValid() && block.next().isValid() &&
+           blockBoundingGeometry(block).translated(offset).bottom() < bottom) {
+        block = block.next();
+    }
+    return block;
+}
+
+void NoteTextView::paintEvent(QPaintEvent* event) {
+    updateInvisibleCharacters();
+    highlighter_->highlight(firstVisibleBlock(), lastVisibleBlock());
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus() || !caretVisible_ || isReadOnly() || textCursor().hasSelection()) {
+        return;
+    }
+    const QRect caret = cursorRect();
+    QPainter painter(viewport());
+    painter.fillRect(
+        QRectF(caret.left(), caret.top(), 1, caret.height()).adjusted(-caretSize, 0, caretSize, 0),
+        palette().color(QPalette::Highlight));
+}
+
+void NoteTextView::restartCaretBlink() {
+    caretVisible_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0) {
+        caretTimer_.start(flash / 2, this);
+    }
+    viewport()->update();
+}
+
+void NoteTextView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == caretTimer_.timerId()) {
+        caretVisible_ = !caretVisible_;
+        viewport()->update(cursorRect().adjusted(-2, 0, 2, 0));
+        return;
+    }
+    QPlainTextEdit::timerEvent(event);
+}
+
+void NoteTextView::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void NoteTextView::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    caretTimer_.stop();
+    viewport()->update();
+}
+
+void NoteTextView::mousePressEvent(QMouseEvent* event) {
+    dragStarted_ = false;
+    const QTextCursor cursor = textCursor();
+    if (event->button() == Qt::LeftButton && cursor.hasSelection()) {
+        const int index = characterIndexAt(event->position().toPoint());
+        if (index >= cursor.selectionStart() && index < cursor.selectionEnd()) {
+            // Text leaves the note only as a copy; the view starts that drag
+            // itself, as the default one would also offer to move it away.
+            pressInSelection_ = event->position().toPoint();
+            event->accept();
+            return;
+        }
+    }
+    pressInSelection_.reset();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void NoteTextView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (pressInSelection_) {
+        if ((point - *pressInSelection_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressInSelection_.reset();
+            dragStarted_ = true;
+            auto* drag = new QDrag(this);
+            drag->setMimeData(createMimeDataFromSelection());
+            drag->exec(Qt::CopyAction);
+        }
+        return;
+    }
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton) {
+        viewport()->setCursor(linkAt(point) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    }
+}
+
+void NoteTextView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (pressInSelection_) {
+        pressInSelection_.reset();
+        setTextCursor(cursorForPosition(point));
+        return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && !dragStarted_ && !textCursor().hasSelection()) {
+        if (const std::optional<QString> link = linkAt(point)) {
+            platform::Workspace::shared().openURL(QUrl(*link));
+        }
+    }
+}
+
+void NoteTextView::dragEnterEvent(QDragEnterEvent* event) {
+    // Drags that start in this application (text of the note itself) are
+    // refused; files from outside are copied in when a delegate takes them.
+    if (event->source() != nullptr || dragDelegate == nullptr || !event->mimeData()->hasUrls() ||
+        !event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NoteTextView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() != nullptr || dragDelegate == nullptr || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NoteTextView::dropEvent(QDropEvent* event) {
+    if (dragDelegate == nullptr || event->source() != nullptr) {
+        event->ignore();
+        return;
+    }
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            dragDelegate->handleDrop(url);
+        }
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+bool NoteTextView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::SwipeNativeGesture) {
+            swipe(gesture->position().toPoint(), gesture->delta().x(), gesture->modifiers());
+            return true;
+        }
+    }
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "Application/Editor/LineEdits.h"
+
+namespace scrivloom {
+
+class NoteHighlighter;
+class ScrivloomLayoutManager;
+
+// Receives the files dropped on the note.
+class DragDelegate {
+public:
+    virtual ~DragDelegate() = default;
+    // One dropped file, as a file URL.
+    virtual void handleDrop(const QUrl& item) = 0;
+};
+
+// The editing surface of the note: a plain-text editor (lines are laid out
+// and highlighted only as they are shown, so long notes stay fast) with the
+// note's line height, a wider caret in the accent colour, whole-text
+// replacement, link detection and clicks, bold and italic marks, line indent
+// and outdent from swipes or the keyboard, and file drops handed to a
+// delegate. Every change it makes to the text goes through the editor's own
+// editing path: it can be undone, and it is reported by textChanged like
+// typing. Main thread only.
+class NoteTextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit NoteTextView(QWidget* parent = nullptr);
+    ~NoteTextView() override;
+
+    // How far the caret is widened on each side, in pixels.
+    qreal caretSize = 0.5;
+    // Receives dropped files; not owned. Without one nothing can be dropped.
+    DragDelegate* dragDelegate = nullptr;
+    // Called before a swipe or shortcut indents (positive) or outdents
+    // (negative) a line, and after one changed the text.
+    std::function<void()> swipePositive;
+    std::function<void()> swipeNegative;
+    std::function<void()> shouldMarkDirty;
+
+    // The whole text, line breaks as "\n".
+    QString string() const;
+
+    // Replaces the whole text with `text` as one undoable edit.
+    void replaceAllText(const QString& text);
+    // Turns every address the link detector finds into a link, until
+    // removeDetectedLinks.
+    void detectLinks();
+    void removeDetectedLinks();
+    // Puts the caret at the start of line `line` (from 1) and scrolls it into
+    // view: the start of the text for 0 or less, the start of the last line
+    // for a number beyond it (a final line break opens no further line).
+    void moveCaretToLine(qsizetype line);
+
+    // Wraps the selection in "**" / "_"; with nothing selected inserts the
+    // pair with the caret between.
+    void boldText();
+    void italicText();
+    // Links are made by the rules and the detector, not by hand.
+    void linkText() {}
+
+    // Indents or outdents the line that holds `offset` (LineEdits.h).
+    void indentLine(qsizetype offset, IndentStyle style);
+    void outdentLine(qsizetype offset);
+
+    // Soft wrap at the view's width, or one line per paragraph with a
+    // horizontal scroll bar.
+    void setWrapsText(bool wraps);
+    bool wrapsText() const;
+
+    // Shows spaces, tabs and line breaks as visible marks. Read from the
+    // setting "showsInvisibleCharacters" each time the view is drawn.
+    bool showsInvisibleCharacters() const;
+
+    // The font and colours of Styles, applied again (after a change of the
+    // base size or the theme), and every line highlighted anew.
+    void applyStyles();
+
+    // The link under `point` (viewport coordinates), if any.
+    std::optional<QString> linkAt(const QPoint& point);
+    // The character under `point` (viewport coordinates): the inset and
+    // scrolling are taken into account, and a point right of a character's
+    // middle still counts as that character.
+    int characterIndexAt(const QPoint& point) const;
+
+    NoteHighlighter& highlighter() { return *highlighter_; }
+    ScrivloomLayoutManager& layoutManager() { return *layout_; }
+
+    // The keyboard actions of the view, for the menus: bold, italic, indent
+    // (spaces, bulleted item, dashed item) and outdent the caret's line.
+    QList<QAction*> editingActions() const { return editingActions_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    // The gutter sits in the view's margin and follows its lines.
+    friend class LineNumbersRulerView;
+
+    void applyEdit(const TextEdit& edit, std::optional<qsizetype> caret = std::nullopt);
+    void wrapSelection(QStringView marker);
+    void swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers);
+    void addEditingAction(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
+    void updateInvisibleCharacters();
+    void restartCaretBlink();
+    QTextBlock lastVisibleBlock() const;
+
+    ScrivloomLayoutManager* layout_ = nullptr;
+    NoteHighlighter* highlighter_ = nullptr;
+    QList<QAction*> editingActions_;
+    QBasicTimer caretTimer_;
+    bool caretVisible_ = true;
+    // A press inside the selection waits to see whether it becomes a drag.
+    std::optional<QPoint> pressInSelection_;
+    bool dragStarted_ = false;
+};
+
+}  // namespace scrivloom

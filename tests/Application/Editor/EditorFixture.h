@@ -1,0 +1,143 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QTextBlock>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/CustomLinks.h"
+#include "Application/Editor/EditorHost.h"
+#include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/ScrivloomLayoutManager.h"
+#include "Application/Editor/Styles.h"
+#include "Application/Editor/TextEditorViewController.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Editor/NoteMachine.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/ManualTime.h"
+#include "tests/support/TempDir.h"
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace editor_test {
+
+// The review sheet as the editor fills it in, recording what it was asked.
+class FakeReviewSheet : public scrivloom::ConfirmOCRWindowController {
+public:
+    enum class State { Idle, Waiting, Result, Error };
+    void beginWaiting() override { state = State::Waiting; }
+    void showResult() override { state = State::Result; }
+    void showError() override { state = State::Error; }
+    State state = State::Idle;
+};
+
+// The application around the editor.
+class FakeEditorHost : public scrivloom::EditorHost {
+public:
+    std::optional<QString> standardInput;
+    bool streaming = false;
+    std::vector<std::pair<std::optional<QString>, bool>> finished;
+    std::vector<std::shared_ptr<FakeReviewSheet>> sheets;
+    std::vector<std::shared_ptr<scrivloom::ConfirmOCRWindowController>> shown;
+
+    std::optional<QString> standardInputText() const override { return standardInput; }
+    bool isStreamingToMarked() const override { return streaming; }
+    void finishCommand(const std::optional<QString>& output, bool quiet) override {
+        finished.emplace_back(output, quiet);
+    }
+    std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override {
+        sheets.push_back(std::make_shared<FakeReviewSheet>());
+        return sheets.back();
+    }
+    void beginReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>& sheet) override {
+        shown.push_back(sheet);
+    }
+    void endReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>& sheet) override {
+        std::erase(shown, sheet);
+    }
+};
+
+// Remembers what would have been opened in the desktop's programs.
+class FakeWorkspace : public platform::Workspace {
+public:
+    FakeWorkspace() { platform::Workspace::setShared(this); }
+    ~FakeWorkspace() override { platform::Workspace::setShared(nullptr); }
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
+
+// Types `text` into `widget` one key at a time, as the keyboard would.
+inline void type(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        const int key = character == u'\n' ? int(Qt::Key_Return) : int(character.toUpper().unicode());
+        const QString sent = character == u'\n' ? QStringLiteral("\r") : QString(character);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, sent);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, sent);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Settings the editor reads, put back after each test.
+class EditorSettings {
+public:
+    EditorSettings() { reset(); }
+    ~EditorSettings() { reset(); }
+    static void reset() {
+        auto& defaults = platform::UserDefaults::standard();
+        for (const char* key : {"showsLineNumbers", "doesNotWrapLines", "linkMode",
+                                "showsInvisibleCharacters", "baseFontSize"}) {
+            defaults.removeObject(key);
+        }
+        scrivloom::Styles::shared().clearFontCache();
+        scrivloom::customLinkRules.clear();
+    }
+};
+
+// An editor on a note of its own, with the manual clock, a stand-in shell
+// and the statistics panel attached.
+class EditorTest : public ::testing::Test {
+protected:
+    void makeEditor(const QString& noteText, std::optional<QString> standardInput = std::nullopt) {
+        std::filesystem::create_directories(machine.noteFile().parent_path());
+        support::writeFile(machine.noteFile(), noteText.toStdString());
+        host.standardInput = std::move(standardInput);
+        editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+        panel = std::make_unique<scrivloom::NoteInfoViewController>();
+        editor->setNoteInfoViewController(panel.get());
+        editor->resize(600, 400);
+    }
+
+    scrivloom::NoteTextView& view() { return *editor->textView(); }
+    QString noteOnDisk() const { return QString::fromStdString(support::readFile(machine.noteFile())); }
+    void advance(double seconds) { platform::MainLoop::advance(seconds); }
+    void placeCaret(int position) {
+        QTextCursor cursor = view().textCursor();
+        cursor.setPosition(position);
+        view().setTextCursor(cursor);
+    }
+
+    EditorSettings settings;
+    support::ManualTime time;
+    support::FakeShell shell;
+    NoteMachine machine;
+    FakeEditorHost host;
+    std::unique_ptr<scrivloom::TextEditorViewController> editor;
+    std::unique_ptr<scrivloom::NoteInfoViewController> panel;
+};
+
+}  // namespace editor_test
