@@ -1,0 +1,146 @@
+#include "Application/Editor/LineNumbersRulerView.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <cmath>
+
+#include "Application/Editor/NamedColors.h"
+#include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/ScrivloomLayoutManager.h"
+
+namespace scrivloom {
+namespace {
+
+constexpr qreal kLabelPointSize = 12;
+// Space beside the digits, and between the numbers and the divider.
+constexpr qreal kPadding = 8;
+constexpr qreal kGapBeforeDivider = 2;
+
+int digitsOf(int number) {
+    int digits = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(client), client_(client) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(kLabelPointSize);
+    font.setWeight(QFont::Normal);
+    textColor = namedColor(QStringLiteral("RulerText")).value_or(Qt::gray);
+    backgroundColor = namedColor(QStringLiteral("RulerBackground")).value_or(Qt::white);
+
+    connect(client, &QPlainTextEdit::blockCountChanged, this, &LineNumbersRulerView::updateThickness);
+    connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy != 0) {
+            scroll(0, dy);
+        } else {
+            update(0, rect.y(), width(), rect.height());
+        }
+    });
+    client->installEventFilter(this);
+    thickness_ = ruleThickness();
+    place();
+}
+
+int LineNumbersRulerView::lineCount() const {
+    if (client_ == nullptr || client_->document()->isEmpty()) {
+        return 0;
+    }
+    const QTextDocument* document = client_->document();
+    const int blocks = document->blockCount();
+    return document->lastBlock().length() == 1 ? blocks - 1 : blocks;
+}
+
+int LineNumbersRulerView::ruleThickness() const {
+    const int lines = lineCount();
+    const int digits = lines > 0 ? digitsOf(lines) : 1;
+    const qreal width = std::ceil(QFontMetricsF(font).horizontalAdvance(u'0') * digits + kPadding);
+    return std::max(10, static_cast<int>(width));
+}
+
+void LineNumbersRulerView::updateThickness() {
+    const int thickness = ruleThickness();
+    if (thickness != thickness_) {
+        thickness_ = thickness;
+        place();
+    }
+}
+
+void LineNumbersRulerView::place() {
+    if (client_ == nullptr) {
+        return;
+    }
+    const bool shown = !isHidden();
+    client_->setViewportMargins(shown ? thickness_ : 0, 0, 0, 0);
+    const QRect contents = client_->contentsRect();
+    setGeometry(contents.left(), contents.top(), thickness_, contents.height());
+    update();
+}
+
+void LineNumbersRulerView::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    place();
+}
+
+QSize LineNumbersRulerView::sizeHint() const {
+    return {thickness_, 0};
+}
+
+std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() const {
+    std::vector<Label> labels;
+    if (client_ == nullptr) {
+        return labels;
+    }
+    const int lines = lineCount();
+    const QFontMetricsF metrics(font);
+    const qreal rowHeight = client_->layoutManager().lineHeight();
+    const qreal dividerX = width() - 1;
+    const QPointF offset = client_->contentOffset();
+    for (QTextBlock block = client_->firstVisibleBlock(); block.isValid() && block.blockNumber() < lines;
+         block = block.next()) {
+        const QRectF geometry = client_->blockBoundingGeometry(block).translated(offset);
+        if (geometry.top() > height()) {
+            break;
+        }
+        const QTextLayout* layout = block.layout();
+        const qreal row =
+            layout->lineCount() > 0 ? std::max(rowHeight, layout->lineAt(0).height()) : rowHeight;
+        const QString text = QString::number(block.blockNumber() + 1);
+        const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+        labels.push_back(
+            {block.blockNumber() + 1, QRectF(QPointF(dividerX - size.width() - kGapBeforeDivider,
+                                                     geometry.top() + (row - size.height()) * 0.5),
+                                             size)});
+    }
+    return labels;
+}
+
+bool LineNumbersRulerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LineNumbersRulerView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), backgroundColor);
+    painter.fillRect(QRectF(width() - 1, 0, 1, height()), backgroundColor.darker(111));
+    painter.setFont(font);
+    painter.setPen(textColor);
+    for (const Label& label : visibleLabels()) {
+        if (label.rect.adjusted(-4, -4, 4, 4).intersects(event->rect())) {
+            painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(label.number));
+        }
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <vector>
+
+namespace scrivloom {
+
+class NoteTextView;
+
+// The line-number gutter at the left of the note: the number of every
+// logical line (one that ends at a line break, not at a soft wrap) in view,
+// right-aligned beside a one-pixel divider and centred on the line's first
+// row. A final line break opens no numbered line, and an empty note has no
+// numbers. Its width fits the largest number. Main thread only.
+class LineNumbersRulerView : public QWidget {
+    Q_OBJECT
+public:
+    // Made for `client`, inside its left margin; shown or hidden with
+    // setVisible, which also gives the margin back.
+    explicit LineNumbersRulerView(NoteTextView* client);
+
+    QFont font;
+    QColor textColor;
+    QColor backgroundColor;
+
+    // The numbered lines of the client's text.
+    int lineCount() const;
+    // max(10, ceil(width of "0" × digits + 8)), with digits the number of
+    // decimal digits of lineCount() (1 for no lines).
+    int ruleThickness() const;
+
+    // A number as it is drawn.
+    struct Label {
+        int number = 0;
+        QRectF rect;
+    };
+    // The numbers of the lines in view, top to bottom, with the rectangles
+    // they are drawn in (this widget's coordinates).
+    std::vector<Label> visibleLabels() const;
+
+    void setVisible(bool visible) override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Follows the client's size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateThickness();
+    void place();
+
+    QPointer<NoteTextView> client_;
+    int thickness_ = 10;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,92 @@
+#include "Application/Editor/NoteInfoViewController.h"
+
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Application/Editor/StatisticsText.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace scrivloom {
+
+const char* const NoteInfoViewController::kSupportPage = "https://scrivloom.org/support";
+
+NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent) {
+    auto* figures = new QFormLayout;
+    const auto addFigure = [&](const QString& caption) {
+        auto* value = new QLabel(this);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addRow(caption, value);
+        return value;
+    };
+    charactersTextField = addFigure(tr("Characters"));
+    nonWhiteSpaceharactersTextField = addFigure(tr("Without spaces"));
+    wordsTextField = addFigure(tr("Words"));
+    sentencesTextField = addFigure(tr("Sentences"));
+    linesTextField = addFigure(tr("Lines"));
+    averageTextField = addFigure(tr("Reading time"));
+    aloudTextField = addFigure(tr("Speaking time"));
+
+    statusTextField = new QLabel(this);
+    statusTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* support = new QPushButton(tr("Support Scrivloom"), this);
+    support->setFlat(true);
+    connect(support, &QPushButton::clicked, this, &NoteInfoViewController::coffee);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(figures);
+    column->addStretch();
+    column->addWidget(statusTextField);
+    column->addWidget(support);
+
+    statusTextField->clear();
+    clearFigures();
+}
+
+NoteInfoViewController::~NoteInfoViewController() = default;
+
+void NoteInfoViewController::clearFigures() {
+    for (QLabel* field : {charactersTextField, nonWhiteSpaceharactersTextField, wordsTextField,
+                          sentencesTextField, linesTextField, averageTextField, aloudTextField}) {
+        field->clear();
+    }
+}
+
+void NoteInfoViewController::refresh() {
+    const unsigned long long generation = ++generation_;
+    if (!text) {
+        clearFigures();
+        return;
+    }
+    QPointer<NoteInfoViewController> panel(this);
+    std::weak_ptr<int> alive = alive_;
+    platform::Dispatch::global().async([alive, panel, generation, measured = *text] {
+        if (alive.expired()) {
+            return;
+        }
+        const TextStatistics statistics = textStatistics(measured);
+        platform::Dispatch::main().async([panel, generation, statistics] {
+            if (panel != nullptr && panel->generation_ == generation) {
+                panel->showStatistics(statistics);
+            }
+        });
+    });
+}
+
+void NoteInfoViewController::showStatistics(const TextStatistics& statistics) {
+    charactersTextField->setText(QString::number(statistics.characters));
+    nonWhiteSpaceharactersTextField->setText(QString::number(statistics.nonWhitespaceCharacters));
+    wordsTextField->setText(QString::number(statistics.words));
+    sentencesTextField->setText(QString::number(statistics.sentences));
+    linesTextField->setText(QString::number(statistics.lines));
+    averageTextField->setText(abbreviatedDuration(statistics.averageReadingTime));
+    aloudTextField->setText(abbreviatedDuration(statistics.readingAloudTime));
+}
+
+void NoteInfoViewController::coffee() {
+    platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kSupportPage)));
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "Application/Commands/StringExtensions.h"
+
+namespace scrivloom {
+
+// The statistics panel beside the editor: characters, characters other than
+// white space, words, sentences, lines, reading time and speaking time of
+// the text it is given, and a status line that the editor fills with the
+// caret's place. It measures on a global queue and shows the figures on the
+// main thread; a measurement that finishes after a later one was asked for
+// is dropped, so the figures never go back to an older text. Main thread
+// only, except for the measuring itself.
+class NoteInfoViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoteInfoViewController(QWidget* parent = nullptr);
+    ~NoteInfoViewController() override;
+
+    QLabel* charactersTextField = nullptr;
+    QLabel* nonWhiteSpaceharactersTextField = nullptr;
+    QLabel* wordsTextField = nullptr;
+    QLabel* sentencesTextField = nullptr;
+    QLabel* linesTextField = nullptr;
+    QLabel* averageTextField = nullptr;
+    QLabel* aloudTextField = nullptr;
+    QLabel* statusTextField = nullptr;
+
+    // The text the next refresh measures; nothing empties the figures.
+    std::optional<QString> text;
+
+    // Empties the seven figures (not the status line).
+    void clearFigures();
+    // Measures `text` in the background and shows the figures when done.
+    void refresh();
+    // Shows the figures of `statistics` at once.
+    void showStatistics(const TextStatistics& statistics);
+
+    // Opens the page where people can support the application's maker.
+    void coffee();
+    static const char* const kSupportPage;
+
+private:
+    // Lives as long as the panel: a measurement that finds it gone does not
+    // measure.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    unsigned long long generation_ = 0;
+};
+
+}  // namespace scrivloom
