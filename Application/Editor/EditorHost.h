@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace scrivloom {
+
+class ConfirmOCRWindowController;
+
+// What the editor needs of the application around it. The application's
+// delegate implements it; the editor never reaches for the delegate itself.
+// Main thread only.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+
+    // Text the application was handed on standard input: the editor shows it
+    // in place of the note, never saves it over the note and starts no sync.
+    virtual std::optional<QString> standardInputText() const = 0;
+    // True while streaming to the Markdown previewer is on.
+    virtual bool isStreamingToMarked() const = 0;
+    // The result routine: `output` goes into the note as a command's output
+    // would.
+    virtual void finishCommand(const std::optional<QString>& output, bool quiet) = 0;
+
+    // A new review sheet for recognised text, or null when none can be made.
+    virtual std::shared_ptr<ConfirmOCRWindowController> makeReviewSheet() = 0;
+    // Shows `sheet` as a sheet on the editor's window / ends it there.
+    virtual void beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) = 0;
+    virtual void endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) = 0;
+};
+
+}  // namespace scrivloom

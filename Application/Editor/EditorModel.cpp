@@ -1,0 +1,186 @@
+#include "Application/Editor/EditorModel.h"
+
+#include "Application/Editor/CursorStatus.h"
+
+namespace scrivloom {
+
+using platform::Dispatch::main;
+
+std::shared_ptr<EditorModel> EditorModel::make(EditorSurface& surface, SaveFunction save, bool savesToNote) {
+    return std::shared_ptr<EditorModel>(new EditorModel(surface, std::move(save), savesToNote));
+}
+
+EditorModel::EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote)
+    : surface_(&surface), save_(std::move(save)), savesToNote_(savesToNote) {}
+
+void EditorModel::detach() {
+    surface_ = nullptr;
+    if (dirtyTimer_) {
+        dirtyTimer_->cancel();
+    }
+    if (summaryTimer_) {
+        summaryTimer_->cancel();
+    }
+}
+
+void EditorModel::load(const QString& text) {
+    if (surface_ == nullptr) {
+        return;
+    }
+    loading_ = true;
+    surface_->replaceAllText(text);
+    loading_ = false;
+}
+
+void EditorModel::start() {
+    main().asyncAfter(kStatisticsInterval, [weak = weak()] {
+        if (auto model = weak.lock(); model && model->surface_) {
+            model->surface_->showStatistics(model->surface_->wholeText());
+        }
+    });
+    summaryTimer_ = platform::Dispatch::scheduleTimer(main(), kStatisticsInterval, true, [weak = weak()] {
+        auto model = weak.lock();
+        if (!model || !model->summaryIsDirty_) {
+            return;
+        }
+        main().async([weak] {
+            auto model = weak.lock();
+            if (!model || model->surface_ == nullptr) {
+                return;
+            }
+            model->surface_->showStatistics(model->surface_->wholeText());
+            model->summaryIsDirty_ = false;
+            model->surface_->streamToPreviewPasteboard();
+        });
+    });
+}
+
+void EditorModel::textDidChange() {
+    if (temporaryText_ || loading_) {
+        return;
+    }
+    summaryIsDirty_ = true;
+    if (!savesToNote_) {
+        return;
+    }
+    isDirty_ = true;
+    ++changes_;
+    scheduleSave();
+}
+
+void EditorModel::scheduleSave() {
+    if (dirtyTimer_) {
+        dirtyTimer_->cancel();
+    }
+    // The pending save keeps the model alive until it fires, so that a last
+    // change is saved even when the editor closes meanwhile.
+    dirtyTimer_ = platform::Dispatch::scheduleTimer(main(), kSaveDelay, false, [self = shared_from_this()] {
+        main().async([weak = self->weak()] {
+            if (auto model = weak.lock()) {
+                model->save();
+            }
+        });
+        self->dirtyTimer_.reset();
+    });
+}
+
+void EditorModel::save() {
+    if (surface_ == nullptr || !save_) {
+        return;
+    }
+    const unsigned long long savedChange = changes_;
+    save_(noteText(), [weak = weak(), savedChange] {
+        main().async([weak, savedChange] {
+            if (auto model = weak.lock(); model && model->changes_ == savedChange) {
+                model->isDirty_ = false;
+            }
+        });
+    });
+}
+
+QString EditorModel::noteText() const {
+    if (temporaryText_ && backupTextBeforeTemp_) {
+        return *backupTextBeforeTemp_;
+    }
+    return surface_ != nullptr ? surface_->wholeText() : QString();
+}
+
+void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {
+    if (surface_ == nullptr) {
+        return;
+    }
+    const unsigned long long generation = ++statusGeneration_;
+    platform::Dispatch::global().async(
+        [weak = weak(), text = surface_->wholeText(), start, length, generation] {
+            const std::optional<QString> status = cursorStatus(text, start, length);
+            if (!status) {
+                return;
+            }
+            QString measured = length > 0 ? text.mid(start, length) : text;
+            main().async([weak, generation, status = *status, measured = std::move(measured), length] {
+                auto model = weak.lock();
+                if (!model || model->surface_ == nullptr || model->statusGeneration_ != generation) {
+                    return;
+                }
+                if (length > 0) {
+                    model->textIsSelected_ = true;
+                    model->surface_->showStatistics(measured);
+                } else if (model->textIsSelected_) {
+                    model->textIsSelected_ = false;
+                    model->surface_->showStatistics(measured);
+                }
+                model->surface_->showCursorStatus(status);
+            });
+        });
+}
+
+void EditorModel::showTemporaryText(const Command::RevertInfo& entry) {
+    if (surface_ == nullptr) {
+        return;
+    }
+    if (!backupTextBeforeTemp_) {
+        backupTextBeforeTemp_ = surface_->wholeText();
+    }
+    surface_->setPreviewAppearance(true);
+    temporaryText_ = entry.text.value_or(QString());
+    surface_->replaceAllText(*temporaryText_);
+    surface_->refreshHighlighting();
+}
+
+void EditorModel::revertTemporaryText() {
+    if (surface_ == nullptr) {
+        return;
+    }
+    surface_->setPreviewAppearance(false);
+    if (backupTextBeforeTemp_) {
+        surface_->replaceAllText(*backupTextBeforeTemp_);
+        surface_->refreshHighlighting();
+    }
+    temporaryText_.reset();
+    backupTextBeforeTemp_.reset();
+}
+
+void EditorModel::restoreText(const Command::RevertInfo& entry) {
+    if (surface_ == nullptr) {
+        return;
+    }
+    surface_->setPreviewAppearance(false);
+    temporaryText_.reset();
+    backupTextBeforeTemp_.reset();
+    surface_->replaceAllText(entry.text.value_or(QString()));
+    surface_->refreshHighlighting();
+}
+
+void EditorModel::fetchedText(const QString& text) {
+    if (surface_ == nullptr) {
+        return;
+    }
+    if (temporaryText_) {
+        backupTextBeforeTemp_ = text;
+        return;
+    }
+    surface_->replaceAllText(text);
+    surface_->showStatistics(text);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Application/Commands/Command.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace scrivloom {
+
+// What the editor's state machine asks of the view that shows the note.
+class EditorSurface {
+public:
+    virtual ~EditorSurface() = default;
+    // The whole text on screen.
+    virtual QString wholeText() const = 0;
+    // Replaces the whole text through the editing path; the surface reports
+    // the change back with EditorModel::textDidChange, as typing does.
+    virtual void replaceAllText(const QString& text) = 0;
+    virtual void refreshHighlighting() = 0;
+    // Hands `text` to the statistics panel and asks it to refresh.
+    virtual void showStatistics(const QString& text) = 0;
+    // Writes the panel's status line.
+    virtual void showCursorStatus(const QString& status) = 0;
+    // A preview is shown in the opposite light or dark appearance.
+    virtual void setPreviewAppearance(bool inverted) = 0;
+    // Copies the text to the streaming pasteboard while streaming is on.
+    virtual void streamToPreviewPasteboard() = 0;
+};
+
+// The editor without its widgets: the dirty flag and the save five seconds
+// after the last change, the statistics tick, the caret status and the
+// temporary preview of an earlier text. Its timers run on the main queue and
+// the dispatch clock, so tests drive it with a manual clock. Main thread
+// only; the caret status is worked out on a global queue.
+class EditorModel : public std::enable_shared_from_this<EditorModel> {
+public:
+    static constexpr double kSaveDelay = 5.0;
+    static constexpr double kStatisticsInterval = 1.0;
+
+    // Writes the note; calls the completion (on any thread) once it is saved.
+    using SaveFunction = std::function<void(const QString& text, std::function<void()> completion)>;
+
+    // `surface` must outlive the model or be let go with detach(). Text from
+    // standard input (`savesToNote` false) is never saved over the note, and
+    // such an editor never has unsaved changes.
+    static std::shared_ptr<EditorModel> make(EditorSurface& surface, SaveFunction save,
+                                             bool savesToNote = true);
+
+    // The surface is going away: nothing is called on it any more.
+    void detach();
+
+    // Fills the view with the first text; that is no change to save.
+    void load(const QString& text);
+    // Starts the statistics: the whole text one second from now, and then
+    // every second when it changed.
+    void start();
+
+    // A change of the text (typing, pasting, any edit through the view).
+    // Nothing while a preview is shown or the first text is loading.
+    void textDidChange();
+    // The caret or selection moved: the status line (and for a selection the
+    // statistics of the selected text) follow, computed off the main thread;
+    // an answer that a later move overtook is dropped.
+    void selectionDidChange(qsizetype start, qsizetype length);
+
+    // Shows the entry's text in place of the note; the note's text is kept
+    // from the first preview of a run of previews.
+    void showTemporaryText(const Command::RevertInfo& entry);
+    // Ends the preview and puts the kept note text back.
+    void revertTemporaryText();
+    // Ends the preview and makes the entry's text the note (a change that is
+    // saved like typing).
+    void restoreText(const Command::RevertInfo& entry);
+    // A newer text fetched by sync: it replaces the note, or while a preview
+    // is shown the text the preview will put back.
+    void fetchedText(const QString& text);
+
+    // The note's text: the kept one while a preview is shown.
+    QString noteText() const;
+
+    bool isDirty() const { return isDirty_; }
+    bool summaryIsDirty() const { return summaryIsDirty_; }
+    bool textIsSelected() const { return textIsSelected_; }
+    bool savesToNote() const { return savesToNote_; }
+    const std::optional<QString>& temporaryText() const { return temporaryText_; }
+    const std::optional<QString>& backupTextBeforeTemp() const { return backupTextBeforeTemp_; }
+
+private:
+    EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote);
+    void scheduleSave();
+    void save();
+    std::weak_ptr<EditorModel> weak() { return weak_from_this(); }
+
+    EditorSurface* surface_;
+    SaveFunction save_;
+    bool savesToNote_;
+    bool loading_ = false;
+    bool isDirty_ = false;
+    bool summaryIsDirty_ = false;
+    bool textIsSelected_ = false;
+    // Counts changes, so that a save that ends after a newer change does not
+    // mark that change saved.
+    unsigned long long changes_ = 0;
+    unsigned long long statusGeneration_ = 0;
+    std::optional<QString> temporaryText_;
+    std::optional<QString> backupTextBeforeTemp_;
+    std::shared_ptr<platform::TimerSource> dirtyTimer_;
+    std::shared_ptr<platform::TimerSource> summaryTimer_;
+};
+
+}  // namespace scrivloom

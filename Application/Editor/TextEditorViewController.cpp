@@ -1,0 +1,385 @@
+#include "Application/Editor/TextEditorViewController.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/DataHelper.h"
+#include "Application/Editor/EditorHost.h"
+#include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/NamedColors.h"
+#include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/Styles.h"
+#include "Application/Editor/TextFile.h"
+#include "Platform/AppKit/NamedPasteboard.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/FileType.h"
+
+namespace scrivloom {
+namespace {
+
+constexpr const char* kShowsLineNumbersKey = "showsLineNumbers";
+constexpr const char* kDoesNotWrapLinesKey = "doesNotWrapLines";
+constexpr const char* kLinkModeKey = "linkMode";
+constexpr const char* kBaseFontSizeKey = "baseFontSize";
+constexpr const char* kStreamingPasteboardName = "mkStreamingPreview";
+// The text's distance from the view's edges.
+constexpr qreal kTextInset = 10;
+
+const QString kImageErrorMessage =
+    QStringLiteral("An error occurred while recognizing text from this image file.");
+const QString kAudioErrorMessage =
+    QStringLiteral("An error occurred while recognizing speech from this audio file.");
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+}  // namespace
+
+TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper& data,
+                                                   RecognitionEngines engines, QWidget* parent)
+    : QWidget(parent), host_(host), data_(data), engines_(std::move(engines)) {
+    textView_ = new NoteTextView(this);
+    textView_->document()->setDocumentMargin(kTextInset);
+    textView_->dragDelegate = this;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(textView_);
+
+    lineNumberRulerView_ = new LineNumbersRulerView(textView_);
+    updateLineNumbersVisibility();
+
+    const std::optional<QString> standardInput = host_.standardInputText();
+    model_ = EditorModel::make(
+        *this,
+        [this](const QString& text, std::function<void()> completion) {
+            data_.save(text, std::move(completion));
+        },
+        !standardInput.has_value());
+    connect(textView_, &QPlainTextEdit::textChanged, this, [this] { model_->textDidChange(); });
+    const auto selectionMoved = [this] {
+        const QTextCursor cursor = textView_->textCursor();
+        model_->selectionDidChange(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    };
+    connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, selectionMoved);
+    connect(textView_, &QPlainTextEdit::selectionChanged, this, selectionMoved);
+
+    model_->load(standardInput ? *standardInput : data_.loadText());
+    // The text the editor opens with is no edit: undo must not empty it.
+    textView_->document()->clearUndoRedoStacks();
+    refreshHighlighting();
+    textView_->setWrapsText(!defaults().boolForKey(kDoesNotWrapLinesKey));
+
+    data_.setDidFetchNewData([controller = QPointer<TextEditorViewController>(this)](const QString& text) {
+        if (controller != nullptr) {
+            controller->model_->fetchedText(text);
+        }
+    });
+    if (!standardInput) {
+        data_.startSync();
+    }
+    model_->start();
+}
+
+TextEditorViewController::~TextEditorViewController() {
+    model_->detach();
+    data_.setDidFetchNewData({});
+}
+
+void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {
+    noteInfoViewController_ = panel;
+}
+
+// ----- EditorSurface
+
+QString TextEditorViewController::wholeText() const {
+    return textView_->string();
+}
+
+void TextEditorViewController::replaceAllText(const QString& text) {
+    textView_->replaceAllText(text);
+}
+
+void TextEditorViewController::showStatistics(const QString& text) {
+    if (noteInfoViewController_ != nullptr) {
+        noteInfoViewController_->text = text;
+        noteInfoViewController_->refresh();
+    }
+}
+
+void TextEditorViewController::showCursorStatus(const QString& status) {
+    if (noteInfoViewController_ != nullptr) {
+        noteInfoViewController_->statusTextField->setText(status);
+    }
+}
+
+void TextEditorViewController::setPreviewAppearance(bool inverted) {
+    if (inverted) {
+        applyInvertedAppearance();
+    } else {
+        applyNormalAppearance();
+    }
+}
+
+// ----- Previews
+
+void TextEditorViewController::showTemporaryText(const Command::RevertInfo& entry) {
+    model_->showTemporaryText(entry);
+}
+
+void TextEditorViewController::revertTemporaryText() {
+    model_->revertTemporaryText();
+}
+
+void TextEditorViewController::restoreText(const Command::RevertInfo& entry) {
+    model_->restoreText(entry);
+}
+
+void TextEditorViewController::applyNormalAppearance() {
+    inverted_ = false;
+    applyPalette();
+}
+
+void TextEditorViewController::applyInvertedAppearance() {
+    inverted_ = true;
+    applyPalette();
+}
+
+void TextEditorViewController::applyPalette() {
+    QPalette colours = QApplication::palette();
+    colours.setColor(QPalette::Text, Styles::shared().fontColor.value_or(textColor()));
+    if (inverted_) {
+        // The other of light and dark: page and text swap places.
+        const QColor page = colours.color(QPalette::Base);
+        colours.setColor(QPalette::Base, colours.color(QPalette::Text));
+        colours.setColor(QPalette::Text, page);
+    }
+    textView_->setPalette(colours);
+}
+
+// ----- Highlighting, streaming, line numbers
+
+void TextEditorViewController::refreshHighlighting() {
+    textView_->highlighter().setDetectsLinks(defaults().boolForKey(kLinkModeKey));
+    textView_->applyStyles();
+    applyPalette();
+}
+
+void TextEditorViewController::streamToPreviewPasteboard() {
+    if (!host_.isStreamingToMarked()) {
+        return;
+    }
+    platform::NamedPasteboard pasteboard(kStreamingPasteboardName);
+    pasteboard.clearContents();
+    pasteboard.setString(wholeText());
+}
+
+void TextEditorViewController::updateLineNumbersVisibility() {
+    lineNumberRulerView_->setVisible(defaults().boolForKey(kShowsLineNumbersKey));
+}
+
+// ----- Dropped files
+
+void TextEditorViewController::handleDrop(const QUrl& item) {
+    if (!item.isLocalFile()) {
+        return;
+    }
+    const QString path = item.toLocalFile();
+    if (platform::isAudioVisualFile(path)) {
+        transcribeAudio(item);
+    } else if (platform::isImageFile(path)) {
+        recognizeText(item);
+    } else if (const TextFileRead read = readTextFile(path.toStdString()); read.text) {
+        textView_->replaceAllText(*read.text);
+    }
+}
+
+std::shared_ptr<ConfirmOCRWindowController> TextEditorViewController::beginReviewSheet(
+    const QString& errorMessage) {
+    std::shared_ptr<ConfirmOCRWindowController> sheet = host_.makeReviewSheet();
+    if (!sheet) {
+        return nullptr;
+    }
+    confirmOCRWindowController() = sheet;
+    sheet->errorMessage = errorMessage;
+    const std::weak_ptr<ConfirmOCRWindowController> weakSheet = sheet;
+    const QPointer<TextEditorViewController> controller(this);
+    const auto end = [controller, weakSheet] {
+        if (auto shown = weakSheet.lock(); shown && controller != nullptr) {
+            controller->host_.endReviewSheet(shown);
+        }
+    };
+    sheet->saveAndInsert = [controller, end](const QString& accepted) {
+        if (controller != nullptr) {
+            controller->host_.finishCommand(accepted, false);
+        }
+        end();
+    };
+    sheet->discardAndClose = end;
+    sheet->stopProccessing = end;
+    sheet->beginWaiting();
+    host_.beginReviewSheet(sheet);
+    return sheet;
+}
+
+void TextEditorViewController::recognizeText(const QUrl& imageFile) {
+    const std::shared_ptr<ConfirmOCRWindowController> sheet = beginReviewSheet(kImageErrorMessage);
+    if (!sheet) {
+        return;
+    }
+    const QString path = imageFile.toLocalFile();
+    if (!QImageReader(path).canRead()) {
+        sheet->showError();
+        return;
+    }
+    engines_.textRecognizer->recognizeText(
+        path, [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet)](std::optional<QString> text,
+                                                                             const QString& error) {
+            const auto shown = weakSheet.lock();
+            if (!shown) {
+                return;
+            }
+            if (!text) {
+                if (!error.isEmpty()) {
+                    shown->errorMessage += QStringLiteral("\n\n") + error;
+                }
+                shown->showError();
+                return;
+            }
+            shown->text = std::move(text);
+            shown->showResult();
+        });
+}
+
+void TextEditorViewController::transcribeAudio(const QUrl& audioFile) {
+    const std::shared_ptr<ConfirmOCRWindowController> sheet = beginReviewSheet(kAudioErrorMessage);
+    if (!sheet) {
+        return;
+    }
+    const std::weak_ptr<ConfirmOCRWindowController> weakSheet = sheet;
+    sheet->stopProccessing = [controller = QPointer<TextEditorViewController>(this), weakSheet] {
+        const auto shown = weakSheet.lock();
+        if (!shown || controller == nullptr) {
+            return;
+        }
+        const std::shared_ptr<Transcriber>& transcriber = controller->transcriber_;
+        if (transcriber) {
+            transcriber->cancel();
+        }
+        shown->text = transcriber ? transcriber->transcription() : QString();
+        shown->showResult();
+    };
+    transcriber_ = engines_.makeTranscriber(audioFile.toLocalFile());
+    transcriber_->didFinish = [weakSheet](std::optional<QString> text, const QString& error) {
+        const auto shown = weakSheet.lock();
+        if (!shown) {
+            return;
+        }
+        if (text) {
+            shown->text = std::move(text);
+            shown->showResult();
+        } else {
+            shown->errorMessage = kAudioErrorMessage + QStringLiteral("\n\n") + error;
+            shown->showError();
+        }
+    };
+    transcriber_->didProgress = [weakSheet](const QString& partial) {
+        if (const auto shown = weakSheet.lock()) {
+            shown->text = partial;
+        }
+    };
+    transcriber_->start();
+}
+
+// ----- Menu actions
+
+void TextEditorViewController::selectCurrentLine() {
+    QTextCursor cursor = textView_->textCursor();
+    cursor.movePosition(QTextCursor::StartOfLine);
+    cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    textView_->setTextCursor(cursor);
+}
+
+void TextEditorViewController::selectCurrentParagraph() {
+    QTextCursor cursor = textView_->textCursor();
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    textView_->setTextCursor(cursor);
+}
+
+void TextEditorViewController::selectCurrentWord() {
+    QTextCursor cursor = textView_->textCursor();
+    cursor.select(QTextCursor::WordUnderCursor);
+    textView_->setTextCursor(cursor);
+}
+
+void TextEditorViewController::changeFontSize(double step) {
+    const double stored = defaults().doubleForKey(kBaseFontSizeKey);
+    const double current =
+        stored == 0 ? Styles::defaultBaseFontSize : std::max(stored, Styles::minimumBaseFontSize);
+    Styles::shared().setBaseFontSize(current + step);
+    refreshHighlighting();
+}
+
+void TextEditorViewController::increaseFontSize() {
+    changeFontSize(1);
+}
+
+void TextEditorViewController::decreaseFontSize() {
+    changeFontSize(-1);
+}
+
+void TextEditorViewController::defaultFontSize() {
+    Styles::shared().setBaseFontSize(0);
+    refreshHighlighting();
+}
+
+void TextEditorViewController::goToLineNumber() {
+    ShellServices* shell = ShellServices::current();
+    if (shell == nullptr) {
+        return;
+    }
+    auto prompt = std::make_shared<InputWindowController>();
+    prompt->title = QStringLiteral("Line Number:");
+    const std::weak_ptr<InputWindowController> weakPrompt = prompt;
+    const auto end = [weakPrompt] {
+        ShellServices* current = ShellServices::current();
+        if (auto shown = weakPrompt.lock(); shown && current != nullptr) {
+            current->endSheet(shown);
+        }
+    };
+    prompt->didCancel = end;
+    prompt->didOK = [end,
+                     controller = QPointer<TextEditorViewController>(this)](std::optional<QString> answer) {
+        end();
+        // A whole decimal number, as typed: no spaces around it.
+        if (controller == nullptr || !answer || answer->isEmpty() || answer->trimmed() != *answer) {
+            return;
+        }
+        bool ok = false;
+        const qlonglong line = answer->toLongLong(&ok, 10);
+        if (ok) {
+            controller->textView_->moveCaretToLine(line);
+        }
+    };
+    shell->beginSheet(prompt);
+}
+
+// ----- FrontEditor
+
+void TextEditorViewController::setEditable(bool editable) {
+    textView_->setReadOnly(!editable);
+}
+
+bool TextEditorViewController::hasWindow() const {
+    return window() != this;
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "Application/Commands/Command.h"
+#include "Application/Commands/ShellServices.h"
+#include "Application/Editor/EditorModel.h"
+#include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/Recognition.h"
+
+namespace scrivloom {
+
+class DataHelper;
+class EditorHost;
+class LineNumbersRulerView;
+class NoteInfoViewController;
+
+// The editor pane of the main window: the note's text view with its
+// line-number gutter. Made once with the window: it fills the view with the
+// note (or with text handed on standard input), starts sync, keeps the note
+// saved five seconds after the last change, keeps the statistics panel and
+// the caret status current, shows earlier texts as a temporary preview,
+// takes dropped files, and offers the editor's actions. Main thread only.
+class TextEditorViewController : public QWidget,
+                                 public FrontEditor,
+                                 public EditorSurface,
+                                 public DragDelegate {
+    Q_OBJECT
+public:
+    static constexpr qreal lineHeightMultiple = 1.6;
+
+    // `host` and `data` outlive the controller. The statistics panel is
+    // attached with setNoteInfoViewController; until then figures go nowhere.
+    TextEditorViewController(EditorHost& host, DataHelper& data,
+                             RecognitionEngines engines = unavailableRecognitionEngines(),
+                             QWidget* parent = nullptr);
+    ~TextEditorViewController() override;
+
+    NoteTextView* textView() const { return textView_; }
+    LineNumbersRulerView* lineNumberRulerView() const { return lineNumberRulerView_; }
+
+    void setNoteInfoViewController(NoteInfoViewController* panel);
+    NoteInfoViewController* noteInfoViewController() const { return noteInfoViewController_; }
+
+    // Unsaved changes (never for text from standard input).
+    bool isDirty() const { return model_->isDirty(); }
+    // The text of the preview on show; nothing when no preview is shown.
+    const std::optional<QString>& temporaryText() const { return model_->temporaryText(); }
+    // The note's text: the one a preview will put back while it is shown.
+    QString noteText() const { return model_->noteText(); }
+    // The latest transcription, kept until the next one.
+    const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
+
+    // ----- Previews of earlier texts (the history list)
+    void showTemporaryText(const Command::RevertInfo& entry);
+    void revertTemporaryText();
+    void restoreText(const Command::RevertInfo& entry);
+    void applyNormalAppearance();
+    void applyInvertedAppearance();
+
+    // Copies the whole text to the pasteboard "mkStreamingPreview" while
+    // the host streams to the Markdown previewer.
+    void streamToPreviewPasteboard() override;
+    // Styles, custom links and — with the setting "linkMode" — detected
+    // links, applied again to the whole note.
+    void refreshHighlighting() override;
+    // Shows or hides the line numbers by the setting "showsLineNumbers".
+    void updateLineNumbersVisibility();
+
+    // ----- Dropped files
+    void recognizeText(const QUrl& imageFile);
+    void transcribeAudio(const QUrl& audioFile);
+    // Audio and video go to transcription, images to text recognition, any
+    // other file replaces the note when it reads as text.
+    void handleDrop(const QUrl& item) override;
+
+    // ----- Menu actions
+    void selectCurrentLine();
+    void selectCurrentParagraph();
+    void selectCurrentWord();
+    void increaseFontSize();
+    void decreaseFontSize();
+    void defaultFontSize();
+    // The prompt "Line Number:" on the front editor's window; a whole number
+    // moves the caret to that line.
+    void goToLineNumber();
+
+    // ----- FrontEditor
+    void setEditable(bool editable) override;
+    bool hasWindow() const override;
+
+private:
+    // EditorSurface
+    QString wholeText() const override;
+    void replaceAllText(const QString& text) override;
+    void showStatistics(const QString& text) override;
+    void showCursorStatus(const QString& status) override;
+    void setPreviewAppearance(bool inverted) override;
+
+    std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
+    void applyPalette();
+    void changeFontSize(double step);
+
+    EditorHost& host_;
+    DataHelper& data_;
+    RecognitionEngines engines_;
+    NoteTextView* textView_ = nullptr;
+    LineNumbersRulerView* lineNumberRulerView_ = nullptr;
+    QPointer<NoteInfoViewController> noteInfoViewController_;
+    std::shared_ptr<EditorModel> model_;
+    std::shared_ptr<Transcriber> transcriber_;
+    bool inverted_ = false;
+};
+
+}  // namespace scrivloom

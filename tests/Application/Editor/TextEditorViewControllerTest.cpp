@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <filesystem>
+
+#include "Application/Editor/Styles.h"
+#include "Platform/AppKit/NamedPasteboard.h"
+#include "tests/Application/Editor/EditorFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using editor_test::EditorTest;
+using editor_test::FakeReviewSheet;
+using editor_test::type;
+
+scrivloom::Command::RevertInfo entry(const QString& text) {
+    return {QStringLiteral("Uppercase"), QDateTime::currentDateTimeUtc(), text, true};
+}
+
+TEST_F(EditorTest, OpeningShowsTheNoteAndLeavesItUnsaved) {
+    makeEditor(QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(view().string(), QStringLiteral("first line\nsecond line"));
+    editor->grab();  // drawing highlights lines; that is no edit of the text
+    EXPECT_FALSE(editor->isDirty());
+    fs::remove(machine.noteFile());
+    advance(10);
+    EXPECT_FALSE(fs::exists(machine.noteFile())) << "nothing was typed, so nothing is saved";
+}
+
+TEST_F(EditorTest, TypingForTenSecondsSavesOnceFiveSecondsAfterTheLastKey) {
+    makeEditor(QStringLiteral("note"));
+    placeCaret(4);
+    for (int key = 0; key < 20; ++key) {
+        type(&view(), QStringLiteral("x"));
+        EXPECT_TRUE(editor->isDirty());
+        advance(0.5);
+        EXPECT_EQ(noteOnDisk(), QStringLiteral("note")) << "saved while typing, after key " << key;
+    }
+    advance(4.4);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("note"));
+    advance(0.2);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("note") + QString(20, u'x'));
+    EXPECT_FALSE(editor->isDirty());
+
+    fs::remove(machine.noteFile());
+    advance(20);
+    EXPECT_FALSE(fs::exists(machine.noteFile())) << "a second save followed the first";
+}
+
+TEST_F(EditorTest, EditsDuringAPreviewAreNeitherDirtyNorSaved) {
+    makeEditor(QStringLiteral("the note"));
+    editor->showTemporaryText(entry(QStringLiteral("AN EARLIER TEXT")));
+    EXPECT_EQ(view().string(), QStringLiteral("AN EARLIER TEXT"));
+    type(&view(), QStringLiteral("typed"));
+    advance(10);
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("the note"));
+}
+
+TEST_F(EditorTest, RevertAfterThreePreviewsRestoresTheTextFromBeforeTheFirst) {
+    makeEditor(QStringLiteral("the note"));
+    for (const char* text : {"one", "two", "three"}) {
+        editor->showTemporaryText(entry(QString::fromUtf8(text)));
+    }
+    EXPECT_EQ(view().string(), QStringLiteral("three"));
+    editor->revertTemporaryText();
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_FALSE(editor->temporaryText().has_value());
+    EXPECT_FALSE(editor->isDirty());
+}
+
+TEST_F(EditorTest, RestoringAnEntryKeepsItAsTheNoteAndSavesIt) {
+    makeEditor(QStringLiteral("the note"));
+    editor->showTemporaryText(entry(QStringLiteral("one")));
+    editor->restoreText(entry(QStringLiteral("restored")));
+    EXPECT_EQ(view().string(), QStringLiteral("restored"));
+    EXPECT_FALSE(editor->temporaryText().has_value());
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("restored"));
+}
+
+TEST_F(EditorTest, ASaveDueDuringAPreviewWritesTheNoteNotThePreview) {
+    makeEditor(QStringLiteral("the note"));
+    placeCaret(8);
+    type(&view(), QStringLiteral("!"));
+    advance(2);
+    editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
+    advance(4);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("the note!"));
+}
+
+TEST_F(EditorTest, TextFetchedDuringAPreviewIsWhatTheRevertPutsBack) {
+    makeEditor(QStringLiteral("the note"));
+    editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
+    machine.helper().didFetchNewData()(QStringLiteral("from the other machine"));
+    EXPECT_EQ(view().string(), QStringLiteral("PREVIEW"));
+    editor->revertTemporaryText();
+    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+}
+
+TEST_F(EditorTest, TextFetchedWithoutAPreviewReplacesTheNoteAsAnEdit) {
+    makeEditor(QStringLiteral("the note"));
+    machine.helper().didFetchNewData()(QStringLiteral("from the other machine"));
+    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    view().undo();
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+}
+
+TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
+    makeEditor(QStringLiteral("ab\ncd"));
+    const auto statusBecomes = [&](const QString& status) {
+        return platform::MainLoop::runUntil([&] { return panel->statusTextField->text() == status; });
+    };
+    placeCaret(5);
+    EXPECT_TRUE(statusBecomes(QStringLiteral("Line: 2:3"))) << panel->statusTextField->text().toStdString();
+    placeCaret(0);
+    EXPECT_TRUE(statusBecomes(QStringLiteral("Line: 1:1"))) << panel->statusTextField->text().toStdString();
+
+    QTextCursor selection = view().textCursor();
+    selection.setPosition(1);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    view().setTextCursor(selection);
+    EXPECT_TRUE(statusBecomes(QStringLiteral("Line: 1:2 → 2:2")))
+        << panel->statusTextField->text().toStdString();
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->charactersTextField->text() == "3"; }))
+        << "the panel measures the selection";
+
+    placeCaret(2);
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->charactersTextField->text() == "5"; }))
+        << "clearing the selection brings back the whole text";
+}
+
+TEST_F(EditorTest, GoToLineMovesTheCaretAsTheAnswerSays) {
+    struct Case {
+        const char* answer;
+        int expectedPosition;  // -1: the caret stays where it was
+    };
+    const Case cases[] = {
+        {"2", 4}, {"0", 0}, {"-5", 0}, {"99", 8}, {"x", -1}, {"", -1}, {" 2", -1}, {"2.5", -1},
+    };
+    makeEditor(QStringLiteral("one\ntwo\nend\n"));
+    for (const Case& c : cases) {
+        placeCaret(2);
+        editor->goToLineNumber();
+        ASSERT_NE(shell.lastSheet(), nullptr);
+        EXPECT_EQ(shell.lastSheet()->title, QStringLiteral("Line Number:"));
+        shell.answerOK(c.answer);
+        EXPECT_FALSE(shell.isShowing(shell.lastSheet())) << c.answer;
+        EXPECT_EQ(view().textCursor().position(), c.expectedPosition < 0 ? 2 : c.expectedPosition)
+            << "answer \"" << c.answer << "\"";
+    }
+    editor->goToLineNumber();
+    shell.answerCancel();
+    EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+}
+
+TEST_F(EditorTest, BoldWithNothingSelectedInsertsFourAsterisksUndoablyAndIsSaved) {
+    makeEditor(QStringLiteral("word"));
+    placeCaret(1);
+    view().boldText();
+    EXPECT_EQ(view().string(), QStringLiteral("w****ord"));
+    EXPECT_EQ(view().textCursor().position(), 3);
+    EXPECT_TRUE(editor->isDirty());
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("w****ord"));
+    view().undo();
+    EXPECT_EQ(view().string(), QStringLiteral("word"));
+}
+
+TEST_F(EditorTest, ADroppedTextFileReplacesTheNoteAsOneUndoStep) {
+    makeEditor(QStringLiteral("the note"));
+    support::TempDir folder;
+    support::writeFile(folder / "dropped.txt", "line one\nline two\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder / "dropped.txt").string()))});
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(view().string(), QStringLiteral("line one\nline two\n"));
+    view().undo();
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+}
+
+TEST_F(EditorTest, AnUnreadableDroppedFileIsIgnored) {
+    makeEditor(QStringLiteral("the note"));
+    support::TempDir folder;
+    support::writeFile(folder / "binary.dat", std::string("\xff\xfe\xfd\x80", 4) + "x");
+    editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "binary.dat").string())));
+    editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "missing.txt").string())));
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+}
+
+TEST_F(EditorTest, DroppedImagesAndAudioShowTheReviewSheetsErrorWhileNoEngineIsThere) {
+    makeEditor(QStringLiteral("the note"));
+    support::TempDir folder;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString imagePath = QString::fromStdString((folder / "scan.png").string());
+    ASSERT_TRUE(image.save(imagePath));
+    editor->handleDrop(QUrl::fromLocalFile(imagePath));
+    ASSERT_EQ(host.sheets.size(), 1u);
+    const auto imageSheet = host.sheets[0];
+    EXPECT_EQ(imageSheet->state, FakeReviewSheet::State::Waiting);
+    EXPECT_EQ(scrivloom::confirmOCRWindowController(), imageSheet);
+    ASSERT_EQ(host.shown.size(), 1u);
+    advance(0);
+    EXPECT_EQ(imageSheet->state, FakeReviewSheet::State::Error);
+    EXPECT_EQ(imageSheet->errorMessage,
+              QStringLiteral("An error occurred while recognizing text from this image "
+                             "file.\n\nText recognition is not available."));
+    imageSheet->discardAndClose();
+    EXPECT_TRUE(host.shown.empty());
+
+    support::writeFile(folder / "memo.wav", "RIFF");
+    editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "memo.wav").string())));
+    ASSERT_EQ(host.sheets.size(), 2u);
+    advance(0);
+    EXPECT_EQ(host.sheets[1]->state, FakeReviewSheet::State::Error);
+    EXPECT_EQ(host.sheets[1]->errorMessage,
+              QStringLiteral("An error occurred while recognizing speech from this "
+                             "audio file.\n\nSpeech recognition is not available."));
+    EXPECT_NE(editor->transcriber(), nullptr);
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+}
+
+TEST_F(EditorTest, AnImageThatCannotBeReadShowsTheErrorAtOnce) {
+    makeEditor(QStringLiteral("the note"));
+    support::TempDir folder;
+    support::writeFile(folder / "broken.png", "not an image");
+    editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "broken.png").string())));
+    ASSERT_EQ(host.sheets.size(), 1u);
+    EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Error);
+    EXPECT_EQ(host.sheets[0]->errorMessage,
+              QStringLiteral("An error occurred while recognizing text from this image file."));
+}
+
+TEST_F(EditorTest, AcceptedReviewTextGoesToTheResultRoutineLoudly) {
+    makeEditor(QStringLiteral("the note"));
+    support::TempDir folder;
+    support::writeFile(folder / "memo.mp3", "ID3");
+    editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "memo.mp3").string())));
+    ASSERT_EQ(host.sheets.size(), 1u);
+    host.sheets[0]->stopProccessing();
+    EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Result);
+    advance(0);
+    EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Result)
+        << "a stopped transcription reports nothing";
+    host.sheets[0]->saveAndInsert(QStringLiteral("accepted words"));
+    ASSERT_EQ(host.finished.size(), 1u);
+    EXPECT_EQ(host.finished[0].first, QStringLiteral("accepted words"));
+    EXPECT_FALSE(host.finished[0].second);
+    EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(EditorTest, ALaunchWithStandardInputShowsItAndNeverTouchesTheNoteFile) {
+    makeEditor(QStringLiteral("the note on disk"), QStringLiteral("piped text"));
+    const auto before = fs::last_write_time(machine.noteFile());
+    EXPECT_EQ(view().string(), QStringLiteral("piped text"));
+    EXPECT_FALSE(editor->isDirty());
+    type(&view(), QStringLiteral("more"));
+    EXPECT_FALSE(editor->isDirty());
+    advance(30);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("the note on disk"));
+    EXPECT_EQ(fs::last_write_time(machine.noteFile()), before);
+    EXPECT_FALSE(machine.helper().syncEnabled.load()) << "no sync for standard input";
+    EXPECT_EQ(machine.helper().syncTimer(), nullptr);
+}
+
+TEST_F(EditorTest, FontSizeStepsStopAtSixAndTheDefaultRemovesTheSetting) {
+    makeEditor(QStringLiteral("text"));
+    auto& defaults = platform::UserDefaults::standard();
+    editor->increaseFontSize();
+    EXPECT_EQ(defaults.doubleForKey("baseFontSize"), 17);
+    EXPECT_EQ(view().font().pointSizeF(), 17);
+    defaults.setDouble(6, "baseFontSize");
+    editor->decreaseFontSize();
+    EXPECT_EQ(defaults.doubleForKey("baseFontSize"), 6);
+    editor->defaultFontSize();
+    EXPECT_FALSE(defaults.objectForKey("baseFontSize").has_value());
+    EXPECT_EQ(view().font().pointSizeF(), 16);
+}
+
+TEST_F(EditorTest, StreamingCopiesTheChangedNoteToTheNamedPasteboardAtTheNextTick) {
+    support::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    makeEditor(QStringLiteral("note"));
+    platform::NamedPasteboard pasteboard("mkStreamingPreview");
+    pasteboard.clearContents();
+    type(&view(), QStringLiteral("a"));
+    advance(1.0);
+    EXPECT_FALSE(pasteboard.string().has_value()) << "streaming is off";
+    host.streaming = true;
+    type(&view(), QStringLiteral("b"));
+    advance(1.0);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("noteab"));
+    EXPECT_EQ(fs::status(pasteboard.path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(EditorTest, StatisticsShowTheWholeNoteASecondAfterOpeningAndAfterChanges) {
+    makeEditor(QStringLiteral("a\nb\n"));
+    advance(1.0);
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->charactersTextField->text() == "4"; }));
+    EXPECT_EQ(panel->linesTextField->text(), QStringLiteral("3"));
+    placeCaret(4);
+    type(&view(), QStringLiteral("c d"));
+    advance(1.0);
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->wordsTextField->text() == "4"; }));
+}
+
+TEST_F(EditorTest, EditableFollowsTheRunnerAndTheWindowIsTheTopLevelOne) {
+    makeEditor(QStringLiteral("text"));
+    scrivloom::FrontEditor& front = *editor;
+    front.setEditable(false);
+    EXPECT_TRUE(view().isReadOnly());
+    type(&view(), QStringLiteral("x"));
+    EXPECT_EQ(view().string(), QStringLiteral("text"));
+    front.setEditable(true);
+    EXPECT_FALSE(view().isReadOnly());
+    EXPECT_FALSE(front.hasWindow());
+    QWidget window;
+    editor->setParent(&window);
+    EXPECT_TRUE(front.hasWindow());
+    editor->setParent(nullptr);
+}
+
+TEST_F(EditorTest, NotesWithNulCharactersComeBackUnchanged) {
+    const QString text = QStringLiteral("before") + QChar(u'\0') + QStringLiteral("after\n") + QChar(u'\0');
+    makeEditor(text);
+    EXPECT_EQ(view().string(), text);
+    placeCaret(0);
+    type(&view(), QStringLiteral("x"));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("x") + text);
+}
+
+TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideBeforeAnythingIsSaved) {
+    const std::string bytes("\xc3\x28 broken \xff", 11);
+    fs::create_directories(machine.noteFile().parent_path());
+    support::writeFile(machine.noteFile(), bytes);
+    host.standardInput.reset();
+    editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+    EXPECT_EQ(view().string(), QString());
+    type(&view(), QStringLiteral("new"));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("new"));
+    bool kept = false;
+    for (const auto& file : fs::directory_iterator(machine.noteFile().parent_path())) {
+        kept = kept || support::readFile(file.path()) == bytes;
+    }
+    EXPECT_TRUE(kept) << "the unreadable note's bytes are kept beside it";
+}
+
+}  // namespace
