@@ -105,6 +105,20 @@ void TextEditorViewController::replaceAllText(const QString& text) {
     textView_->replaceAllText(text);
 }
 
+platform::TextRange TextEditorViewController::selectedRange() const {
+    const QTextCursor cursor = textView_->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void TextEditorViewController::insertText(const QString& text, platform::TextRange range) {
+    const int end = textView_->document()->characterCount() - 1;
+    QTextCursor cursor(textView_->document());
+    cursor.setPosition(std::clamp(static_cast<int>(range.location), 0, end));
+    cursor.setPosition(std::clamp(static_cast<int>(range.end()), 0, end), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    textView_->setTextCursor(cursor);
+}
+
 void TextEditorViewController::showStatistics(const QString& text) {
     if (noteInfoViewController_ != nullptr) {
         noteInfoViewController_->text = text;

@@ -11,6 +11,7 @@
 #include "Application/Editor/EditorModel.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
+#include "Platform/Text/TextRange.h"
 
 namespace scrivloom {
 
@@ -55,6 +56,18 @@ public:
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
 
+    // ----- The text, as the command runner uses it
+
+    // The whole text, line breaks as "\n".
+    QString string() const { return textView_->string(); }
+    // The selection (length 0: the caret), in UTF-16 units.
+    platform::TextRange selectedRange() const;
+    // Replaces `range` with `text` as one undoable edit that is saved like
+    // typing; the caret ends after the new text.
+    void insertText(const QString& text, platform::TextRange range);
+    // Replaces the whole text the same way.
+    void replaceAllText(const QString& text) override;
+
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);
     void revertTemporaryText();
@@ -96,7 +109,6 @@ public:
 private:
     // EditorSurface
     QString wholeText() const override;
-    void replaceAllText(const QString& text) override;
     void showStatistics(const QString& text) override;
     void showCursorStatus(const QString& status) override;
     void setPreviewAppearance(bool inverted) override;

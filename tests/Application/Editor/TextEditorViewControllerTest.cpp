@@ -315,6 +315,26 @@ TEST_F(EditorTest, StatisticsShowTheWholeNoteASecondAfterOpeningAndAfterChanges)
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->wordsTextField->text() == "4"; }));
 }
 
+TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
+    makeEditor(QStringLiteral("one two three"));
+    QTextCursor selection = view().textCursor();
+    selection.setPosition(4);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
+    view().setTextCursor(selection);
+    EXPECT_EQ(editor->selectedRange(), (platform::TextRange{4, 3}));
+    editor->insertText(QStringLiteral("TWO"), editor->selectedRange());
+    EXPECT_EQ(editor->string(), QStringLiteral("one TWO three"));
+    EXPECT_EQ(editor->selectedRange(), (platform::TextRange{7, 0}));
+    editor->insertText(QStringLiteral("!"), {99, 5});
+    EXPECT_EQ(editor->string(), QStringLiteral("one TWO three!"))
+        << "a range past the end is held to the text";
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("one TWO three!"));
+    view().undo();
+    view().undo();
+    EXPECT_EQ(editor->string(), QStringLiteral("one two three"));
+}
+
 TEST_F(EditorTest, EditableFollowsTheRunnerAndTheWindowIsTheTopLevelOne) {
     makeEditor(QStringLiteral("text"));
     scrivloom::FrontEditor& front = *editor;
