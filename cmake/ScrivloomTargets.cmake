@@ -1,5 +1,6 @@
 # Helpers that keep each folder's CMakeLists.txt short: one library per folder,
-# one test program per library, one benchmark program per file in bench/.
+# one test program per library, one benchmark program per file in bench/,
+# one fuzz program per file in fuzz/.
 
 function(scrivloom_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -66,4 +67,16 @@ function(scrivloom_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   scrivloom_warnings(${name})
+endfunction()
+
+# scrivloom_fuzz(<name> SOURCE <file> DEPS <targets...>)
+# A libFuzzer program "fuzz-<name>" that scripts/fuzz runs by <name>; seeds
+# for it are the files in fuzz/corpus/<name>/.
+function(scrivloom_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  add_executable(fuzz-${name} ${ARG_SOURCE})
+  target_link_libraries(fuzz-${name} PRIVATE ${ARG_DEPS})
+  target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  scrivloom_warnings(fuzz-${name})
+  set_property(GLOBAL APPEND PROPERTY SCRIVLOOM_FUZZ_TARGETS ${name})
 endfunction()
