@@ -308,12 +308,16 @@ TEST(GlobalQueue, RunsItemsConcurrently) {
     std::atomic<int> finished{0};
     for (int i = 0; i < 2; ++i) {
         global().async([&] {
-            std::unique_lock lock(mutex);
-            ++arrived;
-            changed.notify_all();
-            if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; })) {
-                ++metPartner;
+            {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                changed.notify_all();
+                if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; })) {
+                    ++metPartner;
+                }
             }
+            // Counted only once the lock is released: the test may return (and
+            // the mutex go away) as soon as both items have finished.
             ++finished;
         });
     }
