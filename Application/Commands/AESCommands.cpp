@@ -29,8 +29,14 @@ private:
 }  // namespace
 
 std::optional<QString> encryptedText(const QString& text, const QString& password) {
+    // Text without a UTF-8 form would be encrypted with replacement
+    // characters in it and never decrypt to what it was.
+    const std::optional<QByteArray> plaintext = platform::encodedUtf8(text);
+    if (!plaintext) {
+        return std::nullopt;
+    }
     const PasswordBytes passwordBytes(password);
-    const std::optional<QByteArray> armour = encryptWithPassword(text.toUtf8(), passwordBytes.view());
+    const std::optional<QByteArray> armour = encryptWithPassword(*plaintext, passwordBytes.view());
     if (!armour) {
         return std::nullopt;
     }

@@ -15,7 +15,7 @@ namespace scrivloom {
 // or damaged input completes with failure and leaves the text alone.
 
 // The armoured ciphertext of the UTF-8 form of `text`, or nothing when the
-// cipher fails.
+// text has no UTF-8 form (an unpaired surrogate) or the cipher fails.
 std::optional<QString> encryptedText(const QString& text, const QString& password);
 // The decrypted text with white space and newlines trimmed from both ends, or
 // nothing when `text` does not decrypt with `password` or decrypts to bytes

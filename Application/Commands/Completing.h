@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "Application/Commands/Command.h"
@@ -13,5 +14,13 @@ inline void complete(const Command::Completion& completion, std::optional<QStrin
         completion(std::move(text), success);
     }
 }
+
+// Runs `work` on `input` on a global queue and completes on the main queue with
+// its result, a success when there is one: work that can take seconds on a
+// large text keeps the window responsive while the busy indicator runs. The
+// run owns its input, so it completes even when a newer command has replaced
+// the one that started it.
+void completeInBackground(QString input, Command::Completion completion,
+                          std::function<std::optional<QString>(const QString& input)> work);
 
 }  // namespace scrivloom

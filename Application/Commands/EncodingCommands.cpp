@@ -51,6 +51,17 @@ void completeWithDecoded(const std::optional<QString>& decoded, const Command::C
     complete(completion, decoded, decoded.has_value());
 }
 
+// An encoding of text that has no UTF-8 form would carry replacement
+// characters instead of the text: the run fails and leaves the text alone.
+void completeWithEncoded(const QString& text, QString (*encode)(const QString&),
+                         const Command::Completion& completion) {
+    if (!platform::isWellFormedUtf16(text)) {
+        complete(completion, std::nullopt, false);
+        return;
+    }
+    complete(completion, encode(text), true);
+}
+
 }  // namespace
 
 QString base64Encoded(const QString& text) {
@@ -117,7 +128,7 @@ QString ZBase64Encode::name() const {
 
 void ZBase64Encode::run(Completion completion) {
     willRun();
-    complete(completion, base64Encoded(text), true);
+    completeWithEncoded(text, base64Encoded, completion);
 }
 
 QString ZBase64Decode::name() const {
@@ -135,7 +146,7 @@ QString ZURLEncode::name() const {
 
 void ZURLEncode::run(Completion completion) {
     willRun();
-    complete(completion, percentEncodedEveryByte(text), true);
+    completeWithEncoded(text, percentEncodedEveryByte, completion);
 }
 
 QString ZURLDecode::name() const {

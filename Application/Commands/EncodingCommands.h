@@ -10,7 +10,9 @@ namespace scrivloom {
 // Base64 and percent-encoding of the UTF-8 form of a text. A decoder answers
 // nothing when its input does not decode or decodes to bytes that are not
 // UTF-8, and the command then completes with failure, so the user learns that
-// the text was left alone instead of seeing nothing happen.
+// the text was left alone instead of seeing nothing happen. The encoding
+// commands likewise fail on text that has no UTF-8 form (an unpaired
+// surrogate) rather than encode replacement characters.
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding) on one line.
 QString base64Encoded(const QString& text);

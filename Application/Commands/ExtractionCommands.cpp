@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <QUrl>
-#include <cstdio>
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Text/RegularExpression.h"
@@ -24,7 +23,9 @@ QString joinedItems(const QString& text, const std::vector<platform::DataMatch>&
 }
 
 void completeWithItems(const QString& text, platform::DataType type, const Command::Completion& completion) {
-    complete(completion, keepingDetectedItems(text, type), true);
+    completeInBackground(text, completion, [type](const QString& input) -> std::optional<QString> {
+        return keepingDetectedItems(input, type);
+    });
 }
 
 }  // namespace
@@ -130,8 +131,7 @@ QString ZKeepOnlyEmails::name() const {
 
 void ZKeepOnlyEmails::run(Completion completion) {
     willRun();
-    const std::optional<QString> addresses = keepingEmailAddresses(text);
-    complete(completion, addresses, addresses.has_value());
+    completeInBackground(text, completion, keepingEmailAddresses);
 }
 
 QString ZKeepOnlyURLs::name() const {
@@ -140,12 +140,8 @@ QString ZKeepOnlyURLs::name() const {
 
 void ZKeepOnlyURLs::run(Completion completion) {
     willRun();
-    const QString urls = keepingURLs(text);
-    const QByteArray printed = urls.toUtf8();
-    std::fwrite(printed.constData(), 1, static_cast<std::size_t>(printed.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    complete(completion, urls, true);
+    completeInBackground(text, completion,
+                         [](const QString& input) -> std::optional<QString> { return keepingURLs(input); });
 }
 
 QString ZConvertURLsToMarkdownLinks::name() const {

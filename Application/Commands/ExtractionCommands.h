@@ -12,7 +12,8 @@ namespace scrivloom {
 // Pulling structured items out of free text (found by platform::DataDetector,
 // see its header for the forms) and listing them one per line, in text order,
 // as they stand in the text: duplicates are kept and nothing is trimmed or
-// reformatted. A text without items gives the empty text.
+// reformatted. A text without items gives the empty text. The commands search
+// on a global queue (a large text takes seconds) and complete on the main queue.
 
 // The items of one kind. `phoneRegion` as for platform::DataDetector.
 QString keepingDetectedItems(const QString& text, platform::DataType type,
@@ -59,7 +60,8 @@ public:
     void run(Completion completion) override;
 };
 
-// Also prints the list to standard output.
+// The list is never printed: URLs can carry tokens, and a desktop session
+// keeps standard output in its journal.
 class ZKeepOnlyURLs : public Command {
 public:
     QString name() const override;

@@ -36,10 +36,28 @@ int nestingDepth(const QByteArray& bytes) {
     return deepest;
 }
 
+// Builds the value as the standard reader does, but stops at a whole number
+// that 64 bits cannot hold: the reader would keep only a nearby double of it,
+// and writing that back would change the number without a word.
+template <typename Json>
+class ExactNumbersReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using nlohmann::detail::json_sax_dom_parser<Json>::json_sax_dom_parser;
+
+    bool number_float(typename Json::number_float_t value, const typename Json::string_t& written) {
+        if (written.find_first_of(".eE") == std::string::npos) {
+            return false;
+        }
+        return nlohmann::detail::json_sax_dom_parser<Json>::number_float(value, written);
+    }
+};
+
 template <typename Json>
 std::optional<QString> reserialised(const QByteArray& bytes, unsigned options) {
-    const Json value = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (value.is_discarded() || !(value.is_object() || value.is_array())) {
+    Json value;
+    ExactNumbersReader<Json> reader(value, false);
+    if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &reader) || reader.is_errored() ||
+        !(value.is_object() || value.is_array())) {
         return std::nullopt;
     }
     const int indent = (options & JSONWritingPrettyPrinted) ? 2 : -1;

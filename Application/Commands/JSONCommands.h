@@ -26,7 +26,9 @@ inline constexpr int kMaximumJSONDepth = 512;
 
 // A fresh serialisation of the JSON value in `text` with `options`: the input's
 // spacing and number spelling are not kept, and the compact form has no
-// spaces between tokens. Nothing when the text is not such JSON.
+// spaces between tokens. Nothing when the text is not such JSON, or when it
+// holds a whole number beyond the 64-bit range, which could only be written
+// back rounded.
 std::optional<QString> reformatJSON(const QString& text, unsigned options);
 
 class ZJSONFormat : public Command {

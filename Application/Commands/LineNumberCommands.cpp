@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "Application/Commands/Completing.h"
@@ -37,24 +38,35 @@ std::function<QString(std::int64_t)> numeral(LineNumberStyle style) {
     return [](std::int64_t n) { return QString::number(n); };
 }
 
-void numberWithSeparator(const Command::Completion& completion, const QString& text,
-                         const QString& separator) {
-    complete(completion, numberLines(text, separator), true);
+void numberWithSeparator(const Command::Completion& completion, const QString& text, const QString& separator,
+                         LineNumberStyle style = LineNumberStyle::Decimal) {
+    const std::optional<QString> numbered = numberLinesWithin(text, separator, style);
+    complete(completion, numbered, numbered.has_value());
 }
 
 }  // namespace
 
 QString numberLines(const QString& text, const QString& separator, LineNumberStyle style) {
+    return *numberLinesWithin(text, separator, style, std::numeric_limits<qsizetype>::max());
+}
+
+std::optional<QString> numberLinesWithin(const QString& text, const QString& separator, LineNumberStyle style,
+                                         qsizetype longest) {
     const std::vector<QStringView> lines = platform::lineViews(text);
     const auto label = numeral(style);
     const std::int64_t first = firstLineNumber();
     QString result;
-    result.reserve(text.size() + qsizetype(lines.size()) * (separator.size() + 8));
+    result.reserve(std::min(longest, text.size() + qsizetype(lines.size()) * (separator.size() + 8)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString number = label(first + std::int64_t(i));
+        const qsizetype added = (i > 0 ? 1 : 0) + number.size() + separator.size() + lines[i].size();
+        if (added > longest - result.size()) {
+            return std::nullopt;
+        }
         if (i > 0) {
             result += u'\n';
         }
-        result += label(first + std::int64_t(i));
+        result += number;
         result += separator;
         result += lines[i];
     }
@@ -114,7 +126,7 @@ void ZAddLineNumbersCustom::run(Completion completion) {
     willRun();
     // The text is taken now: what gets numbered is what the run was given.
     const auto onOK = [input = text, completion](const QString& separator) {
-        complete(completion, numberLines(input, separator), true);
+        numberWithSeparator(completion, input, separator);
     };
     const auto onCancel = [completion] { ZRunShellCommand::cancelPrompt(completion, true); };
     // Without an editor window there is nobody to ask: the run ends as a Cancel would.
@@ -129,7 +141,7 @@ QString ZAddLineNumbersOrdinal::name() const {
 
 void ZAddLineNumbersOrdinal::run(Completion completion) {
     willRun();
-    complete(completion, numberLines(text, QStringLiteral(" "), LineNumberStyle::Ordinal), true);
+    numberWithSeparator(completion, text, QStringLiteral(" "), LineNumberStyle::Ordinal);
 }
 
 QString ZAddLineNumbersRomanNumerals::name() const {
@@ -138,7 +150,7 @@ QString ZAddLineNumbersRomanNumerals::name() const {
 
 void ZAddLineNumbersRomanNumerals::run(Completion completion) {
     willRun();
-    complete(completion, numberLines(text, QStringLiteral(" "), LineNumberStyle::Roman), true);
+    numberWithSeparator(completion, text, QStringLiteral(" "), LineNumberStyle::Roman);
 }
 
 }  // namespace scrivloom

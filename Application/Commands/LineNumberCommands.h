@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "Application/Commands/Command.h"
 
@@ -22,6 +23,16 @@ enum class LineNumberStyle {
 // Each line prefixed with its number in `style` and then `separator`.
 QString numberLines(const QString& text, const QString& separator,
                     LineNumberStyle style = LineNumberStyle::Decimal);
+
+// The longest text a numbering command gives back: 256 MiB of UTF-16. Roman
+// numerals grow with the line number, so a million empty lines would become
+// about a gigabyte; such a run fails instead.
+inline constexpr qsizetype kLongestNumberedText = 128 * 1024 * 1024;
+
+// numberLines, or nothing (found out early, not after building it) when the
+// result would be longer than `longest` UTF-16 units.
+std::optional<QString> numberLinesWithin(const QString& text, const QString& separator, LineNumberStyle style,
+                                         qsizetype longest = kLongestNumberedText);
 
 class ZAddLineNumbersPlain : public Command {
 public:

@@ -1,5 +1,7 @@
 #include "Application/Commands/NumberCommands.h"
 
+#include <cmath>
+
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/DoubleText.h"
 #include "Application/Commands/NumberScanner.h"
@@ -19,6 +21,26 @@ constexpr int kMaximumLeadingZerosCount = 999;
 
 QString formattedOrEmpty(const NumberFormatter& formatter, double value) {
     return formatter.format(value).value_or(QString());
+}
+
+// A whole number past 2^53 that no 64-bit integer holds: the double read for
+// it is only a nearby number, so it is better left as written.
+bool isInexactWholeNumber(double value) {
+    constexpr double kLargestExactWhole = 9007199254740992.0;  // 2^53
+    return std::abs(value) > kLargestExactWhole && std::trunc(value) == value;
+}
+
+// The word in `formatter`'s style: whole numbers from their exact value; the
+// word itself when it is no number, or a whole number too large to hold.
+QString formattedNumberWord(const NumberFormatter& formatter, const QString& word) {
+    if (const std::optional<std::int64_t> whole = integerValue(word)) {
+        return formatter.formatInteger(*whole).value_or(QString());
+    }
+    const std::optional<double> number = numberValue(word);
+    if (!number || isInexactWholeNumber(*number)) {
+        return word;
+    }
+    return formattedOrEmpty(formatter, *number);
 }
 
 }  // namespace
@@ -79,16 +101,14 @@ QString formattingNumberWords(const QString& text, NumberWordStyle style) {
             const NumberFormatter formatter(style == NumberWordStyle::Scientific
                                                 ? NumberFormatter::Style::Scientific
                                                 : NumberFormatter::Style::SpellOut);
-            return replacingWords(text, [&](const QString& word) {
-                const std::optional<double> number = numberValue(word);
-                return number ? formattedOrEmpty(formatter, *number) : word;
-            });
+            return replacingWords(text,
+                                  [&](const QString& word) { return formattedNumberWord(formatter, word); });
         }
         case NumberWordStyle::Ordinal: {
             const NumberFormatter formatter(NumberFormatter::Style::Ordinal);
             return replacingWords(text, [&](const QString& word) {
                 const std::optional<std::int64_t> number = integerValue(word);
-                return number ? formattedOrEmpty(formatter, static_cast<double>(*number)) : word;
+                return number ? formatter.formatInteger(*number).value_or(QString()) : word;
             });
         }
     }
@@ -100,16 +120,7 @@ QString addingLeadingZeros(const QString& text, int count) {
     formatter.setUsesGroupingSeparator(false);
     formatter.setMinimumIntegerDigits(count);
     formatter.setMaximumFractionDigits(999);
-    return replacingWords(text, [&](const QString& word) {
-        if (const std::optional<std::int64_t> whole = integerValue(word)) {
-            const QString formatted = formattedOrEmpty(formatter, static_cast<double>(*whole));
-            return formatted.section(u'.', 0, 0);
-        }
-        if (const std::optional<double> number = numberValue(word)) {
-            return formattedOrEmpty(formatter, *number);
-        }
-        return word;
-    });
+    return replacingWords(text, [&](const QString& word) { return formattedNumberWord(formatter, word); });
 }
 
 std::optional<int> leadingZerosCount(const QString& answer) {
@@ -172,7 +183,9 @@ QString ZFormatAsScientific::name() const {
 
 void ZFormatAsScientific::run(Completion completion) {
     willRun();
-    complete(completion, formattingNumberWords(text, NumberWordStyle::Scientific), true);
+    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
+        return formattingNumberWords(input, NumberWordStyle::Scientific);
+    });
 }
 
 QString ZFormatAsOrdinal::name() const {
@@ -181,7 +194,9 @@ QString ZFormatAsOrdinal::name() const {
 
 void ZFormatAsOrdinal::run(Completion completion) {
     willRun();
-    complete(completion, formattingNumberWords(text, NumberWordStyle::Ordinal), true);
+    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
+        return formattingNumberWords(input, NumberWordStyle::Ordinal);
+    });
 }
 
 QString ZSpellOutNumbers::name() const {
@@ -190,7 +205,9 @@ QString ZSpellOutNumbers::name() const {
 
 void ZSpellOutNumbers::run(Completion completion) {
     willRun();
-    complete(completion, formattingNumberWords(text, NumberWordStyle::SpellOut), true);
+    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
+        return formattingNumberWords(input, NumberWordStyle::SpellOut);
+    });
 }
 
 QString ZAddLeadingZeros::name() const {

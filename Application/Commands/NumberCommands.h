@@ -37,12 +37,17 @@ enum class NumberWordStyle {
     Ordinal,
 };
 
-// Every number word in `style`; other words stay.
+// Every number word in `style`; other words stay. Whole numbers are formatted
+// from their exact 64-bit value; a whole number that no 64-bit integer holds
+// and no double holds exactly (beyond 2^53) stays as it is written rather
+// than come out as a nearby number. The commands of these styles work on a
+// global queue and complete on the main queue.
 QString formattingNumberWords(const QString& text, NumberWordStyle style);
 
 // Every number word with at least `count` integer digits, without group
 // separators: whole numbers lose any fraction digits ("7" → "007"), other
-// numbers keep theirs.
+// numbers keep theirs. Whole numbers beyond 2^53 keep their exact digits or,
+// beyond the 64-bit range, stay as they are written.
 QString addingLeadingZeros(const QString& text, int count);
 
 // The count typed into the leading-zeros prompt: a base-10 integer (optional

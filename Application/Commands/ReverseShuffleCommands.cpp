@@ -121,7 +121,9 @@ QString ZShuffleCharacters::name() const {
 
 void ZShuffleCharacters::run(Completion completion) {
     willRun();
-    complete(completion, shufflingCharacters(text), true);
+    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
+        return shufflingCharacters(input);
+    });
 }
 
 }  // namespace scrivloom

@@ -46,6 +46,7 @@ public:
     void run(Completion completion) override;
 };
 
+// Shuffles on a global queue and completes on the main queue.
 class ZShuffleCharacters : public Command {
 public:
     QString name() const override;

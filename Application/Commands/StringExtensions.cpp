@@ -109,16 +109,7 @@ QString capitalizingFirstLetter(QStringView text) {
 }
 
 std::optional<std::int64_t> integerValue(QStringView text) {
-    const auto number = platform::NumberFormatter(platform::NumberFormatter::Style::Decimal).parse(text);
-    if (!number || std::trunc(*number) != *number) {
-        return std::nullopt;
-    }
-    // 2^63 is the first double past the range (every double below it fits).
-    constexpr double kLimit = 9223372036854775808.0;
-    if (*number >= kLimit || *number < -kLimit) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(*number);
+    return platform::NumberFormatter(platform::NumberFormatter::Style::Decimal).parseInteger(text);
 }
 
 std::optional<double> numberValue(QStringView text) {

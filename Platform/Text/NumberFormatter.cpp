@@ -188,28 +188,63 @@ std::optional<QString> NumberFormatter::format(double value) const {
     return toQString(formatted);
 }
 
-std::optional<double> NumberFormatter::parse(QStringView text) const {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
+std::optional<QString> NumberFormatter::formatInteger(std::int64_t value) const {
     const icu::NumberFormat* format = icuFormat();
     if (!format) {
         return std::nullopt;
     }
-    if (!mayBeNumber(text, *format)) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString formatted;
+    icu::FieldPosition position;
+    format->format(value, formatted, position, status);
+    if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    return toQString(formatted);
+}
+
+bool NumberFormatter::parseWhole(QStringView text, icu::Formattable& number) const {
+    if (text.isEmpty()) {
+        return false;
+    }
+    const icu::NumberFormat* format = icuFormat();
+    if (!format || !mayBeNumber(text, *format)) {
+        return false;
+    }
     const icu::UnicodeString input = aliasing(text);
-    icu::Formattable number;
     icu::ParsePosition position(0);
     format->parse(input, number, position);
     // ICU stops at the first character it cannot read; anything left over
     // means the text was not one number.
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+    return position.getErrorIndex() < 0 && position.getIndex() == input.length();
+}
+
+std::optional<double> NumberFormatter::parse(QStringView text) const {
+    icu::Formattable number;
+    if (!parseWhole(text, number)) {
         return std::nullopt;
     }
     UErrorCode status = U_ZERO_ERROR;
     const double value = number.getDouble(status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int64_t> NumberFormatter::parseInteger(QStringView text) const {
+    icu::Formattable number;
+    if (!parseWhole(text, number)) {
+        return std::nullopt;
+    }
+    // ICU keeps a parsed number as an integer exactly when it is whole and
+    // fits in 64 bits; a fraction or a larger number arrives as a double.
+    const icu::Formattable::Type type = number.getType();
+    if (type != icu::Formattable::kLong && type != icu::Formattable::kInt64) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int64_t value = number.getInt64(status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

@@ -181,6 +181,15 @@ TEST(AESText, DecryptionTrimsTheEndsAndRefusesWhatIsNotText) {
     EXPECT_EQ(decryptedText(q("Grüße"), q("pw")), std::nullopt);
 }
 
+TEST(AESText, TextWithoutAUtf8FormIsNotEncrypted) {
+    // Encrypted as "a?b" it could never decrypt to what it was.
+    EXPECT_EQ(encryptedText(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), q("pw")),
+              std::nullopt);
+    EXPECT_EQ(encryptedText(QString(QChar(0xDFFF)), q("pw")), std::nullopt);
+    const QString pair = QStringLiteral("a\U0001F600b");
+    EXPECT_EQ(decryptedText(*encryptedText(pair, q("pw")), q("pw")), pair);
+}
+
 TEST(AESText, RandomInputNeverDecrypts) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> unit(0, 0xFFFF);

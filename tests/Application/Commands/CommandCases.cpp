@@ -36,6 +36,14 @@ void expectInMemoryRun(const Case& c) {
     EXPECT_TRUE(empty.success);
 }
 
+void expectBackgroundRun(const Case& c) {
+    SCOPED_TRACE(c.title);
+    auto command = c.make();
+    EXPECT_EQ(command->name(), QString::fromUtf8(c.title));
+    expectToolRun(*command, QString::fromUtf8(c.input), QString::fromUtf8(c.expected));
+    expectToolRun(*command, QString(), QString());
+}
+
 void expectToolRun(scrivloom::Command& command, const QString& input, const QString& expected) {
     SCOPED_TRACE(command.name().toStdString() + " of \"" + input.toStdString() + "\"");
     command.text = input;

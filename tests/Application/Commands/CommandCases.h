@@ -45,6 +45,11 @@ void expectImmediateRun(const Case& c);
 // gives an empty one.
 void expectInMemoryRun(const Case& c);
 
+// The contract of an in-memory command that works on a global queue: the
+// title, no completion yet when run() returned, then exactly one with success
+// and the expected text; an empty text gives an empty one.
+void expectBackgroundRun(const Case& c);
+
 // Runs a command that hands its text to a system tool and checks that it
 // reports only after run() returned, once, with success and `expected`.
 void expectToolRun(scrivloom::Command& command, const QString& input, const QString& expected);

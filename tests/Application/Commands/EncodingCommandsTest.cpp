@@ -150,4 +150,20 @@ TEST_F(EncodingCommandRuns, InputThatDoesNotDecodeCompletesWithNoTextAndFailure)
     }
 }
 
+TEST_F(EncodingCommandRuns, TextWithoutAUtf8FormFailsInsteadOfEncodingReplacementCharacters) {
+    using commandcases::maker;
+    const QString loneHigh = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString loneLow = QString(QChar(0xDC00));
+    for (const auto& make : {maker<ZBase64Encode>(), maker<ZURLEncode>()}) {
+        for (const QString& input : {loneHigh, loneLow}) {
+            auto command = make();
+            command->text = input;
+            const auto result = support::runCommand(*command);
+            EXPECT_EQ(result.calls, 1) << command->name().toStdString();
+            EXPECT_FALSE(result.success) << command->name().toStdString();
+            EXPECT_EQ(result.text, std::nullopt);
+        }
+    }
+}
+
 }  // namespace

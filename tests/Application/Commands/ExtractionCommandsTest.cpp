@@ -76,25 +76,27 @@ TEST(KeepEmailAddresses, FailsRatherThanMissAddressesWhenTheSearchIsCutShort) {
     support::resetCommandState();
     ZKeepOnlyEmails command;
     command.text = q("ann@y.io\n") + kLongRun + q("@ john@x.io");
-    const auto result = support::runCommand(command);
+    // The search runs on a global queue and takes seconds before it is cut short.
+    const auto result = support::runCommand(command, 120.0);
     EXPECT_EQ(result.calls, 1);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text, std::nullopt);
 }
 
-TEST(KeepURLs, ListsLinksAsWrittenWithoutAddingASchemeAndPrintsThem) {
+TEST(KeepURLs, ListsLinksAsWrittenWithoutAddingASchemeAndPrintsNothing) {
     const QString text = q("see example.com, https://a.io/x?y=1 and me@x.io; again example.com");
     EXPECT_EQ(keepingURLs(text).toStdString(), "example.com\nhttps://a.io/x?y=1\nme@x.io\nexample.com");
     EXPECT_EQ(keepingURLs(q("nothing to see")), QString());
 
+    // A URL can carry a token, and standard output ends up in the journal.
     support::resetCommandState();
     ZKeepOnlyURLs command;
-    command.text = q("go to www.qt.io now");
+    command.text = q("go to https://x.io/reset?token=s3cret now");
     testing::internal::CaptureStdout();
     const auto result = support::runCommand(command);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "www.qt.io\n");
-    EXPECT_EQ(shown(result.text), "www.qt.io");
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(shown(result.text), "https://x.io/reset?token=s3cret");
     EXPECT_TRUE(result.success);
 }
 
@@ -121,24 +123,23 @@ TEST(ConvertURLsToMarkdownLinks, WrapsEachDetectedLinkOnceWhereItStands) {
 
 using ExtractionCommandRuns = commandcases::PinnedLocaleTest;
 
-TEST_F(ExtractionCommandRuns, EachCommandHasItsTitleAndCompletesAtOnceWithSuccess) {
+TEST_F(ExtractionCommandRuns, EachCommandHasItsTitleAndCompletesOnceWithSuccess) {
     using commandcases::maker;
     const char* const input = "Mail Ann@x.io or call 650-253-0000 on 2024-03-05 at https://a.io, 12 Main St.";
-    const commandcases::Case cases[] = {
+    // The searches take seconds on a large text: they complete later, from a global queue.
+    const commandcases::Case searches[] = {
         {maker<ZKeepOnlyPhoneNumbers>(), "Keep Only Phone Numbers", input, "650-253-0000"},
         {maker<ZKeepOnlyAddresses>(), "Keep Only Addresses", input, "12 Main St."},
         {maker<ZKeepOnlyDates>(), "Keep Only Dates", input, "2024-03-05"},
         {maker<ZKeepOnlyEmails>(), "Keep Only Email Addresses", input, "Ann@x.io"},
         {maker<ZKeepOnlyURLs>(), "Keep Only URLs", input, "Ann@x.io\nhttps://a.io"},
-        {maker<ZConvertURLsToMarkdownLinks>(), "Convert URLs to Markdown Links", input,
-         "Mail [](Ann@x.io) or call 650-253-0000 on 2024-03-05 at [](https://a.io), 12 Main St."},
     };
-    for (const auto& c : cases) {
-        // Keep Only URLs also prints its list; keep that out of the test log.
-        testing::internal::CaptureStdout();
-        commandcases::expectInMemoryRun(c);
-        testing::internal::GetCapturedStdout();
+    for (const auto& c : searches) {
+        commandcases::expectBackgroundRun(c);
     }
+    commandcases::expectInMemoryRun(
+        {maker<ZConvertURLsToMarkdownLinks>(), "Convert URLs to Markdown Links", input,
+         "Mail [](Ann@x.io) or call 650-253-0000 on 2024-03-05 at [](https://a.io), 12 Main St."});
 }
 
 }  // namespace

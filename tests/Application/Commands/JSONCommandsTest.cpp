@@ -66,6 +66,32 @@ TEST(ReformatJSON, RefusesTextThatIsNotValidUnicode) {
     EXPECT_EQ(reformatJSON(text, JSONWritingCompact), std::nullopt);
 }
 
+TEST(ReformatJSON, KeepsWholeNumbersExactlyOrRefusesThem) {
+    struct Case {
+        const char* input;
+        const char* expected;  // null: refused
+    };
+    const Case cases[] = {
+        {"[9223372036854775807,-9223372036854775808]", "[9223372036854775807,-9223372036854775808]"},
+        {"[18446744073709551615]", "[18446744073709551615]"},
+        {"[9007199254740993]", "[9007199254740993]"},
+        {"[123456789012345678901234567890]", nullptr},
+        {"{\"a\":18446744073709551616}", nullptr},
+        {"[-9223372036854775809]", nullptr},
+        {"[1.5e300,0.25]", "[1.5e+300,0.25]"},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned options : {unsigned(JSONWritingCompact), unsigned(JSONWritingSortedKeys)}) {
+            const auto written = reformatJSON(q(c.input), options);
+            if (c.expected == nullptr) {
+                EXPECT_EQ(written, std::nullopt) << c.input;
+            } else {
+                EXPECT_EQ(written, q(c.expected)) << c.input;
+            }
+        }
+    }
+}
+
 TEST(ReformatJSON, AcceptsNestingUpToTheLimitAndRefusesDeeper) {
     const auto nested = [](int depth) { return QString(depth, u'[') + QString(depth, u']'); };
     EXPECT_EQ(reformatJSON(nested(kMaximumJSONDepth), JSONWritingCompact), nested(kMaximumJSONDepth));

@@ -109,6 +109,20 @@ TEST_F(LineNumbering, RomanNumeralsFromOneAndFromZero) {
     EXPECT_EQ(scrivloom::numberLines("a\nb", " ", LineNumberStyle::Roman), " a\nI b");
 }
 
+TEST_F(LineNumbering, RefusesAResultBeyondTheLimitBeforeBuildingIt) {
+    EXPECT_EQ(scrivloom::numberLinesWithin("a\nb", " ", LineNumberStyle::Decimal, 7), "1 a\n2 b");
+    EXPECT_EQ(scrivloom::numberLinesWithin("a\nb", " ", LineNumberStyle::Decimal, 6), std::nullopt);
+    EXPECT_EQ(scrivloom::numberLinesWithin("", ") ", LineNumberStyle::Roman, 2), std::nullopt);
+
+    // A million empty lines in Roman numerals would be about a gigabyte.
+    scrivloom::ZAddLineNumbersRomanNumerals command;
+    command.text = QString(1000 * 1000, u'\n');
+    const support::CommandResult result = support::runCommand(command);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+}
+
 struct FixedSeparatorCase {
     const char* label;
     std::function<std::unique_ptr<scrivloom::Command>()> make;

@@ -1,11 +1,15 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "Application/Commands/DoubleText.h"
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/NumberScanner.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
@@ -185,6 +189,61 @@ TEST_F(NumberFormatting, PadsNumberWordsWithLeadingZeros) {
     }
 }
 
+TEST_F(NumberFormatting, WholeNumbersBeyondTwoToThe53KeepTheirExactValue) {
+    // A double holds whole numbers exactly only up to 2^53; past the 64-bit
+    // range no exact value is left, and the word stays as written.
+    const char* const beyond = "123456789012345678901234567890";
+    struct Case {
+        std::function<QString(const QString&)> format;
+        const char* input;
+        const char* expected;
+    };
+    const auto style = [](NumberWordStyle s) {
+        return [s](const QString& text) { return formattingNumberWords(text, s); };
+    };
+    const auto zeros = [](int count) {
+        return [count](const QString& text) { return addingLeadingZeros(text, count); };
+    };
+    const Case cases[] = {
+        {zeros(20), "9007199254740993", "00009007199254740993"},
+        {zeros(20), "18014398509481985 36028797018963971", "00018014398509481985 00036028797018963971"},
+        {zeros(20), "-9223372036854775808", "-09223372036854775808"},
+        {zeros(20), beyond, beyond},
+        {zeros(3), "9223372036854775808", "9223372036854775808"},
+        {style(NumberWordStyle::Ordinal), beyond, beyond},
+        {style(NumberWordStyle::SpellOut), "18014398509481985",
+         "eighteen quadrillion fourteen trillion three hundred ninety-eight billion five hundred nine "
+         "million four hundred eighty-one thousand nine hundred eighty-five"},
+        {style(NumberWordStyle::SpellOut), beyond, beyond},
+        {style(NumberWordStyle::SpellOut), "1e30 x", "1e30 x"},
+        {style(NumberWordStyle::Scientific), "9007199254740993", "9.007199254740993E15"},
+        {style(NumberWordStyle::Scientific), beyond, beyond},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.format(q(c.input)).toStdString(), c.expected) << c.input;
+    }
+    // The locale's suffix past 2^31 is the formatting library's affair; the digits are ours.
+    for (const char* digits : {"9,007,199,254,740,993", "9,223,372,036,854,775,807"}) {
+        QString plain = q(digits);
+        plain.remove(u',');
+        EXPECT_THAT(formattingNumberWords(plain, NumberWordStyle::Ordinal).toStdString(),
+                    ::testing::MatchesRegex(std::string(digits) + "[a-z]+"));
+    }
+}
+
+TEST_F(NumberFormatting, WordStylesRunOnTheGlobalQueueAndCompleteOnTheMainThread) {
+    for (const auto& make : {commandcases::maker<ZSpellOutNumbers>(), commandcases::maker<ZFormatAsOrdinal>(),
+                             commandcases::maker<ZFormatAsScientific>()}) {
+        const auto command = make();
+        command->text = q("1 2 3");
+        std::thread::id completedOn;
+        command->run([&](std::optional<QString>, bool) { completedOn = std::this_thread::get_id(); });
+        EXPECT_EQ(completedOn, std::thread::id()) << "completed inside run()";
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return completedOn != std::thread::id(); }, 30.0));
+        EXPECT_EQ(completedOn, std::this_thread::get_id());
+    }
+}
+
 TEST(LeadingZerosCount, AcceptsBaseTenIntegersFromZeroTo999) {
     const std::pair<const char*, std::optional<int>> cases[] = {
         {"3", 3},
@@ -209,16 +268,18 @@ TEST(LeadingZerosCount, AcceptsBaseTenIntegersFromZeroTo999) {
     }
 }
 
-TEST_F(NumberFormatting, EachCommandHasItsTitleAndCompletesAtOnce) {
+TEST_F(NumberFormatting, EachCommandHasItsTitleAndCompletesOnce) {
     using commandcases::maker;
+    commandcases::expectInMemoryRun(
+        {maker<ZFormatAsCurrency>(), "Format as Currency", "4 and 3", "$4.00 and $3.00"});
+    // The word styles take seconds on a large text: they complete later, from a global queue.
     const commandcases::Case formatting[] = {
-        {maker<ZFormatAsCurrency>(), "Format as Currency", "4 and 3", "$4.00 and $3.00"},
         {maker<ZFormatAsScientific>(), "Scientific Format", "4 and 3", "4E0 and 3E0"},
         {maker<ZFormatAsOrdinal>(), "Format as Ordinal", "4 and 3", "4th and 3rd"},
         {maker<ZSpellOutNumbers>(), "Spell Out Numbers", "4 and 3", "four and three"},
     };
     for (const auto& c : formatting) {
-        commandcases::expectInMemoryRun(c);
+        commandcases::expectBackgroundRun(c);
     }
     // The sum and the difference are numbers even for an empty text.
     const commandcases::Case combining[] = {

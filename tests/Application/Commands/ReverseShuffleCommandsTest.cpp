@@ -7,6 +7,7 @@
 #include "Application/Commands/ReverseShuffleCommands.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -170,6 +171,12 @@ TEST_F(ReverseShuffleCommand, ShuffleCommandsKeepTheirContent) {
     EXPECT_TRUE(characterResult.success);
     ASSERT_TRUE(characterResult.text.has_value());
     EXPECT_EQ(sorted(platform::graphemes(*characterResult.text)), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(ReverseShuffleCommand, ShuffleCharactersWorksOnTheGlobalQueue) {
+    // Shuffling a large text takes seconds; the window must not wait for it.
+    commandcases::expectBackgroundRun(
+        {commandcases::maker<scrivloom::ZShuffleCharacters>(), "Shuffle Characters", "aaa", "aaa"});
 }
 
 }  // namespace
