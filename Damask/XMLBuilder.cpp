@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 #include <cstdarg>
+#include <cstring>
+#include <utility>
 
 namespace damask {
 
@@ -14,6 +16,11 @@ namespace {
 // Deeper nesting is refused, as the parser itself does in its default mode: each
 // level holds a style, so unbounded depth would be unbounded memory.
 constexpr int kMaximumDepth = 256;
+
+// More attributes on one element are refused before the parser sees them: it
+// checks each new attribute against all earlier ones, so 100 000 of them take
+// seconds, and no style needs more than a few.
+constexpr int kMaximumAttributes = 256;
 
 // The UTF-8 length of the wrapper's start tag, which the parser counts on line 1.
 constexpr int kWrapperStartTagLength = static_cast<int>(sizeof(kTopLevelContainer) - 1) + 2;
@@ -43,6 +50,70 @@ void onCharacters(void* context, const xmlChar* characters, int length) {
 // CDATA sections add nothing; without this handler the parser would hand them
 // over as ordinary characters.
 void onCDataBlock(void*, const xmlChar*, int) {}
+
+// The parser reports an entity that it cannot expand here, one declared
+// nowhere it may look (an external DTD is never loaded). Left alone it would
+// vanish from the text; it is a parse error instead.
+void onReference(void* context, const xmlChar* name) {
+    builderOf(context).undeclaredEntity(QString::fromUtf8(reinterpret_cast<const char*>(name)));
+}
+
+// Where in `document` a start tag holds more than kMaximumAttributes
+// attributes, as a byte offset; nothing when none does. Comments, CDATA
+// sections, processing instructions and declarations are passed over, so text
+// inside them is never mistaken for a tag. Malformed markup is left for the
+// parser to report.
+std::optional<qsizetype> startTagWithTooManyAttributes(const QByteArray& document) {
+    const auto skipPast = [&](qsizetype from, const char* end) {
+        const qsizetype found = document.indexOf(end, from);
+        return found < 0 ? document.size() : found + qsizetype(std::strlen(end));
+    };
+    for (qsizetype i = 0; i < document.size();) {
+        if (document[i] != '<') {
+            ++i;
+            continue;
+        }
+        const QByteArrayView rest = QByteArrayView(document).sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.startsWith("<!")) {
+            // A declaration, whose internal subset may hold ">" inside brackets.
+            int brackets = 0;
+            qsizetype j = i + 2;
+            for (; j < document.size() && (document[j] != '>' || brackets > 0); ++j) {
+                brackets += document[j] == '[' ? 1 : document[j] == ']' ? -1 : 0;
+            }
+            i = j + 1;
+        } else {
+            int attributes = 0;
+            char quote = 0;
+            qsizetype j = i + 1;
+            for (; j < document.size() && (quote != 0 || document[j] != '>'); ++j) {
+                const char c = document[j];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=' && ++attributes > kMaximumAttributes) {
+                    return i;
+                }
+            }
+            i = j + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// The line (from 1) and column (from 1, in bytes) of `offset` in `document`.
+std::pair<int, int> lineAndColumn(const QByteArray& document, qsizetype offset) {
+    const QByteArrayView before = QByteArrayView(document).first(offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return {int(before.count('\n')) + 1, int(offset - lineStart) + 1};
+}
 
 // Errors are collected from the context after the parse, not printed.
 void onMessage(void*, const char*, ...) {}
@@ -125,11 +196,8 @@ void XMLBuilder::startElement(const QString& name, const XMLAttributes& attribut
         return;
     }
     if (static_cast<int>(styles_.size()) > kMaximumDepth) {
-        auto* parser = static_cast<xmlParserCtxtPtr>(parser_);
-        depthError_ = XMLBuilderError{
-            XML_ERR_INTERNAL_ERROR, QStringLiteral("Excessive depth in document: %1").arg(kMaximumDepth),
-            parser->input ? parser->input->line : 0, parser->input ? parser->input->col : 0};
-        xmlStopParser(parser);
+        stopWithError(XML_ERR_INTERNAL_ERROR,
+                      QStringLiteral("Excessive depth in document: %1").arg(kMaximumDepth));
         return;
     }
     const std::shared_ptr<const XMLStyler> styler = currentStyler();
@@ -163,9 +231,35 @@ void XMLBuilder::endElement(const QString& name) {
     xmlStylers_.pop_back();
 }
 
+void XMLBuilder::undeclaredEntity(const QString& name) {
+    stopWithError(XML_ERR_UNDECLARED_ENTITY, QStringLiteral("Entity '%1' not defined").arg(name));
+}
+
+void XMLBuilder::stopWithError(int code, const QString& message) {
+    if (builderError_) {
+        return;
+    }
+    auto* parser = static_cast<xmlParserCtxtPtr>(parser_);
+    builderError_ = XMLBuilderError{code, message, parser->input ? parser->input->line : 0,
+                                    parser->input ? parser->input->col : 0};
+    xmlStopParser(parser);
+}
+
 XMLParseResult XMLBuilder::parseAttributedString() {
     if (!encodable_) {
         return {std::nullopt, XMLBuilderError{-1, QStringLiteral("Unable to convert to UTF8"), 0, 0}};
+    }
+    if (const std::optional<qsizetype> tag = startTagWithTooManyAttributes(document_)) {
+        auto [line, column] = lineAndColumn(document_, *tag);
+        if (line == 1 && wrapped_) {
+            column -= kWrapperStartTagLength;
+        }
+        return {
+            std::nullopt,
+            XMLBuilderError{
+                XML_ERR_INTERNAL_ERROR,
+                QStringLiteral("Too many attributes on one element: more than %1").arg(kMaximumAttributes),
+                line, column}};
     }
     xmlSAXHandler handler{};
     // Plain (namespace-unaware) callbacks: a prefixed name such as "DMK:tab" is one name.
@@ -175,6 +269,7 @@ XMLParseResult XMLBuilder::parseAttributedString() {
     handler.characters = onCharacters;
     handler.ignorableWhitespace = onCharacters;
     handler.cdataBlock = onCDataBlock;
+    handler.reference = onReference;
     handler.warning = onMessage;
     handler.error = onMessage;
     handler.fatalError = onMessage;
@@ -196,8 +291,8 @@ XMLParseResult XMLBuilder::parseAttributedString() {
         result.attributedString = std::move(attributedString_);
     } else {
         XMLBuilderError error;
-        if (depthError_) {
-            error = *depthError_;
+        if (builderError_) {
+            error = *builderError_;
         } else if (const xmlError* last = xmlCtxtGetLastError(context)) {
             error.code = last->code;
             error.message = QString::fromUtf8(last->message ? last->message : "").trimmed();

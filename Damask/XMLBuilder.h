@@ -17,7 +17,9 @@ namespace damask {
 // Text with light XML markup whose element names stand for styles. Parsing is
 // strictly local: nothing is fetched over the network or from files, no DTD is
 // loaded, and entities other than the five predefined ones and character
-// references are not expanded (a reference to one is a parse error).
+// references are not expanded (a reference to one is a parse error, also
+// under a DTD that would declare it). An element with more than 256
+// attributes is a parse error too.
 
 struct XMLParsingOptions {
     int rawValue = 0;
@@ -73,6 +75,8 @@ public:
     void startElement(const QString& name, const XMLAttributes& attributes);
     void endElement(const QString& name);
     void characters(const char* bytes, int length);
+    // A reference to an entity the parser could not expand.
+    void undeclaredEntity(const QString& name);
 
 private:
     QByteArray document_;
@@ -87,9 +91,11 @@ private:
     int depth_ = 0;
     // The running parser (a libxml2 context), while parseAttributedString runs.
     void* parser_ = nullptr;
-    std::optional<XMLBuilderError> depthError_;
+    // The first error found by the builder rather than the parser.
+    std::optional<XMLBuilderError> builderError_;
 
     void flush();
+    void stopWithError(int code, const QString& message);
     const StringStyle& currentStyle() const;
     const std::shared_ptr<const XMLStyler>& currentStyler() const;
 };

@@ -235,6 +235,56 @@ TEST(XMLBuilder, ExternalEntitiesAreNeverResolved) {
     EXPECT_EQ(remote.attributedString->string(), QStringLiteral("x"));
 }
 
+TEST(XMLBuilder, EntitiesNobodyDeclaredHereAreParseErrors) {
+    // Under an external DTD (never loaded) the parser only warns about an
+    // entity it does not know; the text would silently lose it.
+    struct Case {
+        const char* xml;
+        XMLParsingOptions options;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE r SYSTEM \"r.dtd\"><r>a&nbsp;b</r>", XMLParsingOptions::doNotWrapXML()},
+        {"<!DOCTYPE r PUBLIC \"-//X//Y//EN\" \"r.dtd\"><r><b>a</b>&copy;</r>",
+         XMLParsingOptions::doNotWrapXML()},
+        {"<r>a&nbsp;b</r>", XMLParsingOptions::doNotWrapXML()},
+        {"a&nbsp;b", XMLParsingOptions()},
+    };
+    for (const Case& c : cases) {
+        const XMLParseResult result =
+            composedOfXML(QString::fromUtf8(c.xml), std::nullopt, std::vector<XMLStyleRule>{}, c.options);
+        EXPECT_FALSE(result.attributedString) << c.xml;
+        ASSERT_TRUE(result.error) << c.xml;
+        EXPECT_TRUE(result.error->message.contains("nbsp") || result.error->message.contains("copy"))
+            << result.error->message.toStdString();
+    }
+}
+
+TEST(XMLBuilder, AnElementWithTooManyAttributesIsRefusedQuickly) {
+    const auto element = [](int count) {
+        QString xml = QStringLiteral("x\n<b");
+        for (int i = 0; i < count; ++i) {
+            xml += QStringLiteral(" a%1=\"%1\"").arg(i);
+        }
+        return xml + QStringLiteral(">y</b>");
+    };
+    EXPECT_EQ(parsed(element(256), {}).string(), QStringLiteral("x\ny"));
+    // 100 000 of them took the parser seconds; they are refused before it runs.
+    const XMLParseResult many = composedOfXML(element(100000), std::nullopt, std::vector<XMLStyleRule>{});
+    EXPECT_FALSE(many.attributedString);
+    ASSERT_TRUE(many.error);
+    EXPECT_EQ(many.error->line, 2);
+    EXPECT_EQ(many.error->column, 1);
+    // What only looks like a start tag, in a comment or a CDATA section, is no element.
+    const QString quoted = element(300).mid(2);
+    EXPECT_EQ(parsed(QStringLiteral("<!--") + quoted + QStringLiteral("-->z"), {}).string(),
+              QStringLiteral("z"));
+    EXPECT_EQ(parsed(QStringLiteral("<![CDATA[") + quoted + QStringLiteral("]]>z"), {}).string(),
+              QStringLiteral("z"));
+    EXPECT_EQ(
+        parsed(QStringLiteral("<c t=\"") + QString(300, u'=') + QStringLiteral("\">z</c>"), {}).string(),
+        QStringLiteral("z"));
+}
+
 TEST(XMLBuilder, BillionLaughsDoesNotExpand) {
     QString xml = QStringLiteral("<!DOCTYPE lolz [<!ENTITY lol \"lol\">");
     for (int level = 1; level <= 9; ++level) {
