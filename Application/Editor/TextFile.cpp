@@ -77,22 +77,13 @@ TextFileRead readTextFile(const std::filesystem::path& path) {
     return read;
 }
 
-std::filesystem::path writeTarget(const std::filesystem::path& path) {
-    std::error_code status;
-    if (!std::filesystem::is_symlink(path, status)) {
-        return path;
-    }
-    const auto target = std::filesystem::weakly_canonical(path, status);
-    return status ? path : target;
-}
-
 std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text) {
     // Unpaired surrogates (possible in pasted text) become U+FFFD rather than
     // failing the whole save.
     const QByteArray bytes = text.toUtf8();
     std::string failure;
-    if (!platform::writeFileAtomically(
-            writeTarget(path), std::string_view(bytes.constData(), bytes.size()),
+    if (!platform::replaceFileAtomically(
+            path, std::string_view(bytes.constData(), bytes.size()),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
         return failure;
     }

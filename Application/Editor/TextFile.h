@@ -29,13 +29,10 @@ struct TextFileRead {
 // read (a pipe could block for ever) and count as unreadable.
 TextFileRead readTextFile(const std::filesystem::path& path);
 
-// Where a write to `path` lands: the file a symbolic link points to, so that
-// replacing the note keeps the user's link; `path` itself otherwise.
-std::filesystem::path writeTarget(const std::filesystem::path& path);
-
-// Replaces the file at `path` (through a symbolic link, see writeTarget) with
-// `text` in UTF-8, atomically (a reader sees the old text or the new, never a
-// part), mode 0600. Answers the reason of a failure, or nothing.
+// Replaces the file at `path` with `text` in UTF-8, atomically (a reader sees
+// the old text or the new, never a part), mode 0600; through a symbolic link
+// the file it points to is replaced and keeps its mode, and the user's link
+// stays. Answers the reason of a failure, or nothing.
 std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text);
 
 }  // namespace scrivloom

@@ -84,4 +84,24 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return true;
 }
 
+std::filesystem::path writeTarget(const std::filesystem::path& path) {
+    std::error_code status;
+    if (!std::filesystem::is_symlink(path, status)) {
+        return path;
+    }
+    const auto target = std::filesystem::weakly_canonical(path, status);
+    return status ? path : target;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::filesystem::perms permissions, std::string* error) {
+    const std::filesystem::path target = writeTarget(path);
+    struct stat existing {};
+    const bool keepMode =
+        target != path && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    return writeFileAtomically(
+        target, bytes, keepMode ? static_cast<std::filesystem::perms>(existing.st_mode & 07777) : permissions,
+        error);
+}
+
 }  // namespace platform

@@ -14,4 +14,14 @@ namespace platform {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::filesystem::perms permissions, std::string* error = nullptr);
 
+// Where a replacement of `path` lands: the file a symbolic link points to, so
+// that the user's link survives the rename; `path` itself otherwise.
+std::filesystem::path writeTarget(const std::filesystem::path& path);
+
+// Replaces the file at `path` as writeFileAtomically does with `permissions`,
+// except through a symbolic link: the file it points to (writeTarget) is
+// replaced and, being the user's own file kept elsewhere, keeps its mode.
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::filesystem::perms permissions, std::string* error = nullptr);
+
 }  // namespace platform

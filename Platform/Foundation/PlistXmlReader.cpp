@@ -1,17 +1,14 @@
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/PlistScalarText.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RegularFile.h"
 
 namespace platform::PropertyList {
 namespace {
@@ -46,12 +43,29 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Optional whitespace, an optional sign and decimal digits: an integer as
+// other writers spell it, whatever its size.
+bool isDecimalInteger(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    text = text.substr(first, last - first + 1);
+    if (text.front() == '-' || text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool isText(const xmlNode* node) {
     return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
 }
 
 class Reader {
 public:
+    explicit Reader(ReadOptions options) : options_(options) {}
+
     std::string error;
 
     std::optional<PlistValue> root(const xmlNode* node) {
@@ -76,6 +90,8 @@ public:
     }
 
 private:
+    ReadOptions options_;
+
     bool fail(const xmlNode* node, const std::string& reason) {
         if (error.empty()) {
             error = "line " + std::to_string(xmlGetLineNo(node)) + ": " + reason;
@@ -152,7 +168,11 @@ private:
             return PlistValue(*content);
         }
         if (name == "integer") {
-            return scalar(node, PlistScalarText::parseInteger(*content), "bad integer", *content);
+            const auto integer = PlistScalarText::parseInteger(*content);
+            if (!integer && options_.wideIntegersAsReals && isDecimalInteger(*content)) {
+                return scalar(node, PlistScalarText::parseReal(*content), "bad integer", *content);
+            }
+            return scalar(node, integer, "bad integer", *content);
         }
         if (name == "real") {
             return scalar(node, PlistScalarText::parseReal(*content), "bad real", *content);
@@ -252,6 +272,10 @@ bool setError(std::string* error, std::string reason) {
 }  // namespace
 
 std::optional<PlistValue> parseXml(std::string_view xml, std::string* error) {
+    return parseXml(xml, ReadOptions{}, error);
+}
+
+std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, std::string* error) {
     if (xml.starts_with("bplist")) {
         setError(error, "a binary property list; only XML property lists are read");
         return std::nullopt;
@@ -277,7 +301,7 @@ std::optional<PlistValue> parseXml(std::string_view xml, std::string* error) {
         setError(error, "the document has no root element");
         return std::nullopt;
     }
-    Reader reader;
+    Reader reader(options);
     auto value = reader.root(top);
     if (!value) {
         setError(error, reader.error);
@@ -286,30 +310,17 @@ std::optional<PlistValue> parseXml(std::string_view xml, std::string* error) {
 }
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+    return readFile(path, ReadOptions{}, error);
+}
+
+std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options,
+                                   std::string* error) {
+    const FileContents contents = readRegularFile(path);
+    if (!contents.bytes) {
+        setError(error, contents.reason);
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            setError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return parseXml(bytes, error);
+    return parseXml(*contents.bytes, options, error);
 }
 
 }  // namespace platform::PropertyList

@@ -65,6 +65,14 @@ namespace PropertyList {
 // Within a <dict> a repeated key keeps its last value.
 std::optional<PlistValue> parseXml(std::string_view xml, std::string* error = nullptr);
 
+struct ReadOptions {
+    // Reads an <integer> beyond 64 signed bits (other writers put unsigned
+    // values up to 2^64-1 there) as the nearest real instead of refusing the
+    // whole document for it.
+    bool wideIntegersAsReals = false;
+};
+std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, std::string* error = nullptr);
+
 // Writes `value` as a complete XML property list document (with the XML
 // declaration and the standard DOCTYPE) that any property-list reader accepts,
 // in the usual layout: one element per line, tab indentation, dictionary keys
@@ -74,7 +82,11 @@ std::optional<PlistValue> parseXml(std::string_view xml, std::string* error = nu
 // arrays and dictionaries are left out.
 std::string toXml(const PlistValue& value);
 
+// Reads and parses the file at `path`. Only a regular file of at most 256 MiB
+// is read (see RegularFile.h); anything else is refused with the reason.
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options,
+                                   std::string* error = nullptr);
 
 // Writes to a temporary file beside `path` and renames it over `path`, so a
 // reader never sees a half-written file. The file gets `permissions`.

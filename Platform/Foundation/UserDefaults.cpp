@@ -1,14 +1,20 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PlistConversions.h"
 #include "Platform/Foundation/PlistScalarText.h"
 #include "Platform/Foundation/PrivateDirectory.h"
+#include "Platform/Foundation/RegularFile.h"
 
 namespace platform {
 namespace {
@@ -35,6 +41,43 @@ std::string utcStamp() {
     std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
     return stamp;
 }
+
+// Settings written by other programs may hold unsigned 64-bit integers.
+constexpr PropertyList::ReadOptions kReadOptions{.wideIntegersAsReals = true};
+
+// Puts `changes` over `values`: a "nothing" value removes its key.
+void applyChanges(PlistDict& values, const PlistDict& changes) {
+    for (const auto& [key, value] : changes) {
+        if (value.isNothing()) {
+            values.erase(key);
+        } else {
+            values.insert_or_assign(key, value);
+        }
+    }
+}
+
+// An exclusive lock on a folder, held while it lives, between the processes
+// that write settings in it. A folder rather than the file is locked: every
+// write replaces the file. Without a lock (the folder cannot be opened) the
+// write goes on as it would have without one.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -66,18 +109,32 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 void UserDefaults::load() {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(file_, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    const FileContents contents = readRegularFile(file_);
+    if (contents.failure == FileReadFailure::Missing) {
         return;  // first start
     }
-    std::string reason;
-    const auto value = PropertyList::readFile(file_, &reason);
-    if (value && value->is<PlistDict>()) {
-        persistent_ = *value->get<PlistDict>();
+    if (contents.failure == FileReadFailure::Unreadable) {
+        // Nothing says the file is damaged (a permission, say, keeps it
+        // closed to us): it is left as it is and never written over.
+        writesBlocked_ = true;
+        std::fprintf(stderr,
+                     "Settings file %s cannot be read (%s); using default settings and leaving the file "
+                     "untouched.\n",
+                     file_.c_str(), contents.reason.c_str());
         return;
     }
-    setAside(value ? "the top level is not a dictionary" : reason);
+    std::string reason = contents.reason;
+    if (contents.bytes) {
+        const auto value = PropertyList::parseXml(*contents.bytes, kReadOptions, &reason);
+        if (value && value->is<PlistDict>()) {
+            persistent_ = *value->get<PlistDict>();
+            return;
+        }
+        if (value) {
+            reason = "the top level is not a dictionary";
+        }
+    }
+    setAside(reason);
 }
 
 // Keeps the unreadable bytes for whoever wants to look at them or repair them,
@@ -171,7 +228,6 @@ std::int64_t UserDefaults::incrementInteger(const std::string& key, std::int64_t
 }
 
 void UserDefaults::update(const std::string& key, const std::function<PlistValue()>& makeValue) {
-    PlistDict snapshot;
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
@@ -188,36 +244,78 @@ void UserDefaults::update(const std::string& key, const std::function<PlistValue
             changed = true;
         }
         if (changed) {
-            snapshot = persistent_;
+            unwritten_.insert_or_assign(key, value);
             generation = ++generation_;
         }
     }
     if (generation != 0) {
-        persist(snapshot, generation);
+        persist(generation);
     }
     notify(key);
 }
 
-void UserDefaults::persist(const PlistDict& snapshot, std::uint64_t generation) {
+void UserDefaults::persist(std::uint64_t generation) {
     std::lock_guard lock(writeMutex_);
     if (writesBlocked_ || generation <= writtenGeneration_) {
         return;
     }
+    PlistDict changes;
+    PlistDict ours;
+    std::uint64_t upTo = 0;
+    {
+        std::lock_guard state(mutex_);
+        changes = unwritten_;
+        ours = persistent_;
+        upTo = generation_;
+    }
     std::string error;
-    bool written = false;
-    if (const auto folderFailure = createPrivateDirectory(file_.parent_path())) {
+    std::optional<PlistDict> written;
+    if (const auto folderFailure = createPrivateDirectory(writeTarget(file_).parent_path())) {
         error = *folderFailure;
     } else {
-        written = PropertyList::writeFileAtomically(file_, PlistValue(snapshot), kFilePermissions, &error);
+        written = writeMerged(file_, changes, std::move(ours), error);
     }
-    if (written) {
-        writtenGeneration_ = generation;
-        writeFailureReported_ = false;
-    } else if (!writeFailureReported_) {
-        // Once per run of failures: settings change often and one line says it all.
-        writeFailureReported_ = true;
-        std::fprintf(stderr, "Could not save settings to %s: %s\n", file_.c_str(), error.c_str());
+    if (!written) {
+        if (!writeFailureReported_) {
+            // Once per run of failures: settings change often and one line says it all.
+            writeFailureReported_ = true;
+            std::fprintf(stderr, "Could not save settings to %s: %s\n", file_.c_str(), error.c_str());
+        }
+        return;
     }
+    writtenGeneration_ = upTo;
+    writeFailureReported_ = false;
+    std::lock_guard state(mutex_);
+    // What another process wrote shows here too, except where this process
+    // changed a key again meanwhile.
+    std::erase_if(unwritten_, [&](const auto& entry) {
+        const auto found = changes.find(entry.first);
+        return found != changes.end() && found->second == entry.second;
+    });
+    persistent_ = std::move(*written);
+    applyChanges(persistent_, unwritten_);
+}
+
+std::optional<PlistDict> UserDefaults::writeMerged(const std::filesystem::path& file,
+                                                   const PlistDict& changes, PlistDict ours,
+                                                   std::string& error) {
+    // Another instance (the application and a command-line run) may write the
+    // same file: under the lock, its latest settings are read again and only
+    // this process's changes are put over them.
+    const std::filesystem::path target = writeTarget(file);
+    const FolderLock lock(target.parent_path());
+    PlistDict merged = std::move(ours);
+    if (const FileContents contents = readRegularFile(target); contents.bytes) {
+        if (auto value = PropertyList::parseXml(*contents.bytes, kReadOptions);
+            value && value->is<PlistDict>()) {
+            merged = std::move(*value->get<PlistDict>());
+        }
+    }
+    applyChanges(merged, changes);
+    if (!replaceFileAtomically(file, PropertyList::toXml(PlistValue(merged)), kFilePermissions, &error)) {
+        return std::nullopt;
+    }
+    return merged;
 }
 
 void UserDefaults::notify(const std::string& key) {

@@ -19,11 +19,18 @@ namespace platform {
 // registered one. Typed getters convert the way users of settings expect:
 // true reads as integer 1, the string "12" as integer 12, missing as 0/""/false
 // (the full table is in PlistConversions.h).
-// The file is read once, when the object is made. A file that cannot be read
-// is renamed aside ("Defaults.plist.damaged-<UTC time>"), never deleted; one
-// line on standard error says so and the settings start empty. After every
-// change the whole persistent domain is written again, atomically, mode 0600
-// in a 0700 folder.
+// The file is read once, when the object is made; an integer in it beyond
+// 64 signed bits reads as a real. A file that is damaged (not a property list,
+// not a regular file, larger than 256 MiB) is renamed aside
+// ("Defaults.plist.damaged-<UTC time>"), never deleted; one line on standard
+// error says so and the settings start empty. A file that exists but cannot
+// be opened or read (permissions) is left as it is: the settings start empty
+// and are never written to it, and one line says so. After every change the
+// file is written again, atomically, mode 0600 in a 0700 folder (an existing
+// file behind a symbolic link is written through the link and keeps its mode): under a lock on
+// the folder, the file as it is now is read again and this process's changes
+// are put over it, so that two processes sharing it lose none of each
+// other's changes.
 // Safe to use from any thread; observers run on the thread that changed the value.
 class UserDefaults {
 public:
@@ -82,13 +89,19 @@ private:
     // the key) in the persistent domain, writes the file when that changed
     // something, then tells the key's observers.
     void update(const std::string& key, const std::function<PlistValue()>& makeValue);
-    void persist(const PlistDict& snapshot, std::uint64_t generation);
+    void persist(std::uint64_t generation);
+    // Writes `file` as it now is on disk (or as `ours` when it cannot be
+    // read) with `changes` put over it; answers what was written.
+    static std::optional<PlistDict> writeMerged(const std::filesystem::path& file, const PlistDict& changes,
+                                                PlistDict ours, std::string& error);
     void notify(const std::string& key);
 
     std::filesystem::path file_;
     mutable std::recursive_mutex mutex_;
     PlistDict registered_;
     PlistDict persistent_;
+    // This process's changes not yet in the file ("nothing": removed).
+    PlistDict unwritten_;
     std::vector<std::weak_ptr<Observer>> observers_;
     // Writes happen outside mutex_ so that readers never wait for the disk;
     // the generation keeps a slower writer from putting an older snapshot

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -169,6 +172,97 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeSavedKeepsTheValuesInMemory) {
     EXPECT_THAT(complaint, HasSubstr("Could not save settings"));
     EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1)
         << "reported once, not for every change";
+}
+
+TEST_F(UserDefaultsTest, ASettingsFileThatIsNoRegularFileIsSetAsideWithoutBlockingTheStart) {
+    // A link to an endless device or a named pipe must neither fill memory nor hang.
+    const auto makeZeros = [](const std::filesystem::path& path) {
+        std::filesystem::create_symlink("/dev/zero", path);
+    };
+    const auto makePipe = [](const std::filesystem::path& path) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    };
+    for (const auto& make : {std::function<void(const std::filesystem::path&)>(makeZeros),
+                             std::function<void(const std::filesystem::path&)>(makePipe)}) {
+        const support::TempDir folder;
+        const auto path = folder / "Defaults.plist";
+        make(path);
+        ::testing::internal::CaptureStderr();
+        UserDefaults defaults(path);
+        const std::string complaint = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(complaint, HasSubstr("not a regular file"));
+        EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+        defaults.setInteger(3, "a");
+        EXPECT_EQ(UserDefaults(path).integerForKey("a"), 3);
+        EXPECT_EQ(filesIn(folder.path()).size(), 2u) << "the odd file is kept beside the new one";
+    }
+}
+
+TEST_F(UserDefaultsTest, IntegersBeyondSixtyFourBitsReadAsRealsAndKeepTheRest) {
+    support::writeFile(file,
+                       "<plist><dict><key>huge</key><integer>18446744073709551615</integer>"
+                       "<key>small</key><integer> -99999999999999999999 </integer>"
+                       "<key>kept</key><string>yes</string></dict></plist>");
+    ::testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(defaults.objectForKey("huge"), PlistValue(18446744073709551615.0));
+    EXPECT_EQ(defaults.objectForKey("small"), PlistValue(-99999999999999999999.0));
+    EXPECT_EQ(defaults.stringForKey("kept"), "yes");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{file});
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeOpenedIsKeptAndNeverWritten) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not keep the superuser out";
+    }
+    support::writeFile(file, "<plist><dict><key>a</key><integer>1</integer></dict></plist>");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    ::testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    defaults.setInteger(2, "a");
+    const std::string complaint = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(complaint, HasSubstr("cannot be read"));
+    EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+    EXPECT_EQ(defaults.integerForKey("a"), 2);
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(UserDefaults(file).integerForKey("a"), 1);
+    EXPECT_EQ(filesIn(dir.path()).size(), 1u);
+}
+
+TEST_F(UserDefaultsTest, TwoInstancesOnOneFileKeepEachOthersChanges) {
+    // The application and a command-line run share one settings file.
+    UserDefaults application(file);
+    application.setString("kept", "removed later");
+    UserDefaults commandLine(file);
+    application.setInteger(1, "fromApplication");
+    commandLine.setInteger(2, "fromCommandLine");
+    commandLine.removeObject("removed later");
+    application.setInteger(3, "fromApplicationAgain");
+
+    UserDefaults next(file);
+    EXPECT_EQ(next.integerForKey("fromApplication"), 1);
+    EXPECT_EQ(next.integerForKey("fromCommandLine"), 2);
+    EXPECT_EQ(next.integerForKey("fromApplicationAgain"), 3);
+    EXPECT_FALSE(next.objectForKey("removed later").has_value());
+    // A writer also sees what the other wrote before it.
+    EXPECT_EQ(application.integerForKey("fromCommandLine"), 2);
+}
+
+TEST_F(UserDefaultsTest, ALinkedSettingsFileIsWrittenThroughTheLinkAndKeepsItsMode) {
+    const support::TempDir elsewhere;
+    const auto target = elsewhere / "shared.plist";
+    support::writeFile(target, "<plist><dict/></plist>");
+    std::filesystem::permissions(
+        target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    std::filesystem::create_symlink(target, file);
+    UserDefaults(file).setInteger(7, "linked");
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(UserDefaults(target).integerForKey("linked"), 7);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
 }
 
 TEST_F(UserDefaultsTest, RegisteredValuesShowUntilAValueIsSet) {
