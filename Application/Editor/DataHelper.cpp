@@ -72,6 +72,9 @@ void DataHelper::save(const QString& text, std::function<void()> completion) {
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, text);
     }
+    // Marked before the upload starts: an upload that fails (the folder is
+    // unmounted, say) leaves the mark, and the next tick sends the note.
+    markUnsentChanges();
     upload(text, std::move(completion));
 }
 

@@ -32,7 +32,15 @@ namespace scrivloom {
 // "syncFolderPath" (empty: no account). The last writer wins: a save uploads
 // the whole note; a pull — every 30 s, on activation, and whenever the
 // record file changes — applies the record when its modification date is
-// later than "lastKnownTextRecordDate". Pulls and uploads happen only with the
+// later than "lastKnownTextRecordDate", or equal to it with another change
+// tag than "lastKnownTextRecordChangeTag" (two saves in one second). A date
+// more than a day ahead of the clock is damaged: never applied, never stored.
+// A save with sync on sets "textChangedSinceUpload" until an upload of it
+// succeeds; while it is set, a pull uploads the note instead (so a failed
+// upload is retried at the next tick), and a pulled text that replaces such
+// changes anyway keeps them beside the note (UnreadableNotes.h). A record
+// that went missing while sync was ready is made again from the note. Pulls
+// and uploads happen only with the
 // setting "userSyncEnabled" on; with it off nothing is written to the sync
 // folder, not even the first record. A text that was pulled is handed to
 // didFetchNewData and written to the note file, never uploaded back.
@@ -160,11 +168,21 @@ private:
     bool userSyncEnabled() const;
     platform::cloudkit::Container container() const;
     void storeLastKnownTextRecordDate(std::optional<platform::cloudkit::Date> date);
+    // Stores the record's date and change tag as the last known.
+    void storeLastKnownRecord(const platform::cloudkit::Record& record);
+    bool isNewerThanLastKnown(const platform::cloudkit::Record& record) const;
+    // The setting "textChangedSinceUpload": a save whose upload has not
+    // succeeded yet.
+    bool hasUnsentChanges() const;
+    void markUnsentChanges();
     void saveFirstRecord(std::function<void()> completion);
     void watchSyncFolder();
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
 
     Environment environment_;
+    // Counts saves, so that an upload clears the mark of unsent changes only
+    // when no later save is still on its way.
+    std::atomic<std::uint64_t> saveGeneration_{0};
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     std::shared_ptr<platform::TimerSource> syncTimer_;

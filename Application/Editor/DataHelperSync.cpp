@@ -7,6 +7,7 @@
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/UnreadableNotes.h"
+#include "Platform/CloudKit/RecordDates.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kTextField = "ckTextContentsKey";
 constexpr const char* kSyncFolderKey = "syncFolderPath";
 constexpr const char* kUserSyncKey = "userSyncEnabled";
 constexpr const char* kLastKnownDateKey = "lastKnownTextRecordDate";
+constexpr const char* kLastKnownTagKey = "lastKnownTextRecordChangeTag";
+constexpr const char* kUnsentKey = "textChangedSinceUpload";
 constexpr double kSyncInterval = 30.0;
 
 std::function<void()> orNothing(std::function<void()> completion) {
@@ -89,11 +92,52 @@ Container DataHelper::container() const {
 Date DataHelper::lastKnownTextRecordDate() const {
     const auto stored = defaults().objectForKey(kLastKnownDateKey);
     const auto* date = stored ? stored->get<platform::PlistDate>() : nullptr;
-    return date ? *date : distantPast();
+    // A date far ahead of the clock (stored before such dates were refused)
+    // would keep every later record from being applied.
+    return date && !platform::cloudkit::isDamagedDate(*date) ? *date : distantPast();
 }
 
 void DataHelper::storeLastKnownTextRecordDate(std::optional<Date> date) {
+    if (date && platform::cloudkit::isDamagedDate(*date)) {
+        return;
+    }
     defaults().setValue(platform::PlistValue(date.value_or(distantPast())), kLastKnownDateKey);
+}
+
+void DataHelper::storeLastKnownRecord(const Record& record) {
+    if (record.modificationDate() && platform::cloudkit::isDamagedDate(*record.modificationDate())) {
+        return;
+    }
+    storeLastKnownTextRecordDate(record.modificationDate());
+    defaults().setString(record.recordChangeTag(), kLastKnownTagKey);
+}
+
+bool DataHelper::isNewerThanLastKnown(const Record& record) const {
+    const auto date = record.modificationDate();
+    if (!date || platform::cloudkit::isDamagedDate(*date)) {
+        return false;
+    }
+    const Date known = lastKnownTextRecordDate();
+    if (*date != known) {
+        return *date > known;
+    }
+    // Two saves within one second share a date; the change tag tells them
+    // apart. Without a stored tag (settings of an older version) only a later
+    // date counts.
+    const auto tag = defaults().stringForKey(kLastKnownTagKey);
+    return tag && !tag->empty() && *tag != record.recordChangeTag();
+}
+
+bool DataHelper::hasUnsentChanges() const {
+    return defaults().boolForKey(kUnsentKey);
+}
+
+void DataHelper::markUnsentChanges() {
+    // With the switch off nothing is meant for the sync folder.
+    if (userSyncEnabled()) {
+        ++saveGeneration_;
+        defaults().setBool(true, kUnsentKey);
+    }
 }
 
 void DataHelper::checkAccountStatus(std::function<void()> completion) {
@@ -150,7 +194,7 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
                 return;
             }
             if (const auto self = weak.lock()) {
-                self->storeLastKnownTextRecordDate(saved->modificationDate());
+                self->storeLastKnownRecord(*saved);
                 self->readyToSync = true;
             }
             completion();
@@ -163,6 +207,12 @@ void DataHelper::pullIfEnabled() {
     }
     if (!readyToSync) {
         checkAccountStatus();
+        return;
+    }
+    // Changes that never reached the sync folder go there first; a pull now
+    // could only replace them.
+    if (hasUnsentChanges()) {
+        upload(loadText());
         return;
     }
     pull([weak = weak()](std::optional<QString> text, std::optional<Record> record) {
@@ -183,13 +233,22 @@ void DataHelper::pull(PullCompletion completion) {
         return;
     }
     const Container store = container();
-    store.accountStatus([store, completion](AccountStatus status, std::optional<Error>) {
+    store.accountStatus([weak = weak(), store, completion](AccountStatus status, std::optional<Error>) {
         if (status != AccountStatus::Available) {
             completion(std::nullopt, std::nullopt);
             return;
         }
         store.privateCloudDatabase().fetchRecord(
-            noteRecordID(), [completion](std::optional<Record> record, std::optional<Error>) {
+            noteRecordID(), [weak, completion](std::optional<Record> record, std::optional<Error> error) {
+                // The record is gone (removed by hand or by a sync tool) while
+                // sync was set up: it is made again from the note.
+                if (!record && error && error->code == platform::cloudkit::ErrorCode::UnknownItem) {
+                    if (const auto self = weak.lock()) {
+                        self->upload(self->loadText());
+                    }
+                    completion(std::nullopt, std::nullopt);
+                    return;
+                }
                 const std::filesystem::path asset = record ? assetFileOf(*record) : std::filesystem::path();
                 if (asset.empty()) {
                     completion(std::nullopt, std::nullopt);
@@ -206,14 +265,17 @@ void DataHelper::pull(PullCompletion completion) {
 }
 
 void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<Record> record) {
-    if (!text || !record || !record->modificationDate()) {
+    if (!text || !record || !isNewerThanLastKnown(*record)) {
         return;
     }
-    if (*record->modificationDate() <= lastKnownTextRecordDate()) {
-        return;
-    }
-    storeLastKnownTextRecordDate(record->modificationDate());
     const std::filesystem::path file(textFileURL().toLocalFile().toStdString());
+    // Local changes that never reached the sync folder are kept beside the
+    // note before the pulled text replaces them.
+    if (hasUnsentChanges() && !keepUnsentNote(file)) {
+        return;
+    }
+    storeLastKnownRecord(*record);
+    defaults().setBool(false, kUnsentKey);
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, *text);
     }
@@ -237,8 +299,12 @@ void DataHelper::upload(const QString& text, std::function<void()> completion) {
         done();
         return;
     }
+    // The mark of unsent changes is cleared only when no save came after the
+    // one this upload carries.
+    const std::uint64_t generation = saveGeneration_.load();
     const Container store = container();
-    store.accountStatus([weak = weak(), store, text, done](AccountStatus status, std::optional<Error>) {
+    store.accountStatus([weak = weak(), store, text, done, generation](AccountStatus status,
+                                                                       std::optional<Error>) {
         const auto self = weak.lock();
         if (status != AccountStatus::Available || !self) {
             done();
@@ -253,17 +319,20 @@ void DataHelper::upload(const QString& text, std::function<void()> completion) {
         auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
                                                                   std::vector<RecordID>{});
         operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
-        operation->modifyRecordsCompletionBlock = [weak, done, asset](const std::vector<Record>& saved,
-                                                                      const std::vector<RecordID>&,
-                                                                      const std::optional<Error>& error) {
-            removeAssetFile(asset);
-            if (!error && !saved.empty()) {
-                if (const auto self = weak.lock()) {
-                    self->storeLastKnownTextRecordDate(saved.front().modificationDate());
+        operation->modifyRecordsCompletionBlock =
+            [weak, done, asset, generation](const std::vector<Record>& saved, const std::vector<RecordID>&,
+                                            const std::optional<Error>& error) {
+                removeAssetFile(asset);
+                if (!error && !saved.empty()) {
+                    if (const auto self = weak.lock()) {
+                        self->storeLastKnownRecord(saved.front());
+                        if (self->saveGeneration_.load() == generation) {
+                            self->defaults().setBool(false, kUnsentKey);
+                        }
+                    }
                 }
-            }
-            done();
-        };
+                done();
+            };
         store.privateCloudDatabase().add(std::move(operation));
     });
 }
@@ -287,6 +356,7 @@ void DataHelper::syncTick() {
     if (syncEnabled) {
         watchSyncFolder();
     }
+    // A pull sends unsent changes first, so a failed upload is tried again here.
     if (readyToSync) {
         pullIfEnabled();
     } else {
@@ -327,7 +397,8 @@ void DataHelper::watchSyncFolder() {
         return;
     }
     // A change of the record file is this store's remote notification.
-    folderSubscription_ = store.observeRecordChanges([weak = weak()] {
+    // Only the note's record matters; other files in the folder are not ours.
+    folderSubscription_ = store.observeRecordChanges(noteRecordID(), [weak = weak()] {
         if (const auto self = weak.lock()) {
             self->pullIfEnabled();
         }

@@ -14,6 +14,7 @@ namespace scrivloom {
 namespace {
 
 constexpr const char* kCopyInfix = ".unreadable-";
+constexpr const char* kUnsentInfix = ".unsent-";
 
 std::string utcStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -25,8 +26,8 @@ std::string utcStamp() {
 }
 
 // A name beside `file` that is not taken yet.
-std::filesystem::path freeCopyPath(const std::filesystem::path& file) {
-    const std::string base = file.filename().string() + kCopyInfix + utcStamp();
+std::filesystem::path freeCopyPath(const std::filesystem::path& file, const char* infix = kCopyInfix) {
+    const std::string base = file.filename().string() + infix + utcStamp();
     std::filesystem::path candidate = file.parent_path() / base;
     std::error_code status;
     for (int n = 2; std::filesystem::exists(candidate, status); ++n) {
@@ -123,6 +124,28 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
         return false;
     }
     report(file, read.failure, "it was moved to " + moved.string());
+    return true;
+}
+
+bool keepUnsentNote(const std::filesystem::path& file) {
+    const TextFileRead read = readTextFile(file);
+    if (!read.bytes) {
+        return !std::filesystem::exists(file);
+    }
+    const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix);
+    std::string failure;
+    if (!platform::writeFileAtomically(
+            copy, std::string_view(read.bytes->constData(), read.bytes->size()),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
+        std::fprintf(stderr, "Scrivloom: the unsent changes of %s could not be kept (%s)\n", file.c_str(),
+                     failure.c_str());
+        return false;
+    }
+    std::fprintf(
+        stderr,
+        "Scrivloom: the note %s had changes that never reached the sync folder; they are kept in %s\n",
+        file.c_str(), copy.c_str());
+    std::fflush(stderr);
     return true;
 }
 

@@ -25,4 +25,10 @@ bool keepUnreadableNote(const std::filesystem::path& file);
 // The same with the result of reading `file` just now.
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read);
 
+// Keeps the note's bytes beside it as "<name>.unsent-<UTC time>" (mode 0600)
+// before a pulled text replaces changes that never reached the sync folder;
+// one line on standard error says where. Answers true when they are kept or
+// there is no file; false when the file exists and could not be copied.
+bool keepUnsentNote(const std::filesystem::path& file);
+
 }  // namespace scrivloom

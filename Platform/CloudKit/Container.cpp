@@ -1,5 +1,7 @@
 #include "Platform/CloudKit/Container.h"
 
+#include <atomic>
+
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/FolderWatcher.h"
 #include "Platform/CloudKit/RecordFile.h"
@@ -28,13 +30,43 @@ Database Container::privateCloudDatabase() const {
 
 std::unique_ptr<Container::Subscription> Container::observeRecordChanges(
     std::function<void()> onChange) const {
+    return observe(std::nullopt, std::move(onChange));
+}
+
+std::unique_ptr<Container::Subscription> Container::observeRecordChanges(
+    const RecordID& recordID, std::function<void()> onChange) const {
+    const auto fileName = recordFileName(recordID.recordName);
+    if (!fileName) {
+        return nullptr;
+    }
+    return observe(*fileName, std::move(onChange));
+}
+
+std::unique_ptr<Container::Subscription> Container::observe(std::optional<std::string> onlyFile,
+                                                            std::function<void()> onChange) const {
     if (folder_.empty()) {
         return nullptr;
     }
-    auto watcher =
-        FolderWatcher::start(folder_, [onChange = std::move(onChange)](const std::string& fileName) {
-            if (isRecordFileName(fileName)) {
-                serviceQueue().async(onChange);
+    // For one record, a burst of changes calls onChange once: while a call
+    // waits on the queue, later changes are covered by it.
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    auto notify = [pending, coalesce = onlyFile.has_value(), onChange = std::move(onChange)] {
+        if (!coalesce) {
+            serviceQueue().async(onChange);
+        } else if (!pending->exchange(true)) {
+            serviceQueue().async([pending, onChange] {
+                pending->store(false);
+                onChange();
+            });
+        }
+    };
+    auto watcher = FolderWatcher::start(
+        folder_, [onlyFile = std::move(onlyFile), notify = std::move(notify)](const std::string& fileName) {
+            // An empty name: events were lost, so any file may have changed.
+            const bool matches =
+                fileName.empty() || (onlyFile ? fileName == *onlyFile : isRecordFileName(fileName));
+            if (matches) {
+                notify();
             }
         });
     if (!watcher) {

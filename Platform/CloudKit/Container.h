@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Platform/CloudKit/AccountStatus.h"
 #include "Platform/CloudKit/CloudError.h"
@@ -34,10 +35,20 @@ public:
     // missing folder).
     class Subscription;
     std::unique_ptr<Subscription> observeRecordChanges(std::function<void()> onChange) const;
+    // The same for the file of the record `recordID` alone (and for changes
+    // the watch may have missed); changes that come while a call waits on the
+    // queue are covered by that one call. Nothing for a name no record file
+    // can have.
+    std::unique_ptr<Subscription> observeRecordChanges(const RecordID& recordID,
+                                                       std::function<void()> onChange) const;
 
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
+    // `onlyFile`: the one file name to react to; nothing: every record file.
+    std::unique_ptr<Subscription> observe(std::optional<std::string> onlyFile,
+                                          std::function<void()> onChange) const;
+
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
 };

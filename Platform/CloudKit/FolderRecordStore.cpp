@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 
+#include "Platform/CloudKit/RecordDates.h"
+
 namespace platform::cloudkit {
 namespace {
 
@@ -33,16 +35,19 @@ std::string newChangeTag() {
 // before, even when that record has since been damaged or removed by someone
 // else. Rapid saves push dates past the clock; remembering them keeps a later
 // save from looking older to a machine that already saw them.
+// A replaced record dated more than a day ahead is damaged (RecordDates.h):
+// the save is dated by the clock instead.
 Date nextModificationDate(const std::filesystem::path& file, const std::optional<Date>& replaced) {
     static std::mutex mutex;
     static std::map<std::filesystem::path, Date> issued;
-    Date date = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto now = std::chrono::system_clock::now();
+    Date date = std::chrono::floor<std::chrono::seconds>(now);
     std::lock_guard lock(mutex);
     auto [last, fresh] = issued.try_emplace(file, date);
     for (const std::optional<Date>& earlier :
          {replaced, fresh ? std::nullopt : std::optional<Date>(last->second)}) {
-        if (earlier && date <= *earlier) {
-            date = *earlier + std::chrono::seconds(1);
+        if (earlier && date <= *earlier && !isDamagedDate(*earlier, now)) {
+            date = oneSecondLater(*earlier);
         }
     }
     last->second = date;

@@ -75,7 +75,9 @@ void FolderWatcher::run() {
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if ((event->mask & kGone) != 0) {
+            if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                callback_(std::string());
+            } else if ((event->mask & kGone) != 0) {
                 watching_ = false;
             } else if ((event->mask & kChanges) != 0 && event->len > 0) {
                 callback_(std::string(event->name));

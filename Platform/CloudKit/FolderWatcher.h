@@ -11,7 +11,9 @@ namespace platform::cloudkit {
 
 // Watches one folder (inotify) on a thread of its own and reports every file
 // in it that was written and closed, renamed into it, renamed out of it or
-// deleted — the ways a sync tool or another writer replaces a file.
+// deleted — the ways a sync tool or another writer replaces a file. When the
+// system's event queue overflowed, events were lost: the callback then gets an
+// empty name, once for the whole loss.
 class FolderWatcher {
 public:
     using Callback = std::function<void(const std::string& fileName)>;

@@ -7,6 +7,7 @@
 #include "Application/Editor/DataHelper.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/support/ManualTime.h"
 #include "tests/support/TempDir.h"
@@ -390,6 +391,112 @@ TEST_F(DataHelperSyncTest, CompletionsRunExactlyOnceOnEveryPath) {
     ASSERT_TRUE(runUntil([&] { return calls.load() >= 12; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(calls.load(), 12);
+}
+
+TEST_F(DataHelperSyncTest, AnEditSavedWhileTheFolderWasAwayIsUploadedWhenItIsBack) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("older, from B")));
+
+    // The sync folder is unmounted while A saves: the upload cannot happen.
+    const fs::path away = scratch_ / "unmounted";
+    fs::rename(sync_.path(), away);
+    ASSERT_TRUE(a.save(QStringLiteral("offline edit on A")));
+    fs::rename(away, sync_.path());
+
+    // The next tick sends A's edit instead of pulling B's older record over it.
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "offline edit on A");
+    EXPECT_EQ(recordText(), "offline edit on A");
+    EXPECT_TRUE(a.received().empty());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(b.noteFile()), "offline edit on A");
+    EXPECT_EQ(recordText(), "offline edit on A") << "sent once, then left alone";
+}
+
+TEST_F(DataHelperSyncTest, APulledTextKeepsUnsentChangesBesideTheNote) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    a.defaults().setBool(false, "userSyncEnabled");
+    ASSERT_TRUE(a.save(QStringLiteral("saved with sync off")));
+    a.defaults().setBool(true, "userSyncEnabled");
+    a.defaults().setBool(true, "textChangedSinceUpload");
+    ck::Record newer("ckTextContentsKey", DataHelper::noteRecordID());
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    newer.setMetadata({now, now + std::chrono::seconds(5), "remote"});
+    ::testing::internal::CaptureStderr();
+    a.helper().handleFetchedRecord(QStringLiteral("remote text"), newer);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(support::readFile(a.noteFile()), "remote text");
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(a.noteFile().parent_path())) {
+        if (entry.path().filename().string().starts_with("text.txt.unsent-")) {
+            kept.push_back(support::readFile(entry.path()));
+        }
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"saved with sync off"});
+}
+
+TEST_F(DataHelperSyncTest, ARecordRemovedWhileSyncIsReadyIsMadeAgainFromTheNote) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("still here")));
+    fs::remove(recordFile());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(recordText(), "still here");
+}
+
+TEST_F(DataHelperSyncTest, SavesWithinOneSecondAreToldApartByTheirChangeTag) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("mine")));
+    const ck::Record mine = *record();
+    const auto sameSecond = [&](const std::string& tag) {
+        ck::Record record("ckTextContentsKey", DataHelper::noteRecordID());
+        record.setMetadata({mine.creationDate(), mine.modificationDate(), tag});
+        return record;
+    };
+    a.helper().handleFetchedRecord(QStringLiteral("my own again"), sameSecond(mine.recordChangeTag()));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(a.received().empty());
+    // Another process saved in the same second and its rename came last.
+    a.helper().handleFetchedRecord(QStringLiteral("theirs"), sameSecond("theirs"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a.received(), std::vector<QString>{QStringLiteral("theirs")});
+    a.helper().handleFetchedRecord(QStringLiteral("theirs"), sameSecond("theirs"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a.received().size(), 1u);
+}
+
+TEST_F(DataHelperSyncTest, ADateFarInTheFutureIsDamagedAndNeverStopsLaterSaves) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    // A record from a broken clock (or a damaged file) dated 9999.
+    const auto future = platform::PropertyList::parseXml("<date>9999-12-31T23:59:59Z</date>");
+    ASSERT_TRUE(future);
+    ck::Record broken("ckTextContentsKey", DataHelper::noteRecordID());
+    const ck::Date farAway = *future->get<platform::PlistDate>();
+    broken.setMetadata({farAway, farAway, "broken"});
+    const ck::Date known = a.helper().lastKnownTextRecordDate();
+    a.helper().handleFetchedRecord(QStringLiteral("from the future"), broken);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), known);
+
+    // A stored record with that date is replaced by a save dated now, which the other machine applies.
+    a.defaults().setValue(platform::PlistValue(farAway), "lastKnownTextRecordDate");
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), DataHelper::distantPast());
+    ASSERT_TRUE(b.save(QStringLiteral("dated now")));
+    const auto saved = record()->modificationDate();
+    ASSERT_TRUE(saved);
+    EXPECT_LT(std::chrono::abs(*saved - std::chrono::system_clock::now()), std::chrono::minutes(1));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "dated now");
 }
 
 }  // namespace

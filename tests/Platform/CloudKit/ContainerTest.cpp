@@ -213,6 +213,36 @@ TEST_F(ContainerTest, ChangesOfRecordFilesAreNotifiedOnTheStoresQueueAndOthersAr
     EXPECT_EQ(notifications.load(), 3);
 }
 
+TEST_F(ContainerTest, AWatchOfOneRecordIgnoresOtherFilesAndCoversABurstWithOneCall) {
+    std::atomic<int> notifications{0};
+    auto subscription =
+        container().observeRecordChanges(RecordID{"ckNoteRecordName"}, [&] { ++notifications; });
+    ASSERT_NE(subscription, nullptr);
+    // A sync tool brings two hundred other records: none of them is the note.
+    for (int i = 0; i < 200; ++i) {
+        support::writeFile(sync_ / ("other" + std::to_string(i) + ".record"), "not the note");
+    }
+    // While the queue is held, a burst of changes to the note piles up.
+    std::atomic<bool> release{false};
+    serviceQueue().async([&] {
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+    });
+    const FolderRecordStore store(sync_.path(), scratch_ / "assets");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_FALSE(store.save(noteRecord("burst " + std::to_string(i)), SavePolicy::AllKeys).error);
+    }
+    release = true;
+    ASSERT_TRUE(runUntil([&] { return notifications.load() > 0; }));
+    drainServiceQueue();
+    // One call for the burst (a change the watcher read only after that call
+    // ran may add one more); one per file would be over two hundred.
+    EXPECT_LE(notifications.load(), 2);
+
+    EXPECT_EQ(container().observeRecordChanges(RecordID{"../escape"}, [] {}), nullptr);
+}
+
 TEST_F(ContainerTest, NoFolderNoWatchAndARemovedFolderEndsTheWatch) {
     EXPECT_EQ(Container("", scratch_ / "assets").observeRecordChanges([] {}), nullptr);
     EXPECT_EQ(Container(sync_ / "missing", scratch_ / "assets").observeRecordChanges([] {}), nullptr);
