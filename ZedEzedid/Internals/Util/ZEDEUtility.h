@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +82,46 @@ public:
     // Asks the application to open `url` on the main queue and hands the
     // outcome to `handler` there; false when nothing can open URLs.
     static void sharedAppOpenUrl(const std::string& url, std::function<void(bool)> handler);
+
+    // ---- The client's folder and files ----
+    // Every file of the client lives below one folder:
+    // $XDG_DATA_HOME/org.scrivloom.Scrivloom/org.scrivloom.ZedEzedid. It is
+    // made (0700) the first time it is asked for and kept for the process.
+    // Paths below it are given relative to it. Files are written 0600.
+    static std::filesystem::path zedEzedidDirectoryURL();
+    static std::optional<std::filesystem::path> fullURLForPathComponent(
+        const std::optional<std::string>& component);
+    static bool fileExistsForPathComponent(const std::string& component);
+    // Writes `data` (nothing: an empty file) when the file is missing or
+    // `forceOverwrite` is set, making its folder first; answers its path, also
+    // for a file left as it was, or nothing (one Error line) when writing fails.
+    static std::optional<std::filesystem::path> createFileAtPathComponent(
+        const std::optional<std::string>& component, const std::optional<Data>& data, bool atomically,
+        bool forceOverwrite);
+    static std::optional<std::filesystem::path> createDirectoryForPathComponent(
+        const std::optional<std::string>& component);
+    static std::optional<Data> loadDataForPathComponent(const std::string& component);
+    // The items of a folder below the client's folder; nothing (Debug line)
+    // for an empty path or a folder that cannot be read.
+    static std::optional<std::vector<std::filesystem::path>> contentsOfDirectory(
+        const std::string& component);
+    // Removes a file, or a folder with everything in it; false (Debug line)
+    // when that fails.
+    static bool deleteItemForPathComponent(const std::string& component);
+    static bool deleteFileAtURL(const std::optional<std::filesystem::path>& path);
+    // Makes the folder and the missing ones above it (0700).
+    static bool createDirectoryAtURL(const std::optional<std::filesystem::path>& path);
+    // Nothing on this platform backs up application data by itself: true.
+    static bool disableBackupForDirectoryURL(const std::filesystem::path& path);
+
+    // ---- Property validation ----
+
+    // At most 20 string properties, keys and values cut to 125 UTF-16 units
+    // (never inside a character); entries that are not strings are dropped,
+    // empty keys skipped, each cut and the overflow logged as warnings
+    // "<type> '<name>' : ...".
+    static ZEDEStringDictionary validateProperties(const std::optional<ZEDEPropertyTree>& properties,
+                                                   const std::string& logName, const std::string& type);
 
     // ---- Archiving and identity ----
 
