@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,23 +16,35 @@
 #include "Application/Commands/Completing.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
 
 namespace scrivloom {
 namespace {
 
-// Lines are views into the input text, or into `storage` when a line needs a
-// key of its own; a deque never moves what it holds, so the views stay valid.
+// Lines are views into the input text, or into the store when a line needs a
+// key of its own. Keys are copied into large blocks that never move, so the
+// views stay valid, and many short keys cost no allocation of their own.
 class KeyStore {
 public:
-    QStringView keep(QString text) {
-        storage_.push_back(std::move(text));
-        return storage_.back();
+    QStringView keep(QStringView text) {
+        if (blocks_.empty() || used_ + text.size() > blockSize_) {
+            blockSize_ = std::max(kBlockUnits, text.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(std::size_t(blockSize_)));
+            used_ = 0;
+        }
+        char16_t* const start = blocks_.back().get() + used_;
+        std::copy(text.utf16(), text.utf16() + text.size(), start);
+        used_ += text.size();
+        return QStringView(start, text.size());
     }
 
 private:
-    std::deque<QString> storage_;
+    static constexpr qsizetype kBlockUnits = qsizetype(1) << 18;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    qsizetype blockSize_ = 0;
+    qsizetype used_ = 0;
 };
 
 // A line with its sort key. The first four UTF-16 units of the key, packed
@@ -79,32 +91,35 @@ bool isCBlank(QChar c) {
 }  // namespace
 
 QString sortLines(const QString& text, StringCompareOptions options, bool descending) {
-    KeyStore store;
-    std::vector<KeyedLine> lines;
-    for (const QStringView line : platform::lineViews(text)) {
-        QStringView key = line;
-        if (options == StringCompareOptions::CaseInsensitive) {
-            key = store.keep(platform::caseFoldedCanonicalForm(line));
-        } else if (std::optional<QString> form = platform::canonicalFormIfDifferent(line)) {
-            key = store.keep(std::move(*form));
+    std::vector<QStringView> views = platform::lineViews(text);
+    {
+        KeyStore store;
+        std::vector<KeyedLine> lines;
+        lines.reserve(views.size());
+        for (const QStringView line : views) {
+            QStringView key = line;
+            if (options == StringCompareOptions::CaseInsensitive) {
+                key = store.keep(platform::caseFoldedCanonicalForm(line));
+            } else if (std::optional<QString> form = platform::canonicalFormIfDifferent(line)) {
+                key = store.keep(*form);
+            }
+            lines.push_back(keyed(key, line));
         }
-        lines.push_back(keyed(key, line));
+        // Keys compare by code units, a total order, so both predicates are
+        // strict weak orders whatever the lines hold.
+        if (descending) {
+            std::stable_sort(lines.begin(), lines.end(),
+                             [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) > 0; });
+        } else {
+            std::stable_sort(lines.begin(), lines.end(),
+                             [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) < 0; });
+        }
+        // The sorted lines go back into the list of views, and the keys are
+        // given back before the result, as large as the text, is made.
+        std::transform(lines.begin(), lines.end(), views.begin(),
+                       [](const KeyedLine& entry) { return entry.line; });
     }
-    // Keys compare by code units, a total order, so both predicates are strict
-    // weak orders whatever the lines hold.
-    if (descending) {
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) > 0; });
-    } else {
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) < 0; });
-    }
-    std::vector<QStringView> sorted;
-    sorted.reserve(lines.size());
-    for (const KeyedLine& entry : lines) {
-        sorted.push_back(entry.line);
-    }
-    return platform::joinLineViews(sorted);
+    return platform::joinLineViews(views);
 }
 
 std::optional<float> lineNumericValue(QStringView line) {
@@ -147,53 +162,68 @@ QString sortLinesNumerically(const QString& text, bool descending) {
         float value = 0;
         QStringView line;
     };
-    std::vector<NumberedLine> lines;
-    for (const QStringView line : platform::lineViews(text)) {
-        const std::optional<float> value = lineNumericValue(line);
-        const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
-        lines.push_back({descending ? 2 - group : group, group == 0 ? *value : 0.0f, line});
-    }
-    std::stable_sort(lines.begin(), lines.end(), [descending](const NumberedLine& x, const NumberedLine& y) {
-        if (x.group != y.group) {
-            return x.group < y.group;
+    std::vector<QStringView> views = platform::lineViews(text);
+    {
+        std::vector<NumberedLine> lines;
+        lines.reserve(views.size());
+        for (const QStringView line : views) {
+            const std::optional<float> value = lineNumericValue(line);
+            const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
+            lines.push_back({descending ? 2 - group : group, group == 0 ? *value : 0.0f, line});
         }
-        return descending ? x.value > y.value : x.value < y.value;
-    });
-    std::vector<QStringView> sorted;
-    sorted.reserve(lines.size());
-    for (const NumberedLine& entry : lines) {
-        sorted.push_back(entry.line);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [descending](const NumberedLine& x, const NumberedLine& y) {
+                             if (x.group != y.group) {
+                                 return x.group < y.group;
+                             }
+                             return descending ? x.value > y.value : x.value < y.value;
+                         });
+        std::transform(lines.begin(), lines.end(), views.begin(),
+                       [](const NumberedLine& entry) { return entry.line; });
     }
-    return platform::joinLineViews(sorted);
+    return platform::joinLineViews(views);
 }
 
 QString removingDuplicateLines(const QString& text, DuplicateRule rule) {
-    const std::vector<QStringView> lines = platform::lineViews(text);
-    KeyStore store;
-    QSet<QStringView> seen;
-    seen.reserve(qsizetype(lines.size()));
-    std::vector<QStringView> kept;
-    for (const QStringView line : lines) {
-        QStringView compared = line;
-        if (rule.ignoreWhitespace) {
-            QString trimmed = platform::trimmingWhitespaceAndNewlines(line);
-            if (trimmed.size() != line.size()) {
-                compared = store.keep(std::move(trimmed));
+    std::vector<QStringView> kept = platform::lineViews(text);
+    const platform::CharacterSet& separators = platform::CharacterSet::whitespacesAndNewlines();
+    // Kept lines are moved to the front of the same list, so no second list
+    // of the size of the text is made.
+    std::size_t keptCount = 0;
+    {
+        KeyStore store;
+        QSet<QStringView> seen;
+        seen.reserve(qsizetype(kept.size()));
+        for (std::size_t index = 0; index < kept.size(); ++index) {
+            const QStringView line = kept[index];
+            QStringView compared = line;
+            if (rule.ignoreWhitespace) {
+                // Trimming only shortens the line at its ends, and whitespace
+                // and newlines are scalars of the basic plane, so the trimmed
+                // line is a view into the text too.
+                const qsizetype trimmedSize = platform::trimmingWhitespaceAndNewlines(line).size();
+                qsizetype leading = 0;
+                while (leading < line.size() && trimmedSize < line.size() &&
+                       separators.contains(line[leading].unicode())) {
+                    ++leading;
+                }
+                compared = line.sliced(leading, trimmedSize);
+            }
+            QStringView key = compared;
+            if (rule.ignoreCase) {
+                key = store.keep(platform::lowercased(compared, ""));
+            }
+            if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
+                key = store.keep(*form);
+            }
+            const qsizetype before = seen.size();
+            seen.insert(key);
+            if (seen.size() != before) {
+                kept[keptCount++] = rule.ignoreWhitespace && !rule.ignoreCase ? compared : line;
             }
         }
-        QStringView key = compared;
-        if (rule.ignoreCase) {
-            key = store.keep(platform::lowercased(compared, ""));
-        }
-        if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
-            key = store.keep(std::move(*form));
-        }
-        const qsizetype before = seen.size();
-        seen.insert(key);
-        if (seen.size() != before) {
-            kept.push_back(rule.ignoreWhitespace && !rule.ignoreCase ? compared : line);
-        }
     }
+    kept.resize(keptCount);
     return platform::joinLineViews(kept);
 }
 

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "Application/Commands/SortCommands.h"
 #include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Lines.h"
 #include "tests/support/CommandRunner.h"
 
@@ -208,6 +211,55 @@ QStringList sortedCopy(QStringList lines) {
 
 // Sorting many arbitrary lines must neither crash nor lose or invent lines,
 // and every neighbouring pair must be in order.
+// De-duplication against a plain reference that copies every line and key,
+// on random lines of ASCII and non-ASCII blanks, precomposed and decomposed
+// accents, case pairs, surrogate pairs and CR LF.
+TEST(RemovingDuplicateLines, MatchesACopyingReferenceOnRandomLines) {
+    const char* const pieces[] = {"a",
+                                  "A",
+                                  "b",
+                                  " ",
+                                  "\t",
+                                  "\xC2\xA0",
+                                  "\xE3\x80\x80",
+                                  "\xC3\xA9",
+                                  "e\xCC\x81",
+                                  "\xC3\x89",
+                                  "\xF0\x9D\x84\x9E",
+                                  "\r\n",
+                                  "\n",
+                                  "\n",
+                                  "\xE2\x80\xA8"};
+    std::mt19937 random(41);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 400; ++round) {
+        std::string input;
+        for (int i = std::uniform_int_distribution<int>(0, 60)(random); i > 0; --i) {
+            input += pieces[pick(random)];
+        }
+        const QString text = QString::fromStdString(input);
+        for (const bool ignoreWhitespace : {false, true}) {
+            for (const bool ignoreCase : {false, true}) {
+                QStringList expected;
+                QSet<QString> seen;
+                for (const QString& line : platform::splitAtNewlines(text)) {
+                    const QString compared =
+                        ignoreWhitespace ? platform::trimmingWhitespaceAndNewlines(line) : line;
+                    const QString key =
+                        platform::canonicalForm(ignoreCase ? platform::lowercased(compared, "") : compared);
+                    if (!seen.contains(key)) {
+                        seen.insert(key);
+                        expected.append(ignoreWhitespace && !ignoreCase ? compared : line);
+                    }
+                }
+                ASSERT_EQ(scrivloom::removingDuplicateLines(text, {ignoreWhitespace, ignoreCase}),
+                          platform::joinLines(expected))
+                    << ignoreWhitespace << ignoreCase << " " << input;
+            }
+        }
+    }
+}
+
 TEST(SortLines, SortsAMillionArbitraryLines) {
     const QStringList lines = randomLines(1'000'000, 20261212);
     const QString text = platform::joinLines(lines);
