@@ -66,18 +66,20 @@ void completeWithEncoded(const QString& text, QString (*encode)(const QString&),
 
 QString base64Encoded(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    const std::string encoded = platform::Base64::encode(std::span(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
-    return QString::fromLatin1(encoded.data(), static_cast<qsizetype>(encoded.size()));
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                             static_cast<std::size_t>(bytes.size()));
+    // Encoded straight into the result, without a copy in between.
+    QString encoded(static_cast<qsizetype>(platform::Base64::encodedSize(data.size())), Qt::Uninitialized);
+    platform::Base64::encodeInto(data, reinterpret_cast<char16_t*>(encoded.data()));
+    return encoded;
 }
 
 std::optional<QString> base64Decoded(const QString& text) {
     if (!isStrictBase64(text)) {
         return std::nullopt;
     }
-    const QByteArray ascii = text.toLatin1();
-    const auto bytes =
-        platform::Base64::decode(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+    const auto bytes = platform::Base64::decode(std::u16string_view(
+        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
     if (!bytes) {
         return std::nullopt;
     }

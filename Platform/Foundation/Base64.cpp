@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Base64.h"
 
 #include <array>
+#include <type_traits>
 
 namespace platform::Base64 {
 namespace {
@@ -24,35 +25,52 @@ bool isSpace(char c) {
 
 }  // namespace
 
-std::string encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+std::size_t encodedSize(std::size_t byteCount) {
+    return (byteCount + 2) / 3 * 4;
+}
+
+template <typename Char>
+void encodeInto(std::span<const std::uint8_t> bytes, Char* out) {
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kAlphabet[(group >> 18) & 0x3f];
-        out += kAlphabet[(group >> 12) & 0x3f];
-        out += kAlphabet[(group >> 6) & 0x3f];
-        out += kAlphabet[group & 0x3f];
+        *out++ = Char(kAlphabet[(group >> 18) & 0x3f]);
+        *out++ = Char(kAlphabet[(group >> 12) & 0x3f]);
+        *out++ = Char(kAlphabet[(group >> 6) & 0x3f]);
+        *out++ = Char(kAlphabet[group & 0x3f]);
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         const std::uint32_t group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        out += kAlphabet[(group >> 18) & 0x3f];
-        out += kAlphabet[(group >> 12) & 0x3f];
-        out += rest == 2 ? kAlphabet[(group >> 6) & 0x3f] : '=';
-        out += '=';
+        *out++ = Char(kAlphabet[(group >> 18) & 0x3f]);
+        *out++ = Char(kAlphabet[(group >> 12) & 0x3f]);
+        *out++ = Char(rest == 2 ? kAlphabet[(group >> 6) & 0x3f] : '=');
+        *out++ = Char('=');
     }
+}
+
+template void encodeInto<char>(std::span<const std::uint8_t>, char*);
+template void encodeInto<char16_t>(std::span<const std::uint8_t>, char16_t*);
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+    std::string out(encodedSize(bytes.size()), '\0');
+    encodeInto(bytes, out.data());
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
+template <typename Char>
+std::optional<std::vector<std::uint8_t>> decodeUnits(std::basic_string_view<Char> text) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 4 * 3);
     std::uint32_t group = 0;
     int sextets = 0;
     int padding = 0;
-    for (char c : text) {
+    for (const Char unit : text) {
+        // Nothing beyond one byte belongs to the alphabet.
+        if (std::make_unsigned_t<Char>(unit) > 0xFF) {
+            return std::nullopt;
+        }
+        const char c = char(unit);
         if (isSpace(c)) {
             continue;
         }
@@ -90,6 +108,14 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
         out.push_back(static_cast<std::uint8_t>(group >> 2));
     }
     return out;
+}
+
+std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
+    return decodeUnits(text);
+}
+
+std::optional<std::vector<std::uint8_t>> decode(std::u16string_view text) {
+    return decodeUnits(text);
 }
 
 }  // namespace platform::Base64

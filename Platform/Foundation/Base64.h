@@ -12,10 +12,20 @@ namespace platform::Base64 {
 // Standard alphabet ("+/") with "=" padding, no line breaks.
 std::string encode(std::span<const std::uint8_t> bytes);
 
+// The number of characters encode() makes of `byteCount` bytes.
+std::size_t encodedSize(std::size_t byteCount);
+// encode() written straight into `out`, which has room for
+// encodedSize(bytes.size()) characters (char and char16_t).
+template <typename Char>
+void encodeInto(std::span<const std::uint8_t> bytes, Char* out);
+
 // Decodes standard Base64. ASCII whitespace anywhere is skipped, because
 // property lists and mail wrap encoded data over several lines. Padding may be
 // left out. Answers nothing for any other character, misplaced padding or a
 // dangling final character.
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
+// The same for UTF-16 text, read without a copy; a unit beyond one byte is
+// not Base64.
+std::optional<std::vector<std::uint8_t>> decode(std::u16string_view text);
 
 }  // namespace platform::Base64

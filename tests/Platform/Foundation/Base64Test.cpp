@@ -56,4 +56,25 @@ TEST(Base64, DecodingRejectsWhatIsNotBase64) {
     }
 }
 
+// The UTF-16 decoder reads what the byte decoder reads, and a unit beyond one
+// byte is refused even where its low byte would be a Base64 character.
+TEST(Base64, DecodesUtf16TextAsTheSameCharactersInBytes) {
+    const std::string_view texts[] = {"",     "Zm9vYmFy", "  Zm9v\n\tYmFy\r\n", "Zm9vYg",
+                                      "Zg=a", "Zm$v",     "AAECAwQF/P3+/w=="};
+    for (const std::string_view text : texts) {
+        const std::u16string wide(text.begin(), text.end());
+        EXPECT_EQ(platform::Base64::decode(wide), platform::Base64::decode(text)) << text;
+    }
+    EXPECT_FALSE(platform::Base64::decode(std::u16string_view(u"Zm9\u0176")).has_value());
+    EXPECT_FALSE(platform::Base64::decode(std::u16string_view(u"Zm9v\uFF3D")).has_value());
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) {
+        all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+    }
+    std::u16string encoded(platform::Base64::encodedSize(all.size()), u'\0');
+    platform::Base64::encodeInto(all, encoded.data());
+    EXPECT_EQ(std::string(encoded.begin(), encoded.end()), platform::Base64::encode(all));
+    EXPECT_EQ(platform::Base64::decode(encoded), all);
+}
+
 }  // namespace
