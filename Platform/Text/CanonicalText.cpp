@@ -1,5 +1,9 @@
 #include "Platform/Text/CanonicalText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
@@ -22,7 +26,50 @@ bool belowFirstDecomposable(QStringView text) {
 // decomposes, and no character spans two units (CR LF aside, which a needle
 // ending in CR could split).
 bool plainForSearch(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0 && c != u'\r'; });
+    const char16_t* const units = text.utf16();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: a unit from U+00C0 up survives subtracting
+    // U+00BF with saturation, and CR compares equal.
+    const __m128i lastPlain = _mm_set1_epi16(0xBF);
+    const __m128i carriageReturn = _mm_set1_epi16(0x0D);
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= text.size(); at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i beyond =
+            _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(block, lastPlain), zero), _mm_set1_epi16(-1));
+        if (_mm_movemask_epi8(_mm_or_si128(beyond, _mm_cmpeq_epi16(block, carriageReturn))) != 0) {
+            return false;
+        }
+    }
+#endif
+    return std::all_of(units + at, units + text.size(),
+                       [](char16_t unit) { return unit < 0xC0 && unit != u'\r'; });
+}
+
+// The scalars whose canonical decomposition leaves a plain unit (one below
+// U+00C0) that no combining mark follows: U+037E to ";", U+0387 to U+00B7,
+// U+1FEF to "`", U+1FFD to U+00B4, and the Kelvin sign to "K". Every other
+// decomposition that yields a plain unit puts a mark right after it.
+bool holdsPlainSingleton(QStringView text) {
+    const char16_t* const units = text.utf16();
+    const auto isSingleton = [](char16_t unit) {
+        return unit == 0x037E || unit == 0x0387 || unit == 0x1FEF || unit == 0x1FFD || unit == 0x212A;
+    };
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    for (; at + 8 <= text.size(); at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        __m128i found = _mm_setzero_si128();
+        for (const char16_t singleton : {0x037E, 0x0387, 0x1FEF, 0x1FFD, 0x212A}) {
+            found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(short(singleton))));
+        }
+        if (_mm_movemask_epi8(found) != 0) {
+            return true;
+        }
+    }
+#endif
+    return std::any_of(units + at, units + text.size(), isSingleton);
 }
 
 const UChar* icu(QStringView text) {
@@ -106,8 +153,20 @@ bool CanonicalMatcher::isFoundIn(QStringView text) const {
     if (needle_.isEmpty()) {
         return false;
     }
-    if (plainNeedle_ && plainForSearch(text)) {
-        return matcher_.indexIn(text) >= 0;
+    if (plainNeedle_) {
+        if (plainForSearch(text)) {
+            return matcher_.indexIn(text) >= 0;
+        }
+        // A plain needle found in the decomposed text at character boundaries
+        // is made of units the text holds as they are: a plain unit that a
+        // decomposition leaves is followed by its mark (which no boundary
+        // separates from it, and a plain needle does not hold), and
+        // decomposing never joins units the text keeps apart. So a text
+        // without the needle and without a plain singleton needs no
+        // decomposing.
+        if (!holdsPlainSingleton(text) && matcher_.indexIn(text) < 0) {
+            return false;
+        }
     }
     // A text that already is its own canonical form is searched in place.
     const std::optional<QString> decomposedText = canonicalFormIfDifferent(text);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <vector>
+
 #include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/Graphemes.h"
 
 namespace {
 
@@ -73,5 +79,44 @@ INSTANTIATE_TEST_SUITE_P(
         ContainsCase{"SingletonDecompositionMatchesItsAsciiLetter", QStringLiteral("\u00e9 \u212a"), "K",
                      true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The matcher against a reference that always decomposes the text and takes
+// every occurrence of the decomposed needle that starts and ends at a
+// character boundary, on random texts full of what decomposes: accents
+// precomposed and not, the scalars that decompose to a lone plain one, CR LF,
+// surrogate pairs and Hangul.
+TEST(CanonicalMatcherOnRandomText, AnswersWhatDecomposingEveryTextAnswers) {
+    const char16_t* const pieces[] = {u"fox",  u"fo",         u"x",      u"e",      u"\u00e9", u"e\u0301",
+                                      u"K",    u"\u212a",     u";",      u"\u037e", u"\u00b7", u"\u0387",
+                                      u"`",    u"\u1fef",     u"\u00b4", u"\u1ffd", u" ",      u"\r",
+                                      u"\r\n", u"\U0001F600", u"\uac00", u"\u1fed", u"\u00a8"};
+    const char16_t* const needles[] = {u"fox", u"K",      u";",      u"e",      u"x;",  u"\u00b7",
+                                       u"`",   u"\u00b4", u"\u00e9", u"\u00a8", u"o x", u"\r"};
+    std::mt19937 random(8);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (const char16_t* needleText : needles) {
+        const QString needle = QString::fromUtf16(needleText);
+        const platform::CanonicalMatcher matcher(needle);
+        const QString decomposedNeedle = platform::canonicalForm(needle);
+        for (int round = 0; round < 400; ++round) {
+            QString text;
+            for (int i = std::uniform_int_distribution<int>(0, 12)(random); i > 0; --i) {
+                text += QString::fromUtf16(pieces[pick(random)]);
+            }
+            const QString decomposed = platform::canonicalForm(text);
+            const std::vector<qsizetype> bounds = platform::graphemeBoundaries(decomposed);
+            const auto isBoundary = [&](qsizetype at) {
+                return std::find(bounds.begin(), bounds.end(), at) != bounds.end();
+            };
+            bool expected = false;
+            for (qsizetype at = decomposed.indexOf(decomposedNeedle); at >= 0 && !expected;
+                 at = decomposed.indexOf(decomposedNeedle, at + 1)) {
+                expected = isBoundary(at) && isBoundary(at + decomposedNeedle.size());
+            }
+            ASSERT_EQ(matcher.isFoundIn(text), expected)
+                << QString(needle).toStdString() << " in " << text.toStdString();
+        }
+    }
+}
 
 }  // namespace
