@@ -7,6 +7,7 @@
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEException.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEWrapperException.h"
 
 namespace zedezedid {
 
@@ -17,6 +18,7 @@ void ZEDERegisterCrashesArchiveClasses() {
         ZEDEArchiveClassRegistry::registerClass<ZEDEException>();
         ZEDEArchiveClassRegistry::registerClass<ZEDEThread>();
         ZEDEArchiveClassRegistry::registerClass<ZEDEBinary>();
+        ZEDEArchiveClassRegistry::registerClass<ZEDEWrapperException>();
     });
 }
 

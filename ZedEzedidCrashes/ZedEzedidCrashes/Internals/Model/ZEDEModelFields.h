@@ -78,6 +78,11 @@ inline std::optional<std::int64_t> ZEDEDecodeNumber(ZEDEDecoder& coder, const ch
     return coder.decodeInt64(key);
 }
 
+// Bytes are archived as standard Base64 text; text that does not decode fails
+// the read like any value of the wrong type.
+void ZEDEEncodeData(ZEDECoder& coder, const char* key, const std::optional<Data>& value);
+std::optional<Data> ZEDEDecodeData(ZEDEDecoder& coder, const char* key);
+
 template <typename T>
 void ZEDEEncodeObjectList(ZEDECoder& coder, const char* key, const ZEDEObjectList<T>& list) {
     if (!list) {

@@ -13,6 +13,7 @@
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEException.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEWrapperException.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 
 namespace {
@@ -245,6 +246,50 @@ TEST_F(ZEDECrashModels, ThreadArchivedWithoutFramesHasNone) {
     log.clear();
     EXPECT_FALSE(restored->isValid());
     EXPECT_THAT(invalidFields(), ElementsAre(HasSubstr("ZEDEThread: \"frames\" is not valid.")));
+}
+
+TEST_F(ZEDECrashModels, WrapperExceptionBytesRoundTripWhateverTheyHold) {
+    auto wrapper = std::make_shared<ZEDEWrapperException>();
+    wrapper->modelException = exception("System.IO.IOException", {frame("0x1")});
+    Data bytes;
+    for (int i = 0; i < 256; ++i) {
+        bytes.push_back(static_cast<uint8_t>(255 - i));
+    }
+    wrapper->exceptionData = bytes;
+    wrapper->processId = 4242;
+    EXPECT_EQ(wrapper->serializeToDictionary()["processId"], 4242);
+    EXPECT_EQ(wrapper->serializeToDictionary()["modelException"]["type"], "System.IO.IOException");
+    auto restored = roundTrip(wrapper);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->exceptionData, bytes);
+    EXPECT_EQ(restored->processId, 4242);
+    ASSERT_NE(restored->modelException, nullptr);
+    EXPECT_TRUE(restored->modelException->isEqual(*wrapper->modelException));
+    EXPECT_FALSE(restored->isEqual(*wrapper));
+
+    auto empty = std::make_shared<ZEDEWrapperException>();
+    EXPECT_EQ(empty->serializeToDictionary().dump(), "{}");
+    auto restoredEmpty = roundTrip(empty);
+    ASSERT_NE(restoredEmpty, nullptr);
+    EXPECT_FALSE(restoredEmpty->exceptionData.has_value());
+    EXPECT_FALSE(restoredEmpty->processId.has_value());
+}
+
+TEST_F(ZEDECrashModels, ArchivedBytesThatAreNotBase64FailTheRead) {
+    auto wrapper = std::make_shared<ZEDEWrapperException>();
+    wrapper->exceptionData = Data{1, 2, 3};
+    ZEDERegisterCrashesArchiveClasses();
+    std::optional<Data> archive = ZEDEUtility::archiveKeyedData(wrapper);
+    ASSERT_TRUE(archive.has_value());
+    std::string text(archive->begin(), archive->end());
+    std::string encoded = "AQID";
+    size_t at = text.find(encoded);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, encoded.size(), "A!ID");
+    log.clear();
+    EXPECT_EQ(ZEDEUtility::unarchiveKeyedObject<ZEDEWrapperException>(Data(text.begin(), text.end())),
+              nullptr);
+    EXPECT_EQ(log.texts().size(), 1u) << testing::PrintToString(log.texts());
 }
 
 TEST(ZEDEErrorReport, AppKillIsSigkillInAnyCase) {
