@@ -3,11 +3,14 @@
 #include <mutex>
 
 #include "ZedEzedid/Internals/Util/ZEDEArchiveClassRegistry.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEAppleErrorLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEBinary.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEException.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEWrapperException.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Model/ZEDEErrorAttachmentLog.h"
 
 namespace zedezedid {
 
@@ -19,6 +22,9 @@ void ZEDERegisterCrashesArchiveClasses() {
         ZEDEArchiveClassRegistry::registerClass<ZEDEThread>();
         ZEDEArchiveClassRegistry::registerClass<ZEDEBinary>();
         ZEDEArchiveClassRegistry::registerClass<ZEDEWrapperException>();
+        ZEDEArchiveClassRegistry::registerClass<ZEDEAppleErrorLog>();
+        ZEDEArchiveClassRegistry::registerClass<ZEDEHandledErrorLog>();
+        ZEDEArchiveClassRegistry::registerClass<ZEDEErrorAttachmentLog>();
     });
 }
 

@@ -15,21 +15,15 @@
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEWrapperException.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
+#include "tests/ZedEzedidCrashes/CrashModelSamples.h"
 
 namespace {
 
 using namespace zedezedid;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::shared_ptr<ZEDEStackFrame> frame(const std::string& address, const std::string& code = "") {
-    auto result = std::make_shared<ZEDEStackFrame>();
-    result->address = address;
-    if (!code.empty()) {
-        result->code = code;
-    }
-    return result;
-}
+using zedetest::frame;
+using zedetest::roundTrip;
 
 std::shared_ptr<ZEDEException> exception(const std::string& type,
                                          std::vector<std::shared_ptr<ZEDEStackFrame>> frames) {
@@ -50,14 +44,6 @@ std::shared_ptr<ZEDEBinary> fullBinary() {
     binary->primaryArchitectureId = 0x01000007;
     binary->architectureVariantId = 3;
     return binary;
-}
-
-template <typename T>
-std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& object) {
-    ZEDERegisterCrashesArchiveClasses();
-    std::optional<Data> data = ZEDEUtility::archiveKeyedData(object);
-    EXPECT_TRUE(data.has_value());
-    return ZEDEUtility::unarchiveKeyedObject<T>(data);
 }
 
 class ZEDECrashModels : public zedetest::LoggerFixture {

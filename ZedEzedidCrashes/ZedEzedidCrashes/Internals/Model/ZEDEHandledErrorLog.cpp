@@ -1,0 +1,48 @@
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
+
+#include "ZedEzedid/Internals/Util/ZEDECoder.h"
+
+namespace zedezedid {
+
+ZEDEHandledErrorLog::ZEDEHandledErrorLog() {
+    type = "handledError";
+}
+
+ZEDEJson ZEDEHandledErrorLog::serializeToDictionary() const {
+    ZEDEJson json = ZEDELogWithProperties::serializeToDictionary();
+    ZEDEPutString(json, "id", errorId);
+    ZEDEPutObject(json, "exception", exception);
+    return json;
+}
+
+bool ZEDEHandledErrorLog::isValid() const {
+    if (!ZEDELogWithProperties::isValid()) {
+        return false;
+    }
+    const char* missing = !errorId ? "errorId" : !exception ? "exception" : nullptr;
+    if (missing != nullptr) {
+        ZEDELogInvalidField(className(), missing);
+        return false;
+    }
+    return true;
+}
+
+bool ZEDEHandledErrorLog::isEqual(const ZEDECoding& other) const {
+    const auto* log = dynamic_cast<const ZEDEHandledErrorLog*>(&other);
+    return log && ZEDELogWithProperties::isEqual(other) && errorId == log->errorId &&
+           ZEDEObjectsEqual(exception, log->exception);
+}
+
+void ZEDEHandledErrorLog::encodeWithCoder(ZEDECoder& coder) const {
+    ZEDELogWithProperties::encodeWithCoder(coder);
+    coder.encodeString("id", errorId);
+    coder.encodeObject("exception", exception);
+}
+
+void ZEDEHandledErrorLog::initWithCoder(ZEDEDecoder& coder) {
+    ZEDELogWithProperties::initWithCoder(coder);
+    errorId = coder.decodeString("id");
+    exception = coder.decodeObject<ZEDEException>("exception");
+}
+
+}  // namespace zedezedid
