@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <map>
 
 #include "Application/Shell/AppDelegate.h"
@@ -61,6 +62,10 @@ WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
     split_ = new WindowSplitViewController(this);
     setCentralWidget(split_);
     spinner_ = new GlobalSpinnerView(this);
+    // One action carries the indicator across rebuilds of the toolbar, so
+    // the indicator itself is made (and registered) once.
+    spinnerItem_ = new QWidgetAction(this);
+    spinnerItem_->setDefaultWidget(spinner_);
 }
 
 WindowController::~WindowController() = default;
@@ -284,8 +289,12 @@ void WindowController::buildToolbar() {
         toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(toolbar_, &QToolBar::customContextMenuRequested, this, &WindowController::showToolbarMenu);
     }
-    spinner_->setParent(nullptr);
-    toolbar_->clear();
+    for (QAction* item : toolbar_->actions()) {
+        toolbar_->removeAction(item);
+        if (item != spinnerItem_) {
+            item->deleteLater();
+        }
+    }
     for (const QString& identifier : toolbarItemIdentifiers()) {
         if (identifier == ToolbarIdentifiers::flexibleSpace()) {
             auto* space = new QWidget(toolbar_);
@@ -316,7 +325,7 @@ void WindowController::buildToolbar() {
         QWidget* button = toolbar_->widgetForAction(item);
         connect(item, &QAction::triggered, this, [this, selector, button] { perform(selector, button); });
     }
-    toolbar_->addWidget(spinner_);
+    toolbar_->addAction(spinnerItem_);
     const bool linkMode = defaults().boolForKey("linkMode");
     const bool floating = defaults().boolForKey("FloatWindow");
     const std::pair<QString, QString> images[] = {

@@ -15,6 +15,7 @@
 class QAction;
 class QToolBar;
 class QToolButton;
+class QWidgetAction;
 
 namespace scrivloom {
 
@@ -95,6 +96,7 @@ private:
     NoteEditing* editor_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     GlobalSpinnerView* spinner_ = nullptr;
+    QWidgetAction* spinnerItem_ = nullptr;
     std::unique_ptr<ParagraphRearranging> reorderTextViewController_;
     bool isReorderingText_ = false;
     QPointer<QWidget> historyViewController_;

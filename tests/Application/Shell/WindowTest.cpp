@@ -213,9 +213,12 @@ TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
     EXPECT_EQ(made, 1) << "the history list is made once and kept";
 }
 
-TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWay) {
+TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWayAndOutlivesToolbarChanges) {
     load();
     auto* spinner = window->spinner();
+    window->setToolbarItemIdentifiers({Identifiers::history()});
+    window->setToolbarItemIdentifiers(Identifiers::defaults());
+    ASSERT_EQ(window->spinner(), spinner);
     GlobalSpinner::start(true);
     GlobalSpinner::start(true);
     EXPECT_TRUE(spinner->isAnimating());
