@@ -1,9 +1,14 @@
 #include <QPointer>
+#include <QUrl>
 
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Workspace.h"
 
 namespace scrivloom {
+
+const char* const AppDelegate::kHelpPage = "https://scrivloom.org/help";
+const char* const AppDelegate::kAcknowledgementsPage = "https://scrivloom.org/acknowledgements";
 
 QString AppDelegate::inputText() {
     if (temporaryServiceText) {
@@ -96,6 +101,14 @@ bool AppDelegate::perform(std::string_view selector) {
     }
     if (selector == "checkForUpdates:") {
         checkForUpdates();
+        return true;
+    }
+    if (selector == "helpMenuSelected:") {
+        platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kHelpPage)));
+        return true;
+    }
+    if (selector == "acknowledgementsSelected:") {
+        platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kAcknowledgementsPage)));
         return true;
     }
     if (const auto action = defaultActionOfSelector(selector)) {

@@ -113,6 +113,10 @@ void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController&
 
 void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Help"));
+    addItem(*menu, QObject::tr("Scrivloom Help"), "helpMenuSelected:", delegate, window,
+            QKeySequence::HelpContents);
+    addItem(*menu, QObject::tr("Acknowledgements"), "acknowledgementsSelected:", delegate, window);
+    menu->addSeparator();
     addItem(*menu, QObject::tr("Check for Updates…"), "checkForUpdates:", delegate, window);
     validateOnOpen(*menu, delegate, window);
 }

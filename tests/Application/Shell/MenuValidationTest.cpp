@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/AppKit/Workspace.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
 namespace {
@@ -46,6 +47,27 @@ TEST_F(MenuValidationTest, NewTextEmptiesTheNoteAsOneUndoableEdit) {
     EXPECT_EQ(editor.string(), QString());
     editor.view().undo();
     EXPECT_EQ(editor.string(), QStringLiteral("something"));
+}
+
+class OpenedAddresses : public platform::Workspace {
+public:
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url.toString());
+        return true;
+    }
+    std::vector<QString> opened;
+};
+
+TEST_F(MenuValidationTest, HelpItemsOpenTheirPages) {
+    OpenedAddresses workspace;
+    platform::Workspace::setShared(&workspace);
+    EXPECT_TRUE(delegate->perform("helpMenuSelected:"));
+    EXPECT_TRUE(delegate->perform("acknowledgementsSelected:"));
+    platform::Workspace::setShared(nullptr);
+
+    EXPECT_EQ(workspace.opened,
+              (std::vector<QString>{QStringLiteral("https://scrivloom.org/help"),
+                                    QStringLiteral("https://scrivloom.org/acknowledgements")}));
 }
 
 TEST_F(MenuValidationTest, UnknownSelectorsAreRefused) {

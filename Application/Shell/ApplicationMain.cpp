@@ -1,0 +1,107 @@
+#include "Application/Shell/ApplicationMain.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEvent>
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
+#include <ctime>
+#include <iostream>
+
+#include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/MainWindow.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/QtMainLoop.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace scrivloom {
+
+namespace {
+
+// Calls `onFirstPaint` once, right after the watched widget has painted
+// for the first time (the window is on screen with the note in it).
+class FirstPaintWatcher : public QObject {
+public:
+    FirstPaintWatcher(QWidget* watched, std::function<void()> onFirstPaint)
+        : QObject(watched), onFirstPaint_(std::move(onFirstPaint)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onFirstPaint_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [callback = std::exchange(onFirstPaint_, {})] { callback(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onFirstPaint_;
+};
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+}  // namespace
+
+int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Scrivloom"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Scrivloom"));
+    QApplication::setOrganizationDomain(QStringLiteral("scrivloom.org"));
+    QApplication::setApplicationVersion(QStringLiteral(SCRIVLOOM_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.scrivloom.Scrivloom"));
+    platform::bindMainQueueToQt();
+
+    QCommandLineParser parser;
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Write a PNG of the main window to FILE and quit."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption reportFirstPaint(
+        QStringLiteral("report-first-paint"),
+        QStringLiteral("Print when the main window first painted and quit."));
+    parser.addOptions({screenshot, reportFirstPaint});
+    parser.addHelpOption();
+    parser.process(application);
+
+    if (const auto icon = platform::Bundle::pathForResource(QStringLiteral("Icons/org.scrivloom.Scrivloom"),
+                                                            QStringLiteral("svg"))) {
+        QApplication::setWindowIcon(QIcon(*icon));
+    }
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    MainWindow mainWindow(delegate);
+    WindowController& window = mainWindow.windowController();
+    QObject::connect(&application, &QApplication::aboutToQuit, &application,
+                     [&mainWindow] { mainWindow.saveBeforeQuitting(); });
+
+    if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
+        const QString file = parser.value(screenshot);
+        const bool report = parser.isSet(reportFirstPaint);
+        new FirstPaintWatcher(
+            mainWindow.textEditorViewController().textView()->viewport(), [&window, file, report] {
+                if (report) {
+                    std::cout << "first-paint " << monotonicNanoseconds() << std::endl;
+                }
+                if (!file.isEmpty() && !window.grab().save(file, "PNG")) {
+                    std::cerr << "Scrivloom: could not write " << file.toStdString() << std::endl;
+                }
+                QApplication::quit();
+            });
+    }
+
+    window.show();
+    if (didLaunch) {
+        didLaunch(delegate, mainWindow);
+    }
+    return QApplication::exec();
+}
+
+}  // namespace scrivloom

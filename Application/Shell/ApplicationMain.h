@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+namespace scrivloom {
+
+class AppDelegate;
+class MainWindow;
+
+// What the process entry does: makes the application and its delegate, runs
+// the launch sequence, builds and shows the main window and runs the event
+// loop until the application quits; unsaved note changes are written first.
+// Answers the process's exit status.
+//
+// Options: "--screenshot FILE" writes a PNG of the main window once it has
+// painted and quits; "--report-first-paint" prints "first-paint <ns>" (the
+// system's monotonic clock) when the main window first painted, and quits.
+//
+// `didLaunch`, when given, runs once the window is shown (tests drive the
+// running application from there).
+int applicationMain(int argc, char** argv,
+                    const std::function<void(AppDelegate&, MainWindow&)>& didLaunch = {});
+
+}  // namespace scrivloom

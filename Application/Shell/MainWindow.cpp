@@ -1,0 +1,52 @@
+#include "Application/Shell/MainWindow.h"
+
+#include <QMenuBar>
+
+#include "Application/Editor/DataHelper.h"
+#include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/MainMenu.h"
+
+namespace scrivloom {
+
+MainWindow::MainWindow(AppDelegate& delegate)
+    : delegate_(delegate), window_(std::make_unique<WindowController>()) {
+    editor_ = new TextEditorViewController(*this, DataHelper::shared());
+    info_ = new NoteInfoViewController;
+    editor_->setNoteInfoViewController(info_);
+    access_ = std::make_unique<NoteEditorAccess>(editor_);
+    window_->windowDidLoad(editor_, access_.get(), info_);
+    buildMainMenu(*window_->menuBar(), delegate_, *window_);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::saveBeforeQuitting() {
+    if (editor_->isDirty()) {
+        DataHelper::shared().save(editor_->noteText());
+    }
+}
+
+std::optional<QString> MainWindow::standardInputText() const {
+    return delegate_.stdinText;
+}
+
+bool MainWindow::isStreamingToMarked() const {
+    return delegate_.isStreamingToMarked;
+}
+
+void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {
+    delegate_.finishCommand(output, quiet);
+}
+
+// Review sheets come with text recognition; until it is built nothing is
+// recognised, so no sheet is ever asked for.
+std::shared_ptr<ConfirmOCRWindowController> MainWindow::makeReviewSheet() {
+    return nullptr;
+}
+
+void MainWindow::beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>&) {}
+
+void MainWindow::endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>&) {}
+
+}  // namespace scrivloom

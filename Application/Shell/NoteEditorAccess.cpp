@@ -1,0 +1,43 @@
+#include "Application/Shell/NoteEditorAccess.h"
+
+namespace scrivloom {
+
+NoteEditorAccess::NoteEditorAccess(TextEditorViewController* controller) : controller_(controller) {}
+
+QString NoteEditorAccess::string() const {
+    return controller_ ? controller_->string() : QString();
+}
+
+TextRange NoteEditorAccess::selectedRange() const {
+    return controller_ ? controller_->selectedRange() : TextRange{};
+}
+
+void NoteEditorAccess::insertText(const QString& text, TextRange range) {
+    if (controller_) {
+        controller_->insertText(text, range);
+    }
+}
+
+void NoteEditorAccess::replaceAllText(const QString& text) {
+    if (controller_) {
+        controller_->replaceAllText(text);
+    }
+}
+
+void NoteEditorAccess::refreshHighlighting() {
+    if (controller_) {
+        controller_->refreshHighlighting();
+    }
+}
+
+QWidget* NoteEditorAccess::window() const {
+    return controller_ ? controller_->window() : nullptr;
+}
+
+void NoteEditorAccess::setEditable(bool editable) {
+    if (controller_) {
+        controller_->setEditable(editable);
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+
+#include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/TextEditorViewController.h"
+#include "Application/Shell/NoteEditing.h"
+
+namespace scrivloom {
+
+// The editor pane as the runner and the result routine use it: each edit is
+// one undoable step that is saved like typing. Does nothing once the pane is
+// gone.
+class NoteEditorAccess : public NoteEditing {
+public:
+    explicit NoteEditorAccess(TextEditorViewController* controller);
+
+    QString string() const override;
+    TextRange selectedRange() const override;
+    void insertText(const QString& text, TextRange range) override;
+    void replaceAllText(const QString& text) override;
+    void refreshHighlighting() override;
+    QWidget* window() const override;
+    void setEditable(bool editable) override;
+
+    TextEditorViewController* controller() const { return controller_; }
+
+private:
+    QPointer<TextEditorViewController> controller_;
+};
+
+}  // namespace scrivloom

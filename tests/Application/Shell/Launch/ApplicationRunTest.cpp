@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
+#include <cstdlib>
+#include <vector>
+
+#include "Application/Commands/Command.h"
+#include "Application/Editor/TextFileURL.h"
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ApplicationMain.h"
+#include "Application/Shell/MainMenu.h"
+#include "Application/Shell/MainWindow.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace {
+
+using scrivloom::AppDelegate;
+using scrivloom::MainWindow;
+
+class SilentSounds : public platform::SoundPlayer {
+public:
+    void play(const QString& name) override { played.push_back(name); }
+    std::vector<QString> played;
+};
+
+// Starts the application as the process entry does, offscreen, runs `drive`
+// once its window is shown, and answers the exit status.
+int runApplication(const std::function<void(AppDelegate&, MainWindow&)>& drive) {
+    static char program[] = "scrivloom";
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    char* argv[] = {program, platformOption, offscreen, nullptr};
+    int argc = 3;
+    return scrivloom::applicationMain(argc, argv, [&drive](AppDelegate& delegate, MainWindow& window) {
+        QTimer::singleShot(0, [&] {
+            drive(delegate, window);
+            QApplication::quit();
+        });
+    });
+}
+
+QString noteFileText() {
+    QFile file(scrivloom::Constants::textFileURL().toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("<unreadable>");
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+const scrivloom::Action& actionNamed(const QString& paletteName) {
+    for (const auto& action : scrivloom::actionTable()) {
+        if (action.paletteName == paletteName) {
+            return action;
+        }
+    }
+    throw std::runtime_error("no action named " + paletteName.toStdString());
+}
+
+class ApplicationRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+        platform::SoundPlayer::setCurrent(sounds);
+    }
+
+    std::shared_ptr<SilentSounds> sounds = std::make_shared<SilentSounds>();
+};
+
+TEST_F(ApplicationRun, SortAscendingFromTheMenuSortsTheNoteAndTheNoteIsSavedAtQuit) {
+    const std::string counter = "command_run_Sort Ascending";
+    const std::int64_t countBefore = platform::UserDefaults::standard().integerForKey(counter);
+    QString sorted;
+    std::vector<scrivloom::Command::RevertInfo> history;
+
+    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("pear\napple\nfig"));
+        QAction* item = scrivloom::menuItem(*window.windowController().menuBar(),
+                                            actionNamed(QStringLiteral("Sort Ascending")).selector);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        sorted = view->string();
+        history = scrivloom::commandHistory();
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sorted, QStringLiteral("apple\nfig\npear"));
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].name, QStringLiteral("The Beginning"));
+    EXPECT_EQ(history[0].text, QStringLiteral("pear\napple\nfig"));
+    EXPECT_EQ(history[1].name, QStringLiteral("Sort Ascending"));
+    EXPECT_EQ(history[1].text, QStringLiteral("apple\nfig\npear"));
+    EXPECT_TRUE(history[1].success);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(counter), countBefore + 1);
+    EXPECT_EQ(sounds->played, std::vector<QString>{QStringLiteral("Frog")});
+    EXPECT_EQ(noteFileText(), QStringLiteral("apple\nfig\npear"));
+}
+
+TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNamesTheCommand) {
+    QString transformed;
+    QString undone;
+    QString repeatTitle;
+
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("keep this, upper that"));
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(11);
+        cursor.setPosition(21, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        QMenuBar& menuBar = *window.windowController().menuBar();
+        scrivloom::menuItem(menuBar, "Uppercase:")->trigger();
+        transformed = view->string();
+
+        QAction* repeat = scrivloom::menuItem(menuBar, "repeatLastCommand:");
+        emit qobject_cast<QMenu*>(repeat->parent())->aboutToShow();
+        repeatTitle = repeat->text();
+
+        view->undo();
+        undone = view->string();
+    });
+
+    EXPECT_EQ(transformed, QStringLiteral("keep this, UPPER THAT"));
+    EXPECT_EQ(repeatTitle, QStringLiteral("Repeat Convert to Uppercase"));
+    EXPECT_EQ(undone, QStringLiteral("keep this, upper that"));
+}
+
+TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {
+    QFile note(scrivloom::Constants::textFileURL().toLocalFile());
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("stored note\n");
+    note.close();
+    QString shown;
+    int missing = 0;
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        shown = window.textEditorViewController().textView()->string();
+        EXPECT_EQ(delegate.currentTextEditorViewController()->string(), shown);
+        for (const auto& action : scrivloom::actionTable()) {
+            missing += scrivloom::menuItem(*window.windowController().menuBar(), action.selector) == nullptr;
+        }
+    });
+
+    EXPECT_EQ(shown, QStringLiteral("stored note\n"));
+    EXPECT_EQ(missing, 0);
+}
+
+TEST_F(ApplicationRun, SettingsOfTheWrongTypesAreReportedOnceAndKept) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString("banana", "defaultAction");
+    defaults.setValue(platform::PlistValue(platform::PlistArray{platform::PlistValue("x")}), "hideSideBar");
+    QString sorted;
+
+    testing::internal::CaptureStderr();
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("b\na"));
+        scrivloom::menuItem(*window.windowController().menuBar(), "SortAscending:")->trigger();
+        sorted = view->string();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(sorted, QStringLiteral("a\nb")) << "an unreadable default action replaces";
+    EXPECT_NE(said.find("\"defaultAction\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\"hideSideBar\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("\"defaultAction\""), said.rfind("\"defaultAction\"")) << "said once";
+    EXPECT_EQ(defaults.stringForKey("defaultAction"), std::string("banana")) << "the user's value is kept";
+}
+
+TEST_F(ApplicationRun, AMissingResourceFolderIsReportedAndTheApplicationStillRuns) {
+    QTemporaryDir empty;
+    platform::Bundle::setResourceDirectory(empty.path());
+    bool ran = false;
+
+    testing::internal::CaptureStderr();
+    const int status = runApplication([&](AppDelegate&, MainWindow&) { ran = true; });
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(said.find("Defaults.plist is missing"), std::string::npos) << said;
+}
+
+TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
+    QTemporaryDir folder;
+    QFile inside(QDir(folder.path()).filePath(QStringLiteral("keep.txt")));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("precious");
+    inside.close();
+    platform::UserDefaults::standard().setString(folder.path().toStdString(), "customFilePath");
+    QString shown = QStringLiteral("<not run>");
+
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        shown = view->string();
+        view->replaceAllText(QStringLiteral("typed after start"));
+    });
+    const std::string said = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown, QString());
+    const std::string complaint = "cannot be read as text";
+    ASSERT_NE(said.find(complaint), std::string::npos) << said;
+    EXPECT_EQ(said.find(complaint), said.rfind(complaint)) << "said once: " << said;
+    EXPECT_TRUE(QFileInfo(folder.path()).isDir());
+    QFile kept(inside.fileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("precious"));
+}
+
+}  // namespace
