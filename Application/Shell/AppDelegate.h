@@ -120,6 +120,9 @@ public:
     // The value that a "setDefault…:" action stores, or nothing for other selectors.
     static std::optional<int> defaultActionOfSelector(std::string_view selector);
     void checkForUpdates();
+    // Opens the folder that holds `path` (or the folder `path` itself) in
+    // the file manager.
+    static void revealInFileManager(const std::string& path);
     // The pages that the Help menu's items open.
     static const char* const kHelpPage;
     static const char* const kAcknowledgementsPage;

@@ -1,9 +1,12 @@
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
+#include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Paths.h"
 
 namespace scrivloom {
 
@@ -86,6 +89,14 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
     });
 }
 
+void AppDelegate::revealInFileManager(const std::string& path) {
+    // Desktops have no common way to select one file, so the folder that
+    // holds it is opened; a folder is opened itself.
+    const QFileInfo item(QString::fromStdString(path));
+    const QString folder = item.isDir() ? item.absoluteFilePath() : item.absolutePath();
+    platform::Workspace::shared().openURL(QUrl::fromLocalFile(folder));
+}
+
 bool AppDelegate::perform(std::string_view selector) {
     if (const Action* action = actionForSelector(selector)) {
         runCommand(action->makeCommand(), action->kind);
@@ -101,6 +112,14 @@ bool AppDelegate::perform(std::string_view selector) {
     }
     if (selector == "checkForUpdates:") {
         checkForUpdates();
+        return true;
+    }
+    if (selector == "openScriptsFolder:") {
+        revealInFileManager(platform::FileManager::scriptsDirectory());
+        return true;
+    }
+    if (selector == "revealCustomLinksFile:") {
+        revealInFileManager(CustomLinks::fileURL());
         return true;
     }
     if (selector == "helpMenuSelected:") {

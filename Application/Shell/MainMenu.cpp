@@ -67,6 +67,9 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
     addItem(*menu, QObject::tr("New Text"), "newText:", delegate, window, QKeySequence::New);
     menu->addSeparator();
+    addItem(*menu, QObject::tr("Open Scripts Folder"), "openScriptsFolder:", delegate, window);
+    addItem(*menu, QObject::tr("Show Custom Links File"), "revealCustomLinksFile:", delegate, window);
+    menu->addSeparator();
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "Application/Editor/CustomLinks.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Paths.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
 namespace {
@@ -68,6 +75,24 @@ TEST_F(MenuValidationTest, HelpItemsOpenTheirPages) {
     EXPECT_EQ(workspace.opened,
               (std::vector<QString>{QStringLiteral("https://scrivloom.org/help"),
                                     QStringLiteral("https://scrivloom.org/acknowledgements")}));
+}
+
+TEST_F(MenuValidationTest, TheScriptsFolderAndTheLinkRulesFileAreMadeWhenMissingAndShown) {
+    const QString scripts = QString::fromStdString(platform::FileManager::scriptsDirectory());
+    QDir(scripts).removeRecursively();
+    QFile::remove(QString::fromStdString(scrivloom::CustomLinks::fileURL()));
+    OpenedAddresses workspace;
+    platform::Workspace::setShared(&workspace);
+
+    EXPECT_TRUE(delegate->perform("openScriptsFolder:"));
+    EXPECT_TRUE(delegate->perform("revealCustomLinksFile:"));
+    platform::Workspace::setShared(nullptr);
+
+    EXPECT_TRUE(QFileInfo(scripts).isDir());
+    const QFileInfo rules(QString::fromStdString(scrivloom::CustomLinks::fileURL()));
+    EXPECT_TRUE(rules.isFile());
+    EXPECT_EQ(workspace.opened, (std::vector<QString>{QUrl::fromLocalFile(scripts).toString(),
+                                                      QUrl::fromLocalFile(rules.absolutePath()).toString()}));
 }
 
 TEST_F(MenuValidationTest, UnknownSelectorsAreRefused) {
