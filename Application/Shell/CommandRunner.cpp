@@ -110,6 +110,10 @@ bool AppDelegate::perform(std::string_view selector) {
         newText();
         return true;
     }
+    if (selector == "shortcutsDidChange") {
+        bindShortcuts();
+        return true;
+    }
     if (selector == "checkForUpdates:") {
         checkForUpdates();
         return true;

@@ -150,6 +150,8 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
     defaults().setString("ctrl+alt+s", "kTakeScreenshot");
     platform::Dispatch::drainMain();
     EXPECT_EQ(ran, std::vector<std::string>{"shortcuts"});
+    EXPECT_TRUE(delegate->perform("shortcutsDidChange"));
+    EXPECT_EQ(ran, (std::vector<std::string>{"shortcuts", "shortcuts"}));
 }
 
 TEST_F(LaunchTest, ThirdPartyServicesAreGatheredOnlyWhenOffered) {
