@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTextDocument>
+#include <QTextFormat>
+#include <vector>
+
+#include "Loom/DecorationGeometry.h"
+#include "Platform/Text/AttributedString.h"
+
+namespace loom {
+
+// Between the library's styled text and Qt's text document.
+//
+// Every UTF-16 unit of the styled text becomes one position of the document:
+// paragraph separators (U+2029, line feed, carriage return) start new blocks,
+// U+2028 stays a line break inside its block. So character indices of the
+// styled text are positions of the document and the other way round.
+
+// The Qt block format for a paragraph style: indents, spacing, tab stops.
+QTextBlockFormat blockFormat(const platform::ParagraphStyle& style);
+
+// Replaces the document's content with `text`: character formats from the
+// runs, each block's format from the paragraph style of its first character.
+void fillDocument(QTextDocument& document, const platform::AttributedString& text);
+
+// The laid-out lines of the document, in document coordinates. A line spans
+// the document's text width; its padding is the document margin; the last
+// line of a block also holds the block's separator.
+std::vector<LineFragment> lineFragments(QTextDocument& document);
+
+}  // namespace loom

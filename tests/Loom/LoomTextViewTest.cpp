@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTextBlock>
+
+#include "Loom/LoomTextView.h"
+#include "Loom/TextDocumentBridge.h"
+#include "tests/Loom/LoomTestSupport.h"
+
+namespace loom {
+namespace {
+
+using namespace loom::testing;
+
+// A styler that styles like LoomStyler and counts the documents it styled.
+class CountingStyler : public LoomStyler {
+public:
+    using LoomStyler::LoomStyler;
+    int documents = 0;
+    void styleDocument(AttributedString& text) override {
+        ++documents;
+        LoomStyler::styleDocument(text);
+    }
+};
+
+TEST(LoomTextView, WritingTheSameStringTwiceRendersOnce) {
+    auto styler = std::make_shared<CountingStyler>(testConfiguration());
+    LoomTextView view(styler);
+    view.setString(QStringLiteral("# Title\n\n*text*"));
+    view.setString(QStringLiteral("# Title\n\n*text*"));
+    EXPECT_EQ(styler->documents, 1);
+    EXPECT_EQ(view.string(), u"Title\u2029text"_qs);
+    view.setString(view.string());
+    EXPECT_EQ(styler->documents, 1);
+}
+
+TEST(LoomTextView, WritingAnEmptyStringLeavesTheStorageEmpty) {
+    LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+    view.setString(QStringLiteral("something"));
+    view.setString(QString());
+    EXPECT_TRUE(view.textStorage().isEmpty());
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+TEST(LoomTextView, ANewStylerTakesEffectAtTheNextRender) {
+    auto first = std::make_shared<CountingStyler>(testConfiguration());
+    LoomTextView view(first);
+    view.setString(QStringLiteral("`code`"));
+    LoomStylerConfiguration configuration = testConfiguration();
+    configuration.colors = std::make_shared<StaticColorCollection>(
+        kHeading1, kHeading2, kHeading3, kHeading4, kHeading5, kHeading6, kBody, QColor(Qt::red), kLink,
+        kQuote, kQuoteStripe, kThematicBreak, kPrefix, kCodeBackground);
+    auto second = std::make_shared<CountingStyler>(configuration);
+    view.setStyler(second);
+    const auto colour = [&] {
+        return *platform::findAttributeOf<QColor>(view.textStorage().attributes(0),
+                                                  attribute::kForegroundColor);
+    };
+    EXPECT_EQ(colour(), kCode);
+    EXPECT_FALSE(view.render().has_value());
+    EXPECT_EQ(colour(), QColor(Qt::red));
+    EXPECT_EQ(view.string(), QStringLiteral("code"));
+    view.setString(QStringLiteral("`other`"));
+    EXPECT_EQ(second->documents, 2);
+    EXPECT_EQ(first->documents, 1);
+}
+
+TEST(LoomTextView, LinksKeepTheStylersColourInTheDocument) {
+    LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+    view.setString(QStringLiteral("[go](http://x.test/)"));
+    const QTextCharFormat format = view.document()->begin().begin().fragment().charFormat();
+    EXPECT_EQ(format.foreground().color(), kLink);
+    EXPECT_EQ(format.anchorHref(), QStringLiteral("http://x.test/"));
+}
+
+TEST(LoomTextView, DocumentPositionsAreStorageIndices) {
+    LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+    view.setString(QStringLiteral("para\n\n```\na\nb\n```\n\n---\n\n- item"));
+    EXPECT_EQ(view.document()->characterCount() - 1, view.textStorage().length());
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.text().left(1),
+                  view.textStorage().string().mid(block.position(), 1).left(block.length() > 1));
+    }
+}
+
+TEST(LoomTextView, PaintsCodeBackgroundsQuoteStripesAndDebugOutlines) {
+    const QString markdown = QStringLiteral("> quoted\n\n```\ncode\n```\n");
+    const auto paint = [&](LoomTextView& view) {
+        view.resize(400, 300);
+        view.setString(markdown);
+        QImage image(view.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        view.render(&image);
+        return image;
+    };
+    const auto has = [](const QImage& image, QColor colour) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    LoomTextView plain(std::make_shared<LoomStyler>(testConfiguration()));
+    const QImage plainImage = paint(plain);
+    EXPECT_TRUE(has(plainImage, kCodeBackground));
+    EXPECT_TRUE(has(plainImage, kQuoteStripe));
+    EXPECT_FALSE(has(plainImage, QColor(Qt::red)));
+    LoomDebugTextView debug(std::make_shared<LoomStyler>(testConfiguration()));
+    const QImage debugImage = paint(debug);
+    EXPECT_TRUE(has(debugImage, QColor(Qt::red)));
+    EXPECT_TRUE(has(debugImage, QColor(Qt::blue)));
+}
+
+TEST(TextDocumentBridge, BlockFormatsCarryIndentsSpacingAndTabs) {
+    platform::ParagraphStyle style;
+    style.firstLineHeadIndent = 7;
+    style.headIndent = 23;
+    style.tailIndent = -8;
+    style.paragraphSpacingBefore = 4;
+    style.paragraphSpacing = 5;
+    style.tabStops = {{platform::TextAlignment::left, 23}};
+    const QTextBlockFormat format = blockFormat(style);
+    EXPECT_DOUBLE_EQ(format.leftMargin(), 23);
+    EXPECT_DOUBLE_EQ(format.textIndent(), -16);
+    EXPECT_DOUBLE_EQ(format.rightMargin(), 8);
+    EXPECT_DOUBLE_EQ(format.topMargin(), 4);
+    EXPECT_DOUBLE_EQ(format.bottomMargin(), 5);
+    ASSERT_EQ(format.tabPositions().size(), 1);
+    EXPECT_DOUBLE_EQ(format.tabPositions().front().position, 23);
+}
+
+}  // namespace
+}  // namespace loom
