@@ -12,6 +12,7 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(PROTOBUFC REQUIRED IMPORTED_TARGET libprotobuf-c)
 find_program(PROTOC_C_PROGRAM protoc-c REQUIRED)
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
 
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 add_library(Scrivloom::phonenumber INTERFACE IMPORTED)
