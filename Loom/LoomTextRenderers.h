@@ -42,4 +42,15 @@ struct LoomCommonMarkRenderer {
     static LoomResult<QString> render(cmark_node* node, LoomOptions options, std::int32_t width);
 };
 
+// The five renderers under one name, for code that picks the format at run time.
+enum class TextFormat { html, xml, latex, groff, commonMark };
+
+// The text cmark renders for `node` in `format` (width is read by the last
+// three), allocated with the tree's allocator; null when cmark renders nothing.
+char* renderCmarkText(TextFormat format, cmark_node* node, LoomOptions options, std::int32_t width);
+
+// `buffer` decoded as UTF-8; astRenderingError for null or invalid UTF-8.
+// The buffer is left to the caller.
+LoomResult<QString> decodeCmarkText(const char* buffer);
+
 }  // namespace loom

@@ -1,6 +1,9 @@
 #include "Loom/Rendering.h"
 
+#include <cmark.h>
+
 #include "Loom/AttributedStringVisitor.h"
+#include "Loom/CmarkArena.h"
 #include "Loom/Document.h"
 #include "Loom/HtmlImport.h"
 #include "Loom/LoomTextRenderers.h"
@@ -9,13 +12,20 @@ namespace loom::rendering {
 
 namespace {
 
-template <class Render>
-LoomResult<QString> parseAndRender(const QString& markdown, LoomOptions options, Render render) {
-    LoomResult<CmarkTree> tree = LoomASTRenderer::parse(markdown, options);
-    if (!tree) {
-        return tree.error();
+// Parses and renders in one go inside an arena: the tree and cmark's buffer
+// never leave this call, so they are released as a whole at its end.
+LoomResult<QString> parseAndRender(const QString& markdown, LoomOptions options, TextFormat format,
+                                   std::int32_t width = 0) {
+    const QByteArray bytes = markdown.toUtf8();
+    CmarkArena arena;
+    cmark_parser* parser = cmark_parser_new_with_mem(options.rawValue, arena.mem());
+    cmark_parser_feed(parser, bytes.constData(), static_cast<size_t>(bytes.size()));
+    cmark_node* root = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    if (root == nullptr) {
+        return LoomErrors::markdownToASTError;
     }
-    return render(tree->get());
+    return decodeCmarkText(renderCmarkText(format, root, options, width));
 }
 
 }  // namespace
@@ -28,29 +38,23 @@ LoomResult<CmarkTree> markdownToAST(const QString& markdown, LoomOptions options
 }
 
 LoomResult<QString> markdownToHTML(const QString& markdown, LoomOptions options) {
-    return parseAndRender(markdown, options,
-                          [&](cmark_node* root) { return LoomHTMLRenderer::render(root, options); });
+    return parseAndRender(markdown, options, TextFormat::html);
 }
 
 LoomResult<QString> markdownToXML(const QString& markdown, LoomOptions options) {
-    return parseAndRender(markdown, options,
-                          [&](cmark_node* root) { return LoomXMLRenderer::render(root, options); });
+    return parseAndRender(markdown, options, TextFormat::xml);
 }
 
 LoomResult<QString> markdownToLaTeX(const QString& markdown, LoomOptions options, std::int32_t width) {
-    return parseAndRender(markdown, options,
-                          [&](cmark_node* root) { return LoomLaTeXRenderer::render(root, options, width); });
+    return parseAndRender(markdown, options, TextFormat::latex, width);
 }
 
 LoomResult<QString> markdownToGroff(const QString& markdown, LoomOptions options, std::int32_t width) {
-    return parseAndRender(markdown, options,
-                          [&](cmark_node* root) { return LoomGroffRenderer::render(root, options, width); });
+    return parseAndRender(markdown, options, TextFormat::groff, width);
 }
 
 LoomResult<QString> markdownToCommonMark(const QString& markdown, LoomOptions options, std::int32_t width) {
-    return parseAndRender(markdown, options, [&](cmark_node* root) {
-        return LoomCommonMarkRenderer::render(root, options, width);
-    });
+    return parseAndRender(markdown, options, TextFormat::commonMark, width);
 }
 
 LoomResult<platform::AttributedString> markdownToAttributedString(const QString& markdown,
