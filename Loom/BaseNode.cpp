@@ -11,11 +11,19 @@ BaseNode::BaseNode(cmark_node* node, NodeType type, Document* document, BaseNode
 
 BaseNode::~BaseNode() = default;
 
+ChildSequence::Iterator& ChildSequence::Iterator::operator++() {
+    node = cmark_node_next(node);
+    return *this;
+}
+
+ChildSequence::Iterator ChildSequence::begin() const {
+    return Iterator{cmark_node_first_child(node)};
+}
+
 const std::vector<BaseNode*>& BaseNode::children() {
     if (!children_) {
         std::vector<BaseNode*> made;
-        for (cmark_node* child = cmark_node_first_child(cmarkNode_); child != nullptr;
-             child = cmark_node_next(child)) {
+        for (cmark_node* child : ChildSequence{cmarkNode_}) {
             BaseNode* wrapped = document_->wrap(child, this);
             if (wrapped == nullptr) {
                 break;

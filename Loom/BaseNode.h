@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -83,6 +84,23 @@ private:
     BaseNode* parent_;
     std::optional<std::vector<BaseNode*>> children_;
     std::optional<int> nestDepth_;
+};
+
+// The cmark children of one cmark node, in order, walked without making node
+// objects. It cannot tell its length in advance (its estimate is 0).
+struct ChildSequence {
+    cmark_node* node;
+
+    struct Iterator {
+        cmark_node* node;
+        cmark_node* operator*() const { return node; }
+        Iterator& operator++();
+        bool operator==(const Iterator&) const = default;
+    };
+
+    Iterator begin() const;
+    Iterator end() const { return Iterator{nullptr}; }
+    static constexpr std::size_t underestimatedCount() { return 0; }
 };
 
 // The node protocol of the tree: every node is a BaseNode.

@@ -126,6 +126,20 @@ TEST(SyntaxTree, ChildrenAreMadeOnceAndSiblingsAreKnown) {
     EXPECT_EQ(first[1]->parent(), document.get());
 }
 
+TEST(SyntaxTree, ChildSequenceWalksTheCmarkChildrenInOrder) {
+    std::shared_ptr<Document> document = parsed("a\n\n> b\n\n---\n");
+    std::vector<BaseNode*> wrapped;
+    for (cmark_node* child : ChildSequence{document->cmarkNode()}) {
+        wrapped.push_back(document->wrap(child, document.get()));
+    }
+    ASSERT_EQ(wrapped.size(), 3u);
+    EXPECT_EQ(wrapped[0]->type(), NodeType::paragraph);
+    EXPECT_EQ(wrapped[1]->type(), NodeType::blockQuote);
+    EXPECT_EQ(wrapped[2]->type(), NodeType::thematicBreak);
+    EXPECT_EQ(ChildSequence::underestimatedCount(), 0u);
+    EXPECT_EQ(ChildSequence{wrapped[2]->cmarkNode()}.begin(), ChildSequence{wrapped[2]->cmarkNode()}.end());
+}
+
 TEST(SyntaxTree, ParseDocumentOfEmptyTextIsADocumentWithoutChildren) {
     std::shared_ptr<Document> document = parsed("");
     EXPECT_EQ(document->type(), NodeType::document);
