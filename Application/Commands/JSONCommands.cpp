@@ -1,6 +1,8 @@
 #include "Application/Commands/JSONCommands.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Text/Utf8.h"
@@ -52,16 +54,23 @@ public:
     }
 };
 
+// The bytes, the parsed value and the written text are each about as large
+// as the note (the value several times larger), so each is given back as
+// soon as the next one is made.
 template <typename Json>
-std::optional<QString> reserialised(const QByteArray& bytes, unsigned options) {
-    Json value;
-    ExactNumbersReader<Json> reader(value, false);
-    if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &reader) || reader.is_errored() ||
-        !(value.is_object() || value.is_array())) {
-        return std::nullopt;
+std::optional<QString> reserialised(QByteArray bytes, unsigned options) {
+    std::string written;
+    {
+        Json value;
+        ExactNumbersReader<Json> reader(value, false);
+        if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &reader) || reader.is_errored() ||
+            !(value.is_object() || value.is_array())) {
+            return std::nullopt;
+        }
+        bytes = QByteArray();
+        const int indent = (options & JSONWritingPrettyPrinted) ? 2 : -1;
+        written = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    const int indent = (options & JSONWritingPrettyPrinted) ? 2 : -1;
-    const std::string written = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
     return platform::decodedUtf8(QByteArrayView(written.data(), static_cast<qsizetype>(written.size())));
 }
 
@@ -73,16 +82,16 @@ void completeWithJSON(const QString& text, unsigned options, const Command::Comp
 }  // namespace
 
 std::optional<QString> reformatJSON(const QString& text, unsigned options) {
-    const std::optional<QByteArray> bytes = platform::encodedUtf8(text);
+    std::optional<QByteArray> bytes = platform::encodedUtf8(text);
     if (!bytes || nestingDepth(*bytes) > kMaximumJSONDepth) {
         return std::nullopt;
     }
     // nlohmann::json keeps object members in a sorted map at every level;
     // ordered_json keeps them as they came.
     if (options & JSONWritingSortedKeys) {
-        return reserialised<nlohmann::json>(*bytes, options);
+        return reserialised<nlohmann::json>(std::move(*bytes), options);
     }
-    return reserialised<nlohmann::ordered_json>(*bytes, options);
+    return reserialised<nlohmann::ordered_json>(std::move(*bytes), options);
 }
 
 QString ZJSONFormat::name() const {
