@@ -6,12 +6,20 @@
 
 namespace scrivloom {
 
-// The caret's place as the status line shows it: "Line: L:C", and for a
-// non-empty selection " → L:C" with the place of its end. Lines and columns
-// count from 1 in characters (grapheme clusters): a character made only of
-// line-break scalars ("\r\n" is one) starts the next line at column 1, any
-// other moves one column on. Nothing when the range does not lie within
-// `text` (start or end beyond it, or a negative start or length).
-std::optional<QString> cursorStatus(QStringView text, qsizetype start, qsizetype length);
+// A place in the note as the status line shows it: the line, as the gutter
+// numbers it, and the column, both from 1.
+struct TextPlace {
+    qsizetype line = 1;
+    qsizetype column = 1;
+    bool operator==(const TextPlace&) const = default;
+};
+
+// The column of the UTF-16 offset `offset` in `line`: one more than the
+// characters (grapheme clusters) before it. An offset inside a character
+// counts that character as passed; one beyond the line is its end.
+qsizetype columnAt(QStringView line, qsizetype offset);
+
+// "Line: L:C" for the caret, with " → L:C" for the end of a selection.
+QString cursorStatus(TextPlace start, std::optional<TextPlace> end = std::nullopt);
 
 }  // namespace scrivloom

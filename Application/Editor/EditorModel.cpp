@@ -1,7 +1,5 @@
 #include "Application/Editor/EditorModel.h"
 
-#include "Application/Editor/CursorStatus.h"
-
 namespace scrivloom {
 
 using platform::Dispatch::main;
@@ -109,29 +107,18 @@ void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {
     if (surface_ == nullptr) {
         return;
     }
-    const unsigned long long generation = ++statusGeneration_;
-    platform::Dispatch::global().async(
-        [weak = weak(), text = surface_->wholeText(), start, length, generation] {
-            const std::optional<QString> status = cursorStatus(text, start, length);
-            if (!status) {
-                return;
-            }
-            QString measured = length > 0 ? text.mid(start, length) : text;
-            main().async([weak, generation, status = *status, measured = std::move(measured), length] {
-                auto model = weak.lock();
-                if (!model || model->surface_ == nullptr || model->statusGeneration_ != generation) {
-                    return;
-                }
-                if (length > 0) {
-                    model->textIsSelected_ = true;
-                    model->surface_->showStatistics(measured);
-                } else if (model->textIsSelected_) {
-                    model->textIsSelected_ = false;
-                    model->surface_->showStatistics(measured);
-                }
-                model->surface_->showCursorStatus(status);
-            });
-        });
+    const TextPlace begin = surface_->placeOf(start);
+    if (length > 0) {
+        textIsSelected_ = true;
+        surface_->showStatistics(surface_->textIn(start, length));
+        surface_->showCursorStatus(cursorStatus(begin, surface_->placeOf(start + length)));
+        return;
+    }
+    if (textIsSelected_) {
+        textIsSelected_ = false;
+        surface_->showStatistics(surface_->wholeText());
+    }
+    surface_->showCursorStatus(cursorStatus(begin));
 }
 
 void EditorModel::showTemporaryText(const Command::RevertInfo& entry) {

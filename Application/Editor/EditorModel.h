@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Application/Commands/Command.h"
+#include "Application/Editor/CursorStatus.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -16,6 +17,10 @@ public:
     virtual ~EditorSurface() = default;
     // The whole text on screen.
     virtual QString wholeText() const = 0;
+    // The characters of a range of it.
+    virtual QString textIn(qsizetype start, qsizetype length) const = 0;
+    // The line and column of a UTF-16 offset.
+    virtual TextPlace placeOf(qsizetype offset) const = 0;
     // Replaces the whole text through the editing path; the surface reports
     // the change back with EditorModel::textDidChange, as typing does.
     virtual void replaceAllText(const QString& text) = 0;
@@ -34,7 +39,7 @@ public:
 // after the last change, the statistics tick, the caret status and the
 // temporary preview of an earlier text. Its timers run on the main queue and
 // the dispatch clock, so tests drive it with a manual clock. Main thread
-// only; the caret status is worked out on a global queue.
+// only.
 class EditorModel : public std::enable_shared_from_this<EditorModel> {
 public:
     static constexpr double kSaveDelay = 5.0;
@@ -61,9 +66,10 @@ public:
     // A change of the text (typing, pasting, any edit through the view).
     // Nothing while a preview is shown or the first text is loading.
     void textDidChange();
-    // The caret or selection moved: the status line (and for a selection the
-    // statistics of the selected text) follow, computed off the main thread;
-    // an answer that a later move overtook is dropped.
+    // The caret or selection moved: the status line follows at once (it
+    // reads only the lines of the caret and the selection's end, so it is
+    // never stale and costs the same on any note). A selection hands its text
+    // to the statistics; clearing it hands back the whole text, once.
     void selectionDidChange(qsizetype start, qsizetype length);
 
     // Shows the entry's text in place of the note; the note's text is kept
@@ -104,7 +110,6 @@ private:
     // Counts changes, so that a save that ends after a newer change does not
     // mark that change saved.
     unsigned long long changes_ = 0;
-    unsigned long long statusGeneration_ = 0;
     std::optional<QString> temporaryText_;
     std::optional<QString> backupTextBeforeTemp_;
     std::shared_ptr<platform::TimerSource> dirtyTimer_;

@@ -24,6 +24,34 @@ namespace {
 constexpr const char* kShowsInvisibleCharactersKey = "showsInvisibleCharacters";
 constexpr auto kInvisibleFlags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
 
+// The one kind of line break `text` uses: "\r\n" or "\r" when every break is
+// one of those, else "\n". The text view keeps lines, not their breaks, so
+// this is what lets a note written with other breaks be saved as it was.
+QString lineBreakOf(const QString& text) {
+    bool crlf = false;
+    bool cr = false;
+    bool lf = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+                crlf = true;
+                ++i;
+            } else {
+                cr = true;
+            }
+        } else if (text[i] == u'\n') {
+            lf = true;
+        }
+    }
+    if (crlf && !cr && !lf) {
+        return QStringLiteral("\r\n");
+    }
+    if (cr && !crlf && !lf) {
+        return QStringLiteral("\r");
+    }
+    return QStringLiteral("\n");
+}
+
 }  // namespace
 
 NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
@@ -69,11 +97,16 @@ void NoteTextView::addEditingAction(const QString& title, const QKeySequence& sh
 
 QString NoteTextView::string() const {
     QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
+    if (lineBreak_.size() == 1) {
+        text.replace(QChar::ParagraphSeparator, lineBreak_[0]);
+    } else {
+        text.replace(QChar::ParagraphSeparator, lineBreak_);
+    }
     return text;
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
+    lineBreak_ = lineBreakOf(text);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);

@@ -46,11 +46,14 @@ public:
     std::function<void()> swipeNegative;
     std::function<void()> shouldMarkDirty;
 
-    // The whole text, line breaks as "\n".
+    // The whole text. Line breaks are those of the text last put in whole
+    // when it used one kind throughout ("\r\n" or "\r"), else "\n".
     QString string() const;
 
     // Replaces the whole text with `text` as one undoable edit.
     void replaceAllText(const QString& text);
+    // The line break string() puts between lines.
+    const QString& lineBreak() const { return lineBreak_; }
     // Turns every address the link detector finds into a link, until
     // removeDetectedLinks.
     void detectLinks();
@@ -126,6 +129,7 @@ private:
     ScrivloomLayoutManager* layout_ = nullptr;
     NoteHighlighter* highlighter_ = nullptr;
     QList<QAction*> editingActions_;
+    QString lineBreak_ = QStringLiteral("\n");
     QBasicTimer caretTimer_;
     bool caretVisible_ = true;
     // A press inside the selection waits to see whether it becomes a drag.

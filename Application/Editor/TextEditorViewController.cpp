@@ -93,12 +93,28 @@ TextEditorViewController::~TextEditorViewController() {
 
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {
     noteInfoViewController_ = panel;
+    const platform::TextRange selection = selectedRange();
+    model_->selectionDidChange(selection.location, selection.length);
 }
 
 // ----- EditorSurface
 
 QString TextEditorViewController::wholeText() const {
     return textView_->string();
+}
+
+QString TextEditorViewController::textIn(qsizetype start, qsizetype length) const {
+    QTextCursor cursor(textView_->document());
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, textView_->lineBreak());
+    return text;
+}
+
+TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
+    const QTextBlock block = textView_->document()->findBlock(static_cast<int>(offset));
+    return {block.blockNumber() + 1, columnAt(block.text(), offset - block.position())};
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {

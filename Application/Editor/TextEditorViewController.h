@@ -9,6 +9,7 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/EditorModel.h"
+#include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
 #include "Platform/Text/TextRange.h"
@@ -18,7 +19,6 @@ namespace scrivloom {
 class DataHelper;
 class EditorHost;
 class LineNumbersRulerView;
-class NoteInfoViewController;
 
 // The editor pane of the main window: the note's text view with its
 // line-number gutter. Made once with the window: it fills the view with the
@@ -109,6 +109,8 @@ public:
 private:
     // EditorSurface
     QString wholeText() const override;
+    QString textIn(qsizetype start, qsizetype length) const override;
+    TextPlace placeOf(qsizetype offset) const override;
     void showStatistics(const QString& text) override;
     void showCursorStatus(const QString& status) override;
     void setPreviewAppearance(bool inverted) override;

@@ -5,39 +5,34 @@
 
 namespace {
 
-TEST(CursorStatus, CountsLinesAndColumnsInCharactersFromOne) {
+TEST(CursorStatus, ColumnsCountCharactersFromOne) {
     struct Case {
-        const char16_t* text;
-        qsizetype start;
-        qsizetype length;
-        const char16_t* expected;
+        const char16_t* line;
+        qsizetype offset;
+        qsizetype column;
     };
     const Case cases[] = {
-        {u"", 0, 0, u"Line: 1:1"},
-        {u"ab\ncd", 0, 0, u"Line: 1:1"},
-        {u"ab\ncd", 5, 0, u"Line: 2:3"},
-        {u"ab\ncd", 3, 0, u"Line: 2:1"},
-        {u"ab\ncd", 1, 3, u"Line: 1:2 → 2:2"},
-        {u"ab\ncd", 0, 5, u"Line: 1:1 → 2:3"},
-        // "\r\n" is one character and one line break.
-        {u"a\r\nb", 4, 0, u"Line: 2:2"},
-        // A lone "\r", a next-line and a paragraph separator break lines too.
-        {u"a\rb\u0085c\u2029d", 7, 0, u"Line: 4:2"},
+        {u"", 0, 1},
+        {u"abc", 0, 1},
+        {u"abc", 3, 4},
+        {u"abc", 9, 4},
+        {u"abc", -2, 1},
         // A letter with a combining accent and a flag are one column each.
-        {u"e\u0301\U0001F1EB\U0001F1F7x", 5, 0, u"Line: 1:3"},
+        {u"e\u0301\U0001F1EB\U0001F1F7x", 6, 3},
+        {u"e\u0301\U0001F1EB\U0001F1F7x", 7, 4},
+        {u"tab\there", 4, 5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(scrivloom::cursorStatus(QString::fromUtf16(c.text), c.start, c.length),
-                  QString::fromUtf16(c.expected))
-            << QString::fromUtf16(c.text).toStdString() << " @" << c.start << "+" << c.length;
+        EXPECT_EQ(scrivloom::columnAt(QString::fromUtf16(c.line), c.offset), c.column)
+            << QString::fromUtf16(c.line).toStdString() << " @" << c.offset;
     }
 }
 
-TEST(CursorStatus, AnswersNothingForARangeOutsideTheText) {
-    EXPECT_FALSE(scrivloom::cursorStatus(u"abc", 4, 0));
-    EXPECT_FALSE(scrivloom::cursorStatus(u"abc", 2, 2));
-    EXPECT_FALSE(scrivloom::cursorStatus(u"abc", -1, 0));
-    EXPECT_FALSE(scrivloom::cursorStatus(u"abc", 0, -1));
+TEST(CursorStatus, ShowsTheCaretAndTheSelectionsEnd) {
+    EXPECT_EQ(scrivloom::cursorStatus({1, 1}), QStringLiteral("Line: 1:1"));
+    EXPECT_EQ(scrivloom::cursorStatus({2, 3}), QStringLiteral("Line: 2:3"));
+    EXPECT_EQ(scrivloom::cursorStatus({1, 2}, scrivloom::TextPlace{12, 40}),
+              QString::fromUtf16(u"Line: 1:2 → 12:40"));
 }
 
 TEST(AbbreviatedDuration, ShowsTheLargestUnitRounded) {

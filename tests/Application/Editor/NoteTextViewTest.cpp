@@ -80,6 +80,28 @@ TEST_F(NoteTextViewTest, TextKeepsItsCharactersAsTheyWere) {
     EXPECT_EQ(view.string(), text);
 }
 
+TEST_F(NoteTextViewTest, ANoteKeepsTheOneKindOfLineBreakItWasWrittenWith) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        const char* afterNewLine;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", "a\r\nb\r\n", "a\r\nb\r\n\r\n"},
+        {"a\rb", "a\rb", "a\rb\r"},
+        {"a\nb", "a\nb", "a\nb\n"},
+        // Mixed breaks cannot be told apart once they are lines.
+        {"mixed\r\nand\nplain", "mixed\nand\nplain", "mixed\nand\nplain\n"},
+    };
+    for (const Case& c : cases) {
+        setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(view.string(), QString::fromUtf8(c.shown));
+        view.moveCursor(QTextCursor::End);
+        editor_test::type(&view, QStringLiteral("\n"));
+        EXPECT_EQ(view.string(), QString::fromUtf8(c.afterNewLine));
+    }
+}
+
 TEST_F(NoteTextViewTest, EveryLineIsOnePointSixTimesTheFontHeight) {
     setText(QStringLiteral("one\ntwo\n"));
     const qreal fontHeight = QFontMetricsF(view.document()->defaultFont()).height();
