@@ -335,6 +335,45 @@ TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
     EXPECT_EQ(editor->string(), QStringLiteral("one two three"));
 }
 
+TEST_F(EditorTest, APreviewIsShownInTheOtherAppearanceUntilItEnds) {
+    makeEditor(QStringLiteral("the note"));
+    const QColor page = view().palette().color(QPalette::Base);
+    const QColor ink = view().palette().color(QPalette::Text);
+    editor->showTemporaryText(entry(QStringLiteral("earlier")));
+    EXPECT_EQ(view().palette().color(QPalette::Base), ink);
+    EXPECT_EQ(view().palette().color(QPalette::Text), page);
+    editor->refreshHighlighting();
+    EXPECT_EQ(view().palette().color(QPalette::Base), ink) << "a refresh keeps the preview's look";
+    editor->revertTemporaryText();
+    EXPECT_EQ(view().palette().color(QPalette::Base), page);
+    EXPECT_EQ(view().palette().color(QPalette::Text), ink);
+}
+
+TEST_F(EditorTest, SelectActionsTakeTheWordTheParagraphAndTheLine) {
+    makeEditor(QStringLiteral("first words here\nsecond paragraph\nlast"));
+    placeCaret(8);
+    editor->selectCurrentWord();
+    EXPECT_EQ(view().textCursor().selectedText(), QStringLiteral("words"));
+    placeCaret(20);
+    editor->selectCurrentParagraph();
+    EXPECT_EQ(view().textCursor().selectedText(),
+              QStringLiteral("second paragraph") + QChar::ParagraphSeparator);
+    placeCaret(36);
+    editor->selectCurrentParagraph();
+    EXPECT_EQ(view().textCursor().selectedText(), QStringLiteral("last"));
+    editor->grab();  // lays the lines out at the editor's width
+    placeCaret(2);
+    editor->selectCurrentLine();
+    EXPECT_EQ(view().textCursor().selectedText(), QStringLiteral("first words here"));
+}
+
+TEST_F(EditorTest, ALaunchWithoutStandardInputStartsSync) {
+    makeEditor(QStringLiteral("the note"));
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return machine.helper().syncEnabled.load(); }));
+    EXPECT_TRUE(editor_test::settle());
+    EXPECT_NE(machine.helper().syncTimer(), nullptr);
+}
+
 TEST_F(EditorTest, EditableFollowsTheRunnerAndTheWindowIsTheTopLevelOne) {
     makeEditor(QStringLiteral("text"));
     scrivloom::FrontEditor& front = *editor;

@@ -1,0 +1,228 @@
+// The note editor as a person uses it, on generated notes: a keystroke until
+// the view has been drawn again (1 MB with 10 000 links; 10 MB), opening a
+// 10 MB note until its first paint, scrolling a page of it, and the bad
+// inputs: a 50 MB single line and a custom link pattern that backtracks
+// catastrophically. Each keystroke includes what the editor does after it on
+// the main thread (the save timer, the caret status hand-off) and a repaint
+// of the view. The widgets draw offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/CustomLinks.h"
+#include "Application/Editor/DataHelper.h"
+#include "Application/Editor/EditorHost.h"
+#include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/TextEditorViewController.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchHost final : public scrivloom::EditorHost {
+public:
+    std::optional<QString> standardInputText() const override { return std::nullopt; }
+    bool isStreamingToMarked() const override { return false; }
+    void finishCommand(const std::optional<QString>&, bool) override {}
+    std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override { return nullptr; }
+    void beginReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
+    void endReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
+};
+
+// A note of about `bytes` UTF-8 bytes in lines of prose, with `links`
+// tracker references spread evenly over it. The same every run.
+QString makeNote(qsizetype bytes, int links) {
+    static const char* const kWords[] = {"the",   "meeting", "moved", "café",      "notes", "日本語",
+                                         "draft", "naïve",   "and",   "follow-up", "list",  "review"};
+    QString note;
+    note.reserve(bytes);
+    std::uint32_t state = 7;
+    const qsizetype every = links > 0 ? bytes / links : bytes + 1;
+    qsizetype sinceLink = 0;
+    int linked = 0;
+    int inLine = 0;
+    while (note.size() < bytes) {
+        state = state * 1664525u + 1013904223u;
+        const QString word = QString::fromUtf8(kWords[(state >> 8) % std::size(kWords)]);
+        if (linked < links && sinceLink >= every) {
+            note += QStringLiteral("PRJ-%1 ").arg(linked++);
+            sinceLink = 0;
+        }
+        note += word;
+        sinceLink += word.size() + 1;
+        if (++inLine == 12) {
+            note += u'\n';
+            inLine = 0;
+        } else {
+            note += u' ';
+        }
+    }
+    return note;
+}
+
+// An editor window on a note file of its own.
+class Editor {
+public:
+    explicit Editor(const QString& text, bool wraps = true) {
+        fs::create_directories(folder());
+        std::ofstream(folder() / "text.txt", std::ios::binary) << text.toStdString();
+        scrivloom::DataHelper::Environment environment;
+        environment.defaults = [defaults = defaults_]() -> platform::UserDefaults& { return *defaults; };
+        environment.applicationFolder = [this] { return folder().string(); };
+        environment.uploadFolder = folder() / "uploads";
+        environment.fetchedAssetFolder = folder() / "fetched";
+        environment.observeSyncFolder = false;
+        data_ = scrivloom::DataHelper::make(std::move(environment));
+        platform::UserDefaults::standard().setBool(!wraps, "doesNotWrapLines");
+        platform::UserDefaults::standard().setBool(true, "showsLineNumbers");
+    }
+
+    // Makes the editor and draws it once.
+    void open() {
+        controller_ = std::make_unique<scrivloom::TextEditorViewController>(host_, *data_);
+        controller_->resize(900, 700);
+        controller_->show();
+        QApplication::processEvents();  // the window is exposed, then drawn
+        controller_->textView()->viewport()->repaint();
+    }
+
+    scrivloom::NoteTextView& view() { return *controller_->textView(); }
+
+    void caretToMiddle() {
+        QTextCursor cursor(view().document()->findBlockByNumber(view().document()->blockCount() / 2));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        view().setTextCursor(cursor);
+        view().centerCursor();
+        view().viewport()->repaint();
+    }
+
+    void keystroke(QChar character) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&view(), &press);
+        platform::Dispatch::drainMain();
+        view().viewport()->repaint();
+    }
+
+private:
+    fs::path folder() const { return fs::path(home_.path().toStdString()) / "data"; }
+
+    QTemporaryDir home_;
+    std::shared_ptr<platform::UserDefaults> defaults_ =
+        std::make_shared<platform::UserDefaults>(fs::path(home_.path().toStdString()) / "Defaults.plist");
+    std::shared_ptr<scrivloom::DataHelper> data_;
+    BenchHost host_;
+    std::unique_ptr<scrivloom::TextEditorViewController> controller_;
+};
+
+void useTrackerRule() {
+    scrivloom::customLinkRules = {
+        {QStringLiteral("PRJ-(\\d+)"), QStringLiteral("https://tracker.example/{{1}}")}};
+}
+
+void typeInto(benchmark::State& state, Editor& editor) {
+    editor.caretToMiddle();
+    const long long highlighted = editor.view().highlighter().highlightedLines();
+    for (auto _ : state) {
+        editor.keystroke(u'x');
+    }
+    state.counters["lines highlighted per key"] =
+        double(editor.view().highlighter().highlightedLines() - highlighted) / double(state.iterations());
+}
+
+void BM_Keystroke1MBNoteWith10000Links(benchmark::State& state) {
+    useTrackerRule();
+    Editor editor(makeNote(1000 * 1000, 10000));
+    editor.open();
+    typeInto(state, editor);
+}
+BENCHMARK(BM_Keystroke1MBNoteWith10000Links)->Unit(benchmark::kMillisecond);
+
+void BM_Open10MBNoteToFirstPaint(benchmark::State& state) {
+    useTrackerRule();
+    const QString note = makeNote(10 * 1000 * 1000, 100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<Editor>(note);
+        state.ResumeTiming();
+        editor->open();
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open10MBNoteToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Keystroke10MBNote(benchmark::State& state) {
+    useTrackerRule();
+    Editor editor(makeNote(10 * 1000 * 1000, 100000));
+    editor.open();
+    typeInto(state, editor);
+}
+BENCHMARK(BM_Keystroke10MBNote)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollAPageOf10MBNote(benchmark::State& state) {
+    useTrackerRule();
+    Editor editor(makeNote(10 * 1000 * 1000, 100000));
+    editor.open();
+    QScrollBar* bar = editor.view().verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        editor.view().viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ScrollAPageOf10MBNote)->Unit(benchmark::kMillisecond);
+
+void BM_Keystroke50MBSingleLine(benchmark::State& state) {
+    useTrackerRule();
+    QString line = makeNote(50 * 1000 * 1000, 0);
+    line.replace(u'\n', u' ');
+    Editor editor(line, state.range(0) != 0);
+    editor.open();
+    typeInto(state, editor);
+}
+BENCHMARK(BM_Keystroke50MBSingleLine)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"wraps"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_KeystrokeWithCatastrophicPattern(benchmark::State& state) {
+    scrivloom::customLinkRules = {
+        {QStringLiteral("(a+)+$"), QStringLiteral("never")},
+        {QStringLiteral("PRJ-(\\d+)"), QStringLiteral("https://tracker.example/{{1}}")}};
+    QString note;
+    for (int i = 0; i < 2000; ++i) {
+        note += QString(200, u'a') + QStringLiteral("! PRJ-%1\n").arg(i);
+    }
+    Editor editor(note);
+    editor.open();
+    typeInto(state, editor);
+}
+BENCHMARK(BM_KeystrokeWithCatastrophicPattern)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QApplication application(argc, argv);
+    platform::Dispatch::bindMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
