@@ -1,7 +1,7 @@
 // The note editor as a person uses it, on generated notes: a keystroke until
 // the view has been drawn again (1 MB with 10 000 links; 10 MB), opening a
 // 10 MB note until its first paint, scrolling a page of it, and the bad
-// inputs: a 50 MB single line and a custom link pattern that backtracks
+// inputs: a long single line and a custom link pattern that backtracks
 // catastrophically. Each keystroke includes what the editor does after it on
 // the main thread (the save timer, the caret status hand-off) and a repaint
 // of the view. The widgets draw offscreen.
