@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Foundation/Keychain.h"
+
+namespace platform {
+
+// The desktop's Secret Service (GNOME Keyring, KWallet, KeePassXC) through
+// libsecret: one item per service and account in the default collection.
+// Secrets are texts without NUL bytes.
+class SecretServiceKeychain final : public Keychain {
+public:
+    // Whether a Secret Service answers on the session bus. Without a session
+    // bus address nothing is tried, so no bus is ever launched.
+    static bool isAvailable();
+
+    KeychainStatus add(const std::string& service, const std::string& account,
+                       const std::string& secret) override;
+    KeychainStatus copy(const std::string& service, const std::string& account, std::string& secret) override;
+    KeychainStatus remove(const std::string& service, const std::string& account) override;
+    KeychainStatus removeAll(const std::string& service) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/SecretServiceKeychain.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::KeychainStatus;
+
+// The same behaviour from every backend.
+void checkKeychain(platform::Keychain& keychain) {
+    const std::string service = "org.scrivloom.Test." + std::to_string(::getpid());
+    std::string secret;
+    EXPECT_EQ(keychain.copy(service, "key", secret), KeychainStatus::ItemNotFound);
+    EXPECT_EQ(keychain.add(service, "key", "first"), KeychainStatus::Success);
+    EXPECT_EQ(keychain.add(service, "key", "second"), KeychainStatus::DuplicateItem);
+    EXPECT_EQ(keychain.copy(service, "key", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "first");
+    EXPECT_EQ(keychain.add(service, "empty", ""), KeychainStatus::Success);
+    EXPECT_EQ(keychain.copy(service, "empty", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "");
+    EXPECT_EQ(keychain.add(service, "text", "Grüße \"/:\n"), KeychainStatus::Success);
+    EXPECT_EQ(keychain.copy(service, "text", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "Grüße \"/:\n");
+    EXPECT_EQ(keychain.add(service + ".other", "key", "elsewhere"), KeychainStatus::Success);
+    EXPECT_EQ(keychain.remove(service, "key"), KeychainStatus::Success);
+    EXPECT_EQ(keychain.remove(service, "key"), KeychainStatus::ItemNotFound);
+    EXPECT_EQ(keychain.removeAll(service), KeychainStatus::Success);
+    EXPECT_EQ(keychain.copy(service, "empty", secret), KeychainStatus::ItemNotFound);
+    EXPECT_EQ(keychain.copy(service + ".other", "key", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "elsewhere");
+    EXPECT_EQ(keychain.removeAll(service + ".other"), KeychainStatus::Success);
+}
+
+TEST(FileKeychainTest, KeepsItemsPerServiceAndAccountInAPrivateFile) {
+    support::TempDir dir;
+    platform::FileKeychain keychain(dir / "config" / "Keychain.plist");
+    checkKeychain(keychain);
+    EXPECT_EQ(std::filesystem::status(keychain.file()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(dir / "config").permissions(), std::filesystem::perms::owner_all);
+    keychain.add("s", "a", "kept");
+    std::string secret;
+    EXPECT_EQ(platform::FileKeychain(keychain.file()).copy("s", "a", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "kept");
+}
+
+TEST(FileKeychainTest, AnUnreadableFileIsAFailureAndIsNotOverwritten) {
+    support::TempDir dir;
+    support::writeFile(dir / "Keychain.plist", "not a property list");
+    platform::FileKeychain keychain(dir / "Keychain.plist");
+    std::string secret;
+    EXPECT_EQ(keychain.copy("s", "a", secret), KeychainStatus::Failure);
+    EXPECT_EQ(keychain.add("s", "a", "x"), KeychainStatus::Failure);
+    EXPECT_EQ(support::readFile(dir / "Keychain.plist"), "not a property list");
+}
+
+TEST(KeychainTest, TheStandardKeychainCanBeReplaced) {
+    support::TempDir dir;
+    auto file = std::make_shared<platform::FileKeychain>(dir / "Keychain.plist");
+    platform::Keychain::setStandard(file);
+    EXPECT_EQ(platform::Keychain::standard(), file);
+    platform::Keychain::setStandard(nullptr);
+    // Without a session bus (the test environment) the file backend is chosen.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        EXPECT_NE(std::dynamic_pointer_cast<platform::FileKeychain>(platform::Keychain::standard()), nullptr);
+    }
+    platform::Keychain::setStandard(nullptr);
+}
+
+// Runs against a real Secret Service only when one answers; the
+// "SecretServiceKeychain" CTest entry starts a private session bus and keyring
+// and sets SCRIVLOOM_REQUIRE_SECRET_SERVICE so that a missing service fails.
+TEST(SecretServiceKeychainTest, PassesTheSameTable) {
+    if (!platform::SecretServiceKeychain::isAvailable()) {
+        if (std::getenv("SCRIVLOOM_REQUIRE_SECRET_SERVICE")) {
+            FAIL() << "no Secret Service on the session bus";
+        }
+        GTEST_SKIP() << "no Secret Service on the session bus";
+    }
+    platform::SecretServiceKeychain keychain;
+    checkKeychain(keychain);
+}
+
+}  // namespace
