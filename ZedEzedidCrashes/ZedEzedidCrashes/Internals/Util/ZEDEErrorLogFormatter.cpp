@@ -12,6 +12,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEInstallId.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUuid.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
 
 namespace zedezedid {
 
@@ -124,6 +125,11 @@ std::shared_ptr<ZEDEAppleErrorLog> ZEDEErrorLogFormatter::errorLogFromCrashRepor
     log->registers = extractRegistersFromCrashedThread(crashedThread, is64bit);
     log->binaries = extractBinaryImagesFromReport(report, is64bit);
     log->device = ZEDEDeviceTracker::sharedInstance()->deviceForTimestamp(log->timestamp);
+    if (std::optional<std::string> uuid = uuidRefToString(report.uuid())) {
+        if (auto wrapper = ZEDEWrapperExceptionManager::loadWrapperExceptionWithUUIDString(*uuid)) {
+            log->exception = wrapper->modelException;
+        }
+    }
     return log;
 }
 

@@ -13,6 +13,7 @@
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Util/ZEDEInstallId.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
 #include "tests/RUDERizorReporter/Support/ReportFixture.h"
 #include "tests/ZedEzedid/FreshSettings.h"
 #include "tests/ZedEzedid/Internals/Context/Device/FakeDeviceInfo.h"
@@ -411,6 +412,24 @@ TEST_F(ZEDEErrorLogFormatterTest, DecodedLinuxReportGivesAnAnonymousLog) {
     EXPECT_EQ(log->osExceptionType, "SIGSEGV");
     EXPECT_EQ(log->processId, 77);
     EXPECT_EQ(log->parentProcessId, 0);
+}
+
+TEST_F(ZEDEErrorLogFormatterTest, AWrapperExceptionSavedForTheReportBecomesItsException) {
+    RUDERizorReportContents c = installedCrash();
+    c.uuid = ReportUUID{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                        0x99, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    RUDERizorReport report(c);
+    EXPECT_EQ(Formatter::errorLogFromCrashReport(report)->exception, nullptr);
+
+    auto wrapper = std::make_shared<ZEDEWrapperException>();
+    wrapper->modelException = std::make_shared<ZEDEException>();
+    wrapper->modelException->type = "System.NullReferenceException";
+    wrapper->processId = 4242;
+    ZEDEWrapperExceptionManager::saveWrapperException(wrapper, "11223344-5566-7788-9900-AABBCCDDEEFF");
+    std::shared_ptr<ZEDEAppleErrorLog> log = Formatter::errorLogFromCrashReport(report);
+    ASSERT_NE(log->exception, nullptr);
+    EXPECT_EQ(log->exception->type, "System.NullReferenceException");
+    ZEDEWrapperExceptionManager::deleteWrapperExceptionWithUUIDString("11223344-5566-7788-9900-AABBCCDDEEFF");
 }
 
 TEST_F(ZEDEErrorLogFormatterTest, ErrorReportSummarisesTheLog) {
