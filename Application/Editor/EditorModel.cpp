@@ -12,10 +12,12 @@ EditorModel::EditorModel(EditorSurface& surface, SaveFunction save, bool savesTo
     : surface_(&surface), save_(std::move(save)), savesToNote_(savesToNote) {}
 
 void EditorModel::detach() {
-    surface_ = nullptr;
     if (dirtyTimer_) {
         dirtyTimer_->cancel();
+        dirtyTimer_.reset();
+        save();
     }
+    surface_ = nullptr;
     if (summaryTimer_) {
         summaryTimer_->cancel();
     }
@@ -70,8 +72,8 @@ void EditorModel::scheduleSave() {
     if (dirtyTimer_) {
         dirtyTimer_->cancel();
     }
-    // The pending save keeps the model alive until it fires, so that a last
-    // change is saved even when the editor closes meanwhile.
+    // The pending save keeps the model alive until it fires; an editor that
+    // closes before then saves at once (detach).
     dirtyTimer_ = platform::Dispatch::scheduleTimer(main(), kSaveDelay, false, [self = shared_from_this()] {
         main().async([weak = self->weak()] {
             if (auto model = weak.lock()) {

@@ -54,7 +54,8 @@ public:
     static std::shared_ptr<EditorModel> make(EditorSurface& surface, SaveFunction save,
                                              bool savesToNote = true);
 
-    // The surface is going away: nothing is called on it any more.
+    // The surface is going away: a change still waiting for its save is
+    // saved now, and nothing is called on the surface any more.
     void detach();
 
     // Fills the view with the first text; that is no change to save.

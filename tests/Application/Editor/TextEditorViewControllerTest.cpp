@@ -49,6 +49,18 @@ TEST_F(EditorTest, TypingForTenSecondsSavesOnceFiveSecondsAfterTheLastKey) {
     EXPECT_FALSE(fs::exists(machine.noteFile())) << "a second save followed the first";
 }
 
+TEST_F(EditorTest, AnEditorClosedBeforeItsSaveCameDueSavesAtOnce) {
+    makeEditor(QStringLiteral("note"));
+    placeCaret(4);
+    type(&view(), QStringLiteral("!"));
+    advance(1);
+    editor.reset();
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("note!"));
+    fs::remove(machine.noteFile());
+    advance(10);
+    EXPECT_FALSE(fs::exists(machine.noteFile())) << "the timer of the closed editor saved again";
+}
+
 TEST_F(EditorTest, EditsDuringAPreviewAreNeitherDirtyNorSaved) {
     makeEditor(QStringLiteral("the note"));
     editor->showTemporaryText(entry(QStringLiteral("AN EARLIER TEXT")));
