@@ -183,20 +183,24 @@ void BM_ScrollAPageOf10MBNote(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollAPageOf10MBNote)->Unit(benchmark::kMillisecond);
 
-void BM_Keystroke50MBSingleLine(benchmark::State& state) {
+// One line of `MB` megabytes, without and with soft wrap, in the note's
+// words. The text layout shapes a whole line at once, so the cost grows with
+// the line; 50 MB (the size of the bad-input case) takes minutes and is left
+// out of the run.
+void BM_KeystrokeInASingleLine(benchmark::State& state) {
     useTrackerRule();
-    QString line = makeNote(50 * 1000 * 1000, 0);
+    QString line = makeNote(state.range(0) * 1000 * 1000, 0);
     line.replace(u'\n', u' ');
-    Editor editor(line, state.range(0) != 0);
+    Editor editor(line, state.range(1) != 0);
     editor.open();
     typeInto(state, editor);
 }
-BENCHMARK(BM_Keystroke50MBSingleLine)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgNames({"wraps"})
+BENCHMARK(BM_KeystrokeInASingleLine)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"MB", "wraps"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 void BM_KeystrokeWithCatastrophicPattern(benchmark::State& state) {
     scrivloom::customLinkRules = {

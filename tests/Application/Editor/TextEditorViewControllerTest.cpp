@@ -412,6 +412,21 @@ TEST_F(EditorTest, NotesWithNulCharactersComeBackUnchanged) {
     EXPECT_EQ(noteOnDisk(), QStringLiteral("x") + text);
 }
 
+TEST_F(EditorTest, ALongSingleLineComesBackWhole) {
+    QString line;
+    for (int i = 0; line.size() < 300000; ++i) {
+        line += QStringLiteral("word%1 PRJ-%1 ").arg(i);
+    }
+    scrivloom::customLinkRules = {{QStringLiteral("PRJ-(\\d+)"), QStringLiteral("t:{{1}}")},
+                                  {QStringLiteral("(w+)+$"), QStringLiteral("never")}};
+    makeEditor(line);
+    editor->grab();
+    placeCaret(static_cast<int>(line.size()));
+    type(&view(), QStringLiteral("end"));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), line + QStringLiteral("end"));
+}
+
 TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideBeforeAnythingIsSaved) {
     const std::string bytes("\xc3\x28 broken \xff", 11);
     fs::create_directories(machine.noteFile().parent_path());
