@@ -1,16 +1,50 @@
 #include "Application/Commands/Pipette.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Process.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
 
 namespace {
+
+// How long a user's shell command may run when the setting says nothing.
+constexpr std::int64_t kDefaultShellCommandSeconds = 300;
+
+// The runs in progress, so that quitting can end them.
+struct RunningRuns {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<platform::ProcessCancellation>> runs;
+};
+
+RunningRuns& runningRuns() {
+    static auto* const runs = new RunningRuns;
+    return *runs;
+}
+
+// A cancellation for one run, ended by cancelAll until the run is over.
+std::shared_ptr<platform::ProcessCancellation> registeredCancellation() {
+    static std::once_flag quitHook;
+    std::call_once(quitHook, [] {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, [] { Pipette::cancelAll(); });
+        }
+    });
+    auto cancellation = std::make_shared<platform::ProcessCancellation>();
+    RunningRuns& running = runningRuns();
+    std::lock_guard lock(running.mutex);
+    std::erase_if(running.runs, [](const auto& run) { return run.expired(); });
+    running.runs.push_back(cancellation);
+    return cancellation;
+}
 
 void deliver(std::shared_ptr<Pipette::Completion> completion, std::optional<QString> output,
              std::optional<std::int32_t> status) {
@@ -26,10 +60,19 @@ void deliver(std::shared_ptr<Pipette::Completion> completion, std::optional<QStr
 
 void Pipette::run(const QString& launchPath, const std::optional<QStringList>& arguments,
                   const std::optional<QString>& input, Completion completion) {
+    run(launchPath, arguments, input, std::nullopt, std::move(completion));
+}
+
+void Pipette::run(const QString& launchPath, const std::optional<QStringList>& arguments,
+                  const std::optional<QString>& input, std::optional<std::chrono::milliseconds> timeout,
+                  Completion completion) {
     // Held through a shared pointer so the closure stays copyable whatever
     // the completion captures; it is only ever called on the main queue.
     auto shared = std::make_shared<Completion>(std::move(completion));
-    platform::Dispatch::global().async([launchPath, arguments, input, shared]() mutable {
+    platform::ProcessOptions options;
+    options.timeout = timeout;
+    options.cancellation = registeredCancellation();
+    platform::Dispatch::global().async([launchPath, arguments, input, shared, options]() mutable {
         // A lone surrogate cannot travel as UTF-8 without loss, so such text is not sent at all.
         const auto bytes = input ? platform::encodedUtf8(*input) : std::nullopt;
         if (!bytes) {
@@ -40,10 +83,17 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
         for (const QString& argument : arguments.value_or(QStringList())) {
             argumentVector.push_back(argument.toStdString());
         }
-        const auto result = platform::runProcess(launchPath.toStdString(), argumentVector,
-                                                 std::string_view(bytes->constData(), bytes->size()));
+        const auto result =
+            platform::runProcess(launchPath.toStdString(), argumentVector,
+                                 std::string_view(bytes->constData(), bytes->size()), options);
         if (!result) {
             deliver(std::move(shared), std::nullopt, std::nullopt);
+            return;
+        }
+        // A run that was ended (too long, too much output, the application
+        // quitting) has no output to give, only how it ended.
+        if (result->end != platform::ProcessEnd::Exited) {
+            deliver(std::move(shared), std::nullopt, result->status);
             return;
         }
         // Output that is not UTF-8 to the last byte is no text; the status still counts.
@@ -53,8 +103,22 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
 
 void Pipette::runShell(const QString& commandLine, const std::optional<QString>& input,
                        Completion completion) {
+    const std::int64_t stored = platform::UserDefaults::standard().integerForKey(kShellCommandTimeoutKey);
+    const std::int64_t seconds = stored > 0 ? stored : kDefaultShellCommandSeconds;
+    // Far beyond any sensible limit, and within what milliseconds can count.
+    constexpr std::int64_t kLongestSeconds = std::int64_t{1} << 40;
     run(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), commandLine}, input,
-        std::move(completion));
+        std::chrono::seconds(std::min(seconds, kLongestSeconds)), std::move(completion));
+}
+
+void Pipette::cancelAll() {
+    RunningRuns& running = runningRuns();
+    std::lock_guard lock(running.mutex);
+    for (const auto& run : running.runs) {
+        if (const auto cancellation = run.lock()) {
+            cancellation->cancel();
+        }
+    }
 }
 
 }  // namespace scrivloom

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,12 +28,27 @@ public:
     // `input` is nothing or not valid UTF-16 (no process is started), or when
     // the program cannot be started. A failing exit status is passed on as it
     // is; what counts as failure is the caller's decision.
+    // A program that runs past `timeout`, writes more than 256 MiB, or is
+    // still running when the application quits is ended with everything it
+    // started (its process group); the completion then gets no output and
+    // the number of the signal that ended it.
     static void run(const QString& launchPath, const std::optional<QStringList>& arguments,
                     const std::optional<QString>& input, Completion completion);
+    static void run(const QString& launchPath, const std::optional<QStringList>& arguments,
+                    const std::optional<QString>& input, std::optional<std::chrono::milliseconds> timeout,
+                    Completion completion);
 
-    // The same as run() with "/bin/bash" and the arguments "-c" and `commandLine`.
+    // The same as run() with "/bin/bash" and the arguments "-c" and
+    // `commandLine`: the user's own shell command, which may run for at most
+    // the seconds under the setting "shellCommandTimeout" (300 when it holds
+    // no positive number).
     static void runShell(const QString& commandLine, const std::optional<QString>& input,
                          Completion completion);
+
+    // Ends every run in progress. Called when the application quits.
+    static void cancelAll();
 };
+
+inline constexpr const char* kShellCommandTimeoutKey = "shellCommandTimeout";
 
 }  // namespace scrivloom

@@ -5,10 +5,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 extern char** environ;
@@ -134,9 +137,13 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        // The child leads a process group of its own, so that ending a run
+        // ends whatever the child started too.
         ok_ = ok_ && ::posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
               ::posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
-              ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+              ::posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+              ::posix_spawnattr_setflags(
+                  &attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -155,10 +162,11 @@ private:
     bool ok_ = false;
 };
 
-// Reads what is available now; closes the descriptor at end of file or on an
-// error other than "try again".
-void drain(Descriptor& descriptor, std::string& output) {
-    for (;;) {
+// Reads what is available now, or until `output` holds more than `limit`
+// bytes; closes the descriptor at end of file or on an error other than "try
+// again".
+void drain(Descriptor& descriptor, std::string& output, std::size_t limit) {
+    while (output.size() <= limit) {
         const std::size_t used = output.size();
         output.resize(used + kChunk);
         const ssize_t count = ::read(descriptor.get(), output.data() + used, kChunk);
@@ -199,14 +207,117 @@ void feed(Descriptor& descriptor, std::string_view input, std::size_t& written, 
     descriptor.reset();
 }
 
-void exchange(Descriptor& toChild, Descriptor& fromChild, std::string_view input, std::string& output) {
+int statusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) {
+        return WEXITSTATUS(waitStatus);
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        return WTERMSIG(waitStatus);
+    }
+    return waitStatus;
+}
+
+// The child, which leads a process group of its own, and its reaping.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+
+    int status() const { return status_; }
+
+    // Reaps the child if it has ended; never waits.
+    bool tryReap() { return wait(WNOHANG); }
+
+    // Reaps the child, waiting for it as long as it takes.
+    void reap() { wait(0); }
+
+    // Ends the child and everything it started in its group: TERM, and KILL
+    // for whatever still runs a moment later; then reaps the child. The group
+    // is signalled while the child is unreaped, so its number cannot have
+    // been given to another group yet.
+    void endGroup() {
+        if (tryReap()) {
+            return;
+        }
+        ::kill(-pid_, SIGTERM);
+        const auto patience = std::chrono::steady_clock::now() + kTermPatience;
+        while (!tryReap() && std::chrono::steady_clock::now() < patience) {
+            ::poll(nullptr, 0, kTermCheckMilliseconds);
+        }
+        if (!reaped_) {
+            ::kill(-pid_, SIGKILL);
+            reap();
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kTermPatience{500};
+    static constexpr int kTermCheckMilliseconds = 10;
+
+    bool wait(int flags) {
+        while (!reaped_) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, flags);
+            if (done == pid_) {
+                reaped_ = true;
+                status_ = statusOf(status);
+            } else if (done == 0) {
+                return false;
+            } else if (errno != EINTR) {
+                reaped_ = true;
+                status_ = -1;
+            }
+        }
+        return true;
+    }
+
+    pid_t pid_;
+    bool reaped_ = false;
+    int status_ = -1;
+};
+
+using RunClock = std::chrono::steady_clock;
+
+// Milliseconds until `when`, for poll: at least 0 and at most `cap`.
+int millisecondsUntil(RunClock::time_point when, RunClock::time_point now, int cap) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, cap));
+}
+
+// Feeds the input and collects the output while the child runs, until the
+// child has ended and its output is read, or the run has to be ended. Once the
+// child has ended, something it started in the background may still hold the
+// output pipe open; that is read only a short while more.
+ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, std::string_view input,
+                    std::string& output, const ProcessOptions& options) {
+    // How often the child's end is checked while nothing else happens.
+    constexpr int kReapCheckMilliseconds = 50;
+    constexpr std::chrono::milliseconds kOutputGrace{200};
     SigpipeGuard guard;
     std::size_t written = 0;
     if (input.empty()) {
         toChild.reset();
     }
-    while (toChild.isOpen() || fromChild.isOpen()) {
-        pollfd watched[2];
+    const std::optional<RunClock::time_point> deadline =
+        options.timeout ? std::optional(RunClock::now() + *options.timeout) : std::nullopt;
+    std::optional<RunClock::time_point> outputUntil;
+    const int cancelFd = options.cancellation ? options.cancellation->descriptor() : -1;
+    for (;;) {
+        const auto now = RunClock::now();
+        if (options.cancellation && options.cancellation->isCancelled()) {
+            return ProcessEnd::Cancelled;
+        }
+        if (deadline && now >= *deadline) {
+            return ProcessEnd::TimedOut;
+        }
+        if (!outputUntil && child.tryReap()) {
+            outputUntil = now + kOutputGrace;
+            // Nobody is left to read the rest of the input.
+            toChild.reset();
+        }
+        if (outputUntil && (!fromChild.isOpen() || now >= *outputUntil)) {
+            return ProcessEnd::Exited;
+        }
+        pollfd watched[3];
         nfds_t count = 0;
         if (fromChild.isOpen()) {
             watched[count++] = pollfd{fromChild.get(), POLLIN, 0};
@@ -214,49 +325,59 @@ void exchange(Descriptor& toChild, Descriptor& fromChild, std::string_view input
         if (toChild.isOpen()) {
             watched[count++] = pollfd{toChild.get(), POLLOUT, 0};
         }
-        if (::poll(watched, count, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
+        if (cancelFd >= 0) {
+            watched[count++] = pollfd{cancelFd, POLLIN, 0};
+        }
+        int wait = kReapCheckMilliseconds;
+        for (const auto& until : {deadline, outputUntil}) {
+            if (until) {
+                wait = millisecondsUntil(*until, now, wait);
             }
-            // Without poll nothing more can be exchanged; closing both ends
-            // lets the child see end of file (or SIGPIPE) and end.
-            toChild.reset();
-            fromChild.reset();
-            break;
+        }
+        if (::poll(watched, count, wait) < 0) {
+            if (errno != EINTR) {
+                // Without poll nothing more can be exchanged; closing both
+                // ends lets the child see end of file (or SIGPIPE) and end.
+                toChild.reset();
+                fromChild.reset();
+            }
+            continue;
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (watched[i].revents == 0) {
+            if (watched[i].revents == 0 || watched[i].fd == cancelFd) {
                 continue;
             }
             if (watched[i].fd == fromChild.get()) {
-                drain(fromChild, output);
-            } else {
+                drain(fromChild, output, options.outputLimit);
+                if (output.size() > options.outputLimit) {
+                    return ProcessEnd::OutputTooLarge;
+                }
+            } else if (watched[i].fd == toChild.get()) {
                 feed(toChild, input, written, guard);
             }
         }
     }
 }
 
-int terminationStatus(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return WTERMSIG(status);
-    }
-    return status;
-}
-
 }  // namespace
 
+ProcessCancellation::ProcessCancellation() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ProcessCancellation::~ProcessCancellation() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void ProcessCancellation::cancel() {
+    cancelled_ = true;
+    const std::uint64_t one = 1;
+    while (fd_ >= 0 && ::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
 std::optional<ProcessResult> runProcess(const std::string& path, const std::vector<std::string>& arguments,
-                                        std::string_view input) {
+                                        std::string_view input, const ProcessOptions& options) {
     Descriptor childInput;
     Descriptor toChild;
     Descriptor fromChild;
@@ -287,14 +408,21 @@ std::optional<ProcessResult> runProcess(const std::string& path, const std::vect
 
     ProcessResult result;
     // Most tools give back about as much as they get.
-    result.output.reserve(input.size() + kChunk);
+    result.output.reserve(std::min(input.size(), options.outputLimit) + kChunk);
+    Child running(child);
     if (makeNonBlocking(toChild) && makeNonBlocking(fromChild)) {
-        exchange(toChild, fromChild, input, result.output);
+        result.end = exchange(running, toChild, fromChild, input, result.output, options);
     } else {
         toChild.reset();
         fromChild.reset();
     }
-    result.status = terminationStatus(child);
+    if (result.end == ProcessEnd::Exited) {
+        running.reap();
+    } else {
+        running.endGroup();
+        result.output.clear();
+    }
+    result.status = running.status();
     return result;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,13 +11,49 @@
 
 namespace platform {
 
+// Ends a run from any thread (see ProcessOptions). Once cancelled, it stays so.
+class ProcessCancellation {
+public:
+    ProcessCancellation();
+    ~ProcessCancellation();
+    ProcessCancellation(const ProcessCancellation&) = delete;
+    ProcessCancellation& operator=(const ProcessCancellation&) = delete;
+
+    void cancel();
+    bool isCancelled() const { return cancelled_.load(); }
+    // Becomes readable once cancelled, so that a waiting run wakes at once.
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_;
+    std::atomic<bool> cancelled_{false};
+};
+
+// The most standard output a run keeps unless told otherwise.
+inline constexpr std::size_t kLargestProcessOutput = 256 * 1024 * 1024;
+
+struct ProcessOptions {
+    // The longest the run may take; nothing: no limit.
+    std::optional<std::chrono::milliseconds> timeout;
+    // Ends the run when cancelled.
+    std::shared_ptr<ProcessCancellation> cancellation;
+    // More standard output than this ends the run.
+    std::size_t outputLimit = kLargestProcessOutput;
+};
+
+// How a run ended: by itself, or ended by the runner (the child and its whole
+// process group are sent TERM, then KILL half a second later).
+enum class ProcessEnd { Exited, TimedOut, Cancelled, OutputTooLarge };
+
 // What a program left behind when it ended.
 struct ProcessResult {
-    // Everything the program wrote to its standard output, byte for byte.
+    // Everything the program wrote to its standard output, byte for byte;
+    // empty when the run did not end by itself.
     std::string output;
     // The exit code when the program exited, or the number of the signal that
     // ended it.
     int status = 0;
+    ProcessEnd end = ProcessEnd::Exited;
 };
 
 // Runs the program at `path` (used as given, never looked up in PATH) with
@@ -27,9 +67,16 @@ struct ProcessResult {
 // until the program has ended and been reaped; several calls may run at the
 // same time on different threads.
 //
+// The child leads a process group of its own. It is reaped as soon as it ends;
+// its output is then read until end of file, but no longer than 200 ms more,
+// since something it started in the background may keep the pipe open for
+// ever. A run that exceeds `options.timeout`, is cancelled, or writes more
+// than `options.outputLimit` bytes is ended with its whole group and reports
+// how it ended instead of its output.
+//
 // Nothing when the program could not be started (missing, not executable, or
 // no descriptors or processes left).
 std::optional<ProcessResult> runProcess(const std::string& path, const std::vector<std::string>& arguments,
-                                        std::string_view input);
+                                        std::string_view input, const ProcessOptions& options = {});
 
 }  // namespace platform

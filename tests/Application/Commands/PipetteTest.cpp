@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "Application/Commands/Pipette.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 namespace {
 
@@ -166,6 +169,32 @@ TEST(Pipette, SeveralRunsAtOnceEachGetTheirOwnResult) {
         EXPECT_EQ(reports[i]->calls, 1) << i;
         EXPECT_EQ(reports[i]->output, QString(100000 + i, QChar(u'a' + i))) << i;
     }
+}
+
+TEST(Pipette, AShellCommandRunsNoLongerThanItsSetting) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setInteger(1, scrivloom::kShellCommandTimeoutKey);
+    const auto started = std::chrono::steady_clock::now();
+    const Reported result = runShell(QStringLiteral("sleep 1000"), QString());
+    defaults.removeObject(scrivloom::kShellCommandTimeoutKey);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.output, std::nullopt);
+    EXPECT_EQ(result.status, SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST(Pipette, CancellingAllEndsTheRunsInProgress) {
+    auto reported = std::make_shared<Reported>();
+    Pipette::run(QStringLiteral("/bin/sleep"), QStringList{QStringLiteral("1000")}, QString(),
+                 recording(reported));
+    Pipette::cancelAll();
+    const Reported result = awaited(reported);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.output, std::nullopt);
+    EXPECT_TRUE(result.onMainThread);
+    // A run started afterwards is not affected.
+    EXPECT_EQ(run(QStringLiteral("/bin/cat"), std::nullopt, QStringLiteral("later")).output,
+              QStringLiteral("later"));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -217,6 +219,81 @@ TEST(Process, ConcurrentRunsDoNotHoldEachOthersPipes) {
         ASSERT_TRUE(results[i].has_value()) << i;
         EXPECT_TRUE(results[i]->output == inputs[i]) << i;
     }
+}
+
+// A run that would never end, or never stop growing, is ended by its limits;
+// each case ends well within a second past its limit.
+TEST(Process, RunsThatWouldNeverEndAreEndedByTheirLimits) {
+    using namespace std::chrono_literals;
+    using platform::ProcessEnd;
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        platform::ProcessOptions options;
+        ProcessEnd end;
+    };
+    platform::ProcessOptions shortDeadline;
+    shortDeadline.timeout = 200ms;
+    platform::ProcessOptions smallOutput;
+    smallOutput.outputLimit = 1024 * 1024;
+    const Case cases[] = {
+        {"sleeps", {"-c", "exec sleep 1000"}, shortDeadline, ProcessEnd::TimedOut},
+        {"ignores TERM", {"-c", "trap '' TERM; sleep 1000 & wait"}, shortDeadline, ProcessEnd::TimedOut},
+        {"floods its output", {"-c", "exec yes"}, smallOutput, ProcessEnd::OutputTooLarge},
+    };
+    for (const Case& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = runProcess("/bin/bash", c.arguments, "", c.options);
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(result) << c.label;
+        EXPECT_EQ(result->end, c.end) << c.label;
+        EXPECT_EQ(result->output, "") << c.label;
+        EXPECT_LT(took, 3s) << c.label;
+    }
+}
+
+TEST(Process, ABackgroundJobThatKeepsTheOutputOpenDoesNotHoldTheRun) {
+    // The job keeps the output pipe open after the shell has ended; it tells
+    // its number so that the test can end it.
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = runProcess("/bin/bash", {"-c", "sleep 1000 2>/dev/null & echo $!"}, "");
+    ASSERT_TRUE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(result->end, platform::ProcessEnd::Exited);
+    EXPECT_EQ(result->status, 0);
+    ASSERT_THAT(result->output, ::testing::MatchesRegex("[0-9]+\n"));
+    ::kill(std::stoi(result->output), SIGKILL);
+}
+
+TEST(Process, ACancellationFromAnotherThreadEndsTheRunAtOnce) {
+    platform::ProcessOptions options;
+    options.cancellation = std::make_shared<platform::ProcessCancellation>();
+    std::thread canceller([cancellation = options.cancellation] { cancellation->cancel(); });
+    const auto result = runProcess("/bin/sleep", {"1000"}, "", options);
+    canceller.join();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, platform::ProcessEnd::Cancelled);
+    EXPECT_EQ(result->status, SIGTERM);
+}
+
+TEST(Process, EndingARunEndsWhatTheChildStartedToo) {
+    const support::TempDir dir;
+    const auto pidFile = dir / "background.pid";
+    platform::ProcessOptions options;
+    options.timeout = std::chrono::milliseconds(300);
+    const auto result =
+        runProcess("/bin/bash", {"-c", "sleep 1000 & echo $! > " + pidFile.string() + "; wait"}, "", options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, platform::ProcessEnd::TimedOut);
+    const pid_t background = std::stoi(support::readFile(pidFile));
+    // Gone, or a zombie waiting for whoever adopted it: in no case still sleeping.
+    std::string state = "gone";
+    std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
+    std::string line;
+    if (std::getline(stat, line)) {
+        state = line.substr(line.rfind(')') + 2, 1);
+    }
+    EXPECT_TRUE(state == "gone" || state == "Z") << state;
 }
 
 }  // namespace
