@@ -62,6 +62,13 @@ void Command::run(Completion) {
     willRun();
 }
 
+void Command::runIdentity(Completion completion) {
+    willRun();
+    if (completion) {
+        completion(text, true);
+    }
+}
+
 void Command::willRun() {
     auto& history = commandHistory();
     // The first entry keeps the input as it was before any command changed it.

@@ -49,6 +49,10 @@ public:
     // `completion` may be empty: the command then reports nothing.
     virtual void run(Completion completion);
 
+    // A run that leaves the text as it is: willRun(), then the completion
+    // with the unchanged text and success.
+    void runIdentity(Completion completion);
+
 protected:
     // The first step of every run: records the history entries, counts the run,
     // starts the busy indicator and makes the front editor read-only.

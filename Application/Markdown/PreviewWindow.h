@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEngineView>
+#include <QWidget>
+#include <optional>
+
+namespace scrivloom {
+
+class PreviewPage;
+
+// The page of the preview window. It shows HTML made from the user's text,
+// so it runs no scripts, loads nothing from the network and goes nowhere by
+// itself: only a link the user follows leaves the page, and only an http,
+// https or mailto link, which goes to the desktop's browser or mail program.
+class WebBrowserViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit WebBrowserViewController(QWidget* parent = nullptr);
+
+    QWebEngineView* webView() const { return webView_; }
+
+    const std::optional<QString>& html() const { return html_; }
+    // Stores `html` and loads it at once (nothing: an empty page), with no base address.
+    void setHtml(std::optional<QString> html);
+
+    // Whether the page may go to `url`: only the loads of setHtml(); a link
+    // the user followed is cancelled and handed to the workspace when its
+    // scheme is http, https or mailto.
+    bool decidePolicyForNavigation(const QUrl& url, bool linkActivated, bool mainFrame);
+    // Navigations refused since the controller was made (tests wait on it).
+    int refusedNavigations() const { return refusedNavigations_; }
+
+signals:
+    void navigationRefused();
+
+private:
+    QWebEngineView* webView_;
+    std::optional<QString> html_;
+    // Loads started by setHtml() that the page has not asked about yet.
+    int ownLoadsPending_ = 0;
+    int refusedNavigations_ = 0;
+};
+
+// The one preview window: above other windows (a modal panel's level), made on
+// the first preview and reused for every later one; closing it only hides it.
+class WebBrowserWindowController : public QWidget {
+    Q_OBJECT
+public:
+    WebBrowserWindowController();
+
+    WebBrowserViewController& contentViewController() const { return *content_; }
+    // Shows the window in front of the others without taking the keyboard focus.
+    void orderFront();
+
+private:
+    WebBrowserViewController* content_;
+};
+
+// The process-wide preview window, made on first use (main thread only) and
+// released when the application object goes.
+WebBrowserWindowController& webBrowserWindowController();
+
+}  // namespace scrivloom

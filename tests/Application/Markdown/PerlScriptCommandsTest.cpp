@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "Application/Markdown/PerlScriptCommands.h"
+#include "Platform/AppKit/Bundle.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/TempDir.h"
+
+namespace scrivloom {
+namespace {
+
+class PerlScriptCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+    }
+    void TearDown() override { platform::Bundle::setResourceDirectory(QString()); }
+
+    template <class C>
+    support::CommandResult run(const QString& text) {
+        C command;
+        command.text = text;
+        const support::CommandResult result = support::runCommand(command, 30);
+        EXPECT_EQ(result.calls, 1);
+        return result;
+    }
+
+    support::FakeShell shell_;
+};
+
+TEST_F(PerlScriptCommandsTest, SmartPunctuationMakesQuotesApostrophesDashesAndEllipsesTypographic) {
+    const support::CommandResult result = run<ZSmartPunctuation>(
+        QStringLiteral("\"Wait,\" she said -- it's 'done'... almost --- <a href=\"x\">link</a>"));
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(
+        result.text->toStdString(),
+        QStringLiteral("\u201CWait,\u201D she said \u2013 it\u2019s \u2018done\u2019\u2026 almost \u2014 "
+                       "<a href=\"x\">link</a>")
+            .toStdString());
+}
+
+TEST(DecodeTypographerEntities, OnlyTheSevenEntitiesAreDecoded) {
+    EXPECT_EQ(
+        decodeTypographerEntities("&#8220;&#8221;&#8216;&#8217;&#8230;&#8211;&#8212; &#8482; &amp; &#x2014;"),
+        QStringLiteral("\u201C\u201D\u2018\u2019\u2026\u2013\u2014 &#8482; &amp; &#x2014;"));
+}
+
+TEST_F(PerlScriptCommandsTest, TitleCaseFollowsTheRulesOfItsHeader) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a tale of two cities", "A Tale of Two Cities"},
+        {"the lord of the rings: the return of the king", "The Lord of the Rings: The Return of the King"},
+        {"what is it for", "What Is It For"},
+        {"step-by-step guide to the iPhone", "Step-by-Step Guide to the iPhone"},
+        {"notes on example.com and e.g. NASA", "Notes on example.com and e.g. NASA"},
+        {"out-of-town news", "Out-of-Town News"},
+        {"caf\u00e9 au lait in \u00e9t\u00e9", "Caf\u00e9 Au Lait in \u00c9t\u00e9"},
+    };
+    QString input;
+    QString expected;
+    for (const Case& c : cases) {
+        input += QString::fromUtf8(c.input) + QStringLiteral("\r\n");
+        expected += QString::fromUtf8(c.expected) + QStringLiteral("\r\n");
+    }
+    const support::CommandResult result = run<ZQVTitleCase>(input);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text->toStdString(), expected.toStdString());
+}
+
+TEST_F(PerlScriptCommandsTest, AMissingOrFailingProgramFailsWithoutText) {
+    support::TempDir folder;
+    platform::Bundle::setResourceDirectory(QString::fromStdString(folder.path().string()));
+    const support::CommandResult missing = run<ZSmartPunctuation>("x");
+    EXPECT_FALSE(missing.success);
+    EXPECT_EQ(missing.text, std::nullopt);
+    support::writeFile(folder / "TitleCase.pl", "print \"partial\"; exit 3;\n");
+    const support::CommandResult failing = run<ZQVTitleCase>("x");
+    EXPECT_FALSE(failing.success);
+    EXPECT_EQ(failing.text, std::nullopt);
+}
+
+}  // namespace
+}  // namespace scrivloom

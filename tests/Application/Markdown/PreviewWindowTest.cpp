@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+#include "Application/Markdown/MarkdownCommands.h"
+#include "Application/Markdown/PreviewWindow.h"
+#include "Platform/AppKit/Workspace.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+
+namespace scrivloom {
+namespace {
+
+// Web engine settings that must be made before the application object exists.
+const bool kWebEnginePrepared = [] {
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+class RecordingWorkspace : public platform::Workspace {
+public:
+    std::vector<QUrl> opened;
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+};
+
+// Runs the event loop until `signal` of `sender` fires or 20 seconds pass (a
+// safety net only: the engine answers in well under a second).
+template <class Sender, class Signal>
+bool waitFor(Sender* sender, Signal signal) {
+    QEventLoop loop;
+    bool fired = false;
+    QObject::connect(sender, signal, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return fired;
+}
+
+QString pageHtml(QWebEngineView& view) {
+    QEventLoop loop;
+    QString html;
+    view.page()->toHtml([&](const QString& result) {
+        html = result;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return html;
+}
+
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        platform::Workspace::setShared(&workspace_);
+    }
+    void TearDown() override { platform::Workspace::setShared(nullptr); }
+
+    support::CommandResult preview(const QString& text) {
+        ZMarkdownPreview command;
+        command.text = text;
+        return support::runCommand(command);
+    }
+
+    support::FakeShell shell_;
+    RecordingWorkspace workspace_;
+};
+
+TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {
+    const support::CommandResult first = preview(QStringLiteral("# First"));
+    EXPECT_TRUE(first.success);
+    EXPECT_EQ(first.text, std::nullopt);
+    WebBrowserWindowController* window = &webBrowserWindowController();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    window->hide();
+    preview(QStringLiteral("*second* <b>raw</b>"));
+    EXPECT_EQ(&webBrowserWindowController(), window);
+    EXPECT_TRUE(window->isVisible());
+    WebBrowserViewController& content = window->contentViewController();
+    EXPECT_EQ(content.html(), QStringLiteral("<p><em>second</em> <b>raw</b></p>\n"));
+    waitFor(content.webView(), &QWebEngineView::loadFinished);
+    const QString shown = pageHtml(*content.webView());
+    EXPECT_TRUE(shown.contains(QStringLiteral("<em>second</em>"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("First")));
+}
+
+TEST_F(PreviewWindowTest, AnEmptyTextShowsAnEmptyPage) {
+    EXPECT_TRUE(preview(QString()).success);
+    EXPECT_EQ(webBrowserWindowController().contentViewController().html(), QString());
+}
+
+TEST_F(PreviewWindowTest, ClickedWebAndMailLinksGoToTheWorkspaceAndTheOthersNowhere) {
+    WebBrowserViewController& content = webBrowserWindowController().contentViewController();
+    EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("http://example.com/a"), true, true));
+    EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("mailto:me@example.com"), true, true));
+    EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("file:///etc/passwd"), true, true));
+    EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("javascript:alert(1)"), true, true));
+    EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("https://example.com/"), false, true));
+    EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("https://example.com/"), false, false));
+    EXPECT_EQ(workspace_.opened,
+              (std::vector<QUrl>{QUrl("http://example.com/a"), QUrl("mailto:me@example.com")}));
+}
+
+TEST_F(PreviewWindowTest, APageThatNavigatesByItselfGoesNowhereAndOpensNothing) {
+    WebBrowserViewController& content = webBrowserWindowController().contentViewController();
+    const int refusedBefore = content.refusedNavigations();
+    // The refresh is asked about once the page has loaded, so its refusal also means the page is there.
+    ASSERT_TRUE(preview(QStringLiteral(
+                            "<meta http-equiv=\"refresh\" content=\"0; url=file:///etc/hostname\">\n\nstays"))
+                    .success);
+    while (content.refusedNavigations() == refusedBefore) {
+        ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused));
+    }
+    EXPECT_TRUE(workspace_.opened.empty());
+    EXPECT_FALSE(content.webView()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    EXPECT_TRUE(pageHtml(*content.webView()).contains(QStringLiteral("stays")));
+}
+
+}  // namespace
+}  // namespace scrivloom
