@@ -21,6 +21,8 @@
 #include "Application/Commands/TabCommands.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Application/Commands/WrapCommands.h"
+#include "Application/Markdown/MarkdownCommands.h"
+#include "Application/Markdown/PerlScriptCommands.h"
 
 namespace scrivloom {
 
@@ -77,6 +79,8 @@ const std::vector<Action>& actionTable() {
                            u"foxed.uranium", MenuGroup::Whitespace),
         row<ZSpacesToTabs>("SpacesToTabs:", CompletionKind::SuccessOnly, u"Convert Spaces to Tabs",
                            u"lexicon.panelist", MenuGroup::Whitespace),
+        row<ZStraightenQuotes>("StraightenQuotes:", CompletionKind::SuccessOnly, u"Straighten Quotes",
+                               u"kerbstone.quaver", MenuGroup::Characters),
         row<ZEscapeString>("EscapeString:", CompletionKind::SuccessOnly, u"Escape String", u"anchor.violin",
                            MenuGroup::Encode),
         row<ZStripSlashes>("StripSlashes:", CompletionKind::SuccessOnly, u"Strip Slashes", u"apricot.igloo",
@@ -215,12 +219,17 @@ const std::vector<Action>& actionTable() {
                         u"fossil.dynamo", MenuGroup::Case),
         row<ZTitleCase>("TitleCase:", CompletionKind::SuccessOnly, u"Transform to Title Case",
                         u"gable.griddle", MenuGroup::Case),
+        row<ZQVTitleCase>("QVTitleCase:", CompletionKind::SuccessOnlyQuietFailure,
+                          u"Transform to Title Case (Halvik Manual of Style)", u"halyard.tureen",
+                          MenuGroup::Case),
         row<ZCapitalizeSentences>("CapitalizeSentences:", CompletionKind::SuccessOnly,
                                   u"Capitalize Sentences", u"garnet.flute", MenuGroup::Case),
         row<ZUnwrapLines>("UnwrapLines:", CompletionKind::SuccessOnlyQuietFailure, u"Unwrap Lines",
                           u"gazebo.bugle", MenuGroup::Wrap),
         row<ZUnwrapLinesKeepBlankLines>("UnwrapLinesKeepBlankLines:", CompletionKind::SuccessOnlyQuietFailure,
                                         u"Unwrap and Keep Blank Lines", u"geyser.sleigh", MenuGroup::Wrap),
+        row<ZSmartPunctuation>("SmartPunctuation:", CompletionKind::SuccessOnlyQuietFailure,
+                               u"Smart Punctuation", u"typeset.marmot", MenuGroup::Characters),
         row<ZWordWrap>("WordWrap:", CompletionKind::SuccessOnlyQuietFailure, u"Word Wrap", u"glacier.zither",
                        MenuGroup::Wrap),
         row<ZCharacterWrap>("CharacterWrap:", CompletionKind::SuccessOnlyQuietFailure, u"Character Wrap",
@@ -263,6 +272,14 @@ const std::vector<Action>& actionTable() {
         row<ZTrimTrailingCharactersPerLine>(
             "TrimTrailingCharactersPerLine:", CompletionKind::SuccessOnlyQuietFailure,
             u"Trim Trailing Characters By Line", u"lagoon.jukebox", MenuGroup::Whitespace),
+        row<ZNL2BR>("NL2BR:", CompletionKind::SuccessOnly, u"Convert Newlines to HTML Breaks",
+                    u"trellis.ocarina", MenuGroup::Encode),
+        row<ZBR2NL>("BR2NL:", CompletionKind::SuccessOnly, u"Convert HTML Breaks to Newlines",
+                    u"lintel.sparrow", MenuGroup::Encode),
+        row<ZConvertMarkdownToHTML>("ConvertMarkdownToHTML:", CompletionKind::SuccessOnly,
+                                    u"Convert Markdown to HTML", u"damson.lectern", MenuGroup::Encode),
+        row<ZMarkdownPreview>("MarkdownPreview:", CompletionKind::StatusOnly, u"Markdown Preview",
+                              u"gossamer.quince", MenuGroup::Encode),
         row<ZAddLineNumbersPlain>("AddLineNumbersPlain:", CompletionKind::SuccessOnly,
                                   u"Add Line Numbers with 1", u"mango.cricket", MenuGroup::Numbers),
         row<ZAddLineNumbersPeriod>("AddLineNumbersPeriod:", CompletionKind::SuccessOnly,
@@ -299,6 +316,10 @@ const std::vector<Action>& actionTable() {
                                    u"Keep Only Phone Numbers", u"quartz.oboe", MenuGroup::Extract),
         row<ZKeepOnlyEmails>("KeepEmails:", CompletionKind::SuccessDecides, u"Keep Only Email Addresses",
                              u"quill.dolphin", MenuGroup::Extract),
+        row<ZConvertIntoHTMLList>("ConvertIntoHTMLList:", CompletionKind::SuccessOnly,
+                                  u"Convert Lines into HTML List", u"rafter.gannet", MenuGroup::Encode),
+        row<ZConvertToPlainText>("ConvertToPlainText:", CompletionKind::SuccessDecides,
+                                 u"Convert to Plain Text", u"sorrel.wicket", MenuGroup::Characters),
     };
     return table;
 }
