@@ -279,12 +279,24 @@ TEST(Process, ACancellationFromAnotherThreadEndsTheRunAtOnce) {
 TEST(Process, EndingARunEndsWhatTheChildStartedToo) {
     const support::TempDir dir;
     const auto pidFile = dir / "background.pid";
+    // The run is cancelled once the shell has told the number of its
+    // background job, however long starting them took.
     platform::ProcessOptions options;
-    options.timeout = std::chrono::milliseconds(300);
-    const auto result =
-        runProcess("/bin/bash", {"-c", "sleep 1000 & echo $! > " + pidFile.string() + "; wait"}, "", options);
+    options.cancellation = std::make_shared<platform::ProcessCancellation>();
+    std::thread canceller([&pidFile, cancellation = options.cancellation] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp && !support::readFile(pidFile).ends_with('\n')) {
+            std::this_thread::yield();
+        }
+        cancellation->cancel();
+    });
+    const auto result = runProcess("/bin/bash",
+                                   {"-c", "sleep 1000 & echo $! > " + pidFile.string() + ".new; mv " +
+                                              pidFile.string() + ".new " + pidFile.string() + "; wait"},
+                                   "", options);
+    canceller.join();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->end, platform::ProcessEnd::TimedOut);
+    EXPECT_EQ(result->end, platform::ProcessEnd::Cancelled);
     const pid_t background = std::stoi(support::readFile(pidFile));
     // Gone, or a zombie waiting for whoever adopted it: in no case still sleeping.
     std::string state = "gone";
