@@ -27,6 +27,7 @@ class SoftwareUpdater;
 namespace scrivloom {
 
 struct Action;
+class CommandPickerWindowController;
 class InputSheet;
 
 // What a menu item shows when its menu opens.
@@ -110,6 +111,15 @@ public:
     void applyResultToSelection(const QString& output, TextRange range);
     void applyResultToText(const QString& output);
 
+    // ----- The command palette
+
+    // Made on first use and kept until the delegate goes.
+    CommandPickerWindowController& commandPickerWindowController();
+    // Opens the palette (`quickCommand:`, or `quickRunScript:` with only the
+    // scripts listed); the picked entry becomes theCommandTuple and its
+    // action runs.
+    void quickCommand(bool onlyShowScripts);
+
     // ----- Menu actions
 
     MenuItemState validateMenuItem(std::string_view selector) const;
@@ -182,6 +192,7 @@ private:
     std::unique_ptr<platform::SoftwareUpdater> updater_;
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
     std::vector<std::pair<std::shared_ptr<InputWindowController>, QPointer<InputSheet>>> sheets_;
+    std::unique_ptr<CommandPickerWindowController> commandPickerWindowController_;
 };
 
 }  // namespace scrivloom

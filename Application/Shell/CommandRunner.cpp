@@ -106,6 +106,10 @@ bool AppDelegate::perform(std::string_view selector) {
         repeatLastCommand();
         return true;
     }
+    if (selector == "quickCommand:" || selector == "quickRunScript:") {
+        quickCommand(selector == "quickRunScript:");
+        return true;
+    }
     if (selector == "newText:") {
         newText();
         return true;

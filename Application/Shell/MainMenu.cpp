@@ -81,6 +81,8 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     QMenu* menu = menuBar.addMenu(QObject::tr("&Edit"));
     addItem(*menu, QObject::tr("Repeat"), "repeatLastCommand:", delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_R));
+    addItem(*menu, QObject::tr("Quick Command…"), "quickCommand:", delegate, window,
+            QKeySequence(Qt::CTRL | Qt::Key_K));
     menu->addSeparator();
     QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
     addItem(*results, QObject::tr("Replace Text"), "setDefaultReplace:", delegate, window);

@@ -1,0 +1,112 @@
+#include "Application/Shell/CommandPickerWindowController.h"
+
+#include <QLineEdit>
+
+#include "Application/Shell/ArrowTableView.h"
+#include "Application/Shell/CommandCatalogue.h"
+#include "Application/Shell/PaletteRows.h"
+
+namespace scrivloom {
+
+namespace {
+
+void append(std::vector<CommandItem>& items, const std::function<std::vector<CommandItem>()>& source) {
+    if (!source) {
+        return;
+    }
+    std::vector<CommandItem> more = source();
+    items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
+
+CommandPickerWindowController::CommandPickerWindowController(QWidget* parent) : JumpWindowController(parent) {
+    setWindowTitle(tr("Commands"));
+    tableView()->carriageReturn = [this] { chooseSelectedItem(); };
+    connect(tableView(), &QAbstractItemView::doubleClicked, this, [this] { chooseSelectedItem(); });
+}
+
+PaletteSources& CommandPickerWindowController::sources() {
+    static PaletteSources sources;
+    return sources;
+}
+
+void CommandPickerWindowController::showWindow() {
+    JumpWindowController::showWindow();
+    pipelineWindowIsFrontmost = false;
+    loadItems();
+    reloadData();
+    tableView()->selectRow(0);
+    searchField()->setPlaceholderText(onlyShowScripts ? QStringLiteral("Search for Script...")
+                                                      : QStringLiteral("Search for Command or Script..."));
+}
+
+void CommandPickerWindowController::loadItems() {
+    std::vector<CommandItem> items = allCommandItems();
+    append(items, sources().services);
+    if (onlyShowScripts) {
+        items.clear();
+    }
+    append(items, sources().scripts);
+    sortedItems = sortedByRunCount(std::move(items));
+    filtered_.reset();
+}
+
+const std::vector<CommandItem>& CommandPickerWindowController::filteredItems() const {
+    if (!filtered_ || filteredFor_ != filter()) {
+        static const std::vector<CommandItem> none;
+        filtered_ = scrivloom::filteredItems(sortedItems.value_or(none), filter());
+        filteredFor_ = filter();
+    }
+    return *filtered_;
+}
+
+void CommandPickerWindowController::chooseSelectedItem() {
+    const int selected = tableView()->selectedRow();
+    const std::vector<CommandItem> items = filteredItems();
+    close();
+    std::optional<CommandItem> item;
+    if (selected < 0) {
+        if (items.empty()) {
+            return;
+        }
+        item = items.front();
+    } else if (selected < int(items.size())) {
+        item = items[std::size_t(selected)];
+    } else {
+        return;
+    }
+    const Selection& pick = pipelineWindowIsFrontmost ? didSelectCommandForNewNode : didSelectCommand;
+    if (pick) {
+        // A copy: the pick may install another closure in its place.
+        const Selection call = pick;
+        call(item);
+    }
+}
+
+bool CommandPickerWindowController::doCommandBySelector(std::string_view command) {
+    if (command == "insertNewline:") {
+        chooseSelectedItem();
+        return true;
+    }
+    return JumpWindowController::doCommandBySelector(command);
+}
+
+int CommandPickerWindowController::numberOfRows() const {
+    return int(filteredItems().size());
+}
+
+StyledRow CommandPickerWindowController::rowView(int row) const {
+    const std::vector<CommandItem>& items = filteredItems();
+    if (row < 0 || row >= int(items.size())) {
+        return {};
+    }
+    const CommandItem& item = items[std::size_t(row)];
+    StyledRow view{std::nullopt, styledPaletteTitle(item.name, searchField()->text())};
+    if (item.image) {
+        view.image = QIcon::fromTheme(*item.image);
+    }
+    return view;
+}
+
+}  // namespace scrivloom

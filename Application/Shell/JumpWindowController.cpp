@@ -1,0 +1,150 @@
+#include "Application/Shell/JumpWindowController.h"
+
+#include <QAbstractListModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "Application/Shell/ArrowTableView.h"
+
+namespace scrivloom {
+
+// The table's rows, asked of the window each time the table needs them.
+class JumpTableModel : public QAbstractListModel {
+public:
+    explicit JumpTableModel(JumpWindowController& owner) : QAbstractListModel(&owner), owner_(owner) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() || !loaded_ ? 0 : owner_.numberOfRows();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
+            return {};
+        }
+        if (!index.isValid() || index.row() >= rowCount(QModelIndex())) {
+            return {};
+        }
+        return owner_.rowView(index.row()).text.string();
+    }
+    void reload() {
+        beginResetModel();
+        loaded_ = true;
+        endResetModel();
+    }
+
+private:
+    JumpWindowController& owner_;
+    // The rows are asked for only once the window is complete: while its
+    // constructor runs, the subclass that answers is not there yet.
+    bool loaded_ = false;
+};
+
+namespace {
+
+constexpr int kRowHeight = 28;
+
+}  // namespace
+
+JumpWindowController::JumpWindowController(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    resize(640, 400);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    searchField_ = new QLineEdit(this);
+    searchField_->setClearButtonEnabled(true);
+    searchField_->installEventFilter(this);
+    layout->addWidget(searchField_);
+
+    tableView_ = new ArrowTableView(this);
+    model_ = new JumpTableModel(*this);
+    tableView_->setModel(model_);
+    tableView_->setItemDelegate(new StyledRowDelegate([this](int row) { return rowView(row); }, tableView_));
+    tableView_->horizontalHeader()->hide();
+    tableView_->horizontalHeader()->setStretchLastSection(true);
+    tableView_->verticalHeader()->hide();
+    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tableView_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    tableView_->setShowGrid(false);
+    tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows draw their own text colour, so the selection is a light tint of
+    // the highlight under it rather than a solid fill that text must contrast with.
+    QPalette colors = tableView_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        QColor selection = colors.color(group, QPalette::Highlight);
+        selection.setAlphaF(0.3f);
+        colors.setColor(group, QPalette::Highlight, selection);
+        colors.setColor(group, QPalette::HighlightedText, colors.color(group, QPalette::Text));
+    }
+    tableView_->setPalette(colors);
+    tableView_->up = [this] {
+        if (tableView_->selectedRow() == 0) {
+            searchField_->setFocus();
+        }
+    };
+    layout->addWidget(tableView_);
+
+    connect(searchField_, &QLineEdit::textEdited, this, &JumpWindowController::didSearchWithSearchField);
+}
+
+JumpWindowController::~JumpWindowController() = default;
+
+void JumpWindowController::showWindow() {
+    show();
+    raise();
+    activateWindow();
+    searchField_->setFocus();
+    reloadData();
+    tableView_->selectRow(0);
+}
+
+void JumpWindowController::didLoseFocus() {
+    close();
+}
+
+void JumpWindowController::didSearchWithSearchField() {
+    const QString trimmed = searchField_->text().trimmed();
+    if (trimmed.isEmpty()) {
+        filter_.reset();
+    } else {
+        filter_ = trimmed;
+    }
+    reloadData();
+    tableView_->selectRow(0);
+}
+
+bool JumpWindowController::doCommandBySelector(std::string_view command) {
+    if (command == "moveDown:" && model_->rowCount(QModelIndex()) > 0) {
+        tableView_->setFocus();
+        tableView_->selectRow(0);
+        return true;
+    }
+    return false;
+}
+
+void JumpWindowController::reloadData() {
+    model_->reload();
+}
+
+void JumpWindowController::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        didLoseFocus();
+    }
+}
+
+bool JumpWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchField_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down) {
+            return doCommandBySelector("moveDown:");
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            return doCommandBySelector("insertNewline:");
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace scrivloom

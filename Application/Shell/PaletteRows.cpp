@@ -1,0 +1,89 @@
+#include "Application/Shell/PaletteRows.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <algorithm>
+
+#include "Application/Commands/StringExtensions.h"
+#include "Application/Editor/Styles.h"
+#include "Damask/StringStyle.h"
+#include "Damask/XMLStyleRule.h"
+
+namespace scrivloom {
+
+namespace {
+
+QString escaped(QStringView text) {
+    return text.toString().toHtmlEscaped();
+}
+
+// Text marked as matched keeps the row readable: the highlight colour is
+// laid under the row's own text colour, so it is softened.
+QColor queryBackgroundColor() {
+    QColor color = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    color.setAlphaF(0.35f);
+    return color;
+}
+
+}  // namespace
+
+std::vector<CommandItem> sortedByRunCount(std::vector<CommandItem> items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const CommandItem& a, const CommandItem& b) { return a.runCount > b.runCount; });
+    return items;
+}
+
+std::optional<QString> paletteQuery(const QString& searchText) {
+    const QString trimmed = searchText.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
+                                       const std::optional<QString>& query) {
+    if (!query) {
+        return items;
+    }
+    const QString needle = query->toLower();
+    std::vector<CommandItem> kept;
+    for (const CommandItem& item : items) {
+        if (containsInOrder(item.name.toLower(), needle)) {
+            kept.push_back(item);
+        }
+    }
+    return kept;
+}
+
+QString taggedPaletteTitle(const QString& name, const QString& searchText) {
+    qsizetype start = -1;
+    if (!searchText.isEmpty()) {
+        start = name.indexOf(searchText, 0, Qt::CaseInsensitive);
+    }
+    QString tagged = QStringLiteral("<path>");
+    if (start < 0) {
+        tagged += escaped(name);
+    } else {
+        const qsizetype length = searchText.size();
+        tagged += escaped(QStringView(name).left(start)) + QStringLiteral("<query>") +
+                  escaped(QStringView(name).mid(start, length)) + QStringLiteral("</query>") +
+                  escaped(QStringView(name).mid(start + length));
+    }
+    return tagged + QStringLiteral("</path>");
+}
+
+platform::AttributedString styledPaletteTitle(const QString& name, const QString& searchText) {
+    using damask::StringStyle;
+    using damask::XMLStyleRule;
+    std::vector<XMLStyleRule> rules = {
+        XMLStyleRule::style(QStringLiteral("path"),
+                            StringStyle{StringStyle::Part::font(Styles::shared().boldFont())}),
+        XMLStyleRule::style(QStringLiteral("query"),
+                            StringStyle{StringStyle::Part::backgroundColor(queryBackgroundColor())}),
+    };
+    const StringStyle style{StringStyle::Part::xmlRules(std::move(rules))};
+    return style.makeAttributedString(taggedPaletteTitle(name, searchText));
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "Application/Commands/CommandItem.h"
+#include "Platform/Text/AttributedString.h"
+
+namespace scrivloom {
+
+// ----- The command palette's rows: order, filter and drawing
+
+// `items` ordered by run count, highest first. Stable: entries with equal
+// counts keep the order they came in (catalogue, then Services, then scripts).
+std::vector<CommandItem> sortedByRunCount(std::vector<CommandItem> items);
+
+// The query of a search text: the text trimmed of whitespace and line breaks
+// at both ends; nothing when that leaves it empty (every row is shown).
+std::optional<QString> paletteQuery(const QString& searchText);
+
+// The entries of `items`, in their order, whose lowercased name holds the
+// lowercased `query`'s characters in order, not necessarily adjacent. No
+// query keeps every entry.
+std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
+                                       const std::optional<QString>& query);
+
+// `name` as tagged text: all of it in "path", and the first contiguous,
+// case-insensitive occurrence of the untrimmed `searchText` in "query".
+// Scattered matches get no "query"; the name's own markup characters are
+// escaped, so any title reads back as itself.
+QString taggedPaletteTitle(const QString& name, const QString& searchText);
+
+// The styled row title: "path" in the editor's bold font, "query" on the
+// selected-text background colour.
+platform::AttributedString styledPaletteTitle(const QString& name, const QString& searchText);
+
+}  // namespace scrivloom

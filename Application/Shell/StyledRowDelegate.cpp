@@ -1,0 +1,55 @@
+#include "Application/Shell/StyledRowDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <cmath>
+
+#include "Platform/Text/AttributedTextLayout.h"
+
+namespace scrivloom {
+
+namespace {
+
+constexpr int kImageSide = 20;
+constexpr int kMargin = 6;
+
+}  // namespace
+
+StyledRowDelegate::StyledRowDelegate(RowSource rows, QObject* parent)
+    : QStyledItemDelegate(parent), rows_(std::move(rows)) {}
+
+void StyledRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    const StyledRow row = rows_(index.row());
+    QRectF area = QRectF(option.rect).adjusted(kMargin, 0, -kMargin, 0);
+    painter->save();
+    if (row.image) {
+        const QRect imageRect(int(area.left()), option.rect.center().y() - kImageSide / 2, kImageSide,
+                              kImageSide);
+        row.image->paint(painter, imageRect);
+        area.setLeft(area.left() + kImageSide + option.fontMetrics.horizontalAdvance(QLatin1Char(' ')));
+    }
+    const QSizeF size = platform::boundingSize(row.text);
+    area.setTop(area.top() + std::max(0.0, (area.height() - size.height()) / 2));
+    platform::drawAttributedString(*painter, row.text, area);
+    painter->restore();
+}
+
+QSize StyledRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const StyledRow row = rows_(index.row());
+    const QSizeF size = platform::boundingSize(row.text);
+    const int imageWidth =
+        row.image ? kImageSide + option.fontMetrics.horizontalAdvance(QLatin1Char(' ')) : 0;
+    return {int(std::ceil(size.width())) + imageWidth + 2 * kMargin,
+            std::max(kImageSide, int(std::ceil(size.height()))) + 6};
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/ArrowTableView.h"
+#include "Application/Shell/CommandCatalogue.h"
+#include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/PaletteRows.h"
+#include "Platform/Text/AttributeNames.h"
+#include "tests/Application/Shell/ShellFixture.h"
+
+namespace {
+
+using scrivloom::CommandItem;
+using scrivloom::CommandPickerWindowController;
+
+void sendKey(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Types `text` into the search field as keystrokes, so the field reports
+// each edit as the user's.
+void type(QLineEdit* field, const QString& text) {
+    for (const QChar character : text) {
+        sendKey(field, character.isSpace() ? int(Qt::Key_Space) : int(character.toUpper().unicode()),
+                QString(character));
+    }
+}
+
+void activate(QWidget& window) {
+    window.activateWindow();
+    QApplication::processEvents();
+}
+
+std::vector<QString> names(const std::vector<CommandItem>& items) {
+    std::vector<QString> result;
+    for (const CommandItem& item : items) {
+        result.push_back(item.name);
+    }
+    return result;
+}
+
+// The part of `text` laid on a background colour; empty when none is.
+QString highlightedPart(const platform::AttributedString& text) {
+    QString part;
+    for (const auto& run : text.runs()) {
+        if (platform::findAttribute(run.attributes, platform::attribute::kBackgroundColor) != nullptr) {
+            part += text.string().mid(run.range.location, run.range.length);
+        }
+    }
+    return part;
+}
+
+CommandItem item(const QString& name, int runCount, const std::string& selector = "Lowercase:") {
+    return {name, selector, runCount, std::nullopt, name.toLower()};
+}
+
+TEST(PaletteRows, SortingByRunCountIsStable) {
+    const std::vector<CommandItem> sorted =
+        scrivloom::sortedByRunCount({item("a", 0), item("b", 3), item("c", 0), item("d", 3), item("e", 7)});
+    EXPECT_EQ(names(sorted), (std::vector<QString>{"e", "b", "d", "a", "c"}));
+}
+
+TEST(PaletteRows, TheQueryIsTheTrimmedSearchTextAndBlankShowsEverything) {
+    EXPECT_EQ(scrivloom::paletteQuery(QStringLiteral("  white \n")), QStringLiteral("white"));
+    EXPECT_FALSE(scrivloom::paletteQuery(QStringLiteral("   ")));
+    EXPECT_FALSE(scrivloom::paletteQuery(QString()));
+    const std::vector<CommandItem> items = {item("Trim Whitespace", 0), item("Lowercase", 0)};
+    EXPECT_EQ(scrivloom::filteredItems(items, std::nullopt).size(), 2u);
+}
+
+TEST(PaletteRows, TheFilterKeepsTitlesHoldingTheQueryInOrderIgnoringCase) {
+    const std::vector<CommandItem> items = {item("Trim Whitespace", 0), item("Lowercase", 0),
+                                            item("Sort Lines Ascending", 0), item("Uppercase", 0)};
+    struct Case {
+        const char* query;
+        std::vector<QString> kept;
+    };
+    const Case cases[] = {
+        {"tws", {"Trim Whitespace"}},
+        {"WHITE", {"Trim Whitespace"}},
+        {"case", {"Lowercase", "Uppercase"}},
+        {"sla", {"Sort Lines Ascending"}},
+        {"als", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(scrivloom::filteredItems(items, QString::fromLatin1(c.query))), c.kept) << c.query;
+    }
+}
+
+TEST(PaletteRows, OnlyAContiguousMatchOfTheRawSearchTextIsHighlighted) {
+    struct Case {
+        const char* name;
+        const char* search;
+        const char* highlighted;
+    };
+    const Case cases[] = {
+        {"Trim Whitespace", "tws", ""},
+        {"Trim Whitespace", "white", "White"},
+        {"Trim Whitespace", "WHITE", "White"},
+        {"Trim Whitespace", "", ""},
+        // The search text is not trimmed for the highlight.
+        {"Trim Whitespace", "m w", "m W"},
+        {"Trim Whitespace", " white ", ""},
+        // Only the first occurrence.
+        {"Lowercase Lowercase", "case", "case"},
+    };
+    for (const Case& c : cases) {
+        const platform::AttributedString row =
+            scrivloom::styledPaletteTitle(QString::fromLatin1(c.name), QString::fromLatin1(c.search));
+        EXPECT_EQ(row.string(), QString::fromLatin1(c.name)) << c.search;
+        EXPECT_EQ(highlightedPart(row), QString::fromLatin1(c.highlighted)) << c.name << " / " << c.search;
+    }
+}
+
+TEST(PaletteRows, TitlesWithMarkupCharactersReadBackUnchanged) {
+    const QString name = QStringLiteral("Encode <b> & \"Decode\"");
+    const platform::AttributedString row = scrivloom::styledPaletteTitle(name, QStringLiteral("<b> &"));
+    EXPECT_EQ(row.string(), name);
+    EXPECT_EQ(highlightedPart(row), QStringLiteral("<b> &"));
+}
+
+TEST(PaletteRows, TheWholeTitleIsInTheBoldBodyFont) {
+    const platform::AttributedString row =
+        scrivloom::styledPaletteTitle(QStringLiteral("Trim Whitespace"), QStringLiteral("white"));
+    ASSERT_FALSE(row.runs().empty());
+    for (const auto& run : row.runs()) {
+        const auto* font =
+            platform::findAttributeOf<platform::Font>(run.attributes, platform::attribute::kFont);
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(font->isBold());
+    }
+}
+
+class CommandPaletteTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        savedSources = CommandPickerWindowController::sources();
+        CommandPickerWindowController::sources() = {};
+    }
+    void TearDown() override {
+        for (const std::string& key : countedKeys) {
+            platform::UserDefaults::standard().removeObject(key);
+        }
+        CommandPickerWindowController::sources() = savedSources;
+        palette.reset();
+        ShellFixture::TearDown();
+    }
+
+    CommandPickerWindowController& open() {
+        if (!palette) {
+            palette = std::make_unique<CommandPickerWindowController>();
+            palette->didSelectCommand = [this](std::optional<CommandItem> picked) {
+                picks.push_back(picked);
+            };
+            palette->didSelectCommandForNewNode = [this](std::optional<CommandItem> picked) {
+                nodePicks.push_back(picked);
+            };
+        }
+        palette->showWindow();
+        activate(*palette);
+        return *palette;
+    }
+
+    // Gives the command of `selector` `count` runs, as running it would.
+    void setRunCount(const std::string& selector, int count) {
+        const auto command = scrivloom::actionForSelector(selector)->makeCommand();
+        const std::string key = "command_run_" + command->name().toStdString();
+        platform::UserDefaults::standard().setInteger(count, key);
+        countedKeys.push_back(key);
+    }
+
+    int rows() { return palette->tableView()->model()->rowCount(); }
+    QString rowTitle(int row) { return palette->tableView()->model()->index(row, 0).data().toString(); }
+
+    scrivloom::PaletteSources savedSources;
+    std::unique_ptr<CommandPickerWindowController> palette;
+    std::vector<std::optional<CommandItem>> picks;
+    std::vector<std::optional<CommandItem>> nodePicks;
+    std::vector<std::string> countedKeys;
+};
+
+TEST_F(CommandPaletteTest, WithoutRunCountsTheCatalogueComesFirstThenServicesThenScripts) {
+    CommandPickerWindowController::sources().services = [] {
+        return std::vector<CommandItem>{
+            {"Make Sticky", "RunThirdPartyService:", 0, std::nullopt, "service-Make Sticky"}};
+    };
+    CommandPickerWindowController::sources().scripts = [] {
+        return std::vector<CommandItem>{
+            {"tidy", "runScriptTuple:", 0, QStringLiteral("JSFile"), "scripttidy"}};
+    };
+    open();
+    std::vector<CommandItem> expected = scrivloom::allCommandItems();
+    expected.push_back(CommandPickerWindowController::sources().services().front());
+    expected.push_back(CommandPickerWindowController::sources().scripts().front());
+    ASSERT_TRUE(palette->sortedItems);
+    EXPECT_EQ(*palette->sortedItems, expected);
+    EXPECT_EQ(rows(), int(expected.size()));
+    EXPECT_EQ(palette->searchField()->placeholderText(), QStringLiteral("Search for Command or Script..."));
+}
+
+TEST_F(CommandPaletteTest, OrdersByRunCountAndKeepsCatalogueOrderAmongEqualCounts) {
+    const std::vector<CommandItem> catalogue = scrivloom::allCommandItems();
+    ASSERT_GE(catalogue.size(), 6u);
+    // Two pairs of equal counts, each pair given in reverse catalogue order.
+    setRunCount(catalogue[5].selector, 4);
+    setRunCount(catalogue[2].selector, 4);
+    setRunCount(catalogue[4].selector, 9);
+    setRunCount(catalogue[3].selector, 1);
+    setRunCount(catalogue[1].selector, 1);
+    open();
+    const std::vector<QString> order = names(*palette->sortedItems);
+    const std::vector<QString> top(order.begin(), order.begin() + 6);
+    EXPECT_EQ(top, (std::vector<QString>{catalogue[4].name, catalogue[2].name, catalogue[5].name,
+                                         catalogue[1].name, catalogue[3].name, catalogue[0].name}));
+    EXPECT_EQ(rowTitle(0), catalogue[4].name);
+}
+
+TEST_F(CommandPaletteTest, TypingNarrowsTheRowsAndHighlightsOnlyContiguousMatches) {
+    open();
+    type(palette->searchField(), QStringLiteral("tws"));
+    EXPECT_EQ(palette->filter(), QStringLiteral("tws"));
+    const auto& kept = palette->filteredItems();
+    ASSERT_NE(std::find_if(kept.begin(), kept.end(),
+                           [](const CommandItem& i) { return i.name == "Trim Whitespace"; }),
+              kept.end());
+    EXPECT_EQ(palette->tableView()->selectedRow(), 0);
+
+    palette->searchField()->clear();
+    type(palette->searchField(), QStringLiteral("white"));
+    for (int row = 0; row < rows(); ++row) {
+        EXPECT_TRUE(rowTitle(row).contains(QStringLiteral("white"), Qt::CaseInsensitive))
+            << rowTitle(row).toStdString();
+    }
+    ASSERT_GT(rows(), 0);
+    EXPECT_EQ(highlightedPart(scrivloom::styledPaletteTitle(QStringLiteral("Trim Whitespace"),
+                                                            palette->searchField()->text())),
+              QStringLiteral("White"));
+}
+
+TEST_F(CommandPaletteTest, AQueryOfSpacesShowsEveryRow) {
+    open();
+    const int all = rows();
+    type(palette->searchField(), QStringLiteral("   "));
+    EXPECT_FALSE(palette->filter());
+    EXPECT_EQ(rows(), all);
+}
+
+TEST_F(CommandPaletteTest, ReturnWithoutSelectionPicksTheFirstRow) {
+    open();
+    type(palette->searchField(), QStringLiteral("white"));
+    const CommandItem first = palette->filteredItems().front();
+    palette->tableView()->selectRow(-1);
+    sendKey(palette->searchField(), Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks.front(), first);
+    EXPECT_FALSE(palette->isVisible());
+}
+
+TEST_F(CommandPaletteTest, ReturnOnAnEmptyListOnlyCloses) {
+    open();
+    type(palette->searchField(), QStringLiteral("zzzzqqq"));
+    EXPECT_EQ(rows(), 0);
+    sendKey(palette->searchField(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(picks.empty());
+    EXPECT_FALSE(palette->isVisible());
+}
+
+TEST_F(CommandPaletteTest, ReturnAndDoubleClickInTheTablePickTheSelectedRow) {
+    open();
+    const std::vector<CommandItem> items = palette->filteredItems();
+    sendKey(palette->searchField(), Qt::Key_Down);
+    EXPECT_TRUE(palette->tableView()->hasFocus());
+    palette->tableView()->selectRow(2);
+    sendKey(palette->tableView(), Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks.back(), items[2]);
+
+    open();
+    palette->tableView()->selectRow(3);
+    emit palette->tableView()->doubleClicked(palette->tableView()->model()->index(3, 0));
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_EQ(picks.back(), items[3]);
+}
+
+TEST_F(CommandPaletteTest, UpOnTheFirstRowReturnsToTheSearchField) {
+    open();
+    sendKey(palette->searchField(), Qt::Key_Down);
+    ASSERT_TRUE(palette->tableView()->hasFocus());
+    palette->tableView()->selectRow(1);
+    sendKey(palette->tableView(), Qt::Key_Up);
+    EXPECT_FALSE(palette->tableView()->onTopRow);
+    EXPECT_TRUE(palette->tableView()->hasFocus());
+    EXPECT_EQ(palette->tableView()->selectedRow(), 0);
+    sendKey(palette->tableView(), Qt::Key_Up);
+    EXPECT_TRUE(palette->tableView()->onTopRow);
+    EXPECT_TRUE(palette->searchField()->hasFocus());
+}
+
+TEST_F(CommandPaletteTest, LosingFocusClosesWithoutAPick) {
+    open();
+    ASSERT_TRUE(palette->isActiveWindow());
+    QWidget other;
+    other.show();
+    activate(other);
+    EXPECT_FALSE(palette->isVisible());
+    EXPECT_TRUE(picks.empty());
+}
+
+TEST_F(CommandPaletteTest, TheSearchSurvivesClosingAndReopening) {
+    open();
+    type(palette->searchField(), QStringLiteral("white"));
+    const int narrowed = rows();
+    palette->close();
+    open();
+    EXPECT_EQ(palette->searchField()->text(), QStringLiteral("white"));
+    EXPECT_EQ(palette->filter(), QStringLiteral("white"));
+    EXPECT_EQ(rows(), narrowed);
+}
+
+TEST_F(CommandPaletteTest, ScriptsOnlyListsScriptsUnderItsOwnPlaceholder) {
+    CommandPickerWindowController::sources().services = [] {
+        return std::vector<CommandItem>{
+            {"Make Sticky", "RunThirdPartyService:", 0, std::nullopt, "service-Make Sticky"}};
+    };
+    CommandPickerWindowController::sources().scripts = [] {
+        return std::vector<CommandItem>{
+            {"tidy", "runScriptTuple:", 0, QStringLiteral("JSFile"), "scripttidy"},
+            {"shout", "runScriptTuple:", 0, QStringLiteral("JSFile"), "scriptshout"}};
+    };
+    palette = std::make_unique<CommandPickerWindowController>();
+    palette->onlyShowScripts = true;
+    open();
+    EXPECT_EQ(names(*palette->sortedItems), (std::vector<QString>{"tidy", "shout"}));
+    EXPECT_EQ(palette->searchField()->placeholderText(), QStringLiteral("Search for Script..."));
+}
+
+TEST_F(CommandPaletteTest, APickGoesToTheNewNodeCallbackOnlyUntilTheNextOpening) {
+    open();
+    palette->pipelineWindowIsFrontmost = true;
+    palette->chooseSelectedItem();
+    EXPECT_EQ(nodePicks.size(), 1u);
+    EXPECT_TRUE(picks.empty());
+    open();
+    palette->chooseSelectedItem();
+    EXPECT_EQ(nodePicks.size(), 1u);
+    EXPECT_EQ(picks.size(), 1u);
+}
+
+TEST_F(CommandPaletteTest, AMenuPickRunsThePickedCommandOnTheNote) {
+    editor.setText(QStringLiteral("Shout"));
+    ASSERT_TRUE(delegate->perform("quickCommand:"));
+    CommandPickerWindowController& shown = delegate->commandPickerWindowController();
+    EXPECT_TRUE(shown.isVisible());
+    type(shown.searchField(), QStringLiteral("lowercase"));
+    const std::vector<CommandItem> kept = shown.filteredItems();
+    const auto lowercase = std::find_if(kept.begin(), kept.end(),
+                                        [](const CommandItem& i) { return i.selector == "Lowercase:"; });
+    ASSERT_NE(lowercase, kept.end());
+    shown.tableView()->selectRow(int(lowercase - kept.begin()));
+    shown.chooseSelectedItem();
+    EXPECT_FALSE(shown.isVisible());
+    ASSERT_TRUE(delegate->theCommandTuple);
+    EXPECT_EQ(*delegate->theCommandTuple, *lowercase);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.string(), QStringLiteral("shout"));
+}
+
+TEST_F(CommandPaletteTest, ScreenshotOfTheOpenPaletteWithAHighlightedMatch) {
+    open();
+    type(palette->searchField(), QStringLiteral("white"));
+    const QImage shot = palette->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QStringLiteral(SCRIVLOOM_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/command-palette.png")));
+}
+
+}  // namespace
