@@ -37,6 +37,8 @@ public:
 // themselves: the caller ends it through ShellServices::endSheet.
 class InputWindowController {
 public:
+    virtual ~InputWindowController() = default;
+
     std::optional<QString> title;
     QString defaultInput;
     // Masks what is typed (passwords); the answer is never stored by the sheet.
@@ -44,6 +46,10 @@ public:
     std::function<void(std::optional<QString> input)> didOK;
     std::function<void()> didCancel;
 };
+
+// The multi-line prompt sheet: the same fields, with an input that takes
+// line breaks as typed.
+class LargeInputWindowController : public InputWindowController {};
 
 // The front editor as commands see it.
 class FrontEditor {

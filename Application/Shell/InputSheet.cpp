@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,10 +17,17 @@ InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* w
     if (prompt->title) {
         layout->addWidget(new QLabel(*prompt->title, this));
     }
-    field_ = new QLineEdit(prompt->defaultInput, this);
-    field_->setEchoMode(prompt->isSecure ? QLineEdit::Password : QLineEdit::Normal);
-    field_->setMinimumWidth(320);
-    layout->addWidget(field_);
+    if (dynamic_cast<LargeInputWindowController*>(prompt.get()) != nullptr) {
+        textView_ = new QPlainTextEdit(prompt->defaultInput, this);
+        textView_->setMinimumSize(420, 200);
+        layout->addWidget(textView_);
+        textView_->setFocus();
+    } else {
+        field_ = new QLineEdit(prompt->defaultInput, this);
+        field_->setEchoMode(prompt->isSecure ? QLineEdit::Password : QLineEdit::Normal);
+        field_->setMinimumWidth(320);
+        layout->addWidget(field_);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
     connect(buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, &InputSheet::pressOK);
@@ -28,16 +36,20 @@ InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* w
 }
 
 QString InputSheet::input() const {
-    return field_->text();
+    return textView_ != nullptr ? textView_->toPlainText() : field_->text();
 }
 
 void InputSheet::setInput(const QString& text) {
-    field_->setText(text);
+    if (textView_ != nullptr) {
+        textView_->setPlainText(text);
+    } else {
+        field_->setText(text);
+    }
 }
 
 void InputSheet::pressOK() {
     if (auto prompt = prompt_.lock(); prompt && prompt->didOK) {
-        prompt->didOK(field_->text());
+        prompt->didOK(input());
     }
 }
 

@@ -6,12 +6,14 @@
 #include "Application/Commands/ShellServices.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace scrivloom {
 
-// The single-line prompt shown as a sheet: window-modal on the editor's
-// window, with the prompt's title, a text field holding the default input
-// (masked for secrets) and OK and Cancel. The buttons only call the prompt's
+// A prompt shown as a sheet: window-modal on the editor's window, with the
+// prompt's title, an input holding the default text and OK and Cancel. The
+// input is a single-line field (masked for secrets), or a multi-line text
+// view for a LargeInputWindowController. The buttons only call the prompt's
 // callbacks; the prompt ends the sheet itself (close()).
 class InputSheet : public QDialog {
     Q_OBJECT
@@ -34,6 +36,7 @@ protected:
 private:
     std::weak_ptr<InputWindowController> prompt_;
     QLineEdit* field_ = nullptr;
+    QPlainTextEdit* textView_ = nullptr;
 };
 
 }  // namespace scrivloom
