@@ -130,22 +130,38 @@ void EditorModel::showTemporaryText(const Command::RevertInfo& entry) {
     if (!backupTextBeforeTemp_) {
         backupTextBeforeTemp_ = surface_->wholeText();
     }
+    // Each preview replaces the one before it, so at most one preview step
+    // is ever on the undo history, and it is the latest.
+    if (temporaryText_) {
+        surface_->undoReplacement();
+    }
     surface_->setPreviewAppearance(true);
     temporaryText_ = entry.text.value_or(QString());
     surface_->replaceAllText(*temporaryText_);
     surface_->refreshHighlighting();
 }
 
+void EditorModel::endPreview() {
+    if (temporaryText_) {
+        surface_->undoReplacement();
+    }
+    surface_->setPreviewAppearance(false);
+    temporaryText_.reset();
+}
+
 void EditorModel::revertTemporaryText() {
     if (surface_ == nullptr) {
         return;
     }
-    surface_->setPreviewAppearance(false);
-    if (backupTextBeforeTemp_) {
+    const bool previewing = temporaryText_.has_value();
+    endPreview();
+    // A text fetched by sync during the preview is the note now.
+    if (backupTextBeforeTemp_ && (!previewing || surface_->wholeText() != *backupTextBeforeTemp_)) {
         surface_->replaceAllText(*backupTextBeforeTemp_);
+    }
+    if (backupTextBeforeTemp_) {
         surface_->refreshHighlighting();
     }
-    temporaryText_.reset();
     backupTextBeforeTemp_.reset();
 }
 
@@ -153,9 +169,10 @@ void EditorModel::restoreText(const Command::RevertInfo& entry) {
     if (surface_ == nullptr) {
         return;
     }
-    surface_->setPreviewAppearance(false);
-    temporaryText_.reset();
+    endPreview();
     backupTextBeforeTemp_.reset();
+    // One undoable edit from the note as it was to the entry's text, saved
+    // like typing.
     surface_->replaceAllText(entry.text.value_or(QString()));
     surface_->refreshHighlighting();
 }

@@ -24,6 +24,9 @@ public:
     // Replaces the whole text through the editing path; the surface reports
     // the change back with EditorModel::textDidChange, as typing does.
     virtual void replaceAllText(const QString& text) = 0;
+    // Takes back the latest replaceAllText and leaves nothing to redo, so a
+    // preview leaves no step in the undo history.
+    virtual void undoReplacement() = 0;
     virtual void refreshHighlighting() = 0;
     // Hands `text` to the statistics panel and asks it to refresh.
     virtual void showStatistics(const QString& text) = 0;
@@ -97,6 +100,8 @@ public:
 
 private:
     EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote);
+    // Takes the preview's step back off the text, if one is shown.
+    void endPreview();
     void scheduleSave();
     void save();
     std::weak_ptr<EditorModel> weak() { return weak_from_this(); }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -118,7 +119,17 @@ TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {
+    undoStepsBeforeReplacement_ = textView_->document()->availableUndoSteps();
     textView_->replaceAllText(text);
+}
+
+void TextEditorViewController::undoReplacement() {
+    // Typing after the replacement (during a preview) goes with it.
+    QTextDocument* document = textView_->document();
+    while (document->isUndoAvailable() && document->availableUndoSteps() > undoStepsBeforeReplacement_) {
+        document->undo();
+    }
+    document->clearUndoRedoStacks(QTextDocument::RedoStack);
 }
 
 platform::TextRange TextEditorViewController::selectedRange() const {

@@ -67,6 +67,7 @@ public:
     void insertText(const QString& text, platform::TextRange range);
     // Replaces the whole text the same way.
     void replaceAllText(const QString& text) override;
+    void undoReplacement() override;
 
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);
@@ -128,6 +129,8 @@ private:
     std::shared_ptr<EditorModel> model_;
     std::shared_ptr<Transcriber> transcriber_;
     bool inverted_ = false;
+    // The undo history's length before the latest replaceAllText.
+    int undoStepsBeforeReplacement_ = 0;
 };
 
 }  // namespace scrivloom

@@ -6,11 +6,13 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
+#include "Application/Shell/WindowViews.h"
 
 namespace scrivloom {
 
 MainWindow::MainWindow(AppDelegate& delegate)
     : delegate_(delegate), window_(std::make_unique<WindowController>()) {
+    installWindowViews(delegate_);
     editor_ = new TextEditorViewController(*this, DataHelper::shared());
     info_ = new NoteInfoViewController;
     editor_->setNoteInfoViewController(info_);

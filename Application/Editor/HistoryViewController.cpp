@@ -1,0 +1,90 @@
+#include "Application/Editor/HistoryViewController.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Application/Editor/HistoryCell.h"
+#include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/TextEditorViewController.h"
+
+namespace scrivloom {
+
+HistoryViewController::HistoryViewController(std::function<TextEditorViewController*()> frontEditor,
+                                             QWidget* parent)
+    : QWidget(parent), frontEditor_(std::move(frontEditor)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tableView_ = new QListWidget(this);
+    tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableView_->setMinimumSize(320, 360);
+    layout->addWidget(tableView_);
+    connect(tableView_, &QListWidget::itemSelectionChanged, this,
+            &HistoryViewController::tableViewSelectionDidChange);
+}
+
+void HistoryViewController::viewWillAppear() {
+    didRestore_ = false;
+    sortedReverts_ = commandHistory();
+    std::stable_sort(
+        sortedReverts_.begin(), sortedReverts_.end(),
+        [](const Command::RevertInfo& a, const Command::RevertInfo& b) { return a.date > b.date; });
+    const QSignalBlocker quiet(tableView_);
+    tableView_->clear();
+    for (const Command::RevertInfo& entry : sortedReverts_) {
+        auto* cell = new HistoryCell;
+        cell->configure(entry);
+        cell->didRestore = [this](const Command::RevertInfo& restored) { restore(restored); };
+        auto* row = new QListWidgetItem(tableView_);
+        row->setSizeHint(cell->sizeHint());
+        tableView_->setItemWidget(row, cell);
+    }
+}
+
+void HistoryViewController::viewWillDisappear() {
+    if (didRestore_) {
+        return;
+    }
+    if (TextEditorViewController* editor = frontEditor_()) {
+        editor->revertTemporaryText();
+    }
+}
+
+void HistoryViewController::restore(const Command::RevertInfo& entry) {
+    TextEditorViewController* editor = frontEditor_();
+    if (editor == nullptr || !entry.text) {
+        return;
+    }
+    editor->restoreText(entry);
+    didRestore_ = true;
+    if (window() != this) {
+        window()->hide();
+    }
+}
+
+void HistoryViewController::showEvent(QShowEvent* event) {
+    viewWillAppear();
+    QWidget::showEvent(event);
+}
+
+void HistoryViewController::hideEvent(QHideEvent* event) {
+    viewWillDisappear();
+    QWidget::hideEvent(event);
+}
+
+void HistoryViewController::tableViewSelectionDidChange() {
+    const int row = tableView_->currentRow();
+    if (row < 0 || row >= int(sortedReverts_.size()) || !tableView_->currentItem()->isSelected()) {
+        return;
+    }
+    const Command::RevertInfo& entry = sortedReverts_[std::size_t(row)];
+    // A run without text left nothing that could be put back.
+    if (!entry.text) {
+        return;
+    }
+    if (TextEditorViewController* editor = frontEditor_()) {
+        editor->showTemporaryText(entry);
+    }
+}
+
+}  // namespace scrivloom

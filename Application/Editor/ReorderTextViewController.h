@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QListView;
+
+namespace scrivloom {
+
+class ReorderTableModel;
+
+// The paragraph-rearranging table laid over the editor: one row per
+// paragraph of the note, dragged into a new order. Nothing reaches the note
+// until the window writes paragraphs() back. Main thread only.
+class ReorderTextViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    // The drag's data type: a row number, meaningful only to the table that
+    // started the drag, so a drop from another program is never taken as a row.
+    static const QString kRowMimeType;
+
+    explicit ReorderTextViewController(QWidget* parent = nullptr);
+    ~ReorderTextViewController() override;
+
+    QListView* tableView() const { return tableView_; }
+
+    // The paragraphs, each with its own line ending (the last one of a note
+    // that does not end with a line break has none).
+    void setParagraphs(const QStringList& paragraphs);
+    // The paragraphs in their current order. Every one but the last ends with
+    // a line break, and the last ends as the note's last paragraph did, so
+    // joining them never runs two paragraphs into one line.
+    const QStringList& paragraphs() const { return paragraphs_; }
+    void reloadData();
+
+    // The row a drag started from; kept after the drop.
+    std::optional<int> draggedRowStartIndex;
+
+    // A drag of `row` starts.
+    void pasteboardWriterForRow(int row);
+    // The dragged row dropped into the gap before row `to` (the number of
+    // rows: after the last). False, changing nothing, without a drag of a
+    // row that the list has.
+    bool acceptDrop(int to);
+
+private:
+    // The line break the note uses, given to a paragraph that had none when
+    // it moves above another one.
+    QString lineBreak() const;
+
+    QListView* tableView_ = nullptr;
+    ReorderTableModel* model_ = nullptr;
+    QStringList paragraphs_;
+    bool lastEndsWithBreak_ = false;
+};
+
+}  // namespace scrivloom

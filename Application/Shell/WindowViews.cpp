@@ -1,0 +1,55 @@
+#include "Application/Shell/WindowViews.h"
+
+#include <QPointer>
+
+#include "Application/Editor/HistoryViewController.h"
+#include "Application/Editor/ReorderTextViewController.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/NoteEditorAccess.h"
+#include "Application/Shell/WindowController.h"
+
+namespace scrivloom {
+
+namespace {
+
+// The rearranging table as the window drives it. The table belongs to this
+// object until the window lays it over the editor; then the editor's view
+// owns it.
+class ReorderTextRearranging : public ParagraphRearranging {
+public:
+    ReorderTextRearranging() : controller_(new ReorderTextViewController) {}
+    ~ReorderTextRearranging() override {
+        if (controller_ && controller_->parent() == nullptr) {
+            delete controller_.data();
+        }
+    }
+
+    QWidget* view() override { return controller_; }
+    void setParagraphs(const QStringList& paragraphs) override { controller_->setParagraphs(paragraphs); }
+    QStringList paragraphs() const override { return controller_->paragraphs(); }
+    void reloadData() override { controller_->reloadData(); }
+
+private:
+    QPointer<ReorderTextViewController> controller_;
+};
+
+}  // namespace
+
+TextEditorViewController* frontTextEditor(AppDelegate* delegate) {
+    if (delegate == nullptr) {
+        return nullptr;
+    }
+    auto* access = dynamic_cast<NoteEditorAccess*>(delegate->currentTextEditorViewController());
+    return access != nullptr ? access->controller() : nullptr;
+}
+
+void installWindowViews(AppDelegate& delegate) {
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    WindowViewFactories& factories = WindowController::viewFactories();
+    factories.makeReorderTextViewController = [] { return std::make_unique<ReorderTextRearranging>(); };
+    factories.makeHistoryViewController = [weakDelegate]() -> QWidget* {
+        return new HistoryViewController([weakDelegate] { return frontTextEditor(weakDelegate.data()); });
+    };
+}
+
+}  // namespace scrivloom

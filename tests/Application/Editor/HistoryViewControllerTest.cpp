@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "Application/Editor/HistoryCell.h"
+#include "Application/Editor/HistoryViewController.h"
+#include "tests/Application/Editor/EditorFixture.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+using scrivloom::Command;
+using scrivloom::HistoryCell;
+using scrivloom::HistoryViewController;
+
+// The history as three runs would leave it: "The Beginning", a finished
+// run, and a run that failed (no text).
+class HistoryListTest : public editor_test::EditorTest {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        scrivloom::commandHistory() = {
+            {QStringLiteral("The Beginning"), start, QStringLiteral("the note"), true, 1},
+            {QStringLiteral("Uppercase"), start.addSecs(1), QStringLiteral("THE NOTE"), true, 2},
+            {QStringLiteral("Encrypt with Password..."), start.addSecs(2), std::nullopt, false, 3},
+        };
+        makeEditor(QStringLiteral("the note"));
+        list = std::make_unique<HistoryViewController>([this] { return editor.get(); });
+        popup = std::make_unique<QWidget>(nullptr, Qt::Popup);
+        list->setParent(popup.get());
+    }
+    void TearDown() override {
+        list.reset();
+        popup.reset();
+        support::resetCommandState();
+    }
+
+    void select(int row) { list->tableView()->setCurrentRow(row); }
+    HistoryCell* cell(int row) {
+        return qobject_cast<HistoryCell*>(list->tableView()->itemWidget(list->tableView()->item(row)));
+    }
+    QString text() { return view().string(); }
+
+    std::unique_ptr<QWidget> popup;
+    std::unique_ptr<HistoryViewController> list;
+};
+
+TEST_F(HistoryListTest, ShowsTheRunsNewestFirstAndOnlyEntriesWithTextCanBeRestored) {
+    popup->show();
+    ASSERT_EQ(list->tableView()->count(), 3);
+    const QString names[] = {"Encrypt with Password...", "Uppercase", "The Beginning"};
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_NE(cell(row), nullptr);
+        EXPECT_EQ(cell(row)->nameTextField->text(), names[row]);
+        EXPECT_FALSE(cell(row)->dateTextField->text().isEmpty());
+        EXPECT_TRUE(cell(row)->succesTextField->text().isEmpty());
+    }
+    EXPECT_FALSE(cell(0)->restoreButton->isEnabled());
+    EXPECT_TRUE(cell(1)->restoreButton->isEnabled());
+}
+
+TEST_F(HistoryListTest, PreviewsAndClosingWithoutRestoreBringBackTheNote) {
+    popup->show();
+    select(1);
+    EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
+    select(2);
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    select(1);
+    popup->hide();
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_FALSE(view().document()->isUndoAvailable()) << "a preview left a step in the undo history";
+}
+
+TEST_F(HistoryListTest, AnEntryWithoutTextIsNotPreviewed) {
+    popup->show();
+    select(0);
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    EXPECT_FALSE(editor->temporaryText());
+    cell(0)->restoreSnapshot();
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    EXPECT_TRUE(popup->isVisible());
+}
+
+TEST_F(HistoryListTest, PreviewRestoreAndUndoRoundTrip) {
+    popup->show();
+    select(2);
+    select(1);
+    cell(1)->restoreButton->click();
+    EXPECT_FALSE(popup->isVisible()) << "restoring closes the list";
+    EXPECT_TRUE(list->didRestore());
+    EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
+    EXPECT_TRUE(editor->isDirty());
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("THE NOTE"));
+
+    view().document()->undo();
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    EXPECT_FALSE(view().document()->isUndoAvailable()) << "one undo takes the restore back entirely";
+    view().document()->redo();
+    EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
+}
+
+TEST_F(HistoryListTest, AfterARestoreALaterPreviewIsTakenBackOnClosing) {
+    popup->show();
+    cell(1)->restoreSnapshot();
+    EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
+    popup->show();
+    EXPECT_FALSE(list->didRestore());
+    select(2);
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    popup->hide();
+    EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
+}
+
+TEST_F(HistoryListTest, ARunFinishingWhileTheListIsOpenAppearsAtTheNextOpening) {
+    popup->show();
+    scrivloom::commandHistory().push_back({QStringLiteral("Lowercase"),
+                                           QDateTime::currentDateTimeUtc().addSecs(5), QStringLiteral("x"),
+                                           true, 4});
+    EXPECT_EQ(list->tableView()->count(), 3);
+    popup->hide();
+    popup->show();
+    EXPECT_EQ(list->tableView()->count(), 4);
+    EXPECT_EQ(cell(0)->nameTextField->text(), QStringLiteral("Lowercase"));
+}
+
+TEST_F(HistoryListTest, WithoutAnEditorNothingChanges) {
+    HistoryViewController lonely([] { return nullptr; });
+    lonely.show();
+    lonely.tableView()->setCurrentRow(1);
+    lonely.restore(scrivloom::commandHistory()[1]);
+    lonely.hide();
+    EXPECT_FALSE(lonely.didRestore());
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+}
+
+}  // namespace

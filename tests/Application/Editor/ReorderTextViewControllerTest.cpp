@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QMimeData>
+#include <memory>
+
+#include "Application/Editor/ReorderTextViewController.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace {
+
+using scrivloom::ReorderTextViewController;
+
+// Splits as the window does: each paragraph keeps its own break.
+QStringList paragraphsOf(const QString& text) {
+    QStringList paragraphs;
+    qsizetype start = 0;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == u'\n') {
+            paragraphs.append(text.mid(start, index + 1 - start));
+            start = index + 1;
+        }
+    }
+    if (start < text.size()) {
+        paragraphs.append(text.mid(start));
+    }
+    return paragraphs;
+}
+
+// Drags row `from` through the table's own model into the gap before `to`.
+bool drag(ReorderTextViewController& table, int from, int to) {
+    QAbstractItemModel* model = table.tableView()->model();
+    std::unique_ptr<QMimeData> data(model->mimeData({model->index(from, 0)}));
+    if (!model->canDropMimeData(data.get(), Qt::MoveAction, to, 0, QModelIndex())) {
+        return false;
+    }
+    return model->dropMimeData(data.get(), Qt::MoveAction, to, 0, QModelIndex());
+}
+
+QString rearranged(const QString& text, int from, int to) {
+    ReorderTextViewController table;
+    table.setParagraphs(paragraphsOf(text));
+    table.reloadData();
+    EXPECT_TRUE(drag(table, from, to));
+    return table.paragraphs().join(QString());
+}
+
+TEST(ReorderText, RowsShowTheParagraphsWithoutTheirLineEndings) {
+    ReorderTextViewController table;
+    table.setParagraphs({"one\n", "two\r\n", "three"});
+    table.reloadData();
+    QAbstractItemModel* model = table.tableView()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("one"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("two"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("three"));
+}
+
+TEST(ReorderText, DraggingRowsGivesTheNewOrderWithoutMergingLines) {
+    struct Case {
+        const char* text;
+        int from;
+        int to;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a\nb\nc", 0, 3, "b\nc\na"},
+        {"a\nb\nc", 2, 0, "c\na\nb"},
+        {"a\nb", 1, 0, "b\na"},
+        {"a\nb\nc\n", 0, 3, "b\nc\na\n"},
+        {"a\r\nb", 1, 0, "b\r\na"},
+        // The gaps right above and below a row leave the order as it was.
+        {"a\nb\nc", 1, 1, "a\nb\nc"},
+        {"a\nb\nc", 1, 2, "a\nb\nc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rearranged(QString::fromLatin1(c.text), c.from, c.to), QString::fromLatin1(c.result))
+            << c.text << " " << c.from << " -> " << c.to;
+    }
+}
+
+TEST(ReorderText, DropsOntoARowAreNotOffered) {
+    ReorderTextViewController table;
+    table.setParagraphs({"a\n", "b\n", "c"});
+    QAbstractItemModel* model = table.tableView()->model();
+    std::unique_ptr<QMimeData> data(model->mimeData({model->index(0, 0)}));
+    EXPECT_FALSE(model->canDropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(1, 0)));
+    EXPECT_FALSE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(1, 0)));
+    EXPECT_EQ(table.paragraphs(), (QStringList{"a\n", "b\n", "c"}));
+}
+
+TEST(ReorderText, TextDraggedInFromAnotherProgramIsRefused) {
+    ReorderTextViewController table;
+    table.setParagraphs({"a\n", "b\n", "c"});
+    QAbstractItemModel* model = table.tableView()->model();
+    QMimeData outside;
+    outside.setText(QStringLiteral("0"));
+    EXPECT_FALSE(model->canDropMimeData(&outside, Qt::MoveAction, 3, 0, QModelIndex()));
+    EXPECT_FALSE(model->dropMimeData(&outside, Qt::MoveAction, 3, 0, QModelIndex()));
+    // Even one that imitates our own type, when no row of this table was dragged.
+    QMimeData imitation;
+    imitation.setData(ReorderTextViewController::kRowMimeType, "0");
+    EXPECT_FALSE(model->dropMimeData(&imitation, Qt::MoveAction, 3, 0, QModelIndex()));
+    EXPECT_FALSE(table.acceptDrop(3));
+    EXPECT_EQ(table.paragraphs(), (QStringList{"a\n", "b\n", "c"}));
+}
+
+TEST(ReorderText, ARememberedRowTheNewListLacksIsRefused) {
+    ReorderTextViewController table;
+    table.setParagraphs({"a\n", "b\n", "c"});
+    table.pasteboardWriterForRow(2);
+    table.setParagraphs({"a\n", "b"});
+    EXPECT_FALSE(table.acceptDrop(0));
+    EXPECT_EQ(table.paragraphs(), (QStringList{"a\n", "b"}));
+}
+
+TEST(ReorderText, TheNoWrapSettingClipsRowsToOneLine) {
+    auto& defaults = platform::UserDefaults::standard();
+    ReorderTextViewController table;
+    table.setParagraphs({QString(400, u'w') + "\n", "b"});
+    defaults.setBool(true, "doesNotWrapLines");
+    table.reloadData();
+    EXPECT_FALSE(table.tableView()->wordWrap());
+    defaults.removeObject("doesNotWrapLines");
+    table.reloadData();
+    EXPECT_TRUE(table.tableView()->wordWrap());
+}
+
+}  // namespace
