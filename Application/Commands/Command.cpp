@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -69,15 +70,42 @@ void Command::runIdentity(Completion completion) {
     }
 }
 
-void Command::willRun() {
+void recordFirstHistoryEntry(const QString& text) {
     auto& history = commandHistory();
-    // The first entry keeps the input as it was before any command changed it.
     if (history.empty()) {
         history.push_back({kFirstEntryName, QDateTime::currentDateTime(), text, true, nextEntryID()});
     }
+}
+
+void trimCommandHistory() {
+    auto& history = commandHistory();
+    const auto bytes = [](const Command::RevertInfo& entry) {
+        return entry.text ? std::size_t(entry.text->size()) * sizeof(char16_t) : std::size_t{0};
+    };
+    std::size_t textBytes = 0;
+    for (const Command::RevertInfo& entry : history) {
+        textBytes += bytes(entry);
+    }
+    const auto first =
+        history.begin() + (!history.empty() && history.front().name == kFirstEntryName ? 1 : 0);
+    auto last = first;
+    std::size_t kept = std::size_t(history.end() - first);
+    while (last != history.end() && (kept > kMaxHistoryEntries || textBytes > kMaxHistoryTextBytes)) {
+        textBytes -= bytes(*last);
+        --kept;
+        ++last;
+    }
+    history.erase(first, last);
+}
+
+void Command::willRun() {
+    // The first entry keeps the input as it was before any command changed it.
+    recordFirstHistoryEntry(text);
     // The title, not the Service name: the history shows what the user chose.
     placeholderEntryID = nextEntryID();
-    history.push_back({name(), QDateTime::currentDateTime(), std::nullopt, false, *placeholderEntryID});
+    commandHistory().push_back(
+        {name(), QDateTime::currentDateTime(), std::nullopt, false, *placeholderEntryID});
+    trimCommandHistory();
     incrementRunCount();
     GlobalSpinner::start(startSpinnerImmediately);
     if (auto* shell = ShellServices::current()) {

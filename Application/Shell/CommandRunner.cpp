@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
@@ -40,6 +41,9 @@ AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {
             if (selection.length >= 1 && selection.location >= 0 &&
                 selection.end() <= run.noteAtStart->size()) {
                 run.range = selection;
+                // The first entry of the history is the whole note, even
+                // when the first run only gets a selection of it.
+                recordFirstHistoryEntry(*run.noteAtStart);
             }
         }
     }

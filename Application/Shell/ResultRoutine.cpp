@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -24,6 +25,7 @@ void completeHistoryEntry(std::uint64_t entryID, const std::optional<QString>& o
     if (entry != history.end()) {
         entry->text = output;
         entry->success = success;
+        trimCommandHistory();
     }
 }
 
@@ -115,6 +117,12 @@ void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& argumen
         applyResultToSelection(*arguments.output, *run.range);
     } else {
         applyResultToText(*arguments.output);
+    }
+    // Restoring the entry brings back the whole note as the run left it:
+    // the output alone is only the selection's part, or only what was
+    // inserted.
+    if (editor != nullptr && defaultAction() != 1 && run.command && run.command->placeholderEntryID) {
+        completeHistoryEntry(*run.command->placeholderEntryID, editor->string(), true);
     }
 }
 

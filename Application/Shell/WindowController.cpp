@@ -199,7 +199,9 @@ void WindowController::showHistory(QWidget* sender) {
         auto* layout = new QVBoxLayout(historyPopover_);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    historyPopover_->layout()->addWidget(historyViewController_);
+    if (historyViewController_->parentWidget() != historyPopover_) {
+        historyPopover_->layout()->addWidget(historyViewController_);
+    }
     historyPopover_->adjustSize();
     historyPopover_->move(button->mapToGlobal(QPoint(0, button->height())));
     historyPopover_->show();

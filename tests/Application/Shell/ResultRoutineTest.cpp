@@ -40,9 +40,9 @@ void PrintTo(const ResultCase& c, std::ostream* out) {
 // clang-format off
 const ResultCase kCases[] = {
     {"selection replaced", "one two three", 4, 3, 0, "TWO", true, CompletionKind::SuccessOnly, false, false,
-     "one TWO three", std::nullopt, 1, std::nullopt, false, "TWO", true},
+     "one TWO three", std::nullopt, 1, std::nullopt, false, "one TWO three", true},
     {"unset action replaces", "one two three", 4, 3, -1, "TWO", true, CompletionKind::SuccessOnly, false, false,
-     "one TWO three", std::nullopt, 1, std::nullopt, false, "TWO", true},
+     "one TWO three", std::nullopt, 1, std::nullopt, false, "one TWO three", true},
     {"whole note replaced", "b\na", 0, 0, 0, "a\nb", true, CompletionKind::SuccessOnly, false, false,
      "a\nb", std::nullopt, 1, std::nullopt, false, "a\nb", true},
     {"selection copied", "one two three", 4, 3, 1, "TWO", true, CompletionKind::SuccessOnly, false, false,
@@ -50,13 +50,15 @@ const ResultCase kCases[] = {
     {"whole note copied", "abc", 0, 0, 1, "ABC", true, CompletionKind::SuccessOnly, false, false,
      "abc", "ABC", 1, std::nullopt, false, "ABC", true},
     {"inserted after the selection without separator", "one two three", 4, 3, 2, "TWO", true,
-     CompletionKind::SuccessOnly, false, false, "one twoTWO three", std::nullopt, 1, std::nullopt, false, "TWO", true},
+     CompletionKind::SuccessOnly, false, false, "one twoTWO three", std::nullopt, 1, std::nullopt, false, "one twoTWO three",
+     true},
     {"inserted before the selection without separator", "one two three", 4, 3, 3, "TWO", true,
-     CompletionKind::SuccessOnly, false, false, "one TWOtwo three", std::nullopt, 1, std::nullopt, false, "TWO", true},
+     CompletionKind::SuccessOnly, false, false, "one TWOtwo three", std::nullopt, 1, std::nullopt, false, "one TWOtwo three",
+     true},
     {"appended to the whole note after a line feed", "abc", 0, 0, 2, "ABC", true, CompletionKind::SuccessOnly,
-     false, false, "abc\nABC", std::nullopt, 1, std::nullopt, false, "ABC", true},
+     false, false, "abc\nABC", std::nullopt, 1, std::nullopt, false, "abc\nABC", true},
     {"prepended to the whole note before a line feed", "abc", 0, 0, 3, "ABC", true, CompletionKind::SuccessOnly,
-     false, false, "ABC\nabc", std::nullopt, 1, std::nullopt, false, "ABC", true},
+     false, false, "ABC\nabc", std::nullopt, 1, std::nullopt, false, "ABC\nabc", true},
     {"unknown action reads as replace", "abc", 0, 0, 7, "ABC", true, CompletionKind::SuccessOnly, false, false,
      "ABC", std::nullopt, 1, std::nullopt, false, "ABC", true},
     {"sound effects off", "abc", 0, 0, 0, "ABC", true, CompletionKind::SuccessOnly, false, true,
@@ -127,7 +129,9 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     }
     const auto& history = scrivloom::commandHistory();
     ASSERT_EQ(history.size(), 2u);
-    EXPECT_EQ(history[0].text, c.outside ? QStringLiteral("outside text") : command->inputs.front());
+    // An editor run's entries hold the whole note, before and after, also
+    // when the run only got a selection of it.
+    EXPECT_EQ(history[0].text, c.outside ? QStringLiteral("outside text") : QString::fromUtf8(c.note));
     EXPECT_EQ(history[1].name, command->title);
     EXPECT_EQ(history[1].text,
               c.historyText ? std::optional<QString>(QString::fromUtf8(*c.historyText)) : std::nullopt);

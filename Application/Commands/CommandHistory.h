@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+namespace scrivloom {
+
+// ----- Keeping the run history (commandHistory()) bounded and whole
+
+// At most this many entries besides "The Beginning" are kept ...
+inline constexpr std::size_t kMaxHistoryEntries = 100;
+// ... holding at most this much text (UTF-16 bytes) between them.
+inline constexpr std::size_t kMaxHistoryTextBytes = std::size_t{64} * 1024 * 1024;
+
+// Adds "The Beginning" holding `text` when the history is empty; nothing
+// otherwise. The runner calls it with the whole note before a run of a
+// selection, so that the first entry brings back the note, not the selection.
+void recordFirstHistoryEntry(const QString& text);
+
+// Drops the oldest entries after "The Beginning" until the limits above hold.
+// A run whose entry was dropped finds none when it ends and leaves the history alone.
+void trimCommandHistory();
+
+}  // namespace scrivloom

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "Application/Commands/Command.h"
+#include "Application/Commands/CommandHistory.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+using scrivloom::Command;
+using scrivloom::commandHistory;
+
+class CommandHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { support::resetCommandState(); }
+    void TearDown() override { support::resetCommandState(); }
+
+    static void add(const QString& name, std::optional<QString> text) {
+        static std::uint64_t id = 1000;
+        commandHistory().push_back({name, QDateTime::currentDateTimeUtc(), std::move(text), true, ++id});
+    }
+};
+
+TEST_F(CommandHistoryTest, TheFirstEntryIsRecordedOnceWithTheTextItIsGiven) {
+    scrivloom::recordFirstHistoryEntry(QStringLiteral("the whole note"));
+    scrivloom::recordFirstHistoryEntry(QStringLiteral("a later text"));
+    ASSERT_EQ(commandHistory().size(), 1u);
+    EXPECT_EQ(commandHistory().front().name, QStringLiteral("The Beginning"));
+    EXPECT_EQ(commandHistory().front().text, QStringLiteral("the whole note"));
+}
+
+TEST_F(CommandHistoryTest, TheOldestEntriesGoFirstAndTheBeginningStays) {
+    scrivloom::recordFirstHistoryEntry(QStringLiteral("start"));
+    for (std::size_t run = 0; run < scrivloom::kMaxHistoryEntries + 5; ++run) {
+        add(QString::number(run), QStringLiteral("x"));
+    }
+    scrivloom::trimCommandHistory();
+    ASSERT_EQ(commandHistory().size(), scrivloom::kMaxHistoryEntries + 1);
+    EXPECT_EQ(commandHistory()[0].name, QStringLiteral("The Beginning"));
+    EXPECT_EQ(commandHistory()[1].name, QStringLiteral("5"));
+    EXPECT_EQ(commandHistory().back().name, QString::number(scrivloom::kMaxHistoryEntries + 4));
+}
+
+TEST_F(CommandHistoryTest, TextBeyondTheLimitDropsTheOldestEntries) {
+    scrivloom::recordFirstHistoryEntry(QStringLiteral("start"));
+    // Each entry holds a quarter of the limit (UTF-16: two bytes a
+    // character), so the four and the first entry's text are just over it.
+    const QString quarter(qsizetype(scrivloom::kMaxHistoryTextBytes / 8), u'a');
+    for (const char* name : {"one", "two", "three", "four"}) {
+        add(QString::fromLatin1(name), quarter);
+    }
+    add(QStringLiteral("failed"), std::nullopt);
+    scrivloom::trimCommandHistory();
+    std::vector<QString> names;
+    for (const Command::RevertInfo& entry : commandHistory()) {
+        names.push_back(entry.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"The Beginning", "two", "three", "four", "failed"}));
+}
+
+}  // namespace
