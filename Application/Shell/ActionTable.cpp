@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Application/AI/ParleyCommands.h"
 #include "Application/Commands/AESCommands.h"
 #include "Application/Commands/AsciiFilterCommands.h"
 #include "Application/Commands/CaseCommands.h"
@@ -39,6 +40,80 @@ Action row(const char* selector, CompletionKind kind, const char16_t* paletteNam
             menu};
 }
 
+// The languages of the translation actions, in catalogue order; Portuguese has
+// a menu action but no catalogue row.
+struct TranslationLanguage {
+    const char16_t* name;
+    bool hasCatalogueRow;
+};
+constexpr TranslationLanguage kTranslationLanguages[] = {
+    {u"Arabic", true},
+    {u"Bengali", true},
+    {u"English", true},
+    {u"Farsi", true},
+    {u"French", true},
+    {u"German", true},
+    {u"Hindi", true},
+    {u"Indonesian", true},
+    {u"Italian", true},
+    {u"Japanese", true},
+    {u"Javanese", true},
+    {u"Korean", true},
+    {u"Mandarin Chinese", true},
+    {u"Marathi", true},
+    {u"Portuguese", false},
+    {u"Punjabi", true},
+    {u"Russian", true},
+    {u"Spanish", true},
+    {u"Swahili", true},
+    {u"Tagalog", true},
+    {u"Tamil", true},
+    {u"Telugu", true},
+    {u"Thai", true},
+    {u"Turkish", true},
+    {u"Urdu", true},
+    {u"Vietnamese", true},
+};
+
+// "RunParleyTranslateToMandarinChinese:", palette name "Translate text to
+// Mandarin Chinese using AI", identity "poodle.MandarinChinese".
+Action translationRow(const TranslationLanguage& language) {
+    const QString name = QString::fromUtf16(language.name);
+    const QString word = QString(name).remove(u' ');
+    const QString title = ZParleyTranslateText(name).name();
+    return {"RunParleyTranslateTo" + word.toStdString() + ":",
+            [name] { return std::make_shared<ZParleyTranslateText>(name); },
+            CompletionKind::AlwaysQuiet,
+            language.hasCatalogueRow ? title : QString(),
+            language.hasCatalogueRow ? QStringLiteral("poodle.") + word : QString(),
+            MenuGroup::AI};
+}
+
+// The AI actions: the five prompts, then one per translation language with a
+// catalogue row, then those without one (the table lists catalogue rows first).
+std::vector<Action> withAIRows(std::vector<Action> table) {
+    table.push_back(row<ZParleySummarizeText>("RunParleySummarizeText:", CompletionKind::AlwaysQuiet,
+                                              u"Summarize text using AI", u"poodle.farce", MenuGroup::AI));
+    table.push_back(row<ZParleyImproveWriting>("RunParleyImproveWriting:", CompletionKind::AlwaysQuiet,
+                                               u"Improve your writing using AI", u"poodle.chuck",
+                                               MenuGroup::AI));
+    table.push_back(row<ZParleyFixSpellingGrammer>(
+        "RunParleyFixSpellingGrammer:", CompletionKind::AlwaysQuiet, u"Fix spelling and grammer using AI",
+        u"poodle.charlie", MenuGroup::AI));
+    table.push_back(row<ZParleyExplainText>("RunParleyExplainText:", CompletionKind::AlwaysQuiet,
+                                            u"Explain text using AI", u"poodle.horse", MenuGroup::AI));
+    table.push_back(row<ZParleyFreeform>("RunParleyFreeform:", CompletionKind::AlwaysQuiet,
+                                         u"Send text to AI", u"poodle.freeform", MenuGroup::AI));
+    for (const bool withRow : {true, false}) {
+        for (const auto& language : kTranslationLanguages) {
+            if (language.hasCatalogueRow == withRow) {
+                table.push_back(translationRow(language));
+            }
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 QString menuGroupTitle(MenuGroup group) {
@@ -59,14 +134,16 @@ QString menuGroupTitle(MenuGroup group) {
             return QStringLiteral("Wrap");
         case MenuGroup::Encode:
             return QStringLiteral("Encode");
+        case MenuGroup::AI:
+            return QStringLiteral("AI");
     }
     return {};
 }
 
 const std::vector<MenuGroup>& menuGroups() {
     static const std::vector<MenuGroup> groups = {
-        MenuGroup::Lines,   MenuGroup::Case,    MenuGroup::Whitespace, MenuGroup::Characters,
-        MenuGroup::Extract, MenuGroup::Numbers, MenuGroup::Wrap,       MenuGroup::Encode,
+        MenuGroup::Lines,   MenuGroup::Case, MenuGroup::Whitespace, MenuGroup::Characters, MenuGroup::Extract,
+        MenuGroup::Numbers, MenuGroup::Wrap, MenuGroup::Encode,     MenuGroup::AI,
     };
     return groups;
 }
@@ -74,7 +151,7 @@ const std::vector<MenuGroup>& menuGroups() {
 const std::vector<Action>& actionTable() {
     // The catalogue's order is the palette's order among commands that ran
     // equally often, and its names and identities are stored data: keep both.
-    static const std::vector<Action> table = {
+    static const std::vector<Action> textCommands = {
         row<ZTabsToSpaces>("TabsToSpaces:", CompletionKind::SuccessOnly, u"Convert Tabs to Spaces",
                            u"foxed.uranium", MenuGroup::Whitespace),
         row<ZSpacesToTabs>("SpacesToTabs:", CompletionKind::SuccessOnly, u"Convert Spaces to Tabs",
@@ -321,6 +398,7 @@ const std::vector<Action>& actionTable() {
         row<ZConvertToPlainText>("ConvertToPlainText:", CompletionKind::SuccessDecides,
                                  u"Convert to Plain Text", u"sorrel.wicket", MenuGroup::Characters),
     };
+    static const std::vector<Action> table = withAIRows(textCommands);
     return table;
 }
 

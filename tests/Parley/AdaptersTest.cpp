@@ -7,13 +7,13 @@
 #include "Parley/Parley.h"
 #include "Parley/PublisherAdapters.h"
 #include "Parley/URLSession.h"
-#include "tests/Parley/LocalService.h"
+#include "tests/support/LocalChatService.h"
 
 namespace {
 
 using namespace parley;
 using parley::testing::await;
-using parley::testing::LocalService;
+using parley::testing::LocalChatService;
 using support::LocalHttpServer;
 
 ChatQuery query() {
@@ -24,7 +24,7 @@ ChatQuery query() {
 }
 
 TEST(AsyncAdapters, ReturnTheResultOrTheErrorUnchanged) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 401, R"({"error":{"message":"No key","type":"auth"}})");
     service.answer("/v1/models", 200,
                    R"({"object":"list","data":[{"id":"a","object":"model","owned_by":"o"}]})");
@@ -55,7 +55,7 @@ TEST(AsyncAdapters, AnUnbuildableStreamEndsBeforeAnyValue) {
 }
 
 TEST(OneShotPublisher, SendsOneRequestAndGivesEverySubscriberTheSameOutcome) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 200, parley::testing::chatAnswer("Shared"));
     auto publisher = chatsPublisher(service.client(), query());
 
@@ -77,7 +77,7 @@ TEST(OneShotPublisher, SendsOneRequestAndGivesEverySubscriberTheSameOutcome) {
 }
 
 TEST(OneShotPublisher, FailsWithTheServiceError) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 401, R"({"error":{"message":"Bad key","type":"auth"}})");
     auto publisher = chatsPublisher(service.client(), query());
     std::promise<PublisherCompletion> ended;
@@ -110,7 +110,7 @@ TEST(PassthroughSubject, ForwardsOnlyToCurrentSubscribersUntilItEnds) {
 }
 
 TEST(URLSession, ATaskDoesNothingUntilResumedAndTellsAbsentFromEmptyBodies) {
-    LocalService service;
+    LocalChatService service;
     service.server().setHandler("/empty", LocalHttpServer::Reply{200, {}, ""});
     service.server().setHandler("/none", LocalHttpServer::Reply{204, {}, ""});
     const auto configuration = service.configuration();

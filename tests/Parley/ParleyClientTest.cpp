@@ -4,13 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Parley/Parley.h"
-#include "tests/Parley/LocalService.h"
+#include "tests/support/LocalChatService.h"
 
 namespace {
 
 using namespace parley;
 using parley::testing::Captured;
-using parley::testing::LocalService;
+using parley::testing::LocalChatService;
 using support::LocalHttpServer;
 
 ChatQuery helloQuery() {
@@ -25,7 +25,7 @@ constexpr const char* kUnauthorized =
     R"({"error":{"message":"Incorrect API key provided.","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})";
 
 TEST(ParleyClient, ChatSendsTheQueryWithTheServiceHeadersAndDecodesTheAnswer) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 200, parley::testing::chatAnswer("Hi there"));
     Captured<ChatResult> captured;
     service.client()->chats(helloQuery(), captured.completion());
@@ -51,7 +51,7 @@ TEST(ParleyClient, ChatSendsTheQueryWithTheServiceHeadersAndDecodesTheAnswer) {
 }
 
 TEST(ParleyClient, OrganizationTravelsInItsOwnHeader) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 200, parley::testing::chatAnswer("ok"));
     Captured<ChatResult> captured;
     service.client("org-42")->chats(helloQuery(), captured.completion());
@@ -60,7 +60,7 @@ TEST(ParleyClient, OrganizationTravelsInItsOwnHeader) {
 }
 
 TEST(ParleyClient, ModelsAndModelAreBodilessGets) {
-    LocalService service;
+    LocalChatService service;
     service.answer(
         "/v1/models", 200,
         R"({"object":"list","data":[{"id":"gpt-4","object":"model","owned_by":"system","created":1},)"
@@ -100,7 +100,7 @@ TEST(ParleyClient, AModelIdentifierStaysOnePathSegment) {
         {"../../v1/chat/completions", "/v1/models/..%2F..%2Fv1%2Fchat%2Fcompletions"},
         {"name with spaces", "/v1/models/name%20with%20spaces"},
     };
-    LocalService service;
+    LocalChatService service;
     service.server().setDefaultHandler([](const LocalHttpServer::Request&) {
         return LocalHttpServer::Reply{200, {}, R"({"id":"x","object":"model","owned_by":"o"})"};
     });
@@ -115,7 +115,7 @@ TEST(ParleyClient, AModelIdentifierStaysOnePathSegment) {
 
 TEST(ParleyClient, TheServiceErrorObjectIsTheFailureWhateverTheStatus) {
     for (const int status : {401, 200, 429}) {
-        LocalService service;
+        LocalChatService service;
         service.answer("/v1/chat/completions", status, kUnauthorized);
         Captured<ChatResult> captured;
         service.client()->chats(helloQuery(), captured.completion());
@@ -130,7 +130,7 @@ TEST(ParleyClient, TheServiceErrorObjectIsTheFailureWhateverTheStatus) {
 }
 
 TEST(ParleyClient, AnErrorStatusIsNeverASuccess) {
-    LocalService service;
+    LocalChatService service;
     // A body that would decode as the result does not make a 500 a success.
     service.answer("/v1/chat/completions", 500, parley::testing::chatAnswer("stale"));
     Captured<ChatResult> captured;
@@ -142,7 +142,7 @@ TEST(ParleyClient, AnErrorStatusIsNeverASuccess) {
 }
 
 TEST(ParleyClient, AnEmptyBodyFailsToDecodeWhileNoBodyIsEmptyData) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 200, "");
     service.server().setHandler("/v1/models", LocalHttpServer::Reply{204, {}, ""});
     const auto client = service.client();
@@ -161,7 +161,7 @@ TEST(ParleyClient, AnEmptyBodyFailsToDecodeWhileNoBodyIsEmptyData) {
 }
 
 TEST(ParleyClient, ABodyThatIsNeitherReportsTheResultTypesDecodingError) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/chat/completions", 200, R"({"error":{"message":"m","type":"t","code":42}})");
     Captured<ChatResult> captured;
     service.client()->chats(helloQuery(), captured.completion());
@@ -173,7 +173,7 @@ TEST(ParleyClient, ABodyThatIsNeitherReportsTheResultTypesDecodingError) {
 }
 
 TEST(ParleyClient, AnUnencodableQueryCompletesAtOnceAndSendsNothing) {
-    LocalService service;
+    LocalChatService service;
     auto query = helloQuery();
     query.temperature = std::nan("");
     bool called = false;
@@ -198,7 +198,7 @@ TEST(ParleyClient, AHostThatIsNoHostCompletesAtOnceWithInvalidURL) {
 }
 
 TEST(ParleyClient, AnUntrustedCertificateIsATransportError) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/models", 200, R"({"object":"list","data":[]})");
     auto configuration = service.configuration();
     configuration.trustedCertificatesFile.clear();
@@ -212,7 +212,7 @@ TEST(ParleyClient, AnUntrustedCertificateIsATransportError) {
 
 TEST(ParleyClient, TheKeyAppearsInNoErrorText) {
     // A key with a line break cannot smuggle a header, and its text is not repeated in the error.
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/models", 200, R"({"object":"list","data":[]})");
     auto configuration = service.configuration();
     configuration.token = "sk-secret\r\nX-Injected: yes";
@@ -225,7 +225,7 @@ TEST(ParleyClient, TheKeyAppearsInNoErrorText) {
 }
 
 TEST(ParleyClient, AudioTranscriptionPostsTheMultipartForm) {
-    LocalService service;
+    LocalChatService service;
     service.answer("/v1/audio/transcriptions", 200, R"({"text":"hello world"})");
     AudioTranscriptionQuery query;
     query.file = {0x49, 0x44, 0x33, 0x00, 0xFF};
@@ -248,7 +248,7 @@ TEST(ParleyClient, AudioTranscriptionPostsTheMultipartForm) {
 }
 
 TEST(ParleyClient, EveryJsonEndpointPostsToItsPath) {
-    LocalService service;
+    LocalChatService service;
     service.answer(
         "/v1/completions", 200,
         R"({"id":"c","object":"text_completion","created":1,"model":"m","choices":[{"text":"t","index":0}]})");

@@ -10,13 +10,13 @@
 #include "Parley/Parley.h"
 #include "Parley/PublisherAdapters.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "tests/Parley/LocalService.h"
+#include "tests/support/LocalChatService.h"
 
 namespace {
 
 using namespace parley;
 using parley::testing::chatEvent;
-using parley::testing::LocalService;
+using parley::testing::LocalChatService;
 using support::LocalHttpServer;
 
 ChatQuery streamQuery() {
@@ -49,7 +49,7 @@ struct Delivery {
 };
 
 // Serves `pieces` one chunk each as the streamed answer of the chat endpoint.
-void streamPieces(LocalService& service, std::vector<std::string> pieces, int status = 200) {
+void streamPieces(LocalChatService& service, std::vector<std::string> pieces, int status = 200) {
     service.server().setHandler("/v1/chat/completions", [pieces, status](const LocalHttpServer::Request&) {
         LocalHttpServer::Reply reply{status, {{"Content-Type", "text/event-stream"}}, ""};
         reply.stream = [pieces](const std::function<bool(std::string_view)>& write) {
@@ -64,7 +64,7 @@ void streamPieces(LocalService& service, std::vector<std::string> pieces, int st
 }
 
 TEST(StreamingChats, DeliversEveryEventThenCompletesAndForgetsTheSession) {
-    LocalService service;
+    LocalChatService service;
     const std::string body = chatEvent("One") + chatEvent("Two") + "data: [DONE]\n\n";
     // Pieces cut inside "data:", inside a JSON text and inside a two-byte character.
     streamPieces(service, {body.substr(0, 3), body.substr(3, 40), body.substr(43, 60), body.substr(103)});
@@ -84,7 +84,7 @@ TEST(StreamingChats, DeliversEveryEventThenCompletesAndForgetsTheSession) {
 
 TEST(StreamingChats, AnEventCutAtAnyByteArrivesWhole) {
     const std::string body = chatEvent("caf\xc3\xa9") + chatEvent("\xe2\x9c\x93 done") + "data: [DONE]\n\n";
-    LocalService service;
+    LocalChatService service;
     const auto client = service.client();
     for (std::size_t cut = 1; cut < body.size(); cut += 7) {
         streamPieces(service, {body.substr(0, cut), body.substr(cut)});
@@ -97,7 +97,7 @@ TEST(StreamingChats, AnEventCutAtAnyByteArrivesWhole) {
 }
 
 TEST(StreamingChats, AnUndecodableEventIsReportedAndTheStreamGoesOn) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service,
                  {chatEvent("before"), "data: {\"id\":1}\n\n", chatEvent("after"), "data: [DONE]\n\n"});
     Delivery delivery;
@@ -109,7 +109,7 @@ TEST(StreamingChats, AnUndecodableEventIsReportedAndTheStreamGoesOn) {
 }
 
 TEST(StreamingChats, AnEventThatIsNotUtf8IsUnknownContent) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service, {"data: {\"x\":\"\xff\xfe\"}\n\n", chatEvent("fine")});
     Delivery delivery;
     service.client()->streamChats(streamQuery(), delivery.onResult(), delivery.onComplete());
@@ -120,7 +120,7 @@ TEST(StreamingChats, AnEventThatIsNotUtf8IsUnknownContent) {
 }
 
 TEST(StreamingChats, AnErrorStatusEndsTheStreamWithTheServiceError) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service, {R"({"error":{"message":"Rate limit reached","type":"requests"}})"}, 429);
     Delivery delivery;
     service.client()->streamChats(streamQuery(), delivery.onResult(), delivery.onComplete());
@@ -147,7 +147,7 @@ TEST(StreamingChats, AnUnbuildableRequestCompletesAtOnceWithoutASession) {
 // An answer that never ends: events until the client goes away (bounded, so a
 // fault cannot keep the server busy past the test).
 // Answers the future once a client has gone away.
-std::future<void> streamForever(LocalService& service) {
+std::future<void> streamForever(LocalChatService& service) {
     auto clientLeft = std::make_shared<std::promise<void>>();
     auto left = clientLeft->get_future();
     service.server().setHandler("/v1/chat/completions", [clientLeft](const LocalHttpServer::Request&) {
@@ -170,7 +170,7 @@ std::future<void> streamForever(LocalService& service) {
 }
 
 TEST(StreamingChats, BothRunningStreamsAreListedUntilCancelled) {
-    LocalService service;
+    LocalChatService service;
     auto clientLeft = streamForever(service);
     const auto client = service.client();
     Delivery first;
@@ -193,7 +193,7 @@ TEST(StreamingChats, BothRunningStreamsAreListedUntilCancelled) {
 }
 
 TEST(StreamingChats, ASessionOutlivesItsClient) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service, {chatEvent("kept"), "data: [DONE]\n\n"});
     Delivery delivery;
     service.client()->streamChats(streamQuery(), delivery.onResult(), delivery.onComplete());
@@ -202,7 +202,7 @@ TEST(StreamingChats, ASessionOutlivesItsClient) {
 }
 
 TEST(StreamedChats, ABlockingStreamYieldsValuesInOrderAndEndsNormally) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service, {chatEvent("a") + chatEvent("b"), chatEvent("c"), "data: [DONE]\n\n"});
     auto stream = async::streamedChats(*service.client(), streamQuery());
     std::vector<std::string> seen;
@@ -215,7 +215,7 @@ TEST(StreamedChats, ABlockingStreamYieldsValuesInOrderAndEndsNormally) {
 }
 
 TEST(StreamedChats, TheFirstUnreadableEventEndsTheStreamWithItsError) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service, {chatEvent("a"), "data: not json\n\n", chatEvent("b")});
     auto stream = async::streamedChats(*service.client(), streamQuery());
     auto first = stream.next();
@@ -228,14 +228,14 @@ TEST(StreamedChats, TheFirstUnreadableEventEndsTheStreamWithItsError) {
 }
 
 TEST(StreamedChats, OnlyTheMarkerGivesAnEmptyStream) {
-    LocalService service;
+    LocalChatService service;
     streamPieces(service, {"data: [DONE]\n\n"});
     auto stream = async::streamedChats(*service.client(), streamQuery());
     EXPECT_FALSE(stream.next().has_value());
 }
 
 TEST(StreamedChats, AConsumerThatGoesAwayCancelsTheRequest) {
-    LocalService service;
+    LocalChatService service;
     auto clientLeft = streamForever(service);
     const auto client = service.client();
     {
@@ -249,7 +249,7 @@ TEST(StreamedChats, AConsumerThatGoesAwayCancelsTheRequest) {
 }
 
 TEST(StreamedChatsPublisher, PublishesEveryResultAndFinishes) {
-    LocalService service;
+    LocalChatService service;
     // Subscribing happens before the answer can arrive: the handler waits for the go.
     std::promise<void> subscribed;
     auto go = subscribed.get_future().share();

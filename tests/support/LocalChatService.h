@@ -13,11 +13,11 @@
 
 namespace parley::testing {
 
-// A service on 127.0.0.1 that speaks HTTPS with a certificate made for the test,
+// A chat-completion service on 127.0.0.1 that speaks HTTPS with a certificate made for the test,
 // and the client configuration that reaches it (trusting only that certificate).
-class LocalService {
+class LocalChatService {
 public:
-    LocalService();
+    LocalChatService();
 
     support::LocalHttpServer& server() { return *server_; }
     // Token "sk-test-secret", no organization, a 30-second timeout.

@@ -1,11 +1,11 @@
-#include "tests/Parley/LocalService.h"
+#include "tests/support/LocalChatService.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace parley::testing {
 
-LocalService::LocalService() : certificate_(dir_) {
+LocalChatService::LocalChatService() : certificate_(dir_) {
     if (!certificate_.made) {
         throw std::runtime_error("openssl could not make the test certificate");
     }
@@ -14,18 +14,18 @@ LocalService::LocalService() : certificate_(dir_) {
         support::LocalHttpServer::Tls{certificate_.certificateFile, certificate_.keyFile});
 }
 
-Parley::Configuration LocalService::configuration(std::optional<std::string> organization) const {
+Parley::Configuration LocalChatService::configuration(std::optional<std::string> organization) const {
     Parley::Configuration configuration(kToken, std::move(organization),
                                         "127.0.0.1:" + std::to_string(server_->port()), 30.0);
     configuration.trustedCertificatesFile = certificate_.certificateFile;
     return configuration;
 }
 
-std::shared_ptr<Parley> LocalService::client(std::optional<std::string> organization) const {
+std::shared_ptr<Parley> LocalChatService::client(std::optional<std::string> organization) const {
     return std::make_shared<Parley>(configuration(std::move(organization)));
 }
 
-void LocalService::answer(const std::string& path, int status, const std::string& body) {
+void LocalChatService::answer(const std::string& path, int status, const std::string& body) {
     server_->setHandler(
         path, support::LocalHttpServer::Reply{status, {{"Content-Type", "application/json"}}, body});
 }

@@ -1,0 +1,63 @@
+#include "Application/AI/ParleyKey.h"
+
+#include "Parley/Parley.h"
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace scrivloom {
+namespace {
+
+const std::string& keychainService() {
+    return platform::FileManager::applicationIdentifier();
+}
+
+// Replaces the stored key: the keychain only adds new items.
+bool storeKey(const std::string& key) {
+    const auto keychain = platform::Keychain::standard();
+    const auto removed = keychain->remove(keychainService(), kParleyKeySetting);
+    if (removed != platform::KeychainStatus::Success && removed != platform::KeychainStatus::ItemNotFound) {
+        return false;
+    }
+    return keychain->add(keychainService(), kParleyKeySetting, key) == platform::KeychainStatus::Success;
+}
+
+// Moves a key kept in the settings into the keychain; the setting goes only
+// once the keychain holds the key, so a failure never loses it.
+void migrateKeyFromSettings() {
+    auto& defaults = platform::UserDefaults::standard();
+    const auto stored = defaults.stringForKey(kParleyKeySetting);
+    if (!stored || !defaults.objectForKey(kParleyKeySetting)) {
+        return;
+    }
+    if (storeKey(*stored)) {
+        defaults.removeObject(kParleyKeySetting);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> parleyKey() {
+    migrateKeyFromSettings();
+    std::string key;
+    if (platform::Keychain::standard()->copy(keychainService(), kParleyKeySetting, key) !=
+        platform::KeychainStatus::Success) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+bool setParleyKey(const std::string& key) {
+    if (key.empty()) {
+        return platform::Keychain::standard()->remove(keychainService(), kParleyKeySetting) !=
+               platform::KeychainStatus::Failure;
+    }
+    return storeKey(key);
+}
+
+std::string parleyHost() {
+    const auto host = platform::UserDefaults::standard().stringForKey(kParleyHostSetting);
+    return host && !host->empty() ? *host : parley::Parley::kDefaultHost;
+}
+
+}  // namespace scrivloom

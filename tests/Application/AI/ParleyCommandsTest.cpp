@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Application/AI/ParleyCommands.h"
+#include "Application/AI/ParleyKey.h"
+#include "Application/AI/ParleyPrompts.h"
+#include "Application/AI/ParleyWrapper.h"
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/AITestEnvironment.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/LocalChatService.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace scrivloom;
+using parley::testing::chatAnswer;
+using parley::testing::LocalChatService;
+using support::LocalHttpServer;
+
+// Every test gets a keychain of its own, a chat service on 127.0.0.1 and a
+// wrapper whose clients reach that service.
+class ParleyCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        platform::UserDefaults::standard().removeObject(kParleyKeySetting);
+    }
+    void TearDown() override { support::resetCommandState(); }
+
+    // The messages of the one chat request the service received.
+    nlohmann::json sentChat() {
+        const auto requests = service.server().requests();
+        EXPECT_EQ(requests.size(), 1U);
+        return requests.empty() ? nlohmann::json() : nlohmann::json::parse(requests.back().body);
+    }
+
+    support::AITestEnvironment environment;
+    LocalChatService& service = environment.service;
+    support::FakeShell shell;
+};
+
+TEST_F(ParleyCommandsTest, EveryCommandWithoutAKeyAnswersAtOnceAndDoesNothingElse) {
+    std::vector<std::shared_ptr<Command>> commands = {
+        std::make_shared<ZParleySummarizeText>(),
+        std::make_shared<ZParleyImproveWriting>(),
+        std::make_shared<ZParleyFixSpellingGrammer>(),
+        std::make_shared<ZParleyExplainText>(),
+        std::make_shared<ZParleyFreeform>(),
+        std::make_shared<ZParleyTranslateText>(QStringLiteral("Arabic"))};
+    for (const auto& command : commands) {
+        command->text = QStringLiteral("text");
+        int calls = 0;
+        command->run([&](std::optional<QString> text, bool success) {
+            ++calls;
+            EXPECT_EQ(text,
+                      QStringLiteral(
+                          "To enable AI support, please enter your Parley key in Scrivloom's Settings."));
+            EXPECT_FALSE(success);
+        });
+        EXPECT_EQ(calls, 1) << command->name().toStdString();
+        EXPECT_EQ(command->runCount(), 0);
+    }
+    EXPECT_TRUE(commandHistory().empty());
+    EXPECT_EQ(service.server().requestCount(), 0U);
+}
+
+TEST_F(ParleyCommandsTest, SummarizeSendsTheFixedChatAndTrimsTheFirstAnswer) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    service.answer("/v1/chat/completions", 200, chatAnswer("   A short summary.\n"));
+    ZParleySummarizeText command;
+    command.text = QStringLiteral("  ");
+    const auto result = support::runCommand(command, 60.0);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("A short summary."));
+    EXPECT_EQ(command.runCount(), 1);
+    ASSERT_FALSE(commandHistory().empty());
+    EXPECT_EQ(commandHistory().back().name, QStringLiteral("Summarize text using AI"));
+
+    const auto chat = sentChat();
+    EXPECT_EQ(chat["model"], "gpt-3.5-turbo");
+    EXPECT_EQ(chat["temperature"], 0.7);
+    EXPECT_EQ(chat["stream"], false);
+    EXPECT_EQ(chat.size(), 4U);
+    const auto& messages = chat["messages"];
+    ASSERT_EQ(messages.size(), 3U);
+    EXPECT_EQ(messages[0], (nlohmann::json{{"role", "system"}, {"content", "You are a helpful assistant"}}));
+    EXPECT_EQ(messages[1]["role"], "user");
+    EXPECT_EQ(messages[1]["content"], ParleyPrompts::kSummarize.toStdString());
+    EXPECT_EQ(messages[2], (nlohmann::json{{"role", "user"}, {"content", "  "}}));
+    EXPECT_EQ(service.server().requests().at(0).header("Authorization"), "Bearer sk-user");
+}
+
+TEST_F(ParleyCommandsTest, EachCommandSendsItsOwnPrompt) {
+    struct Case {
+        std::shared_ptr<Command> command;
+        QString prompt;
+        qsizetype length;
+    };
+    const Case cases[] = {
+        {std::make_shared<ZParleySummarizeText>(), ParleyPrompts::kSummarize, 217},
+        {std::make_shared<ZParleyImproveWriting>(), ParleyPrompts::kImprove, 361},
+        {std::make_shared<ZParleyFixSpellingGrammer>(), ParleyPrompts::kSpelling, 713},
+        {std::make_shared<ZParleyExplainText>(), ParleyPrompts::kExplain, 402},
+    };
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    service.answer("/v1/chat/completions", 200, chatAnswer("ok"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.prompt.size(), c.length) << c.command->name().toStdString();
+        c.command->text = QStringLiteral("Some text.");
+        EXPECT_TRUE(support::runCommand(*c.command, 60.0).success);
+        const auto body = nlohmann::json::parse(service.server().requests().back().body);
+        EXPECT_EQ(body["messages"][1]["content"], c.prompt.toStdString());
+    }
+}
+
+TEST_F(ParleyCommandsTest, TranslationNamesTheLanguageTwiceAndCountsPerLanguage) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    service.answer("/v1/chat/completions", 200, chatAnswer("Xin chào"));
+    ZParleyTranslateText command(QStringLiteral("Vietnamese"));
+    command.text = QStringLiteral("Hello");
+    EXPECT_EQ(command.name(), QStringLiteral("Translate text to Vietnamese using AI"));
+    const auto result = support::runCommand(command, 60.0);
+    EXPECT_EQ(result.text, QStringLiteral("Xin chào"));
+    const std::string prompt = sentChat()["messages"][1]["content"];
+    EXPECT_EQ(
+        prompt,
+        "I will give you text content, and you will rewrite it and translate the text into Vietnamese "
+        "language. Maintain the original meaning of the text without changing the original structure and "
+        "formatting. Do not make any modifications to the outlined format. Provide only the rephrased "
+        "output. "
+        "Apply the above-mentioned concepts to translate the given text into Vietnamese:");
+    EXPECT_EQ(
+        QStringLiteral("I will give you text content, and you will rewrite it and translate the text into ")
+            .size(),
+        82);
+    EXPECT_EQ(ParleyPrompts::translate(QString()).size(), 82 + 266 + 1);
+    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(ZParleyTranslateText(QStringLiteral("Thai")).runCount(), 0);
+}
+
+TEST_F(ParleyCommandsTest, FreeformSendsOnlyTheText) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    service.answer("/v1/chat/completions", 200, chatAnswer("answer"));
+    ZParleyFreeform command;
+    command.text = QStringLiteral("What is 2+2?");
+    EXPECT_TRUE(support::runCommand(command, 60.0).success);
+    EXPECT_EQ(sentChat()["messages"],
+              (nlohmann::json::array({{{"role", "user"}, {"content", "What is 2+2?"}}})));
+}
+
+TEST_F(ParleyCommandsTest, FailuresArriveAsTheirMessageWithFalse) {
+    ASSERT_TRUE(setParleyKey("sk-wrong"));
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"the service's error object", 401,
+         R"({"error":{"message":" Incorrect API key provided. ","type":"invalid_request_error","code":"invalid_api_key"}})",
+         QStringLiteral("Incorrect API key provided.")},
+        {"an answer without choices", 200,
+         R"({"id":"c","object":"chat.completion","created":1,"model":"m","choices":[]})", std::nullopt},
+        {"an answer that is no chat", 200, R"({"unexpected":true})",
+         QStringLiteral("The data couldn't be read because it is missing.")},
+    };
+    for (const auto& c : cases) {
+        service.answer("/v1/chat/completions", c.status, c.body);
+        ZParleyExplainText command;
+        command.text = QStringLiteral("text");
+        const auto result = support::runCommand(command, 60.0);
+        EXPECT_EQ(result.calls, 1) << c.name;
+        EXPECT_FALSE(result.success) << c.name;
+        EXPECT_EQ(result.text, c.text) << c.name;
+    }
+}
+
+TEST_F(ParleyCommandsTest, AKeyThatVanishesBeforeTheWrapperReadsItStillEndsTheRun) {
+    std::optional<bool> success;
+    ParleyWrapper::shared().summarize(QStringLiteral("text"),
+                                      [&](std::optional<QString>, bool ok) { success = ok; });
+    EXPECT_EQ(success, false);
+    EXPECT_EQ(service.server().requestCount(), 0U);
+}
+
+TEST_F(ParleyCommandsTest, AKeyLeftInTheSettingsMovesIntoTheKeychainOnce) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString("sk-old", kParleyKeySetting);
+    EXPECT_EQ(parleyKey(), "sk-old");
+    EXPECT_FALSE(defaults.objectForKey(kParleyKeySetting).has_value());
+    std::string stored;
+    EXPECT_EQ(platform::Keychain::standard()->copy(platform::FileManager::applicationIdentifier(),
+                                                   kParleyKeySetting, stored),
+              platform::KeychainStatus::Success);
+    EXPECT_EQ(stored, "sk-old");
+
+    ASSERT_TRUE(setParleyKey("sk-new"));
+    EXPECT_EQ(parleyKey(), "sk-new");
+    EXPECT_FALSE(defaults.objectForKey(kParleyKeySetting).has_value());
+    EXPECT_EQ(support::readFile(defaults.file()).find("sk-new"), std::string::npos);
+    ASSERT_TRUE(setParleyKey(""));
+    EXPECT_EQ(parleyKey(), std::nullopt);
+}
+
+TEST_F(ParleyCommandsTest, TheHostSettingPointsTheCommandsElsewhere) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.removeObject(kParleyHostSetting);
+    EXPECT_EQ(parleyHost(), parley::Parley::kDefaultHost);
+    defaults.setString("chat.example.org:8443", kParleyHostSetting);
+    EXPECT_EQ(parleyHost(), "chat.example.org:8443");
+    defaults.setString("", kParleyHostSetting);
+    EXPECT_EQ(parleyHost(), parley::Parley::kDefaultHost);
+    defaults.removeObject(kParleyHostSetting);
+}
+
+}  // namespace
