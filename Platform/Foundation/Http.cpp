@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/SigpipeGuard.h"
+
 namespace platform::Http {
 namespace {
 
@@ -182,6 +184,9 @@ Response perform(const Request& request, const BodyHandler* onBody) {
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
+    // With CURLOPT_NOSIGNAL the library leaves SIGPIPE alone, and a TLS write
+    // to a peer that hung up would raise it.
+    const SigpipeGuard guard;
     const CURLcode result = isCancelled(request) ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -240,6 +245,7 @@ Response get(const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
 
+    const SigpipeGuard guard;
     const CURLcode result = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

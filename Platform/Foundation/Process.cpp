@@ -14,6 +14,8 @@
 #include <chrono>
 #include <utility>
 
+#include "Platform/Foundation/SigpipeGuard.h"
+
 extern char** environ;
 
 namespace platform {
@@ -86,40 +88,6 @@ bool makeNonBlocking(const Descriptor& descriptor) {
     return flags >= 0 && ::fcntl(descriptor.get(), F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-// Writing to a pipe whose reader is gone raises SIGPIPE, whose default action
-// ends the whole application. The signal is blocked on this thread only while
-// the child is fed (the process-wide disposition stays as it is), and one that
-// the feeding raised is taken off the thread again before the mask is restored.
-class SigpipeGuard {
-public:
-    SigpipeGuard() {
-        sigemptyset(&sigpipe_);
-        sigaddset(&sigpipe_, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        wasPending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-        ::pthread_sigmask(SIG_BLOCK, &sigpipe_, &previousMask_);
-    }
-    SigpipeGuard(const SigpipeGuard&) = delete;
-    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-    ~SigpipeGuard() {
-        if (raised_ && !wasPending_) {
-            const timespec noWait{};
-            while (::sigtimedwait(&sigpipe_, nullptr, &noWait) < 0 && errno == EINTR) {
-            }
-        }
-        ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-    }
-
-    void noteBrokenPipe() { raised_ = true; }
-
-private:
-    sigset_t sigpipe_;
-    sigset_t previousMask_;
-    bool wasPending_ = false;
-    bool raised_ = false;
-};
-
 class SpawnSetup {
 public:
     SpawnSetup(const Descriptor& childInput, const Descriptor& childOutput) {
@@ -186,7 +154,7 @@ void drain(Descriptor& descriptor, std::string& output, std::size_t limit) {
 
 // Writes what the pipe takes now; closes the descriptor once everything is
 // written, or when the child no longer reads.
-void feed(Descriptor& descriptor, std::string_view input, std::size_t& written, SigpipeGuard& guard) {
+void feed(Descriptor& descriptor, std::string_view input, std::size_t& written) {
     while (written < input.size()) {
         const ssize_t count = ::write(descriptor.get(), input.data() + written, input.size() - written);
         if (count > 0) {
@@ -198,9 +166,6 @@ void feed(Descriptor& descriptor, std::string_view input, std::size_t& written, 
         }
         if (count < 0 && errno == EAGAIN) {
             return;
-        }
-        if (count < 0 && errno == EPIPE) {
-            guard.noteBrokenPipe();
         }
         break;
     }
@@ -292,7 +257,7 @@ ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, st
     // How often the child's end is checked while nothing else happens.
     constexpr int kReapCheckMilliseconds = 50;
     constexpr std::chrono::milliseconds kOutputGrace{200};
-    SigpipeGuard guard;
+    const SigpipeGuard guard;
     std::size_t written = 0;
     if (input.empty()) {
         toChild.reset();
@@ -353,7 +318,7 @@ ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, st
                     return ProcessEnd::OutputTooLarge;
                 }
             } else if (watched[i].fd == toChild.get()) {
-                feed(toChild, input, written, guard);
+                feed(toChild, input, written);
             }
         }
     }
