@@ -84,17 +84,36 @@ void EditorModel::scheduleSave() {
     });
 }
 
-void EditorModel::save() {
+void EditorModel::saveNow(std::function<void()> completion) {
+    if (dirtyTimer_) {
+        dirtyTimer_->cancel();
+        dirtyTimer_.reset();
+    }
+    if (surface_ == nullptr || !save_ || !savesToNote_) {
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    save(std::move(completion));
+}
+
+void EditorModel::save(std::function<void()> completion) {
     if (surface_ == nullptr || !save_) {
         return;
     }
     const unsigned long long savedChange = changes_;
-    save_(noteText(), [weak = weak(), savedChange] {
+    save_(noteText(), [weak = weak(), savedChange, completion = std::move(completion)] {
         main().async([weak, savedChange] {
             if (auto model = weak.lock(); model && model->changes_ == savedChange) {
                 model->isDirty_ = false;
             }
         });
+        // After the flag's reset is queued, so that whoever waits for the
+        // save finds the note clean.
+        if (completion) {
+            completion();
+        }
     });
 }
 

@@ -91,6 +91,11 @@ public:
     // The note's text: the kept one while a preview is shown.
     QString noteText() const;
 
+    // Saves the note's text now (never a preview on show) in place of a save
+    // still waiting; `completion` runs once it is written, on any thread, or
+    // at once when nothing can be saved.
+    void saveNow(std::function<void()> completion);
+
     bool isDirty() const { return isDirty_; }
     bool summaryIsDirty() const { return summaryIsDirty_; }
     bool textIsSelected() const { return textIsSelected_; }
@@ -103,7 +108,7 @@ private:
     // Takes the preview's step back off the text, if one is shown.
     void endPreview();
     void scheduleSave();
-    void save();
+    void save(std::function<void()> completion = {});
     std::weak_ptr<EditorModel> weak() { return weak_from_this(); }
 
     EditorSurface* surface_;

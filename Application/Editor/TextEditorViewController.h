@@ -53,6 +53,9 @@ public:
     const std::optional<QString>& temporaryText() const { return model_->temporaryText(); }
     // The note's text: the one a preview will put back while it is shown.
     QString noteText() const { return model_->noteText(); }
+    // Saves the note now (never a preview on show); `completion` runs once it
+    // is written, on any thread.
+    void saveNote(std::function<void()> completion) { model_->saveNow(std::move(completion)); }
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
 

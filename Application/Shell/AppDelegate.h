@@ -26,6 +26,7 @@ class SoftwareUpdater;
 
 namespace scrivloom {
 
+class DataHelper;
 struct Action;
 class CommandPickerWindowController;
 class InputSheet;
@@ -167,6 +168,39 @@ public:
     // application forward.
     void showMainWindow();
 
+    // ----- Activation and quit
+
+    // The note's sync: DataHelper::shared() unless replaced (tests).
+    DataHelper& dataHelper();
+    void setDataHelper(DataHelper* helper);
+    // Calls the two handlers below as the application gains and loses focus.
+    void observeApplicationState();
+    // Brings the window forward ("showOnActivate") and pulls the note; the
+    // first activation after launch, the one the palette caused for an
+    // outside text, a preview on show and a screen capture stop it early.
+    void applicationDidBecomeActive();
+    // Hides the window ("hideOnDeactivate") and, with sync ready, saves
+    // unsaved changes unless a preview is shown. Nothing during a capture.
+    void applicationDidResignActive();
+
+    enum class TerminateReply { Now, Later };
+    // What a request to quit answers. Text from standard input is printed
+    // to standard output instead of being saved. Otherwise the note is
+    // written when it has unsaved changes (sync on or off) or sync is
+    // ready, the windows close, and the answer is Later: the quit goes on
+    // when the save ended, 5 s from now at the latest.
+    TerminateReply shouldTerminate();
+    // Ends a quit answered Later; nothing when none is pending.
+    void replyToApplicationShouldTerminate(bool terminate);
+    bool isTerminationPending() const { return terminationPending_; }
+    // The quit action: asks shouldTerminate and ends the application when
+    // it answers Now.
+    void terminate();
+    // Replaces how the application ends (tests); an empty function puts back
+    // the end of the event loop.
+    void setExitApplication(std::function<void()> exitApplication);
+    static constexpr double kQuitTimeout = 5.0;
+
 private:
     // What a run keeps from its start for its end.
     struct Run {
@@ -186,7 +220,12 @@ private:
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);
     void playResultSound();
 
+    void exitApplication();
+
     std::function<NoteEditing*()> frontEditorLookup_;
+    DataHelper* dataHelper_ = nullptr;
+    std::function<void()> exitApplication_;
+    bool terminationPending_ = false;
     int pendingRuns_ = 0;
     LaunchSteps launchSteps_;
     std::unique_ptr<platform::SoftwareUpdater> updater_;

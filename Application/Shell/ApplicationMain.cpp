@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QFile>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 
@@ -66,7 +68,10 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     const QCommandLineOption reportFirstPaint(
         QStringLiteral("report-first-paint"),
         QStringLiteral("Print when the main window first painted and quit."));
-    parser.addOptions({screenshot, reportFirstPaint});
+    const QCommandLineOption standardInput(
+        QStringLiteral("stdin"),
+        QStringLiteral("Edit the text read from standard input; quitting prints it instead of saving."));
+    parser.addOptions({screenshot, reportFirstPaint, standardInput});
     parser.addHelpOption();
     parser.process(application);
 
@@ -76,7 +81,14 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     }
 
     AppDelegate delegate;
+    if (parser.isSet(standardInput)) {
+        QFile input;
+        if (input.open(stdin, QIODevice::ReadOnly)) {
+            delegate.stdinText = QString::fromUtf8(input.readAll());
+        }
+    }
     delegate.applicationDidFinishLaunching();
+    delegate.observeApplicationState();
     MainWindow mainWindow(delegate);
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,

@@ -14,7 +14,9 @@ class MainWindow;
 //
 // Options: "--screenshot FILE" writes a PNG of the main window once it has
 // painted and quits; "--report-first-paint" prints "first-paint <ns>" (the
-// system's monotonic clock) when the main window first painted, and quits.
+// system's monotonic clock) when the main window first painted, and quits;
+// "--stdin" edits the text read from standard input, which quitting prints
+// to standard output instead of saving it over the note.
 //
 // `didLaunch`, when given, runs once the window is shown (tests drive the
 // running application from there).

@@ -73,7 +73,8 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(
+        quit, &QAction::triggered, &delegate, [&delegate] { delegate.terminate(); }, Qt::QueuedConnection);
     validateOnOpen(*menu, delegate, window);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Text/TextRange.h"
@@ -11,9 +13,10 @@ namespace scrivloom {
 
 using TextRange = platform::TextRange;
 
-// What the runner and the result routine need of the front editor: its text
-// and selection, the two undoable ways of changing the text, the highlighting
-// refresh after a change, and the window its sheets go on.
+// What the runner, the result routine and the quit need of the front editor:
+// its text and selection, the two undoable ways of changing the text, the
+// highlighting refresh after a change, the window its sheets go on, and the
+// note's save state.
 class NoteEditing : public FrontEditor {
 public:
     // The whole text of the editor's text view.
@@ -29,6 +32,13 @@ public:
     virtual void refreshHighlighting() = 0;
     // The window that holds the editor, or null.
     virtual QWidget* window() const = 0;
+    // The note has changes that are not saved yet.
+    virtual bool isDirty() const = 0;
+    // The earlier text shown in place of the note, or nothing.
+    virtual std::optional<QString> temporaryText() const = 0;
+    // Writes the note (never a preview on show) now; `completion` runs once
+    // the save ended, on any thread.
+    virtual void saveNote(std::function<void()> completion) = 0;
 
     bool hasWindow() const override { return window() != nullptr; }
 };

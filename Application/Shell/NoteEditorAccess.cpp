@@ -40,4 +40,22 @@ void NoteEditorAccess::setEditable(bool editable) {
     }
 }
 
+bool NoteEditorAccess::isDirty() const {
+    return controller_ && controller_->isDirty();
+}
+
+std::optional<QString> NoteEditorAccess::temporaryText() const {
+    return controller_ ? controller_->temporaryText() : std::nullopt;
+}
+
+// Without the pane there is nothing to save, and a quit waiting for the save
+// must still go on.
+void NoteEditorAccess::saveNote(std::function<void()> completion) {
+    if (controller_) {
+        controller_->saveNote(std::move(completion));
+    } else if (completion) {
+        completion();
+    }
+}
+
 }  // namespace scrivloom

@@ -22,6 +22,9 @@ public:
     void refreshHighlighting() override;
     QWidget* window() const override;
     void setEditable(bool editable) override;
+    bool isDirty() const override;
+    std::optional<QString> temporaryText() const override;
+    void saveNote(std::function<void()> completion) override;
 
     TextEditorViewController* controller() const { return controller_; }
 

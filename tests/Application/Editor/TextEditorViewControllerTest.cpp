@@ -103,6 +103,30 @@ TEST_F(EditorTest, ASaveDueDuringAPreviewWritesTheNoteNotThePreview) {
     EXPECT_EQ(noteOnDisk(), QStringLiteral("the note!"));
 }
 
+TEST_F(EditorTest, SavingAtOnceDuringAPreviewWritesTheNoteAndReplacesTheWaitingSave) {
+    makeEditor(QStringLiteral("the note"));
+    placeCaret(8);
+    type(&view(), QStringLiteral("!"));
+    editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
+    bool saved = false;
+    editor->saveNote([&saved] { saved = true; });
+    ASSERT_TRUE(editor_test::settle());
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("the note!"));
+    EXPECT_FALSE(editor->isDirty());
+    fs::remove(machine.noteFile());
+    advance(10);
+    EXPECT_FALSE(fs::exists(machine.noteFile())) << "the save that was waiting ran as well";
+}
+
+TEST_F(EditorTest, SavingAtOnceNeverWritesTextFromStandardInput) {
+    makeEditor(QStringLiteral("the note"), QStringLiteral("piped"));
+    bool saved = false;
+    editor->saveNote([&saved] { saved = true; });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("the note"));
+}
+
 TEST_F(EditorTest, TextFetchedDuringAPreviewIsWhatTheRevertPutsBack) {
     makeEditor(QStringLiteral("the note"));
     editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));

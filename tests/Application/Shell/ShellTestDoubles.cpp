@@ -1,6 +1,7 @@
 #include "tests/Application/Shell/ShellTestDoubles.h"
 
 #include <QVBoxLayout>
+#include <utility>
 
 namespace shelltest {
 
@@ -35,6 +36,19 @@ void PlainNoteEditor::replaceAllText(const QString& text) {
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
     view_->setTextCursor(cursor);
+}
+
+void PlainNoteEditor::saveNote(std::function<void()> completion) {
+    saves.push_back(string());
+    pendingSaves_.push_back(std::move(completion));
+}
+
+void PlainNoteEditor::finishSaves() {
+    for (auto& completion : std::exchange(pendingSaves_, {})) {
+        if (completion) {
+            completion();
+        }
+    }
 }
 
 int RecordingAlerts::runModal(const platform::Alert& alert) {

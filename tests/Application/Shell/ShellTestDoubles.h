@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextCursor>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     void refreshHighlighting() override { ++highlightingRefreshes; }
     QWidget* window() const override { return inWindow ? window_.get() : nullptr; }
     void setEditable(bool editable) override { view_->setReadOnly(!editable); }
+    bool isDirty() const override { return dirty; }
+    std::optional<QString> temporaryText() const override { return preview; }
+    // Records the save; the test ends it with finishSaves().
+    void saveNote(std::function<void()> completion) override;
+    // Ends every save still under way, as a store thread would.
+    void finishSaves();
 
     bool isEditable() const { return !view_->isReadOnly(); }
     void setText(const QString& text) { view_->setPlainText(text); }
@@ -37,10 +44,15 @@ public:
 
     int highlightingRefreshes = 0;
     bool inWindow = true;
+    bool dirty = false;
+    std::optional<QString> preview;
+    // The text of every save asked for, in order.
+    std::vector<QString> saves;
 
 private:
     std::unique_ptr<QWidget> window_;
     QPlainTextEdit* view_ = nullptr;
+    std::vector<std::function<void()>> pendingSaves_;
 };
 
 // Records every alert and answers with the first button.

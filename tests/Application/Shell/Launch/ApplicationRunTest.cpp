@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -38,15 +39,20 @@ public:
     std::vector<QString> played;
 };
 
-// Starts the application as the process entry does, offscreen, runs `drive`
-// once its window is shown, and answers the exit status.
-int runApplication(const std::function<void(AppDelegate&, MainWindow&)>& drive) {
+// Starts the application as the process entry does, offscreen, and answers
+// the exit status; `didLaunch` runs once its window is shown.
+int startOffscreen(const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
     static char program[] = "scrivloom";
     static char platformOption[] = "-platform";
     static char offscreen[] = "offscreen";
     char* argv[] = {program, platformOption, offscreen, nullptr};
     int argc = 3;
-    return scrivloom::applicationMain(argc, argv, [&drive](AppDelegate& delegate, MainWindow& window) {
+    return scrivloom::applicationMain(argc, argv, didLaunch);
+}
+
+// Runs `drive` once the window is shown, then quits.
+int runApplication(const std::function<void(AppDelegate&, MainWindow&)>& drive) {
+    return startOffscreen([&drive](AppDelegate& delegate, MainWindow& window) {
         QTimer::singleShot(0, [&] {
             drive(delegate, window);
             QApplication::quit();
@@ -223,6 +229,31 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     QFile kept(inside.fileName());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("precious"));
+}
+
+TEST_F(ApplicationRun, TextTypedJustBeforeTheQuitItemIsInTheNoteFileOnceTheApplicationEnded) {
+    bool typed = false;
+    const int status = startOffscreen([&typed](AppDelegate&, MainWindow& window) {
+        QTimer::singleShot(0, [&typed, &window] {
+            auto* view = window.textEditorViewController().textView();
+            view->setFocus();
+            for (const QChar character : QStringLiteral("typed")) {
+                QKeyEvent press(QEvent::KeyPress, character.toUpper().unicode(), Qt::NoModifier,
+                                QString(character));
+                QApplication::sendEvent(view, &press);
+            }
+            typed = view->string() == QStringLiteral("typed");
+            for (QAction* item : window.windowController().menuBar()->findChildren<QAction*>()) {
+                if (item->text() == QStringLiteral("Quit Scrivloom")) {
+                    item->trigger();
+                }
+            }
+        });
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(noteFileText(), QStringLiteral("typed"));
 }
 
 }  // namespace
