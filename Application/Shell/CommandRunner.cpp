@@ -3,13 +3,29 @@
 #include <QUrl>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/PasteAroundLines.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Paths.h"
 
 namespace scrivloom {
+
+namespace {
+
+std::optional<LinePlace> linePlaceOfSelector(std::string_view selector) {
+    if (selector == "PasteAfterEachLine:") {
+        return LinePlace::After;
+    }
+    if (selector == "PasteBeforeEachLine:") {
+        return LinePlace::Before;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 const char* const AppDelegate::kHelpPage = "https://scrivloom.org/help";
 const char* const AppDelegate::kAcknowledgementsPage = "https://scrivloom.org/acknowledgements";
@@ -104,6 +120,14 @@ void AppDelegate::revealInFileManager(const std::string& path) {
 bool AppDelegate::perform(std::string_view selector) {
     if (const Action* action = actionForSelector(selector)) {
         runCommand(action->makeCommand(), action->kind);
+        return true;
+    }
+    if (const auto place = linePlaceOfSelector(selector)) {
+        // A run of its own, so that it has its own history entry instead of
+        // rewriting the entry of whichever run came before.
+        if (const auto clipboard = platform::Pasteboard::general().string()) {
+            runCommand(std::make_shared<ZPasteAroundLines>(*clipboard, *place), CompletionKind::AlwaysQuiet);
+        }
         return true;
     }
     if (selector == "repeatLastCommand:") {

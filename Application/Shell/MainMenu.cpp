@@ -85,6 +85,9 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Quick Command…"), "quickCommand:", delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_K));
     menu->addSeparator();
+    addItem(*menu, QObject::tr("Paste After Each Line"), "PasteAfterEachLine:", delegate, window);
+    addItem(*menu, QObject::tr("Paste Before Each Line"), "PasteBeforeEachLine:", delegate, window);
+    menu->addSeparator();
     QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
     addItem(*results, QObject::tr("Replace Text"), "setDefaultReplace:", delegate, window);
     addItem(*results, QObject::tr("Copy to Clipboard"), "setDefaultCopy:", delegate, window);

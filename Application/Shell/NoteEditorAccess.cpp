@@ -45,7 +45,10 @@ bool NoteEditorAccess::isDirty() const {
 }
 
 std::optional<QString> NoteEditorAccess::temporaryText() const {
-    return controller_ ? controller_->temporaryText() : std::nullopt;
+    if (!controller_) {
+        return std::nullopt;
+    }
+    return controller_->temporaryText();
 }
 
 // Without the pane there is nothing to save, and a quit waiting for the save
