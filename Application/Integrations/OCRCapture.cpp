@@ -1,0 +1,57 @@
+#include "Application/Integrations/OCRCapture.h"
+
+#include <cstdio>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Vision/TextRecognition.h"
+
+namespace scrivloom {
+namespace {
+
+constexpr const char* kLanguageKey = "ocrLanguage";
+constexpr const char* kVisualKey = "useVisualOCR";
+constexpr const char* kDefaultLanguage = "en-US";
+
+void handleResults(const platform::TextRecognitionResult& result, const OCRCapture::Completion& completion) {
+    if (!result.succeeded) {
+        std::printf("Unable to perform the requests: %s.\n", result.error.c_str());
+        std::fflush(stdout);
+        completion(std::nullopt, std::nullopt);
+        return;
+    }
+    // No words is no text: an empty result must not reach the note as "".
+    if (result.observations.empty()) {
+        completion(std::nullopt, std::nullopt);
+        return;
+    }
+    const bool visual = platform::UserDefaults::standard().boolForKey(kVisualKey);
+    completion(visual ? OCRCapture::layoutText(result.observations, 1.0)
+                      : OCRCapture::plainText(result.observations),
+               result.observations);
+}
+
+}  // namespace
+
+void OCRCapture::recognizeText(QImage image, Completion completion) {
+    std::string language = platform::UserDefaults::standard().stringForKey(kLanguageKey).value_or("");
+    if (language.empty()) {
+        language = kDefaultLanguage;
+    }
+    platform::Dispatch::global().async(
+        [image = std::move(image), completion = std::move(completion), language] {
+            handleResults(platform::recognizeText(image, {language}), completion);
+        });
+}
+
+QString OCRCapture::plainText(const Observations& observations) {
+    QString text;
+    for (const platform::RecognizedTextObservation& observation : observations) {
+        if (const auto best = observation.topCandidates(1); !best.empty()) {
+            text += best.front().string + QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
+}  // namespace scrivloom

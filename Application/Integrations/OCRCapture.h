@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Platform/Vision/RecognizedTextObservation.h"
+
+namespace scrivloom {
+
+// Turns an image into text, in one of two forms built from the same words:
+// the plain form (every word followed by a space, on one line) and the
+// positional form (one line per horizontal band, leading spaces standing for
+// the horizontal position, so columns and indentation survive). The review
+// sheet keeps the words and rebuilds either form without recognising again.
+class OCRCapture {
+public:
+    using Observations = std::vector<platform::RecognizedTextObservation>;
+    // With the text and the words; both absent when recognition failed or
+    // found no text.
+    using Completion =
+        std::function<void(std::optional<QString> text, std::optional<Observations> observations)>;
+
+    OCRCapture() = delete;
+
+    // Returns at once; `completion` runs once, on a global queue. Reads the
+    // language from "ocrLanguage" ("en-US" when unset) and the form from
+    // "useVisualOCR" (positional when true, with scale 1).
+    static void recognizeText(QImage image, Completion completion);
+
+    static QString plainText(const Observations& observations);
+    // `scale` widens or narrows the spaces standing for horizontal position;
+    // 0 leaves one space between words and none in front.
+    static QString layoutText(const Observations& observations, double scale);
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "Platform/Vision/RecognizedTextObservation.h"
+
+namespace platform {
+
+struct TextRecognitionResult {
+    // False when the engine could not run (language not installed, no image).
+    bool succeeded = false;
+    // Why it could not run; empty on success.
+    std::string error;
+    // The words found, in reading order; empty when the image holds no text.
+    std::vector<RecognizedTextObservation> observations;
+};
+
+// Finds the words in `image` with the engine's most accurate mode, reading
+// the languages named by `languageTags` (see RecognitionLanguages.h).
+// Blocks for as long as recognition takes: call it off the main thread. Safe
+// to call from several threads at once.
+TextRecognitionResult recognizeText(const QImage& image, const std::vector<std::string>& languageTags);
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QImageWriter>
+
+#include "Application/Integrations/ImageTextRecognizer.h"
+#include "Application/Integrations/OCRCapture.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/DrawnText.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using scrivloom::OCRCapture;
+
+// Recognition settings of one test, removed again afterwards.
+class OCRCaptureTest : public testing::Test {
+protected:
+    void TearDown() override {
+        defaults().removeObject("useVisualOCR");
+        defaults().removeObject("ocrLanguage");
+    }
+    static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+
+    struct Outcome {
+        int calls = 0;
+        bool onMainThread = true;
+        std::optional<QString> text;
+        std::optional<OCRCapture::Observations> observations;
+    };
+
+    static Outcome recognize(QImage image) {
+        auto outcome = std::make_shared<Outcome>();
+        OCRCapture::recognizeText(std::move(image), [outcome](auto text, auto observations) {
+            outcome->onMainThread = platform::Dispatch::main().isCurrent();
+            outcome->text = std::move(text);
+            outcome->observations = std::move(observations);
+            ++outcome->calls;
+        });
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return outcome->calls > 0; }, 60));
+        platform::MainLoop::runUntil([] { return false; }, 0);
+        return *outcome;
+    }
+};
+
+TEST_F(OCRCaptureTest, RecognisesDrawnTextOffTheMainThreadInThePlainForm) {
+    const Outcome outcome = recognize(support::drawText(QStringLiteral("HELLO WORLD 2026")).image);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.onMainThread);
+    EXPECT_EQ(outcome.text, "HELLO WORLD 2026 ");
+    ASSERT_TRUE(outcome.observations);
+    EXPECT_EQ(outcome.observations->size(), 3u);
+}
+
+TEST_F(OCRCaptureTest, PositionalFormWhenVisualOCRIsOn) {
+    defaults().setBool(true, "useVisualOCR");
+    const Outcome outcome = recognize(support::drawText(QStringLiteral("HELLO WORLD 2026")).image);
+    ASSERT_TRUE(outcome.text && outcome.observations);
+    EXPECT_EQ(*outcome.text, OCRCapture::layoutText(*outcome.observations, 1.0));
+    EXPECT_EQ(outcome.text->count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(outcome.text->simplified(), "HELLO WORLD 2026");
+}
+
+TEST_F(OCRCaptureTest, NothingRecognisedOrNoLanguageCompletesOnceWithoutText) {
+    const Outcome blank = recognize(support::blankImage());
+    EXPECT_EQ(blank.calls, 1);
+    EXPECT_FALSE(blank.text);
+    EXPECT_FALSE(blank.observations);
+
+    defaults().setString("xx-NOPE", "ocrLanguage");
+    testing::internal::CaptureStdout();
+    const Outcome missing = recognize(support::drawText(QStringLiteral("HELLO")).image);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(missing.calls, 1);
+    EXPECT_FALSE(missing.text);
+    EXPECT_FALSE(missing.observations);
+    EXPECT_EQ(printed.rfind("Unable to perform the requests: ", 0), 0u) << printed;
+}
+
+TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQueue) {
+    support::TempDir folder;
+    const QString picture = QString::fromStdString((folder / "words.png").string());
+    ASSERT_TRUE(QImageWriter(picture).write(support::drawText(QStringLiteral("HELLO WORLD 2026")).image));
+    support::writeFile(folder / "broken.png", "not an image");
+    const struct {
+        QString path;
+        std::optional<QString> expected;
+    } cases[] = {
+        {picture, QStringLiteral("HELLO WORLD 2026 ")},
+        {QString::fromStdString((folder / "broken.png").string()), std::nullopt},
+        {QString::fromStdString((folder / "missing.png").string()), std::nullopt},
+    };
+    const auto engines = scrivloom::installedRecognitionEngines();
+    for (const auto& c : cases) {
+        int calls = 0;
+        bool onMainThread = false;
+        std::optional<QString> text;
+        engines.textRecognizer->recognizeText(c.path, [&](std::optional<QString> recognised, const QString&) {
+            onMainThread = platform::Dispatch::main().isCurrent();
+            text = std::move(recognised);
+            ++calls;
+        });
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return calls > 0; }, 60));
+        platform::MainLoop::runUntil([] { return false; }, 0);
+        EXPECT_EQ(calls, 1) << c.path.toStdString();
+        EXPECT_TRUE(onMainThread);
+        EXPECT_EQ(text, c.expected) << c.path.toStdString();
+    }
+}
+
+}  // namespace
