@@ -4,6 +4,7 @@
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Integrations/ImageTextRecognizer.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/WindowViews.h"
@@ -13,7 +14,7 @@ namespace scrivloom {
 MainWindow::MainWindow(AppDelegate& delegate)
     : delegate_(delegate), window_(std::make_unique<WindowController>()) {
     installWindowViews(delegate_);
-    editor_ = new TextEditorViewController(*this, DataHelper::shared());
+    editor_ = new TextEditorViewController(*this, DataHelper::shared(), installedRecognitionEngines());
     info_ = new NoteInfoViewController;
     editor_->setNoteInfoViewController(info_);
     access_ = std::make_unique<NoteEditorAccess>(editor_);
@@ -41,8 +42,8 @@ void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet)
     delegate_.finishCommand(output, quiet);
 }
 
-// Review sheets come with text recognition; until it is built nothing is
-// recognised, so no sheet is ever asked for.
+// The review sheet has no window yet: without one the editor leaves dropped
+// images and audio unrecognised instead of showing nowhere what it found.
 std::shared_ptr<ConfirmOCRWindowController> MainWindow::makeReviewSheet() {
     return nullptr;
 }
