@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ZedEzedid/Internals/Storage/ZEDEStorageBindableArray.h"
+
+namespace zedezedid {
+
+// Columns in table order, each with its constraint words ("INTEGER", "NOT NULL").
+using ZEDEDBColumnsSchema = std::vector<std::pair<std::string, std::vector<std::string>>>;
+// Tables in creation order.
+using ZEDEDBSchema = std::vector<std::pair<std::string, ZEDEDBColumnsSchema>>;
+// Table name → column name → 0-based position.
+using ZEDEDBColumnsIndexes = std::map<std::string, std::map<std::string, std::size_t>>;
+// One column value: NULL, TEXT or INTEGER.
+using ZEDEDBValue = std::variant<std::monostate, std::string, std::int64_t>;
+using ZEDEDBRow = std::vector<ZEDEDBValue>;
+using ZEDEDBRows = std::vector<ZEDEDBRow>;
+
+// One SQLite file in the client's folder: tables made from a schema, the
+// schema version kept as the file's user version, a file SQLite calls corrupt
+// replaced by an empty one, and a byte limit enforced through the page limit
+// of every connection. Each instance query opens its own connection. Result
+// codes are SQLite's. Not thread-safe: callers use one serial queue.
+class ZEDEDBStorage {
+public:
+    static constexpr std::int64_t kDefaultMaxSizeInBytes = 10 * 1024 * 1024;
+
+    // `filename` is relative to the client's folder.
+    ZEDEDBStorage(std::optional<ZEDEDBSchema> schema, std::uint32_t version, const std::string& filename);
+    ZEDEDBStorage(std::uint32_t version, const std::string& filename);
+    virtual ~ZEDEDBStorage() = default;
+    ZEDEDBStorage(const ZEDEDBStorage&) = delete;
+    ZEDEDBStorage& operator=(const ZEDEDBStorage&) = delete;
+
+    const std::optional<ZEDEDBSchema>& schema() const { return schema_; }
+    const std::filesystem::path& dbFileURL() const { return dbFileURL_; }
+    std::int64_t maxSizeInBytes() const { return maxSizeInBytes_; }
+    // 0 when the configuration failed; every query then answers 1.
+    std::int64_t pageSize() const { return pageSize_; }
+
+    int executeQueryUsingBlock(const std::function<int(sqlite3*)>& block);
+    int executeNonSelectionQuery(const std::string& query, const ZEDEStorageBindableArray* values = nullptr);
+    ZEDEDBRows executeSelectionQuery(const std::string& query,
+                                     const ZEDEStorageBindableArray* values = nullptr);
+    std::uint64_t countEntriesForTable(const std::string& table, const std::string& condition = {},
+                                       const ZEDEStorageBindableArray* values = nullptr);
+    bool createTable(const std::string& table, const ZEDEDBColumnsSchema& columns);
+    bool dropTable(const std::string& table);
+    void dropDatabase();
+    // Applies a new byte limit, rounded up to whole pages; refused when the
+    // content is already larger. The completion gets the outcome exactly once.
+    void setMaxStorageSize(std::int64_t sizeInBytes, const std::function<void(bool)>& completion);
+
+protected:
+    struct DeferConfiguration {};
+    // For subclasses with hooks: a virtual call from a base constructor never
+    // reaches the subclass, so they call initialize() from their own.
+    ZEDEDBStorage(std::optional<ZEDEDBSchema> schema, std::uint32_t version, std::string filename,
+                  DeferConfiguration);
+    // Configures the file (once); a file SQLite calls corrupt is replaced.
+    void initialize();
+
+public:
+    // Called once when the file was created new.
+    virtual void customizeDatabase(sqlite3* database);
+    // Called when the stored version differs from the given one.
+    virtual void migrateDatabase(sqlite3* database, std::uint32_t fromVersion);
+
+    static int configureSQLite();
+    static sqlite3* openDatabaseAtFileURL(const std::filesystem::path& path, int& result);
+    // The "file:" URI of an absolute path, every byte outside the unreserved
+    // set and "/" percent-encoded.
+    static std::string fileURI(const std::filesystem::path& path);
+    static std::string columnsQueryFromColumnsSchema(const ZEDEDBColumnsSchema& columns);
+    static int createTablesWithSchema(const std::optional<ZEDEDBSchema>& schema, sqlite3* database);
+    static ZEDEDBColumnsIndexes columnsIndexes(const std::optional<ZEDEDBSchema>& schema);
+    static bool tableExists(const std::string& table, sqlite3* database, int* result = nullptr);
+    static std::uint32_t versionInOpenedDatabase(sqlite3* database, int& result);
+    static void setVersion(std::uint32_t version, sqlite3* database);
+    static void enableAutoVacuumInOpenedDatabase(sqlite3* database);
+    static int executeNonSelectionQuery(const std::string& query, sqlite3* database,
+                                        const ZEDEStorageBindableArray* values = nullptr);
+    static int executeQuery(const std::string& query, sqlite3* database,
+                            const ZEDEStorageBindableArray* values,
+                            const std::function<int(sqlite3_stmt*)>& block);
+    static ZEDEDBRows executeSelectionQuery(const std::string& query, sqlite3* database,
+                                            int* result = nullptr,
+                                            const ZEDEStorageBindableArray* values = nullptr);
+    static ZEDEDBValue columnValueFromStatement(sqlite3_stmt* statement, int index);
+    static std::int64_t getPageSizeInOpenedDatabase(sqlite3* database);
+    static std::int64_t getPageCountInOpenedDatabase(sqlite3* database);
+    static std::int64_t getMaxPageCountInOpenedDatabase(sqlite3* database);
+    static std::int64_t querySingleValue(const std::string& query, sqlite3* database);
+    static int setMaxPageCount(std::int64_t count, sqlite3* database);
+    // `name` quoted for SQL text. Names are ours, never outside input: one
+    // outside [A-Za-z0-9_]+ is a programmer error and stops the process.
+    static std::string quotedIdentifier(const std::string& name);
+
+private:
+    int configureDatabase();
+
+    std::optional<ZEDEDBSchema> schema_;
+    std::uint32_t version_;
+    std::string filename_;
+    std::filesystem::path dbFileURL_;
+    std::int64_t maxSizeInBytes_ = 0;
+    std::int64_t pageSize_ = 0;
+};
+
+}  // namespace zedezedid

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zedezedid {
+
+// A value that a query binds to one of its parameters.
+class ZEDEStorageBindable {
+public:
+    virtual ~ZEDEStorageBindable() = default;
+    // Binds at the 1-based parameter `index`; answers SQLite's result code.
+    virtual int bindWithStatement(sqlite3_stmt* statement, int index) const = 0;
+};
+
+// Binds its number as a 64-bit integer.
+class ZEDEStorageNumberType : public ZEDEStorageBindable {
+public:
+    explicit ZEDEStorageNumberType(std::int64_t value) : value(value) {}
+    int bindWithStatement(sqlite3_stmt* statement, int index) const override;
+    std::int64_t value;
+};
+
+// Binds its text as UTF-8 (SQLite keeps its own copy), or NULL when absent.
+class ZEDEStorageTextType : public ZEDEStorageBindable {
+public:
+    explicit ZEDEStorageTextType(std::optional<std::string> value) : value(std::move(value)) {}
+    int bindWithStatement(sqlite3_stmt* statement, int index) const override;
+    std::optional<std::string> value;
+};
+
+// The parameter values of one query, in parameter order.
+class ZEDEStorageBindableArray {
+public:
+    void addString(std::optional<std::string> value);
+    void addNumber(std::int64_t value);
+    // Binds value i at parameter i + 1; the first failure is logged and
+    // answered, later values are left unbound.
+    int bindAllValuesWithStatement(sqlite3_stmt* statement, sqlite3* database) const;
+
+    std::vector<std::shared_ptr<ZEDEStorageBindable>> array;
+};
+
+}  // namespace zedezedid
