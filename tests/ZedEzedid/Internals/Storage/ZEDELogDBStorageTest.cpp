@@ -1,0 +1,353 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
+#include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
+#include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
+#include "ZedEzedid/Internals/Util/ZEDEUtility.h"
+#include "tests/ZedEzedid/FreshSettings.h"
+#include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
+#include "tests/ZedEzedid/LoggerFixture.h"
+#include "tests/ZedEzedid/TempKeychain.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace zedezedid;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
+namespace fs = std::filesystem;
+
+// A start log whose one service name tells logs apart (and sets their size).
+std::shared_ptr<ZEDEStartServiceLog> named(const std::string& name) {
+    auto log = zedetest::stamped(std::make_shared<ZEDEStartServiceLog>());
+    log->services = std::vector<std::string>{name};
+    return log;
+}
+
+std::string nameOf(const std::shared_ptr<ZEDEAbstractLog>& log) {
+    const auto start = std::dynamic_pointer_cast<ZEDEStartServiceLog>(log);
+    return start && start->services && !start->services->empty() ? start->services->front() : "?";
+}
+
+std::shared_ptr<ZEDECommonSchemaLog> schemaLog(const std::optional<std::string>& token) {
+    auto log = std::make_shared<ZEDECommonSchemaLog>();
+    log->ver = "3.0";
+    log->name = "app.event";
+    log->timestamp = zedetest::utc(2024, 1, 31, 23, 59, 59, 5);
+    if (token) {
+        log->addTransmissionTargetToken(*token);
+    }
+    return log;
+}
+
+struct Batch {
+    std::vector<std::string> names;
+    std::optional<std::string> batchId;
+    bool more = false;
+};
+
+class ZEDELogDBStorageTest : public zedetest::LoggerFixture {
+protected:
+    ZEDELogDBStorageTest() {
+        logEverything();
+        ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
+    }
+    ~ZEDELogDBStorageTest() override { ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName); }
+
+    static fs::path file() { return ZEDEUtility::zedEzedidDirectoryURL() / ZEDELogDBStorage::kFileName; }
+
+    static Batch load(ZEDELogDBStorage& store, const std::string& group, std::size_t limit,
+                      const std::vector<std::string>& excludedKeys = {}) {
+        Batch batch;
+        int calls = 0;
+        batch.more = store.loadLogsWithGroupId(
+            group, limit, excludedKeys, [&](const ZEDELogs& logs, const std::optional<std::string>& id) {
+                ++calls;
+                for (const auto& log : logs) {
+                    batch.names.push_back(nameOf(log));
+                }
+                batch.batchId = id;
+            });
+        EXPECT_EQ(calls, 1);
+        return batch;
+    }
+
+    // The target tokens of a batch of group "g", in load order.
+    static std::vector<std::optional<std::set<std::string>>> tokensOf(
+        ZEDELogDBStorage& store, const std::vector<std::string>& excludedKeys) {
+        std::vector<std::optional<std::set<std::string>>> tokens;
+        store.loadLogsWithGroupId("g", 10, excludedKeys,
+                                  [&](const ZEDELogs& logs, const std::optional<std::string>&) {
+                                      for (const auto& log : logs) {
+                                          tokens.push_back(log->transmissionTargetTokens());
+                                      }
+                                  });
+        return tokens;
+    }
+
+    // Runs SQL straight on the file, beside the store.
+    static void sql(const std::string& statement) {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(database, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(database);
+        sqlite3_close(database);
+    }
+
+    static void limitTo(ZEDELogDBStorage& store, std::int64_t bytes) {
+        bool ok = false;
+        store.setMaxStorageSize(bytes, [&](bool success) { ok = success; });
+        ASSERT_TRUE(ok);
+    }
+
+    zedetest::FreshSettings settings;
+    zedetest::TempKeychain keychain;
+};
+
+TEST_F(ZEDELogDBStorageTest, ANewFileHasTheTableAndThePriorityIndex) {
+    ZEDELogDBStorage store;
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(
+        database, "SELECT sql FROM sqlite_master WHERE name IN ('logs', 'ix_logs_priority') ORDER BY name",
+        -1, &statement, nullptr);
+    std::vector<std::string> texts;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    EXPECT_THAT(
+        texts,
+        ElementsAre("CREATE INDEX \"ix_logs_priority\" ON \"logs\" (\"priority\")",
+                    "CREATE TABLE \"logs\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"groupId\" TEXT "
+                    "NOT NULL, \"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, "
+                    "\"priority\" INTEGER)"));
+    EXPECT_EQ(ZEDELogDBStorage::buildKeyFormatWithCount(3), "(?,?,?)");
+}
+
+TEST_F(ZEDELogDBStorageTest, BatchesComeInPriorityThenAgeOrderAndStayOutUntilDeleted) {
+    ZEDELogDBStorage store;
+    EXPECT_FALSE(store.saveLog(nullptr, "g", 1));
+    for (int i = 0; i < 51; ++i) {
+        ASSERT_TRUE(store.saveLog(named("n" + std::to_string(i)), "g", i == 30 ? 2 : 1));
+    }
+    ASSERT_TRUE(store.saveLog(named("other"), "h", 1));
+    EXPECT_EQ(store.countLogs(), 52u);
+
+    const auto first = load(store, "g", 50);
+    EXPECT_TRUE(first.more);
+    ASSERT_THAT(first.names, SizeIs(50));
+    EXPECT_EQ(first.names[0], "n30");
+    EXPECT_EQ(first.names[1], "n0");
+    EXPECT_EQ(first.names[49], "n49");
+    ASSERT_TRUE(first.batchId);
+    EXPECT_EQ(first.batchId->size(), 36u);
+
+    const auto second = load(store, "g", 50);
+    EXPECT_FALSE(second.more);
+    EXPECT_THAT(second.names, ElementsAre("n50"));
+    const auto empty = load(store, "g", 50);
+    EXPECT_THAT(empty.names, IsEmpty());
+    EXPECT_EQ(empty.batchId, std::nullopt);
+
+    store.deleteLogsWithBatchId("unknown", "g");
+    store.deleteLogsWithBatchId(*first.batchId, "h");
+    EXPECT_EQ(store.countLogs(), 52u);
+    store.deleteLogsWithBatchId(*first.batchId, "g");
+    EXPECT_EQ(store.countLogs(), 2u);
+    EXPECT_THAT(load(store, "g", 50).names, IsEmpty());
+}
+
+TEST_F(ZEDELogDBStorageTest, GroupsAreMatchedExactlyNeverByPrefix) {
+    ZEDELogDBStorage store;
+    ASSERT_TRUE(store.saveLog(named("plain"), "Analytics", 1));
+    ASSERT_TRUE(store.saveLog(named("critical"), "Analytics_critical", 2));
+    ASSERT_TRUE(store.saveLog(named("quoted"), "it's", 1));
+    ASSERT_TRUE(store.saveLog(named("other"), "its", 1));
+
+    const auto pending = load(store, "Analytics_critical", 10);
+    ASSERT_THAT(pending.names, ElementsAre("critical"));
+    EXPECT_THAT(load(store, "Analytics", 10).names, ElementsAre("plain"));
+
+    std::vector<std::string> deleted;
+    for (const auto& log : store.deleteLogsWithGroupId("Analytics")) {
+        deleted.push_back(nameOf(log));
+    }
+    EXPECT_THAT(deleted, ElementsAre("plain"));
+    EXPECT_EQ(store.countLogs(), 3u);
+    store.deleteLogsWithBatchId(*pending.batchId, "Analytics_critical");
+    EXPECT_EQ(store.countLogs(), 2u);
+
+    EXPECT_THAT(store.deleteLogsWithGroupId("it's"), SizeIs(1));
+    EXPECT_EQ(store.countLogs(), 1u);
+    EXPECT_THAT(load(store, "its", 10).names, ElementsAre("other"));
+}
+
+TEST_F(ZEDELogDBStorageTest, PausedTargetKeysHoldBackOnlyTheirOwnLogs) {
+    ZEDELogDBStorage store;
+    ASSERT_TRUE(store.saveLog(schemaLog("paused-secret1"), "g", 1));
+    ASSERT_TRUE(store.saveLog(schemaLog("open-secret2"), "g", 1));
+    ASSERT_TRUE(store.saveLog(schemaLog(std::nullopt), "g", 1));
+    ASSERT_TRUE(store.saveLog(named("plain"), "g", 1));
+
+    const auto tokens = tokensOf(store, {"paused"});
+    ASSERT_THAT(tokens, SizeIs(3));
+    EXPECT_EQ(tokens[0], std::set<std::string>{"open-secret2"});
+    EXPECT_EQ(tokens[1], std::nullopt);
+    EXPECT_EQ(tokens[2], std::nullopt);
+    EXPECT_THAT(load(store, "g", 10).names, SizeIs(1));
+}
+
+TEST_F(ZEDELogDBStorageTest, TargetTokensAreEncryptedOnDiskAndDamageIsContained) {
+    {
+        ZEDELogDBStorage store;
+        ASSERT_TRUE(store.saveLog(schemaLog("key1-verysecrettoken"), "g", 1));
+        ASSERT_TRUE(store.saveLog(schemaLog("key2-anothersecret"), "g", 1));
+        ASSERT_TRUE(store.saveLog(schemaLog("key3-thirdsecret"), "g", 1));
+        ASSERT_TRUE(store.saveLog(named("damaged"), "g", 1));
+    }
+    const auto bytes = support::readFile(file());
+    EXPECT_THAT(bytes, Not(HasSubstr("verysecrettoken")));
+    EXPECT_THAT(bytes, HasSubstr("key1"));
+    sql("UPDATE logs SET targetToken = 'bm90IGEgdG9rZW4=' WHERE targetKey = 'key2'");
+    sql("UPDATE logs SET targetToken = '' WHERE targetKey = 'key3'");
+    sql("UPDATE logs SET log = '!!!' || substr(log, 20) WHERE targetKey IS NULL");
+
+    ZEDELogDBStorage store;
+    const auto tokens = tokensOf(store, {});
+    ASSERT_THAT(tokens, SizeIs(3));
+    EXPECT_EQ(tokens[0], std::set<std::string>{"key1-verysecrettoken"});
+    EXPECT_EQ(tokens[1], std::nullopt);
+    EXPECT_EQ(tokens[2], std::nullopt);
+    EXPECT_THAT(log.containing("Failed to decrypt the target token for log with Id 2."), SizeIs(1));
+    EXPECT_THAT(log.containing("Unexpected empty target token for log with Id 3."), SizeIs(1));
+    EXPECT_THAT(log.containing("Deserialization failed for log with Id 4"), SizeIs(1));
+    EXPECT_EQ(store.countLogs(), 3u);
+}
+
+TEST_F(ZEDELogDBStorageTest, StrayCharactersInTheStoredTextAreSkipped) {
+    {
+        ZEDELogDBStorage store;
+        ASSERT_TRUE(store.saveLog(named("wrapped"), "g", 1));
+    }
+    sql("UPDATE logs SET log = substr(log, 1, 10) || char(10) || '*' || substr(log, 11)");
+    ZEDELogDBStorage store;
+    EXPECT_THAT(load(store, "g", 10).names, ElementsAre("wrapped"));
+}
+
+TEST_F(ZEDELogDBStorageTest, LargeIdsReadBackAndDelete) {
+    {
+        ZEDELogDBStorage store;
+        ASSERT_TRUE(store.saveLog(named("big"), "g", 1));
+    }
+    sql("UPDATE logs SET id = 3000000000");
+    ZEDELogDBStorage store;
+    ASSERT_TRUE(store.saveLog(named("after"), "g", 1));
+    const auto batch = load(store, "g", 10);
+    EXPECT_THAT(batch.names, ElementsAre("big", "after"));
+    EXPECT_THAT(log.containing("Load log(s) with id(s) '3000000000','3000000001' as batch Id:"), SizeIs(1));
+    store.deleteLogsWithBatchId(*batch.batchId, "g");
+    EXPECT_EQ(store.countLogs(), 0u);
+}
+
+TEST_F(ZEDELogDBStorageTest, AnOlderOrNewerSchemaVersionDropsTheStoredLogs) {
+    for (const int version : {3, 7}) {
+        SCOPED_TRACE(version);
+        {
+            ZEDELogDBStorage store;
+            ASSERT_TRUE(store.saveLog(named("old"), "g", 1));
+        }
+        sql("PRAGMA user_version = " + std::to_string(version));
+        ZEDELogDBStorage store;
+        EXPECT_EQ(store.countLogs(), 0u);
+        ASSERT_TRUE(store.saveLog(named("new"), "g", 1));
+        EXPECT_THAT(load(store, "g", 10).names, ElementsAre("new"));
+        sql("SELECT 1 FROM logs INDEXED BY ix_logs_priority WHERE priority = 1");
+    }
+}
+
+class ZEDELogDBStorageFullTest : public ZEDELogDBStorageTest {
+protected:
+    // Saves logs of ~1 KiB into the store (limited to 16 pages) until three
+    // saves have had to make room; answers how many logs it holds then.
+    static std::uint64_t fill(ZEDELogDBStorage& store, std::uint32_t flags, const std::string& prefix) {
+        int steady = 0;
+        for (int i = 0; i < 200 && steady < 3; ++i) {
+            const auto before = store.countLogs();
+            store.saveLog(named(prefix + std::to_string(i) + std::string(700, 'x')), "g", flags);
+            steady += store.countLogs() <= before ? 1 : 0;
+        }
+        EXPECT_EQ(steady, 3) << "the limit never held";
+        return store.countLogs();
+    }
+    // Three times the size of a filling log: never fits without eviction.
+    static std::shared_ptr<ZEDEStartServiceLog> large(const std::string& name) {
+        return named(name + std::string(3000, 'x'));
+    }
+};
+
+TEST_F(ZEDELogDBStorageFullTest, ACriticalLogEvictsTheOldestNormalOnes) {
+    ZEDELogDBStorage store;
+    limitTo(store, 16 * 4096);
+    const auto normal = fill(store, 1, "n");
+    ASSERT_GT(normal, 5u);
+    log.clear();
+    const auto count = store.countLogs();
+
+    ASSERT_TRUE(store.saveLog(large("critical"), "g", 2));
+    EXPECT_THAT(log.containing("to store a new log."), Not(IsEmpty()));
+    EXPECT_THAT(log.containing("oldest log(s) with equal or lower priority deleted."), SizeIs(1));
+    EXPECT_LE(store.countLogs(), count);
+    const auto batch = load(store, "g", 1000);
+    ASSERT_FALSE(batch.names.empty());
+    EXPECT_EQ(batch.names[0].substr(0, 8), "critical");
+    EXPECT_NE(batch.names[1].substr(0, 1), "c");
+}
+
+TEST_F(ZEDELogDBStorageFullTest, AStoreFullOfCriticalLogsRefusesNormalOnes) {
+    for (const std::uint32_t flags : {1u, 257u}) {
+        SCOPED_TRACE(flags);
+        ZEDELogDBStorage store;
+        limitTo(store, 16 * 4096);
+        ASSERT_GT(fill(store, 2, "c"), 5u);
+        const auto count = store.countLogs();
+        log.clear();
+        EXPECT_FALSE(store.saveLog(large("normal"), "g", flags));
+        EXPECT_THAT(
+            log.containing("Storage is full and no logs with equal or lower priority exist; discarding the "
+                           "log."),
+            SizeIs(1));
+        EXPECT_EQ(store.countLogs(), count);
+        store.deleteLogsWithGroupId("g");
+    }
+}
+
+TEST_F(ZEDELogDBStorageFullTest, ALogAsLargeAsTheStoreIsRefusedWithoutEviction) {
+    ZEDELogDBStorage store;
+    limitTo(store, 16 * 4096);
+    ASSERT_TRUE(store.saveLog(named("small"), "g", 1));
+    EXPECT_FALSE(store.saveLog(named(std::string(16 * 4096, 'x')), "g", 2));
+    EXPECT_THAT(log.containing("to store in database. Current maximum database size is 65536 bytes."),
+                SizeIs(1));
+    EXPECT_EQ(store.countLogs(), 1u);
+}
+
+TEST_F(ZEDELogDBStorageTest, AFolderInPlaceOfTheFileGivesARefusingStore) {
+    ZEDEUtility::createDirectoryForPathComponent(ZEDELogDBStorage::kFileName);
+    ZEDELogDBStorage store;
+    EXPECT_FALSE(store.saveLog(named("a"), "g", 1));
+    EXPECT_EQ(store.countLogs(), 0u);
+    EXPECT_THAT(load(store, "g", 10).names, IsEmpty());
+    EXPECT_TRUE(fs::is_directory(file()));
+}
+
+}  // namespace
