@@ -4,13 +4,23 @@
 
 namespace scrivloom {
 
-// The part of the shell-command runner that other prompting commands share.
-class ZRunShellCommand {
+// Asks for a shell command line (offering the last one) and pipes the text
+// through it with bash. A blank line or Cancel ends the run with no text and
+// failure; so does a run with no editor window to ask on. The command's
+// standard output is the result only when it exits with status 0: a failing
+// command never replaces the note with its partial output.
+class ZRunShellCommand : public Command {
 public:
+    QString name() const override;
+    void run(Completion completion) override;
+
     // The Cancel action of a prompt: the prompt has already ended its sheet, so
     // this only reports the end of the run, with no text and `success`, to a
     // completion that is present.
     static void cancelPrompt(const Command::Completion& completion, bool success);
 };
+
+// Where the last command line that was run is kept.
+inline constexpr const char* kDefaultShellCommandKey = "defaultShellCommand";
 
 }  // namespace scrivloom

@@ -17,6 +17,7 @@
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/PrependAppendCommands.h"
 #include "Application/Commands/ReverseShuffleCommands.h"
+#include "Application/Commands/ShellCommandPrompt.h"
 #include "Application/Commands/SortCommands.h"
 #include "Application/Commands/SystemToolCommands.h"
 #include "Application/Commands/TabCommands.h"
@@ -24,6 +25,7 @@
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PerlScriptCommands.h"
+#include "Application/Pipelines/TildeCommands.h"
 
 namespace scrivloom {
 
@@ -395,8 +397,14 @@ const std::vector<Action>& actionTable() {
                              u"quill.dolphin", MenuGroup::Extract),
         row<ZConvertIntoHTMLList>("ConvertIntoHTMLList:", CompletionKind::SuccessOnly,
                                   u"Convert Lines into HTML List", u"rafter.gannet", MenuGroup::Encode),
+        row<ZAbbreviateTilde>("AbbreviateTilde:", CompletionKind::AlwaysQuiet,
+                              u"Abbreviate File Paths with Tilde", u"thimble.orchard", MenuGroup::Lines),
+        row<ZExpandTilde>("ExpandTilde:", CompletionKind::AlwaysQuiet, u"Expand Tilde in File Paths",
+                          u"spindle.harbour", MenuGroup::Lines),
         row<ZConvertToPlainText>("ConvertToPlainText:", CompletionKind::SuccessDecides,
                                  u"Convert to Plain Text", u"sorrel.wicket", MenuGroup::Characters),
+        row<ZRunShellCommand>("RunShellCommand:", CompletionKind::AlwaysQuiet, u"Run Shell Command",
+                              u"conduit.lantern", MenuGroup::Lines),
     };
     static const std::vector<Action> table = withAIRows(textCommands);
     return table;

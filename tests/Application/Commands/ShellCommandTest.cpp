@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "Application/Commands/ShellCommandPrompt.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/FakeShell.h"
+
+namespace {
+
+using scrivloom::kDefaultShellCommandKey;
+
+class ShellCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        platform::UserDefaults::standard().removeObject(kDefaultShellCommandKey);
+    }
+    void TearDown() override { platform::UserDefaults::standard().removeObject(kDefaultShellCommandKey); }
+
+    // Runs the command on `input`, answers its prompt with `commandLine` and
+    // waits for the run to end.
+    support::CommandResult runEntered(const QString& input, const QString& commandLine) {
+        scrivloom::ZRunShellCommand command;
+        command.text = input;
+        const support::PendingRun run(command);
+        EXPECT_NE(shell.lastSheet(), nullptr);
+        EXPECT_EQ(run.result().calls, 0);
+        shell.answerOK(commandLine);
+        EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+        return run.wait();
+    }
+
+    std::optional<std::string> stored() const {
+        return platform::UserDefaults::standard().stringForKey(kDefaultShellCommandKey);
+    }
+
+    support::FakeShell shell;
+};
+
+TEST_F(ShellCommand, AsksWithItsTitleAndOffersTheLastCommandLine) {
+    scrivloom::ZRunShellCommand command;
+    EXPECT_EQ(command.name(), "Run Shell Command");
+    {
+        const support::PendingRun run(command);
+        ASSERT_NE(shell.lastSheet(), nullptr);
+        EXPECT_EQ(shell.lastSheet()->title, "Enter shell command. (Will receive text to stdin.)");
+        EXPECT_EQ(shell.lastSheet()->defaultInput, "");
+        shell.answerCancel();
+        run.wait();
+    }
+    platform::UserDefaults::standard().setString(" sort -r ", kDefaultShellCommandKey);
+    const support::PendingRun run(command);
+    ASSERT_NE(shell.lastSheet(), nullptr);
+    EXPECT_EQ(shell.lastSheet()->defaultInput, " sort -r ");
+    shell.answerCancel();
+    run.wait();
+}
+
+TEST_F(ShellCommand, PipesTheTextThroughTheCommandAndKeepsTheLineAsTyped) {
+    const support::CommandResult result = runEntered("hello\nworld\n", "  tr a-z A-Z  ");
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "HELLO\nWORLD\n");
+    EXPECT_EQ(stored(), "  tr a-z A-Z  ");
+}
+
+TEST_F(ShellCommand, ACommandThatPrintsNothingSucceedsWithAnEmptyText) {
+    const support::CommandResult result = runEntered("abc", "cat > /dev/null");
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, "");
+}
+
+// A failing command's output is never taken for the result, so a half-done
+// run cannot replace the note.
+TEST_F(ShellCommand, AFailingCommandFailsWithoutText) {
+    for (const char* commandLine : {"false", "echo partial; exit 3", "kill -TERM $$"}) {
+        const support::CommandResult result = runEntered("abc", commandLine);
+        EXPECT_EQ(result.calls, 1) << commandLine;
+        EXPECT_FALSE(result.success) << commandLine;
+        EXPECT_EQ(result.text, std::nullopt) << commandLine;
+        EXPECT_EQ(stored(), commandLine);
+    }
+}
+
+TEST_F(ShellCommand, ABlankLineOrCancelEndsWithoutTextAndStoresNothing) {
+    platform::UserDefaults::standard().setString("earlier", kDefaultShellCommandKey);
+    for (const char* blank : {"", "   ", " \t\n "}) {
+        const support::CommandResult result = runEntered("abc", blank);
+        EXPECT_EQ(result.calls, 1) << '"' << blank << '"';
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.text, std::nullopt);
+        EXPECT_EQ(stored(), "earlier");
+    }
+    scrivloom::ZRunShellCommand command;
+    const support::PendingRun run(command);
+    shell.answerCancel();
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+    EXPECT_EQ(stored(), "earlier");
+}
+
+TEST_F(ShellCommand, WithoutAnEditorWindowEndsAsCancelled) {
+    shell.editor().setHasWindow(false);
+    scrivloom::ZRunShellCommand command;
+    command.text = "abc";
+    const support::CommandResult result = support::runCommand(command);
+    EXPECT_TRUE(shell.sheets().empty());
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::nullopt);
+}
+
+}  // namespace
