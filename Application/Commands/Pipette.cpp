@@ -46,14 +46,54 @@ std::shared_ptr<platform::ProcessCancellation> registeredCancellation() {
     return cancellation;
 }
 
-void deliver(std::shared_ptr<Pipette::Completion> completion, std::optional<QString> output,
-             std::optional<std::int32_t> status) {
-    platform::Dispatch::main().async(
-        [completion = std::move(completion), output = std::move(output), status]() mutable {
-            if (*completion) {
-                (*completion)(std::move(output), status);
-            }
-        });
+void deliver(std::shared_ptr<Pipette::ShellCompletion> completion, Pipette::ShellResult result) {
+    platform::Dispatch::main().async([completion = std::move(completion), result = std::move(result)]() mutable {
+        if (*completion) {
+            (*completion)(std::move(result));
+        }
+    });
+}
+
+// Runs the program on the global queue; the completion gets what it left on
+// the main queue.
+void runCollecting(const QString& launchPath, const std::optional<QStringList>& arguments,
+                   const std::optional<QString>& input, std::optional<std::chrono::milliseconds> timeout,
+                   bool captureErrors, Pipette::ShellCompletion completion) {
+    // Held through a shared pointer so the closure stays copyable whatever
+    // the completion captures; it is only ever called on the main queue.
+    auto shared = std::make_shared<Pipette::ShellCompletion>(std::move(completion));
+    platform::ProcessOptions options;
+    options.timeout = timeout;
+    options.cancellation = registeredCancellation();
+    options.captureErrors = captureErrors;
+    platform::Dispatch::global().async([launchPath, arguments, input, shared, options]() mutable {
+        // A lone surrogate cannot travel as UTF-8 without loss, so such text is not sent at all.
+        const auto bytes = input ? platform::encodedUtf8(*input) : std::nullopt;
+        if (!bytes) {
+            deliver(std::move(shared), {});
+            return;
+        }
+        std::vector<std::string> argumentVector;
+        for (const QString& argument : arguments.value_or(QStringList())) {
+            argumentVector.push_back(argument.toStdString());
+        }
+        const auto result =
+            platform::runProcess(launchPath.toStdString(), argumentVector,
+                                 std::string_view(bytes->constData(), bytes->size()), options);
+        if (!result) {
+            deliver(std::move(shared), {});
+            return;
+        }
+        const QString errors = QString::fromUtf8(result->errors);
+        // A run that was ended (too long, too much output, the application
+        // quitting) has no output to give, only how it ended.
+        if (result->end != platform::ProcessEnd::Exited) {
+            deliver(std::move(shared), {std::nullopt, result->status, errors});
+            return;
+        }
+        // Output that is not UTF-8 to the last byte is no text; the status still counts.
+        deliver(std::move(shared), {platform::decodedUtf8(result->output), result->status, errors});
+    });
 }
 
 }  // namespace
@@ -66,49 +106,22 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
 void Pipette::run(const QString& launchPath, const std::optional<QStringList>& arguments,
                   const std::optional<QString>& input, std::optional<std::chrono::milliseconds> timeout,
                   Completion completion) {
-    // Held through a shared pointer so the closure stays copyable whatever
-    // the completion captures; it is only ever called on the main queue.
-    auto shared = std::make_shared<Completion>(std::move(completion));
-    platform::ProcessOptions options;
-    options.timeout = timeout;
-    options.cancellation = registeredCancellation();
-    platform::Dispatch::global().async([launchPath, arguments, input, shared, options]() mutable {
-        // A lone surrogate cannot travel as UTF-8 without loss, so such text is not sent at all.
-        const auto bytes = input ? platform::encodedUtf8(*input) : std::nullopt;
-        if (!bytes) {
-            deliver(std::move(shared), std::nullopt, std::nullopt);
-            return;
-        }
-        std::vector<std::string> argumentVector;
-        for (const QString& argument : arguments.value_or(QStringList())) {
-            argumentVector.push_back(argument.toStdString());
-        }
-        const auto result =
-            platform::runProcess(launchPath.toStdString(), argumentVector,
-                                 std::string_view(bytes->constData(), bytes->size()), options);
-        if (!result) {
-            deliver(std::move(shared), std::nullopt, std::nullopt);
-            return;
-        }
-        // A run that was ended (too long, too much output, the application
-        // quitting) has no output to give, only how it ended.
-        if (result->end != platform::ProcessEnd::Exited) {
-            deliver(std::move(shared), std::nullopt, result->status);
-            return;
-        }
-        // Output that is not UTF-8 to the last byte is no text; the status still counts.
-        deliver(std::move(shared), platform::decodedUtf8(result->output), result->status);
-    });
+    runCollecting(launchPath, arguments, input, timeout, false,
+                  [completion = std::move(completion)](ShellResult result) {
+                      if (completion) {
+                          completion(std::move(result.output), result.status);
+                      }
+                  });
 }
 
 void Pipette::runShell(const QString& commandLine, const std::optional<QString>& input,
-                       Completion completion) {
+                       ShellCompletion completion) {
     const std::int64_t stored = platform::UserDefaults::standard().integerForKey(kShellCommandTimeoutKey);
     const std::int64_t seconds = stored > 0 ? stored : kDefaultShellCommandSeconds;
     // Far beyond any sensible limit, and within what milliseconds can count.
     constexpr std::int64_t kLongestSeconds = std::int64_t{1} << 40;
-    run(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), commandLine}, input,
-        std::chrono::seconds(std::min(seconds, kLongestSeconds)), std::move(completion));
+    runCollecting(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), commandLine}, input,
+                  std::chrono::seconds(std::min(seconds, kLongestSeconds)), true, std::move(completion));
 }
 
 void Pipette::cancelAll() {

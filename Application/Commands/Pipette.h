@@ -38,12 +38,23 @@ public:
                     const std::optional<QString>& input, std::optional<std::chrono::milliseconds> timeout,
                     Completion completion);
 
+    // What a run of the user's shell command left: output and status as a
+    // Completion gets them, and the start of what the command wrote to its
+    // standard error (at most 64 KiB of it, decoded leniently: it is only
+    // ever shown), also when the run was ended.
+    struct ShellResult {
+        std::optional<QString> output;
+        std::optional<std::int32_t> status;
+        QString errors;
+    };
+    using ShellCompletion = std::function<void(ShellResult result)>;
+
     // The same as run() with "/bin/bash" and the arguments "-c" and
     // `commandLine`: the user's own shell command, which may run for at most
     // the seconds under the setting "shellCommandTimeout" (300 when it holds
-    // no positive number).
+    // no positive number). Its standard error is captured for the result.
     static void runShell(const QString& commandLine, const std::optional<QString>& input,
-                         Completion completion);
+                         ShellCompletion completion);
 
     // Ends every run in progress. Called when the application quits.
     static void cancelAll();

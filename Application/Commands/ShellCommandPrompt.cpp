@@ -9,6 +9,20 @@ namespace scrivloom {
 
 namespace {
 
+// What the user is shown when the command line failed: how it ended, and
+// what it said on its standard error.
+QString failureMessage(const Pipette::ShellResult& result) {
+    if (!result.status) {
+        return QStringLiteral("The shell command could not be run.");
+    }
+    QString message = QStringLiteral("The shell command ended with status %1.").arg(*result.status);
+    const QString errors = result.errors.trimmed();
+    if (!errors.isEmpty()) {
+        message += QStringLiteral("\n\n") + errors;
+    }
+    return message;
+}
+
 void runEnteredCommand(const QString& input, const Command::Completion& completion, const QString& entered) {
     if (entered.trimmed().isEmpty()) {
         ZRunShellCommand::cancelPrompt(completion, false);
@@ -16,14 +30,14 @@ void runEnteredCommand(const QString& input, const Command::Completion& completi
     }
     // Kept as typed, spaces included, so the next prompt offers it unchanged.
     platform::UserDefaults::standard().setString(entered.toStdString(), kDefaultShellCommandKey);
-    Pipette::runShell(entered, input,
-                      [completion](std::optional<QString> output, std::optional<std::int32_t> status) {
-                          if (status != 0) {
-                              complete(completion, std::nullopt, false);
-                              return;
-                          }
-                          complete(completion, std::move(output), true);
-                      });
+    Pipette::runShell(entered, input, [completion](Pipette::ShellResult result) {
+        if (result.status != 0) {
+            // A failure's text is a message for the user, never a result.
+            complete(completion, failureMessage(result), false);
+            return;
+        }
+        complete(completion, std::move(result.output), true);
+    });
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace scrivloom {
 // through it with bash. A blank line or Cancel ends the run with no text and
 // failure; so does a run with no editor window to ask on. The command's
 // standard output is the result only when it exits with status 0: a failing
-// command never replaces the note with its partial output.
+// command never replaces the note with its partial output, and fails with a
+// message for the user instead (its exit status and standard error).
 class ZRunShellCommand : public Command {
 public:
     QString name() const override;

@@ -90,11 +90,14 @@ bool makeNonBlocking(const Descriptor& descriptor) {
 
 class SpawnSetup {
 public:
-    SpawnSetup(const Descriptor& childInput, const Descriptor& childOutput) {
+    // `childErrors` may be closed: the child then shares our standard error.
+    SpawnSetup(const Descriptor& childInput, const Descriptor& childOutput, const Descriptor& childErrors) {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attributes_);
         ok_ = ::posix_spawn_file_actions_adddup2(&actions_, childInput.get(), STDIN_FILENO) == 0 &&
               ::posix_spawn_file_actions_adddup2(&actions_, childOutput.get(), STDOUT_FILENO) == 0 &&
+              (!childErrors.isOpen() ||
+               ::posix_spawn_file_actions_adddup2(&actions_, childErrors.get(), STDERR_FILENO) == 0) &&
               // Whatever else the application holds open stays out of the child.
               ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0;
         // The child starts like any program would: nothing blocked (the worker
@@ -130,15 +133,35 @@ private:
     bool ok_ = false;
 };
 
-// Reads what is available now, or until `output` holds more than `limit`
-// bytes; closes the descriptor at end of file or on an error other than "try
-// again".
-void drain(Descriptor& descriptor, std::string& output, std::size_t limit) {
-    while (output.size() <= limit) {
-        const std::size_t used = output.size();
-        output.resize(used + kChunk);
-        const ssize_t count = ::read(descriptor.get(), output.data() + used, kChunk);
-        output.resize(used + (count > 0 ? static_cast<std::size_t>(count) : 0));
+// What reading does with more than its limit.
+enum class Overflow {
+    // Stops once more than the limit is held (the run is then ended).
+    Stop,
+    // Keeps the limit and reads and drops the rest.
+    Drop,
+};
+
+// Reads what is available now into `output` (see Overflow for what lies
+// beyond `limit`); closes the descriptor at end of file or on an error other
+// than "try again".
+void drain(Descriptor& descriptor, std::string& output, std::size_t limit, Overflow overflow) {
+    char dropped[16 * 1024];
+    for (;;) {
+        if (overflow == Overflow::Stop && output.size() > limit) {
+            return;
+        }
+        ssize_t count = 0;
+        if (overflow == Overflow::Stop || output.size() < limit) {
+            const std::size_t used = output.size();
+            output.resize(used + kChunk);
+            count = ::read(descriptor.get(), output.data() + used, kChunk);
+            output.resize(used + (count > 0 ? static_cast<std::size_t>(count) : 0));
+            if (overflow == Overflow::Drop && output.size() > limit) {
+                output.resize(limit);
+            }
+        } else {
+            count = ::read(descriptor.get(), dropped, sizeof dropped);
+        }
         if (count > 0) {
             continue;
         }
@@ -252,8 +275,20 @@ int millisecondsUntil(RunClock::time_point when, RunClock::time_point now, int c
 // child has ended and its output is read, or the run has to be ended. Once the
 // child has ended, something it started in the background may still hold the
 // output pipe open; that is read only a short while more.
-ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, std::string_view input,
-                    std::string& output, const ProcessOptions& options) {
+// The pipes between us and the child; `errors` is closed unless standard
+// error is captured.
+struct Pipes {
+    Descriptor toChild;
+    Descriptor fromChild;
+    Descriptor errors;
+};
+
+ProcessEnd exchange(Child& child, Pipes& pipes, std::string_view input, ProcessResult& result,
+                    const ProcessOptions& options) {
+    Descriptor& toChild = pipes.toChild;
+    Descriptor& fromChild = pipes.fromChild;
+    Descriptor& errors = pipes.errors;
+    std::string& output = result.output;
     // How often the child's end is checked while nothing else happens.
     constexpr int kReapCheckMilliseconds = 50;
     constexpr std::chrono::milliseconds kOutputGrace{200};
@@ -279,13 +314,16 @@ ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, st
             // Nobody is left to read the rest of the input.
             toChild.reset();
         }
-        if (outputUntil && (!fromChild.isOpen() || now >= *outputUntil)) {
+        if (outputUntil && ((!fromChild.isOpen() && !errors.isOpen()) || now >= *outputUntil)) {
             return ProcessEnd::Exited;
         }
-        pollfd watched[3];
+        pollfd watched[4];
         nfds_t count = 0;
         if (fromChild.isOpen()) {
             watched[count++] = pollfd{fromChild.get(), POLLIN, 0};
+        }
+        if (errors.isOpen()) {
+            watched[count++] = pollfd{errors.get(), POLLIN, 0};
         }
         if (toChild.isOpen()) {
             watched[count++] = pollfd{toChild.get(), POLLOUT, 0};
@@ -305,6 +343,7 @@ ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, st
                 // ends lets the child see end of file (or SIGPIPE) and end.
                 toChild.reset();
                 fromChild.reset();
+                errors.reset();
             }
             continue;
         }
@@ -313,10 +352,12 @@ ProcessEnd exchange(Child& child, Descriptor& toChild, Descriptor& fromChild, st
                 continue;
             }
             if (watched[i].fd == fromChild.get()) {
-                drain(fromChild, output, options.outputLimit);
+                drain(fromChild, output, options.outputLimit, Overflow::Stop);
                 if (output.size() > options.outputLimit) {
                     return ProcessEnd::OutputTooLarge;
                 }
+            } else if (watched[i].fd == errors.get()) {
+                drain(errors, result.errors, options.errorLimit, Overflow::Drop);
             } else if (watched[i].fd == toChild.get()) {
                 feed(toChild, input, written);
             }
@@ -344,10 +385,11 @@ void ProcessCancellation::cancel() {
 std::optional<ProcessResult> runProcess(const std::string& path, const std::vector<std::string>& arguments,
                                         std::string_view input, const ProcessOptions& options) {
     Descriptor childInput;
-    Descriptor toChild;
-    Descriptor fromChild;
     Descriptor childOutput;
-    if (!makePipe(childInput, toChild) || !makePipe(fromChild, childOutput)) {
+    Descriptor childErrors;
+    Pipes pipes;
+    if (!makePipe(childInput, pipes.toChild) || !makePipe(pipes.fromChild, childOutput) ||
+        (options.captureErrors && !makePipe(pipes.errors, childErrors))) {
         return std::nullopt;
     }
 
@@ -361,7 +403,7 @@ std::optional<ProcessResult> runProcess(const std::string& path, const std::vect
 
     pid_t child = 0;
     {
-        SpawnSetup setup(childInput, childOutput);
+        SpawnSetup setup(childInput, childOutput, childErrors);
         if (!setup.ok() || ::posix_spawn(&child, path.c_str(), setup.actions(), setup.attributes(),
                                          argv.data(), environ) != 0) {
             return std::nullopt;
@@ -370,16 +412,17 @@ std::optional<ProcessResult> runProcess(const std::string& path, const std::vect
     // Only the child may hold these ends, or end of file would never arrive.
     childInput.reset();
     childOutput.reset();
+    childErrors.reset();
 
     ProcessResult result;
     // Most tools give back about as much as they get.
     result.output.reserve(std::min(input.size(), options.outputLimit) + kChunk);
     Child running(child);
-    if (makeNonBlocking(toChild) && makeNonBlocking(fromChild)) {
-        result.end = exchange(running, toChild, fromChild, input, result.output, options);
+    if (makeNonBlocking(pipes.toChild) && makeNonBlocking(pipes.fromChild) &&
+        (!pipes.errors.isOpen() || makeNonBlocking(pipes.errors))) {
+        result.end = exchange(running, pipes, input, result, options);
     } else {
-        toChild.reset();
-        fromChild.reset();
+        pipes = Pipes();
     }
     if (result.end == ProcessEnd::Exited) {
         running.reap();

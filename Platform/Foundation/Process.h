@@ -31,6 +31,8 @@ private:
 
 // The most standard output a run keeps unless told otherwise.
 inline constexpr std::size_t kLargestProcessOutput = 256 * 1024 * 1024;
+// The most standard error a run keeps when it captures it.
+inline constexpr std::size_t kLargestProcessErrors = 64 * 1024;
 
 struct ProcessOptions {
     // The longest the run may take; nothing: no limit.
@@ -39,6 +41,12 @@ struct ProcessOptions {
     std::shared_ptr<ProcessCancellation> cancellation;
     // More standard output than this ends the run.
     std::size_t outputLimit = kLargestProcessOutput;
+    // Collects the program's standard error into ProcessResult::errors
+    // instead of leaving it the caller's.
+    bool captureErrors = false;
+    // Standard error beyond this many bytes is read and dropped; it never
+    // ends the run.
+    std::size_t errorLimit = kLargestProcessErrors;
 };
 
 // How a run ended: by itself, or ended by the runner (the child and its whole
@@ -50,6 +58,9 @@ struct ProcessResult {
     // Everything the program wrote to its standard output, byte for byte;
     // empty when the run did not end by itself.
     std::string output;
+    // With captureErrors: the start of what the program wrote to its standard
+    // error (at most errorLimit bytes), also when the run was ended.
+    std::string errors;
     // The exit code when the program exited, or the number of the signal that
     // ended it.
     int status = 0;
@@ -60,8 +71,9 @@ struct ProcessResult {
 // `arguments` as its argument vector after the program name; no shell is
 // involved. `input` is written to the program's standard input, followed by end
 // of file, while its standard output is read, so neither side can stall on a
-// full pipe however large the input or the output is. The environment, the
-// working directory and the standard error are the caller's. A program that
+// full pipe however large the input or the output is. The environment and the
+// working directory are the caller's; so is the standard error, unless the
+// options capture it. A program that
 // stops reading early (or never reads) is a normal end: the rest of the input
 // is dropped and SIGPIPE never reaches the caller. Blocks the calling thread
 // until the program has ended and been reaped; several calls may run at the

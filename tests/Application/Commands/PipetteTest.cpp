@@ -18,6 +18,8 @@ struct Reported {
     int calls = 0;
     std::optional<QString> output;
     std::optional<std::int32_t> status;
+    // Shell runs only: the captured standard error.
+    QString errors;
     bool onMainThread = false;
 };
 
@@ -49,7 +51,10 @@ Reported run(const QString& program, const std::optional<QStringList>& arguments
 
 Reported runShell(const QString& commandLine, const std::optional<QString>& input) {
     auto reported = std::make_shared<Reported>();
-    Pipette::runShell(commandLine, input, recording(reported));
+    Pipette::runShell(commandLine, input, [reported](Pipette::ShellResult result) {
+        recording(reported)(std::move(result.output), result.status);
+        reported->errors = result.errors;
+    });
     EXPECT_EQ(reported->calls, 0);
     return awaited(reported);
 }
@@ -91,6 +96,26 @@ TEST(Pipette, FailingStatusIsPassedOnWithItsOutput) {
     EXPECT_EQ(reported.calls, 1);
     EXPECT_EQ(reported.output, QString());
     EXPECT_EQ(reported.status, 1);
+}
+
+// The user's command line says why it failed on its standard error; that is
+// kept apart from the output, within its cap, and also when the run is ended.
+TEST(Pipette, AShellCommandsStandardErrorComesBackApart) {
+    const auto failed = runShell(QStringLiteral("echo out; echo 'no such thing: x' >&2; exit 2"), QString());
+    EXPECT_EQ(failed.output, QStringLiteral("out\n"));
+    EXPECT_EQ(failed.errors, QStringLiteral("no such thing: x\n"));
+    EXPECT_EQ(failed.status, 2);
+
+    const auto flood = runShell(QStringLiteral("head -c 1000000 /dev/zero | tr '\\0' e >&2; echo done"), QString());
+    EXPECT_EQ(flood.output, QStringLiteral("done\n"));
+    EXPECT_EQ(flood.errors, QString(64 * 1024, u'e'));
+
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setInteger(1, scrivloom::kShellCommandTimeoutKey);
+    const auto ended = runShell(QStringLiteral("echo stuck >&2; sleep 1000"), QString());
+    defaults.removeObject(scrivloom::kShellCommandTimeoutKey);
+    EXPECT_EQ(ended.output, std::nullopt);
+    EXPECT_EQ(ended.errors, QStringLiteral("stuck\n"));
 }
 
 TEST(Pipette, NothingIsRunWithoutInputOrWithInputThatIsNotText) {

@@ -74,15 +74,30 @@ TEST_F(ShellCommand, ACommandThatPrintsNothingSucceedsWithAnEmptyText) {
 }
 
 // A failing command's output is never taken for the result, so a half-done
-// run cannot replace the note.
-TEST_F(ShellCommand, AFailingCommandFailsWithoutText) {
-    for (const char* commandLine : {"false", "echo partial; exit 3", "kill -TERM $$"}) {
-        const support::CommandResult result = runEntered("abc", commandLine);
-        EXPECT_EQ(result.calls, 1) << commandLine;
-        EXPECT_FALSE(result.success) << commandLine;
-        EXPECT_EQ(result.text, std::nullopt) << commandLine;
-        EXPECT_EQ(stored(), commandLine);
+// run cannot replace the note; the user is told how it ended and what it
+// wrote to its standard error.
+TEST_F(ShellCommand, AFailingCommandFailsWithAMessageInsteadOfItsOutput) {
+    struct Case {
+        const char* commandLine;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"false", "The shell command ended with status 1."},
+        {"echo partial; exit 3", "The shell command ended with status 3."},
+        {"echo partial; echo '  tr: missing operand  ' >&2; exit 1",
+         "The shell command ended with status 1.\n\ntr: missing operand"},
+    };
+    for (const Case& c : cases) {
+        const support::CommandResult result = runEntered("abc", c.commandLine);
+        EXPECT_EQ(result.calls, 1) << c.commandLine;
+        EXPECT_FALSE(result.success) << c.commandLine;
+        EXPECT_EQ(result.text, QString::fromUtf8(c.message)) << c.commandLine;
+        EXPECT_EQ(stored(), c.commandLine);
     }
+    const support::CommandResult missing = runEntered("abc", "no-such-program-here");
+    ASSERT_TRUE(missing.text.has_value());
+    EXPECT_TRUE(missing.text->startsWith("The shell command ended with status 127.\n\n"));
+    EXPECT_TRUE(missing.text->endsWith("no-such-program-here: command not found")) << missing.text->toStdString();
 }
 
 TEST_F(ShellCommand, ABlankLineOrCancelEndsWithoutTextAndStoresNothing) {

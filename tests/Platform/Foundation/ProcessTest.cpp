@@ -201,6 +201,28 @@ TEST(Process, ChildSharesTheCallersEnvironmentFolderAndStandardError) {
     EXPECT_EQ(support::readFile(errors), "to stderr");
 }
 
+// Captured, standard error comes back apart from the output; past its cap it
+// is read and dropped, so a chatty program neither stalls nor is ended.
+TEST(Process, CapturedStandardErrorComesBackApartWithinItsCap) {
+    platform::ProcessOptions options;
+    options.captureErrors = true;
+    options.errorLimit = 10;
+    const auto result = runProcess(
+        "/usr/bin/perl", {"-e", "print STDERR 'e' x (4 << 20); print 'out'; print STDERR 'late'; exit 4"}, "", options);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->end, platform::ProcessEnd::Exited);
+    EXPECT_EQ(result->output, "out");
+    EXPECT_EQ(result->errors, std::string(10, 'e'));
+    EXPECT_EQ(result->status, 4);
+
+    options.errorLimit = platform::kLargestProcessErrors;
+    options.timeout = std::chrono::milliseconds(200);
+    const auto ended = runProcess("/bin/sh", {"-c", "echo 'why it stalled' >&2; exec sleep 1000"}, "", options);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->end, platform::ProcessEnd::TimedOut);
+    EXPECT_EQ(ended->errors, "why it stalled\n");
+}
+
 TEST(Process, ConcurrentRunsDoNotHoldEachOthersPipes) {
     constexpr int kRuns = 8;
     std::vector<std::string> inputs;
