@@ -15,6 +15,7 @@ find_program(PROTOC_C_PROGRAM protoc-c REQUIRED)
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(JAVASCRIPTCORE REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
 
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)

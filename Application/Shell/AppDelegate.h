@@ -13,11 +13,13 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/CommandItem.h"
 #include "Application/Commands/ShellServices.h"
+#include "Application/Pipelines/ScriptManager.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+class QMenu;
 class QWidget;
 
 namespace platform {
@@ -120,6 +122,29 @@ public:
     // scripts listed); the picked entry becomes theCommandTuple and its
     // action runs.
     void quickCommand(bool onlyShowScripts);
+
+    // ----- The user's scripts
+
+    // The script of the latest script run; nothing before the first.
+    std::optional<ScriptManager::JSScript> lastScript;
+    // The title of the menu that rebuildScriptsMenu fills.
+    static const QString kScriptsMenuTitle;
+    // Refills the Scripts menu as it opens: "Run Script...", "Repeat Last
+    // Script", "Open Scripts Folder", "Reveal Secret Custom Links File" and
+    // one item per script in the scripts folder's order. A menu with any
+    // other title is left as it is.
+    void rebuildScriptsMenu(QMenu& menu);
+    // Runs the script of a Scripts menu item; nothing for any other sender
+    // or an item without a script.
+    void runScript(QObject* sender);
+    // Runs the first script whose name is the name of theCommandTuple (a
+    // palette pick); nothing without a pick or a script of that name.
+    void runScriptTuple();
+    // Runs lastScript again on fresh input; nothing before the first script run.
+    void repeatLastScript();
+    // Runs `script` as a command (its failures speak for themselves, so the
+    // run is quiet) and keeps it as lastScript.
+    void runScript(const ScriptManager::JSScript& script);
 
     // ----- Menu actions
 

@@ -27,7 +27,7 @@ CommandPickerWindowController::CommandPickerWindowController(QWidget* parent) : 
 }
 
 PaletteSources& CommandPickerWindowController::sources() {
-    static PaletteSources sources;
+    static PaletteSources sources{{}, [] { return scriptCommandItems(ScriptManager::shared().scripts()); }};
     return sources;
 }
 

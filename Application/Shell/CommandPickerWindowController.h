@@ -9,8 +9,9 @@
 
 namespace scrivloom {
 
-// Where the palette finds the entries that are not built in. Each is empty
-// until the part that gathers them installs it; an empty source adds no rows.
+// Where the palette finds the entries that are not built in. Services are
+// empty until the part that gathers them installs them; scripts are the
+// scripts folder's. An empty source adds no rows.
 struct PaletteSources {
     // Other programs' Services, as palette entries, in the order gathered.
     std::function<std::vector<CommandItem>()> services;

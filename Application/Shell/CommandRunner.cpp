@@ -150,6 +150,14 @@ bool AppDelegate::perform(std::string_view selector) {
         checkForUpdates();
         return true;
     }
+    if (selector == "runScriptTuple:") {
+        runScriptTuple();
+        return true;
+    }
+    if (selector == "repeatLastScript:") {
+        repeatLastScript();
+        return true;
+    }
     if (selector == "openScriptsFolder:") {
         revealInFileManager(platform::FileManager::scriptsDirectory());
         return true;

@@ -67,9 +67,6 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
     addItem(*menu, QObject::tr("New Text"), "newText:", delegate, window, QKeySequence::New);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Open Scripts Folder"), "openScriptsFolder:", delegate, window);
-    addItem(*menu, QObject::tr("Show Custom Links File"), "revealCustomLinksFile:", delegate, window);
-    menu->addSeparator();
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
@@ -111,6 +108,18 @@ void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowControlle
     }
 }
 
+void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
+    QMenu* menu = menuBar.addMenu(AppDelegate::kScriptsMenuTitle);
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, weakDelegate] {
+        if (weakDelegate) {
+            weakDelegate->rebuildScriptsMenu(*menu);
+        }
+    });
+    // Built once now as well, so that its keys work before it first opens.
+    delegate.rebuildScriptsMenu(*menu);
+}
+
 void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Window"));
     addItem(*menu, QObject::tr("Float on Top"), "toggleWindowFloat:", delegate, window);
@@ -136,6 +145,7 @@ void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     buildFileMenu(menuBar, delegate, window);
     buildEditMenu(menuBar, delegate, window);
     buildCommandMenus(menuBar, delegate, window);
+    buildScriptsMenu(menuBar, delegate);
     buildWindowMenu(menuBar, delegate, window);
     buildHelpMenu(menuBar, delegate, window);
 }

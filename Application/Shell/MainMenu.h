@@ -13,9 +13,9 @@ class WindowController;
 
 // Fills the main window's menu bar: File, Edit (with Repeat and the default
 // way of applying results), one menu per command group of the action table,
-// Window and Help. Every item carries its action's selector as its object
-// name and sends it to the window (its own toggles) or to the delegate; each
-// menu validates its items as it opens (check marks, "Repeat …" titles).
+// Scripts (rebuilt each time it opens), Window and Help. Every item carries its action's selector as its
+// object name and sends it to the window (its own toggles) or to the delegate; each menu validates its items
+// as it opens (check marks, "Repeat …" titles).
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window);
 
 // The menu bar's item that sends `selector`, or null.

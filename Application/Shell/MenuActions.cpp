@@ -39,6 +39,12 @@ MenuItemState AppDelegate::validateMenuItem(std::string_view selector) const {
     if (selector == "toggleInvisibleCharacters:") {
         return {true, boolSetting("showsInvisibleCharacters"), std::nullopt};
     }
+    if (selector == "repeatLastScript:") {
+        if (!lastScript) {
+            return {false, std::nullopt, std::nullopt};
+        }
+        return {true, std::nullopt, QStringLiteral("Repeat ") + lastScript->name()};
+    }
     if (selector == "repeatLastCommand:") {
         if (!theCommand) {
             return {false, std::nullopt, std::nullopt};

@@ -6,6 +6,7 @@
 
 #include "Application/Commands/StringExtensions.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Pipelines/ZRunScript.h"
 #include "Damask/StringStyle.h"
 #include "Damask/XMLStyleRule.h"
 
@@ -26,6 +27,17 @@ QColor queryBackgroundColor() {
 }
 
 }  // namespace
+
+std::vector<CommandItem> scriptCommandItems(const std::vector<ScriptManager::JSScript>& scripts) {
+    std::vector<CommandItem> items;
+    items.reserve(scripts.size());
+    for (const ScriptManager::JSScript& script : scripts) {
+        const QString name = script.name();
+        items.push_back({name, "runScriptTuple:", ZRunScript(script).runCount(), QStringLiteral("JSFile"),
+                         QStringLiteral("script") + name});
+    }
+    return items;
+}
 
 std::vector<CommandItem> sortedByRunCount(std::vector<CommandItem> items) {
     std::stable_sort(items.begin(), items.end(),

@@ -5,11 +5,18 @@
 #include <vector>
 
 #include "Application/Commands/CommandItem.h"
+#include "Application/Pipelines/ScriptManager.h"
 #include "Platform/Text/AttributedString.h"
 
 namespace scrivloom {
 
 // ----- The command palette's rows: order, filter and drawing
+
+// One row per script, in the order given: titled with the script's name,
+// run by "runScriptTuple:", counted as its runs are ("command_run_Run
+// Script: " and the name), with the image "JSFile" and the identity "script"
+// followed by the name.
+std::vector<CommandItem> scriptCommandItems(const std::vector<ScriptManager::JSScript>& scripts);
 
 // `items` ordered by run count, highest first. Stable: entries with equal
 // counts keep the order they came in (catalogue, then Services, then scripts).

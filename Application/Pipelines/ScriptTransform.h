@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include "Platform/JavaScript/JavaScriptContext.h"
+
+namespace scrivloom {
+
+// What running a script over a text gave.
+struct ScriptOutcome {
+    bool success = false;
+    // On success the new text; on failure a message for the user.
+    QString text;
+};
+
+// Passes `text` through the script `source` (named `scriptName` in messages)
+// in a context of its own:
+// 1. the whole program runs once;
+// 2. a global "pre", when defined, gets the text and returns the new one;
+// 3. a global "perLine", when defined, gets each line (split at every line
+//    feed, carriage return and Unicode line or paragraph separator, each on
+//    its own; "" is one empty line) and its zero-based index, and the string
+//    forms of its results are joined with nothing between them, so a script
+//    that keeps lines apart returns each line with its own line break;
+// 4. a global "post", when defined, gets that result and returns the final one.
+// Every result is taken in its string form (42 gives "42", null "null").
+// A script that defines none of the three gives the text back unchanged.
+// The run fails, and no text comes of it, when the program or any of the
+// functions throws (a syntax error included), when one of the functions
+// returns nothing (undefined), when the engine cannot start, and when the
+// run passes the time limit of `limits` or is cancelled through it.
+ScriptOutcome transformWithScript(const QString& source, const QString& scriptName, const QString& text,
+                                  const platform::JavaScriptLimits& limits);
+
+}  // namespace scrivloom

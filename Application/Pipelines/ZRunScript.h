@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Application/Commands/Command.h"
+#include "Application/Pipelines/ScriptManager.h"
+
+namespace scrivloom {
+
+// Runs one of the user's scripts over the text (see transformWithScript for
+// what a script may define and when a run fails). The script works on a
+// global queue, so an endless loop keeps neither the window nor the note
+// busy: it is stopped after the seconds under "scriptTimeLimit" (10 when the
+// setting holds no positive number), or when the application quits, and the
+// run fails. A failed run completes with a message for the user instead of
+// a text; the note is never replaced by it. The completion comes on the main
+// queue.
+class ZRunScript : public Command {
+public:
+    explicit ZRunScript(const ScriptManager::JSScript& script);
+
+    // The script's file name without its extension.
+    QString scriptName;
+    // The script file.
+    QString scriptURL;
+
+    // "Run Script: " and the file name without its extension; the run
+    // counter follows the file name, so a renamed script starts a new count.
+    QString name() const override;
+    // Reads the script file afresh, so an edit counts from the next run; a
+    // file that cannot be read, or is not text, fails the run.
+    void run(Completion completion) override;
+
+    // Stops every script run in progress. Called when the application quits.
+    static void cancelAll();
+};
+
+inline constexpr const char* kScriptTimeLimitKey = "scriptTimeLimit";
+
+}  // namespace scrivloom

@@ -1,0 +1,111 @@
+#include <QMenu>
+#include <QPointer>
+
+#include "Application/Pipelines/ZRunScript.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ScriptMenuItem.h"
+
+namespace scrivloom {
+
+namespace {
+
+// The Scripts menu's fixed items, before the scripts themselves.
+struct FixedItem {
+    const char* title;
+    const char* selector;
+    QKeyCombination shortcut;
+};
+
+// Control-R already repeats the last command, so the script keys add Alt.
+const FixedItem kRunScriptItem{"Run Script...",
+                               "quickRunScript:", QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_R)};
+const FixedItem kRepeatScriptItem{
+    "Repeat Last Script", "repeatLastScript:", QKeyCombination(Qt::CTRL | Qt::ALT | Qt::SHIFT, Qt::Key_R)};
+const FixedItem kOpenFolderItem{"Open Scripts Folder", "openScriptsFolder:", QKeyCombination()};
+const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File",
+                                 "revealCustomLinksFile:", QKeyCombination()};
+
+}  // namespace
+
+const QString AppDelegate::kScriptsMenuTitle = QStringLiteral("Scripts");
+
+void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
+    if (menu.title() != kScriptsMenuTitle) {
+        return;
+    }
+    // Items made at the last opening go now, not when the menu does.
+    for (QAction* item : menu.actions()) {
+        menu.removeAction(item);
+        if (item->parent() == &menu) {
+            item->deleteLater();
+        }
+    }
+    QPointer<AppDelegate> weakSelf(this);
+    const auto addFixed = [&](const FixedItem& fixed) {
+        QAction* item = menu.addAction(QString::fromLatin1(fixed.title));
+        item->setObjectName(QString::fromLatin1(fixed.selector));
+        item->setShortcut(QKeySequence(fixed.shortcut));
+        const MenuItemState state = validateMenuItem(fixed.selector);
+        item->setEnabled(state.enabled);
+        if (state.title) {
+            item->setText(*state.title);
+        }
+        connect(item, &QAction::triggered, this, [weakSelf, selector = std::string(fixed.selector)] {
+            if (weakSelf) {
+                weakSelf->perform(selector);
+            }
+        });
+    };
+    addFixed(kRunScriptItem);
+    addFixed(kRepeatScriptItem);
+    menu.addSeparator();
+    addFixed(kOpenFolderItem);
+    addFixed(kRevealLinksItem);
+    menu.addSeparator();
+    for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
+        auto* item = new ScriptMenuItem(script.name(), &menu);
+        item->setObjectName(QStringLiteral("runScript:"));
+        item->jsScript = script;
+        menu.addAction(item);
+        connect(item, &QAction::triggered, this, [weakSelf, item] {
+            if (weakSelf) {
+                weakSelf->runScript(item);
+            }
+        });
+    }
+}
+
+void AppDelegate::runScript(QObject* sender) {
+    const auto* item = qobject_cast<const ScriptMenuItem*>(sender);
+    if (item == nullptr || !item->jsScript) {
+        return;
+    }
+    runScript(*item->jsScript);
+}
+
+void AppDelegate::runScriptTuple() {
+    if (!theCommandTuple) {
+        return;
+    }
+    for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
+        if (script.name() == theCommandTuple->name) {
+            runScript(script);
+            return;
+        }
+    }
+}
+
+void AppDelegate::repeatLastScript() {
+    if (lastScript) {
+        runScript(*lastScript);
+    }
+}
+
+void AppDelegate::runScript(const ScriptManager::JSScript& script) {
+    // A script reports its own failures, and a success without text has
+    // nothing to say, so no run of it shows the general failure message.
+    runCommand(std::make_shared<ZRunScript>(script), CompletionKind::AlwaysQuiet);
+    lastScript = script;
+}
+
+}  // namespace scrivloom

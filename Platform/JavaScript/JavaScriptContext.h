@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// ----- Running JavaScript: one engine context per run
+
+// How a piece of script work ended.
+enum class JavaScriptEnd {
+    // The program or the call ran to its end.
+    Finished,
+    // It threw (a syntax error counts as thrown by the evaluation).
+    Threw,
+    // The run's time limit passed; the engine stopped the script.
+    TimedOut,
+    // The run was cancelled from another thread.
+    Cancelled,
+};
+
+// What an evaluation or a call left behind.
+struct JavaScriptOutcome {
+    JavaScriptEnd end = JavaScriptEnd::Finished;
+    // Finished: the string form of the value ("undefined", "null", "42" ...).
+    // Threw: the exception's string form, with " (line N)" when the engine
+    // knows the line. Otherwise empty.
+    QString text;
+    // Finished only: the value was JavaScript's undefined.
+    bool undefined = false;
+
+    bool finished() const { return end == JavaScriptEnd::Finished; }
+};
+
+// An argument of a call: a string or a number.
+using JavaScriptArgument = std::variant<QString, double>;
+
+// Limits of one run, shared by everything the run evaluates and calls.
+struct JavaScriptLimits {
+    // The whole run may take this long (wall clock, from make()); the engine
+    // interrupts a script that is still running then, even an endless loop.
+    std::chrono::milliseconds timeLimit{10'000};
+    // Set from any thread to stop the run as soon as the engine notices
+    // (within about a tenth of a second). May be null.
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+
+// A JavaScript context of its own, with the language's built-ins only: no
+// file, network or process access and no timers. Nothing is shared
+// with any other context. It is used by one thread at a time (any thread).
+// Strings cross as UTF-16 unchanged, so any text, unpaired surrogates
+// included, reaches the script and comes back as it was.
+class JavaScriptContext {
+public:
+    // A fresh context whose run is bound by `limits`; null when the engine
+    // cannot make one.
+    static std::unique_ptr<JavaScriptContext> make(JavaScriptLimits limits);
+    ~JavaScriptContext();
+    JavaScriptContext(const JavaScriptContext&) = delete;
+    JavaScriptContext& operator=(const JavaScriptContext&) = delete;
+
+    // Runs `source` as a program; `sourceName` names it in error messages.
+    // Past the time limit or once cancelled, nothing runs and the outcome says so.
+    JavaScriptOutcome evaluate(const QString& source, const QString& sourceName);
+
+    // True when the global `name` holds anything but undefined.
+    bool isDefined(const QString& name);
+
+    // Calls the global `name` with `arguments` (this: undefined). A global
+    // that is not a function throws a TypeError, as calling it in script would.
+    JavaScriptOutcome call(const QString& name, const std::vector<JavaScriptArgument>& arguments);
+
+private:
+    struct State;
+    explicit JavaScriptContext(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

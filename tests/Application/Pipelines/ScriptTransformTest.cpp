@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "Application/Pipelines/ScriptTransform.h"
+
+namespace {
+
+using scrivloom::ScriptOutcome;
+using scrivloom::transformWithScript;
+
+ScriptOutcome transformed(const QString& source, const QString& text,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return transformWithScript(source, QStringLiteral("tidy"), text, {limit, nullptr});
+}
+
+// A "perLine" that shows each call, so the tests see how the text was split.
+const QString kTagLines = QStringLiteral("function perLine(line, i) { return '[' + line + '|' + i + ']'; }");
+
+TEST(ScriptTransform, FollowsTheScriptContract) {
+    struct Case {
+        const char* what;
+        QString source;
+        QString input;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no functions: identity", QStringLiteral("var unrelated = 1;"), QStringLiteral("a\r\nb"),
+         QStringLiteral("a\r\nb")},
+        {"empty script: identity", QString(), QStringLiteral("keep me"), QStringLiteral("keep me")},
+        {"perLine returning its line joins the lines", QStringLiteral("function perLine(l) { return l; }"),
+         QStringLiteral("a\nb\nc"), QStringLiteral("abc")},
+        {"perLine adding a line feed keeps lines apart",
+         QStringLiteral("function perLine(l) { return l + '\\n'; }"), QStringLiteral("a\nb"),
+         QStringLiteral("a\nb\n")},
+        {"empty input: perLine once", kTagLines, QString(), QStringLiteral("[|0]")},
+        {"a final line feed: one more empty line", kTagLines, QStringLiteral("a\n"),
+         QStringLiteral("[a|0][|1]")},
+        {"CRLF: an extra empty line", kTagLines, QStringLiteral("a\r\nb"), QStringLiteral("[a|0][|1][b|2]")},
+        {"Unicode separators split too", kTagLines, QStringLiteral("a\u2028b\u2029c\u0085d"),
+         QStringLiteral("[a|0][b|1][c|2][d|3]")},
+        {"pre rewrites the whole text",
+         QStringLiteral("function pre(t) { return t.split('').reverse().join(''); }"), QStringLiteral("abc"),
+         QStringLiteral("cba")},
+        {"numbers and null in their string form", QStringLiteral("function pre(t) { return t.length * 2; }"),
+         QStringLiteral("abc"), QStringLiteral("6")},
+        {"null", QStringLiteral("function post(t) { return null; }"), QStringLiteral("x"),
+         QStringLiteral("null")},
+        {"pre, then perLine, then post",
+         QStringLiteral("function pre(t) { return t.toUpperCase(); }\n"
+                        "function perLine(l, i) { return i + ':' + l + ';'; }\n"
+                        "function post(t) { return '<' + t + '>'; }"),
+         QStringLiteral("ab\ncd"), QStringLiteral("<0:AB;1:CD;>")},
+        {"Unicode through perLine",
+         QStringLiteral("function perLine(l) { return Array.from(l).reverse().join('') + '\\n'; }"),
+         QStringLiteral("é𝄞ж\n☕a"), QStringLiteral("ж𝄞é\na☕\n")},
+    };
+    for (const Case& c : cases) {
+        const ScriptOutcome outcome = transformed(c.source, c.input);
+        EXPECT_TRUE(outcome.success) << c.what << ": " << outcome.text.toStdString();
+        EXPECT_EQ(outcome.text, c.expected) << c.what;
+    }
+}
+
+// Whatever goes wrong, the run fails with a message and no text, so the note
+// is never replaced by an error or by "undefined".
+TEST(ScriptTransform, FailuresGiveAMessageInsteadOfAText) {
+    struct Case {
+        const char* what;
+        QString source;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"syntax error", QStringLiteral("function pre(t) { return t; }\nfunction (\n"), "SyntaxError"},
+        {"throw while evaluating", QStringLiteral("function pre(t) { return t; }\nthrow new Error('early');"),
+         "Error: early (line 2)"},
+        {"throw in pre", QStringLiteral("function pre(t) { throw new TypeError('bad pre'); }"), "bad pre"},
+        {"throw in perLine on the second line",
+         QStringLiteral("function perLine(l, i) { if (i == 1) { undefinedName(); } return l; }"),
+         "ReferenceError"},
+        {"throw in post", QStringLiteral("function post(t) { throw 'given up'; }"), "given up"},
+        {"pre returning nothing", QStringLiteral("function pre(t) { t.trim(); }"),
+         "\u201Cpre\u201D returned nothing"},
+        {"perLine returning nothing", QStringLiteral("function perLine(l, i) { if (i < 1) return l; }"),
+         "\u201CperLine\u201D returned nothing for line 2"},
+        {"post returning undefined", QStringLiteral("function post(t) { return undefined; }"),
+         "\u201Cpost\u201D returned nothing"},
+        {"pre that is no function", QStringLiteral("var pre = 'text';"), "TypeError"},
+    };
+    for (const Case& c : cases) {
+        const ScriptOutcome outcome = transformed(c.source, QStringLiteral("one\ntwo"));
+        EXPECT_FALSE(outcome.success) << c.what;
+        EXPECT_TRUE(outcome.text.startsWith(QStringLiteral("The script \u201Ctidy\u201D failed: ")))
+            << c.what << ": " << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.text.contains(QString::fromUtf8(c.messagePart)))
+            << c.what << ": " << outcome.text.toStdString();
+    }
+}
+
+TEST(ScriptTransform, AnEndlessLoopFailsAtTheTimeLimit) {
+    for (const QString& source :
+         {QStringLiteral("for (;;) {}"), QStringLiteral("function perLine(l) { for (;;) {} }"),
+          QStringLiteral("function post(t) { while (true) { t += 'x'; t = t.slice(1); } }")}) {
+        const ScriptOutcome outcome =
+            transformed(source, QStringLiteral("a\nb"), std::chrono::milliseconds(150));
+        EXPECT_FALSE(outcome.success) << source.toStdString();
+        EXPECT_EQ(
+            outcome.text,
+            QStringLiteral("The script \u201Ctidy\u201D ran for longer than 0.15 seconds and was stopped."))
+            << source.toStdString();
+    }
+}
+
+TEST(ScriptTransform, TwoRunsOfOneScriptShareNoState) {
+    const QString source = QStringLiteral(
+        "globalThis.runs = (globalThis.runs || 0) + 1;\n"
+        "String.prototype.shout = String.prototype.shout ? null : function () { return this + '!'; };\n"
+        "function pre(t) { return t.shout() + runs; }");
+    for (int run = 0; run < 2; ++run) {
+        const ScriptOutcome outcome = transformed(source, QStringLiteral("hi"));
+        EXPECT_TRUE(outcome.success) << outcome.text.toStdString();
+        EXPECT_EQ(outcome.text, QStringLiteral("hi!1"));
+    }
+}
+
+}  // namespace

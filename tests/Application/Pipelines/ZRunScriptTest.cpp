@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <algorithm>
+#include <filesystem>
+
+#include "Application/Pipelines/ScriptManager.h"
+#include "Application/Pipelines/ZRunScript.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using scrivloom::ScriptManager;
+using scrivloom::ZRunScript;
+
+std::vector<QString> namesOf(const std::vector<ScriptManager::JSScript>& scripts) {
+    std::vector<QString> names;
+    for (const auto& script : scripts) {
+        names.push_back(script.name());
+    }
+    return names;
+}
+
+// Works in the application's own scripts folder (under the test program's
+// private home), emptied before and after each test.
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        folder_ = platform::FileManager::scriptsDirectory();
+        std::filesystem::remove_all(folder_);
+        platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);
+    }
+
+    ScriptManager::JSScript script(const std::string& fileName, const std::string& source) const {
+        std::filesystem::create_directories(folder_);
+        support::writeFile(std::filesystem::path(folder_) / fileName, source);
+        return {QString::fromStdString((std::filesystem::path(folder_) / fileName).string())};
+    }
+
+    std::string folder_;
+};
+
+TEST_F(ScriptRun, ListsExactlyTheJsFilesOfTheScriptsFolder) {
+    script("tidy.js", "");
+    script("tidy.txt.js", "");
+    script("Tidy.JS", "");
+    script("notes.txt", "");
+    script("archive.js.bak", "");
+    const std::vector<ScriptManager::JSScript> scripts = ScriptManager::shared().scripts();
+    std::vector<QString> names = namesOf(scripts);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("tidy"), QStringLiteral("tidy.txt")}));
+    for (const auto& listed : scripts) {
+        EXPECT_TRUE(QFileInfo(listed.fileURL).isAbsolute());
+        EXPECT_TRUE(QFileInfo::exists(listed.fileURL));
+    }
+    // Listed afresh each time.
+    std::filesystem::remove(std::filesystem::path(folder_) / "tidy.js");
+    EXPECT_EQ(namesOf(ScriptManager::shared().scripts()), std::vector<QString>{QStringLiteral("tidy.txt")});
+}
+
+TEST_F(ScriptRun, AMissingFolderIsMadeAndAnUnreadableOneListsNothing) {
+    EXPECT_TRUE(ScriptManager::shared().scripts().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder_));
+    EXPECT_TRUE(ScriptManager::scriptsInFolder(QStringLiteral("/nonexistent/scripts")).empty());
+}
+
+TEST_F(ScriptRun, IsTitledAndCountedByTheFileName) {
+    const ZRunScript command(script("Reverse Words.js", ""));
+    EXPECT_EQ(command.scriptName, QStringLiteral("Reverse Words"));
+    EXPECT_EQ(command.name(), QStringLiteral("Run Script: Reverse Words"));
+    EXPECT_EQ(ZRunScript(script("Tidy.js", "")).name(), QStringLiteral("Run Script: Tidy"));
+}
+
+TEST_F(ScriptRun, RunsTheScriptFileOverTheTextAndCountsTheRun) {
+    ZRunScript command(script("shout.js",
+                              "function perLine(line, i) { return line.toUpperCase() + '!\\n'; }\n"
+                              "function post(t) { return t.trimEnd(); }"));
+    command.text = QStringLiteral("héllo\nwörld");
+    const int before = command.runCount();
+    const support::CommandResult result = support::runCommand(command);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("HÉLLO!\nWÖRLD!"));
+    EXPECT_EQ(command.runCount(), before + 1);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout"), before + 1);
+}
+
+TEST_F(ScriptRun, ReadsTheFileAfreshOnEveryRun) {
+    const auto edited = script("edited.js", "function pre(t) { return 'one'; }");
+    ZRunScript command(edited);
+    EXPECT_EQ(support::runCommand(command).text, QStringLiteral("one"));
+    script("edited.js",
+           "\xEF\xBB\xBF"
+           "function pre(t) { return 'two'; }");
+    EXPECT_EQ(support::runCommand(command).text, QStringLiteral("two"));
+}
+
+TEST_F(ScriptRun, AnUnreadableOrThrowingScriptFailsWithAMessage) {
+    struct Case {
+        const char* what;
+        ScriptManager::JSScript script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing file",
+         {QString::fromStdString(folder_ + "/gone.js")},
+         "The script \u201Cgone\u201D could not be read."},
+        {"not UTF-8", script("latin.js", "var s = '\xE9';"),
+         "The script \u201Clatin\u201D could not be read."},
+        {"a folder", {QString::fromStdString(folder_)}, "could not be read."},
+        {"throws", script("throws.js", "function pre(t) { throw new Error('nope'); }"),
+         "The script \u201Cthrows\u201D failed: Error: nope (line 1)"},
+    };
+    for (const Case& c : cases) {
+        ZRunScript command(c.script);
+        command.text = QStringLiteral("the note");
+        const support::CommandResult result = support::runCommand(command);
+        EXPECT_EQ(result.calls, 1) << c.what;
+        EXPECT_FALSE(result.success) << c.what;
+        ASSERT_TRUE(result.text.has_value()) << c.what;
+        EXPECT_TRUE(result.text->endsWith(QString::fromUtf8(c.message)))
+            << c.what << ": " << result.text->toStdString();
+    }
+}
+
+// The script works off the main queue: the main queue goes on serving other
+// work while an endless loop spins, until the time limit stops it.
+TEST_F(ScriptRun, AnEndlessLoopLeavesTheMainQueueFreeAndFailsAtTheLimit) {
+    platform::UserDefaults::standard().setDouble(0.3, scrivloom::kScriptTimeLimitKey);
+    ZRunScript command(script("spin.js", "function perLine(l) { for (;;) {} }"));
+    command.text = QStringLiteral("a");
+    const support::PendingRun run(command);
+    bool servedMeanwhile = false;
+    platform::Dispatch::main().async([&] { servedMeanwhile = run.result().calls == 0; });
+    const support::CommandResult result = run.wait();
+    EXPECT_TRUE(servedMeanwhile);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text,
+              QStringLiteral("The script \u201Cspin\u201D ran for longer than 0.3 seconds and was stopped."));
+}
+
+TEST_F(ScriptRun, QuittingStopsARunningScript) {
+    platform::UserDefaults::standard().setDouble(3600, scrivloom::kScriptTimeLimitKey);
+    ZRunScript command(script("forever.js", "for (;;) {}"));
+    const support::PendingRun run(command);
+    ZRunScript::cancelAll();
+    const support::CommandResult result = run.wait();
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("The script \u201Cforever\u201D was stopped."));
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <filesystem>
+
+#include "Application/Pipelines/ZRunScript.h"
+#include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/PaletteRows.h"
+#include "Application/Shell/ScriptMenuItem.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Paths.h"
+#include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using scrivloom::ScriptManager;
+using scrivloom::ScriptMenuItem;
+
+// The delegate's script actions over the application's real scripts folder
+// (under the test program's private home), emptied around each test.
+class ScriptActionsTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        folder = platform::FileManager::scriptsDirectory();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+        ShellFixture::TearDown();
+    }
+
+    void writeScript(const std::string& fileName, const std::string& source) const {
+        support::writeFile(std::filesystem::path(folder) / fileName, source);
+    }
+
+    void waitForRun() const {
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 30.0));
+        platform::Dispatch::drainMain();
+    }
+
+    static std::vector<QString> titles(const QMenu& menu) {
+        std::vector<QString> result;
+        for (const QAction* item : menu.actions()) {
+            result.push_back(item->isSeparator() ? QStringLiteral("-") : item->text());
+        }
+        return result;
+    }
+
+    static std::vector<QString> scriptNames() {
+        std::vector<QString> names;
+        for (const auto& script : ScriptManager::shared().scripts()) {
+            names.push_back(script.name());
+        }
+        return names;
+    }
+
+    std::string folder;
+};
+
+TEST_F(ScriptActionsTest, TheScriptsMenuIsRebuiltFromTheFolderEachTimeItOpens) {
+    QMenu menu(scrivloom::AppDelegate::kScriptsMenuTitle);
+    delegate->rebuildScriptsMenu(menu);
+    const std::vector<QString> fixed = {QStringLiteral("Run Script..."),
+                                        QStringLiteral("Repeat Last Script"),
+                                        QStringLiteral("-"),
+                                        QStringLiteral("Open Scripts Folder"),
+                                        QStringLiteral("Reveal Secret Custom Links File"),
+                                        QStringLiteral("-")};
+    EXPECT_EQ(titles(menu), fixed);
+    EXPECT_EQ(menu.actions()[0]->objectName(), QStringLiteral("quickRunScript:"));
+    EXPECT_EQ(menu.actions()[1]->objectName(), QStringLiteral("repeatLastScript:"));
+    EXPECT_FALSE(menu.actions()[0]->shortcut().isEmpty());
+
+    writeScript("tidy.js", "");
+    writeScript("tidy.txt.js", "");
+    writeScript("Tidy.JS", "");
+    delegate->rebuildScriptsMenu(menu);
+    std::vector<QString> expected = fixed;
+    for (const QString& name : scriptNames()) {
+        expected.push_back(name);
+    }
+    ASSERT_EQ(expected.size(), fixed.size() + 2);
+    EXPECT_EQ(titles(menu), expected);
+    const auto scripts = ScriptManager::shared().scripts();
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const auto* item = qobject_cast<const ScriptMenuItem*>(menu.actions()[int(fixed.size() + i)]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->jsScript, scripts[i]);
+    }
+
+    std::filesystem::remove(std::filesystem::path(folder) / "tidy.js");
+    delegate->rebuildScriptsMenu(menu);
+    expected = fixed;
+    expected.push_back(QStringLiteral("tidy.txt"));
+    EXPECT_EQ(titles(menu), expected);
+}
+
+TEST_F(ScriptActionsTest, AnyOtherMenuIsLeftAsItIs) {
+    writeScript("tidy.js", "");
+    QMenu menu(QStringLiteral("Lines"));
+    menu.addAction(QStringLiteral("Sort"));
+    delegate->rebuildScriptsMenu(menu);
+    EXPECT_EQ(titles(menu), std::vector<QString>{QStringLiteral("Sort")});
+    QMenu almost(QStringLiteral("scripts"));
+    delegate->rebuildScriptsMenu(almost);
+    EXPECT_TRUE(almost.actions().isEmpty());
+}
+
+TEST_F(ScriptActionsTest, AScriptMenuItemRunsItsScriptOnTheNoteAndIsRemembered) {
+    writeScript("shout.js", "function perLine(l) { return l.toUpperCase() + '\\n'; }");
+    editor.setText(QStringLiteral("one\ntwo"));
+    QMenu menu(scrivloom::AppDelegate::kScriptsMenuTitle);
+    delegate->rebuildScriptsMenu(menu);
+    EXPECT_FALSE(delegate->validateMenuItem("repeatLastScript:").enabled);
+
+    const int before = platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout");
+    menu.actions().back()->trigger();
+    waitForRun();
+    EXPECT_EQ(editor.string(), QStringLiteral("ONE\nTWO\n"));
+    ASSERT_TRUE(delegate->lastScript);
+    EXPECT_EQ(delegate->lastScript->name(), QStringLiteral("shout"));
+    ASSERT_TRUE(delegate->theCommand);
+    EXPECT_EQ(delegate->theCommand->name(), QStringLiteral("Run Script: shout"));
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout"), before + 1);
+    EXPECT_TRUE(platform.alerts->shown.empty());
+
+    const scrivloom::MenuItemState repeat = delegate->validateMenuItem("repeatLastScript:");
+    EXPECT_TRUE(repeat.enabled);
+    EXPECT_EQ(repeat.title, QStringLiteral("Repeat shout"));
+    // Rebuilt, the menu shows the same.
+    delegate->rebuildScriptsMenu(menu);
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Repeat shout"));
+    EXPECT_TRUE(menu.actions()[1]->isEnabled());
+}
+
+TEST_F(ScriptActionsTest, RepeatRunsTheLastScriptOnFreshInputAndDoesNothingBeforeOne) {
+    editor.setText(QStringLiteral("abc"));
+    ASSERT_TRUE(delegate->perform("repeatLastScript:"));
+    EXPECT_FALSE(delegate->isRunPending());
+    EXPECT_EQ(delegate->theCommand, nullptr);
+
+    writeScript("wrap.js", "function pre(t) { return '(' + t + ')'; }");
+    delegate->runScript(ScriptManager::shared().scripts().front());
+    waitForRun();
+    EXPECT_EQ(editor.string(), QStringLiteral("(abc)"));
+    editor.setText(QStringLiteral("xyz"));
+    ASSERT_TRUE(delegate->perform("repeatLastScript:"));
+    waitForRun();
+    EXPECT_EQ(editor.string(), QStringLiteral("(xyz)"));
+}
+
+TEST_F(ScriptActionsTest, APalettePickRunsTheFirstScriptOfThatNameAndNothingOtherwise) {
+    writeScript("tidy.js", "function pre(t) { return t.trim(); }");
+    writeScript("tidy.txt.js", "function pre(t) { return 'wrong script'; }");
+    editor.setText(QStringLiteral("  spaced  "));
+    ASSERT_TRUE(delegate->perform("runScriptTuple:"));
+    EXPECT_EQ(delegate->theCommand, nullptr);
+
+    delegate->theCommandTuple = scrivloom::CommandItem{QStringLiteral("gone"), "runScriptTuple:", 0, {}, {}};
+    ASSERT_TRUE(delegate->perform("runScriptTuple:"));
+    EXPECT_EQ(delegate->theCommand, nullptr);
+
+    delegate->theCommandTuple = scrivloom::CommandItem{QStringLiteral("tidy"), "runScriptTuple:", 0, {}, {}};
+    ASSERT_TRUE(delegate->perform("runScriptTuple:"));
+    waitForRun();
+    EXPECT_EQ(editor.string(), QStringLiteral("spaced"));
+    EXPECT_EQ(delegate->lastScript->name(), QStringLiteral("tidy"));
+}
+
+// A failing script leaves the note as it was and says why; the general
+// "something went wrong" never replaces its own message.
+TEST_F(ScriptActionsTest, AFailingScriptShowsItsMessageAndLeavesTheNote) {
+    writeScript("broken.js", "function pre(t) { return t.nope(); }");
+    editor.setText(QStringLiteral("keep me"));
+    delegate->runScript(ScriptManager::shared().scripts().front());
+    waitForRun();
+    EXPECT_EQ(editor.string(), QStringLiteral("keep me"));
+    EXPECT_TRUE(editor.isEditable());
+    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    EXPECT_TRUE(platform.alerts->shown.front().alert.informativeText.startsWith(
+        QStringLiteral("The script \u201Cbroken\u201D failed: TypeError")))
+        << platform.alerts->shown.front().alert.informativeText.toStdString();
+}
+
+TEST_F(ScriptActionsTest, ScriptRowsOfThePaletteCarryTheirRunCounts) {
+    writeScript("tidy.js", "");
+    writeScript("shout.js", "");
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setInteger(1'000'000, "command_run_Run Script: shout");
+    defaults.removeObject("command_run_Run Script: tidy");
+
+    const auto rows = scrivloom::scriptCommandItems(ScriptManager::shared().scripts());
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.selector, "runScriptTuple:");
+        EXPECT_EQ(row.uuid, QStringLiteral("script") + row.name);
+        EXPECT_EQ(row.image, QStringLiteral("JSFile"));
+        EXPECT_EQ(row.runCount, row.name == QStringLiteral("shout") ? 1'000'000 : 0)
+            << row.name.toStdString();
+    }
+
+    // The palette lists them from the scripts folder, the much-run one first.
+    scrivloom::CommandPickerWindowController palette;
+    palette.loadItems();
+    ASSERT_TRUE(palette.sortedItems && !palette.sortedItems->empty());
+    EXPECT_EQ(palette.sortedItems->front().name, QStringLiteral("shout"));
+    EXPECT_EQ(std::count_if(palette.sortedItems->begin(), palette.sortedItems->end(),
+                            [](const scrivloom::CommandItem& item) {
+                                return item.uuid == QStringLiteral("scripttidy");
+                            }),
+              1);
+    palette.onlyShowScripts = true;
+    palette.loadItems();
+    EXPECT_EQ(palette.sortedItems->size(), 2u);
+    defaults.removeObject("command_run_Run Script: shout");
+}
+
+}  // namespace
