@@ -20,6 +20,13 @@ const std::map<QString, AppearanceColor>& catalogue() {
         // The line-number gutter: quieter than the text, a shade off the page.
         {QStringLiteral("RulerText"), {QColor(0x8A, 0x8A, 0x8E), QColor(0x8E, 0x8E, 0x93)}},
         {QStringLiteral("RulerBackground"), {QColor(0xF5, 0xF5, 0xF7), QColor(0x24, 0x24, 0x26)}},
+        // The pipeline editor's nodes and links.
+        {QStringLiteral("NodeBG"), {QColor(0xFF, 0xFF, 0xFF), QColor(0x2C, 0x2C, 0x2E)}},
+        {QStringLiteral("NodeStartBG"), {QColor(0xE3, 0xF2, 0xE1), QColor(0x1E, 0x3A, 0x24)}},
+        {QStringLiteral("NodeStroke"), {QColor(0xA0, 0xA0, 0xA6), QColor(0x63, 0x63, 0x66)}},
+        {QStringLiteral("NodeStrokeSelected"), {QColor(0x1F, 0x5F, 0xBF), QColor(0x6C, 0xA8, 0xFF)}},
+        {QStringLiteral("NodeLinkBG"), {QColor(0xC7, 0xD7, 0xEE), QColor(0x3A, 0x4A, 0x63)}},
+        {QStringLiteral("NodeLinkStroke"), {QColor(0x7A, 0x93, 0xB8), QColor(0x58, 0x6E, 0x8F)}},
     };
     return colors;
 }

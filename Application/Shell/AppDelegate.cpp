@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/SoftwareUpdater.h"

@@ -31,6 +31,7 @@ namespace scrivloom {
 class DataHelper;
 struct Action;
 class CommandPickerWindowController;
+class VisualEditorWindowController;
 class InputSheet;
 
 // What a menu item shows when its menu opens.
@@ -146,6 +147,17 @@ public:
     // run is quiet) and keeps it as lastScript.
     void runScript(const ScriptManager::JSScript& script);
 
+    // ----- The pipeline editor
+
+    // Made on first use and kept until the delegate goes; it opens the
+    // palette for new nodes and runs its pipeline through runCommand.
+    VisualEditorWindowController& visualEditorWindowController();
+    // Shows the pipeline editor's window (`showPipelineEditor:`).
+    void showPipelineEditor();
+    // The command a pipeline node runs for its palette entry: a catalogue
+    // command, or the user's script of that name; null for anything else.
+    static std::shared_ptr<Command> pipelineCommand(const CommandItem& item);
+
     // ----- Menu actions
 
     MenuItemState validateMenuItem(std::string_view selector) const;
@@ -257,6 +269,7 @@ private:
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
     std::vector<std::pair<std::shared_ptr<InputWindowController>, QPointer<InputSheet>>> sheets_;
     std::unique_ptr<CommandPickerWindowController> commandPickerWindowController_;
+    std::unique_ptr<VisualEditorWindowController> visualEditorWindowController_;
 };
 
 }  // namespace scrivloom

@@ -150,6 +150,10 @@ bool AppDelegate::perform(std::string_view selector) {
         checkForUpdates();
         return true;
     }
+    if (selector == "showPipelineEditor:") {
+        showPipelineEditor();
+        return true;
+    }
     if (selector == "runScriptTuple:") {
         runScriptTuple();
         return true;

@@ -1,0 +1,219 @@
+#include "Application/Pipelines/PipelineCanvas.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "Application/Editor/NamedColors.h"
+
+namespace scrivloom {
+
+namespace {
+
+constexpr double kLinkHalfWidth = 5;
+constexpr double kArrowHalfBase = 25;
+
+bool contains(const std::vector<QUuid>& uuids, const QUuid& uuid) {
+    return std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
+}
+
+// `vector` scaled to `length`; nothing for a vector of no length.
+std::optional<QPointF> scaledTo(QPointF vector, double length) {
+    const double norm = std::hypot(vector.x(), vector.y());
+    if (norm == 0 || !std::isfinite(norm)) {
+        return std::nullopt;
+    }
+    return vector * (length / norm);
+}
+
+}  // namespace
+
+ActionNode& PipelineCanvas::addStartNode(QPointF center) {
+    nodes.push_back(std::make_unique<StartActionNode>(center));
+    return *nodes.back();
+}
+
+ActionNode& PipelineCanvas::addNode(const CommandItem& item, QPointF center) {
+    nodes.push_back(std::make_unique<ActionNode>(item, center));
+    nodes.back()->isSelected = true;
+    return *nodes.back();
+}
+
+ActionNode* PipelineCanvas::node(const QUuid& uuid) const {
+    for (const auto& candidate : nodes) {
+        if (candidate->uuid == uuid) {
+            return candidate.get();
+        }
+    }
+    return nullptr;
+}
+
+ActionNode* PipelineCanvas::node(std::optional<QPointF> point,
+                                 const std::vector<const ActionNode*>& excluding) const {
+    if (!point) {
+        return nullptr;
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        const ActionNode& candidate = **it;
+        const QRectF box = candidate.rect();
+        const bool hit = box.left() <= point->x() && box.top() <= point->y() && box.right() >= point->x() &&
+                         box.bottom() >= point->y();
+        const bool excluded = std::any_of(excluding.begin(), excluding.end(), [&](const ActionNode* other) {
+            return other != nullptr && other->uuid == candidate.uuid;
+        });
+        if (hit && !excluded) {
+            return it->get();
+        }
+    }
+    return nullptr;
+}
+
+ActionNode* PipelineCanvas::firstSelected() const {
+    for (const auto& candidate : nodes) {
+        if (candidate->isSelected) {
+            return candidate.get();
+        }
+    }
+    return nullptr;
+}
+
+void PipelineCanvas::keepOnlySelected(const ActionNode* kept) {
+    for (const auto& candidate : nodes) {
+        if (kept == nullptr || candidate->uuid != kept->uuid) {
+            candidate->isSelected = false;
+        }
+    }
+}
+
+void PipelineCanvas::selectNode(QPointF point) {
+    ActionNode* hit = node(point);
+    keepOnlySelected(hit);
+    if (hit == nullptr) {
+        return;
+    }
+    hit->isSelected = true;
+    dragStartPoint = point;
+    dragStartOrigin = hit->center;
+}
+
+void PipelineCanvas::drag(QPointF point, bool linkModifierHeld) {
+    if (isDragging) {
+        moveSelection(point);
+    } else if (isLinkDragging || linkModifierHeld) {
+        dragLink(point);
+    } else {
+        moveSelection(point);
+    }
+}
+
+void PipelineCanvas::moveSelection(QPointF point) {
+    ActionNode* moving = firstSelected();
+    keepOnlySelected(moving);
+    isDragging = true;
+    // A press on empty canvas starts no move (and may have left the start of
+    // an earlier one behind), so nothing moves without a selected node.
+    if (moving == nullptr || !dragStartPoint || !dragStartOrigin) {
+        return;
+    }
+    moving->center = *dragStartOrigin + (point - *dragStartPoint);
+}
+
+void PipelineCanvas::dragLink(QPointF point) {
+    ActionNode* source = firstSelected();
+    keepOnlySelected(source);
+    isDragging = false;
+    isLinkDragging = true;
+    tempLinkDragPoint = point;
+    for (const auto& candidate : nodes) {
+        candidate->isLinkCandidate = false;
+    }
+    ActionNode* target = node(point, {source});
+    if (target == nullptr || source == nullptr) {
+        return;
+    }
+    const bool refused = target->uuid == source->uuid || contains(target->inputs, source->uuid) ||
+                         contains(target->outputs, source->uuid) || target->isStart();
+    if (!refused) {
+        target->isLinkCandidate = true;
+        tempLinkDragPoint = target->center;
+    }
+}
+
+void PipelineCanvas::finishLinkDrag() {
+    ActionNode* source = firstSelected();
+    const auto candidate =
+        std::find_if(nodes.begin(), nodes.end(), [](const auto& node) { return node->isLinkCandidate; });
+    if (source != nullptr && candidate != nodes.end()) {
+        source->outputs.push_back((*candidate)->uuid);
+        (*candidate)->inputs.push_back(source->uuid);
+    }
+    isDragging = false;
+    isLinkDragging = false;
+    dragStartPoint.reset();
+    dragStartOrigin.reset();
+    tempLinkDragPoint.reset();
+    for (const auto& node : nodes) {
+        node->isLinkCandidate = false;
+    }
+}
+
+void PipelineCanvas::draw(QPainter& painter) const {
+    for (const auto& source : nodes) {
+        for (const QUuid& output : source->outputs) {
+            if (const ActionNode* target = node(output)) {
+                drawLink(painter, source->center, target->center);
+            }
+        }
+    }
+    if (tempLinkDragPoint) {
+        if (const ActionNode* source = firstSelected()) {
+            drawLink(painter, source->center, *tempLinkDragPoint);
+        }
+    }
+    for (const auto& each : nodes) {
+        each->draw(painter);
+    }
+}
+
+void PipelineCanvas::drawLink(QPainter& painter, QPointF from, QPointF to) {
+    const std::optional<QPointF> back = scaledTo(from - to, kLinkHalfWidth);
+    const std::optional<QPointF> forward = scaledTo(to - from, kArrowHalfBase);
+    if (!back || !forward) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF across(back->y(), -back->x());
+    QPainterPath band;
+    band.moveTo(from + across);
+    band.lineTo(to + across);
+    band.lineTo(to - across);
+    band.lineTo(from - across);
+    band.closeSubpath();
+    QPen pen(painter.pen());
+    if (const auto stroke = namedColor(QStringLiteral("NodeLinkStroke"))) {
+        pen.setColor(*stroke);
+    }
+    pen.setWidthF(1);
+    pen.setCapStyle(Qt::RoundCap);
+    QBrush fill(painter.brush());
+    if (const auto background = namedColor(QStringLiteral("NodeLinkBG"))) {
+        fill = QBrush(*background);
+    }
+    painter.setPen(pen);
+    painter.setBrush(fill);
+    painter.drawPath(band);
+
+    const QPointF middle = (from + to) / 2;
+    const QPointF side(forward->y(), -forward->x());
+    QPainterPath arrow;
+    arrow.moveTo(middle + side);
+    arrow.lineTo(middle - side);
+    arrow.lineTo(middle + 2 * *forward);
+    arrow.closeSubpath();
+    painter.fillPath(arrow, fill);
+    painter.restore();
+}
+
+}  // namespace scrivloom

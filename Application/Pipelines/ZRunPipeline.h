@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Application/Commands/Command.h"
+#include "Application/Pipelines/ActionNode.h"
+
+namespace scrivloom {
+
+class PipelineCanvas;
+
+// One node of a pipeline as a run sees it: a copy, so that editing the
+// canvas during a run changes nothing of it.
+struct PipelineStep {
+    QUuid uuid;
+    CommandItem item;
+    std::vector<QUuid> inputs;
+    ActionNode::TextMergeType textMergeType = ActionNode::TextMergeType::Concat;
+    bool isStart = false;
+};
+
+// Runs a pipeline over the text: the start node gives the text; every node
+// reached from it by links runs its command once, after all of its inputs,
+// on their outputs joined by its merge separator (inputs in link order). The
+// result is the output of the reached nodes that link to no reached node, in
+// canvas order, joined by line feeds; a pipeline with no links gives the text
+// back. Nodes not reached from the start node take no part.
+// The run fails, with a message and no text, when the reached nodes form a
+// cycle, when a node's command cannot be made, or when one of them fails or
+// gives no text; nothing of a failed run reaches the note. The steps' own
+// runs leave no entries of their own in the history (the pipeline's run has
+// one) but are counted like any run.
+class ZRunPipeline : public Command {
+public:
+    // The command of a node's palette entry, with empty fields; null when
+    // the entry names no command that can run in a pipeline.
+    using CommandFactory = std::function<std::shared_ptr<Command>(const CommandItem& item)>;
+
+    ZRunPipeline(std::vector<PipelineStep> steps, CommandFactory factory);
+
+    // The steps of the canvas's nodes, in canvas order.
+    static std::vector<PipelineStep> stepsOf(const PipelineCanvas& canvas);
+
+    QString name() const override;
+    void run(Completion completion) override;
+
+private:
+    std::vector<PipelineStep> steps_;
+    CommandFactory factory_;
+};
+
+}  // namespace scrivloom

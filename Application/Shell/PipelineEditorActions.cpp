@@ -1,0 +1,62 @@
+#include <QPointer>
+
+#include "Application/Pipelines/VisualEditorWindowController.h"
+#include "Application/Pipelines/ZRunScript.h"
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandPickerWindowController.h"
+
+namespace scrivloom {
+
+std::shared_ptr<Command> AppDelegate::pipelineCommand(const CommandItem& item) {
+    if (item.selector == "runScriptTuple:") {
+        for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
+            if (script.name() == item.name) {
+                return std::make_shared<ZRunScript>(script);
+            }
+        }
+        return nullptr;
+    }
+    if (const Action* action = actionForSelector(item.selector)) {
+        return action->makeCommand();
+    }
+    return nullptr;
+}
+
+VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
+    if (!visualEditorWindowController_) {
+        QPointer<AppDelegate> weakSelf(this);
+        PipelineEditorHooks hooks;
+        hooks.openCommandPalette = [weakSelf](std::function<void(std::optional<CommandItem>)> onPick) {
+            if (!weakSelf) {
+                return;
+            }
+            CommandPickerWindowController& palette = weakSelf->commandPickerWindowController();
+            palette.onlyShowScripts = false;
+            palette.showWindow();
+            // Showing the palette clears the flag, so it is set afterwards.
+            palette.pipelineWindowIsFrontmost = true;
+            palette.raise();
+            palette.activateWindow();
+            palette.didSelectCommandForNewNode = std::move(onPick);
+        };
+        hooks.runPipeline = [weakSelf](std::shared_ptr<Command> pipeline) {
+            if (weakSelf) {
+                // A failed pipeline carries its own message.
+                weakSelf->runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
+            }
+        };
+        hooks.makeCommand = &AppDelegate::pipelineCommand;
+        visualEditorWindowController_ = std::make_unique<VisualEditorWindowController>(std::move(hooks));
+    }
+    return *visualEditorWindowController_;
+}
+
+void AppDelegate::showPipelineEditor() {
+    VisualEditorWindowController& editor = visualEditorWindowController();
+    editor.show();
+    editor.raise();
+    editor.activateWindow();
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+
+#include "Application/Pipelines/VisualEditorWindowController.h"
+#include "Application/Pipelines/ZRunPipeline.h"
+#include "Application/Shell/ArrowTableView.h"
+#include "Application/Shell/CommandCatalogue.h"
+#include "Application/Shell/CommandPickerWindowController.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Paths.h"
+#include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using scrivloom::ActionNode;
+using scrivloom::CommandItem;
+using scrivloom::PipelineCanvas;
+using scrivloom::ZRunPipeline;
+
+CommandItem catalogueItem(const QString& name) {
+    for (const CommandItem& item : scrivloom::allCommandItems()) {
+        if (item.name == name) {
+            return item;
+        }
+    }
+    ADD_FAILURE() << "no catalogue row " << name.toStdString();
+    return {};
+}
+
+// A node for the catalogue row `name`; where it lies does not matter to a run.
+ActionNode& addNode(PipelineCanvas& canvas, const char* name) {
+    return canvas.addNode(catalogueItem(QString::fromUtf8(name)), {0, 0});
+}
+
+void link(ActionNode& from, ActionNode& to) {
+    from.outputs.push_back(to.uuid);
+    to.inputs.push_back(from.uuid);
+}
+
+support::CommandResult runPipeline(const PipelineCanvas& canvas, const QString& text) {
+    ZRunPipeline pipeline(ZRunPipeline::stepsOf(canvas), &scrivloom::AppDelegate::pipelineCommand);
+    pipeline.text = text;
+    return support::runCommand(pipeline);
+}
+
+class PipelineRunTest : public shelltest::ShellFixture {};
+
+TEST_F(PipelineRunTest, TrimThenSortGivesTheSortedTrimmedText) {
+    PipelineCanvas canvas;
+    ActionNode& start = canvas.addStartNode({0, 0});
+    ActionNode& trim = addNode(canvas, "Trim Whitespace");
+    ActionNode& sort = addNode(canvas, "Sort Ascending");
+    link(start, trim);
+    link(trim, sort);
+    const support::CommandResult result =
+        runPipeline(canvas, QStringLiteral("\n  pear\nbanana\napple  \n\n"));
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("apple\nbanana\npear"));
+    // One entry for the pipeline's run, none for its steps; the steps' rises
+    // of the busy count are undone.
+    std::vector<QString> names;
+    for (const auto& entry : scrivloom::commandHistory()) {
+        names.push_back(entry.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("The Beginning"), QStringLiteral("Run Pipeline")}));
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 1);
+}
+
+TEST_F(PipelineRunTest, InputsAreJoinedByTheirNodesSeparatorAndUnreachedNodesTakeNoPart) {
+    PipelineCanvas canvas;
+    ActionNode& start = canvas.addStartNode({0, 0});
+    ActionNode& upper = addNode(canvas, "Transform to Uppercase");
+    ActionNode& lower = addNode(canvas, "Transform to Lowercase");
+    ActionNode& reverse = addNode(canvas, "Reverse Lines");
+    ActionNode& stray = addNode(canvas, "Sort Ascending");
+    link(start, upper);
+    link(start, lower);
+    link(upper, reverse);
+    link(lower, reverse);
+    reverse.textMergeType = ActionNode::TextMergeType::NewLine;
+    link(stray, reverse);
+    const support::CommandResult result = runPipeline(canvas, QStringLiteral("Ab"));
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("ab\nAB"));
+}
+
+TEST_F(PipelineRunTest, APipelineWithoutLinksGivesTheTextBack) {
+    PipelineCanvas canvas;
+    canvas.addStartNode({0, 0});
+    addNode(canvas, "Transform to Uppercase");
+    EXPECT_EQ(runPipeline(canvas, QStringLiteral("as it was")).text, QStringLiteral("as it was"));
+}
+
+TEST_F(PipelineRunTest, CyclesUnknownEntriesAndFailingStepsFailWithAMessage) {
+    {
+        PipelineCanvas canvas;
+        ActionNode& start = canvas.addStartNode({0, 0});
+        ActionNode& a = addNode(canvas, "Transform to Uppercase");
+        ActionNode& b = addNode(canvas, "Transform to Lowercase");
+        ActionNode& c = addNode(canvas, "Reverse Lines");
+        link(start, a);
+        link(a, b);
+        link(b, c);
+        link(c, a);
+        const support::CommandResult result = runPipeline(canvas, QStringLiteral("x"));
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.text,
+                  QStringLiteral("The pipeline runs in a circle, so it has no end to give a result."));
+    }
+    {
+        PipelineCanvas canvas;
+        ActionNode& start = canvas.addStartNode({0, 0});
+        ActionNode& service = canvas.addNode(
+            {QStringLiteral("Make Sticky"), "RunThirdPartyService:", 0, std::nullopt, "service-Make Sticky"},
+            {0, 0});
+        link(start, service);
+        const support::CommandResult result = runPipeline(canvas, QStringLiteral("x"));
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.text, QStringLiteral("\u201CMake Sticky\u201D cannot run in a pipeline."));
+    }
+    {
+        PipelineCanvas canvas;
+        ActionNode& start = canvas.addStartNode({0, 0});
+        ActionNode& json = addNode(canvas, "Format JSON");
+        link(start, json);
+        const support::CommandResult result = runPipeline(canvas, QStringLiteral("{not json"));
+        EXPECT_FALSE(result.success);
+        ASSERT_TRUE(result.text.has_value());
+        EXPECT_TRUE(
+            result.text->startsWith(QStringLiteral("\u201CFormat JSON\u201D failed in the pipeline.")));
+    }
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 3);
+}
+
+// The editor window end to end: the palette adds nodes, the canvas links
+// them, and Run changes the note through the application's runner.
+TEST_F(PipelineRunTest, TheEditorAddsNodesFromThePaletteAndRunsOnTheNote) {
+    editor.setText(QStringLiteral("  pear\napple  "));
+    scrivloom::VisualEditorWindowController& window = delegate->visualEditorWindowController();
+    window.resize(900, 600);
+    window.show();
+    ASSERT_EQ(window.canvasView->canvas().nodes.size(), 1u);
+    scrivloom::CommandPickerWindowController& palette = delegate->commandPickerWindowController();
+    for (const char* name : {"Trim Whitespace", "Sort Ascending"}) {
+        window.addNodeButton()->click();
+        EXPECT_TRUE(palette.pipelineWindowIsFrontmost);
+        EXPECT_FALSE(palette.onlyShowScripts);
+        palette.searchField()->setText(QString::fromUtf8(name));
+        const auto& rows = palette.filteredItems();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const CommandItem& item) {
+            return item.name == QString::fromUtf8(name);
+        });
+        ASSERT_NE(row, rows.end());
+        palette.tableView()->selectRow(int(row - rows.begin()));
+        palette.chooseSelectedItem();
+    }
+    PipelineCanvas& canvas = window.canvasView->canvas();
+    ASSERT_EQ(canvas.nodes.size(), 3u);
+    EXPECT_EQ(canvas.nodes[1]->commandItem.name, QStringLiteral("Trim Whitespace"));
+    EXPECT_EQ(canvas.nodes[2]->commandItem.name, QStringLiteral("Sort Ascending"));
+    // Every node starts in the middle; the user spreads them out and links them.
+    const QPointF middle = canvas.nodes[0]->center;
+    canvas.nodes[1]->center = middle + QPointF(200, 0);
+    canvas.nodes[2]->center = middle + QPointF(200, 150);
+    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 2}}) {
+        canvas.selectNode(canvas.nodes[from]->center);
+        canvas.drag(canvas.nodes[to]->center, true);
+        canvas.finishLinkDrag();
+    }
+    window.runButton()->click();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 30.0));
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(editor.string(), QStringLiteral("apple\npear"));
+    EXPECT_EQ(delegate->theCommand->name(), QStringLiteral("Run Pipeline"));
+
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QStringLiteral(SCRIVLOOM_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/pipeline-editor.png")));
+    window.close();
+}
+
+}  // namespace
