@@ -22,6 +22,7 @@
 #include "Application/Commands/TabCommands.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Application/Commands/WrapCommands.h"
+#include "Application/Pipelines/ZRunScript.h"
 
 namespace commandsbytitle {
 namespace {
@@ -150,6 +151,12 @@ const std::vector<Make>& makers() {
 std::unique_ptr<scrivloom::Command> makeCommand(const QString& title) {
     for (const Make& make : makers()) {
         auto command = make();
+        if (command->name() == title) {
+            return command;
+        }
+    }
+    for (const auto& script : scrivloom::ScriptManager::shared().scripts()) {
+        auto command = std::make_unique<scrivloom::ZRunScript>(script);
         if (command->name() == title) {
             return command;
         }

@@ -1,4 +1,5 @@
-// Every built-in text command, found by the title the history and the menus
+// Every built-in text command, and every script of the scripts folder
+// ("Run Script: " and its name), found by the title the history and the menus
 // show, so a benchmark can run any of them the way a user picks it.
 #pragma once
 
@@ -13,7 +14,7 @@ namespace commandsbytitle {
 // A new command whose name() is `title`, or null when no command has it.
 std::unique_ptr<scrivloom::Command> makeCommand(const QString& title);
 
-// The titles of every command makeCommand knows, in the order it knows them.
+// The titles of every built-in command makeCommand knows, in the order it knows them.
 QStringList titles();
 
 }  // namespace commandsbytitle

@@ -21,7 +21,9 @@ locale, where they are fastest, except where a UTF-8 locale is needed to see
 characters. Without FILE the text is the 10 MB, 200 000-line text of the
 benchmark support (bench/LineCorpus.h); the rows marked "prose" run on the
 prose text of bench/ProseCorpus.h instead, and the JSON and decoding rows on a
-JSON and a Base64 form of their text made here.
+JSON and a Base64 form of their text made here. The "Run Script" rows run a
+user script (SCRIPTS below) from the run's own scripts folder, as the Scripts
+menu runs it, beside perl -pe doing the same work on each line.
 
 Usage: bench/compare-tools.py [--build DIR] [--program PATH] [--pairs N] [--only REGEX] [FILE]
 (--program: another cold-run program, such as one built from an earlier
@@ -39,8 +41,16 @@ import sys
 import tempfile
 import time
 
+# The user scripts the rows below run, written to the run's own scripts
+# folder: file name and source.
+SCRIPTS = [
+    # Numbers every line, as perl -pe '$_ = "$.: $_"' does.
+    ("Number Lines.js", "function perLine(line, i) { return (i + 1) + ': ' + line + '\\n'; }\n"),
+]
+
 # title, prompt answer, input kind, peer command, peer locale
 ROWS = [
+    ("Run Script: Number Lines", None, "lines", ["perl", "-pe", "$_ = \"$.: $_\""], "C"),
     ("Sort Ascending", None, "lines", ["sort"], "C"),
     ("Sort Descending", None, "lines", ["sort", "-r"], "C"),
     ("Sort Ascending Numerically", None, "lines", ["sort", "-n"], "C"),
@@ -151,6 +161,11 @@ def main():
         # never to the user's.
         base_env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
                         XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"))
+        scripts = os.path.join(work, "data", "org.scrivloom.Scrivloom", "scripts")
+        os.makedirs(scripts)
+        for name, source in SCRIPTS:
+            with open(os.path.join(scripts, name), "w", encoding="utf-8") as script:
+                script.write(source)
         rss = os.path.join(work, "rss")
         print(__doc__.split("\n\n")[1])
         print()

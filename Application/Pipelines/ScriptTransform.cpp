@@ -49,7 +49,7 @@ public:
         if (!context_.isDefined(function)) {
             return std::nullopt;
         }
-        const JavaScriptOutcome outcome = context_.call(function, {text});
+        const JavaScriptOutcome outcome = context_.call(function, {QStringView(text)});
         if (auto message = failure(outcome, function)) {
             return message;
         }
@@ -66,7 +66,7 @@ public:
         const std::vector<QStringView> lines = platform::lineViews(text);
         for (std::size_t index = 0; index < lines.size(); ++index) {
             const JavaScriptOutcome outcome =
-                context_.call(function, {lines[index].toString(), static_cast<double>(index)});
+                context_.call(function, {lines[index], static_cast<double>(index)});
             if (auto message = failure(outcome, function, qsizetype(index))) {
                 return message;
             }

@@ -2,6 +2,8 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <QHash>
+#include <array>
 #include <optional>
 
 // The engine's execution time limit. The library exports it, but its
@@ -25,7 +27,7 @@ constexpr double kCheckSeconds = 0.1;
 // An owned engine string.
 class String {
 public:
-    explicit String(const QString& text)
+    explicit String(QStringView text)
         : string_(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
                                                static_cast<size_t>(text.size()))) {}
     explicit String(JSStringRef adopted) : string_(adopted) {}
@@ -59,8 +61,13 @@ struct JavaScriptContext::State {
     std::shared_ptr<std::atomic<bool>> cancelled;
     // Why the engine stopped the script, once it has.
     std::optional<JavaScriptEnd> stoppedBy;
+    // The functions called so far by name, protected from the collector.
+    QHash<QString, JSObjectRef> functions;
 
     ~State() {
+        for (JSObjectRef function : std::as_const(functions)) {
+            JSValueUnprotect(context, function);
+        }
         if (context) {
             JSGlobalContextRelease(context);
         }
@@ -177,35 +184,38 @@ JavaScriptOutcome JavaScriptContext::call(const QString& name,
         return {*reason, {}, false};
     }
     JSContextRef context = state_->context;
-    JSValueRef exception = nullptr;
-    JSValueRef value = state_->global(name, &exception);
-    if (exception) {
-        return state_->thrown(exception);
-    }
-    JSObjectRef function =
-        value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
-    if (!function || !JSObjectIsFunction(context, function)) {
-        return {JavaScriptEnd::Threw, QStringLiteral("TypeError: %1 is not a function").arg(name), false};
-    }
-    // The collector only sees engine values on the stack, not in this
-    // vector, so each argument is protected until the call has returned.
-    std::vector<JSValueRef> values;
-    values.reserve(arguments.size());
-    std::vector<std::unique_ptr<String>> strings;
-    for (const JavaScriptArgument& argument : arguments) {
-        if (const auto* text = std::get_if<QString>(&argument)) {
-            strings.push_back(std::make_unique<String>(*text));
-            values.push_back(JSValueMakeString(context, strings.back()->get()));
-        } else {
-            values.push_back(JSValueMakeNumber(context, std::get<double>(argument)));
+    JSObjectRef function = state_->functions.value(name, nullptr);
+    if (!function) {
+        JSValueRef exception = nullptr;
+        JSValueRef value = state_->global(name, &exception);
+        if (exception) {
+            return state_->thrown(exception);
         }
-        JSValueProtect(context, values.back());
+        function =
+            value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
+        if (!function || !JSObjectIsFunction(context, function)) {
+            return {JavaScriptEnd::Threw, QStringLiteral("TypeError: %1 is not a function").arg(name), false};
+        }
+        JSValueProtect(context, function);
+        state_->functions.insert(name, function);
     }
+    // On the stack, where the collector sees them, so the arguments need no
+    // protection for the length of the call.
+    std::array<JSValueRef, kLargestArgumentCount> values{};
+    if (arguments.size() > values.size()) {
+        return {JavaScriptEnd::Threw, QStringLiteral("RangeError: too many arguments"), false};
+    }
+    std::array<std::optional<String>, kLargestArgumentCount> strings;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (const auto* text = std::get_if<QStringView>(&arguments[i])) {
+            values[i] = JSValueMakeString(context, strings[i].emplace(*text).get());
+        } else {
+            values[i] = JSValueMakeNumber(context, std::get<double>(arguments[i]));
+        }
+    }
+    JSValueRef exception = nullptr;
     JSValueRef result =
-        JSObjectCallAsFunction(context, function, nullptr, values.size(), values.data(), &exception);
-    for (JSValueRef argument : values) {
-        JSValueUnprotect(context, argument);
-    }
+        JSObjectCallAsFunction(context, function, nullptr, arguments.size(), values.data(), &exception);
     if (exception || !result) {
         return state_->thrown(exception ? exception : JSValueMakeUndefined(context));
     }

@@ -36,8 +36,11 @@ struct JavaScriptOutcome {
     bool finished() const { return end == JavaScriptEnd::Finished; }
 };
 
-// An argument of a call: a string or a number.
-using JavaScriptArgument = std::variant<QString, double>;
+// An argument of a call: a string (it need only live until the call
+// returns) or a number.
+using JavaScriptArgument = std::variant<QStringView, double>;
+// The most arguments a call takes.
+inline constexpr std::size_t kLargestArgumentCount = 8;
 
 // Limits of one run, shared by everything the run evaluates and calls.
 struct JavaScriptLimits {
@@ -70,8 +73,10 @@ public:
     // True when the global `name` holds anything but undefined.
     bool isDefined(const QString& name);
 
-    // Calls the global `name` with `arguments` (this: undefined). A global
-    // that is not a function throws a TypeError, as calling it in script would.
+    // Calls the global `name` with `arguments` (this: undefined). The global
+    // is read at the first call of that name, and the function found then is
+    // the one every later call of the name runs. A global that is not a
+    // function throws a TypeError, as calling it in script would.
     JavaScriptOutcome call(const QString& name, const std::vector<JavaScriptArgument>& arguments);
 
 private:

@@ -86,6 +86,31 @@ TEST(JavaScriptContext, CallsPassStringsAndNumbersAndReturnStringForms) {
     EXPECT_FALSE(context->isDefined(QStringLiteral("missing")));
 }
 
+// A function is read once, at its first call: a script that reassigns or
+// drops the global later does not change what is called, and the collector
+// does not take the function away meanwhile.
+TEST(JavaScriptContext, ACallKeepsCallingTheFunctionItFirstFound) {
+    auto context = makeContext();
+    ASSERT_TRUE(
+        context->evaluate(QStringLiteral("function f(s) { return 'first ' + s; }"), QStringLiteral("f.js"))
+            .finished());
+    EXPECT_EQ(context->call(QStringLiteral("f"), {QStringLiteral("call")}).text,
+              QStringLiteral("first call"));
+    ASSERT_TRUE(context
+                    ->evaluate(QStringLiteral(
+                                   "f = undefined;\n"
+                                   "var junk = [];\n"
+                                   "for (let i = 0; i < 300000; i++) { junk.push({ n: i, s: 'x' + i }); }\n"
+                                   "junk = null;"),
+                               QStringLiteral("churn.js"))
+                    .finished());
+    EXPECT_FALSE(context->isDefined(QStringLiteral("f")));
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(context->call(QStringLiteral("f"), {QString::number(i)}).text,
+                  QStringLiteral("first ") + QString::number(i));
+    }
+}
+
 // Text crosses as UTF-16 code units, so nothing is lost on the way, not even
 // a lone surrogate that no UTF-8 conversion could carry.
 TEST(JavaScriptContext, TextCrossesUnchangedBothWays) {
