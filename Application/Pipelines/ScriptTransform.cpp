@@ -1,6 +1,9 @@
 #include "Application/Pipelines/ScriptTransform.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "Platform/Text/LineViews.h"
 
@@ -9,6 +12,30 @@ namespace scrivloom {
 namespace {
 
 using platform::JavaScriptContext;
+
+const QString kEachLineHelper = QStringLiteral("eachLine");
+
+// Calls f(line, index) for each line of `text`, given as [start, end) pairs
+// of `bounds`, and joins the string forms of the results; answers the index
+// of the first line whose call gave undefined instead. Made before the
+// script runs, so what it takes from the built-ins is theirs, not the
+// script's.
+const QString kEachLineSource = QStringLiteral(
+    "(function () {\n"
+    "    const apply = Reflect.apply;\n"
+    "    const substring = String.prototype.substring;\n"
+    "    return function (f, text, bounds, count) {\n"
+    "        let joined = '';\n"
+    "        for (let i = 0; i < count; i++) {\n"
+    "            const result = f(apply(substring, text, [bounds[2 * i], bounds[2 * i + 1]]), i);\n"
+    "            if (result === undefined) {\n"
+    "                return i;\n"
+    "            }\n"
+    "            joined += `${result}`;\n"
+    "        }\n"
+    "        return joined;\n"
+    "    };\n"
+    "})()");
 using platform::JavaScriptEnd;
 using platform::JavaScriptOutcome;
 
@@ -33,7 +60,7 @@ public:
             case JavaScriptEnd::Finished:
                 break;
         }
-        if (!outcome.undefined || function.isEmpty()) {
+        if (!outcome.isUndefined() || function.isEmpty()) {
             return std::nullopt;
         }
         QString message = script + QStringLiteral(" failed: \u201C%1\u201D returned nothing").arg(function);
@@ -57,22 +84,33 @@ public:
         return std::nullopt;
     }
 
+    // Runs "perLine" over every line in the engine: one call of a helper
+    // instead of one call from here per line.
     std::optional<QString> applyPerLine(QString& text) {
         const QString function = QStringLiteral("perLine");
         if (!context_.isDefined(function)) {
             return std::nullopt;
         }
-        QString joined;
+        std::vector<std::uint32_t> bounds;
         const std::vector<QStringView> lines = platform::lineViews(text);
-        for (std::size_t index = 0; index < lines.size(); ++index) {
-            const JavaScriptOutcome outcome =
-                context_.call(function, {lines[index], static_cast<double>(index)});
-            if (auto message = failure(outcome, function, qsizetype(index))) {
-                return message;
-            }
-            joined += outcome.text;
+        bounds.reserve(lines.size() * 2);
+        for (const QStringView line : lines) {
+            const auto start = static_cast<std::uint32_t>(line.data() - text.constData());
+            bounds.push_back(start);
+            bounds.push_back(start + static_cast<std::uint32_t>(line.size()));
         }
-        text = std::move(joined);
+        const JavaScriptOutcome outcome = context_.callHelper(
+            kEachLineHelper, {platform::JavaScriptGlobalFunction{function}, QStringView(text),
+                              std::span<const std::uint32_t>(bounds), double(lines.size())});
+        // The helper answers the index of a line whose call returned nothing.
+        if (outcome.finished() && outcome.type == platform::JavaScriptType::Number) {
+            return failure({JavaScriptEnd::Finished, {}, platform::JavaScriptType::Undefined}, function,
+                           outcome.text.toLongLong());
+        }
+        if (auto message = failure(outcome, function)) {
+            return message;
+        }
+        text = outcome.text;
         return std::nullopt;
     }
 
@@ -97,6 +135,9 @@ ScriptOutcome transformWithScript(const QString& source, const QString& scriptNa
                 .arg(scriptName));
     }
     ScriptRun run(*context, scriptName, limits);
+    if (auto message = run.failure(context->defineHelper(kEachLineHelper, kEachLineSource), {})) {
+        return failed(*message);
+    }
     // The program's own value means nothing; only what it defines counts.
     if (auto message = run.failure(context->evaluate(source, scriptName + QStringLiteral(".js")), {})) {
         return failed(*message);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <array>
+#include <cstring>
 #include <optional>
 
 // The engine's execution time limit. The library exports it, but its
@@ -23,6 +24,32 @@ using Clock = std::chrono::steady_clock;
 // How often a running script is checked against the deadline and the
 // cancellation; also the longest a cancelled script goes on running.
 constexpr double kCheckSeconds = 0.1;
+
+// The longest string the engine takes.
+constexpr qsizetype kLongestString = 0x7FFFFFFF;
+
+JavaScriptType typeOf(JSContextRef context, JSValueRef value) {
+    switch (JSValueGetType(context, value)) {
+        case kJSTypeUndefined:
+            return JavaScriptType::Undefined;
+        case kJSTypeNull:
+            return JavaScriptType::Null;
+        case kJSTypeBoolean:
+            return JavaScriptType::Boolean;
+        case kJSTypeNumber:
+            return JavaScriptType::Number;
+        case kJSTypeString:
+            return JavaScriptType::String;
+        case kJSTypeSymbol:
+            return JavaScriptType::Symbol;
+        default:
+            return JavaScriptType::Object;
+    }
+}
+
+JavaScriptOutcome threwError(const QString& message) {
+    return {JavaScriptEnd::Threw, message, JavaScriptType::Undefined};
+}
 
 // An owned engine string.
 class String {
@@ -61,12 +88,16 @@ struct JavaScriptContext::State {
     std::shared_ptr<std::atomic<bool>> cancelled;
     // Why the engine stopped the script, once it has.
     std::optional<JavaScriptEnd> stoppedBy;
-    // The functions called so far by name, protected from the collector.
+    // The functions called so far by name, and the helpers, protected from
+    // the collector.
     QHash<QString, JSObjectRef> functions;
+    QHash<QString, JSObjectRef> helpers;
 
     ~State() {
-        for (JSObjectRef function : std::as_const(functions)) {
-            JSValueUnprotect(context, function);
+        for (const auto* table : {&functions, &helpers}) {
+            for (JSObjectRef function : *table) {
+                JSValueUnprotect(context, function);
+            }
         }
         if (context) {
             JSGlobalContextRelease(context);
@@ -110,12 +141,12 @@ struct JavaScriptContext::State {
         if (exception) {
             return thrown(exception);
         }
-        return {JavaScriptEnd::Finished, string.toQString(), JSValueIsUndefined(context, value)};
+        return {JavaScriptEnd::Finished, string.toQString(), typeOf(context, value)};
     }
 
     JavaScriptOutcome thrown(JSValueRef exception) {
         if (stoppedBy) {
-            return {*stoppedBy, {}, false};
+            return {*stoppedBy, {}, JavaScriptType::Undefined};
         }
         JSValueRef ignored = nullptr;
         const String message(JSValueToStringCopy(context, exception, &ignored));
@@ -129,13 +160,37 @@ struct JavaScriptContext::State {
                             .arg(static_cast<long long>(JSValueToNumber(context, line, nullptr)));
             }
         }
-        return {JavaScriptEnd::Threw, text, false};
+        return threwError(text);
     }
 
     JSValueRef global(const QString& name, JSValueRef* exception) {
         const String property(name);
         return JSObjectGetProperty(context, JSContextGetGlobalObject(context), property.get(), exception);
     }
+
+    // The global function `name`, read at its first use; nothing, and the
+    // outcome to report, when there is none.
+    std::optional<JavaScriptOutcome> function(const QString& name, JSObjectRef& found) {
+        found = functions.value(name, nullptr);
+        if (found) {
+            return std::nullopt;
+        }
+        JSValueRef exception = nullptr;
+        JSValueRef value = global(name, &exception);
+        if (exception) {
+            return thrown(exception);
+        }
+        found = value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
+        if (!found || !JSObjectIsFunction(context, found)) {
+            found = nullptr;
+            return threwError(QStringLiteral("TypeError: %1 is not a function").arg(name));
+        }
+        JSValueProtect(context, found);
+        functions.insert(name, found);
+        return std::nullopt;
+    }
+
+    JavaScriptOutcome invoke(JSObjectRef function, const std::vector<JavaScriptArgument>& arguments);
 };
 
 JavaScriptContext::JavaScriptContext(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -160,7 +215,10 @@ std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limi
 
 JavaScriptOutcome JavaScriptContext::evaluate(const QString& source, const QString& sourceName) {
     if (const auto reason = state_->reasonToStop()) {
-        return {*reason, {}, false};
+        return {*reason, {}, JavaScriptType::Undefined};
+    }
+    if (source.size() > kLongestString) {
+        return threwError(QStringLiteral("RangeError: the program is too long"));
     }
     const String script(source);
     const String name(sourceName);
@@ -181,45 +239,95 @@ bool JavaScriptContext::isDefined(const QString& name) {
 JavaScriptOutcome JavaScriptContext::call(const QString& name,
                                           const std::vector<JavaScriptArgument>& arguments) {
     if (const auto reason = state_->reasonToStop()) {
-        return {*reason, {}, false};
+        return {*reason, {}, JavaScriptType::Undefined};
     }
-    JSContextRef context = state_->context;
-    JSObjectRef function = state_->functions.value(name, nullptr);
-    if (!function) {
-        JSValueRef exception = nullptr;
-        JSValueRef value = state_->global(name, &exception);
-        if (exception) {
-            return state_->thrown(exception);
-        }
-        function =
-            value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
-        if (!function || !JSObjectIsFunction(context, function)) {
-            return {JavaScriptEnd::Threw, QStringLiteral("TypeError: %1 is not a function").arg(name), false};
-        }
-        JSValueProtect(context, function);
-        state_->functions.insert(name, function);
+    JSObjectRef function = nullptr;
+    if (auto failure = state_->function(name, function)) {
+        return *failure;
     }
+    return state_->invoke(function, arguments);
+}
+
+JavaScriptOutcome JavaScriptContext::defineHelper(const QString& name, const QString& source) {
+    if (source.size() > kLongestString) {
+        return threwError(QStringLiteral("RangeError: the helper is too long"));
+    }
+    const String script(source);
+    const String sourceName(name);
+    JSValueRef exception = nullptr;
+    JSValueRef value =
+        JSEvaluateScript(state_->context, script.get(), nullptr, sourceName.get(), 1, &exception);
+    if (exception || !value) {
+        return state_->thrown(exception ? exception : JSValueMakeUndefined(state_->context));
+    }
+    JSObjectRef function =
+        JSValueIsObject(state_->context, value) ? JSValueToObject(state_->context, value, nullptr) : nullptr;
+    if (!function || !JSObjectIsFunction(state_->context, function)) {
+        return threwError(QStringLiteral("TypeError: the helper %1 is not a function").arg(name));
+    }
+    JSValueProtect(state_->context, function);
+    if (JSObjectRef previous = state_->helpers.value(name, nullptr)) {
+        JSValueUnprotect(state_->context, previous);
+    }
+    state_->helpers.insert(name, function);
+    return {JavaScriptEnd::Finished, {}, JavaScriptType::Object};
+}
+
+JavaScriptOutcome JavaScriptContext::callHelper(const QString& name,
+                                                const std::vector<JavaScriptArgument>& arguments) {
+    if (const auto reason = state_->reasonToStop()) {
+        return {*reason, {}, JavaScriptType::Undefined};
+    }
+    JSObjectRef helper = state_->helpers.value(name, nullptr);
+    if (!helper) {
+        return threwError(QStringLiteral("TypeError: there is no helper %1").arg(name));
+    }
+    return state_->invoke(helper, arguments);
+}
+
+JavaScriptOutcome JavaScriptContext::State::invoke(JSObjectRef function,
+                                                   const std::vector<JavaScriptArgument>& arguments) {
     // On the stack, where the collector sees them, so the arguments need no
     // protection for the length of the call.
     std::array<JSValueRef, kLargestArgumentCount> values{};
     if (arguments.size() > values.size()) {
-        return {JavaScriptEnd::Threw, QStringLiteral("RangeError: too many arguments"), false};
+        return threwError(QStringLiteral("RangeError: too many arguments"));
     }
     std::array<std::optional<String>, kLargestArgumentCount> strings;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        JSValueRef exception = nullptr;
         if (const auto* text = std::get_if<QStringView>(&arguments[i])) {
+            if (text->size() > kLongestString) {
+                return threwError(QStringLiteral("RangeError: the text is too long"));
+            }
             values[i] = JSValueMakeString(context, strings[i].emplace(*text).get());
+        } else if (const auto* number = std::get_if<double>(&arguments[i])) {
+            values[i] = JSValueMakeNumber(context, *number);
+        } else if (const auto* global = std::get_if<JavaScriptGlobalFunction>(&arguments[i])) {
+            JSObjectRef found = nullptr;
+            if (auto failure = this->function(global->name, found)) {
+                return *failure;
+            }
+            values[i] = found;
         } else {
-            values[i] = JSValueMakeNumber(context, std::get<double>(arguments[i]));
+            const auto numbers = std::get<std::span<const std::uint32_t>>(arguments[i]);
+            JSObjectRef array =
+                JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint32Array, numbers.size(), &exception);
+            void* bytes = array ? JSObjectGetTypedArrayBytesPtr(context, array, &exception) : nullptr;
+            if (exception || !bytes) {
+                return thrown(exception ? exception : JSValueMakeUndefined(context));
+            }
+            std::memcpy(bytes, numbers.data(), numbers.size_bytes());
+            values[i] = array;
         }
     }
     JSValueRef exception = nullptr;
     JSValueRef result =
         JSObjectCallAsFunction(context, function, nullptr, arguments.size(), values.data(), &exception);
     if (exception || !result) {
-        return state_->thrown(exception ? exception : JSValueMakeUndefined(context));
+        return thrown(exception ? exception : JSValueMakeUndefined(context));
     }
-    return state_->stringForm(result);
+    return stringForm(result);
 }
 
 }  // namespace platform

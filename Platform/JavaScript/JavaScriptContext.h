@@ -3,7 +3,9 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -23,6 +25,9 @@ enum class JavaScriptEnd {
     Cancelled,
 };
 
+// The kinds of JavaScript values.
+enum class JavaScriptType { Undefined, Null, Boolean, Number, String, Symbol, Object };
+
 // What an evaluation or a call left behind.
 struct JavaScriptOutcome {
     JavaScriptEnd end = JavaScriptEnd::Finished;
@@ -30,15 +35,24 @@ struct JavaScriptOutcome {
     // Threw: the exception's string form, with " (line N)" when the engine
     // knows the line. Otherwise empty.
     QString text;
-    // Finished only: the value was JavaScript's undefined.
-    bool undefined = false;
+    // Finished only: the kind of the value.
+    JavaScriptType type = JavaScriptType::Undefined;
 
     bool finished() const { return end == JavaScriptEnd::Finished; }
+    bool isUndefined() const { return finished() && type == JavaScriptType::Undefined; }
+};
+
+// The global function of this name, passed as an argument; it is read as
+// call() reads it.
+struct JavaScriptGlobalFunction {
+    QString name;
 };
 
 // An argument of a call: a string (it need only live until the call
-// returns) or a number.
-using JavaScriptArgument = std::variant<QStringView, double>;
+// returns), a number, a global function, or numbers passed as one
+// Uint32Array (copied).
+using JavaScriptArgument =
+    std::variant<QStringView, double, JavaScriptGlobalFunction, std::span<const std::uint32_t>>;
 // The most arguments a call takes.
 inline constexpr std::size_t kLargestArgumentCount = 8;
 
@@ -56,7 +70,8 @@ struct JavaScriptLimits {
 // file, network or process access and no timers. Nothing is shared
 // with any other context. It is used by one thread at a time (any thread).
 // Strings cross as UTF-16 unchanged, so any text, unpaired surrogates
-// included, reaches the script and comes back as it was.
+// included, reaches the script and comes back as it was; a string longer than
+// the engine takes (2^31 - 1 units) is a RangeError of the call.
 class JavaScriptContext {
 public:
     // A fresh context whose run is bound by `limits`; null when the engine
@@ -78,6 +93,16 @@ public:
     // the one every later call of the name runs. A global that is not a
     // function throws a TypeError, as calling it in script would.
     JavaScriptOutcome call(const QString& name, const std::vector<JavaScriptArgument>& arguments);
+
+    // Runs `source`, an expression whose value is a function, and keeps that
+    // function as the helper `name`: the program never sees it, and what it
+    // took from the built-ins while being made stays as it was even when the
+    // program later changes them. Made before the program runs, a helper
+    // can do the application's part of the work in the engine.
+    JavaScriptOutcome defineHelper(const QString& name, const QString& source);
+
+    // Calls the helper `name` (a TypeError when there is none).
+    JavaScriptOutcome callHelper(const QString& name, const std::vector<JavaScriptArgument>& arguments);
 
 private:
     struct State;

@@ -109,6 +109,19 @@ TEST(ScriptTransform, AnEndlessLoopFailsAtTheTimeLimit) {
     }
 }
 
+// A script may change the built-ins for its own use; the lines it is given
+// are split as always all the same.
+TEST(ScriptTransform, AScriptThatChangesBuiltInsStillGetsItsLines) {
+    const ScriptOutcome outcome =
+        transformed(QStringLiteral("String.prototype.substring = function () { return 'nope'; };\n"
+                                   "Reflect.apply = function () { return 'nope'; };\n"
+                                   "Array.prototype[Symbol.iterator] = null;\n"
+                                   "function perLine(line, i) { return i + '=' + line + ';'; }"),
+                    QStringLiteral("a\nbc\r\nd"));
+    EXPECT_TRUE(outcome.success) << outcome.text.toStdString();
+    EXPECT_EQ(outcome.text, QStringLiteral("0=a;1=bc;2=;3=d;"));
+}
+
 TEST(ScriptTransform, TwoRunsOfOneScriptShareNoState) {
     const QString source = QStringLiteral(
         "globalThis.runs = (globalThis.runs || 0) + 1;\n"

@@ -37,7 +37,7 @@ TEST(JavaScriptContext, EvaluationGivesTheStringFormOfTheLastValue) {
         const auto outcome = context->evaluate(QString::fromUtf16(c.source), QStringLiteral("case.js"));
         EXPECT_EQ(outcome.end, JavaScriptEnd::Finished) << QString::fromUtf16(c.source).toStdString();
         EXPECT_EQ(outcome.text, QString::fromUtf16(c.text)) << QString::fromUtf16(c.source).toStdString();
-        EXPECT_EQ(outcome.undefined, c.undefined) << QString::fromUtf16(c.source).toStdString();
+        EXPECT_EQ(outcome.isUndefined(), c.undefined) << QString::fromUtf16(c.source).toStdString();
     }
 }
 
@@ -73,8 +73,10 @@ TEST(JavaScriptContext, CallsPassStringsAndNumbersAndReturnStringForms) {
 
     const auto nothing = context->call(QStringLiteral("nothing"), {});
     EXPECT_TRUE(nothing.finished());
-    EXPECT_TRUE(nothing.undefined);
-    EXPECT_EQ(context->call(QStringLiteral("answer"), {}).text, QStringLiteral("42"));
+    EXPECT_TRUE(nothing.isUndefined());
+    const auto answer = context->call(QStringLiteral("answer"), {});
+    EXPECT_EQ(answer.text, QStringLiteral("42"));
+    EXPECT_EQ(answer.type, platform::JavaScriptType::Number);
 
     const auto notAFunction = context->call(QStringLiteral("notAFunction"), {});
     EXPECT_EQ(notAFunction.end, JavaScriptEnd::Threw);
@@ -109,6 +111,51 @@ TEST(JavaScriptContext, ACallKeepsCallingTheFunctionItFirstFound) {
         ASSERT_EQ(context->call(QStringLiteral("f"), {QString::number(i)}).text,
                   QStringLiteral("first ") + QString::number(i));
     }
+}
+
+// A helper is the application's own code in the engine: the program cannot
+// see it, and built-ins it took before the program ran stay as they were.
+TEST(JavaScriptContext, HelpersAreHiddenFromTheProgramAndKeepTheBuiltInsTheyTook) {
+    auto context = makeContext();
+    ASSERT_TRUE(
+        context
+            ->defineHelper(
+                QStringLiteral("pieces"),
+                QStringLiteral("(function () {\n"
+                               "    const slice = String.prototype.slice;\n"
+                               "    return function (f, text, bounds, count) {\n"
+                               "        let out = '';\n"
+                               "        for (let i = 0; i < count; i++) {\n"
+                               "            out += f(slice.call(text, bounds[2 * i], bounds[2 * i + 1]));\n"
+                               "        }\n"
+                               "        return out;\n"
+                               "    };\n"
+                               "})()"))
+            .finished());
+    ASSERT_TRUE(context
+                    ->evaluate(QStringLiteral("String.prototype.slice = function () { return 'hijacked'; };\n"
+                                              "function shout(s) { return s.toUpperCase() + '!'; }"),
+                               QStringLiteral("program.js"))
+                    .finished());
+    EXPECT_EQ(context->evaluate(QStringLiteral("typeof pieces"), QStringLiteral("probe.js")).text,
+              QStringLiteral("undefined"));
+    const std::vector<std::uint32_t> bounds = {0, 3, 4, 9};
+    const auto outcome =
+        context->callHelper(QStringLiteral("pieces"),
+                            {platform::JavaScriptGlobalFunction{QStringLiteral("shout")},
+                             QStringLiteral("one two-three"), std::span<const std::uint32_t>(bounds), 2.0});
+    EXPECT_EQ(outcome.end, JavaScriptEnd::Finished);
+    EXPECT_EQ(outcome.text, QStringLiteral("ONE!TWO-T!"));
+    EXPECT_EQ(outcome.type, platform::JavaScriptType::String);
+
+    EXPECT_EQ(context->callHelper(QStringLiteral("missing"), {}).end, JavaScriptEnd::Threw);
+    EXPECT_EQ(context
+                  ->callHelper(QStringLiteral("pieces"),
+                               {platform::JavaScriptGlobalFunction{QStringLiteral("nothing")},
+                                QStringLiteral("x"), std::span<const std::uint32_t>(bounds), 1.0})
+                  .end,
+              JavaScriptEnd::Threw);
+    EXPECT_EQ(context->defineHelper(QStringLiteral("bad"), QStringLiteral("42")).end, JavaScriptEnd::Threw);
 }
 
 // Text crosses as UTF-16 code units, so nothing is lost on the way, not even
