@@ -359,6 +359,9 @@ const std::vector<Action>& actionTable() {
                                     u"Convert Markdown to HTML", u"damson.lectern", MenuGroup::Encode),
         row<ZMarkdownPreview>("MarkdownPreview:", CompletionKind::StatusOnly, u"Markdown Preview",
                               u"gossamer.quince", MenuGroup::Encode),
+        // Counts its command; choosing it turns streaming on or off instead.
+        row<ZStreamToMarked>("StreamToMarked:", CompletionKind::AlwaysQuiet, u"Stream to Marked.app",
+                             u"tributary.gazette", MenuGroup::Encode),
         row<ZAddLineNumbersPlain>("AddLineNumbersPlain:", CompletionKind::SuccessOnly,
                                   u"Add Line Numbers with 1", u"mango.cricket", MenuGroup::Numbers),
         row<ZAddLineNumbersPeriod>("AddLineNumbersPeriod:", CompletionKind::SuccessOnly,

@@ -17,6 +17,7 @@
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/ScreenCaptureAccess.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 class QMenu;
@@ -114,6 +115,38 @@ public:
     static int defaultAction();
     void applyResultToSelection(const QString& output, TextRange range);
     void applyResultToText(const QString& output);
+
+    // ----- The application's own actions (menus and palette)
+
+    // The note's whole text becomes the clipboard's only content.
+    void copyAll();
+    // A save panel on the editor's window; the note as it was when the
+    // panel opened is written to the chosen file in UTF-8.
+    void exportText();
+    // Each flips its setting, then brings the front editor (if any) in step.
+    void toggleWrapLines();
+    void toggleLineNumbers();
+    void toggleInvisibleCharacters();
+    // Turns streaming to the Markdown previewer on (opening the previewer and
+    // copying the note to its pasteboard) or off.
+    void streamToMarked();
+    // Hands the input text to a drafting program through its address.
+    void exportToDrafts();
+    // Captures a region of the screen for text recognition: one capture at a
+    // time; without access, an alert explains how to grant it.
+    void ocrScreen();
+    // An open panel on the editor's window; the chosen file is transcribed
+    // or its text recognised into the review sheet.
+    void openAudioFile();
+    void openImageFile();
+    // The application was started without a file to open: the main window
+    // shows. Answers false (no untitled document is made).
+    bool applicationOpenUntitledFile();
+    // Runs one of the actions above by its selector; false for others.
+    bool performApplicationAction(std::string_view selector);
+
+    // Filled in by the capture part; see ScreenCaptureAccess.
+    ScreenCaptureAccess screenCaptureAccess;
 
     // ----- The command palette
 

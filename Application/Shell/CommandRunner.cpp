@@ -118,6 +118,11 @@ void AppDelegate::revealInFileManager(const std::string& path) {
 }
 
 bool AppDelegate::perform(std::string_view selector) {
+    // First: a catalogue row such as "Stream to Marked.app" counts its command
+    // but performs the application's own action.
+    if (performApplicationAction(selector)) {
+        return true;
+    }
     if (const Action* action = actionForSelector(selector)) {
         runCommand(action->makeCommand(), action->kind);
         return true;

@@ -66,6 +66,11 @@ void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window
 void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
     addItem(*menu, QObject::tr("New Text"), "newText:", delegate, window, QKeySequence::New);
+    addItem(*menu, QObject::tr("Export Text…"), "exportText:", delegate, window, QKeySequence::SaveAs);
+    menu->addSeparator();
+    addItem(*menu, QObject::tr("Open Image File…"), "openImageFile:", delegate, window);
+    addItem(*menu, QObject::tr("Open Audio File…"), "openAudioFile:", delegate, window);
+    addItem(*menu, QObject::tr("Capture Text From Screen"), "OCRScreen:", delegate, window);
     menu->addSeparator();
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);
@@ -82,8 +87,11 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Quick Command…"), "quickCommand:", delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_K));
     menu->addSeparator();
+    addItem(*menu, QObject::tr("Copy All"), "copyAll:", delegate, window,
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     addItem(*menu, QObject::tr("Paste After Each Line"), "PasteAfterEachLine:", delegate, window);
     addItem(*menu, QObject::tr("Paste Before Each Line"), "PasteBeforeEachLine:", delegate, window);
+    addItem(*menu, QObject::tr("Send to Drafts"), "ExportToDrafts:", delegate, window);
     menu->addSeparator();
     QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
     addItem(*results, QObject::tr("Replace Text"), "setDefaultReplace:", delegate, window);
@@ -120,6 +128,14 @@ void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
     delegate.rebuildScriptsMenu(*menu);
 }
 
+void buildViewMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+    QMenu* menu = menuBar.addMenu(QObject::tr("&View"));
+    addItem(*menu, QObject::tr("Wrap Lines"), "toggleWrapLines:", delegate, window);
+    addItem(*menu, QObject::tr("Line Numbers"), "toggleLineNumbers:", delegate, window);
+    addItem(*menu, QObject::tr("Invisible Characters"), "toggleInvisibleCharacters:", delegate, window);
+    validateOnOpen(*menu, delegate, window);
+}
+
 void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Window"));
     addItem(*menu, QObject::tr("Float on Top"), "toggleWindowFloat:", delegate, window);
@@ -145,6 +161,7 @@ void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     buildFileMenu(menuBar, delegate, window);
     buildEditMenu(menuBar, delegate, window);
+    buildViewMenu(menuBar, delegate, window);
     buildCommandMenus(menuBar, delegate, window);
     buildScriptsMenu(menuBar, delegate);
     buildWindowMenu(menuBar, delegate, window);

@@ -12,8 +12,9 @@ class AppDelegate;
 class WindowController;
 
 // Fills the main window's menu bar: File, Edit (with Repeat and the default
-// way of applying results), one menu per command group of the action table,
-// Scripts (rebuilt each time it opens), Window and Help. Every item carries its action's selector as its
+// way of applying results), View (the editor's display toggles), one menu
+// per command group of the action table, Scripts (rebuilt each time it
+// opens), Window and Help. Every item carries its action's selector as its
 // object name and sends it to the window (its own toggles) or to the delegate; each menu validates its items
 // as it opens (check marks, "Repeat …" titles).
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -13,10 +14,11 @@ namespace scrivloom {
 
 using TextRange = platform::TextRange;
 
-// What the runner, the result routine and the quit need of the front editor:
-// its text and selection, the two undoable ways of changing the text, the
-// highlighting refresh after a change, the window its sheets go on, and the
-// note's save state.
+// What the runner, the result routine, the quit and the application's own
+// actions need of the front editor: its text and selection, the two undoable
+// ways of changing the text, the highlighting refresh after a change, the
+// window its sheets go on, the note's save state, the view settings and the
+// recognition of opened files.
 class NoteEditing : public FrontEditor {
 public:
     // The whole text of the editor's text view.
@@ -39,6 +41,21 @@ public:
     // Writes the note (never a preview on show) now; `completion` runs once
     // the save ended, on any thread.
     virtual void saveNote(std::function<void()> completion) = 0;
+
+    // Soft wrap at the view's width, or one line per paragraph.
+    virtual void setWrapsText(bool wraps) = 0;
+    // Shows or hides the line-number ruler.
+    virtual void setShowsLineNumbers(bool shows) = 0;
+    // Draws the text again with invisible characters shown or not, as the
+    // setting "showsInvisibleCharacters" now says.
+    virtual void redisplayInvisibleCharacters() = 0;
+    // Copies the whole text to the Markdown previewer's pasteboard while
+    // streaming is on.
+    virtual void streamToPreviewPasteboard() = 0;
+    // Recognises the text of an image file / transcribes an audio or video
+    // file into the review sheet.
+    virtual void recognizeText(const QUrl& imageFile) = 0;
+    virtual void transcribeAudio(const QUrl& audioFile) = 0;
 
     bool hasWindow() const override { return window() != nullptr; }
 };

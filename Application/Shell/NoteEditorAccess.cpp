@@ -1,5 +1,7 @@
 #include "Application/Shell/NoteEditorAccess.h"
 
+#include "Application/Editor/LineNumbersRulerView.h"
+
 namespace scrivloom {
 
 NoteEditorAccess::NoteEditorAccess(TextEditorViewController* controller) : controller_(controller) {}
@@ -58,6 +60,43 @@ void NoteEditorAccess::saveNote(std::function<void()> completion) {
         controller_->saveNote(std::move(completion));
     } else if (completion) {
         completion();
+    }
+}
+
+void NoteEditorAccess::setWrapsText(bool wraps) {
+    if (controller_) {
+        controller_->textView()->setWrapsText(wraps);
+    }
+}
+
+void NoteEditorAccess::setShowsLineNumbers(bool shows) {
+    if (controller_) {
+        controller_->lineNumberRulerView()->setVisible(shows);
+    }
+}
+
+// The view reads the setting each time it draws.
+void NoteEditorAccess::redisplayInvisibleCharacters() {
+    if (controller_) {
+        controller_->textView()->viewport()->update();
+    }
+}
+
+void NoteEditorAccess::streamToPreviewPasteboard() {
+    if (controller_) {
+        controller_->streamToPreviewPasteboard();
+    }
+}
+
+void NoteEditorAccess::recognizeText(const QUrl& imageFile) {
+    if (controller_) {
+        controller_->recognizeText(imageFile);
+    }
+}
+
+void NoteEditorAccess::transcribeAudio(const QUrl& audioFile) {
+    if (controller_) {
+        controller_->transcribeAudio(audioFile);
     }
 }
 

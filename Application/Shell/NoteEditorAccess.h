@@ -25,6 +25,12 @@ public:
     bool isDirty() const override;
     std::optional<QString> temporaryText() const override;
     void saveNote(std::function<void()> completion) override;
+    void setWrapsText(bool wraps) override;
+    void setShowsLineNumbers(bool shows) override;
+    void redisplayInvisibleCharacters() override;
+    void streamToPreviewPasteboard() override;
+    void recognizeText(const QUrl& imageFile) override;
+    void transcribeAudio(const QUrl& audioFile) override;
 
     TextEditorViewController* controller() const { return controller_; }
 

@@ -85,6 +85,7 @@ TEST(ActionTable, CatalogueRowsKeepTheirStoredTextsAndCountTheirCommandsTitle) {
         {"WordWrapRespectingCodeComments:", "Word Wrap and Respect Code Comments...",
          "Word Wrap and Respect Code Comments", nullptr},
         {"AddLeadingZeros:", "Add Leading Zeroes...", nullptr, nullptr},
+        {"StreamToMarked:", "Stream to Marked.app", "Stream to Marked", nullptr},
     };
     for (const Row& row : rows) {
         const Action* action = actionForSelector(row.selector);
@@ -106,10 +107,11 @@ TEST(ActionTable, TheCatalogueListsItsRowsInCatalogueOrder) {
         names.push_back(item.name);
         EXPECT_EQ(item.image, std::nullopt);
     }
-    const char* const inOrder[] = {"Convert Tabs to Spaces",  "Convert Spaces to Tabs",   "Escape String",
-                                   "Remove Blank Lines",      "Remove All Letters",       "Hash Using MD5",
-                                   "Sort Ascending",          "Transform to Lowercase",   "Trim Whitespace",
-                                   "Add Line Numbers with 1", "Keep Only Email Addresses"};
+    const char* const inOrder[] = {
+        "Convert Tabs to Spaces", "Convert Spaces to Tabs",  "Escape String",
+        "Remove Blank Lines",     "Remove All Letters",      "Hash Using MD5",
+        "Sort Ascending",         "Transform to Lowercase",  "Trim Whitespace",
+        "Stream to Marked.app",   "Add Line Numbers with 1", "Keep Only Email Addresses"};
     std::size_t position = 0;
     for (const char* name : inOrder) {
         const auto found = std::find(names.begin() + static_cast<std::ptrdiff_t>(position), names.end(),

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -36,6 +37,14 @@ public:
     void saveNote(std::function<void()> completion) override;
     // Ends every save still under way, as a store thread would.
     void finishSaves();
+    void setWrapsText(bool wraps) override {
+        view_->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+    void setShowsLineNumbers(bool shows) override { showsLineNumbers = shows; }
+    void redisplayInvisibleCharacters() override { ++invisibleCharacterRedisplays; }
+    void streamToPreviewPasteboard() override { ++streams; }
+    void recognizeText(const QUrl& imageFile) override { recognized.push_back(imageFile); }
+    void transcribeAudio(const QUrl& audioFile) override { transcribed.push_back(audioFile); }
 
     bool isEditable() const { return !view_->isReadOnly(); }
     void setText(const QString& text) { view_->setPlainText(text); }
@@ -43,6 +52,12 @@ public:
     QPlainTextEdit& view() { return *view_; }
 
     int highlightingRefreshes = 0;
+    bool wrapsText() const { return view_->lineWrapMode() != QPlainTextEdit::NoWrap; }
+    bool showsLineNumbers = false;
+    int invisibleCharacterRedisplays = 0;
+    int streams = 0;
+    std::vector<QUrl> recognized;
+    std::vector<QUrl> transcribed;
     bool inWindow = true;
     bool dirty = false;
     std::optional<QString> preview;

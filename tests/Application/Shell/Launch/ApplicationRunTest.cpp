@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Application/Commands/Command.h"
+#include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
@@ -254,6 +255,38 @@ TEST_F(ApplicationRun, TextTypedJustBeforeTheQuitItemIsInTheNoteFileOnceTheAppli
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(typed);
     EXPECT_EQ(noteFileText(), QStringLiteral("typed"));
+}
+
+// The View menu's toggles change the editor in the window, not only their settings.
+TEST_F(ApplicationRun, TheViewTogglesChangeTheEditorOnScreen) {
+    auto& settings = platform::UserDefaults::standard();
+    for (const char* key : {"doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters"}) {
+        settings.setBool(false, key);
+    }
+    bool wrapsAfter = true;
+    bool rulerAfter = false;
+    bool invisiblesAfter = false;
+
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        QMenuBar& menuBar = *window.windowController().menuBar();
+        for (const char* selector :
+             {"toggleWrapLines:", "toggleLineNumbers:", "toggleInvisibleCharacters:"}) {
+            scrivloom::menuItem(menuBar, selector)->trigger();
+        }
+        auto& editor = window.textEditorViewController();
+        // Drawing is what reads the setting of invisible characters.
+        editor.textView()->viewport()->grab();
+        wrapsAfter = editor.textView()->wrapsText();
+        rulerAfter = editor.lineNumberRulerView()->isVisible();
+        invisiblesAfter = editor.textView()->showsInvisibleCharacters();
+    });
+
+    EXPECT_FALSE(wrapsAfter);
+    EXPECT_TRUE(rulerAfter);
+    EXPECT_TRUE(invisiblesAfter);
+    for (const char* key : {"doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters"}) {
+        settings.removeObject(key);
+    }
 }
 
 }  // namespace

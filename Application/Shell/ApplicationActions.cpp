@@ -1,0 +1,197 @@
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <filesystem>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/FilePanels.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Paths.h"
+
+namespace scrivloom {
+
+namespace {
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+// Flips the Bool setting `key` and answers its new value.
+bool flipSetting(const char* key) {
+    const bool value = !defaults().boolForKey(key);
+    defaults().setBool(value, key);
+    return value;
+}
+
+const QString kCaptureAlertTitle = QStringLiteral("Screen Recording Permission Required");
+const QString kCaptureAlertText = QStringLiteral(
+    "To capture text from the screen, Scrivloom needs Screen Recording permission.\n\nPlease go to System "
+    "Preferences \u2192 Security & Privacy \u2192 Privacy \u2192 Screen Recording and grant Scrivloom "
+    "permission.");
+// Desktops have no common settings page for screen capture; the help page
+// says what the capture needs on each kind of session.
+const QString kCaptureHelpPage = QStringLiteral("https://scrivloom.org/help#screen-capture");
+
+}  // namespace
+
+void AppDelegate::copyAll() {
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        platform::Pasteboard::general().setString(editor->string());
+    }
+}
+
+void AppDelegate::exportText() {
+    NoteEditing* editor = currentTextEditorViewController();
+    QWidget* window = editor != nullptr ? editor->window() : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    const QByteArray text = editor->string().toUtf8();
+    platform::FilePanelPresenter::current().beginSavePanel(
+        {{QStringLiteral("txt"), QStringLiteral("md")}}, window, [text](std::optional<QString> path) {
+            if (!path) {
+                return;
+            }
+            // The user's own file: it keeps no secret, but holds the note,
+            // which only its owner reads.
+            platform::replaceFileAtomically(
+                std::filesystem::path(path->toStdString()), std::string_view(text.constData(), text.size()),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        });
+}
+
+void AppDelegate::toggleWrapLines() {
+    const bool doesNotWrap = flipSetting("doesNotWrapLines");
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        editor->setWrapsText(!doesNotWrap);
+    }
+}
+
+void AppDelegate::toggleLineNumbers() {
+    const bool shows = flipSetting("showsLineNumbers");
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        editor->setShowsLineNumbers(shows);
+    }
+}
+
+void AppDelegate::toggleInvisibleCharacters() {
+    flipSetting("showsInvisibleCharacters");
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        editor->redisplayInvisibleCharacters();
+        editor->setShowsLineNumbers(defaults().boolForKey("showsLineNumbers"));
+    }
+}
+
+void AppDelegate::streamToMarked() {
+    isStreamingToMarked = !isStreamingToMarked;
+    if (!isStreamingToMarked) {
+        return;
+    }
+    platform::Workspace::shared().openURL(
+        QUrl(QStringLiteral("x-marked://stream/?x-success=") +
+             QString::fromStdString(platform::FileManager::applicationIdentifier())));
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        editor->streamToPreviewPasteboard();
+    }
+}
+
+void AppDelegate::exportToDrafts() {
+    QUrl url(QStringLiteral("drafts://x-callback-url/create"));
+    // Every character but the unreserved ones is encoded, so that "&", "=",
+    // "+" and "#" in the text arrive as text instead of ending the item.
+    url.setQuery(QStringLiteral("text=") + QString::fromLatin1(QUrl::toPercentEncoding(inputText())));
+    if (url.isValid()) {
+        platform::Workspace::shared().openURL(url);
+    }
+}
+
+void AppDelegate::ocrScreen() {
+    if (isCapturingScreen) {
+        return;
+    }
+    if (screenCaptureAccess.isGranted()) {
+        isCapturingScreen = true;
+        if (NoteEditing* editor = currentTextEditorViewController(); editor && editor->window()) {
+            // Hidden, not closed: closing the last window would end the application.
+            editor->window()->hide();
+        }
+        runCommand(screenCaptureAccess.makeCapture(), CompletionKind::ScreenCapture);
+        return;
+    }
+    const int answer = platform::AlertPresenter::current().runModal(
+        {kCaptureAlertTitle,
+         kCaptureAlertText,
+         {QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}});
+    if (answer == 0) {
+        platform::Workspace::shared().openURL(QUrl(kCaptureHelpPage));
+        if (screenCaptureAccess.request) {
+            screenCaptureAccess.request();
+        }
+    }
+}
+
+namespace {
+
+// An open panel on the front editor's window; the chosen file goes to
+// `handle` with the editor that is in front then.
+void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditing::*handle)(const QUrl&)) {
+    NoteEditing* editor = delegate.currentTextEditorViewController();
+    QWidget* window = editor != nullptr ? editor->window() : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    platform::FilePanelPresenter::current().beginOpenPanel(
+        {message, QStringLiteral("Choose")}, window, [weakDelegate, handle](std::optional<QString> path) {
+            if (!path || !weakDelegate) {
+                return;
+            }
+            if (NoteEditing* front = weakDelegate->currentTextEditorViewController()) {
+                (front->*handle)(QUrl::fromLocalFile(QFileInfo(*path).absoluteFilePath()));
+            }
+        });
+}
+
+}  // namespace
+
+void AppDelegate::openAudioFile() {
+    openFileFor(*this, QStringLiteral("Choose Audio File"), &NoteEditing::transcribeAudio);
+}
+
+void AppDelegate::openImageFile() {
+    openFileFor(*this, QStringLiteral("Choose Image File"), &NoteEditing::recognizeText);
+}
+
+bool AppDelegate::applicationOpenUntitledFile() {
+    showMainWindow();
+    return false;
+}
+
+bool AppDelegate::performApplicationAction(std::string_view selector) {
+    const std::pair<std::string_view, void (AppDelegate::*)()> actions[] = {
+        {"copyAll:", &AppDelegate::copyAll},
+        {"exportText:", &AppDelegate::exportText},
+        {"toggleWrapLines:", &AppDelegate::toggleWrapLines},
+        {"toggleLineNumbers:", &AppDelegate::toggleLineNumbers},
+        {"toggleInvisibleCharacters:", &AppDelegate::toggleInvisibleCharacters},
+        {"StreamToMarked:", &AppDelegate::streamToMarked},
+        {"ExportToDrafts:", &AppDelegate::exportToDrafts},
+        {"OCRScreen:", &AppDelegate::ocrScreen},
+        {"openAudioFile:", &AppDelegate::openAudioFile},
+        {"openImageFile:", &AppDelegate::openImageFile},
+        {"showMainWindow:", &AppDelegate::showMainWindow},
+    };
+    for (const auto& [name, action] : actions) {
+        if (selector == name) {
+            (this->*action)();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace scrivloom

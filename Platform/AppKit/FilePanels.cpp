@@ -1,0 +1,69 @@
+#include "Platform/AppKit/FilePanels.h"
+
+#include <QFileDialog>
+
+#include "Platform/AppKit/Installed.h"
+
+namespace platform {
+
+namespace {
+
+// Opens `dialog` on its window and hands the first chosen file, or nothing,
+// to `completion` once; the dialog deletes itself when it closes.
+void begin(QFileDialog* dialog, std::function<void(std::optional<QString>)> completion) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [dialog, completion = std::move(completion)](int result) {
+                         const QStringList files = dialog->selectedFiles();
+                         if (!completion) {
+                             return;
+                         }
+                         if (result == QDialog::Accepted && !files.isEmpty()) {
+                             completion(files.front());
+                         } else {
+                             completion(std::nullopt);
+                         }
+                     });
+    dialog->open();
+}
+
+}  // namespace
+
+using InstalledPresenter = Installed<FilePanelPresenter, QtFilePanelPresenter>;
+
+FilePanelPresenter& FilePanelPresenter::current() {
+    return InstalledPresenter::current();
+}
+
+std::shared_ptr<FilePanelPresenter> FilePanelPresenter::setCurrent(
+    std::shared_ptr<FilePanelPresenter> presenter) {
+    return InstalledPresenter::replace(std::move(presenter));
+}
+
+void QtFilePanelPresenter::beginSavePanel(const SavePanel& panel, QWidget* window,
+                                          std::function<void(std::optional<QString>)> completion) {
+    auto* dialog = new QFileDialog(window);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const QString& type : panel.allowedFileTypes) {
+        filters << QStringLiteral("*.") + type;
+    }
+    if (!filters.isEmpty()) {
+        dialog->setNameFilter(filters.join(u' '));
+        dialog->setDefaultSuffix(panel.allowedFileTypes.front());
+    }
+    begin(dialog, std::move(completion));
+}
+
+void QtFilePanelPresenter::beginOpenPanel(const OpenPanel& panel, QWidget* window,
+                                          std::function<void(std::optional<QString>)> completion) {
+    auto* dialog = new QFileDialog(window, panel.message);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    begin(dialog, std::move(completion));
+}
+
+}  // namespace platform

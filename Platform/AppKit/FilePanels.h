@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// What a save panel asks for.
+struct SavePanel {
+    // File name extensions offered ("txt", "md"); the first one is added to a
+    // name typed without one.
+    QStringList allowedFileTypes;
+};
+
+// What an open panel shows.
+struct OpenPanel {
+    QString message;
+    // The confirming button's title.
+    QString prompt;
+};
+
+// Save and open panels shown as sheets on one window: only that window waits
+// for the answer. The application uses Qt's file dialogs; tests install one
+// that answers at once. Main thread only.
+class FilePanelPresenter {
+public:
+    virtual ~FilePanelPresenter() = default;
+
+    // `completion` gets the chosen path, or nothing when the user cancelled.
+    virtual void beginSavePanel(const SavePanel& panel, QWidget* window,
+                                std::function<void(std::optional<QString> path)> completion) = 0;
+    virtual void beginOpenPanel(const OpenPanel& panel, QWidget* window,
+                                std::function<void(std::optional<QString> path)> completion) = 0;
+
+    // The installed presenter (Qt's dialogs unless tests installed another).
+    static FilePanelPresenter& current();
+    // Installs `presenter` (null puts Qt's back); answers the old one.
+    static std::shared_ptr<FilePanelPresenter> setCurrent(std::shared_ptr<FilePanelPresenter> presenter);
+};
+
+// Window-modal QFileDialogs.
+class QtFilePanelPresenter : public FilePanelPresenter {
+public:
+    void beginSavePanel(const SavePanel& panel, QWidget* window,
+                        std::function<void(std::optional<QString> path)> completion) override;
+    void beginOpenPanel(const OpenPanel& panel, QWidget* window,
+                        std::function<void(std::optional<QString> path)> completion) override;
+};
+
+}  // namespace platform

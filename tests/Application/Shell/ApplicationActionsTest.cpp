@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QUrlQuery>
+#include <vector>
+
+#include "Application/Commands/CommandHistory.h"
+#include "Platform/AppKit/FilePanels.h"
+#include "Platform/AppKit/Workspace.h"
+#include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace shelltest {
+namespace {
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+class RecordingWorkspace : public platform::Workspace {
+public:
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
+
+// Keeps each panel open until the test answers it, as a user would.
+class AnsweringPanels : public platform::FilePanelPresenter {
+public:
+    struct Shown {
+        bool save = false;
+        platform::SavePanel savePanel;
+        platform::OpenPanel openPanel;
+        QWidget* window = nullptr;
+        std::function<void(std::optional<QString>)> completion;
+    };
+    void beginSavePanel(const platform::SavePanel& panel, QWidget* window,
+                        std::function<void(std::optional<QString>)> completion) override {
+        shown.push_back({true, panel, {}, window, std::move(completion)});
+    }
+    void beginOpenPanel(const platform::OpenPanel& panel, QWidget* window,
+                        std::function<void(std::optional<QString>)> completion) override {
+        shown.push_back({false, {}, panel, window, std::move(completion)});
+    }
+    void answer(std::optional<QString> path) { shown.back().completion(std::move(path)); }
+
+    std::vector<Shown> shown;
+};
+
+// A capture the test ends.
+class CaptureCommand : public ScriptedCommand {
+public:
+    CaptureCommand() { completesAtOnce = false; }
+};
+
+class ApplicationActions : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        clearSettings();
+        platform::Workspace::setShared(&workspace);
+        previousPanels = platform::FilePanelPresenter::setCurrent(panels);
+        editor.setText(QStringLiteral("first line\nsecond line"));
+    }
+    void TearDown() override {
+        platform::FilePanelPresenter::setCurrent(previousPanels);
+        platform::Workspace::setShared(nullptr);
+        clearSettings();
+        ShellFixture::TearDown();
+    }
+    static void clearSettings() {
+        for (const char* key : {"doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters"}) {
+            defaults().removeObject(key);
+        }
+    }
+
+    RecordingWorkspace workspace;
+    std::shared_ptr<AnsweringPanels> panels = std::make_shared<AnsweringPanels>();
+    std::shared_ptr<platform::FilePanelPresenter> previousPanels;
+};
+
+TEST_F(ApplicationActions, CopyAllCopiesTheWholeNoteWhateverIsSelected) {
+    editor.select(0, 5);
+    ASSERT_TRUE(delegate->perform("copyAll:"));
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("first line\nsecond line"));
+    EXPECT_TRUE(platform.sounds->played.empty());
+}
+
+TEST_F(ApplicationActions, EachToggleFlipsItsSettingAndBringsTheEditorInStep) {
+    ASSERT_TRUE(editor.wrapsText());
+
+    ASSERT_TRUE(delegate->perform("toggleWrapLines:"));
+    EXPECT_TRUE(defaults().boolForKey("doesNotWrapLines"));
+    EXPECT_FALSE(editor.wrapsText());
+    EXPECT_EQ(delegate->validateMenuItem("toggleWrapLines:").checked, false);
+
+    ASSERT_TRUE(delegate->perform("toggleLineNumbers:"));
+    EXPECT_TRUE(defaults().boolForKey("showsLineNumbers"));
+    EXPECT_TRUE(editor.showsLineNumbers);
+
+    ASSERT_TRUE(delegate->perform("toggleInvisibleCharacters:"));
+    EXPECT_TRUE(defaults().boolForKey("showsInvisibleCharacters"));
+    EXPECT_EQ(editor.invisibleCharacterRedisplays, 1);
+    EXPECT_TRUE(editor.showsLineNumbers) << "the ruler follows its own setting, not the invisible characters";
+
+    // A second time puts everything back as it was.
+    delegate->perform("toggleWrapLines:");
+    delegate->perform("toggleLineNumbers:");
+    delegate->perform("toggleInvisibleCharacters:");
+    EXPECT_FALSE(defaults().boolForKey("doesNotWrapLines"));
+    EXPECT_TRUE(editor.wrapsText());
+    EXPECT_FALSE(defaults().boolForKey("showsLineNumbers"));
+    EXPECT_FALSE(editor.showsLineNumbers);
+    EXPECT_FALSE(defaults().boolForKey("showsInvisibleCharacters"));
+}
+
+TEST_F(ApplicationActions, WithoutAnEditorTheTogglesOnlyChangeTheirSettings) {
+    hasEditor = false;
+    for (const char* selector : {"toggleWrapLines:", "toggleLineNumbers:", "toggleInvisibleCharacters:"}) {
+        ASSERT_TRUE(delegate->perform(selector)) << selector;
+    }
+    EXPECT_TRUE(defaults().boolForKey("doesNotWrapLines"));
+    EXPECT_TRUE(defaults().boolForKey("showsLineNumbers"));
+    EXPECT_TRUE(defaults().boolForKey("showsInvisibleCharacters"));
+    EXPECT_TRUE(editor.wrapsText());
+    EXPECT_FALSE(editor.showsLineNumbers);
+}
+
+TEST_F(ApplicationActions, StreamingOpensThePreviewerOnceAndASecondChoiceOnlyTurnsItOff) {
+    ASSERT_TRUE(delegate->perform("StreamToMarked:"));
+    EXPECT_TRUE(delegate->isStreamingToMarked);
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened[0].toString(),
+              QStringLiteral("x-marked://stream/?x-success=org.scrivloom.Scrivloom"));
+    EXPECT_EQ(editor.streams, 1);
+
+    ASSERT_TRUE(delegate->perform("StreamToMarked:"));
+    EXPECT_FALSE(delegate->isStreamingToMarked);
+    EXPECT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(editor.streams, 1);
+    EXPECT_TRUE(scrivloom::commandHistory().empty()) << "the catalogue row's command object never runs";
+}
+
+TEST_F(ApplicationActions, DraftsGetsTheInputTextWithEveryCharacterKept) {
+    const QString text = QStringLiteral("a&b=c+d #e 50% ü\nnext");
+    editor.setText(QStringLiteral("before ") + text + QStringLiteral(" after"));
+    editor.select(7, text.size());
+
+    ASSERT_TRUE(delegate->perform("ExportToDrafts:"));
+
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    const QUrl& url = workspace.opened[0];
+    EXPECT_EQ(url.scheme(), QStringLiteral("drafts"));
+    EXPECT_EQ(url.host(), QStringLiteral("x-callback-url"));
+    EXPECT_EQ(url.path(), QStringLiteral("/create"));
+    const QUrlQuery query(url);
+    ASSERT_EQ(query.queryItems().size(), 1);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), text);
+    EXPECT_TRUE(scrivloom::commandHistory().empty());
+    EXPECT_TRUE(platform.sounds->played.empty());
+}
+
+TEST_F(ApplicationActions, ExportWritesTheNoteAsItWasWhenThePanelOpened) {
+    support::TempDir folder;
+    const QString file = QString::fromStdString((folder / "note.md").string());
+
+    ASSERT_TRUE(delegate->perform("exportText:"));
+    ASSERT_EQ(panels->shown.size(), 1u);
+    EXPECT_TRUE(panels->shown[0].save);
+    EXPECT_EQ(panels->shown[0].savePanel.allowedFileTypes, (QStringList{"txt", "md"}));
+    EXPECT_EQ(panels->shown[0].window, editor.window());
+
+    editor.setText(QStringLiteral("typed while the panel was open"));
+    panels->answer(file);
+
+    EXPECT_EQ(support::readFile(folder / "note.md"), "first line\nsecond line");
+}
+
+TEST_F(ApplicationActions, ACancelledExportOrOneWithoutAWindowWritesNothing) {
+    support::TempDir folder;
+    delegate->perform("exportText:");
+    panels->answer(std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+    editor.inWindow = false;
+    delegate->perform("exportText:");
+    EXPECT_EQ(panels->shown.size(), 1u) << "no window, no panel";
+}
+
+TEST_F(ApplicationActions, OpenPanelsHandTheChosenFileToRecognitionOrTranscription) {
+    struct Case {
+        const char* selector;
+        const char* message;
+        bool image;
+    };
+    for (const Case& c : {Case{"openImageFile:", "Choose Image File", true},
+                          Case{"openAudioFile:", "Choose Audio File", false}}) {
+        SCOPED_TRACE(c.selector);
+        editor.recognized.clear();
+        editor.transcribed.clear();
+        panels->shown.clear();
+
+        ASSERT_TRUE(delegate->perform(c.selector));
+        ASSERT_EQ(panels->shown.size(), 1u);
+        EXPECT_FALSE(panels->shown[0].save);
+        EXPECT_EQ(panels->shown[0].openPanel.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(panels->shown[0].openPanel.prompt, QStringLiteral("Choose"));
+        panels->answer(QStringLiteral("/tmp/some file.bin"));
+
+        const auto& handed = c.image ? editor.recognized : editor.transcribed;
+        const auto& other = c.image ? editor.transcribed : editor.recognized;
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0], QUrl::fromLocalFile(QStringLiteral("/tmp/some file.bin")));
+        EXPECT_TRUE(other.empty());
+
+        delegate->perform(c.selector);
+        panels->answer(std::nullopt);
+        EXPECT_EQ(handed.size(), 1u) << "a cancelled panel hands nothing on";
+    }
+}
+
+TEST_F(ApplicationActions, WithoutCaptureAccessEveryRequestExplainsAndCapturesNothing) {
+    int requests = 0;
+    int made = 0;
+    delegate->screenCaptureAccess.preflight = [] { return false; };
+    delegate->screenCaptureAccess.request = [&requests] { ++requests; };
+    delegate->screenCaptureAccess.makeCapture = [&made] {
+        ++made;
+        return std::make_shared<CaptureCommand>();
+    };
+
+    delegate->perform("OCRScreen:");
+    delegate->perform("OCRScreen:");
+
+    ASSERT_EQ(platform.alerts->shown.size(), 2u);
+    const platform::Alert& alert = platform.alerts->shown[0].alert;
+    EXPECT_EQ(alert.messageText, QStringLiteral("Screen Recording Permission Required"));
+    EXPECT_EQ(
+        alert.informativeText,
+        QString::fromUtf8("To capture text from the screen, Scrivloom needs Screen Recording permission."
+                          "\n\nPlease go to System Preferences \u2192 Security & Privacy \u2192 Privacy "
+                          "\u2192 Screen Recording and grant Scrivloom permission."));
+    EXPECT_EQ(alert.buttons, (QStringList{"Open System Preferences...", "Cancel"}));
+    EXPECT_EQ(requests, 2) << "the first button asks for access each time";
+    EXPECT_EQ(workspace.opened.size(), 2u);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(delegate->isCapturingScreen);
+}
+
+TEST_F(ApplicationActions, WithoutACaptureProvidedTheScreenCannotBeCaptured) {
+    delegate->perform("OCRScreen:");
+    EXPECT_EQ(platform.alerts->shown.size(), 1u);
+    EXPECT_FALSE(delegate->isCapturingScreen);
+}
+
+TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
+    std::vector<std::shared_ptr<CaptureCommand>> made;
+    delegate->screenCaptureAccess.preflight = [] { return true; };
+    delegate->screenCaptureAccess.makeCapture = [&made] {
+        made.push_back(std::make_shared<CaptureCommand>());
+        return made.back();
+    };
+    editor.window()->show();
+
+    delegate->perform("OCRScreen:");
+    EXPECT_TRUE(delegate->isCapturingScreen);
+    EXPECT_FALSE(editor.window()->isVisible()) << "the window is out of the way of the capture";
+    delegate->perform("OCRScreen:");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(delegate->theCommand, made[0]);
+    EXPECT_TRUE(platform.alerts->shown.empty());
+
+    made[0]->finish(std::nullopt, false);
+    EXPECT_FALSE(delegate->isCapturingScreen);
+    EXPECT_TRUE(editor.window()->isVisible());
+    EXPECT_TRUE(platform.alerts->shown.empty()) << "a failed capture stays quiet";
+}
+
+TEST_F(ApplicationActions, StartingWithoutAFileShowsTheMainWindowAndMakesNoDocument) {
+    EXPECT_FALSE(delegate->applicationOpenUntitledFile());
+    EXPECT_TRUE(editor.window()->isVisible());
+}
+
+}  // namespace
+}  // namespace shelltest
