@@ -28,6 +28,7 @@ AppDelegate::AppDelegate()
                                                            updateFeedAddress)) {
     installedDelegate() = this;
     ShellServices::setCurrent(this);
+    launchSteps_.bindShortcuts = [this] { hotKeyBindings = bindGlobalHotKeys(*this); };
 }
 
 AppDelegate::~AppDelegate() {

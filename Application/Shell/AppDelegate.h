@@ -15,6 +15,7 @@
 #include "Application/Commands/ShellServices.h"
 #include "Application/Pipelines/ScriptManager.h"
 #include "Application/Shell/CompletionKind.h"
+#include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/ScreenCaptureAccess.h"
@@ -222,6 +223,8 @@ public:
     static std::int64_t launchCount();
     void countLaunch();
     void bindShortcuts();
+    // What became of each global hot key at the latest binding.
+    HotKeyBindings hotKeyBindings;
     // Prints the outcome of the remote-notification registration and keeps it.
     void didRegisterForRemoteNotifications(bool registered);
     // Nothing until the registration answered.

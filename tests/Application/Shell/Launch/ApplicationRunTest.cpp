@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -28,6 +31,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/PrivateXServer.h"
 
 namespace {
 
@@ -287,6 +291,42 @@ TEST_F(ApplicationRun, TheViewTogglesChangeTheEditorOnScreen) {
     for (const char* key : {"doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters"}) {
         settings.removeObject(key);
     }
+}
+
+// The whole road of a hot key: the setting, the launch's binding on the X
+// display, a key press sent by another program, the main window shown.
+TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindowBack) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
+    platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+J", "kShowShortcut");
+    bool hiddenBeforeThePress = false;
+    bool shownByThePress = false;
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        ASSERT_EQ(delegate.hotKeyBindings.at("kShowShortcut"), platform::HotKeyBinder::BindResult::Bound);
+        window.windowController().hide();
+        hiddenBeforeThePress = !window.windowController().isVisible();
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+j")});
+        ASSERT_TRUE(xdotool.waitForFinished(30000));
+        const QDeadlineTimer deadline(30000);
+        while (!window.windowController().isVisible() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        shownByThePress = window.windowController().isVisible();
+    });
+
+    platform::UserDefaults::standard().removeObject("kShowShortcut");
+    EXPECT_TRUE(hiddenBeforeThePress);
+    EXPECT_TRUE(shownByThePress);
 }
 
 }  // namespace

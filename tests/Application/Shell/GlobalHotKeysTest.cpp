@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Application/Shell/GlobalHotKeys.h"
+#include "tests/Application/Shell/ShellFixture.h"
+
+namespace shelltest {
+namespace {
+
+using platform::HotKeyBinder;
+using scrivloom::HotKeyBindings;
+
+// Keeps the bindings so the test can press them; one combination can be
+// marked as held by another program.
+class RecordingBinder : public HotKeyBinder {
+public:
+    bool isAvailable() const override { return available; }
+    QString unavailableReason() const override {
+        return available ? QString() : QStringLiteral("no hot keys here");
+    }
+    BindResult bind(QKeyCombination shortcut, std::function<void()> action) override {
+        if (!available) {
+            return BindResult::Unavailable;
+        }
+        if (taken && *taken == shortcut) {
+            return BindResult::TakenByAnotherProgram;
+        }
+        bindings[shortcut.toCombined()] = std::move(action);
+        return BindResult::Bound;
+    }
+    void unbind(QKeyCombination shortcut) override { bindings.erase(shortcut.toCombined()); }
+
+    bool press(QKeyCombination shortcut) {
+        const auto found = bindings.find(shortcut.toCombined());
+        if (found == bindings.end()) {
+            return false;
+        }
+        found->second();
+        return true;
+    }
+
+    bool available = true;
+    std::optional<QKeyCombination> taken;
+    std::map<int, std::function<void()>> bindings;
+};
+
+const QKeyCombination kShow(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S);
+const QKeyCombination kCapture(Qt::ControlModifier | Qt::AltModifier, Qt::Key_C);
+const QKeyCombination kClipboard(Qt::ControlModifier | Qt::AltModifier, Qt::Key_V);
+
+class GlobalHotKeysTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        previous = HotKeyBinder::setShared(binder);
+        store(kShow, kCapture, kClipboard);
+    }
+    void TearDown() override {
+        for (const char* key : scrivloom::kHotKeySettings) {
+            platform::UserDefaults::standard().removeObject(key);
+        }
+        HotKeyBinder::setShared(previous);
+        ShellFixture::TearDown();
+    }
+    static void store(std::optional<QKeyCombination> show, std::optional<QKeyCombination> capture,
+                      std::optional<QKeyCombination> clipboard) {
+        platform::StoredShortcut::write(show, scrivloom::kShowShortcutKey);
+        platform::StoredShortcut::write(capture, scrivloom::kTakeScreenshotKey);
+        platform::StoredShortcut::write(clipboard, scrivloom::kTransformClipboardKey);
+    }
+
+    std::shared_ptr<RecordingBinder> binder = std::make_shared<RecordingBinder>();
+    std::shared_ptr<HotKeyBinder> previous;
+};
+
+TEST_F(GlobalHotKeysTest, TheLaunchStepBindsTheThreeSettingsAndTheirActionsRun) {
+    delegate->bindShortcuts();
+    EXPECT_EQ(delegate->hotKeyBindings,
+              (HotKeyBindings{{"kShowShortcut", HotKeyBinder::BindResult::Bound},
+                              {"kTakeScreenshot", HotKeyBinder::BindResult::Bound},
+                              {"kTransformClipboard", HotKeyBinder::BindResult::Bound}}));
+    ASSERT_EQ(binder->bindings.size(), 3u);
+
+    ASSERT_TRUE(binder->press(kShow));
+    EXPECT_TRUE(editor.window()->isVisible()) << "the main window shows";
+
+    ASSERT_TRUE(binder->press(kCapture));
+    ASSERT_EQ(platform.alerts->shown.size(), 1u) << "the capture asked for access";
+    EXPECT_EQ(platform.alerts->shown[0].alert.messageText,
+              QStringLiteral("Screen Recording Permission Required"));
+}
+
+TEST_F(GlobalHotKeysTest, AChangedSettingReleasesItsOldCombinationAndAnEmptyOneBindsNothing) {
+    delegate->bindShortcuts();
+    const QKeyCombination newShow(Qt::MetaModifier, Qt::Key_F9);
+    store(newShow, std::nullopt, kClipboard);
+
+    delegate->bindShortcuts();
+
+    EXPECT_FALSE(binder->press(kShow));
+    EXPECT_FALSE(binder->press(kCapture));
+    EXPECT_TRUE(binder->bindings.contains(newShow.toCombined()));
+    EXPECT_TRUE(binder->bindings.contains(kClipboard.toCombined()));
+    EXPECT_FALSE(delegate->hotKeyBindings.contains("kTakeScreenshot"));
+}
+
+TEST_F(GlobalHotKeysTest, ACombinationHeldElsewhereIsReportedAndTheOthersStillWork) {
+    binder->taken = kCapture;
+    delegate->bindShortcuts();
+    EXPECT_EQ(delegate->hotKeyBindings.at("kTakeScreenshot"),
+              HotKeyBinder::BindResult::TakenByAnotherProgram);
+    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Bound);
+    EXPECT_TRUE(binder->press(kShow));
+}
+
+TEST_F(GlobalHotKeysTest, WithoutHotKeysOnThisDesktopNothingIsBoundAndTheUserIsToldOnce) {
+    binder->available = false;
+    testing::internal::CaptureStderr();
+    delegate->bindShortcuts();
+    delegate->bindShortcuts();
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Unavailable);
+    EXPECT_TRUE(binder->bindings.empty());
+    EXPECT_NE(told.find("no hot keys here"), std::string::npos);
+    EXPECT_EQ(told.find("no hot keys here"), told.rfind("no hot keys here")) << "said once";
+}
+
+TEST_F(GlobalHotKeysTest, AnActionDoesNothingOnceTheDelegateIsGone) {
+    delegate->bindShortcuts();
+    delegate.reset();
+    EXPECT_TRUE(binder->press(kShow));
+    EXPECT_TRUE(binder->press(kCapture));
+    EXPECT_TRUE(platform.alerts->shown.empty());
+}
+
+}  // namespace
+}  // namespace shelltest
