@@ -1,0 +1,528 @@
+#include "Application/Shell/PrefsWindowController.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Application/AI/ParleyKey.h"
+#include "Application/Shell/AppIconButton.h"
+#include "Application/Shell/Docker.h"
+#include "Application/Shell/GlobalHotKeys.h"
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/HotKeyBinder.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Vision/RecognitionLanguages.h"
+
+namespace scrivloom {
+
+namespace {
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+constexpr int kIconsPerRow = 6;
+constexpr const char* kOcrLanguageKey = "ocrLanguage";
+constexpr const char* kAudioLanguageKey = "audioLanguage";
+
+QCheckBox* settingCheckBox(const QString& title, const char* setting, QWidget* parent) {
+    auto* box = new QCheckBox(title, parent);
+    box->setObjectName(QString::fromLatin1(setting));
+    box->setChecked(defaults().boolForKey(setting));
+    QObject::connect(box, &QCheckBox::toggled, box,
+                     [setting](bool checked) { defaults().setBool(checked, setting); });
+    return box;
+}
+
+// A pop-up whose items stand for the values of a setting.
+template <typename Value>
+QComboBox* settingPopup(const std::vector<std::pair<QString, Value>>& items, const char* setting,
+                        const Value& current, QWidget* parent, std::function<void(const Value&)> store) {
+    auto* popup = new QComboBox(parent);
+    popup->setObjectName(QString::fromLatin1(setting));
+    for (const auto& [title, value] : items) {
+        popup->addItem(title);
+        if (value == current) {
+            popup->setCurrentIndex(popup->count() - 1);
+        }
+    }
+    QObject::connect(popup, &QComboBox::activated, popup, [items, store](int index) {
+        if (index >= 0 && index < static_cast<int>(items.size())) {
+            store(items[static_cast<std::size_t>(index)].second);
+        }
+    });
+    return popup;
+}
+
+QPushButton* helpButton(QWidget* parent, std::function<void()> open) {
+    auto* button = new QPushButton(QStringLiteral("?"), parent);
+    button->setFixedWidth(28);
+    button->setToolTip(QStringLiteral("Help"));
+    QObject::connect(button, &QPushButton::clicked, button, std::move(open));
+    return button;
+}
+
+}  // namespace
+
+const char* const PrefsWindowController::kTransformClipboardHelpPage =
+    "https://scrivloom.org/help#clipboard-hot-key";
+const char* const PrefsWindowController::kAudioLanguageHelpPage =
+    "https://scrivloom.org/help#speech-languages";
+const char* const PrefsWindowController::kParleyHelpPage = "https://scrivloom.org/help#ai-key";
+
+QString localizedLanguageName(const QString& tag) {
+    const QLocale locale(QString(tag).replace(u'-', u'_'));
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage) {
+        return {};
+    }
+    // The locale of an unknown tag falls back to its language alone; name
+    // only the parts the tag gives.
+    const QStringList parts = tag.split(u'-');
+    QString name = QLocale::languageToString(locale.language());
+    QStringList details;
+    for (qsizetype index = 1; index < parts.size(); ++index) {
+        const QString& part = parts[index];
+        if (part.size() == 4 && locale.script() != QLocale::AnyScript) {
+            details << QLocale::scriptToString(locale.script());
+        } else if (part.size() == 2 && locale.territory() != QLocale::AnyTerritory &&
+                   QLocale::territoryToCode(locale.territory()).compare(part, Qt::CaseInsensitive) == 0) {
+            details << QLocale::territoryToString(locale.territory());
+        }
+    }
+    if (!details.isEmpty()) {
+        name += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
+    }
+    return name;
+}
+
+std::vector<std::pair<QString, QString>> namedLanguages(const std::vector<std::string>& tags) {
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const std::string& tag : tags) {
+        const QString code = QString::fromStdString(tag);
+        const QString name = localizedLanguageName(code);
+        if (!name.isEmpty()) {
+            pairs.emplace_back(code, name);
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& left, const auto& right) { return left.second < right.second; });
+    return pairs;
+}
+
+LanguageSources& PrefsWindowController::defaultLanguageSourcesSlot() {
+    static LanguageSources sources{[] { return platform::supportedRecognitionLanguages(); },
+                                   [] { return std::vector<std::string>(); }};
+    return sources;
+}
+
+PrefsWindowController::PrefsWindowController(LanguageSources sources, QWidget* parent)
+    : QMainWindow(parent), sources_(std::move(sources)) {
+    setWindowTitle(QStringLiteral("Settings"));
+}
+
+PrefsWindowController::~PrefsWindowController() = default;
+
+void PrefsWindowController::showWindow() {
+    if (!loaded_) {
+        windowDidLoad();
+    }
+    platform::ApplicationControl::activateIgnoringOtherApps(this);
+}
+
+void PrefsWindowController::windowDidLoad() {
+    loaded_ = true;
+    toolbar_ = addToolBar(QStringLiteral("Panes"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* group = new QActionGroup(this);
+    generalItem_ = toolbar_->addAction(QStringLiteral("General"), this, &PrefsWindowController::showGeneral);
+    appearanceItem_ =
+        toolbar_->addAction(QStringLiteral("Appearance"), this, &PrefsWindowController::showAppearance);
+    advancedItem_ =
+        toolbar_->addAction(QStringLiteral("Advanced"), this, &PrefsWindowController::showAdvanced);
+    for (QAction* item : {generalItem_, appearanceItem_, advancedItem_}) {
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+
+    generalView = makeGeneralPane();
+    appearanceView = makeAppearancePane();
+    advancedView = makeAdvancedPane();
+
+    const long long iconIndex = defaults().integerForKey("appIconIndex");
+    for (AppIconButton* button : iconButtons()) {
+        if (button->iconNumber() == iconIndex) {
+            button->selected = true;
+            button->refreshSelectionBorder();
+        }
+    }
+    startLanguageLists();
+    showGeneral();
+}
+
+// ----- Panes
+
+QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidget* parent) {
+    auto* recorder = new QKeySequenceEdit(parent);
+    recorder->setObjectName(QString::fromLatin1(setting));
+    if (const auto stored = platform::StoredShortcut::read(setting)) {
+        recorder->setKeySequence(QKeySequence(*stored));
+    }
+    // One key combination is a hot key: the first one typed is kept.
+    connect(recorder, &QKeySequenceEdit::editingFinished, recorder, [recorder, setting] {
+        const QKeySequence typed = recorder->keySequence();
+        if (typed.isEmpty()) {
+            platform::StoredShortcut::write(std::nullopt, setting);
+            return;
+        }
+        recorder->setKeySequence(QKeySequence(typed[0]));
+        platform::StoredShortcut::write(typed[0], setting);
+    });
+    return recorder;
+}
+
+QWidget* PrefsWindowController::makeGeneralPane() {
+    // The window's child from the start, shown only while chosen.
+    auto* pane = new QWidget(this);
+    pane->hide();
+    auto* layout = new QFormLayout(pane);
+    layout->addRow(settingCheckBox(QStringLiteral("Bring the window forward when Scrivloom is activated"),
+                                   "showOnActivate", pane));
+    layout->addRow(settingCheckBox(QStringLiteral("Hide the window when another program is activated"),
+                                   "hideOnDeactivate", pane));
+    layout->addRow(settingCheckBox(QStringLiteral("Play no sound effects"), "disableSoundEffects", pane));
+    const std::vector<std::pair<QString, long long>> actions = {
+        {QStringLiteral("Replace the text"), 0},
+        {QStringLiteral("Copy to the clipboard"), 1},
+        {QStringLiteral("Insert after the text"), 2},
+        {QStringLiteral("Insert before the text"), 3}};
+    layout->addRow(QStringLiteral("Command results:"),
+                   settingPopup<long long>(
+                       actions, "defaultAction", defaults().integerForKey("defaultAction"), pane,
+                       [](const long long& value) { defaults().setInteger(value, "defaultAction"); }));
+
+    hotKeyNotice = new QLabel(pane);
+    hotKeyNotice->setWordWrap(true);
+    const platform::HotKeyBinder& binder = platform::HotKeyBinder::shared();
+    hotKeyNotice->setText(binder.unavailableReason());
+    hotKeyNotice->setVisible(!binder.isAvailable());
+    layout->addRow(hotKeyNotice);
+
+    const std::pair<const char*, QKeySequenceEdit**> recorders[] = {
+        {kShowShortcutKey, &showShortcutKeyView},
+        {kTakeScreenshotKey, &screenshotShortcutKeyView},
+        {kTransformClipboardKey, &clipboardShortcutKeyView}};
+    const QString titles[] = {QStringLiteral("Show Scrivloom:"),
+                              QStringLiteral("Capture text from the screen:"),
+                              QStringLiteral("Run a command on the clipboard:")};
+    for (std::size_t index = 0; index < std::size(recorders); ++index) {
+        const auto& [setting, field] = recorders[index];
+        *field = makeRecorder(setting, pane);
+        auto* row = new QHBoxLayout;
+        row->addWidget(*field);
+        auto* clear = new QToolButton(pane);
+        clear->setText(QStringLiteral("Clear"));
+        clear->setObjectName(QString::fromLatin1(setting) + QStringLiteral("Clear"));
+        QKeySequenceEdit* recorder = *field;
+        connect(clear, &QToolButton::clicked, recorder, [recorder, setting = setting] {
+            recorder->clear();
+            platform::StoredShortcut::write(std::nullopt, setting);
+        });
+        row->addWidget(clear);
+        if (std::string_view(setting) == kTransformClipboardKey) {
+            row->addWidget(helpButton(pane, [this] { openTransformClipboardHelp(); }));
+        }
+        layout->addRow(titles[index], row);
+    }
+    return pane;
+}
+
+QWidget* PrefsWindowController::makeAppearancePane() {
+    // The window's child from the start, shown only while chosen.
+    auto* pane = new QWidget(this);
+    pane->hide();
+    auto* layout = new QFormLayout(pane);
+    const std::vector<std::pair<QString, std::string>> appearances = {
+        {QStringLiteral("As the system"), "system"},
+        {QStringLiteral("Light"), "light"},
+        {QStringLiteral("Dark"), "dark"}};
+    layout->addRow(
+        QStringLiteral("Appearance:"),
+        settingPopup<std::string>(appearances, "color", defaults().stringForKey("color").value_or("system"),
+                                  pane, [](const std::string& value) {
+                                      defaults().setString(value, "color");
+                                      if (value == "light") {
+                                          platform::ApplicationControl::setAppearance(
+                                              platform::ApplicationControl::Appearance::Light);
+                                      } else if (value == "dark") {
+                                          platform::ApplicationControl::setAppearance(
+                                              platform::ApplicationControl::Appearance::Dark);
+                                      }
+                                  }));
+
+    iconStackView = new QWidget(pane);
+    auto* rows = new QVBoxLayout(iconStackView);
+    rows->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout* row = nullptr;
+    for (int number = 1; number <= Docker::kIconCount; ++number) {
+        if ((number - 1) % kIconsPerRow == 0) {
+            row = new QHBoxLayout;
+            rows->addLayout(row);
+        }
+        auto* button = new AppIconButton(number, iconStackView);
+        button->setIcon(Docker::iconImage(number));
+        button->setIconSize(QSize(40, 40));
+        button->setToolTip(QStringLiteral("Icon %1").arg(number));
+        connect(button, &AppIconButton::clicked, this, [this, button] { iconChanged(button); });
+        row->addWidget(button);
+    }
+    layout->addRow(QStringLiteral("Application icon:"), iconStackView);
+    return pane;
+}
+
+QWidget* PrefsWindowController::makeAdvancedPane() {
+    // The window's child from the start, shown only while chosen.
+    auto* pane = new QWidget(this);
+    pane->hide();
+    auto* layout = new QFormLayout(pane);
+
+    ocrLanguagePopupButton = new QComboBox(pane);
+    ocrLanguagePopupButton->setObjectName(QString::fromLatin1(kOcrLanguageKey));
+    connect(ocrLanguagePopupButton, &QComboBox::activated, this, &PrefsWindowController::languageChanged);
+    layout->addRow(QStringLiteral("Text recognition language:"), ocrLanguagePopupButton);
+
+    audioLanguagePopupButton = new QComboBox(pane);
+    audioLanguagePopupButton->setObjectName(QString::fromLatin1(kAudioLanguageKey));
+    connect(audioLanguagePopupButton, &QComboBox::activated, this,
+            &PrefsWindowController::audioLanguageChanged);
+    auto* audioRow = new QHBoxLayout;
+    audioRow->addWidget(audioLanguagePopupButton, 1);
+    audioRow->addWidget(helpButton(pane, [this] { showAudioLangHelp(); }));
+    layout->addRow(QStringLiteral("Transcription language:"), audioRow);
+
+    layout->addRow(settingCheckBox(QStringLiteral("Offer other programs' services in the command palette"),
+                                   "offerThirdPartyServices", pane));
+
+    parleyKeyField = new QLineEdit(pane);
+    parleyKeyField->setObjectName(QStringLiteral("parleyKeyField"));
+    parleyKeyField->setEchoMode(QLineEdit::Password);
+    parleyKeyField->setAttribute(Qt::WA_InputMethodEnabled, false);
+    connect(parleyKeyField, &QLineEdit::editingFinished, this, &PrefsWindowController::parleyKeyEntered);
+    auto* remove = new QPushButton(QStringLiteral("Remove Key"), pane);
+    remove->setObjectName(QStringLiteral("removeParleyKey"));
+    connect(remove, &QPushButton::clicked, this, &PrefsWindowController::removeParleyKey);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(parleyKeyField, 1);
+    keyRow->addWidget(remove);
+    keyRow->addWidget(helpButton(pane, [this] { showParleyHelp(); }));
+    layout->addRow(QStringLiteral("AI service key:"), keyRow);
+    parleyKeyStatus = new QLabel(pane);
+    layout->addRow(QString(), parleyKeyStatus);
+    refreshParleyKeyStatus();
+
+    auto* host = new QLineEdit(QString::fromStdString(parleyHost()), pane);
+    host->setObjectName(QString::fromLatin1(kParleyHostSetting));
+    host->setPlaceholderText(QString::fromStdString(parleyHost()));
+    connect(host, &QLineEdit::editingFinished, host,
+            [host] { defaults().setString(host->text().trimmed().toStdString(), kParleyHostSetting); });
+    layout->addRow(QStringLiteral("AI service host:"), host);
+    return pane;
+}
+
+void PrefsWindowController::showGeneral() {
+    generalItem_->setChecked(true);
+    showPane(generalView);
+}
+
+void PrefsWindowController::showAppearance() {
+    appearanceItem_->setChecked(true);
+    showPane(appearanceView);
+}
+
+void PrefsWindowController::showAdvanced() {
+    advancedItem_->setChecked(true);
+    showPane(advancedView);
+}
+
+// The window takes the pane's size below its toolbar; its top edge stays
+// where it was.
+void PrefsWindowController::showPane(QWidget* pane) {
+    if (pane == currentView_) {
+        return;
+    }
+    const QPoint topLeft = geometry().topLeft();
+    if (currentView_) {
+        // Kept (as the window's child) for the next time it is chosen.
+        QWidget* previous = takeCentralWidget();
+        previous->setParent(this);
+        previous->hide();
+    }
+    currentView_ = pane;
+    setCentralWidget(pane);
+    pane->show();
+    const QSize paneSize = pane->sizeHint().expandedTo(pane->minimumSizeHint());
+    const QSize size(std::max(paneSize.width(), toolbar_->sizeHint().width()),
+                     paneSize.height() + toolbar_->sizeHint().height());
+    setFixedSize(size);
+    setGeometry(QRect(topLeft, size));
+}
+
+// ----- Application icon
+
+std::vector<AppIconButton*> PrefsWindowController::iconButtons() const {
+    std::vector<AppIconButton*> buttons;
+    if (iconStackView == nullptr) {
+        return buttons;
+    }
+    auto* rows = qobject_cast<QVBoxLayout*>(iconStackView->layout());
+    for (int rowIndex = 0; rows != nullptr && rowIndex < rows->count(); ++rowIndex) {
+        auto* row = qobject_cast<QHBoxLayout*>(rows->itemAt(rowIndex)->layout());
+        for (int index = 0; row != nullptr && index < row->count(); ++index) {
+            if (auto* button = qobject_cast<AppIconButton*>(row->itemAt(index)->widget())) {
+                buttons.push_back(button);
+            }
+        }
+    }
+    return buttons;
+}
+
+void PrefsWindowController::iconChanged(AppIconButton* sender) {
+    if (sender == nullptr) {
+        return;
+    }
+    for (AppIconButton* button : iconButtons()) {
+        button->selected = false;
+        button->refreshSelectionBorder();
+    }
+    sender->selected = true;
+    sender->refreshSelectionBorder();
+    Docker::setIcon(sender->iconNumber());
+    defaults().setInteger(sender->iconNumber(), "appIconIndex");
+}
+
+// ----- Languages
+
+void PrefsWindowController::startLanguageLists() {
+    languageCodes.clear();
+    ocrLanguagePopupButton->clear();
+    audioLanguageCodes.clear();
+    audioLanguagePopupButton->clear();
+    QPointer<PrefsWindowController> weakSelf(this);
+    platform::Dispatch::global().async([weakSelf, sources = sources_] {
+        // Each list is handed over as soon as it is ready.
+        const auto recognition = namedLanguages(sources.recognitionLanguages ? sources.recognitionLanguages()
+                                                                             : std::vector<std::string>());
+        platform::Dispatch::main().async([weakSelf, recognition] {
+            if (weakSelf) {
+                weakSelf->fillPopup(weakSelf->ocrLanguagePopupButton, weakSelf->languageCodes, recognition,
+                                    kOcrLanguageKey);
+            }
+        });
+        const auto transcription = namedLanguages(
+            sources.transcriptionLanguages ? sources.transcriptionLanguages() : std::vector<std::string>());
+        platform::Dispatch::main().async([weakSelf, transcription] {
+            if (weakSelf) {
+                weakSelf->fillPopup(weakSelf->audioLanguagePopupButton, weakSelf->audioLanguageCodes,
+                                    transcription, kAudioLanguageKey);
+            }
+        });
+    });
+}
+
+void PrefsWindowController::fillPopup(QComboBox* popup, QStringList& codes,
+                                      const std::vector<std::pair<QString, QString>>& pairs,
+                                      const char* setting) {
+    const QString stored = QString::fromStdString(defaults().stringForKey(setting).value_or("en-US"));
+    int selected = 0;
+    for (const auto& [code, name] : pairs) {
+        codes.append(code);
+        popup->addItem(name);
+        if (code == stored) {
+            selected = popup->count() - 1;
+        }
+    }
+    if (popup->count() > 0) {
+        popup->setCurrentIndex(selected);
+    }
+}
+
+void PrefsWindowController::languageChanged() {
+    const int index = ocrLanguagePopupButton->currentIndex();
+    if (index >= 0 && index < languageCodes.size()) {
+        defaults().setString(languageCodes[index].toStdString(), kOcrLanguageKey);
+    }
+}
+
+void PrefsWindowController::audioLanguageChanged() {
+    const int index = audioLanguagePopupButton->currentIndex();
+    if (index >= 0 && index < audioLanguageCodes.size()) {
+        defaults().setString(audioLanguageCodes[index].toStdString(), kAudioLanguageKey);
+    }
+}
+
+// ----- The AI service key
+
+void PrefsWindowController::parleyKeyEntered() {
+    const QString typed = parleyKeyField->text().trimmed();
+    if (typed.isEmpty()) {
+        return;
+    }
+    // Out of the field at once: the key lives in the keychain only.
+    parleyKeyField->clear();
+    if (!setParleyKey(typed.toStdString())) {
+        refreshParleyKeyStatus(QStringLiteral("The key could not be stored in the keychain."));
+        return;
+    }
+    refreshParleyKeyStatus();
+}
+
+void PrefsWindowController::removeParleyKey() {
+    parleyKeyField->clear();
+    if (!setParleyKey(std::string())) {
+        refreshParleyKeyStatus(QStringLiteral("The key could not be removed from the keychain."));
+        return;
+    }
+    refreshParleyKeyStatus();
+}
+
+void PrefsWindowController::refreshParleyKeyStatus(const QString& problem) {
+    const bool stored = parleyKey().has_value();
+    parleyKeyField->setPlaceholderText(stored
+                                           ? QStringLiteral("A key is stored; type a new one to replace it")
+                                           : QStringLiteral("Paste your key here"));
+    parleyKeyStatus->setText(!problem.isEmpty() ? problem
+                             : stored           ? QStringLiteral("A key is stored in the keychain.")
+                                                : QStringLiteral("No key is stored."));
+}
+
+// ----- Help pages
+
+void PrefsWindowController::openTransformClipboardHelp() {
+    platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kTransformClipboardHelpPage)));
+}
+
+void PrefsWindowController::showAudioLangHelp() {
+    platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kAudioLanguageHelpPage)));
+}
+
+void PrefsWindowController::showParleyHelp() {
+    platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kParleyHelpPage)));
+}
+
+}  // namespace scrivloom

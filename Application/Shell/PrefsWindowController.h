@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QKeySequenceEdit;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+
+namespace scrivloom {
+
+class AppIconButton;
+
+// Where the preferences find the languages their two pop-ups offer, as
+// language tags ("en-US"). Asked off the main thread.
+struct LanguageSources {
+    // Installed text recognition languages.
+    std::function<std::vector<std::string>()> recognitionLanguages;
+    // Languages with an installed speech model; empty until the speech part
+    // provides them.
+    std::function<std::vector<std::string>()> transcriptionLanguages;
+};
+
+// The preferences window: three panes (general, appearance, advanced) shown
+// one at a time in a window that takes each pane's size with its top edge
+// kept; the three hot key recorders, the application icon chooser, the two
+// language pop-ups filled in the background from the installed engines, the
+// key of the AI service (stored in the keychain, never shown), and the help
+// pages. Made once and kept; its window loads at the first showing. Main
+// thread only.
+class PrefsWindowController : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit PrefsWindowController(LanguageSources sources = defaultLanguageSources(),
+                                   QWidget* parent = nullptr);
+    ~PrefsWindowController() override;
+
+    // Recognition languages from the installed engine data; no transcription
+    // languages until the speech part installs its own source here.
+    static LanguageSources& defaultLanguageSourcesSlot();
+    static LanguageSources defaultLanguageSources() { return defaultLanguageSourcesSlot(); }
+
+    // Loads the window on first use, then shows it in front.
+    void showWindow();
+    bool isWindowLoaded() const { return loaded_; }
+
+    // ----- Panes
+    QWidget* generalView = nullptr;
+    QWidget* appearanceView = nullptr;
+    QWidget* advancedView = nullptr;
+    // The pane now shown, or null before the window loaded.
+    QWidget* currentView() const { return currentView_; }
+    void showGeneral();
+    void showAppearance();
+    void showAdvanced();
+
+    // ----- Hot keys
+    QKeySequenceEdit* showShortcutKeyView = nullptr;
+    QKeySequenceEdit* screenshotShortcutKeyView = nullptr;
+    QKeySequenceEdit* clipboardShortcutKeyView = nullptr;
+    // Says why hot keys cannot work on this desktop; hidden where they can.
+    QLabel* hotKeyNotice = nullptr;
+
+    // ----- Application icon
+    QWidget* iconStackView = nullptr;
+    // The icon buttons, row by row.
+    std::vector<AppIconButton*> iconButtons() const;
+    void iconChanged(AppIconButton* sender);
+
+    // ----- Languages
+    QComboBox* ocrLanguagePopupButton = nullptr;
+    QComboBox* audioLanguagePopupButton = nullptr;
+    // The tag behind each pop-up item, in the same order.
+    QStringList languageCodes;
+    QStringList audioLanguageCodes;
+    void languageChanged();
+    void audioLanguageChanged();
+
+    // ----- The AI service key: typed in, stored in the keychain, then
+    // cleared from the field; the field never shows a stored key.
+    QLineEdit* parleyKeyField = nullptr;
+    QLabel* parleyKeyStatus = nullptr;
+    void parleyKeyEntered();
+    void removeParleyKey();
+
+    // ----- Help pages
+    static const char* const kTransformClipboardHelpPage;
+    static const char* const kAudioLanguageHelpPage;
+    static const char* const kParleyHelpPage;
+    void openTransformClipboardHelp();
+    void showAudioLangHelp();
+    void showParleyHelp();
+
+private:
+    void windowDidLoad();
+    QWidget* makeGeneralPane();
+    QWidget* makeAppearancePane();
+    QWidget* makeAdvancedPane();
+    QKeySequenceEdit* makeRecorder(const char* setting, QWidget* parent);
+    void showPane(QWidget* pane);
+    void fillPopup(QComboBox* popup, QStringList& codes,
+                   const std::vector<std::pair<QString, QString>>& pairs, const char* setting);
+    void startLanguageLists();
+    void refreshParleyKeyStatus(const QString& problem = QString());
+
+    LanguageSources sources_;
+    bool loaded_ = false;
+    QPointer<QWidget> currentView_;
+    QToolBar* toolbar_ = nullptr;
+    QAction* generalItem_ = nullptr;
+    QAction* appearanceItem_ = nullptr;
+    QAction* advancedItem_ = nullptr;
+};
+
+// The name of the language `tag` in the application's language ("German
+// (Austria)" for "de-AT"), or "" when the tag names no known language.
+QString localizedLanguageName(const QString& tag);
+
+// The (tag, name) pairs of `tags` that have a name, sorted by name.
+std::vector<std::pair<QString, QString>> namedLanguages(const std::vector<std::string>& tags);
+
+}  // namespace scrivloom

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Application/AI/ParleyKey.h"
+#include "Application/Shell/AppIconButton.h"
+#include "Application/Shell/Docker.h"
+#include "Application/Shell/PrefsWindowController.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/HotKeyBinder.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using scrivloom::PrefsWindowController;
+
+platform::UserDefaults& defaults() {
+    return platform::UserDefaults::standard();
+}
+
+const char* const kSettings[] = {
+    "showOnActivate", "hideOnDeactivate", "disableSoundEffects", "defaultAction",           "color",
+    "appIconIndex",   "ocrLanguage",      "audioLanguage",       "offerThirdPartyServices", "parleyHost",
+    "kShowShortcut",  "kTakeScreenshot",  "kTransformClipboard"};
+
+class OpenedPages : public platform::Workspace {
+public:
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url.toString());
+        return true;
+    }
+    std::vector<QString> opened;
+};
+
+class PrefsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* key : kSettings) {
+            defaults().removeObject(key);
+        }
+        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+        previousKeychain = platform::Keychain::standard();
+        platform::Keychain::setStandard(
+            std::make_shared<platform::FileKeychain>(keychainDir / "Keychain.plist"));
+        platform::Workspace::setShared(&pages);
+    }
+    void TearDown() override {
+        prefs.reset();
+        platform::Workspace::setShared(nullptr);
+        platform::Keychain::setStandard(previousKeychain);
+        platform::Bundle::setResourceDirectory(QString());
+        QApplication::setWindowIcon(QIcon());
+        for (const char* key : kSettings) {
+            defaults().removeObject(key);
+        }
+    }
+
+    // Opens the window with `recognition` and `transcription` as the installed
+    // languages, and waits for both pop-ups to be filled.
+    PrefsWindowController& open(std::vector<std::string> recognition = {"en-US"},
+                                std::vector<std::string> transcription = {"en-US"}) {
+        prefs = std::make_unique<PrefsWindowController>(scrivloom::LanguageSources{
+            [recognition] { return recognition; }, [transcription] { return transcription; }});
+        prefs->showWindow();
+        const std::size_t ocrCount = scrivloom::namedLanguages(recognition).size();
+        const std::size_t audioCount = scrivloom::namedLanguages(transcription).size();
+        const auto filled = [this, ocrCount, audioCount] {
+            return static_cast<std::size_t>(prefs->languageCodes.size()) == ocrCount &&
+                   static_cast<std::size_t>(prefs->audioLanguageCodes.size()) == audioCount;
+        };
+        platform::MainLoop::runUntil(filled);
+        return *prefs;
+    }
+
+    template <typename Widget>
+    Widget* control(const char* name) {
+        auto* widget = prefs->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    std::unique_ptr<PrefsWindowController> prefs;
+    support::TempDir keychainDir;
+    std::shared_ptr<platform::Keychain> previousKeychain;
+    OpenedPages pages;
+};
+
+TEST_F(PrefsWindowTest, EachCheckBoxWritesItsSettingAndShowsTheStoredValue) {
+    defaults().setBool(true, "hideOnDeactivate");
+    open();
+    for (const char* key :
+         {"showOnActivate", "hideOnDeactivate", "disableSoundEffects", "offerThirdPartyServices"}) {
+        SCOPED_TRACE(key);
+        QCheckBox* box = control<QCheckBox>(key);
+        ASSERT_NE(box, nullptr);
+        const bool before = defaults().boolForKey(key);
+        EXPECT_EQ(box->isChecked(), before);
+        box->click();
+        EXPECT_EQ(defaults().boolForKey(key), !before);
+    }
+}
+
+TEST_F(PrefsWindowTest, PopUpsStoreTheValueOfTheChosenItemNotItsTitle) {
+    defaults().setString("light", "color");
+    open();
+    QComboBox* action = control<QComboBox>("defaultAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->currentIndex(), 0);
+    action->setCurrentIndex(2);
+    emit action->activated(2);
+    EXPECT_EQ(defaults().integerForKey("defaultAction"), 2);
+
+    QComboBox* color = control<QComboBox>("color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->currentIndex(), 1) << "the stored appearance is shown";
+    emit color->activated(0);
+    EXPECT_EQ(defaults().stringForKey("color"), "system");
+}
+
+TEST_F(PrefsWindowTest, ARecorderStoresOneKeyCombinationAndClearRemovesIt) {
+    platform::StoredShortcut::write(QKeyCombination(Qt::ControlModifier, Qt::Key_F2), "kTakeScreenshot");
+    open();
+    EXPECT_EQ(prefs->screenshotShortcutKeyView->keySequence(), QKeySequence(QStringLiteral("Ctrl+F2")));
+
+    prefs->showShortcutKeyView->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K, Ctrl+L")));
+    emit prefs->showShortcutKeyView->editingFinished();
+    EXPECT_EQ(defaults().stringForKey("kShowShortcut"), "Ctrl+Alt+K");
+    EXPECT_EQ(prefs->showShortcutKeyView->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+
+    prefs->clipboardShortcutKeyView->setKeySequence(QKeySequence(QStringLiteral("Meta+V")));
+    emit prefs->clipboardShortcutKeyView->editingFinished();
+    EXPECT_EQ(defaults().stringForKey("kTransformClipboard"), "Meta+V");
+
+    control<QToolButton>("kTakeScreenshotClear")->click();
+    EXPECT_FALSE(defaults().objectForKey("kTakeScreenshot").has_value());
+    EXPECT_TRUE(prefs->screenshotShortcutKeyView->keySequence().isEmpty());
+}
+
+TEST_F(PrefsWindowTest, WhereHotKeysCannotWorkTheWindowSaysWhyOnce) {
+    class NoHotKeys : public platform::HotKeyBinder {
+    public:
+        bool isAvailable() const override { return false; }
+        QString unavailableReason() const override { return QStringLiteral("not on this desktop"); }
+        BindResult bind(QKeyCombination, std::function<void()>) override { return BindResult::Unavailable; }
+        void unbind(QKeyCombination) override {}
+    };
+    const auto previous = platform::HotKeyBinder::setShared(std::make_shared<NoHotKeys>());
+    open();
+    int notices = 0;
+    for (QLabel* label : prefs->findChildren<QLabel*>()) {
+        notices += label->text().contains(QStringLiteral("not on this desktop")) ? 1 : 0;
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(prefs->hotKeyNotice->isHidden());
+    platform::HotKeyBinder::setShared(previous);
+}
+
+TEST_F(PrefsWindowTest, TheStoredIconIsMarkedAndChoosingAnotherStoresAndShowsIt) {
+    defaults().setInteger(4, "appIconIndex");
+    open();
+    const auto buttons = prefs->iconButtons();
+    ASSERT_EQ(buttons.size(), 12u);
+    for (std::size_t index = 0; index < buttons.size(); ++index) {
+        EXPECT_EQ(buttons[index]->iconNumber(), static_cast<int>(index) + 1);
+        EXPECT_EQ(buttons[index]->selected, index == 3) << index;
+    }
+
+    buttons[8]->click();
+
+    EXPECT_EQ(defaults().integerForKey("appIconIndex"), 9);
+    for (std::size_t index = 0; index < buttons.size(); ++index) {
+        EXPECT_EQ(buttons[index]->selected, index == 8) << index;
+    }
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(),
+              scrivloom::Docker::iconImage(9).pixmap(32).toImage());
+}
+
+TEST_F(PrefsWindowTest, LanguagePopUpsListNamedLanguagesByNameAndStoreTheirTags) {
+    open({"fr-FR", "de-DE", "en-US", "qq-QQ"}, {"es-ES", "en-GB"});
+
+    EXPECT_EQ(prefs->languageCodes, (QStringList{"en-US", "fr-FR", "de-DE"}))
+        << "sorted by name (English, French, German); a tag without a name is left out";
+    EXPECT_EQ(prefs->ocrLanguagePopupButton->currentText(), QStringLiteral("English (United States)"))
+        << "\"en-US\" when nothing is stored";
+    EXPECT_EQ(prefs->audioLanguageCodes, (QStringList{"en-GB", "es-ES"}));
+    EXPECT_EQ(prefs->audioLanguagePopupButton->currentIndex(), 0) << "en-US is not listed: the first item";
+    EXPECT_FALSE(defaults().objectForKey("audioLanguage").has_value()) << "showing stores nothing";
+
+    prefs->ocrLanguagePopupButton->setCurrentIndex(2);
+    emit prefs->ocrLanguagePopupButton->activated(2);
+    EXPECT_EQ(defaults().stringForKey("ocrLanguage"), "de-DE");
+    prefs->audioLanguagePopupButton->setCurrentIndex(1);
+    emit prefs->audioLanguagePopupButton->activated(1);
+    EXPECT_EQ(defaults().stringForKey("audioLanguage"), "es-ES");
+}
+
+TEST_F(PrefsWindowTest, AStoredLanguageIsSelectedWhenTheWindowOpens) {
+    defaults().setString("fr-FR", "ocrLanguage");
+    open({"fr-FR", "de-DE", "en-US"});
+    EXPECT_EQ(prefs->ocrLanguagePopupButton->currentText(), QStringLiteral("French (France)"));
+}
+
+TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSettings) {
+    open();
+    const QString key = QStringLiteral("sk-test-0123456789abcdef");
+    prefs->parleyKeyField->setText(key);
+    emit prefs->parleyKeyField->editingFinished();
+
+    EXPECT_EQ(scrivloom::parleyKey(), key.toStdString());
+    EXPECT_TRUE(prefs->parleyKeyField->text().isEmpty()) << "the field lets go of the key at once";
+    EXPECT_EQ(prefs->parleyKeyField->echoMode(), QLineEdit::Password);
+    for (QWidget* widget : prefs->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_FALSE(label->text().contains(key));
+        }
+        if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+            EXPECT_FALSE(field->text().contains(key));
+            EXPECT_FALSE(field->placeholderText().contains(key));
+        }
+    }
+    for (const auto& [name, value] : defaults().dictionaryRepresentation()) {
+        const std::string* text = value.get<std::string>();
+        EXPECT_TRUE(text == nullptr || text->find(key.toStdString()) == std::string::npos) << name;
+    }
+
+    prefs->findChild<QPushButton*>(QStringLiteral("removeParleyKey"))->click();
+    EXPECT_EQ(scrivloom::parleyKey(), std::nullopt);
+}
+
+TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
+    open();
+    prefs->move(100, 150);
+    const int top = prefs->geometry().top();
+    std::vector<int> heights;
+    for (const auto show : {&PrefsWindowController::showAppearance, &PrefsWindowController::showAdvanced,
+                            &PrefsWindowController::showGeneral}) {
+        (prefs.get()->*show)();
+        EXPECT_EQ(prefs->geometry().top(), top);
+        EXPECT_EQ(prefs->centralWidget(), prefs->currentView());
+        EXPECT_EQ(prefs->centralWidget()->height(), prefs->currentView()->sizeHint().height());
+        heights.push_back(prefs->height());
+    }
+    EXPECT_NE(heights[0], heights[1]) << "the panes differ in height and the window follows";
+    EXPECT_EQ(prefs->currentView(), prefs->generalView);
+    EXPECT_FALSE(prefs->appearanceView->isVisible());
+}
+
+TEST_F(PrefsWindowTest, HelpButtonsOpenTheirPages) {
+    open();
+    prefs->openTransformClipboardHelp();
+    prefs->showAudioLangHelp();
+    prefs->showParleyHelp();
+    EXPECT_EQ(pages.opened, (std::vector<QString>{PrefsWindowController::kTransformClipboardHelpPage,
+                                                  PrefsWindowController::kAudioLanguageHelpPage,
+                                                  PrefsWindowController::kParleyHelpPage}));
+}
+
+TEST_F(PrefsWindowTest, ClosingKeepsTheListsAndReopeningShowsThemAgain) {
+    open({"de-DE", "en-US"});
+    prefs->close();
+    prefs->showWindow();
+    EXPECT_EQ(prefs->languageCodes, (QStringList{"en-US", "de-DE"}));
+    EXPECT_EQ(prefs->ocrLanguagePopupButton->count(), 2);
+}
+
+TEST_F(PrefsWindowTest, ScreenshotsOfTheThreePanes) {
+    defaults().setInteger(3, "appIconIndex");
+    open({"de-DE", "en-US", "fr-FR"}, {"en-US"});
+    const QString folder = QStringLiteral(SCRIVLOOM_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::pair<void (PrefsWindowController::*)(), const char*> panes[] = {
+        {&PrefsWindowController::showGeneral, "general"},
+        {&PrefsWindowController::showAppearance, "appearance"},
+        {&PrefsWindowController::showAdvanced, "advanced"}};
+    for (const auto& [show, name] : panes) {
+        (prefs.get()->*show)();
+        const QImage shot = prefs->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/preferences-") + QString::fromLatin1(name) +
+                              QStringLiteral(".png")));
+    }
+}
+
+}  // namespace
