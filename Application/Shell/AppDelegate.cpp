@@ -4,7 +4,10 @@
 #include <QWidget>
 
 #include "Application/Pipelines/VisualEditorWindowController.h"
+#include "Application/Shell/AboutWindowController.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/Docker.h"
+#include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/SoftwareUpdater.h"
 
@@ -25,10 +28,12 @@ std::string updateFeedAddress() {
 
 AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
-                                                           updateFeedAddress)) {
+                                                           updateFeedAddress)),
+      aboutWindowController_(std::make_unique<AboutWindowController>()) {
     installedDelegate() = this;
     ShellServices::setCurrent(this);
     launchSteps_.bindShortcuts = [this] { hotKeyBindings = bindGlobalHotKeys(*this); };
+    launchSteps_.setIcon = &Docker::setIcon;
 }
 
 AppDelegate::~AppDelegate() {
@@ -71,6 +76,21 @@ void AppDelegate::showMainWindow() {
 void AppDelegate::checkForUpdates() {
     NoteEditing* editor = currentTextEditorViewController();
     updater_->checkForUpdates(editor != nullptr ? editor->window() : nullptr);
+}
+
+PrefsWindowController& AppDelegate::prefsWindowController() {
+    if (!prefsWindowController_) {
+        prefsWindowController_ = std::make_unique<PrefsWindowController>();
+    }
+    return *prefsWindowController_;
+}
+
+void AppDelegate::showPreferencesWindow() {
+    prefsWindowController().showWindow();
+}
+
+void AppDelegate::about() {
+    aboutWindowController_->showWindow();
 }
 
 }  // namespace scrivloom

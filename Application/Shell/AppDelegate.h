@@ -32,8 +32,10 @@ namespace scrivloom {
 
 class DataHelper;
 struct Action;
+class AboutWindowController;
 class CommandPickerWindowController;
 class VisualEditorWindowController;
+class PrefsWindowController;
 class InputSheet;
 
 // What a menu item shows when its menu opens.
@@ -148,6 +150,17 @@ public:
 
     // Filled in by the capture part; see ScreenCaptureAccess.
     ScreenCaptureAccess screenCaptureAccess;
+
+    // ----- Windows of their own
+
+    // Made on first use and kept until the delegate goes.
+    PrefsWindowController& prefsWindowController();
+    // Shows the preferences window (`showPreferencesWindow:`).
+    void showPreferencesWindow();
+    // Made with the delegate; its window loads at the first showing.
+    AboutWindowController& aboutWindowController() { return *aboutWindowController_; }
+    // Shows the About window centred and in front (`about:`).
+    void about();
 
     // ----- The command palette
 
@@ -306,6 +319,8 @@ private:
     std::vector<std::pair<std::shared_ptr<InputWindowController>, QPointer<InputSheet>>> sheets_;
     std::unique_ptr<CommandPickerWindowController> commandPickerWindowController_;
     std::unique_ptr<VisualEditorWindowController> visualEditorWindowController_;
+    std::unique_ptr<PrefsWindowController> prefsWindowController_;
+    std::unique_ptr<AboutWindowController> aboutWindowController_;
 };
 
 }  // namespace scrivloom

@@ -184,6 +184,8 @@ bool AppDelegate::performApplicationAction(std::string_view selector) {
         {"openAudioFile:", &AppDelegate::openAudioFile},
         {"openImageFile:", &AppDelegate::openImageFile},
         {"showMainWindow:", &AppDelegate::showMainWindow},
+        {"showPreferencesWindow:", &AppDelegate::showPreferencesWindow},
+        {"about:", &AppDelegate::about},
     };
     for (const auto& [name, action] : actions) {
         if (selector == name) {

@@ -72,6 +72,9 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Open Audio File…"), "openAudioFile:", delegate, window);
     addItem(*menu, QObject::tr("Capture Text From Screen"), "OCRScreen:", delegate, window);
     menu->addSeparator();
+    addItem(*menu, QObject::tr("Settings…"), "showPreferencesWindow:", delegate, window,
+            QKeySequence::Preferences);
+    menu->addSeparator();
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
@@ -153,6 +156,8 @@ void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Acknowledgements"), "acknowledgementsSelected:", delegate, window);
     menu->addSeparator();
     addItem(*menu, QObject::tr("Check for Updates…"), "checkForUpdates:", delegate, window);
+    menu->addSeparator();
+    addItem(*menu, QObject::tr("About Scrivloom"), "about:", delegate, window);
     validateOnOpen(*menu, delegate, window);
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Shell/AboutWindowController.h"
+#include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Workspace.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -281,6 +283,22 @@ TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
 TEST_F(ApplicationActions, StartingWithoutAFileShowsTheMainWindowAndMakesNoDocument) {
     EXPECT_FALSE(delegate->applicationOpenUntitledFile());
     EXPECT_TRUE(editor.window()->isVisible());
+}
+
+TEST_F(ApplicationActions, ThePreferencesAndAboutWindowsAreMadeOnceAndLoadWhenFirstShown) {
+    EXPECT_FALSE(delegate->aboutWindowController().isWindowLoaded())
+        << "made with the delegate, not yet loaded";
+    ASSERT_TRUE(delegate->perform("about:"));
+    EXPECT_TRUE(delegate->aboutWindowController().isWindowLoaded());
+    EXPECT_TRUE(delegate->aboutWindowController().isVisible());
+
+    ASSERT_TRUE(delegate->perform("showPreferencesWindow:"));
+    scrivloom::PrefsWindowController* first = &delegate->prefsWindowController();
+    EXPECT_TRUE(first->isVisible());
+    first->close();
+    delegate->perform("showPreferencesWindow:");
+    EXPECT_EQ(&delegate->prefsWindowController(), first);
+    EXPECT_TRUE(first->isVisible());
 }
 
 }  // namespace
