@@ -13,10 +13,12 @@ PrivateXServer::PrivateXServer() {
     if (pipe(fds) != 0) {
         return;
     }
+    // Made before the fork: the child of a process with threads may only
+    // make async-signal-safe calls, and allocating is not one.
+    const std::string fd = std::to_string(fds[1]);
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
         // Xvfb picks a free display and writes its number to the pipe.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
                static_cast<char*>(nullptr));
