@@ -185,12 +185,23 @@ QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidg
         recorder->setKeySequence(QKeySequence(*stored));
     }
     // One key combination is a hot key: the first one typed is kept.
-    connect(recorder, &QKeySequenceEdit::editingFinished, recorder, [recorder, setting] {
+    connect(recorder, &QKeySequenceEdit::editingFinished, this, [this, recorder, setting] {
         const QKeySequence typed = recorder->keySequence();
         if (typed.isEmpty()) {
             platform::StoredShortcut::write(std::nullopt, setting);
             return;
         }
+        if (!platform::StoredShortcut::isUsable(typed[0])) {
+            const auto stored = platform::StoredShortcut::read(setting);
+            recorder->setKeySequence(stored ? QKeySequence(*stored) : QKeySequence());
+            hotKeyProblem->setText(
+                QStringLiteral("%1 cannot be a hot key: choose a combination with Ctrl, Alt "
+                               "or Super, or a function key.")
+                    .arg(QKeySequence(typed[0]).toString(QKeySequence::NativeText)));
+            hotKeyProblem->show();
+            return;
+        }
+        hotKeyProblem->hide();
         recorder->setKeySequence(QKeySequence(typed[0]));
         platform::StoredShortcut::write(typed[0], setting);
     });
@@ -224,6 +235,9 @@ QWidget* PrefsWindowController::makeGeneralPane() {
     hotKeyNotice->setVisible(!binder.isAvailable());
     layout->addRow(hotKeyNotice);
 
+    hotKeyProblem = new QLabel(pane);
+    hotKeyProblem->setWordWrap(true);
+    hotKeyProblem->hide();
     const std::pair<const char*, QKeySequenceEdit**> recorders[] = {
         {kShowShortcutKey, &showShortcutKeyView},
         {kTakeScreenshotKey, &screenshotShortcutKeyView},
@@ -250,6 +264,7 @@ QWidget* PrefsWindowController::makeGeneralPane() {
         }
         layout->addRow(titles[index], row);
     }
+    layout->addRow(hotKeyProblem);
     return pane;
 }
 

@@ -69,6 +69,8 @@ public:
     QKeySequenceEdit* clipboardShortcutKeyView = nullptr;
     // Says why hot keys cannot work on this desktop; hidden where they can.
     QLabel* hotKeyNotice = nullptr;
+    // Says why the combination just typed was not taken; hidden otherwise.
+    QLabel* hotKeyProblem = nullptr;
 
     // ----- Application icon
     QWidget* iconStackView = nullptr;

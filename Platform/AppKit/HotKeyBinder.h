@@ -22,6 +22,11 @@ std::optional<QKeyCombination> read(const std::string& key);
 // Stores `shortcut` under `key`; nothing removes the setting.
 void write(const std::optional<QKeyCombination>& shortcut, const std::string& key);
 
+// True for a combination that can serve as a global hot key: one with Ctrl,
+// Alt or Super, or a function key. A plain key (or one with Shift only)
+// would be taken away from every other program's typing.
+bool isUsable(QKeyCombination shortcut);
+
 }  // namespace StoredShortcut
 
 // Makes key combinations work while any program has the focus, and calls
@@ -37,7 +42,8 @@ public:
     virtual QString unavailableReason() const = 0;
 
     enum class BindResult { Bound, Unavailable, Invalid, TakenByAnotherProgram };
-    // Binds `shortcut` to `action`, replacing an earlier binding of it.
+    // Binds `shortcut` to `action`, replacing an earlier binding of it. A
+    // combination that StoredShortcut::isUsable refuses is Invalid.
     virtual BindResult bind(QKeyCombination shortcut, std::function<void()> action) = 0;
     virtual void unbind(QKeyCombination shortcut) = 0;
 

@@ -33,4 +33,15 @@ void write(const std::optional<QKeyCombination>& shortcut, const std::string& ke
     }
 }
 
+bool isUsable(QKeyCombination shortcut) {
+    const Qt::KeyboardModifiers modifiers = shortcut.keyboardModifiers();
+    const Qt::Key key = shortcut.key();
+    if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Shift ||
+        key == Qt::Key_unknown) {
+        return false;
+    }
+    return (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0 ||
+           (key >= Qt::Key_F1 && key <= Qt::Key_F35);
+}
+
 }  // namespace platform::StoredShortcut

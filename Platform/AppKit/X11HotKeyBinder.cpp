@@ -198,6 +198,9 @@ HotKeyBinder::BindResult X11HotKeyBinder::bind(QKeyCombination shortcut, std::fu
         return BindResult::Unavailable;
     }
     unbind(shortcut);
+    if (!StoredShortcut::isUsable(shortcut)) {
+        return BindResult::Invalid;
+    }
     const xcb_keysym_t keysym = keysymOf(shortcut.key());
     xcb_keycode_t* keycodes =
         keysym != 0 ? xcb_key_symbols_get_keycode(connection_->symbols, keysym) : nullptr;

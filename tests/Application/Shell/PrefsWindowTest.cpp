@@ -148,6 +148,22 @@ TEST_F(PrefsWindowTest, ARecorderStoresOneKeyCombinationAndClearRemovesIt) {
     EXPECT_TRUE(prefs->screenshotShortcutKeyView->keySequence().isEmpty());
 }
 
+TEST_F(PrefsWindowTest, APlainKeyIsRefusedAndTheStoredHotKeyKept) {
+    platform::StoredShortcut::write(QKeyCombination(Qt::ControlModifier, Qt::Key_F2), "kShowShortcut");
+    open();
+    prefs->showShortcutKeyView->setKeySequence(QKeySequence(QStringLiteral("Shift+A")));
+    emit prefs->showShortcutKeyView->editingFinished();
+
+    EXPECT_EQ(defaults().stringForKey("kShowShortcut"), "Ctrl+F2");
+    EXPECT_EQ(prefs->showShortcutKeyView->keySequence(), QKeySequence(QStringLiteral("Ctrl+F2")));
+    EXPECT_FALSE(prefs->hotKeyProblem->isHidden());
+
+    prefs->showShortcutKeyView->setKeySequence(QKeySequence(QStringLiteral("Alt+A")));
+    emit prefs->showShortcutKeyView->editingFinished();
+    EXPECT_EQ(defaults().stringForKey("kShowShortcut"), "Alt+A");
+    EXPECT_TRUE(prefs->hotKeyProblem->isHidden());
+}
+
 TEST_F(PrefsWindowTest, WhereHotKeysCannotWorkTheWindowSaysWhyOnce) {
     class NoHotKeys : public platform::HotKeyBinder {
     public:

@@ -27,6 +27,28 @@ TEST(StoredShortcut, OneKeyCombinationRoundTripsAndAnythingElseIsNoHotKey) {
     }
 }
 
+TEST(StoredShortcut, OnlyCombinationsThatLeaveTypingAloneAreUsable) {
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        bool usable;
+    };
+    const Case cases[] = {
+        {Qt::ControlModifier, Qt::Key_K, true},
+        {Qt::AltModifier, Qt::Key_Space, true},
+        {Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_V, true},
+        {Qt::NoModifier, Qt::Key_F9, true},
+        {Qt::NoModifier, Qt::Key_K, false},
+        {Qt::ShiftModifier, Qt::Key_K, false},
+        {Qt::NoModifier, Qt::Key_Return, false},
+        {Qt::ControlModifier, Qt::Key_Control, false},
+    };
+    for (const Case& c : cases) {
+        const QKeyCombination combination(c.modifiers, c.key);
+        EXPECT_EQ(StoredShortcut::isUsable(combination), c.usable) << StoredShortcut::toText(combination);
+    }
+}
+
 TEST(StoredShortcut, TheSettingHoldsTextAndANumberIsNoHotKey) {
     auto& defaults = platform::UserDefaults::standard();
     const std::string key = "testHotKey";
@@ -132,9 +154,11 @@ TEST_F(X11HotKeys, ACombinationHeldByAnotherProgramIsReportedUntilThatProgramLet
     EXPECT_EQ(ours.bind(combination, [] {}), HotKeyBinder::BindResult::Bound);
 }
 
-TEST_F(X11HotKeys, AKeyWithoutAnXSymbolCannotBeBound) {
+TEST_F(X11HotKeys, AKeyWithoutAnXSymbolOrWithoutAModifierCannotBeBound) {
     X11HotKeyBinder binder(server.display());
     EXPECT_EQ(binder.bind(QKeyCombination(Qt::ControlModifier, Qt::Key_VolumeUp), [] {}),
+              HotKeyBinder::BindResult::Invalid);
+    EXPECT_EQ(binder.bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_A), [] {}),
               HotKeyBinder::BindResult::Invalid);
 }
 
