@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "Application/AI/ParleyKey.h"
+#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/GlobalHotKeys.h"
@@ -204,8 +205,29 @@ QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidg
         hotKeyProblem->hide();
         recorder->setKeySequence(QKeySequence(typed[0]));
         platform::StoredShortcut::write(typed[0], setting);
+        // The change rebinds the hot keys on the main queue; this runs after.
+        QPointer<PrefsWindowController> weakSelf(this);
+        platform::Dispatch::main().async([weakSelf, setting, combination = typed[0]] {
+            if (weakSelf) {
+                weakSelf->showBindingOutcome(setting, combination);
+            }
+        });
     });
     return recorder;
+}
+
+void PrefsWindowController::showBindingOutcome(const char* setting, QKeyCombination combination) {
+    const AppDelegate* delegate = AppDelegate::shared();
+    if (delegate == nullptr) {
+        return;
+    }
+    const auto outcome = delegate->hotKeyBindings.find(setting);
+    if (outcome != delegate->hotKeyBindings.end() &&
+        outcome->second == platform::HotKeyBinder::BindResult::TakenByAnotherProgram) {
+        hotKeyProblem->setText(QStringLiteral("%1 is used by another program: choose another combination.")
+                                   .arg(QKeySequence(combination).toString(QKeySequence::NativeText)));
+        hotKeyProblem->show();
+    }
 }
 
 QWidget* PrefsWindowController::makeGeneralPane() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -108,6 +109,9 @@ private:
     QWidget* makeAppearancePane();
     QWidget* makeAdvancedPane();
     QKeySequenceEdit* makeRecorder(const char* setting, QWidget* parent);
+    // Says so when the combination just stored under `setting` is held by
+    // another program.
+    void showBindingOutcome(const char* setting, QKeyCombination combination);
     void showPane(QWidget* pane);
     void fillPopup(QComboBox* popup, QStringList& codes,
                    const std::vector<std::pair<QString, QString>>& pairs, const char* setting);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <map>
 
 #include "Application/Shell/GlobalHotKeys.h"
+#include "Application/Shell/PrefsWindowController.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
 namespace shelltest {
@@ -133,6 +138,32 @@ TEST_F(GlobalHotKeysTest, AnActionDoesNothingOnceTheDelegateIsGone) {
     EXPECT_TRUE(binder->press(kShow));
     EXPECT_TRUE(binder->press(kCapture));
     EXPECT_TRUE(platform.alerts->shown.empty());
+}
+
+// The whole road of a change in the settings window: the recorder stores the
+// combination, the launch's observer rebinds, the window tells the outcome.
+TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnotherProgram) {
+    platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+    delegate->applicationDidFinishLaunching();
+    const QKeyCombination taken(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T);
+    binder->taken = taken;
+    scrivloom::PrefsWindowController& prefs = delegate->prefsWindowController();
+    prefs.showWindow();
+
+    prefs.showShortcutKeyView->setKeySequence(QKeySequence(taken));
+    emit prefs.showShortcutKeyView->editingFinished();
+    platform::MainLoop::runUntil([&prefs] { return !prefs.hotKeyProblem->isHidden(); });
+
+    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::TakenByAnotherProgram);
+    EXPECT_TRUE(prefs.hotKeyProblem->text().contains(QStringLiteral("used by another program")));
+
+    const QKeyCombination free(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Y);
+    prefs.showShortcutKeyView->setKeySequence(QKeySequence(free));
+    emit prefs.showShortcutKeyView->editingFinished();
+    platform::MainLoop::runUntil([this, free] { return binder->bindings.contains(free.toCombined()); });
+    EXPECT_TRUE(prefs.hotKeyProblem->isHidden());
+    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Bound);
+    platform::Bundle::setResourceDirectory(QString());
 }
 
 }  // namespace
