@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <functional>
 
@@ -154,6 +155,9 @@ void AboutWindowController::setUpScene() {
             weakSelf->closeDisk();
         }
     };
+    // The scene's own window closes as a window of the desktop would.
+    auto* close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &AboutWindowController::closeWindow);
     const std::pair<about::MenuButton*, QWidget*> menus[] = {
         {appleMenuButton, appleMenu},     {fileMenuButton, fileMenu},   {editMenuButton, editMenu},
         {viewMenuButton, viewMenu},       {labelMenuButton, labelMenu}, {specialMenuButton, specialMenu},

@@ -62,7 +62,7 @@ public:
     // The pressed icon goes on top with the tag 500 and is the one selected;
     // the other icons are numbered by their order and deselected.
     void selectIcon(about::Icon* icon);
-    // Hides the disk's window and closes the disk.
+    // Hides the disk's window and closes the disk (the Close key, Ctrl+W).
     void closeWindow();
 
 private:

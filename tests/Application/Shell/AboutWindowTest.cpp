@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include "Application/Shell/AboutWindowController.h"
 #include "Platform/AppKit/Bundle.h"
@@ -176,12 +177,15 @@ TEST_F(AboutWindowTest, TheDiskOpensItsWindowOnADoubleClickAndTheCloseBoxClosesB
     EXPECT_EQ(about->diskImageView->shownImage(), QStringLiteral("disk-selected"));
 }
 
-TEST_F(AboutWindowTest, APressOutsideTheCloseBoxOnlyDragsTheWindow) {
+TEST_F(AboutWindowTest, APressOutsideTheCloseBoxKeepsTheWindowOpenAndTheCloseKeyClosesIt) {
     openAndBoot();
     doubleClick(about->diskImageView);
     click(about->windowImageView, {150, 100});
     EXPECT_TRUE(about->windowImageView->isVisible());
-    about->closeWindow();
+    auto* close = about->findChild<QShortcut*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->key(), QKeySequence(QKeySequence::Close));
+    emit close->activated();
     EXPECT_FALSE(about->windowImageView->isVisible());
     EXPECT_FALSE(about->diskImageView->isOpen);
 }
