@@ -184,9 +184,8 @@ void BM_ScrollAPageOf10MBNote(benchmark::State& state) {
 BENCHMARK(BM_ScrollAPageOf10MBNote)->Unit(benchmark::kMillisecond);
 
 // One line of `MB` megabytes, without and with soft wrap, in the note's
-// words. The text layout shapes a whole line at once, so the cost grows with
-// the line; 50 MB (the size of the bad-input case) takes minutes and is left
-// out of the run.
+// words: the view holds it in blocks of a few thousand characters, so a
+// keystroke lays out one of them rather than the whole line.
 void BM_KeystrokeInASingleLine(benchmark::State& state) {
     useTrackerRule();
     QString line = makeNote(state.range(0) * 1000 * 1000, 0);
@@ -198,9 +197,11 @@ void BM_KeystrokeInASingleLine(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeInASingleLine)
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({50, 0})
+    ->Args({50, 1})
     ->ArgNames({"MB", "wraps"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(30);
 
 void BM_KeystrokeWithCatastrophicPattern(benchmark::State& state) {
     scrivloom::customLinkRules = {

@@ -51,12 +51,7 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
 }
 
 int LineNumbersRulerView::lineCount() const {
-    if (client_ == nullptr || client_->document()->isEmpty()) {
-        return 0;
-    }
-    const QTextDocument* document = client_->document();
-    const int blocks = document->blockCount();
-    return document->lastBlock().length() == 1 ? blocks - 1 : blocks;
+    return client_ != nullptr ? client_->lines().lineCount() : 0;
 }
 
 int LineNumbersRulerView::ruleThickness() const {
@@ -104,21 +99,33 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
     const qreal rowHeight = client_->layoutManager().lineHeight();
     const qreal dividerX = width() - 1;
     const QPointF offset = client_->contentOffset();
-    for (QTextBlock block = client_->firstVisibleBlock(); block.isValid() && block.blockNumber() < lines;
-         block = block.next()) {
+    const NoteLines& noteLines = client_->lines();
+    const QTextBlock first = client_->firstVisibleBlock();
+    // A block that goes on a long line gets no number, like the second row
+    // of a wrapped line.
+    int number = first.isValid() ? noteLines.lineNumber(first) - 1 : 0;
+    if (first.isValid() && !NoteLines::joinedBy(first).isNull()) {
+        ++number;
+    }
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QRectF geometry = client_->blockBoundingGeometry(block).translated(offset);
         if (geometry.top() > height()) {
+            break;
+        }
+        if (!NoteLines::joinedBy(block).isNull()) {
+            continue;
+        }
+        if (++number > lines) {
             break;
         }
         const QTextLayout* layout = block.layout();
         const qreal row =
             layout->lineCount() > 0 ? std::max(rowHeight, layout->lineAt(0).height()) : rowHeight;
-        const QString text = QString::number(block.blockNumber() + 1);
+        const QString text = QString::number(number);
         const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
-        labels.push_back(
-            {block.blockNumber() + 1, QRectF(QPointF(dividerX - size.width() - kGapBeforeDivider,
-                                                     geometry.top() + (row - size.height()) * 0.5),
-                                             size)});
+        labels.push_back({number, QRectF(QPointF(dividerX - size.width() - kGapBeforeDivider,
+                                                 geometry.top() + (row - size.height()) * 0.5),
+                                         size)});
     }
     return labels;
 }

@@ -3,6 +3,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "Application/Editor/NoteLines.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/Text/AttributedTextLayout.h"
 
@@ -20,6 +21,13 @@ public:
 
 HighlightData* dataOf(const QTextBlock& block) {
     return static_cast<HighlightData*>(block.userData());
+}
+
+// What stands between `block` and the block before it in the note: a line
+// break, or the whitespace of a long line held in several blocks.
+QChar separatorBefore(const QTextBlock& block) {
+    const QChar joining = NoteLines::joinedBy(block);
+    return joining.isNull() ? QChar(u'\n') : joining;
 }
 
 }  // namespace
@@ -107,7 +115,7 @@ void NoteHighlighter::highlightBlock(QTextBlock block) {
         if (own.size() + before.size() + text.size() >= kMaxContext) {
             break;
         }
-        before.prepend(text + u'\n');
+        before.prepend(text + separatorBefore(previous.next()));
     }
     QString context = before + own;
     QTextBlock next = block.next();
@@ -116,7 +124,7 @@ void NoteHighlighter::highlightBlock(QTextBlock block) {
         if (context.size() + text.size() >= kMaxContext) {
             break;
         }
-        context += u'\n' + text;
+        context += separatorBefore(next) + text;
     }
 
     HighlightData* data = dataOf(block);

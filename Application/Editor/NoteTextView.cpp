@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -59,6 +62,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     layout_ = new ScrivloomLayoutManager(document);
     document->setDocumentLayout(layout_);
     setDocument(document);
+    lines_ = NoteLines(document);
     highlighter_ = new NoteHighlighter(document);
 
     setCursorWidth(0);  // the view draws its own, wider caret
@@ -96,22 +100,18 @@ void NoteTextView::addEditingAction(const QString& title, const QKeySequence& sh
 }
 
 QString NoteTextView::string() const {
-    QString text = document()->toRawText();
-    if (lineBreak_.size() == 1) {
-        text.replace(QChar::ParagraphSeparator, lineBreak_[0]);
-    } else {
-        text.replace(QChar::ParagraphSeparator, lineBreak_);
-    }
-    return text;
+    return lines_.text(0, document()->characterCount() - 1, lineBreak_);
+}
+
+QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
+    return lines_.text(static_cast<int>(start), static_cast<int>(start + length), lineBreak_);
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
     lineBreak_ = lineBreakOf(text);
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    lines_.insert(cursor, text);
 }
 
 void NoteTextView::detectLinks() {
@@ -129,11 +129,7 @@ void NoteTextView::removeDetectedLinks() {
 void NoteTextView::moveCaretToLine(qsizetype line) {
     QTextBlock target = document()->firstBlock();
     if (line > 0 && !document()->isEmpty()) {
-        qsizetype lines = document()->blockCount();
-        if (lines > 1 && document()->lastBlock().length() == 1) {
-            --lines;  // the empty line after a final line break
-        }
-        target = document()->findBlockByNumber(static_cast<int>(std::min(line, lines) - 1));
+        target = lines_.lineBlock(static_cast<int>(std::min<qsizetype>(line, lines_.lineCount())));
     }
     setTextCursor(QTextCursor(target));
     ensureCursorVisible();
@@ -143,7 +139,7 @@ void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> care
     QTextCursor cursor(document());
     cursor.setPosition(static_cast<int>(edit.location));
     cursor.setPosition(static_cast<int>(edit.location + edit.length), QTextCursor::KeepAnchor);
-    cursor.insertText(edit.text);
+    lines_.insert(cursor, edit.text);
     if (caret) {
         QTextCursor moved(document());
         moved.setPosition(static_cast<int>(*caret));
@@ -153,8 +149,8 @@ void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> care
 
 void NoteTextView::wrapSelection(QStringView marker) {
     const QTextCursor cursor = textCursor();
-    QString selected = cursor.selectedText();
-    selected.replace(QChar::ParagraphSeparator, u'\n');
+    const QString selected =
+        lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
     const MarkEdit mark = scrivloom::wrapSelection(
         cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), selected, marker);
     applyEdit(mark.edit, mark.caret);
@@ -172,9 +168,9 @@ void NoteTextView::indentLine(qsizetype offset, IndentStyle style) {
     if (swipePositive) {
         swipePositive();
     }
-    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
-    TextEdit edit = scrivloom::indentLine(block.text(), offset - block.position(), style);
-    edit.location += block.position();
+    const auto [start, line] = lineAt(offset);
+    TextEdit edit = scrivloom::indentLine(line, offset - start, style);
+    edit.location += start;
     applyEdit(edit);
     if (shouldMarkDirty) {
         shouldMarkDirty();
@@ -185,16 +181,24 @@ void NoteTextView::outdentLine(qsizetype offset) {
     if (swipeNegative) {
         swipeNegative();
     }
-    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
-    std::optional<TextEdit> edit = scrivloom::outdentLine(block.text(), offset - block.position());
+    const auto [start, line] = lineAt(offset);
+    std::optional<TextEdit> edit = scrivloom::outdentLine(line, offset - start);
     if (!edit) {
         return;
     }
-    edit->location += block.position();
+    edit->location += start;
     applyEdit(*edit);
     if (shouldMarkDirty) {
         shouldMarkDirty();
     }
+}
+
+std::pair<qsizetype, QString> NoteTextView::lineAt(qsizetype offset) const {
+    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    const QTextBlock first = lines_.lineStart(block);
+    const QTextBlock last = lines_.lineEnd(block);
+    return {first.position(),
+            lines_.text(first.position(), last.position() + last.length() - 1, QStringLiteral("\n"))};
 }
 
 void NoteTextView::swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers) {
@@ -278,9 +282,38 @@ QTextBlock NoteTextView::lastVisibleBlock() const {
     return block;
 }
 
+void NoteTextView::keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last) {
+    // A layout shapes its text again on every draw unless it keeps the
+    // shapes, which costs memory: only the long blocks in view keep them, and
+    // a block that left the view lets them go (it is laid out again, without
+    // keeping them, when it is next needed).
+    std::vector<int> kept;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block.length() > kShapesKeptFromLength) {
+            block.layout()->setCacheEnabled(true);
+            kept.push_back(block.blockNumber());
+        }
+        if (block == last) {
+            break;
+        }
+    }
+    for (const int number : blocksKeepingShapes_) {
+        const QTextBlock block = document()->findBlockByNumber(number);
+        if (block.isValid() && std::find(kept.begin(), kept.end(), number) == kept.end() &&
+            block.layout()->cacheEnabled()) {
+            block.layout()->setCacheEnabled(false);
+            block.layout()->clearLayout();
+        }
+    }
+    blocksKeepingShapes_ = std::move(kept);
+}
+
 void NoteTextView::paintEvent(QPaintEvent* event) {
     updateInvisibleCharacters();
-    highlighter_->highlight(firstVisibleBlock(), lastVisibleBlock());
+    const QTextBlock first = firstVisibleBlock();
+    const QTextBlock last = lastVisibleBlock();
+    keepShapesOfVisibleBlocks(first, last);
+    highlighter_->highlight(first, last);
     QPlainTextEdit::paintEvent(event);
     if (!hasFocus() || !caretVisible_ || isReadOnly() || textCursor().hasSelection()) {
         return;
@@ -290,6 +323,40 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     painter.fillRect(
         QRectF(caret.left(), caret.top(), 1, caret.height()).adjusted(-caretSize, 0, caretSize, 0),
         palette().color(QPalette::Highlight));
+}
+
+void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    // A line break typed inside a long line must start a line of its own,
+    // not another block of that line.
+    if (lines_.hasJoinedBlocks() && !isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+        QTextCursor cursor = textCursor();
+        lines_.insertLineBreak(cursor);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData* NoteTextView::createMimeDataFromSelection() const {
+    if (!lines_.hasJoinedBlocks()) {
+        return QPlainTextEdit::createMimeDataFromSelection();
+    }
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n")));
+    return data;
+}
+
+void NoteTextView::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source->hasText()) {
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    lines_.insert(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void NoteTextView::restartCaretBlink() {

@@ -6,8 +6,11 @@
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "Application/Editor/LineEdits.h"
+#include "Application/Editor/NoteLines.h"
 
 namespace scrivloom {
 
@@ -49,6 +52,8 @@ public:
     // The whole text. Line breaks are those of the text last put in whole
     // when it used one kind throughout ("\r\n" or "\r"), else "\n".
     QString string() const;
+    // The text between two positions, with the same line breaks.
+    QString textIn(qsizetype start, qsizetype length) const;
 
     // Replaces the whole text with `text` as one undoable edit.
     void replaceAllText(const QString& text);
@@ -95,6 +100,10 @@ public:
     int characterIndexAt(const QPoint& point) const;
 
     NoteHighlighter& highlighter() { return *highlighter_; }
+    // The note's lines over the document's blocks; every edit of the text in
+    // code goes through its insert().
+    NoteLines& lines() { return lines_; }
+    const NoteLines& lines() const { return lines_; }
     ScrivloomLayoutManager& layoutManager() { return *layout_; }
 
     // The keyboard actions of the view, for the menus: bold, italic, indent
@@ -103,6 +112,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -120,14 +132,21 @@ private:
 
     void applyEdit(const TextEdit& edit, std::optional<qsizetype> caret = std::nullopt);
     void wrapSelection(QStringView marker);
+    // The start and the text of the line that holds `offset`.
+    std::pair<qsizetype, QString> lineAt(qsizetype offset) const;
     void swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers);
     void addEditingAction(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
     void updateInvisibleCharacters();
     void restartCaretBlink();
     QTextBlock lastVisibleBlock() const;
+    void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
+
+    // Blocks at least this long keep their shaped text while they are shown.
+    static constexpr int kShapesKeptFromLength = 256;
 
     ScrivloomLayoutManager* layout_ = nullptr;
     NoteHighlighter* highlighter_ = nullptr;
+    NoteLines lines_{nullptr};
     QList<QAction*> editingActions_;
     QString lineBreak_ = QStringLiteral("\n");
     QBasicTimer caretTimer_;
@@ -135,6 +154,8 @@ private:
     // A press inside the selection waits to see whether it becomes a drag.
     std::optional<QPoint> pressInSelection_;
     bool dragStarted_ = false;
+    // The numbers of the blocks whose layouts keep their shapes.
+    std::vector<int> blocksKeepingShapes_;
 };
 
 }  // namespace scrivloom

@@ -105,17 +105,13 @@ QString TextEditorViewController::wholeText() const {
 }
 
 QString TextEditorViewController::textIn(qsizetype start, qsizetype length) const {
-    QTextCursor cursor(textView_->document());
-    cursor.setPosition(static_cast<int>(start));
-    cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
-    QString text = cursor.selectedText();
-    text.replace(QChar::ParagraphSeparator, textView_->lineBreak());
-    return text;
+    return textView_->textIn(start, length);
 }
 
 TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
+    const NoteLines& lines = textView_->lines();
     const QTextBlock block = textView_->document()->findBlock(static_cast<int>(offset));
-    return {block.blockNumber() + 1, columnAt(block.text(), offset - block.position())};
+    return {lines.lineNumber(block), lines.column(static_cast<int>(offset))};
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {
@@ -142,7 +138,7 @@ void TextEditorViewController::insertText(const QString& text, platform::TextRan
     QTextCursor cursor(textView_->document());
     cursor.setPosition(std::clamp(static_cast<int>(range.location), 0, end));
     cursor.setPosition(std::clamp(static_cast<int>(range.end()), 0, end), QTextCursor::KeepAnchor);
-    cursor.insertText(text);
+    textView_->lines().insert(cursor, text);
     textView_->setTextCursor(cursor);
 }
 
@@ -347,11 +343,15 @@ void TextEditorViewController::selectCurrentLine() {
 }
 
 void TextEditorViewController::selectCurrentParagraph() {
-    QTextCursor cursor = textView_->textCursor();
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    }
+    const NoteLines& lines = textView_->lines();
+    const QTextBlock block = textView_->textCursor().block();
+    const QTextBlock last = lines.lineEnd(block);
+    QTextCursor cursor(textView_->document());
+    cursor.setPosition(lines.lineStart(block).position());
+    // The paragraph with its line break, when it has one.
+    const QTextBlock next = last.next();
+    cursor.setPosition(next.isValid() ? next.position() : last.position() + last.length() - 1,
+                       QTextCursor::KeepAnchor);
     textView_->setTextCursor(cursor);
 }
 

@@ -139,6 +139,30 @@ TEST_F(NoteTextViewTest, WrappedRowsAreEachALineHighAndWrappingCanBeTurnedOff) {
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
 }
 
+TEST_F(NoteTextViewTest, LongLinesThatLeaveTheViewAreLaidOutAlikeWhenTheyComeBack) {
+    QString text;
+    for (int line = 0; line < 200; ++line) {
+        text += QString(600, QChar(u'a' + line % 26)) + u'\n';
+    }
+    setText(text);
+    view.setWrapsText(false);
+    view.grab();
+    const QTextBlock first = view.document()->firstBlock();
+    const QRectF before = view.layoutManager().blockBoundingRect(first);
+    const qreal lineTop = first.layout()->lineAt(0).y();
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    view.grab();
+    EXPECT_NE(view.cursorForPosition(QPoint(0, 0)).block(), first);
+    view.verticalScrollBar()->setValue(0);
+    view.grab();
+
+    EXPECT_EQ(view.cursorForPosition(QPoint(0, 0)).block(), first);
+    EXPECT_EQ(view.layoutManager().blockBoundingRect(first), before);
+    EXPECT_EQ(first.layout()->lineAt(0).y(), lineTop);
+    EXPECT_EQ(view.string(), text);
+}
+
 TEST_F(NoteTextViewTest, SwipesIndentAndOutdentTheLineUnderThePointer) {
     struct Case {
         const char* line;
