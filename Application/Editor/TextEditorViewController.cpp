@@ -78,7 +78,11 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
 
     data_.setDidFetchNewData([controller = QPointer<TextEditorViewController>(this)](const QString& text) {
         if (controller != nullptr) {
-            controller->model_->fetchedText(text);
+            controller->heldChanges_.perform([controller, text] {
+                if (controller != nullptr) {
+                    controller->model_->fetchedText(text);
+                }
+            });
         }
     });
     if (!standardInput) {

@@ -9,6 +9,7 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/EditorModel.h"
+#include "Application/Editor/HeldChanges.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
@@ -88,6 +89,10 @@ public:
     // Shows or hides the line numbers by the setting "showsLineNumbers".
     void updateLineNumbersVisibility();
 
+    // Changes from outside the editor wait here while they are held: a text
+    // fetched by sync, and the edits that the shell makes through it.
+    HeldChanges& heldChanges() { return heldChanges_; }
+
     // ----- Dropped files
     void recognizeText(const QUrl& imageFile);
     void transcribeAudio(const QUrl& audioFile);
@@ -132,6 +137,7 @@ private:
     std::shared_ptr<EditorModel> model_;
     std::shared_ptr<Transcriber> transcriber_;
     bool inverted_ = false;
+    HeldChanges heldChanges_;
     // The undo history's length before the latest replaceAllText.
     int undoStepsBeforeReplacement_ = 0;
 };

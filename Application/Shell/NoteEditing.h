@@ -30,6 +30,13 @@ public:
     virtual void insertText(const QString& text, TextRange range) = 0;
     // Replaces the whole text as one undoable edit.
     virtual void replaceAllText(const QString& text) = 0;
+    // From now on the changes that come from outside the editor (a text
+    // fetched by sync, a command's result) wait: the paragraph rearranging
+    // covers the editor and would write over them.
+    virtual void holdChanges() = 0;
+    // Ends the hold: `text`, when given, replaces the whole text first (one
+    // undoable edit), then the changes that waited are made, oldest first.
+    virtual void releaseChanges(const std::optional<QString>& text) = 0;
     // Highlighting over the whole text again, after a change made in code.
     virtual void refreshHighlighting() = 0;
     // The window that holds the editor, or null.

@@ -16,14 +16,38 @@ TextRange NoteEditorAccess::selectedRange() const {
 
 void NoteEditorAccess::insertText(const QString& text, TextRange range) {
     if (controller_) {
-        controller_->insertText(text, range);
+        controller_->heldChanges().perform([controller = controller_, text, range] {
+            if (controller) {
+                controller->insertText(text, range);
+            }
+        });
     }
 }
 
 void NoteEditorAccess::replaceAllText(const QString& text) {
     if (controller_) {
-        controller_->replaceAllText(text);
+        controller_->heldChanges().perform([controller = controller_, text] {
+            if (controller) {
+                controller->replaceAllText(text);
+            }
+        });
     }
+}
+
+void NoteEditorAccess::holdChanges() {
+    if (controller_) {
+        controller_->heldChanges().hold();
+    }
+}
+
+void NoteEditorAccess::releaseChanges(const std::optional<QString>& text) {
+    if (!controller_) {
+        return;
+    }
+    if (text) {
+        controller_->replaceAllText(*text);
+    }
+    controller_->heldChanges().release();
 }
 
 void NoteEditorAccess::refreshHighlighting() {

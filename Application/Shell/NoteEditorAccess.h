@@ -19,6 +19,8 @@ public:
     TextRange selectedRange() const override;
     void insertText(const QString& text, TextRange range) override;
     void replaceAllText(const QString& text) override;
+    void holdChanges() override;
+    void releaseChanges(const std::optional<QString>& text) override;
     void refreshHighlighting() override;
     QWidget* window() const override;
     void setEditable(bool editable) override;

@@ -158,6 +158,9 @@ void WindowController::rearrangeText() {
     table->show();
     table->raise();
     reorderTextViewController_->reloadData();
+    // What would change the note under the table waits until it is gone,
+    // so that saving the new order does not write over it.
+    editor->holdChanges();
     isReorderingText_ = true;
     updateRearrangeImage();
     validateToolbarItems();
@@ -168,13 +171,21 @@ void WindowController::saveReorder() {
     if (editor == nullptr || !reorderTextViewController_) {
         return;
     }
-    editor->replaceAllText(reorderTextViewController_->paragraphs().join(QString()));
-    cancelReorder();
+    endReorder(reorderTextViewController_->paragraphs().join(QString()));
 }
 
 void WindowController::cancelReorder() {
+    endReorder(std::nullopt);
+}
+
+void WindowController::endReorder(const std::optional<QString>& text) {
     if (reorderTextViewController_) {
         reorderTextViewController_->view()->hide();
+    }
+    if (isReorderingText_) {
+        if (NoteEditing* editor = textEditorViewController()) {
+            editor->releaseChanges(text);
+        }
     }
     isReorderingText_ = false;
     updateRearrangeImage();

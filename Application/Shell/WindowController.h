@@ -90,6 +90,9 @@ protected:
 private:
     void buildToolbar();
     void updateRearrangeImage();
+    // Takes the table away and lets the editor's held changes through, after
+    // `text` (the new order) when saving.
+    void endReorder(const std::optional<QString>& text);
     void showToolbarMenu(const QPoint& position);
 
     WindowSplitViewController* split_ = nullptr;

@@ -144,6 +144,20 @@ TEST_F(EditorTest, TextFetchedWithoutAPreviewReplacesTheNoteAsAnEdit) {
     EXPECT_EQ(view().string(), QStringLiteral("the note"));
 }
 
+TEST_F(EditorTest, TextFetchedWhileChangesAreHeldWaitsForTheirRelease) {
+    makeEditor(QStringLiteral("the note"));
+    editor->heldChanges().hold();
+    machine.helper().didFetchNewData()(QStringLiteral("from the other machine"));
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_FALSE(editor->isDirty());
+
+    editor->replaceAllText(QStringLiteral("rearranged note"));
+    editor->heldChanges().release();
+    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    view().undo();
+    EXPECT_EQ(view().string(), QStringLiteral("rearranged note"));
+}
+
 TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
     makeEditor(QStringLiteral("ab\ncd"));
     const auto statusBecomes = [&](const QString& status) {

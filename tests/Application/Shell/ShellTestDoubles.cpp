@@ -24,14 +24,27 @@ void PlainNoteEditor::select(qsizetype location, qsizetype length) {
 }
 
 void PlainNoteEditor::insertText(const QString& text, scrivloom::TextRange range) {
-    QTextCursor cursor = view_->textCursor();
-    cursor.setPosition(static_cast<int>(range.location));
-    cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-    view_->setTextCursor(cursor);
+    held_.perform([this, text, range] {
+        QTextCursor cursor = view_->textCursor();
+        cursor.setPosition(static_cast<int>(range.location));
+        cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        view_->setTextCursor(cursor);
+    });
 }
 
 void PlainNoteEditor::replaceAllText(const QString& text) {
+    held_.perform([this, text] { writeAll(text); });
+}
+
+void PlainNoteEditor::releaseChanges(const std::optional<QString>& text) {
+    if (text) {
+        writeAll(*text);
+    }
+    held_.release();
+}
+
+void PlainNoteEditor::writeAll(const QString& text) {
     QTextCursor cursor = view_->textCursor();
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);

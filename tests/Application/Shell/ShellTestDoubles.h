@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Application/Commands/Command.h"
+#include "Application/Editor/HeldChanges.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -28,6 +29,8 @@ public:
     scrivloom::TextRange selectedRange() const override;
     void insertText(const QString& text, scrivloom::TextRange range) override;
     void replaceAllText(const QString& text) override;
+    void holdChanges() override { held_.hold(); }
+    void releaseChanges(const std::optional<QString>& text) override;
     void refreshHighlighting() override { ++highlightingRefreshes; }
     QWidget* window() const override { return inWindow ? window_.get() : nullptr; }
     void setEditable(bool editable) override { view_->setReadOnly(!editable); }
@@ -67,7 +70,10 @@ public:
 private:
     std::unique_ptr<QWidget> window_;
     QPlainTextEdit* view_ = nullptr;
+    void writeAll(const QString& text);
+
     std::vector<std::function<void()>> pendingSaves_;
+    scrivloom::HeldChanges held_;
 };
 
 // Records every alert and answers with the first button.

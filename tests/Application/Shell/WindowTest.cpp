@@ -195,6 +195,34 @@ TEST_F(WindowTest, CancellingRearrangingLeavesTheNote) {
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
 }
 
+TEST_F(WindowTest, AChangeOfTheNoteWhileRearrangingWaitsUntilRearrangingEnds) {
+    for (const bool save : {true, false}) {
+        auto rearranging = std::make_unique<ListRearranging>();
+        ListRearranging* table = rearranging.get();
+        WindowController::viewFactories().makeReorderTextViewController = [&rearranging] {
+            return std::move(rearranging);
+        };
+        window = std::make_unique<WindowController>();
+        load();
+        editor.setText(QStringLiteral("a\nb"));
+        window->perform("rearrangeText:");
+        table->paragraphs_ = {"b\n", "a"};
+
+        // As a sync pull or a command's result reaches the editor.
+        editor.replaceAllText(QStringLiteral("from elsewhere"));
+        EXPECT_EQ(editor.string(), QStringLiteral("a\nb")) << save;
+
+        window->perform(save ? "saveReorder:" : "cancelReorder:");
+        EXPECT_EQ(editor.string(), QStringLiteral("from elsewhere")) << save;
+        editor.view().undo();
+        EXPECT_EQ(editor.string(), save ? QStringLiteral("b\na") : QStringLiteral("a\nb")) << save;
+
+        // Once rearranging is over, changes are made at once again.
+        editor.replaceAllText(QStringLiteral("later"));
+        EXPECT_EQ(editor.string(), QStringLiteral("later")) << save;
+    }
+}
+
 TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
     int made = 0;
     WindowController::viewFactories().makeHistoryViewController = [&made] {
