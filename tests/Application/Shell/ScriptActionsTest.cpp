@@ -185,6 +185,24 @@ TEST_F(ScriptActionsTest, AFailingScriptShowsItsMessageAndLeavesTheNote) {
         << platform.alerts->shown.front().alert.informativeText.toStdString();
 }
 
+// An endless loop is stopped at the time limit: the run ends, the editor
+// can be edited again, the note is as it was and the user is told why.
+TEST_F(ScriptActionsTest, AnEndlessScriptEndsAtTheLimitAndLeavesTheNote) {
+    platform::UserDefaults::standard().setDouble(0.3, scrivloom::kScriptTimeLimitKey);
+    writeScript("spin.js", "function pre(t) { while (true) {} }");
+    editor.setText(QStringLiteral("keep me"));
+    delegate->runScript(ScriptManager::shared().scripts().front());
+    EXPECT_TRUE(delegate->isRunPending());
+    EXPECT_FALSE(editor.isEditable());
+    waitForRun();
+    platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);
+    EXPECT_EQ(editor.string(), QStringLiteral("keep me"));
+    EXPECT_TRUE(editor.isEditable());
+    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    EXPECT_EQ(platform.alerts->shown.front().alert.informativeText,
+              QStringLiteral("The script \u201Cspin\u201D ran for longer than 0.3 seconds and was stopped."));
+}
+
 TEST_F(ScriptActionsTest, ScriptRowsOfThePaletteCarryTheirRunCounts) {
     writeScript("tidy.js", "");
     writeScript("shout.js", "");
