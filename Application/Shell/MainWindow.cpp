@@ -25,6 +25,11 @@ MainWindow::MainWindow(AppDelegate& delegate)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::saveBeforeQuitting() {
+    // Rearranging that was never saved ends as a cancel would, which lets
+    // the changes that waited for it reach the note before it is written.
+    if (window_->isReorderingText()) {
+        window_->cancelReorder();
+    }
     if (editor_->isDirty()) {
         DataHelper::shared().save(editor_->noteText());
     }

@@ -25,7 +25,8 @@ public:
     WindowController& windowController() { return *window_; }
     TextEditorViewController& textEditorViewController() { return *editor_; }
 
-    // Writes unsaved changes of the note to its file before the process ends.
+    // Writes unsaved changes of the note to its file before the process ends;
+    // rearranging still under way is cancelled first.
     void saveBeforeQuitting();
 
     // EditorHost

@@ -151,6 +151,25 @@ TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNam
     EXPECT_EQ(undone, QStringLiteral("keep this, upper that"));
 }
 
+TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFileAtQuit) {
+    QString underTheTable;
+    bool rearranging = false;
+
+    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("one\ntwo"));
+        window.windowController().rearrangeText();
+        scrivloom::menuItem(*window.windowController().menuBar(), "Uppercase:")->trigger();
+        underTheTable = view->string();
+        rearranging = window.windowController().isReorderingText();
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(rearranging);
+    EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
+    EXPECT_EQ(noteFileText(), QStringLiteral("ONE\nTWO"));
+}
+
 TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {
     QFile note(scrivloom::Constants::textFileURL().toLocalFile());
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
