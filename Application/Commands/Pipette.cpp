@@ -47,11 +47,12 @@ std::shared_ptr<platform::ProcessCancellation> registeredCancellation() {
 }
 
 void deliver(std::shared_ptr<Pipette::ShellCompletion> completion, Pipette::ShellResult result) {
-    platform::Dispatch::main().async([completion = std::move(completion), result = std::move(result)]() mutable {
-        if (*completion) {
-            (*completion)(std::move(result));
-        }
-    });
+    platform::Dispatch::main().async(
+        [completion = std::move(completion), result = std::move(result)]() mutable {
+            if (*completion) {
+                (*completion)(std::move(result));
+            }
+        });
 }
 
 // Runs the program on the global queue; the completion gets what it left on
@@ -88,7 +89,7 @@ void runCollecting(const QString& launchPath, const std::optional<QStringList>& 
         // A run that was ended (too long, too much output, the application
         // quitting) has no output to give, only how it ended.
         if (result->end != platform::ProcessEnd::Exited) {
-            deliver(std::move(shared), {std::nullopt, result->status, errors});
+            deliver(std::move(shared), {std::nullopt, result->status, errors, true});
             return;
         }
         // Output that is not UTF-8 to the last byte is no text; the status still counts.
@@ -122,6 +123,11 @@ void Pipette::runShell(const QString& commandLine, const std::optional<QString>&
     constexpr std::int64_t kLongestSeconds = std::int64_t{1} << 40;
     runCollecting(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), commandLine}, input,
                   std::chrono::seconds(std::min(seconds, kLongestSeconds)), true, std::move(completion));
+}
+
+void Pipette::runFilter(const QString& launchPath, const QStringList& arguments, const QString& input,
+                        std::chrono::milliseconds timeout, ShellCompletion completion) {
+    runCollecting(launchPath, arguments, input, timeout, true, std::move(completion));
 }
 
 void Pipette::cancelAll() {

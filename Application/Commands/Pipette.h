@@ -46,6 +46,9 @@ public:
         std::optional<QString> output;
         std::optional<std::int32_t> status;
         QString errors;
+        // The runner ended the run (its time limit, too much output, the
+        // application quitting) before the program ended by itself.
+        bool ended = false;
     };
     using ShellCompletion = std::function<void(ShellResult result)>;
 
@@ -55,6 +58,12 @@ public:
     // no positive number). Its standard error is captured for the result.
     static void runShell(const QString& commandLine, const std::optional<QString>& input,
                          ShellCompletion completion);
+
+    // run() for a text filter that another program declares: its standard
+    // error is captured as runShell's is, so that a failure can be told in
+    // one line and a flood of it reaches nobody, and at most `timeout` may pass.
+    static void runFilter(const QString& launchPath, const QStringList& arguments, const QString& input,
+                          std::chrono::milliseconds timeout, ShellCompletion completion);
 
     // Ends every run in progress. Called when the application quits.
     static void cancelAll();

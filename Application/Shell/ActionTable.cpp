@@ -23,6 +23,7 @@
 #include "Application/Commands/TabCommands.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Application/Commands/WrapCommands.h"
+#include "Application/Integrations/ServiceCommands.h"
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PerlScriptCommands.h"
 #include "Application/Pipelines/TildeCommands.h"
@@ -154,6 +155,8 @@ const std::vector<Action>& actionTable() {
     // The catalogue's order is the palette's order among commands that ran
     // equally often, and its names and identities are stored data: keep both.
     static const std::vector<Action> textCommands = {
+        row<ZSnapshot>("takeSnapshot:", CompletionKind::SuccessOnly, u"Save Snapshot", u"scranton.sigma",
+                       MenuGroup::Lines),
         row<ZTabsToSpaces>("TabsToSpaces:", CompletionKind::SuccessOnly, u"Convert Tabs to Spaces",
                            u"foxed.uranium", MenuGroup::Whitespace),
         row<ZSpacesToTabs>("SpacesToTabs:", CompletionKind::SuccessOnly, u"Convert Spaces to Tabs",

@@ -25,8 +25,9 @@ class QMenu;
 class QWidget;
 
 namespace platform {
+class Pasteboard;
 class SoftwareUpdater;
-}
+}  // namespace platform
 
 namespace scrivloom {
 
@@ -204,6 +205,38 @@ public:
     // The command a pipeline node runs for its palette entry: a catalogue
     // command, or the user's script of that name; null for anything else.
     static std::shared_ptr<Command> pipelineCommand(const CommandItem& item);
+
+    // ----- Text and files from outside: services and the clipboard transform
+
+    // The text a pasteboard offers: its plain text, else the contents of its
+    // first file read as UTF-8 (the file's path when it does not read so);
+    // nothing when it holds neither, or only an empty text.
+    static std::optional<QString> pasteboardText(const platform::Pasteboard& pasteboard);
+    // Opens the palette on the pasteboard's text; the picked command runs
+    // on it as an outside run (performPickedCommand). Without text nothing
+    // opens and the clipboard transform is over.
+    void processPasteboard(const platform::Pasteboard& pasteboard);
+    // The palette's pick for an outside text: the text becomes the input
+    // of the entry's action.
+    void performPickedCommand(const CommandItem& item, const QString& text);
+    // The clipboard transform (`quickClipboardAction:` and the
+    // "kTransformClipboard" hot key): the palette on the general pasteboard's
+    // text, the output back onto it.
+    void quickClipboardAction();
+    // Puts the pasteboard's text into the note by "defaultAction" (as one
+    // undoable edit, no history entry) and shows the main window.
+    void sendTextToNote(const platform::Pasteboard& pasteboard);
+    // The pasteboard's first file: audio and video are transcribed, images
+    // recognised, anything else replaces the note when it reads as UTF-8
+    // text. A file that cannot be read leaves the note alone.
+    void openFileFromService(const platform::Pasteboard& pasteboard);
+    // Files given on the command line or handed over by a second start: the
+    // first audio or video file is transcribed, else the first image is
+    // recognised; otherwise the readable files, joined by line feeds,
+    // replace the note as one undoable edit. Files that cannot be read are
+    // skipped and told on standard error; when none can be read the note is
+    // left alone.
+    void openFiles(const QStringList& paths);
 
     // ----- Menu actions
 

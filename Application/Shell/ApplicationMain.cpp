@@ -12,8 +12,12 @@
 #include <iostream>
 
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainWindow.h"
+#include "Application/Shell/PaletteRows.h"
+#include "Application/Shell/ServicesProvider.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -53,6 +57,9 @@ long long monotonicNanoseconds() {
 }  // namespace
 
 int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
+    if (const auto status = runServiceRequest(argc, argv)) {
+        return *status;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivloom"));
     QApplication::setApplicationDisplayName(QStringLiteral("Scrivloom"));
@@ -72,8 +79,17 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         QStringLiteral("stdin"),
         QStringLiteral("Edit the text read from standard input; quitting prints it instead of saving."));
     parser.addOptions({screenshot, reportFirstPaint, standardInput});
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Text files to open in the note, or an image or audio file "
+                                                "to recognise."),
+                                 QStringLiteral("[FILE...]"));
     parser.addHelpOption();
     parser.process(application);
+    const QStringList files = parser.positionalArguments();
+    // One instance per session: a second start hands its files over and ends.
+    if (const auto status = handOverToRunningInstance(files)) {
+        return *status;
+    }
 
     if (const auto icon = platform::Bundle::pathForResource(QStringLiteral("Icons/org.scrivloom.Scrivloom"),
                                                             QStringLiteral("svg"))) {
@@ -87,6 +103,12 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
             delegate.stdinText = QString::fromUtf8(input.readAll());
         }
     }
+    ServicesProvider services(delegate);
+    delegate.launchSteps().registerServicesProvider = [&services] { services.registerOnSessionBus(); };
+    delegate.launchSteps().gatherThirdPartyServices = [] { HaHaServices::shared().startGathering(); };
+    CommandPickerWindowController::sources().services = [] {
+        return thirdPartyServiceItems(HaHaServices::shared().services());
+    };
     delegate.applicationDidFinishLaunching();
     delegate.observeApplicationState();
     MainWindow mainWindow(delegate);
@@ -110,6 +132,9 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     }
 
     window.show();
+    if (!files.isEmpty()) {
+        delegate.openFiles(files);
+    }
     if (didLaunch) {
         didLaunch(delegate, mainWindow);
     }

@@ -16,7 +16,10 @@ class MainWindow;
 // painted and quits; "--report-first-paint" prints "first-paint <ns>" (the
 // system's monotonic clock) when the main window first painted, and quits;
 // "--stdin" edits the text read from standard input, which quitting prints
-// to standard output instead of saving it over the note.
+// to standard output instead of saving it over the note; "--service KIND"
+// only sends a request to the running instance (see runServiceRequest).
+// Files named on the command line are opened in the note; when an instance
+// already runs in this session, they are handed to it and this start ends.
 //
 // `didLaunch`, when given, runs once the window is shown (tests drive the
 // running application from there).

@@ -1,6 +1,7 @@
 #include "Application/Shell/CommandPickerWindowController.h"
 
 #include <QLineEdit>
+#include <utility>
 
 #include "Application/Shell/ArrowTableView.h"
 #include "Application/Shell/CommandCatalogue.h"
@@ -32,6 +33,7 @@ PaletteSources& CommandPickerWindowController::sources() {
 }
 
 void CommandPickerWindowController::showWindow() {
+    didDismiss = {};
     JumpWindowController::showWindow();
     pipelineWindowIsFrontmost = false;
     loadItems();
@@ -64,16 +66,16 @@ const std::vector<CommandItem>& CommandPickerWindowController::filteredItems() c
 void CommandPickerWindowController::chooseSelectedItem() {
     const int selected = tableView()->selectedRow();
     const std::vector<CommandItem> items = filteredItems();
-    close();
     std::optional<CommandItem> item;
-    if (selected < 0) {
-        if (items.empty()) {
-            return;
-        }
+    if (selected < 0 && !items.empty()) {
         item = items.front();
-    } else if (selected < int(items.size())) {
+    } else if (selected >= 0 && selected < int(items.size())) {
         item = items[std::size_t(selected)];
-    } else {
+    }
+    closingForPick_ = item.has_value();
+    close();
+    closingForPick_ = false;
+    if (!item) {
         return;
     }
     const Selection& pick = pipelineWindowIsFrontmost ? didSelectCommandForNewNode : didSelectCommand;
@@ -81,6 +83,14 @@ void CommandPickerWindowController::chooseSelectedItem() {
         // A copy: the pick may install another closure in its place.
         const Selection call = pick;
         call(item);
+    }
+}
+
+void CommandPickerWindowController::hideEvent(QHideEvent* event) {
+    JumpWindowController::hideEvent(event);
+    if (!closingForPick_ && didDismiss) {
+        const auto dismissed = std::exchange(didDismiss, {});
+        dismissed();
     }
 }
 

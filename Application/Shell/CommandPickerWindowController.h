@@ -37,6 +37,9 @@ public:
     Selection didSelectCommand;
     // Called with the picked entry while the pipeline editor is the client.
     Selection didSelectCommandForNewNode;
+    // Called once when the palette closes without handing over an entry
+    // (the user went elsewhere, or nothing matched). Every opening clears it.
+    std::function<void()> didDismiss;
     // Only the user's scripts are listed. Kept between openings.
     bool onlyShowScripts = false;
     // A pick goes to didSelectCommandForNewNode; every opening clears it.
@@ -61,12 +64,15 @@ public:
 protected:
     int numberOfRows() const override;
     StyledRow rowView(int row) const override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The filtered list is asked for by every row the table draws; it is
     // worked out once per query and list.
     mutable std::optional<std::vector<CommandItem>> filtered_;
     mutable std::optional<QString> filteredFor_;
+    // The palette closes for a pick: that is no dismissal.
+    bool closingForPick_ = false;
 };
 
 }  // namespace scrivloom

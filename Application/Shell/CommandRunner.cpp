@@ -5,6 +5,7 @@
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/PasteAroundLines.h"
 #include "Application/Editor/CustomLinks.h"
+#include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -137,6 +138,18 @@ bool AppDelegate::perform(std::string_view selector) {
     }
     if (selector == "repeatLastCommand:") {
         repeatLastCommand();
+        return true;
+    }
+    if (selector == "RunThirdPartyService:") {
+        auto command = std::make_shared<ZRunThirdPartyService>();
+        if (theCommandTuple) {
+            command->thirdPartyServiceName = theCommandTuple->name;
+        }
+        runCommand(std::move(command), CompletionKind::SuccessOnly);
+        return true;
+    }
+    if (selector == "quickClipboardAction:") {
+        quickClipboardAction();
         return true;
     }
     if (selector == "quickCommand:" || selector == "quickRunScript:") {

@@ -6,6 +6,7 @@
 
 #include "Application/Commands/StringExtensions.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Integrations/ServiceCommands.h"
 #include "Application/Pipelines/ZRunScript.h"
 #include "Damask/StringStyle.h"
 #include "Damask/XMLStyleRule.h"
@@ -35,6 +36,19 @@ std::vector<CommandItem> scriptCommandItems(const std::vector<ScriptManager::JSS
         const QString name = script.name();
         items.push_back({name, "runScriptTuple:", ZRunScript(script).runCount(), QStringLiteral("JSFile"),
                          QStringLiteral("script") + name});
+    }
+    return items;
+}
+
+std::vector<CommandItem> thirdPartyServiceItems(const std::vector<ServiceDeclaration>& services) {
+    std::vector<CommandItem> items;
+    for (const ServiceDeclaration& service : services) {
+        // The counter a run of the filter raises: the one of a command that
+        // carries the title as its service name.
+        ZRunThirdPartyService counted;
+        counted.thirdPartyServiceName = service.title;
+        items.push_back({service.title, "RunThirdPartyService:", counted.runCount(), service.image,
+                         QStringLiteral("service-") + service.title});
     }
     return items;
 }

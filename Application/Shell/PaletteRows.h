@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application/Commands/CommandItem.h"
+#include "Application/Integrations/ServiceDeclaration.h"
 #include "Application/Pipelines/ScriptManager.h"
 #include "Platform/Text/AttributedString.h"
 
@@ -17,6 +18,12 @@ namespace scrivloom {
 // Script: " and the name), with the image "JSFile" and the identity "script"
 // followed by the name.
 std::vector<CommandItem> scriptCommandItems(const std::vector<ScriptManager::JSScript>& scripts);
+
+// The palette entries of other programs' filters, in their order: the
+// filter's title as the name, the action "RunThirdPartyService:", the run
+// count that runs under the title have reached, its icon, and the identity
+// "service-" followed by the title.
+std::vector<CommandItem> thirdPartyServiceItems(const std::vector<ServiceDeclaration>& services);
 
 // `items` ordered by run count, highest first. Stable: entries with equal
 // counts keep the order they came in (catalogue, then Services, then scripts).

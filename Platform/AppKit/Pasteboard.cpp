@@ -17,11 +17,24 @@ std::shared_ptr<Pasteboard> Pasteboard::setGeneral(std::shared_ptr<Pasteboard> p
 
 void MemoryPasteboard::setString(const QString& text) {
     text_ = text;
+    fileURLs_.clear();
+    ++changeCount_;
+}
+
+void MemoryPasteboard::setFileURLs(const std::vector<QUrl>& urls) {
+    text_.reset();
+    fileURLs_.clear();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            fileURLs_.push_back(url);
+        }
+    }
     ++changeCount_;
 }
 
 void MemoryPasteboard::clearContents() {
     text_.reset();
+    fileURLs_.clear();
     ++changeCount_;
 }
 

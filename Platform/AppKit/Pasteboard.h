@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +16,8 @@ public:
 
     // The plain text held, or nothing when the pasteboard holds no text.
     virtual std::optional<QString> string() const = 0;
+    // The local files held (a file manager's copy, a file request), in order.
+    virtual std::vector<QUrl> fileURLs() const = 0;
     // Replaces everything held with `text` as plain text only (earlier
     // contents of any kind are dropped, so no richer copy of an older text
     // survives beside it).
@@ -35,12 +39,16 @@ public:
 class MemoryPasteboard : public Pasteboard {
 public:
     std::optional<QString> string() const override { return text_; }
+    std::vector<QUrl> fileURLs() const override { return fileURLs_; }
     void setString(const QString& text) override;
+    // Replaces everything held with `urls`; those that are not local files are dropped.
+    void setFileURLs(const std::vector<QUrl>& urls);
     void clearContents() override;
     long changeCount() const override { return changeCount_; }
 
 private:
     std::optional<QString> text_;
+    std::vector<QUrl> fileURLs_;
     long changeCount_ = 0;
 };
 

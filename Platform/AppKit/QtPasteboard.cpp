@@ -26,6 +26,20 @@ std::optional<QString> QtPasteboard::string() const {
     return data->text();
 }
 
+std::vector<QUrl> QtPasteboard::fileURLs() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    std::vector<QUrl> files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files.push_back(url);
+        }
+    }
+    return files;
+}
+
 void QtPasteboard::setString(const QString& text) {
     // A fresh QMimeData holding only text replaces every format the
     // clipboard held before.

@@ -31,6 +31,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Shell/RunningApplication.h"
 #include "tests/support/PrivateXServer.h"
 
 namespace {
@@ -38,32 +39,9 @@ namespace {
 using scrivloom::AppDelegate;
 using scrivloom::MainWindow;
 
-class SilentSounds : public platform::SoundPlayer {
-public:
-    void play(const QString& name) override { played.push_back(name); }
-    std::vector<QString> played;
-};
-
-// Starts the application as the process entry does, offscreen, and answers
-// the exit status; `didLaunch` runs once its window is shown.
-int startOffscreen(const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
-    static char program[] = "scrivloom";
-    static char platformOption[] = "-platform";
-    static char offscreen[] = "offscreen";
-    char* argv[] = {program, platformOption, offscreen, nullptr};
-    int argc = 3;
-    return scrivloom::applicationMain(argc, argv, didLaunch);
-}
-
-// Runs `drive` once the window is shown, then quits.
-int runApplication(const std::function<void(AppDelegate&, MainWindow&)>& drive) {
-    return startOffscreen([&drive](AppDelegate& delegate, MainWindow& window) {
-        QTimer::singleShot(0, [&] {
-            drive(delegate, window);
-            QApplication::quit();
-        });
-    });
-}
+using shelltest::runApplication;
+using shelltest::SilentSounds;
+using shelltest::startOffscreen;
 
 QString noteFileText() {
     QFile file(scrivloom::Constants::textFileURL().toLocalFile());
@@ -85,6 +63,9 @@ const scrivloom::Action& actionNamed(const QString& paletteName) {
 class ApplicationRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each run is an instance of its own: on a desktop's session bus,
+        // runs of parallel tests would hand their files to one another.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/scrivloom-test-bus", 1);
         platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
         platform::SoundPlayer::setCurrent(sounds);
     }

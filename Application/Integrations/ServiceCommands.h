@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "Application/Commands/Command.h"
+
+namespace scrivloom {
+
+// Passes the input through the text filter of another program that the
+// palette listed under `thirdPartyServiceName` (HaHaServices), and completes
+// with the filter's standard output. It fails without a name, when no filter
+// has that name, when the program cannot be found or started, when it runs
+// past its time limit, exits with a non-zero status or answers with bytes
+// that are not UTF-8; each failure is told in one line on standard error.
+class ZRunThirdPartyService : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+// Completes with its input unchanged, so that the run leaves the current
+// text in the history to be previewed and restored later.
+class ZSnapshot : public Command {
+public:
+    QString name() const override;
+    void run(Completion completion) override;
+};
+
+// The program a filter declaration names, as a path to start: an absolute
+// path as it is, a bare name looked up in PATH; nothing when it is neither
+// (a relative path with a "/") or is not found.
+std::optional<QString> filterProgramPath(const QString& program);
+
+}  // namespace scrivloom

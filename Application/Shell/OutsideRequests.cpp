@@ -1,0 +1,156 @@
+#include <QFile>
+#include <QPointer>
+#include <iostream>
+
+#include "Application/Commands/StringExtensions.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandPickerWindowController.h"
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/Text/Utf8.h"
+
+namespace scrivloom {
+
+namespace {
+
+// The contents of the file at `path` when they are UTF-8 text; nothing
+// (and one line on standard error) otherwise.
+std::optional<QString> readTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << "Scrivloom: could not open " << path.toStdString() << ": "
+                  << file.errorString().toStdString() << std::endl;
+        return std::nullopt;
+    }
+    auto text = platform::decodedUtf8(file.readAll());
+    if (!text) {
+        std::cerr << "Scrivloom: " << path.toStdString() << " is not UTF-8 text; the note is left as it is."
+                  << std::endl;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<QString> AppDelegate::pasteboardText(const platform::Pasteboard& pasteboard) {
+    if (auto text = pasteboard.string()) {
+        // An empty text gives a command nothing to work on.
+        return text->isEmpty() ? std::nullopt : std::move(text);
+    }
+    const std::vector<QUrl> files = pasteboard.fileURLs();
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    QFile file(files.front().toLocalFile());
+    if (file.open(QIODevice::ReadOnly)) {
+        if (auto text = platform::decodedUtf8(file.readAll())) {
+            return text;
+        }
+    }
+    return files.front().toLocalFile();
+}
+
+void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
+    const auto text = pasteboardText(pasteboard);
+    if (!text) {
+        // Nothing opens, so nothing is being transformed; a flag left set
+        // would make the next activation do nothing.
+        isProccessingClipboard = false;
+        return;
+    }
+    // The activation the palette causes must not pull or show the note.
+    isProcessingService = true;
+    CommandPickerWindowController& palette = commandPickerWindowController();
+    palette.showWindow();
+    platform::ApplicationControl::activateIgnoringOtherApps(&palette);
+    QPointer<AppDelegate> weakSelf(this);
+    palette.didSelectCommand = [weakSelf, text = *text](std::optional<CommandItem> item) {
+        if (weakSelf && item) {
+            weakSelf->performPickedCommand(*item, text);
+        }
+    };
+    palette.didDismiss = [weakSelf] {
+        if (weakSelf) {
+            weakSelf->isProccessingClipboard = false;
+        }
+    };
+}
+
+void AppDelegate::performPickedCommand(const CommandItem& item, const QString& text) {
+    temporaryServiceText = text;
+    theCommandTuple = item;
+    if (!perform(item.selector)) {
+        // An entry whose action is unknown runs nothing; the next command
+        // must work on the editor again.
+        temporaryServiceText.reset();
+        isProccessingClipboard = false;
+    }
+}
+
+void AppDelegate::quickClipboardAction() {
+    isProccessingClipboard = true;
+    processPasteboard(platform::Pasteboard::general());
+}
+
+void AppDelegate::sendTextToNote(const platform::Pasteboard& pasteboard) {
+    const auto text = pasteboardText(pasteboard);
+    if (!text) {
+        return;
+    }
+    applyResultToText(*text);
+    showMainWindow();
+}
+
+void AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
+    const std::vector<QUrl> files = pasteboard.fileURLs();
+    if (files.empty()) {
+        return;
+    }
+    const QUrl& file = files.front();
+    NoteEditing* editor = currentTextEditorViewController();
+    if (isAudioVisual(file) || isImage(file)) {
+        if (editor != nullptr) {
+            isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
+            showMainWindow();
+        }
+        return;
+    }
+    const auto text = readTextFile(file.toLocalFile());
+    if (!text || editor == nullptr) {
+        return;
+    }
+    editor->replaceAllText(*text);
+    editor->refreshHighlighting();
+    showMainWindow();
+}
+
+void AppDelegate::openFiles(const QStringList& paths) {
+    NoteEditing* editor = currentTextEditorViewController();
+    for (const QString& path : paths) {
+        const QUrl file = QUrl::fromLocalFile(path);
+        if (isAudioVisual(file) || isImage(file)) {
+            if (editor != nullptr) {
+                isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
+                showMainWindow();
+            }
+            return;
+        }
+    }
+    std::optional<QString> joined;
+    for (const QString& path : paths) {
+        if (const auto text = readTextFile(path)) {
+            joined = joined.value_or(QString()) + *text + u'\n';
+        }
+    }
+    // Replacing the note with nothing because no file could be read would
+    // lose the note for a typing mistake.
+    if (!joined || editor == nullptr) {
+        return;
+    }
+    joined->chop(1);
+    editor->replaceAllText(*joined);
+    editor->refreshHighlighting();
+    showMainWindow();
+}
+
+}  // namespace scrivloom

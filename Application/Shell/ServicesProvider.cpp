@@ -1,0 +1,177 @@
+#include "Application/Shell/ServicesProvider.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <iostream>
+#include <string_view>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/Text/Utf8.h"
+
+namespace scrivloom {
+
+namespace {
+
+using platform::ServicesEndpoint;
+
+std::vector<QUrl> fileURLs(const QStringList& paths) {
+    std::vector<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.push_back(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
+// Absolute paths of the files named on a command line, as paths or file URLs.
+QStringList absolutePaths(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths.push_back(QFileInfo(path).absoluteFilePath());
+    }
+    return paths;
+}
+
+std::optional<QString> standardInputText() {
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return platform::decodedUtf8(input.readAll());
+}
+
+int sent(const platform::ServiceRequestResult& result) {
+    if (!result.delivered) {
+        std::cerr << "Scrivloom: the request did not reach a running Scrivloom: "
+                  << result.error.toStdString() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+constexpr std::string_view kUsage = "usage: scrivloom --service text|process-text|file [FILE...]";
+
+}  // namespace
+
+ServicesProvider::ServicesProvider(AppDelegate& delegate) {
+    QPointer<AppDelegate> weak(&delegate);
+    const auto withPasteboard = [weak](void (AppDelegate::*handle)(const platform::Pasteboard&),
+                                       const std::function<void(platform::MemoryPasteboard&)>& fill) {
+        if (!weak) {
+            return;
+        }
+        // The request's own pasteboard: what another program sends never
+        // touches the user's clipboard.
+        platform::MemoryPasteboard request;
+        fill(request);
+        ((*weak).*handle)(request);
+    };
+    ServicesEndpoint::Handlers handlers;
+    handlers.text = [withPasteboard](const QString& text) {
+        withPasteboard(&AppDelegate::sendTextToNote, [&text](auto& request) { request.setString(text); });
+    };
+    handlers.processText = [withPasteboard](const QString& text) {
+        withPasteboard(&AppDelegate::processPasteboard, [&text](auto& request) { request.setString(text); });
+    };
+    handlers.file = [withPasteboard](const QStringList& paths) {
+        withPasteboard(&AppDelegate::openFileFromService,
+                       [&paths](auto& request) { request.setFileURLs(fileURLs(paths)); });
+    };
+    handlers.openFiles = [weak](const QStringList& paths) {
+        if (weak) {
+            weak->openFiles(paths);
+        }
+    };
+    handlers.activate = [weak] {
+        if (weak) {
+            weak->showMainWindow();
+        }
+    };
+    endpoint_ = std::make_unique<ServicesEndpoint>(std::move(handlers));
+}
+
+ServicesProvider::~ServicesProvider() = default;
+
+ServicesEndpoint::Registration ServicesProvider::registerOnSessionBus() {
+    const auto registration = endpoint_->registerOnSessionBus();
+    if (registration == ServicesEndpoint::Registration::NameTaken) {
+        std::cerr << "Scrivloom: another Scrivloom serves this session; this one offers no services."
+                  << std::endl;
+    } else if (registration == ServicesEndpoint::Registration::NoBus) {
+        std::cerr << "Scrivloom: no session bus; other programs cannot send text to Scrivloom." << std::endl;
+    }
+    return registration;
+}
+
+std::optional<int> runServiceRequest(int argc, char** argv) {
+    int serviceAt = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--service" || argument.starts_with("--service=")) {
+            serviceAt = i;
+            break;
+        }
+    }
+    if (serviceAt < 0) {
+        return std::nullopt;
+    }
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QString kind;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--service"));
+    if (at >= 0 && at + 1 < arguments.size()) {
+        kind = arguments.takeAt(at + 1);
+        arguments.removeAt(at);
+    } else if (at < 0) {
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            if (arguments[i].startsWith(QStringLiteral("--service="))) {
+                kind = arguments.takeAt(i).mid(int(std::string_view("--service=").size()));
+                break;
+            }
+        }
+    }
+    if (kind == u"text" || kind == u"process-text") {
+        if (!arguments.isEmpty()) {
+            std::cerr << kUsage << " (the text comes from standard input)" << std::endl;
+            return 2;
+        }
+        const auto text = standardInputText();
+        if (!text) {
+            std::cerr << "Scrivloom: standard input is not UTF-8 text." << std::endl;
+            return 1;
+        }
+        return sent(platform::sendServiceRequest(
+            kind == u"text" ? QStringLiteral("Text") : QStringLiteral("ProcessText"), {*text}));
+    }
+    if (kind == u"file") {
+        if (arguments.isEmpty()) {
+            const auto text = standardInputText();
+            if (!text) {
+                std::cerr << "Scrivloom: standard input is not UTF-8 text." << std::endl;
+                return 1;
+            }
+            arguments = text->split(u'\n', Qt::SkipEmptyParts);
+        }
+        return sent(platform::sendServiceRequest(QStringLiteral("File"), {absolutePaths(arguments)}));
+    }
+    std::cerr << kUsage << std::endl;
+    return 2;
+}
+
+std::optional<int> handOverToRunningInstance(const QStringList& files) {
+    if (!ServicesEndpoint::isNameOwned()) {
+        return std::nullopt;
+    }
+    if (files.isEmpty()) {
+        return sent(platform::sendServiceRequest(QStringLiteral("Activate"), {}));
+    }
+    return sent(platform::sendServiceRequest(QStringLiteral("OpenFiles"), {absolutePaths(files)}));
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "Platform/AppKit/ServicesEndpoint.h"
+
+namespace scrivloom {
+
+class AppDelegate;
+
+// Offers the application's services on the session bus and turns each
+// request into the delegate's handling of a pasteboard that holds what the
+// request brought: "Text" into the note, "ProcessText" into the palette,
+// "File" the first file into the note, "OpenFiles" as files opened by a
+// second start, "Activate" the main window to the front.
+class ServicesProvider {
+public:
+    explicit ServicesProvider(AppDelegate& delegate);
+    ~ServicesProvider();
+
+    // Claims the bus name; another instance that holds it, or no bus, is
+    // told once on standard error and leaves this one without services.
+    platform::ServicesEndpoint::Registration registerOnSessionBus();
+
+private:
+    std::unique_ptr<platform::ServicesEndpoint> endpoint_;
+};
+
+// The command line of a start that only sends a request to the running
+// instance ("--service text|process-text|file [FILE...]"): nothing when
+// `argv` does not ask for one; otherwise the request is sent (text from
+// standard input, files from the arguments or else from standard input, one
+// per line) and the exit status is answered: 0 delivered, 1 not delivered,
+// 2 a wrong command line. Makes its own QCoreApplication, so no display is
+// needed.
+std::optional<int> runServiceRequest(int argc, char** argv);
+
+// A second start: when an instance already owns the bus name, hands it
+// `files` (or, without files, asks it to come to the front) and answers the
+// exit status for this start; nothing when no instance runs. Needs a
+// QCoreApplication.
+std::optional<int> handOverToRunningInstance(const QStringList& files);
+
+}  // namespace scrivloom

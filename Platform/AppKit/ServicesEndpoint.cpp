@@ -1,0 +1,121 @@
+#include "Platform/AppKit/ServicesEndpoint.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace platform {
+
+namespace {
+
+// A request waits this long for the running instance at most; its handlers
+// only start work and answer at once.
+constexpr int kRequestTimeoutMilliseconds = 25'000;
+
+}  // namespace
+
+const char* const ServicesEndpoint::kBusName = "org.scrivloom.Scrivloom";
+const char* const ServicesEndpoint::kObjectPath = "/org/scrivloom/Scrivloom";
+const char* const ServicesEndpoint::kInterface = "org.scrivloom.Scrivloom.Services";
+
+ServicesEndpoint::ServicesEndpoint(Handlers handlers, QObject* parent)
+    : QObject(parent), handlers_(std::move(handlers)) {}
+
+ServicesEndpoint::~ServicesEndpoint() {
+    if (registered_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        bus.unregisterService(QString::fromLatin1(kBusName));
+    }
+}
+
+ServicesEndpoint::Registration ServicesEndpoint::registerOnSessionBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return Registration::NoBus;
+    }
+    // The object first, so that no request finds the name without it.
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots)) {
+        return Registration::NameTaken;
+    }
+    const auto reply = bus.interface()->registerService(QString::fromLatin1(kBusName),
+                                                        QDBusConnectionInterface::DontQueueService,
+                                                        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        return reply.isValid() ? Registration::NameTaken : Registration::NoBus;
+    }
+    registered_ = true;
+    return Registration::Registered;
+}
+
+bool ServicesEndpoint::isNameOwned() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    const auto reply = bus.interface()->isServiceRegistered(QString::fromLatin1(kBusName));
+    return reply.isValid() && reply.value();
+}
+
+bool ServicesEndpoint::callerIsThisUser() {
+    if (!calledFromDBus()) {
+        return true;
+    }
+    const auto uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == ::getuid()) {
+        return true;
+    }
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user who runs Scrivloom may use it."));
+    return false;
+}
+
+void ServicesEndpoint::Text(const QString& text) {
+    if (callerIsThisUser() && handlers_.text) {
+        handlers_.text(text);
+    }
+}
+
+void ServicesEndpoint::ProcessText(const QString& text) {
+    if (callerIsThisUser() && handlers_.processText) {
+        handlers_.processText(text);
+    }
+}
+
+void ServicesEndpoint::File(const QStringList& paths) {
+    if (callerIsThisUser() && handlers_.file) {
+        handlers_.file(paths);
+    }
+}
+
+void ServicesEndpoint::OpenFiles(const QStringList& paths) {
+    if (callerIsThisUser() && handlers_.openFiles) {
+        handlers_.openFiles(paths);
+    }
+}
+
+void ServicesEndpoint::Activate() {
+    if (callerIsThisUser() && handlers_.activate) {
+        handlers_.activate();
+    }
+}
+
+ServiceRequestResult sendServiceRequest(const QString& method, const QVariantList& arguments) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return {false, QStringLiteral("no session bus: ") + bus.lastError().message()};
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(ServicesEndpoint::kBusName), QString::fromLatin1(ServicesEndpoint::kObjectPath),
+        QString::fromLatin1(ServicesEndpoint::kInterface), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMilliseconds);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        return {false, reply.errorMessage()};
+    }
+    return {true, {}};
+}
+
+}  // namespace platform

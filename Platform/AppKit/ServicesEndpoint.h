@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+
+// The application's services on the D-Bus session bus: the bus name
+// "org.scrivloom.Scrivloom" (one running instance per user session) with
+// the object "/org/scrivloom/Scrivloom" and its interface
+// "org.scrivloom.Scrivloom.Services":
+//
+//   Text(s text)            text into the note
+//   ProcessText(s text)     the command palette on the text
+//   File(as paths)          the first file into the note
+//   OpenFiles(as paths)     files opened as if given on the command line
+//   Activate()              bring the running instance to the front
+//
+// Paths are absolute. Each request is answered once its handler returned;
+// only callers that run as the same user are served. Main thread only.
+class ServicesEndpoint : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.scrivloom.Scrivloom.Services")
+
+public:
+    static const char* const kBusName;
+    static const char* const kObjectPath;
+    static const char* const kInterface;
+
+    struct Handlers {
+        std::function<void(const QString& text)> text;
+        std::function<void(const QString& text)> processText;
+        std::function<void(const QStringList& paths)> file;
+        std::function<void(const QStringList& paths)> openFiles;
+        std::function<void()> activate;
+    };
+
+    explicit ServicesEndpoint(Handlers handlers, QObject* parent = nullptr);
+    ~ServicesEndpoint() override;
+
+    enum class Registration {
+        // This process now owns the name and serves the requests.
+        Registered,
+        // Another process owns the name: an instance is already running.
+        NameTaken,
+        // No session bus can be reached; nothing is served.
+        NoBus,
+    };
+    // Offers the object and claims the name on the session bus ($DBUS_SESSION_BUS_ADDRESS).
+    Registration registerOnSessionBus();
+
+    // True when some process owns the name on the session bus.
+    static bool isNameOwned();
+
+public slots:
+    Q_SCRIPTABLE void Text(const QString& text);
+    Q_SCRIPTABLE void ProcessText(const QString& text);
+    Q_SCRIPTABLE void File(const QStringList& paths);
+    Q_SCRIPTABLE void OpenFiles(const QStringList& paths);
+    Q_SCRIPTABLE void Activate();
+
+private:
+    // False (and the caller answered with an error) for a caller that is
+    // not this user.
+    bool callerIsThisUser();
+
+    Handlers handlers_;
+    bool registered_ = false;
+};
+
+// What sending a request to the running instance gave.
+struct ServiceRequestResult {
+    bool delivered = false;
+    // Why it was not delivered.
+    QString error;
+};
+
+// Calls `method` of the running instance's interface with `arguments` and
+// waits for its answer. Needs a QCoreApplication.
+ServiceRequestResult sendServiceRequest(const QString& method, const QVariantList& arguments);
+
+}  // namespace platform

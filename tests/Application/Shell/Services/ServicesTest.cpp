@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "Application/Integrations/HaHaServices.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ApplicationMain.h"
+#include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/MainWindow.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Shell/RunningApplication.h"
+#include "tests/Application/Shell/Services/PrivateSessionBus.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using scrivloom::AppDelegate;
+using scrivloom::MainWindow;
+
+using shelltest::runApplication;
+using shelltest::SilentSounds;
+
+// Lets the event loop run until `done` holds; false when it still does not
+// after far longer than any step here takes (a guard, not a measurement).
+bool waitFor(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Runs the real program with `arguments` and `input` on its standard input
+// while this application keeps serving; answers its exit status (-1 when it
+// did not end by itself).
+int runProgram(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!waitFor([&process] { return process.state() == QProcess::NotRunning; })) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString path(const std::filesystem::path& file) {
+    return QString::fromStdString(file.string());
+}
+
+class Services : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(servicestest::privateSessionBus().empty()) << "no dbus-daemon could be started";
+        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+        platform::SoundPlayer::setCurrent(sounds);
+        previousPasteboard = platform::Pasteboard::setGeneral(pasteboard);
+        for (const char* key : {"defaultAction", "offerThirdPartyServices", "showOnActivate"}) {
+            platform::UserDefaults::standard().removeObject(key);
+        }
+    }
+    void TearDown() override { platform::Pasteboard::setGeneral(previousPasteboard); }
+
+    std::shared_ptr<SilentSounds> sounds = std::make_shared<SilentSounds>();
+    std::shared_ptr<platform::MemoryPasteboard> pasteboard = std::make_shared<platform::MemoryPasteboard>();
+    std::shared_ptr<platform::Pasteboard> previousPasteboard;
+    support::TempDir files;
+};
+
+// Narrows the open palette to `title` and picks the first row.
+void pick(scrivloom::CommandPickerWindowController& palette, const QString& title) {
+    palette.searchField()->setText(title);
+    palette.didSearchWithSearchField();
+    palette.chooseSelectedItem();
+}
+
+TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheClipboard) {
+    int status = -2;
+    bool opened = false;
+    bool processing = false;
+    bool hidden = false;
+    QString note;
+    std::optional<QString> inputAfterwards;
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        status = runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, "hello");
+        auto& palette = delegate.commandPickerWindowController();
+        opened = palette.isVisible();
+        processing = delegate.isProcessingService;
+        pick(palette, QStringLiteral("Transform to Uppercase"));
+        waitFor([&] { return pasteboard->string().has_value(); });
+        hidden = window.windowController().isMinimized();
+        note = view->string();
+        inputAfterwards = delegate.temporaryServiceText;
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(processing);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("HELLO"));
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(note, QStringLiteral("the note")) << "an outside run leaves the note alone";
+    EXPECT_FALSE(inputAfterwards) << "the next command works on the editor again";
+    EXPECT_EQ(sounds->played, std::vector<QString>{QStringLiteral("Frog")});
+}
+
+TEST_F(Services, TheTextServicePutsTheTextIntoTheNoteByTheDefaultActionAsAnUndoableEdit) {
+    const struct {
+        int action;
+        const char* note;
+        std::optional<QString> clipboard;
+    } rows[] = {
+        {0, "from outside", std::nullopt},
+        {1, "the note", QStringLiteral("from outside")},
+        {2, "the note\nfrom outside", std::nullopt},
+        {3, "from outside\nthe note", std::nullopt},
+    };
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        for (const auto& row : rows) {
+            pasteboard->clearContents();
+            view->replaceAllText(QStringLiteral("the note"));
+            platform::UserDefaults::standard().setInteger(row.action, "defaultAction");
+            EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "from outside"), 0);
+            EXPECT_EQ(view->string(), QString::fromUtf8(row.note)) << row.action;
+            EXPECT_EQ(pasteboard->string(), row.clipboard) << row.action;
+            view->undo();
+            EXPECT_EQ(view->string(), QStringLiteral("the note")) << row.action;
+        }
+    });
+}
+
+TEST_F(Services, AnEmptyClipboardOrAnEmptyRequestOpensNothing) {
+    runApplication([&](AppDelegate& delegate, MainWindow&) {
+        delegate.quickClipboardAction();
+        EXPECT_FALSE(delegate.commandPickerWindowController().isVisible());
+        EXPECT_FALSE(delegate.isProcessingService) << "the next activation must still do its work";
+        EXPECT_FALSE(delegate.isProccessingClipboard);
+
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, ""), 0);
+        EXPECT_FALSE(delegate.commandPickerWindowController().isVisible());
+        EXPECT_FALSE(delegate.isProcessingService);
+    });
+}
+
+TEST_F(Services, ClosingThePaletteWithoutAPickEndsTheClipboardTransform) {
+    pasteboard->setString(QStringLiteral("on the clipboard"));
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("note"));
+        delegate.quickClipboardAction();
+        auto& palette = delegate.commandPickerWindowController();
+        EXPECT_TRUE(palette.isVisible());
+        EXPECT_TRUE(delegate.isProccessingClipboard);
+        palette.close();
+        EXPECT_FALSE(delegate.isProccessingClipboard);
+        EXPECT_FALSE(delegate.temporaryServiceText);
+
+        EXPECT_TRUE(delegate.perform("Uppercase:"));
+        EXPECT_EQ(view->string(), QStringLiteral("NOTE")) << "the next command works on the note";
+        EXPECT_EQ(pasteboard->string(), QStringLiteral("on the clipboard"));
+    });
+}
+
+TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
+    support::writeFile(files / "a.txt", "first");
+    support::writeFile(files / "b.txt", "second\n");
+    support::writeFile(files / "latin1.txt", "caf\xe9");
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+
+        EXPECT_EQ(runProgram({path(files / "a.txt"), path(files / "b.txt")}), 0);
+        EXPECT_EQ(view->string(), QStringLiteral("first\nsecond\n"));
+        view->undo();
+        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+
+        for (const auto& unreadable : {files / "missing.txt", files / "latin1.txt"}) {
+            EXPECT_EQ(runProgram({path(unreadable)}), 0);
+            EXPECT_EQ(view->string(), QStringLiteral("the note")) << unreadable;
+        }
+    });
+}
+
+TEST_F(Services, TheFileServiceReadsOnlyTheFirstFileIntoTheNote) {
+    support::writeFile(files / "a.txt", "first");
+    support::writeFile(files / "b.txt", "second");
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        EXPECT_EQ(
+            runProgram({QStringLiteral("--service"), QStringLiteral("file"), path(files / "missing.txt")}),
+            0);
+        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("file"), path(files / "a.txt"),
+                              path(files / "b.txt")}),
+                  0);
+        EXPECT_EQ(view->string(), QStringLiteral("first"));
+    });
+}
+
+TEST_F(Services, ADeclaredFilterIsListedInThePaletteAndRunsOnTheOutsideText) {
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "scrivloom/services";
+    std::filesystem::create_directories(folder);
+    support::writeFile(folder / "rev.desktop",
+                       "[Desktop Entry]\nType=Service\nX-Scrivloom-MenuTitle=Reverse Each Line (rev)\n"
+                       "X-Scrivloom-Program=rev\nX-Scrivloom-AcceptsPlainText=true\n");
+    platform::UserDefaults::standard().setBool(true, "offerThirdPartyServices");
+
+    runApplication([&](AppDelegate& delegate, MainWindow&) {
+        ASSERT_TRUE(waitFor([] { return !scrivloom::HaHaServices::shared().services().empty(); }));
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, "abc"), 0);
+        pick(delegate.commandPickerWindowController(), QStringLiteral("Reverse Each Line"));
+        ASSERT_TRUE(waitFor([&] { return pasteboard->string().has_value(); }));
+    });
+
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("cba"));
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("command_run_Reverse Each Line (rev)"), 1);
+}
+
+TEST_F(Services, ARequestWithoutARunningInstanceFailsAndSaysSo) {
+    int argc = 1;
+    char program[] = "services-test";
+    char* argv[] = {program, nullptr};
+    QCoreApplication application(argc, argv);
+    EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "nobody listens"), 1);
+    EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("sideways")}), 2);
+}
+
+}  // namespace
