@@ -86,8 +86,12 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     parser.addHelpOption();
     parser.process(application);
     const QStringList files = parser.positionalArguments();
-    // One instance per session: a second start hands its files over and ends.
-    if (const auto status = handOverToRunningInstance(files)) {
+    // One instance per session: a second start hands its files over and
+    // ends. A start that edits standard input or only takes a picture of
+    // its own window is no second start: it runs on its own, without services.
+    const bool runsOnItsOwn =
+        parser.isSet(standardInput) || parser.isSet(screenshot) || parser.isSet(reportFirstPaint);
+    if (const auto status = runsOnItsOwn ? std::nullopt : handOverToRunningInstance(files)) {
         return *status;
     }
 

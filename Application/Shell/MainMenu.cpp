@@ -89,6 +89,7 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
             QKeySequence(Qt::CTRL | Qt::Key_R));
     addItem(*menu, QObject::tr("Quick Command…"), "quickCommand:", delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_K));
+    addItem(*menu, QObject::tr("Transform Clipboard…"), "quickClipboardAction:", delegate, window);
     menu->addSeparator();
     addItem(*menu, QObject::tr("Copy All"), "copyAll:", delegate, window,
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -166,12 +169,15 @@ TEST_F(Services, AnEmptyClipboardOrAnEmptyRequestOpensNothing) {
     });
 }
 
-TEST_F(Services, ClosingThePaletteWithoutAPickEndsTheClipboardTransform) {
+TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithoutAPick) {
     pasteboard->setString(QStringLiteral("on the clipboard"));
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("note"));
-        delegate.quickClipboardAction();
+        QAction* transform =
+            scrivloom::menuItem(*window.windowController().menuBar(), "quickClipboardAction:");
+        ASSERT_NE(transform, nullptr);
+        transform->trigger();
         auto& palette = delegate.commandPickerWindowController();
         EXPECT_TRUE(palette.isVisible());
         EXPECT_TRUE(delegate.isProccessingClipboard);
