@@ -4,26 +4,13 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/WebKit/InlineContent.h"
 
 namespace scrivloom {
 
 namespace {
-
-// Nothing the previewed HTML names is fetched: no remote images, style
-// sheets or frames, and no local files either.
-class InlineOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QString scheme = info.requestUrl().scheme();
-        info.block(scheme != QLatin1String("data") && scheme != QLatin1String("about"));
-    }
-};
 
 bool leavesForTheDesktop(const QUrl& url) {
     const QString scheme = url.scheme();
@@ -57,12 +44,12 @@ private:
 WebBrowserViewController::WebBrowserViewController(QWidget* parent)
     : QWidget(parent), webView_(new QWebEngineView(this)) {
     auto* page = new PreviewPage(QWebEngineProfile::defaultProfile(), this);
-    page->setUrlRequestInterceptor(new InlineOnlyInterceptor(page));
-    QWebEngineSettings* settings = page->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // Nothing the previewed HTML names is fetched: no remote images, style
+    // sheets or frames, and no local files either.
+    platform::restrictToInlineContent(*page, [](const QUrl& url) {
+        const QString scheme = url.scheme();
+        return scheme == QLatin1String("data") || scheme == QLatin1String("about");
+    });
     webView_->setPage(page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

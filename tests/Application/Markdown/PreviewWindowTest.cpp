@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,27 +11,13 @@
 #include "Platform/AppKit/Workspace.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/RecordingWorkspace.h"
+#include "tests/support/WebEngineTesting.h"
 
 namespace scrivloom {
 namespace {
 
-// Web engine settings that must be made before the application object exists.
-const bool kWebEnginePrepared = [] {
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
-class RecordingWorkspace : public platform::Workspace {
-public:
-    std::vector<QUrl> opened;
-    bool openURL(const QUrl& url) override {
-        opened.push_back(url);
-        return true;
-    }
-};
+const bool kWebEnginePrepared = support::prepareWebEngine();
 
 // Runs the event loop until `signal` of `sender` fires or 20 seconds pass (a
 // safety net only: the engine answers in well under a second).
@@ -76,7 +61,7 @@ protected:
     }
 
     support::FakeShell shell_;
-    RecordingWorkspace workspace_;
+    support::RecordingWorkspace workspace_;
 };
 
 TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {

@@ -3,21 +3,13 @@
 #include <vector>
 
 #include "Platform/AppKit/Workspace.h"
+#include "tests/support/RecordingWorkspace.h"
 
 namespace {
 
-class RecordingWorkspace : public platform::Workspace {
-public:
-    bool openURL(const QUrl& url) override {
-        opened.push_back(url);
-        return true;
-    }
-    std::vector<QUrl> opened;
-};
-
 TEST(Workspace, AnInstalledWorkspaceReceivesTheAddressesUntilItIsRemoved) {
     platform::Workspace& desktop = platform::Workspace::shared();
-    RecordingWorkspace recording;
+    support::RecordingWorkspace recording;
     platform::Workspace::setShared(&recording);
     EXPECT_TRUE(platform::Workspace::shared().openURL(QUrl(QStringLiteral("https://example.org/a"))));
     ASSERT_EQ(recording.opened.size(), 1u);
