@@ -1,0 +1,129 @@
+#include "Application/Integrations/HTMLExtractor.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+#include "Application/Commands/Completing.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/WebKit/InMemoryDocument.h"
+#include "Platform/WebKit/InlineContent.h"
+
+namespace scrivloom {
+
+HTMLExtractor::HTMLExtractor() = default;
+
+HTMLExtractor::~HTMLExtractor() {
+    endPage();
+}
+
+void HTMLExtractor::extractText(const std::optional<QString>& html) {
+    endPage();
+    if (!html) {
+        report(std::nullopt, false);
+        return;
+    }
+    document_ = std::make_unique<platform::InMemoryDocument>(*html);
+    auto* page = new QWebEnginePage(QWebEngineProfile::defaultProfile());
+    webView_ = page;
+    const QUrl documentURL = document_->url();
+    platform::restrictToInlineContent(*page, [documentURL](const QUrl& url) { return url == documentURL; });
+    // Images are never part of the text; they are not even asked for.
+    page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+        if (page == webView_) {
+            didFinishNavigation(ok);
+        }
+    });
+    const QPointer<HTMLExtractor> self(this);
+    timeout_ = platform::Dispatch::scheduleTimer(platform::Dispatch::main(), kTimeoutSeconds, false, [self] {
+        if (self && self->webView_) {
+            self->report(std::nullopt, false);
+        }
+    });
+    page->load(documentURL);
+}
+
+QWebEnginePage* HTMLExtractor::webView() const {
+    return webView_;
+}
+
+void HTMLExtractor::innerText(const QString& tag, std::function<void(std::optional<QString>)> completion) {
+    if (!webView_) {
+        completion(std::nullopt);
+        return;
+    }
+    const QString script =
+        QStringLiteral("document.getElementsByTagName('") + tag + QStringLiteral("')[0].innerText;");
+    webView_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                            [completion = std::move(completion)](const QVariant& value) {
+                                if (value.typeId() == QMetaType::QString) {
+                                    completion(value.toString());
+                                } else {
+                                    completion(std::nullopt);
+                                }
+                            });
+}
+
+void HTMLExtractor::didFinishNavigation(bool ok) {
+    if (!ok) {
+        report(std::nullopt, false);
+        return;
+    }
+    const QPointer<HTMLExtractor> self(this);
+    const QPointer<QWebEnginePage> page = webView_;
+    innerText(QStringLiteral("body"), [self, page](std::optional<QString> body) {
+        if (!self || !page || page != self->webView_) {
+            return;
+        }
+        if (body) {
+            self->report(std::move(body), true);
+            return;
+        }
+        self->innerText(QStringLiteral("html"), [self, page](std::optional<QString> whole) {
+            if (self && page && page == self->webView_) {
+                self->report(std::move(whole), true);
+            }
+        });
+    });
+}
+
+void HTMLExtractor::report(std::optional<QString> text, bool success) {
+    endPage();
+    if (gotResults) {
+        // A copy: the callback may start the next extraction, which replaces it.
+        const Results results = gotResults;
+        results(std::move(text), success);
+    }
+}
+
+void HTMLExtractor::endPage() {
+    if (timeout_) {
+        timeout_->cancel();
+        timeout_.reset();
+    }
+    if (webView_) {
+        // Later: this may run inside one of the page's own callbacks.
+        webView_->deleteLater();
+        webView_ = nullptr;
+    }
+    document_.reset();
+}
+
+ZExtractTextFromHTML::ZExtractTextFromHTML() : extractor(std::make_shared<HTMLExtractor>()) {}
+
+QString ZExtractTextFromHTML::name() const {
+    return QStringLiteral("Extract Text From HTML");
+}
+
+void ZExtractTextFromHTML::run(Completion completion) {
+    willRun();
+    extractor->gotResults = [completion = std::move(completion)](std::optional<QString> text, bool success) {
+        complete(completion, std::move(text), success);
+    };
+    extractor->extractText(text);
+}
+
+}  // namespace scrivloom

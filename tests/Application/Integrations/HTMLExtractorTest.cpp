@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <functional>
+
+#include "Application/Integrations/HTMLExtractor.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/ManualTime.h"
+#include "tests/support/WebEngineTesting.h"
+
+namespace scrivloom {
+namespace {
+
+const bool kWebEnginePrepared = support::prepareWebEngine();
+
+// Runs Qt's event loop, where the web engine answers, and the main dispatch
+// queue until `done` holds. The 60 s bound is a safety net only.
+bool runUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        platform::Dispatch::drainMain();
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
+
+// Every report of one extractor.
+struct Reports {
+    int count = 0;
+    std::optional<QString> text;
+    bool success = false;
+
+    HTMLExtractor::Results callback() {
+        return [this](std::optional<QString> reported, bool succeeded) {
+            ++count;
+            text = std::move(reported);
+            success = succeeded;
+        };
+    }
+};
+
+support::CommandResult extract(const QString& html) {
+    ZExtractTextFromHTML command;
+    command.text = html;
+    support::PendingRun run(command);
+    runUntil([&] { return run.result().calls > 0; });
+    // Whatever else the page still sends must not complete the run again.
+    runUntil([&] { return command.extractor->webView() == nullptr; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::Dispatch::drainMain();
+    return run.result();
+}
+
+class HTMLExtractorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        extractor.gotResults = reports.callback();
+    }
+
+    HTMLExtractor extractor;
+    Reports reports;
+};
+
+TEST_F(HTMLExtractorTest, TheTextIsWhatAReaderSeesWithHiddenElementsLeftOut) {
+    const auto result = extract(
+        QStringLiteral("<html><head><title>Not shown</title><style>.gone{display:none}</style></head><body>"
+                       "<h1>Heading</h1><p>First <b>bold</b> line</p><p class=gone>styled away</p>"
+                       "<div hidden>hidden attribute</div><p style=\"visibility:hidden\">invisible</p>"
+                       "<ul><li>one</li><li>two</li></ul></body></html>"));
+
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("Heading\n\nFirst bold line\n\none\ntwo"));
+}
+
+TEST_F(HTMLExtractorTest, AFragmentWithoutABodyYieldsItsText) {
+    const auto result =
+        extract(QStringLiteral("Caf\u00e9 <i>cr\u00e8me</i> &amp; <span>\u4e2d\u6587</span>"));
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("Caf\u00e9 cr\u00e8me & \u4e2d\u6587"));
+}
+
+TEST_F(HTMLExtractorTest, AnEmptyPageYieldsEmptyTextAndNothingIsAFailure) {
+    const auto empty = extract(QString());
+    EXPECT_EQ(empty.calls, 1);
+    EXPECT_TRUE(empty.success);
+    EXPECT_EQ(empty.text, QString());
+
+    extractor.extractText(std::nullopt);
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_FALSE(reports.success);
+    EXPECT_EQ(reports.text, std::nullopt);
+    EXPECT_EQ(extractor.webView(), nullptr);
+}
+
+TEST_F(HTMLExtractorTest, APageScriptChangesNothingAndNothingRemoteIsLoaded) {
+    support::LocalHttpServer server;
+    server.setDefaultHandler([](const support::LocalHttpServer::Request&) {
+        return support::LocalHttpServer::Reply{200, {{"Content-Type", "text/css"}}, "p { display: none }"};
+    });
+    const QString remote = QString::fromStdString(server.url("/"));
+    const auto result = extract(
+        QStringLiteral("<html><head><link rel=stylesheet href=\"%1style.css\"></head><body>"
+                       "<p id=t>original</p><img src=\"%1image.png\" alt=\"\">"
+                       "<iframe src=\"%1frame.html\"></iframe><object data=\"%1object.html\"></object>"
+                       "<script>document.getElementById('t').textContent = 'changed';"
+                       "new Image().src = '%1script.png';</script></body></html>")
+            .arg(remote));
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("original"));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HTMLExtractorTest, AnInlineStyleSheetStillHidesWhatItHides) {
+    const auto result = extract(
+        QStringLiteral("<style>p.note { display: none }</style><p>kept</p><p class=note>dropped</p>"));
+    EXPECT_EQ(result.text, QStringLiteral("kept"));
+}
+
+TEST_F(HTMLExtractorTest, APageThatDoesNotFinishEndsAtTheTimeOutOnce) {
+    support::ManualTime time;
+    extractor.extractText(QStringLiteral("<p>late</p>"));
+    const QPointer<QWebEnginePage> page = extractor.webView();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+
+    // The page gets no chance to finish: only the dispatch clock moves.
+    platform::MainLoop::advance(HTMLExtractor::kTimeoutSeconds - 0.5);
+    EXPECT_EQ(reports.count, 0);
+    platform::MainLoop::advance(0.5);
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_FALSE(reports.success);
+    EXPECT_EQ(reports.text, std::nullopt);
+    EXPECT_EQ(extractor.webView(), nullptr);
+
+    // Once the abandoned page is gone nothing can report again.
+    EXPECT_TRUE(runUntil([&] { return page.isNull(); }));
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(reports.count, 1);
+}
+
+TEST_F(HTMLExtractorTest, AFinishedExtractionLeavesNoTimeOutBehind) {
+    support::ManualTime time;
+    extractor.extractText(QStringLiteral("<p>quick</p>"));
+    ASSERT_TRUE(runUntil([&] { return reports.count > 0; }));
+    platform::MainLoop::advance(HTMLExtractor::kTimeoutSeconds * 2);
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_TRUE(reports.success);
+    EXPECT_EQ(reports.text, QStringLiteral("quick"));
+}
+
+TEST_F(HTMLExtractorTest, ANewExtractionReplacesOneUnderWayWhichNeverReports) {
+    extractor.extractText(QStringLiteral("<p>first</p>"));
+    const QPointer<QWebEnginePage> first = extractor.webView();
+    extractor.extractText(QStringLiteral("<p>second</p>"));
+    ASSERT_TRUE(runUntil([&] { return reports.count > 0 && first.isNull(); }));
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.text, QStringLiteral("second"));
+}
+
+TEST_F(HTMLExtractorTest, PagesLargerThanAnInlineDocumentAreRead) {
+    QString html = QStringLiteral("<body>");
+    const QString paragraph = QStringLiteral("<p>Gr\u00fc\u00dfe aus dem Absatz Nummer %1.</p>\n");
+    int count = 0;
+    while (html.size() < 3 * 1024 * 1024) {
+        html += paragraph.arg(++count);
+    }
+    const auto result = extract(html);
+    ASSERT_TRUE(result.success);
+    ASSERT_TRUE(result.text);
+    EXPECT_TRUE(result.text->startsWith(QStringLiteral("Gr\u00fc\u00dfe aus dem Absatz Nummer 1.\n")));
+    EXPECT_TRUE(result.text->endsWith(QStringLiteral("Nummer %1.").arg(count)));
+    EXPECT_EQ(result.text->count(u'\n'), 2 * (count - 1));
+}
+
+}  // namespace
+}  // namespace scrivloom
