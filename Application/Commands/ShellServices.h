@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace scrivloom {
 
 // A progress indicator that follows the process-wide busy count.
@@ -58,6 +60,8 @@ public:
     virtual void setEditable(bool editable) = 0;
     // False when the editor's view is not in a window (no sheet can be shown).
     virtual bool hasWindow() const = 0;
+    // The window that sheets of the commands' own making go on, or null.
+    virtual QWidget* sheetWindow() const { return nullptr; }
 };
 
 // What commands use of the application shell. The running application installs

@@ -65,6 +65,7 @@ public:
     virtual void transcribeAudio(const QUrl& audioFile) = 0;
 
     bool hasWindow() const override { return window() != nullptr; }
+    QWidget* sheetWindow() const override { return window(); }
 };
 
 // A window whose content is the editor split view. The front-editor lookup

@@ -20,11 +20,15 @@ public:
     // How often setEditable was called, with either value.
     int setEditableCalls() const { return setEditableCalls_; }
     void setHasWindow(bool hasWindow) { hasWindow_ = hasWindow; }
+    // The window that sheets of the commands' own making go on (none until set).
+    QWidget* sheetWindow() const override { return hasWindow_ ? sheetWindow_ : nullptr; }
+    void setSheetWindow(QWidget* window) { sheetWindow_ = window; }
 
 private:
     bool editable_ = true;
     bool hasWindow_ = true;
     int setEditableCalls_ = 0;
+    QWidget* sheetWindow_ = nullptr;
 };
 
 // A stand-in for the application shell. It installs itself as
