@@ -23,6 +23,11 @@
 #include "Application/Commands/TabCommands.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Application/Commands/WrapCommands.h"
+#include "Application/Integrations/BrowserCommands.h"
+#include "Application/Integrations/CleanURLWindowController.h"
+#include "Application/Integrations/HTMLExtractor.h"
+#include "Application/Integrations/LinkCommands.h"
+#include "Application/Integrations/MapsCommands.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PerlScriptCommands.h"
@@ -137,6 +142,8 @@ QString menuGroupTitle(MenuGroup group) {
             return QStringLiteral("Wrap");
         case MenuGroup::Encode:
             return QStringLiteral("Encode");
+        case MenuGroup::Web:
+            return QStringLiteral("Web");
         case MenuGroup::AI:
             return QStringLiteral("AI");
     }
@@ -146,7 +153,7 @@ QString menuGroupTitle(MenuGroup group) {
 const std::vector<MenuGroup>& menuGroups() {
     static const std::vector<MenuGroup> groups = {
         MenuGroup::Lines,   MenuGroup::Case, MenuGroup::Whitespace, MenuGroup::Characters, MenuGroup::Extract,
-        MenuGroup::Numbers, MenuGroup::Wrap, MenuGroup::Encode,     MenuGroup::AI,
+        MenuGroup::Numbers, MenuGroup::Wrap, MenuGroup::Encode,     MenuGroup::Web,        MenuGroup::AI,
     };
     return groups;
 }
@@ -358,6 +365,10 @@ const std::vector<Action>& actionTable() {
                     u"trellis.ocarina", MenuGroup::Encode),
         row<ZBR2NL>("BR2NL:", CompletionKind::SuccessOnly, u"Convert HTML Breaks to Newlines",
                     u"lintel.sparrow", MenuGroup::Encode),
+        row<ZExtractTextFromHTML>("ExtractTextFromHTML:", CompletionKind::SuccessOnly,
+                                  u"Extract Text from HTML", u"tundra.lampshade", MenuGroup::Web),
+        row<ZCleanURL>("CleanURL:", CompletionKind::SuccessOnly, u"Clean URL", u"walnut.semaphore",
+                       MenuGroup::Web),
         row<ZConvertMarkdownToHTML>("ConvertMarkdownToHTML:", CompletionKind::SuccessOnly,
                                     u"Convert Markdown to HTML", u"damson.lectern", MenuGroup::Encode),
         row<ZMarkdownPreview>("MarkdownPreview:", CompletionKind::StatusOnly, u"Markdown Preview",
@@ -386,6 +397,46 @@ const std::vector<Action>& actionTable() {
                          u"muslin.capsule", MenuGroup::Encode),
         row<ZDecryptAES>("DecryptAES:", CompletionKind::SuccessDecides, u"Decrypt with Password...",
                          u"nectar.cabin", MenuGroup::Encode),
+        row<ZOpenAllURLs>("OpenURLs:", CompletionKind::AlwaysQuiet, u"Open All URLs in Browser",
+                          u"velvet.harpoon", MenuGroup::Web),
+        row<ZGetSafariCurrentPageSource>("GetSafariCurrentPageSource:", CompletionKind::AlwaysQuiet,
+                                         u"Get Current Safari Web Page Source", u"sextant.pebble",
+                                         MenuGroup::Web),
+        row<ZGetSafariCurrentURL>("SafariGetCurrentURL:", CompletionKind::AlwaysQuiet,
+                                  u"Get Current Safari URL", u"orchid.tarpaulin", MenuGroup::Web),
+        row<ZGetSafariAllURLs>("SafariGetAllURLs:", CompletionKind::AlwaysQuiet, u"Get All Safari URLs",
+                               u"tamarind.bobsleigh", MenuGroup::Web),
+        row<ZGetSafariCurrentMarkdownURL>("SafariGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
+                                          u"Get Current Safari URL as Markdown", u"kestrel.kazoo",
+                                          MenuGroup::Web),
+        row<ZGetSafariAllMarkdownURLs>("SafariGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
+                                       u"Get All Safari URLS as Markdown", u"mollusc.rampart",
+                                       MenuGroup::Web),
+        row<ZGetChromeCurrentURL>("ChromeGetCurrentURL:", CompletionKind::AlwaysQuiet,
+                                  u"Get Current Google Chrome URL", u"pewter.gazelle", MenuGroup::Web),
+        row<ZGetChromeAllURLs>("ChromeGetAllURLs:", CompletionKind::AlwaysQuiet,
+                               u"Get All Google Chrome URLs", u"lichen.trombone", MenuGroup::Web),
+        row<ZGetChromeCurrentMarkdownURL>("ChromeGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
+                                          u"Get Current Google Chrome URL as Markdown", u"pumice.gargoyle",
+                                          MenuGroup::Web),
+        row<ZGetChromeAllMarkdownURLs>("ChromeGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
+                                       u"Get All Google Chrome URLS as Markdown", u"nutmeg.observatory",
+                                       MenuGroup::Web),
+        row<ZGetBraveCurrentURL>("BraveGetCurrentURL:", CompletionKind::AlwaysQuiet, u"Get Current Brave URL",
+                                 u"sable.weathervane", MenuGroup::Web),
+        row<ZGetBraveAllURLs>("BraveGetAllURLs:", CompletionKind::AlwaysQuiet, u"Get All Brave URLs",
+                              u"umber.carillon", MenuGroup::Web),
+        row<ZGetBraveCurrentMarkdownURL>("BraveGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
+                                         u"Get Current Brave URL as Markdown", u"wicker.albatross",
+                                         MenuGroup::Web),
+        row<ZGetBraveAllMarkdownURLs>("BraveGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
+                                      u"Get All Brave URLS as Markdown", u"yarrow.bellhop", MenuGroup::Web),
+        row<ZOpenAddressesInGoogleMaps>("OpenAddressesInGoogleMaps:", CompletionKind::AlwaysQuiet,
+                                        u"Open Addresses in Google Maps", u"zephyr.cartwheel",
+                                        MenuGroup::Web),
+        row<ZOpenAddressesInAppleMaps>("OpenAddressesInAppleMaps:", CompletionKind::AlwaysQuiet,
+                                       u"Open First Address in Apple Maps", u"ostrich.funicular",
+                                       MenuGroup::Web),
         row<ZAppendLinesWith>("AppendLinesWith:", CompletionKind::SuccessDecides, u"Append Lines With...",
                               u"pine.engine", MenuGroup::Lines),
         row<ZPrependLinesWith>("PrependLinesWith:", CompletionKind::SuccessDecides, u"Prepend Lines With...",

@@ -13,7 +13,7 @@
 namespace scrivloom {
 
 // The main menu's command menus; the table says which one shows an action.
-enum class MenuGroup { Lines, Case, Whitespace, Characters, Extract, Numbers, Wrap, Encode, AI };
+enum class MenuGroup { Lines, Case, Whitespace, Characters, Extract, Numbers, Wrap, Encode, Web, AI };
 
 // The title of a command menu ("Lines").
 QString menuGroupTitle(MenuGroup group);
