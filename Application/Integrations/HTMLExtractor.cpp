@@ -14,9 +14,8 @@ namespace scrivloom {
 
 HTMLExtractor::HTMLExtractor() = default;
 
-HTMLExtractor::~HTMLExtractor() {
-    endPage();
-}
+// The page, a child of the extractor, goes with it.
+HTMLExtractor::~HTMLExtractor() = default;
 
 void HTMLExtractor::extractText(const std::optional<QString>& html) {
     endPage();
@@ -25,7 +24,7 @@ void HTMLExtractor::extractText(const std::optional<QString>& html) {
         return;
     }
     document_ = std::make_unique<platform::InMemoryDocument>(*html);
-    auto* page = new QWebEnginePage(QWebEngineProfile::defaultProfile());
+    auto* page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
     webView_ = page;
     const QUrl documentURL = document_->url();
     platform::restrictToInlineContent(*page, [documentURL](const QUrl& url) { return url == documentURL; });
