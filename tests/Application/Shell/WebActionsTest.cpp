@@ -85,7 +85,8 @@ TEST(WebActions, SitInCatalogueOrder) {
     EXPECT_EQ(indexOf("ExtractTextFromHTML:"), indexOf("BR2NL:") + 1);
     EXPECT_EQ(indexOf("CleanURL:"), indexOf("ExtractTextFromHTML:") + 1);
     EXPECT_LT(indexOf("CleanURL:"), indexOf("ConvertMarkdownToHTML:"));
-    EXPECT_EQ(indexOf("OpenURLs:"), indexOf("DecryptAES:") + 1);
+    // Screen capture, where it is built, sits between these two.
+    EXPECT_LT(indexOf("DecryptAES:"), indexOf("OpenURLs:"));
     const char* const inOrder[] = {"OpenURLs:",
                                    "GetSafariCurrentPageSource:",
                                    "SafariGetCurrentURL:",
