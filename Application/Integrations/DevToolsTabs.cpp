@@ -20,12 +20,12 @@ std::optional<TabList> askForTabs(int port) {
     QByteArray body;
     bool tooLarge = false;
     const platform::Http::Response response =
-        platform::Http::send(request, [&](long, std::span<const std::uint8_t> piece) {
-            if (body.size() + piece.size() > kLargestDevToolsAnswer) {
+        platform::Http::send(request, [&](long, std::span<const std::uint8_t> chunk) {
+            if (body.size() + chunk.size() > kLargestDevToolsAnswer) {
                 tooLarge = true;
                 return false;
             }
-            body.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
+            body.append(reinterpret_cast<const char*>(chunk.data()), static_cast<qsizetype>(chunk.size()));
             return true;
         });
     if (tooLarge || !response.error.empty() || response.status != 200) {
