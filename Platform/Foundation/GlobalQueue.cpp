@@ -6,6 +6,7 @@
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/RunningQueue.h"
 #include "Platform/Foundation/SyncOnQueue.h"
+#include "Platform/Foundation/ThreadStartHook.h"
 #include "Platform/Foundation/TimerScheduler.h"
 
 namespace platform::detail {
@@ -39,6 +40,7 @@ bool GlobalQueue::isCurrent() const {
 
 void GlobalQueue::runWorker() {
     ::pthread_setname_np(::pthread_self(), "dispatch-global");
+    runThreadStartHook();
     const RunningQueue running(this);
     for (;;) {
         Work item;

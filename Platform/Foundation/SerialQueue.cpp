@@ -6,6 +6,7 @@
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/RunningQueue.h"
 #include "Platform/Foundation/SyncOnQueue.h"
+#include "Platform/Foundation/ThreadStartHook.h"
 #include "Platform/Foundation/TimerScheduler.h"
 
 namespace platform::detail {
@@ -50,6 +51,7 @@ bool SerialQueue::isCurrent() const {
 void SerialQueue::runWorker(const std::shared_ptr<State>& state, const std::string& label) {
     // Thread names are limited to 15 bytes; the start of the label is the useful part.
     ::pthread_setname_np(::pthread_self(), label.substr(0, 15).c_str());
+    runThreadStartHook();
     const RunningQueue running(state.get());
     for (;;) {
         Work item;

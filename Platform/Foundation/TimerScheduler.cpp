@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/MainQueue.h"
+#include "Platform/Foundation/ThreadStartHook.h"
 
 namespace platform::detail {
 namespace {
@@ -243,6 +244,7 @@ void TimerScheduler::startThreadLocked() {
 
 void TimerScheduler::runThread() {
     ::pthread_setname_np(::pthread_self(), "dispatch-timers");
+    runThreadStartHook();
     std::unique_lock lock(mutex_);
     for (;;) {
         if (clock_->isManual() || background_.empty()) {
