@@ -38,12 +38,12 @@ function(scrivloom_library name)
   scrivloom_warnings(${name})
 endfunction()
 
-# scrivloom_test(<name> [QT] [RECURSIVE] DEPS <targets...>)
+# scrivloom_test(<name> [QT] [RECURSIVE] [LABELS <labels...>] DEPS <targets...>)
 # One test program from every .cpp in the calling folder (RECURSIVE: and in its
 # subfolders). QT gives it a main that creates a QApplication (run offscreen);
-# otherwise a Qt-free main.
+# otherwise a Qt-free main. LABELS are given to every test of the program.
 function(scrivloom_test name)
-  cmake_parse_arguments(ARG "QT;RECURSIVE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;RECURSIVE" "" "DEPS;LABELS" ${ARGN})
   scrivloom_sources(sources "${ARG_RECURSIVE}")
   if(NOT sources MATCHES "\\.cpp")
     return()
@@ -57,8 +57,12 @@ function(scrivloom_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main_target} scrivloom_test_support
                                         GTest::gmock GTest::gtest)
   scrivloom_warnings(${name})
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${labels})
 endfunction()
 
 # scrivloom_benchmark(<name> SOURCES <files...> DEPS <targets...>)

@@ -16,6 +16,7 @@
 #include "RUDERizorReporter/Source/AsyncTask.h"
 #include "RUDERizorReporter/Source/RUDERizorSignalHandler.h"
 #include "RUDERizorReporter/Source/SignalNames.h"
+#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 
 namespace {
 
@@ -25,36 +26,10 @@ using namespace ruderizor;
 // children write what they saw to stderr with write(2), the one output a
 // signal handler may use, and the parent matches it.
 
-bool underSanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
-// A tracer would see our signals first and change what the child does.
-bool underTracer() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0) {
-            return std::stoi(line.substr(10)) != 0;
-        }
-    }
-    return false;
-}
-
 class SignalHandlerCrash : public testing::Test {
 protected:
     void SetUp() override {
-        if (underSanitizer() || underTracer()) {
+        if (testing_support::underSanitizer() || testing_support::underTracer()) {
             GTEST_SKIP() << "crash children need the real signals, without a sanitizer or tracer";
         }
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -64,11 +39,6 @@ protected:
 void say(const char* text) {
     ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
     (void)ignored;
-}
-
-void noCoreFiles() {
-    rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
 }
 
 void registerOrDie(int signal, RUDERizorSignalHandlerCallbackFunc callback, const char* tag) {
@@ -177,7 +147,7 @@ TEST_F(SignalHandlerCrash, RealFaultsReachTheCallbackWithTheirCodesAndDieByTheir
         // The callback first in the list does not forward, so the saved
         // previous action never runs.
         auto child = [&] {
-            noCoreFiles();
+            testing_support::disableCoreFiles();
             installPrevious(row.signal, previousPlain, nullptr);
             registerOrDie(row.signal, namingCallback, "reporter");
             row.crash();
@@ -209,7 +179,7 @@ TEST_F(SignalHandlerCrash, CallbacksRunNewestFirstAndTheChainEndsInThePreviousAc
     };
     for (const Row& row : rows) {
         auto child = [&] {
-            noCoreFiles();
+            testing_support::disableCoreFiles();
             switch (row.previous) {
                 case Previous::WithInfo:
                     installPrevious(SIGSEGV, nullptr, previousWithInfo);
@@ -244,7 +214,7 @@ TEST_F(SignalHandlerCrash, CallbacksRunNewestFirstAndTheChainEndsInThePreviousAc
 
 TEST_F(SignalHandlerCrash, RegisteringTwiceInstallsOnceAndKeepsTheFirstPreviousAction) {
     auto child = [] {
-        noCoreFiles();
+        testing_support::disableCoreFiles();
         installPrevious(SIGABRT, previousPlain, nullptr);
         registerOrDie(SIGABRT, nullptr, nullptr);
         struct sigaction ours {};
@@ -266,7 +236,7 @@ TEST_F(SignalHandlerCrash, RegisteringTwiceInstallsOnceAndKeepsTheFirstPreviousA
 
 TEST_F(SignalHandlerCrash, ResetDropsCallbacksAndReRegisteringDoesNotLoop) {
     auto child = [] {
-        noCoreFiles();
+        testing_support::disableCoreFiles();
         registerOrDie(SIGSEGV, forwardingCallback, "before");
         RUDERizorSignalHandler::resetHandlers();
         // Our action is still installed; it must not become its own previous one.
@@ -278,7 +248,7 @@ TEST_F(SignalHandlerCrash, ResetDropsCallbacksAndReRegisteringDoesNotLoop) {
     EXPECT_EXIT(child(), testing::KilledBySignal(SIGSEGV), "^after;$");
 
     auto emptied = [] {
-        noCoreFiles();
+        testing_support::disableCoreFiles();
         registerOrDie(SIGSEGV, forwardingCallback, "before");
         RUDERizorSignalHandler::resetHandlers();
         raise(SIGSEGV);
@@ -303,7 +273,7 @@ int recurse(int depth) {
 
 TEST_F(SignalHandlerCrash, StackOverflowStillRunsTheCallbackOnMainAndOtherThreads) {
     auto onMain = [] {
-        noCoreFiles();
+        testing_support::disableCoreFiles();
         registerOrDie(SIGSEGV, namingCallback, "overflow");
         recurse(0);
         _exit(0);
@@ -312,7 +282,7 @@ TEST_F(SignalHandlerCrash, StackOverflowStillRunsTheCallbackOnMainAndOtherThread
 
     // A thread that did not register gets its stack from the helper.
     auto onThread = [] {
-        noCoreFiles();
+        testing_support::disableCoreFiles();
         registerOrDie(SIGSEGV, namingCallback, "thread overflow");
         std::thread worker([] {
             if (!ruderizor_install_thread_signal_stack()) {
