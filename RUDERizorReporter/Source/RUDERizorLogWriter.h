@@ -87,6 +87,17 @@ ruderizor_error_t ruderizor_log_writer_write(ruderizor_log_writer* writer, pid_t
                                              const ruderizor_async_thread_state* current_state,
                                              bool keep_stopped);
 
+// Where the last report write spent its time, in CLOCK_MONOTONIC
+// nanoseconds: its start, the end of stopping the threads, the time spent
+// walking stacks, and its end. Read by measurements in the crash callback.
+struct ruderizor_write_timings {
+    uint64_t started;
+    uint64_t stopped;
+    uint64_t unwinding;
+    uint64_t finished;
+};
+const ruderizor_write_timings* ruderizor_log_writer_last_timings();
+
 bool ruderizor_log_writer_close(ruderizor_log_writer* writer);
 void ruderizor_log_writer_free(ruderizor_log_writer* writer);
 

@@ -27,6 +27,14 @@ constexpr int32_t kOperatingSystemLinux = 5;
 constexpr int32_t kArchitectureX86_64 = 1;
 constexpr int32_t kTypeEncodingMach = 1;
 
+ruderizor_write_timings lastTimings;
+
+uint64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
 size_t pack(ruderizor_async_file* file, uint32_t field, ProtobufCType type, const void* value) {
     return ruderizor_writer_pack(file, field, type, value);
 }
@@ -144,30 +152,53 @@ struct ThreadJob {
     ruderizor_async_thread_state state;
 };
 
-// The thread's content. With a null file and a budget it counts how many
-// frames fit (`frames` out); with a file it writes exactly `frame_limit`.
-size_t packThreadBody(ruderizor_async_file* file, const Walk& walk, const ThreadJob& job,
-                      uint32_t frame_limit, uint64_t budget, uint32_t* frames) {
-    size_t size = packUInt32(file, 1, job.number) + packBool(file, 3, job.crashed);
-    uint32_t written = 0;
+// One walk of a thread's frames, kept so that sizing the thread and writing
+// it read the same frames without walking the stack twice.
+struct WalkedThread {
+    uint32_t count;
+    uint64_t pcs[kMaxFrames];
+    // The first frame's registers, for the crashed thread.
+    ruderizor_async_thread_state first;
+};
+
+void walkThread(const Walk& walk, const ThreadJob& job, WalkedThread* walked) {
+    uint64_t start = monotonicNow();
+    walked->count = 0;
     if (job.has_state) {
         ruderizor_async_frame_cursor cursor;
         ruderizor_async_frame_cursor_init(&cursor, walk.images->task, &job.state, walk.images);
-        while (written < frame_limit && ruderizor_async_frame_cursor_next(&cursor) == RUDERIZOR_FRAME_OK) {
-            if (written == 0 && job.crashed) {
-                size += packRegisters(file, &cursor.current_frame);
-            }
+        while (walked->count < kMaxFrames &&
+               ruderizor_async_frame_cursor_next(&cursor) == RUDERIZOR_FRAME_OK) {
             uint64_t pc = 0;
             if (ruderizor_async_frame_cursor_get_reg(&cursor, 0, &pc) != RUDERIZOR_FRAME_OK) {
                 break;
             }
-            size_t frameSize = packFrame(nullptr, walk, 2, pc);
-            if (file == nullptr && budget != 0 && size + frameSize > budget) {
-                break;
+            if (walked->count == 0) {
+                ruderizor_async_thread_state_copy(&walked->first, &cursor.current_frame);
             }
-            size += file != nullptr ? packFrame(file, walk, 2, pc) : frameSize;
-            ++written;
+            walked->pcs[walked->count++] = pc;
         }
+    }
+    lastTimings.unwinding += monotonicNow() - start;
+}
+
+// The thread's content. With a null file and a budget it counts how many
+// frames fit (`frames` out); with a file it writes exactly `frame_limit`.
+size_t packThreadBody(ruderizor_async_file* file, const Walk& walk, const ThreadJob& job,
+                      const WalkedThread& walked, uint32_t frame_limit, uint64_t budget, uint32_t* frames) {
+    size_t size = packUInt32(file, 1, job.number) + packBool(file, 3, job.crashed);
+    uint32_t written = 0;
+    while (written < walked.count && written < frame_limit) {
+        if (written == 0 && job.crashed) {
+            size += packRegisters(file, &walked.first);
+        }
+        uint64_t pc = walked.pcs[written];
+        size_t frameSize = packFrame(nullptr, walk, 2, pc);
+        if (file == nullptr && budget != 0 && size + frameSize > budget) {
+            break;
+        }
+        size += file != nullptr ? packFrame(file, walk, 2, pc) : frameSize;
+        ++written;
     }
     if (frames != nullptr) {
         *frames = written;
@@ -300,14 +331,21 @@ void forEachThread(uint32_t listed, pid_t self, pid_t crashed,
 
 }  // namespace
 
+const ruderizor_write_timings* ruderizor_log_writer_last_timings() {
+    return &lastTimings;
+}
+
 ruderizor_error_t ruderizor_log_writer_write(ruderizor_log_writer* writer, pid_t crashed_thread,
                                              ruderizor_async_image_list* image_list,
                                              ruderizor_async_file* file,
                                              const ruderizor_signal_info* signal_info,
                                              const ruderizor_async_thread_state* current_state,
                                              bool keep_stopped) {
+    lastTimings = {};
+    lastTimings.started = monotonicNow();
     pid_t self = ruderizor_async_thread_self();
     uint32_t listed = ruderizor_thread_stopper_stop_all();
+    lastTimings.stopped = monotonicNow();
     ruderizor_async_image_list_set_reading(image_list, true);
     ruderizor_async_image_list_add_loader_images(image_list);
     Walk walk{writer, image_list};
@@ -333,12 +371,17 @@ ruderizor_error_t ruderizor_log_writer_write(ruderizor_log_writer* writer, pid_t
     uint64_t available = file->total + tail < limit ? limit - file->total - tail : 0;
 
     // The crashed thread may use half of the room; the others share the rest.
+    WalkedThread crashedWalk;
+    WalkedThread otherWalk;
+    crashedWalk.count = 0;
     uint64_t crashedSize = 0;
     uint32_t others = 0;
     forEachThread(listed, self, crashed_thread, current_state, [&](const ThreadJob& job) {
         if (job.crashed) {
+            walkThread(walk, job, &crashedWalk);
             uint32_t frames = 0;
-            crashedSize = packThreadBody(nullptr, walk, job, kMaxFrames, available / 2, &frames) + kSlack;
+            crashedSize =
+                packThreadBody(nullptr, walk, job, crashedWalk, kMaxFrames, available / 2, &frames) + kSlack;
         } else {
             ++others;
         }
@@ -346,17 +389,20 @@ ruderizor_error_t ruderizor_log_writer_write(ruderizor_log_writer* writer, pid_t
     uint64_t shared = available > crashedSize ? available - crashedSize : 0;
     forEachThread(listed, self, crashed_thread, current_state, [&](const ThreadJob& job) {
         uint64_t budget = job.crashed ? available / 2 : (others > 0 ? shared / others : 0);
-        if (!job.crashed && others > 0) {
-            --others;
+        const WalkedThread* walked = &crashedWalk;
+        if (!job.crashed) {
+            walkThread(walk, job, &otherWalk);
+            walked = &otherWalk;
+            others = others > 0 ? others - 1 : 0;
         }
         uint32_t frames = 0;
-        uint64_t size =
-            packThreadBody(nullptr, walk, job, kMaxFrames, budget > kSlack ? budget - kSlack : 1, &frames);
+        uint64_t size = packThreadBody(nullptr, walk, job, *walked, kMaxFrames,
+                                       budget > kSlack ? budget - kSlack : 1, &frames);
         if (!job.crashed) {
             shared = shared > size + kSlack ? shared - size - kSlack : 0;
         }
         packMessage(file, 3, [&](ruderizor_async_file* out) {
-            return packThreadBody(out, walk, job, frames, 0, nullptr);
+            return packThreadBody(out, walk, job, *walked, frames, 0, nullptr);
         });
     });
 
@@ -365,6 +411,7 @@ ruderizor_error_t ruderizor_log_writer_write(ruderizor_log_writer* writer, pid_t
         pack(file, 10, PROTOBUF_C_TYPE_BYTES, &custom);
     }
     ruderizor_async_image_list_set_reading(image_list, false);
+    lastTimings.finished = monotonicNow();
     if (!keep_stopped && listed > 0) {
         ruderizor_thread_stopper_resume_all();
     }
