@@ -2,12 +2,48 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace ruderizor {
 namespace {
 
 constexpr uint64_t kPageSize = 4096;
+
+// Crash-time readers copy many small ranges (one call-frame entry each);
+// mappings of up to two pages are kept for reuse instead of being unmapped,
+// which saves two system calls per copy. Taking and returning one is a
+// single atomic exchange, safe inside a signal handler.
+constexpr uint64_t kReusedSpan = 2 * kPageSize;
+constexpr int kReusedMappings = 8;
+std::atomic<void*> reusedMappings[kReusedMappings];
+
+void* takeMapping(uint64_t span, uint64_t* length) {
+    if (span <= kReusedSpan) {
+        *length = kReusedSpan;
+        for (auto& slot : reusedMappings) {
+            if (void* mapping = slot.exchange(nullptr)) {
+                return mapping;
+            }
+        }
+    } else {
+        *length = span;
+    }
+    void* mapping = mmap(nullptr, *length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapping == MAP_FAILED ? nullptr : mapping;
+}
+
+void releaseMapping(void* mapping, uint64_t length) {
+    if (length == kReusedSpan) {
+        for (auto& slot : reusedMappings) {
+            void* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, mapping)) {
+                return;
+            }
+        }
+    }
+    munmap(mapping, length);
+}
 
 template <typename T>
 ruderizor_error_t readValue(const ruderizor_async_mobject* mobj, uint64_t address, int64_t offset,
@@ -34,8 +70,9 @@ ruderizor_error_t ruderizor_async_mobject_init(ruderizor_async_mobject* mobj, ru
     if (length == 0 || span == 0) {
         return RUDERIZOR_ENOMEM;
     }
-    void* mapping = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
+    uint64_t mappingLength = 0;
+    void* mapping = takeMapping(span, &mappingLength);
+    if (mapping == nullptr) {
         return RUDERIZOR_ENOMEM;
     }
     auto* local = static_cast<uint8_t*>(mapping);
@@ -51,23 +88,22 @@ ruderizor_error_t ruderizor_async_mobject_init(ruderizor_async_mobject* mobj, ru
     }
     uint64_t lead = task_address - pageStart;
     if (copied <= lead || (require_full && copied < lead + length)) {
-        munmap(mapping, span);
+        releaseMapping(mapping, mappingLength);
         return RUDERIZOR_ENOMEM;
     }
-    mprotect(mapping, span, PROT_READ);
     mobj->task = task;
     mobj->address = local + lead;
     mobj->task_address = task_address;
     mobj->length = copied - lead < length ? copied - lead : length;
     mobj->slide = static_cast<int64_t>(task_address - reinterpret_cast<uint64_t>(mobj->address));
     mobj->mapping = mapping;
-    mobj->mapping_length = span;
+    mobj->mapping_length = mappingLength;
     return RUDERIZOR_ESUCCESS;
 }
 
 void ruderizor_async_mobject_free(ruderizor_async_mobject* mobj) {
     if (mobj->mapping != nullptr) {
-        munmap(mobj->mapping, mobj->mapping_length);
+        releaseMapping(mobj->mapping, mobj->mapping_length);
     }
     memset(mobj, 0, sizeof(*mobj));
 }

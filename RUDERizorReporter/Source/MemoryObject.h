@@ -8,7 +8,7 @@
 
 namespace ruderizor {
 
-// A checked copy of a range of the task's memory in fresh pages of our own.
+// A checked copy of a range of the task's memory in pages of our own.
 // Crash-time readers parse image data only through one of these: the bytes
 // are copied with checked reads, so a range that is unmapped or changes under
 // us can never fault the reader, and every access is range-checked.
