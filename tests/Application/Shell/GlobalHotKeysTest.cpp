@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <map>
 
+#include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/Bundle.h"
@@ -164,6 +165,23 @@ TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnothe
     EXPECT_TRUE(prefs.hotKeyProblem->isHidden());
     EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Bound);
     platform::Bundle::setResourceDirectory(QString());
+}
+
+TEST_F(GlobalHotKeysTest, TheClipboardKeyOpensThePaletteOnTheClipboardButNotWhileARunIsUnderWay) {
+    delegate->bindShortcuts();
+    platform.pasteboard->setString(QStringLiteral("hello"));
+    auto pending = std::make_shared<ScriptedCommand>();
+    pending->completesAtOnce = false;
+    delegate->runCommand(pending, scrivloom::CompletionKind::AlwaysQuiet);
+
+    ASSERT_TRUE(binder->press(kClipboard));
+    EXPECT_FALSE(delegate->isProccessingClipboard) << "a second run would work on the same clipboard again";
+    EXPECT_FALSE(delegate->commandPickerWindowController().isVisible());
+
+    pending->finish(std::nullopt, true);
+    ASSERT_TRUE(binder->press(kClipboard));
+    EXPECT_TRUE(delegate->isProccessingClipboard);
+    EXPECT_TRUE(delegate->commandPickerWindowController().isVisible());
 }
 
 }  // namespace

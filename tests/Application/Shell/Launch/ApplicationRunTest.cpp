@@ -23,6 +23,7 @@
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
+#include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
 #include "Platform/AppKit/Bundle.h"
@@ -306,6 +307,8 @@ TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindow
     setenv("DISPLAY", server.display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("XDG_SESSION_TYPE");
+    // The binder is made on first use for the display of that moment.
+    platform::HotKeyBinder::setShared(nullptr);
     platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+J", "kShowShortcut");
     bool hiddenBeforeThePress = false;
     bool shownByThePress = false;
@@ -325,8 +328,49 @@ TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindow
     });
 
     platform::UserDefaults::standard().removeObject("kShowShortcut");
+    platform::HotKeyBinder::setShared(nullptr);
     EXPECT_TRUE(hiddenBeforeThePress);
     EXPECT_TRUE(shownByThePress);
+}
+
+// The clipboard hot key pressed in another program opens the palette on the
+// clipboard's text.
+TEST_F(ApplicationRun, TheClipboardHotKeyPressedInAnotherProgramOpensThePalette) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
+    // The binder is made on first use for the display of that moment.
+    platform::HotKeyBinder::setShared(nullptr);
+    platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+V", "kTransformClipboard");
+    bool opened = false;
+    bool fromTheClipboard = false;
+
+    runApplication([&](AppDelegate& delegate, MainWindow&) {
+        ASSERT_EQ(delegate.hotKeyBindings.at("kTransformClipboard"),
+                  platform::HotKeyBinder::BindResult::Bound);
+        platform::Pasteboard::general().setString(QStringLiteral("from another program"));
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")});
+        ASSERT_TRUE(xdotool.waitForFinished(30000));
+        const QDeadlineTimer deadline(30000);
+        while (!delegate.commandPickerWindowController().isVisible() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        opened = delegate.commandPickerWindowController().isVisible();
+        fromTheClipboard = delegate.isProccessingClipboard;
+    });
+
+    platform::UserDefaults::standard().removeObject("kTransformClipboard");
+    platform::HotKeyBinder::setShared(nullptr);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(fromTheClipboard);
 }
 
 }  // namespace
