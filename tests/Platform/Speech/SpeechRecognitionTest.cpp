@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "Platform/Speech/AudioDecoding.h"
+#include "Platform/Speech/SpeechRecognition.h"
+#include "tests/support/SpokenAudio.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::SpokenWord;
+
+std::vector<std::int16_t> decoded(const std::filesystem::path& path) {
+    const std::atomic<bool> running{false};
+    const platform::DecodedAudio audio = platform::decodeSpeechAudio(path.string(), running);
+    EXPECT_TRUE(audio.succeeded) << audio.error;
+    return audio.samples;
+}
+
+std::vector<std::string> texts(const std::vector<SpokenWord>& words) {
+    std::vector<std::string> result;
+    for (const SpokenWord& word : words) {
+        result.push_back(word.text);
+    }
+    return result;
+}
+
+struct Heard {
+    platform::SpeechRecognitionResult result;
+    int detections = 0;
+    std::vector<std::string> hypotheses;
+    std::vector<std::vector<SpokenWord>> utterances;
+};
+
+Heard recognize(const std::vector<std::int16_t>& samples, const platform::SpeechRecognitionOptions& options,
+                bool cancelAtOnce = false) {
+    Heard heard;
+    const std::atomic<bool> cancelled{cancelAtOnce};
+    const platform::SpeechRecognitionEvents events{
+        [&] { ++heard.detections; }, [&](const std::string& text) { heard.hypotheses.push_back(text); },
+        [&](const std::vector<SpokenWord>& words) { heard.utterances.push_back(words); }};
+    heard.result = platform::recognizeSpeech(samples, options, events, cancelled);
+    return heard;
+}
+
+class SpeechTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::isSpeechLanguageInstalled("en-US")) << "pocketsphinx-en-us is needed";
+        const std::string grammar =
+            "#JSGF V1.0;\ngrammar commands;\n"
+            "public <command> = (open | close) the (door | window | box);\n";
+        std::ofstream(folder / "commands.gram") << grammar;
+    }
+
+    support::TempDir folder;
+};
+
+TEST_F(SpeechTest, DecodingMixesAndResamplesToOneChannelAtSixteenKilohertz) {
+    // One second of a stereo 44.1 kHz tone, left and right in opposite phase
+    // except for a constant offset, so the mix is that offset.
+    std::vector<std::int16_t> stereo;
+    for (int i = 0; i < 44100; ++i) {
+        const auto wave = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 44100));
+        stereo.push_back(static_cast<std::int16_t>(1000 + wave));
+        stereo.push_back(static_cast<std::int16_t>(1000 - wave));
+    }
+    support::writeWav(folder / "tone.wav", stereo, 44100, 2);
+    const std::vector<std::int16_t> mono = decoded(folder / "tone.wav");
+    EXPECT_NEAR(double(mono.size()), 16000.0, 16.0);
+    ASSERT_GT(mono.size(), 1000u);
+    for (std::size_t i = 500; i < mono.size() - 500; i += 97) {
+        EXPECT_NEAR(mono[i], 1000, 40) << i;
+    }
+}
+
+TEST_F(SpeechTest, FilesThatHoldNoReadableAudioFailWithAReason) {
+    support::writeFile(folder / "empty.wav", "");
+    support::writeFile(folder / "text.mp3", "this is not audio at all, only words in a file\n");
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    }
+    support::writeFile(folder / "noise.ogg", noise);
+    support::writeFile(folder / "cut.wav", "RIFF\x24\x00\x00\x00WAVEfmt ");
+    support::writeWav(folder / "silent.wav", {}, 16000, 1);
+    for (const char* name : {"empty.wav", "text.mp3", "noise.ogg", "cut.wav", "silent.wav", "missing.wav"}) {
+        const std::atomic<bool> running{false};
+        const platform::DecodedAudio audio = platform::decodeSpeechAudio((folder / name).string(), running);
+        EXPECT_FALSE(audio.succeeded) << name;
+        EXPECT_FALSE(audio.error.empty()) << name;
+        EXPECT_TRUE(audio.samples.empty()) << name;
+    }
+}
+
+TEST_F(SpeechTest, AGrammarHearsTheSpokenWordsExactlyInOrderWithTheirTimes) {
+    ASSERT_TRUE(support::speak(QStringLiteral("open the window"), folder / "spoken.wav"));
+    const std::vector<std::int16_t> samples = decoded(folder / "spoken.wav");
+    const double seconds = double(samples.size()) / platform::kSpeechSampleRate;
+
+    const Heard heard = recognize(samples, {"en-US", folder / "commands.gram"});
+    ASSERT_TRUE(heard.result.succeeded) << heard.result.error;
+    EXPECT_EQ(heard.detections, 1);
+    ASSERT_EQ(heard.utterances.size(), 1u);
+    const std::vector<SpokenWord>& words = heard.utterances[0];
+    EXPECT_EQ(texts(words), (std::vector<std::string>{"open", "the", "window"}));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_GT(words[i].duration, 0) << i;
+        EXPECT_LE(words[i].timestamp + words[i].duration, seconds + 0.01) << i;
+        if (i > 0) {
+            EXPECT_GE(words[i].timestamp, words[i - 1].timestamp + words[i - 1].duration - 0.011) << i;
+        }
+    }
+}
+
+TEST_F(SpeechTest, APauseSplitsTheSpeechIntoUtterancesTimedFromTheStart) {
+    ASSERT_TRUE(support::speak(QStringLiteral("close the door"), folder / "first.wav"));
+    ASSERT_TRUE(support::speak(QStringLiteral("open the box"), folder / "second.wav"));
+    std::vector<std::int16_t> samples = decoded(folder / "first.wav");
+    const double secondStarts = double(samples.size()) / platform::kSpeechSampleRate + 2.0;
+    samples.resize(samples.size() + 2 * platform::kSpeechSampleRate, 0);
+    const std::vector<std::int16_t> second = decoded(folder / "second.wav");
+    samples.insert(samples.end(), second.begin(), second.end());
+
+    const Heard heard = recognize(samples, {"en-US", folder / "commands.gram"});
+    ASSERT_TRUE(heard.result.succeeded) << heard.result.error;
+    ASSERT_EQ(heard.utterances.size(), 2u);
+    EXPECT_EQ(texts(heard.utterances[0]), (std::vector<std::string>{"close", "the", "door"}));
+    EXPECT_EQ(texts(heard.utterances[1]), (std::vector<std::string>{"open", "the", "box"}));
+    EXPECT_GE(heard.utterances[1].front().timestamp, secondStarts - 0.3);
+    EXPECT_LT(heard.utterances[0].back().timestamp, secondStarts - 2.0);
+}
+
+TEST_F(SpeechTest, TheGeneralModelTranscribesFreeSpeechWithGrowingHypotheses) {
+    ASSERT_TRUE(
+        support::speak(QStringLiteral("The weather today is sunny and warm. We will walk to the park."),
+                       folder / "free.wav"));
+    const Heard heard = recognize(decoded(folder / "free.wav"), {"en-US", std::nullopt});
+    ASSERT_TRUE(heard.result.succeeded) << heard.result.error;
+    ASSERT_FALSE(heard.utterances.empty());
+    EXPECT_FALSE(heard.hypotheses.empty());
+    double previous = -1;
+    std::size_t words = 0;
+    for (const auto& utterance : heard.utterances) {
+        for (const SpokenWord& word : utterance) {
+            EXPECT_FALSE(word.text.empty());
+            EXPECT_EQ(word.text.find_first_of("<[("), std::string::npos) << word.text;
+            EXPECT_GT(word.timestamp, previous);
+            previous = word.timestamp;
+            ++words;
+        }
+    }
+    EXPECT_GE(words, 6u) << "most of the thirteen words are heard";
+}
+
+TEST_F(SpeechTest, AMissingLanguageABadGrammarAndAStopEndWithoutResults) {
+    const std::vector<std::int16_t> silence(platform::kSpeechSampleRate, 0);
+    const Heard missing = recognize(silence, {"xx-NOPE", std::nullopt});
+    EXPECT_FALSE(missing.result.succeeded);
+    EXPECT_EQ(missing.result.error, "Speech recognition for \"xx-NOPE\" is not installed.");
+    EXPECT_FALSE(platform::isSpeechLanguageInstalled("../en-us"));
+
+    support::writeFile(folder / "broken.gram", "public <x> = (;");
+    const Heard broken = recognize(silence, {"en-US", folder / "broken.gram"});
+    EXPECT_FALSE(broken.result.succeeded);
+    EXPECT_FALSE(broken.result.error.empty());
+
+    const Heard stopped = recognize(silence, {"en-US", folder / "commands.gram"}, true);
+    EXPECT_FALSE(stopped.result.succeeded);
+    EXPECT_TRUE(stopped.result.cancelled);
+    EXPECT_TRUE(stopped.utterances.empty());
+
+    const Heard quiet = recognize(silence, {"en-US", folder / "commands.gram"});
+    EXPECT_TRUE(quiet.result.succeeded);
+    EXPECT_EQ(quiet.detections, 0);
+    EXPECT_TRUE(quiet.utterances.empty());
+}
+
+}  // namespace
