@@ -17,7 +17,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"

@@ -9,10 +9,9 @@ namespace {
 
 class UnavailableTextRecognizer final : public TextRecognizer {
 public:
-    void recognizeText(const QString&,
-                       std::function<void(std::optional<QString>, QString)> completion) override {
+    void recognizeText(const QString&, Completion completion) override {
         platform::Dispatch::main().async([completion = std::move(completion)] {
-            completion(std::nullopt,
+            completion(std::nullopt, std::nullopt,
                        QCoreApplication::translate("Recognition", "Text recognition is not available."));
         });
     }
@@ -25,13 +24,15 @@ public:
         platform::Dispatch::main().async([weak = weak_from_this()] {
             auto self = weak.lock();
             if (self && !self->cancelled_ && self->didFinish) {
-                self->didFinish(std::nullopt, QCoreApplication::translate(
-                                                  "Recognition", "Speech recognition is not available."));
+                self->didFinish(
+                    std::nullopt, {},
+                    QCoreApplication::translate("Recognition", "Speech recognition is not available."));
             }
         });
     }
     void cancel() override { cancelled_ = true; }
     QString transcription() const override { return {}; }
+    std::vector<Words> transcriptionWords() const override { return {}; }
 
 private:
     bool cancelled_ = false;

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
 #include "Application/Editor/LineNumbersRulerView.h"
@@ -279,8 +279,9 @@ void TextEditorViewController::recognizeText(const QUrl& imageFile) {
         return;
     }
     engines_.textRecognizer->recognizeText(
-        path, [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet)](std::optional<QString> text,
-                                                                             const QString& error) {
+        path, [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet)](
+                  std::optional<QString> text, std::optional<TextRecognizer::Observations> observations,
+                  const QString& error) {
             const auto shown = weakSheet.lock();
             if (!shown) {
                 return;
@@ -293,6 +294,7 @@ void TextEditorViewController::recognizeText(const QUrl& imageFile) {
                 return;
             }
             shown->text = std::move(text);
+            shown->observations = std::move(observations);
             shown->showResult();
         });
 }
@@ -313,16 +315,20 @@ void TextEditorViewController::transcribeAudio(const QUrl& audioFile) {
             transcriber->cancel();
         }
         shown->text = transcriber ? transcriber->transcription() : QString();
+        shown->timestamps =
+            transcriber ? transcriber->transcriptionWords() : std::vector<Transcriber::Words>();
         shown->showResult();
     };
     transcriber_ = engines_.makeTranscriber(audioFile.toLocalFile());
-    transcriber_->didFinish = [weakSheet](std::optional<QString> text, const QString& error) {
+    transcriber_->didFinish = [weakSheet](std::optional<QString> text, std::vector<Transcriber::Words> words,
+                                          const QString& error) {
         const auto shown = weakSheet.lock();
         if (!shown) {
             return;
         }
         if (text) {
             shown->text = std::move(text);
+            shown->timestamps = std::move(words);
             shown->showResult();
         } else {
             shown->errorMessage = kAudioErrorMessage + QStringLiteral("\n\n") + error;
@@ -331,7 +337,7 @@ void TextEditorViewController::transcribeAudio(const QUrl& audioFile) {
     };
     transcriber_->didProgress = [weakSheet](const QString& partial) {
         if (const auto shown = weakSheet.lock()) {
-            shown->text = partial;
+            shown->showProgress(partial);
         }
     };
     transcriber_->start();

@@ -7,31 +7,28 @@
 
 namespace scrivloom {
 
-void ImageTextRecognizer::recognizeText(const QString& path,
-                                        std::function<void(std::optional<QString>, QString)> completion) {
-    auto finish = [completion = std::move(completion)](std::optional<QString> text) {
+void ImageTextRecognizer::recognizeText(const QString& path, Completion completion) {
+    auto finish = [completion = std::move(completion)](std::optional<QString> text,
+                                                       std::optional<Observations> observations) {
         platform::Dispatch::main().async(
-            [completion, text = std::move(text)] { completion(text, QString()); });
+            [completion, text = std::move(text), observations = std::move(observations)] {
+                completion(text, observations, QString());
+            });
     };
     platform::Dispatch::global().async([path, finish = std::move(finish)] {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         QImage image = reader.read();
         if (image.isNull()) {
-            finish(std::nullopt);
+            finish(std::nullopt, std::nullopt);
             return;
         }
         OCRCapture::recognizeText(
-            std::move(image), [finish](std::optional<QString> text, std::optional<OCRCapture::Observations>) {
-                finish(std::move(text));
+            std::move(image),
+            [finish](std::optional<QString> text, std::optional<OCRCapture::Observations> observations) {
+                finish(std::move(text), std::move(observations));
             });
     });
-}
-
-RecognitionEngines installedRecognitionEngines() {
-    RecognitionEngines engines = unavailableRecognitionEngines();
-    engines.textRecognizer = std::make_shared<ImageTextRecognizer>();
-    return engines;
 }
 
 }  // namespace scrivloom

@@ -4,7 +4,8 @@
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/NoteInfoViewController.h"
-#include "Application/Integrations/ImageTextRecognizer.h"
+#include "Application/Integrations/InstalledEngines.h"
+#include "Application/Integrations/ReviewSheet.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/WindowViews.h"
@@ -47,14 +48,20 @@ void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet)
     delegate_.finishCommand(output, quiet);
 }
 
-// The review sheet has no window yet: without one the editor leaves dropped
-// images and audio unrecognised instead of showing nowhere what it found.
 std::shared_ptr<ConfirmOCRWindowController> MainWindow::makeReviewSheet() {
-    return nullptr;
+    return std::make_shared<ReviewSheet>();
 }
 
-void MainWindow::beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>&) {}
+void MainWindow::beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) {
+    if (auto* reviewSheet = dynamic_cast<ReviewSheet*>(sheet.get())) {
+        reviewSheet->beginSheet(window_.get());
+    }
+}
 
-void MainWindow::endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>&) {}
+void MainWindow::endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) {
+    if (auto* reviewSheet = dynamic_cast<ReviewSheet*>(sheet.get())) {
+        reviewSheet->endSheet();
+    }
+}
 
 }  // namespace scrivloom

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Editor/EditorHost.h"
 #include "Application/Editor/NoteInfoViewController.h"
@@ -39,7 +39,9 @@ public:
     void beginWaiting() override { state = State::Waiting; }
     void showResult() override { state = State::Result; }
     void showError() override { state = State::Error; }
+    void showProgress(const QString& partial) override { progress.push_back(partial); }
     State state = State::Idle;
+    std::vector<QString> progress;
 };
 
 // The application around the editor.

@@ -2,7 +2,7 @@
 
 #include <QImageWriter>
 
-#include "Application/Integrations/ImageTextRecognizer.h"
+#include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/OCRCapture.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -82,6 +82,8 @@ TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQue
     const QString picture = QString::fromStdString((folder / "words.png").string());
     ASSERT_TRUE(QImageWriter(picture).write(support::drawText(QStringLiteral("HELLO WORLD 2026")).image));
     support::writeFile(folder / "broken.png", "not an image");
+    support::writeFile(folder / "empty.png", "");
+    support::writeFile(folder / "huge.png", support::pngClaimingSize(200000, 200000));
     const struct {
         QString path;
         std::optional<QString> expected;
@@ -89,22 +91,31 @@ TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQue
         {picture, QStringLiteral("HELLO WORLD 2026 ")},
         {QString::fromStdString((folder / "broken.png").string()), std::nullopt},
         {QString::fromStdString((folder / "missing.png").string()), std::nullopt},
+        {QString::fromStdString((folder / "empty.png").string()), std::nullopt},
+        // Decoding would need 160 GB: refused before any memory is taken.
+        {QString::fromStdString((folder / "huge.png").string()), std::nullopt},
     };
     const auto engines = scrivloom::installedRecognitionEngines();
     for (const auto& c : cases) {
         int calls = 0;
         bool onMainThread = false;
         std::optional<QString> text;
-        engines.textRecognizer->recognizeText(c.path, [&](std::optional<QString> recognised, const QString&) {
-            onMainThread = platform::Dispatch::main().isCurrent();
-            text = std::move(recognised);
-            ++calls;
-        });
+        std::optional<OCRCapture::Observations> words;
+        engines.textRecognizer->recognizeText(
+            c.path, [&](std::optional<QString> recognised,
+                        std::optional<OCRCapture::Observations> observations, const QString&) {
+                onMainThread = platform::Dispatch::main().isCurrent();
+                text = std::move(recognised);
+                words = std::move(observations);
+                ++calls;
+            });
         EXPECT_TRUE(platform::MainLoop::runUntil([&] { return calls > 0; }, 60));
         platform::MainLoop::runUntil([] { return false; }, 0);
         EXPECT_EQ(calls, 1) << c.path.toStdString();
         EXPECT_TRUE(onMainThread);
         EXPECT_EQ(text, c.expected) << c.path.toStdString();
+        EXPECT_EQ(words.has_value(), c.expected.has_value())
+            << "the words come with the text, for the review";
     }
 }
 

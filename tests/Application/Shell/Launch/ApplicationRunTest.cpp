@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -19,7 +20,9 @@
 
 #include "Application/Commands/Command.h"
 #include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/TextFileURL.h"
+#include "Application/Integrations/ReviewSheet.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
@@ -29,10 +32,12 @@
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/RunningApplication.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/PrivateXServer.h"
 
 namespace {
@@ -150,6 +155,45 @@ TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFil
     EXPECT_TRUE(rearranging);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
     EXPECT_EQ(noteFileText(), QStringLiteral("ONE\nTWO"));
+}
+
+TEST_F(ApplicationRun, ADroppedImagesTextIsReviewedOnTheWindowAndInsertedAsOneUndoableStep) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("words.png"));
+    platform::UserDefaults::standard().removeObject("useVisualOCR");
+    platform::UserDefaults::standard().removeObject("defaultAction");
+    bool sheetOnWindow = false;
+    bool reviewed = false;
+    QString inserted;
+    QString undone;
+    bool closed = false;
+
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        ASSERT_TRUE(support::drawText(QStringLiteral("HELLO WORLD 2026")).image.save(picture));
+        auto& editor = window.textEditorViewController();
+        editor.textView()->replaceAllText(QStringLiteral("before"));
+        editor.handleDrop(QUrl::fromLocalFile(picture));
+        auto* sheet = dynamic_cast<scrivloom::ReviewSheet*>(scrivloom::confirmOCRWindowController().get());
+        ASSERT_NE(sheet, nullptr);
+        sheetOnWindow =
+            sheet->window()->isVisible() && sheet->window()->parentWidget() == &window.windowController();
+        reviewed = platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120);
+        EXPECT_EQ(sheet->textView()->string(), QStringLiteral("HELLO WORLD 2026 "));
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("!"));
+        sheet->textView()->moveCursor(QTextCursor::End);
+        QApplication::sendEvent(sheet->textView(), &typed);
+        sheet->saveButton()->click();
+        closed = !sheet->window()->isVisible();
+        inserted = editor.textView()->string();
+        editor.textView()->undo();
+        undone = editor.textView()->string();
+    });
+
+    EXPECT_TRUE(sheetOnWindow);
+    EXPECT_TRUE(reviewed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(inserted, QStringLiteral("HELLO WORLD 2026 !")) << "the reviewed text replaces the note";
+    EXPECT_EQ(undone, QStringLiteral("before"));
 }
 
 TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {

@@ -1,4 +1,4 @@
-#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/ConfirmOCRWindowController.h"
 
 namespace scrivloom {
 

@@ -4,13 +4,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "Application/Editor/Recognition.h"
+#include "Platform/Vision/RecognizedTextObservation.h"
 
 namespace scrivloom {
 
 // The review sheet for text recognised in an image or transcribed from an
 // audio or video file, as the flows that recognise text fill it in. The
 // capture layer gives it its window; commands and the editor only set its
-// fields and call its three operations. Main thread only.
+// fields and call its operations. Main thread only.
 class ConfirmOCRWindowController {
 public:
     virtual ~ConfirmOCRWindowController();
@@ -19,6 +23,11 @@ public:
     QString errorMessage;
     // The recognised text; nothing until a recognition delivers one.
     std::optional<QString> text;
+    // The timed segments of a transcription; nothing for a recognition.
+    std::optional<std::vector<Transcriber::Words>> timestamps;
+    // The words of a recognition, from which the sheet rebuilds the plain and
+    // the positional form; nothing for a transcription.
+    std::optional<std::vector<platform::RecognizedTextObservation>> observations;
     // Called with the text the user accepted.
     std::function<void(const QString& accepted)> saveAndInsert;
     std::function<void()> discardAndClose;
@@ -27,10 +36,13 @@ public:
 
     // The waiting state: a spinner and a stop button.
     virtual void beginWaiting() = 0;
-    // Ends waiting and shows `text`.
+    // Ends waiting and shows `text`, `timestamps` or `observations`.
     virtual void showResult() = 0;
     // Shows `errorMessage` and stops the spinner.
     virtual void showError() = 0;
+    // Shows what a running transcription has heard so far, scrolled to its
+    // end; `text` is left as it is.
+    virtual void showProgress(const QString& partial) = 0;
 };
 
 // The sheet of the latest recognition, shared by image and audio drops on the

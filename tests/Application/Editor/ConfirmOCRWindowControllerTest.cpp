@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Application/Commands/ConfirmOCRWindowController.h"
+#include "Application/Editor/ConfirmOCRWindowController.h"
 
 namespace {
 
@@ -17,6 +17,9 @@ public:
     void beginWaiting() override { calls.push_back("beginWaiting"); }
     void showResult() override { calls.push_back("showResult " + text.value_or(QString()).toStdString()); }
     void showError() override { calls.push_back("showError " + errorMessage.toStdString()); }
+    void showProgress(const QString& partial) override {
+        calls.push_back("showProgress " + partial.toStdString());
+    }
 
     std::vector<std::string> calls;
 };

@@ -1,0 +1,134 @@
+#include "Application/Integrations/SpeechTranscriber.h"
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Speech/AudioDecoding.h"
+#include "Platform/Speech/SpeechRecognition.h"
+#include "Platform/Text/Graphemes.h"
+
+namespace scrivloom {
+namespace {
+
+constexpr const char* kAudioLanguageKey = "audioLanguage";
+constexpr const char* kDefaultLanguage = "en-US";
+
+QString joined(const std::vector<platform::SpokenWord>& words) {
+    QStringList texts;
+    for (const platform::SpokenWord& word : words) {
+        texts.push_back(QString::fromStdString(word.text));
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+std::shared_ptr<SpeechTranscriber> SpeechTranscriber::make(QString audioFile) {
+    return std::make_shared<SpeechTranscriber>(std::move(audioFile));
+}
+
+SpeechTranscriber::SpeechTranscriber(QString audioFile) : audioFileURL(std::move(audioFile)) {}
+
+void SpeechTranscriber::start() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    std::string language = platform::UserDefaults::standard().stringForKey(kAudioLanguageKey).value_or("");
+    if (language.empty()) {
+        language = kDefaultLanguage;
+    }
+    const std::weak_ptr<SpeechTranscriber> weak = weak_from_this();
+    // Every report hops to the main queue and is dropped there once the
+    // transcriber is gone or stopped.
+    const auto onMain = [weak, cancelled = cancelled_](auto report) {
+        platform::Dispatch::main().async([weak, cancelled, report = std::move(report)] {
+            if (auto self = weak.lock(); self && !cancelled->load()) {
+                report(*self);
+            }
+        });
+    };
+    platform::Dispatch::global().async([path = audioFileURL.toStdString(), grammar = grammar, language,
+                                        cancelled = cancelled_, onMain] {
+        const platform::DecodedAudio audio = platform::decodeSpeechAudio(path, *cancelled);
+        if (!audio.succeeded) {
+            onMain([error = QString::fromStdString(audio.error)](SpeechTranscriber& self) {
+                self.didFinishSuccessfully(false, error);
+            });
+            return;
+        }
+        const platform::SpeechRecognitionEvents events{
+            [onMain] { onMain([](SpeechTranscriber& self) { self.speechRecognitionDidDetectSpeech(); }); },
+            [onMain](const std::string& hypothesis) {
+                onMain([text = QString::fromStdString(hypothesis)](SpeechTranscriber& self) {
+                    self.didHypothesizeTranscription(text);
+                });
+            },
+            [onMain](const std::vector<platform::SpokenWord>& words) {
+                std::vector<Words> segments;
+                for (const platform::SpokenWord& word : words) {
+                    segments.push_back({QString::fromStdString(word.text), word.timestamp, word.duration});
+                }
+                onMain([text = joined(words), segments = std::move(segments)](SpeechTranscriber& self) {
+                    self.didFinishRecognition(text, segments);
+                });
+            }};
+        const platform::SpeechRecognitionResult result =
+            platform::recognizeSpeech(audio.samples, {language, grammar}, events, *cancelled);
+        onMain([result](SpeechTranscriber& self) {
+            self.didFinishSuccessfully(
+                result.succeeded,
+                result.error.empty() ? std::nullopt : std::optional(QString::fromStdString(result.error)));
+        });
+    });
+}
+
+void SpeechTranscriber::cancel() {
+    cancelled_->store(true);
+}
+
+void SpeechTranscriber::progress(const QString& text) {
+    if (didProgress) {
+        didProgress(text);
+    }
+}
+
+void SpeechTranscriber::speechRecognitionDidDetectSpeech() {
+    progress(QStringLiteral("Speech detected..."));
+}
+
+void SpeechTranscriber::didHypothesizeTranscription(const QString& hypothesis) {
+    const double length = double(platform::graphemeCount(hypothesis));
+    const double previous = double(platform::graphemeCount(tempPartialTranscription_));
+    if (length < 0.5 * previous) {
+        tempFullTranscription_ += QLatin1Char(' ') + tempPartialTranscription_;
+        tempPartialTranscription_.clear();
+    } else {
+        tempPartialTranscription_ = hypothesis;
+    }
+    progress(tempFullTranscription_ + QLatin1Char(' ') + tempPartialTranscription_);
+}
+
+void SpeechTranscriber::didFinishRecognition(const QString& formatted, const std::vector<Words>& segments) {
+    for (const Words& segment : segments) {
+        if (segment.timestamp > -100.0) {
+            transcriptionWords_.push_back(segment);
+        }
+    }
+    transcription_ += QLatin1Char(' ') + formatted;
+    progress(transcription_.trimmed());
+}
+
+void SpeechTranscriber::didFinishSuccessfully(bool successfully, const std::optional<QString>& error) {
+    running_ = false;
+    const auto finish = didFinish;
+    if (!finish) {
+        return;
+    }
+    if (successfully) {
+        finish(transcription_.trimmed(), transcriptionWords_, QString());
+    } else {
+        finish(std::nullopt, {}, error.value_or(QStringLiteral("Unknown error")));
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Editor/Recognition.h"
+
+namespace scrivloom {
+
+// The transcription of one audio or video file, on the device: the file is
+// decoded and recognised on a global queue, in the language under
+// "audioLanguage" ("en-US" when unset), and every report reaches the
+// callbacks on the main queue. While it runs, didProgress gets "Speech
+// detected..." and then the text heard so far; at the end didFinish gets
+// the transcript (the utterances joined by spaces) with its segments, or
+// the reason it failed ("Unknown error" when there is none to tell).
+class SpeechTranscriber final : public Transcriber, public std::enable_shared_from_this<SpeechTranscriber> {
+public:
+    // Made through make_shared only: the work holds the transcriber weakly.
+    static std::shared_ptr<SpeechTranscriber> make(QString audioFile);
+
+    const QString audioFileURL;
+    // Limits what can be heard to a JSGF grammar; nothing: the language's
+    // general model. Set before start().
+    std::optional<std::filesystem::path> grammar;
+
+    void start() override;
+    void cancel() override;
+    QString transcription() const override { return transcription_.trimmed(); }
+    std::vector<Words> transcriptionWords() const override { return transcriptionWords_; }
+
+    // ----- The recognizer's reports, on the main thread
+    void speechRecognitionDidDetectSpeech();
+    // The growing guess of the utterance under way. A guess under half as
+    // long as the one before means a new utterance began: the earlier one
+    // moves into the progress text and the short guess is dropped.
+    void didHypothesizeTranscription(const QString& hypothesis);
+    // One finished utterance: its text and its segments.
+    void didFinishRecognition(const QString& formatted, const std::vector<Words>& segments);
+    // The end. `error` is the reason of a failure, if any is known.
+    void didFinishSuccessfully(bool successfully, const std::optional<QString>& error);
+
+    explicit SpeechTranscriber(QString audioFile);
+
+private:
+    void progress(const QString& text);
+
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    bool running_ = false;
+    std::vector<Words> transcriptionWords_;
+    QString transcription_;
+    QString tempFullTranscription_;
+    QString tempPartialTranscription_;
+};
+
+}  // namespace scrivloom
