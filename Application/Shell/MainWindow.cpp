@@ -6,11 +6,33 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/ReviewSheet.h"
+#include "Application/Integrations/ZScreenCapture.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/WindowViews.h"
+#include "Platform/AppKit/ApplicationControl.h"
 
 namespace scrivloom {
+namespace {
+
+// The screen can be captured while a region-capture program is installed;
+// the capture's review sheet comes back on `window`, which stepped aside.
+ScreenCaptureAccess screenCaptureAccess(WindowController& window) {
+    const QPointer<WindowController> shownOn(&window);
+    return {[] { return ScreenCapture::installedProgram().has_value(); }, nullptr,
+            [shownOn] {
+                return std::make_shared<ZScreenCapture>(ZScreenCapture::Environment{
+                    ScreenCapture::installedProgram(), [] { return std::make_shared<ReviewSheet>(); },
+                    [shownOn](const std::shared_ptr<ConfirmOCRWindowController>& sheet) {
+                        if (shownOn != nullptr) {
+                            platform::ApplicationControl::activateIgnoringOtherApps(shownOn);
+                        }
+                        static_cast<ReviewSheet&>(*sheet).beginSheet(shownOn);
+                    }});
+            }};
+}
+
+}  // namespace
 
 MainWindow::MainWindow(AppDelegate& delegate)
     : delegate_(delegate), window_(std::make_unique<WindowController>()) {
@@ -21,6 +43,7 @@ MainWindow::MainWindow(AppDelegate& delegate)
     access_ = std::make_unique<NoteEditorAccess>(editor_);
     window_->windowDidLoad(editor_, access_.get(), info_);
     buildMainMenu(*window_->menuBar(), delegate_, *window_);
+    delegate_.screenCaptureAccess = screenCaptureAccess(*window_);
 }
 
 MainWindow::~MainWindow() = default;

@@ -196,6 +196,50 @@ TEST_F(ApplicationRun, ADroppedImagesTextIsReviewedOnTheWindowAndInsertedAsOneUn
     EXPECT_EQ(undone, QStringLiteral("before"));
 }
 
+TEST_F(ApplicationRun, CapturedScreenTextIsReviewedOnTheWindowAndReplacesTheNote) {
+    // The only capture program found is one that "captures" a drawn image.
+    QTemporaryDir bin;
+    const QString picture = bin.filePath(QStringLiteral("screen.png"));
+    QFile maim(bin.filePath(QStringLiteral("maim")));
+    ASSERT_TRUE(maim.open(QIODevice::WriteOnly));
+    maim.write(("#!/bin/sh\nfor last; do :; done\n/bin/cp '" + picture + "' \"$last\"\n").toUtf8());
+    maim.close();
+    maim.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    platform::UserDefaults::standard().removeObject("useVisualOCR");
+    platform::UserDefaults::standard().removeObject("defaultAction");
+    bool steppedAside = false;
+    bool sheetOnWindow = false;
+    QString inserted;
+    bool capturing = true;
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        ASSERT_TRUE(support::drawText(QStringLiteral("HELLO WORLD 2026")).image.save(picture));
+        auto& editor = window.textEditorViewController();
+        editor.textView()->replaceAllText(QStringLiteral("before"));
+        delegate.perform("OCRScreen:");
+        steppedAside = !window.windowController().isVisible();
+        ASSERT_TRUE(platform::MainLoop::runUntil(
+            [] { return scrivloom::confirmOCRWindowController() != nullptr; }, 60));
+        auto* sheet = dynamic_cast<scrivloom::ReviewSheet*>(scrivloom::confirmOCRWindowController().get());
+        ASSERT_NE(sheet, nullptr);
+        sheetOnWindow = window.windowController().isVisible() &&
+                        sheet->window()->parentWidget() == &window.windowController();
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120));
+        sheet->saveButton()->click();
+        platform::MainLoop::runUntil([] { return false; }, 0);
+        inserted = editor.textView()->string();
+        capturing = delegate.isCapturingScreen;
+    });
+    qputenv("PATH", savedPath);
+
+    EXPECT_TRUE(steppedAside);
+    EXPECT_TRUE(sheetOnWindow);
+    EXPECT_EQ(inserted, QStringLiteral("HELLO WORLD 2026 "));
+    EXPECT_FALSE(capturing);
+}
+
 TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {
     QFile note(scrivloom::Constants::textFileURL().toLocalFile());
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));

@@ -1,0 +1,105 @@
+#include "Application/Integrations/ZScreenCapture.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "Application/Integrations/OCRCapture.h"
+#include "Application/Integrations/ReviewSheet.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace scrivloom {
+namespace {
+
+ZScreenCapture::Environment installedEnvironment() {
+    return {ScreenCapture::installedProgram(), [] { return std::make_shared<ReviewSheet>(); },
+            [](const std::shared_ptr<ConfirmOCRWindowController>& sheet) {
+                if (auto* reviewSheet = dynamic_cast<ReviewSheet*>(sheet.get())) {
+                    reviewSheet->beginSheet(nullptr);
+                }
+            }};
+}
+
+void presentRecognitionSheet(const ZScreenCapture::Environment& environment, QImage image,
+                             const Command::Completion& completion) {
+    std::shared_ptr<ConfirmOCRWindowController> sheet =
+        environment.makeSheet ? environment.makeSheet() : nullptr;
+    if (!sheet) {
+        completion(std::nullopt, false);
+        return;
+    }
+    confirmOCRWindowController() = sheet;
+    sheet->saveAndInsert = [completion](const QString& accepted) {
+        // Nothing recognised and nothing typed: the note is left alone.
+        if (accepted.isEmpty()) {
+            completion(std::nullopt, false);
+        } else {
+            completion(accepted, true);
+        }
+    };
+    sheet->discardAndClose = [completion] { completion(std::nullopt, true); };
+    sheet->stopProccessing = [] {};
+    sheet->beginWaiting();
+    if (environment.beginSheet) {
+        environment.beginSheet(sheet);
+    }
+    OCRCapture::recognizeText(
+        std::move(image),
+        [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet)](
+            std::optional<QString> text, std::optional<OCRCapture::Observations> observations) {
+            platform::Dispatch::main().async(
+                [weakSheet, text = std::move(text), observations = std::move(observations)]() mutable {
+                    const auto shown = weakSheet.lock();
+                    if (!shown) {
+                        return;
+                    }
+                    shown->text = std::move(text);
+                    shown->observations = std::move(observations);
+                    shown->showResult();
+                });
+        });
+}
+
+}  // namespace
+
+ZScreenCapture::ZScreenCapture() : ZScreenCapture(installedEnvironment()) {}
+
+ZScreenCapture::ZScreenCapture(Environment environment) : environment_(std::move(environment)) {}
+
+QString ZScreenCapture::name() const {
+    return QStringLiteral("Capture Screen");
+}
+
+void ZScreenCapture::run(Completion completion) {
+    willRun();
+    if (!completion) {
+        completion = [](std::optional<QString>, bool) {};
+    }
+    if (!environment_.program) {
+        completion(std::nullopt, false);
+        return;
+    }
+    // Made 0700 by QTemporaryDir: no other user sees what was on the screen.
+    auto folder =
+        std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/scrivloom-capture-XXXXXX"));
+    if (!folder->isValid()) {
+        completion(std::nullopt, false);
+        return;
+    }
+    const QString file =
+        folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
+    ScreenCapture::captureInteractive(*environment_.program, file,
+                                      [environment = environment_, folder, file, completion](bool) mutable {
+                                          QImageReader reader(file);
+                                          QImage image = reader.read();
+                                          folder->remove();
+                                          if (image.isNull()) {
+                                              completion(std::nullopt, false);
+                                              return;
+                                          }
+                                          presentRecognitionSheet(environment, std::move(image), completion);
+                                      });
+}
+
+}  // namespace scrivloom
