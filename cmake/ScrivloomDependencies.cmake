@@ -14,6 +14,8 @@ pkg_check_modules(PROTOBUFC REQUIRED IMPORTED_TARGET libprotobuf-c)
 find_program(PROTOC_C_PROGRAM protoc-c REQUIRED)
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+# The text recognition engine runs its threads through OpenMP.
+find_package(OpenMP REQUIRED COMPONENTS CXX)
 pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx sphinxbase)
 # Debian's sphinxbase.pc names an include folder that the package does not
 # install; an imported target would refuse it, so only folders that exist count.

@@ -1,5 +1,6 @@
 #include "Platform/Vision/TextRecognition.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -53,6 +54,11 @@ TextRecognitionResult recognizeText(const QImage& image, const std::vector<std::
         result.error = "The image is empty.";
         return result;
     }
+    // The engine asks for a fixed number of threads; on a busy machine they
+    // spin against each other (a one-second recognition took over thirty
+    // at a load of 16). Dynamic threads let the runtime take the load into
+    // account; the setting belongs to this thread, which runs the engine.
+    omp_set_dynamic(1);
     const std::string languages = engineLanguages(languageTags);
     tesseract::TessBaseAPI engine;
     if (languages.empty() || engine.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
