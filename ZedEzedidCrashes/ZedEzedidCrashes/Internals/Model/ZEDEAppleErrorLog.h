@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "ZedEzedid/Internals/Model/ZEDENoAutoAssignSessionIdLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEAbstractErrorLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEBinary.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEException.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEModelFields.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDENoAutoAssignSessionIdLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
 
 namespace zedezedid {

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace zedezedid {
+
+// Registers the event and page logs and the event properties with the
+// archive (ZEDEArchiveClassRegistry) so stored logs can be read back.
+// Idempotent and safe from any thread; the analytics service calls it when
+// it starts.
+void ZEDERegisterAnalyticsArchiveClasses();
+
+}  // namespace zedezedid
