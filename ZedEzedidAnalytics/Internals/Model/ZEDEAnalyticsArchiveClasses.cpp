@@ -5,6 +5,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEArchiveClassRegistry.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEEventLog.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEPageLog.h"
+#include "ZedEzedidAnalytics/Internals/Model/ZEDEStartSessionLog.h"
 #include "ZedEzedidAnalytics/Model/ZEDEEventProperties.h"
 
 namespace zedezedid {
@@ -16,6 +17,7 @@ void ZEDERegisterAnalyticsArchiveClasses() {
         ZEDEArchiveClassRegistry::registerClass<ZEDEPageLog>();
         ZEDEArchiveClassRegistry::registerClass<ZEDEEventLog>();
         ZEDEArchiveClassRegistry::registerClass<ZEDEEventProperties>();
+        ZEDEArchiveClassRegistry::registerClass<ZEDEStartSessionLog>();
     });
 }
 

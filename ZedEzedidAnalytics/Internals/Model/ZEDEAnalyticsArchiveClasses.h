@@ -2,8 +2,8 @@
 
 namespace zedezedid {
 
-// Registers the event and page logs and the event properties with the
-// archive (ZEDEArchiveClassRegistry) so stored logs can be read back.
+// Registers the event, page and start-session logs and the event properties
+// with the archive (ZEDEArchiveClassRegistry) so stored logs can be read back.
 // Idempotent and safe from any thread; the analytics service calls it when
 // it starts.
 void ZEDERegisterAnalyticsArchiveClasses();

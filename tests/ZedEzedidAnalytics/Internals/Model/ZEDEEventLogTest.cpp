@@ -5,6 +5,7 @@
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEAnalyticsArchiveClasses.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEEventLog.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEPageLog.h"
+#include "ZedEzedidAnalytics/Internals/Model/ZEDEStartSessionLog.h"
 #include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 
@@ -150,6 +151,23 @@ TEST_F(ZEDEEventLogTest, EventsAndPagesReadBackFromTheirArchive) {
     ASSERT_TRUE(restoredPage);
     EXPECT_TRUE(restoredPage->isEqual(*pageLog));
     EXPECT_TRUE(log.texts().empty());
+}
+
+TEST_F(ZEDEEventLogTest, AStartSessionLogCarriesTheSessionItAnnounces) {
+    auto log = zedetest::stamped(std::make_shared<ZEDEStartSessionLog>());
+    log->sid = "6B1F4D52-9C41-4E0B-8E57-1D0C5B3A2F10";
+    const auto json = log->serializeToDictionary();
+    EXPECT_EQ(json["type"], "startSession");
+    EXPECT_EQ(json["sid"], "6B1F4D52-9C41-4E0B-8E57-1D0C5B3A2F10");
+    EXPECT_TRUE(log->isValid());
+    EXPECT_TRUE(dynamic_cast<const ZEDENoAutoAssignSessionIdLog*>(log.get()));
+
+    const auto restored =
+        ZEDEUtility::unarchiveKeyedObject<ZEDEStartSessionLog>(ZEDEUtility::archiveKeyedData(log));
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->isEqual(*log));
+    EXPECT_EQ(restored->sid, log->sid);
+    EXPECT_FALSE(restored->isEqual(*page()));
 }
 
 }  // namespace
