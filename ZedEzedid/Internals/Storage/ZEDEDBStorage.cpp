@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
@@ -48,6 +50,91 @@ int runNonSelection(sqlite3_stmt* statement, sqlite3* database) {
     return result;
 }
 
+// Prepared statements of the connections that storages keep open, by SQL
+// text. The static query helpers take a bare connection, so they find its
+// cache here; a connection without one prepares and finalizes every time.
+class StatementCaches {
+public:
+    // Enough for every fixed text of the stores; texts with values written in
+    // (a page limit) beyond that are prepared each time.
+    static constexpr std::size_t kMaxStatements = 64;
+
+    static StatementCaches& shared() {
+        static StatementCaches caches;
+        return caches;
+    }
+
+    void add(sqlite3* database) {
+        std::lock_guard lock(mutex_);
+        caches_[database];
+    }
+
+    void remove(sqlite3* database) {
+        std::map<std::string, sqlite3_stmt*> statements;
+        {
+            std::lock_guard lock(mutex_);
+            const auto cache = caches_.find(database);
+            if (cache == caches_.end()) {
+                return;
+            }
+            statements = std::move(cache->second);
+            caches_.erase(cache);
+        }
+        for (const auto& [text, statement] : statements) {
+            sqlite3_finalize(statement);
+        }
+    }
+
+    // A statement ready to bind, and whether it stays cached (reset after
+    // use) or is the caller's to finalize. A cached one still running (a query
+    // nested in another of the same text) is not handed out twice.
+    std::pair<sqlite3_stmt*, bool> acquire(sqlite3* database, const std::string& query, int& result) {
+        std::unique_lock lock(mutex_);
+        const auto cache = caches_.find(database);
+        if (cache != caches_.end()) {
+            const auto found = cache->second.find(query);
+            if (found != cache->second.end() && !sqlite3_stmt_busy(found->second)) {
+                result = SQLITE_OK;
+                return {found->second, true};
+            }
+        }
+        const bool keep =
+            cache != caches_.end() && cache->second.size() < kMaxStatements && !cache->second.contains(query);
+        lock.unlock();
+        sqlite3_stmt* statement = nullptr;
+        result = sqlite3_prepare_v3(database, query.c_str(), static_cast<int>(query.size()),
+                                    keep ? SQLITE_PREPARE_PERSISTENT : 0, &statement, nullptr);
+        if (result != SQLITE_OK || !keep || !statement) {
+            return {statement, false};
+        }
+        lock.lock();
+        caches_[database][query] = statement;
+        return {statement, true};
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<sqlite3*, std::map<std::string, sqlite3_stmt*>> caches_;
+};
+
+// Only a regular file (or nothing) is ours to open. A link to a device, a
+// pipe or a socket in its place is removed, never read or written through;
+// a folder stays, and the store then refuses its work.
+void removeSpecialFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto entry = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(entry) || std::filesystem::is_directory(entry)) {
+        return;
+    }
+    if (std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
+        return;
+    }
+    ZEDELogError(kZEDELogTag, [&] {
+        return "\"" + path.filename().string() + "\" is not a regular file; a new database replaces it.";
+    });
+    std::filesystem::remove(path, error);
+}
+
 void logNotConfigured() {
     ZEDELogError(kZEDELogTag, [] {
         return std::string(
@@ -76,6 +163,51 @@ ZEDEDBStorage::ZEDEDBStorage(std::optional<ZEDEDBSchema> schema, std::uint32_t v
                              DeferConfiguration)
     : schema_(std::move(schema)), version_(version), filename_(std::move(filename)) {}
 
+ZEDEDBStorage::~ZEDEDBStorage() {
+    closeConnection();
+}
+
+sqlite3* ZEDEDBStorage::connection(int& result) {
+    result = SQLITE_OK;
+    if (!connection_) {
+        connection_ = openDatabaseAtFileURL(dbFileURL_, result);
+        if (!connection_) {
+            return nullptr;
+        }
+        StatementCaches::shared().add(connection_);
+        connectionMaxPageCount_ = -1;
+    }
+    if (pageSize_ == 0) {
+        logNotConfigured();
+        result = SQLITE_ERROR;
+        return nullptr;
+    }
+    const std::int64_t maxPageCount = maxSizeInBytes_ / pageSize_;
+    if (maxPageCount != connectionMaxPageCount_) {
+        result = setMaxPageCount(maxPageCount, connection_);
+        if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT) {
+            closeConnection();
+            return nullptr;
+        }
+        if (result != SQLITE_OK) {
+            ZEDELogError(kZEDELogTag, [] {
+                return std::string("Failed to open database with specified maximum size constraint.");
+            });
+        } else {
+            connectionMaxPageCount_ = maxPageCount;
+        }
+    }
+    return connection_;
+}
+
+void ZEDEDBStorage::closeConnection() {
+    if (connection_) {
+        StatementCaches::shared().remove(connection_);
+        sqlite3_close(connection_);
+        connection_ = nullptr;
+    }
+}
+
 void ZEDEDBStorage::initialize() {
     logGlobalConfigurationOnce();
     int result = configureDatabase();
@@ -89,6 +221,7 @@ void ZEDEDBStorage::initialize() {
 }
 
 int ZEDEDBStorage::configureDatabase() {
+    removeSpecialFile(ZEDEUtility::zedEzedidDirectoryURL() / filename_);
     const bool existed = ZEDEUtility::fileExistsForPathComponent(filename_);
     dbFileURL_ = ZEDEUtility::createFileAtPathComponent(filename_, std::nullopt, false, false)
                      .value_or(ZEDEUtility::zedEzedidDirectoryURL() / filename_);
@@ -139,27 +272,16 @@ int ZEDEDBStorage::configureDatabase() {
 
 int ZEDEDBStorage::executeQueryUsingBlock(const std::function<int(sqlite3*)>& block) {
     int result = SQLITE_OK;
-    sqlite3* database = openDatabaseAtFileURL(dbFileURL_, result);
+    sqlite3* database = connection(result);
     if (!database) {
         return result;
     }
-    if (pageSize_ == 0) {
-        logNotConfigured();
-        sqlite3_close(database);
-        return SQLITE_ERROR;
-    }
-    result = setMaxPageCount(maxSizeInBytes_ / pageSize_, database);
-    if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT) {
-        sqlite3_close(database);
-        return result;
-    }
-    if (result != SQLITE_OK) {
-        ZEDELogError(kZEDELogTag, [] {
-            return std::string("Failed to open database with specified maximum size constraint.");
-        });
-    }
     result = block(database);
-    sqlite3_close(database);
+    if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT || (result & 0xFF) == SQLITE_IOERR) {
+        // The file may have been replaced or damaged beneath the connection:
+        // the next query opens it afresh.
+        closeConnection();
+    }
     return result;
 }
 
@@ -228,6 +350,7 @@ bool ZEDEDBStorage::dropTable(const std::string& table) {
 }
 
 void ZEDEDBStorage::dropDatabase() {
+    closeConnection();
     if (ZEDEUtility::deleteFileAtURL(dbFileURL_)) {
         ZEDELogVerbose(kZEDELogTag,
                        [this] { return "Database " + fileURI(dbFileURL_) + " has been deleted."; });
@@ -435,9 +558,8 @@ int ZEDEDBStorage::executeNonSelectionQuery(const std::string& query, sqlite3* d
 int ZEDEDBStorage::executeQuery(const std::string& query, sqlite3* database,
                                 const ZEDEStorageBindableArray* values,
                                 const std::function<int(sqlite3_stmt*)>& block) {
-    sqlite3_stmt* statement = nullptr;
-    const int prepared =
-        sqlite3_prepare_v2(database, query.c_str(), static_cast<int>(query.size()), &statement, nullptr);
+    int prepared = SQLITE_OK;
+    const auto [statement, cached] = StatementCaches::shared().acquire(database, query, prepared);
     if (prepared != SQLITE_OK) {
         ZEDELogError(kZEDELogTag, [&] {
             return "Failed to prepare SQLite statement, result=" + std::to_string(prepared) + "\n\t" +
@@ -449,7 +571,11 @@ int ZEDEDBStorage::executeQuery(const std::string& query, sqlite3* database,
     if (result == SQLITE_OK) {
         result = block(statement);
     }
-    const int finalized = sqlite3_finalize(statement);
+    // Both answer the last step's error again; a kept statement is only reset.
+    const int finalized = cached ? sqlite3_reset(statement) : sqlite3_finalize(statement);
+    if (cached) {
+        sqlite3_clear_bindings(statement);
+    }
     if (finalized != SQLITE_OK) {
         ZEDELogError(kZEDELogTag, [&] {
             return "Failed to finalize SQLite statement, result=" + std::to_string(finalized) + "\n\t" +

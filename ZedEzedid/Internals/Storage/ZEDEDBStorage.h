@@ -28,8 +28,9 @@ using ZEDEDBRows = std::vector<ZEDEDBRow>;
 // One SQLite file in the client's folder: tables made from a schema, the
 // schema version kept as the file's user version, a file SQLite calls corrupt
 // replaced by an empty one, and a byte limit enforced through the page limit
-// of every connection. Each instance query opens its own connection. Result
-// codes are SQLite's. Not thread-safe: callers use one serial queue.
+// of every connection. Instance queries share one connection, opened on first
+// use and kept, whose statements are prepared once and reused. Result codes
+// are SQLite's. Not thread-safe: callers use one serial queue.
 class ZEDEDBStorage {
 public:
     static constexpr std::int64_t kDefaultMaxSizeInBytes = 10 * 1024 * 1024;
@@ -37,7 +38,7 @@ public:
     // `filename` is relative to the client's folder.
     ZEDEDBStorage(std::optional<ZEDEDBSchema> schema, std::uint32_t version, const std::string& filename);
     ZEDEDBStorage(std::uint32_t version, const std::string& filename);
-    virtual ~ZEDEDBStorage() = default;
+    virtual ~ZEDEDBStorage();
     ZEDEDBStorage(const ZEDEDBStorage&) = delete;
     ZEDEDBStorage& operator=(const ZEDEDBStorage&) = delete;
 
@@ -107,6 +108,10 @@ public:
 
 private:
     int configureDatabase();
+    // The kept connection with the current page limit applied; null (and the
+    // result in `result`) when the file cannot be opened.
+    sqlite3* connection(int& result);
+    void closeConnection();
 
     std::optional<ZEDEDBSchema> schema_;
     std::uint32_t version_;
@@ -114,6 +119,9 @@ private:
     std::filesystem::path dbFileURL_;
     std::int64_t maxSizeInBytes_ = 0;
     std::int64_t pageSize_ = 0;
+    sqlite3* connection_ = nullptr;
+    // The page limit last applied to `connection_`; -1 for none yet.
+    std::int64_t connectionMaxPageCount_ = -1;
 };
 
 }  // namespace zedezedid

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
@@ -351,3 +356,90 @@ TEST_F(ZEDELogDBStorageTest, AFolderInPlaceOfTheFileGivesARefusingStore) {
 }
 
 }  // namespace
+
+// The store's file is a link to a device that reads as endless zeros: the
+// store replaces the link with a file of its own and leaves the device alone.
+TEST_F(ZEDELogDBStorageTest, ALinkToADeviceIsReplacedByAFileOfItsOwn) {
+    fs::create_symlink("/dev/zero", file());
+    ZEDELogDBStorage store;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+    EXPECT_TRUE(store.saveLog(named("a"), "g", 1));
+    EXPECT_THAT(load(store, "g", 10).names, ElementsAre("a"));
+    EXPECT_THAT(log.containing("ERROR"), SizeIs(1));
+    EXPECT_THAT(log.containing("Failed to initialize database."), IsEmpty());
+}
+
+// Makes a folder refuse new entries, also for root (immutable flag); undone
+// on destruction. `made` is false where neither way works.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+        if (setImmutable(true)) {
+            immutable_ = true;
+        } else {
+            fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        const auto probe = folder_ / "probe";
+        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+        made = fd < 0;
+        if (fd >= 0) {
+            ::close(fd);
+            fs::remove(probe);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (immutable_) {
+            setImmutable(false);
+        }
+        fs::permissions(folder_, fs::perms::owner_all);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool made = false;
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    fs::path folder_;
+    bool immutable_ = false;
+};
+
+TEST_F(ZEDELogDBStorageTest, AReadOnlyFolderGivesARefusingStoreAndOneErrorLine) {
+    const auto before = fs::directory_iterator(ZEDEUtility::zedEzedidDirectoryURL());
+    std::set<fs::path> entries;
+    for (const auto& entry : before) {
+        entries.insert(entry.path());
+    }
+    std::optional<ZEDELogDBStorage> store;
+    {
+        ReadOnlyFolder readOnly(ZEDEUtility::zedEzedidDirectoryURL());
+        if (!readOnly.made) {
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        }
+        store.emplace();
+        EXPECT_FALSE(store->saveLog(named("a"), "g", 1));
+        EXPECT_EQ(store->countLogs(), 0u);
+        EXPECT_THAT(load(*store, "g", 10).names, IsEmpty());
+        std::set<fs::path> after;
+        for (const auto& entry : fs::directory_iterator(ZEDEUtility::zedEzedidDirectoryURL())) {
+            after.insert(entry.path());
+        }
+        EXPECT_EQ(after, entries);
+    }
+    EXPECT_THAT(log.containing("Failed to initialize database."), SizeIs(1));
+}
