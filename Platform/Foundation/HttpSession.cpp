@@ -1,0 +1,501 @@
+#include "Platform/Foundation/HttpSession.h"
+
+#include <curl/curl.h>
+#include <signal.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Foundation/UrlError.h"
+
+namespace platform::Http {
+namespace {
+
+constexpr double kDefaultTimeoutSeconds = 60;
+constexpr int kMaxRedirects = 16;
+// How often the worker looks at idle transfers while nothing else happens.
+constexpr int kPollMilliseconds = 50;
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string port;
+    bool valid = false;
+};
+
+// Scheme, host and port of an absolute URL (the port filled in for the scheme).
+UrlParts partsOf(const std::string& url) {
+    UrlParts parts;
+    CURLU* handle = curl_url();
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            parts = {scheme, host, port, true};
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(handle);
+    return parts;
+}
+
+// `location` resolved against `base`; empty when it gives no URL.
+std::string resolved(const std::string& base, const std::string& location) {
+    std::string result;
+    CURLU* handle = curl_url();
+    char* text = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+        result = text;
+    }
+    curl_free(text);
+    curl_url_cleanup(handle);
+    return result;
+}
+
+SessionError errorFor(CURLcode code, long osErrno, const char* detail) {
+    const std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {UrlError::kCannotFindHost, text};
+        case CURLE_COULDNT_CONNECT:
+            if (osErrno == ENETUNREACH || osErrno == EHOSTUNREACH) {
+                return {UrlError::kNotConnectedToInternet, text};
+            }
+            return {UrlError::kCannotConnectToHost, text};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {UrlError::kTimedOut, text};
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return {UrlError::kNetworkConnectionLost, text};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return {UrlError::kSecureConnectionFailed, text};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return {UrlError::kServerCertificateUntrusted, text};
+        case CURLE_URL_MALFORMAT:
+            return {UrlError::kBadUrl, text};
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return {UrlError::kUnsupportedUrl, text};
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return {UrlError::kBadServerResponse, text};
+        default:
+            return {UrlError::kUnknown, text};
+    }
+}
+
+// One request on its way, with its attempt's state.
+struct Task {
+    Session::TaskId id = 0;
+    SessionRequest request;
+    TaskCompletion completion;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::size_t maxBodyBytes = 0;
+    std::vector<std::uint8_t> body;
+    SessionResponse response;
+    bool tooLarge = false;
+    double timeout = kDefaultTimeoutSeconds;
+    double lastActivity = 0;
+    curl_off_t lastUp = 0;
+    curl_off_t lastDown = 0;
+    int redirects = 0;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Task() {
+        if (easy) {
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headerList);
+    }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* task = static_cast<Task*>(user);
+    const size_t bytes = size * count;
+    task->lastActivity = monotonicSeconds();
+    if (task->body.size() + bytes > task->maxBodyBytes) {
+        task->tooLarge = true;
+        return 0;  // curl stops with a write error
+    }
+    task->body.insert(task->body.end(), data, data + bytes);
+    return bytes;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* task = static_cast<Task*>(user);
+    const size_t bytes = size * count;
+    task->lastActivity = monotonicSeconds();
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new head (after a 100 Continue, say) replaces the previous one.
+        task->response.headers.clear();
+        return bytes;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) {
+        return bytes;
+    }
+    std::string value = line.substr(colon + 1);
+    const auto start = value.find_first_not_of(" \t");
+    value = start == std::string::npos ? "" : value.substr(start);
+    task->response.headers.emplace_back(line.substr(0, colon), value);
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* task = static_cast<Task*>(user);
+    if (down != task->lastDown || up != task->lastUp) {
+        task->lastDown = down;
+        task->lastUp = up;
+        task->lastActivity = monotonicSeconds();
+    }
+    return 0;
+}
+
+}  // namespace
+
+class Session::Worker {
+public:
+    explicit Worker(SessionConfiguration configuration) : configuration_(std::move(configuration)) {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi_ = curl_multi_init();
+        if (configuration_.maxConnectionsPerHost > 0) {
+            curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, configuration_.maxConnectionsPerHost);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        for (auto& [id, task] : running_) {
+            curl_multi_remove_handle(multi_, task->easy);
+        }
+        running_.clear();
+        curl_multi_cleanup(multi_);
+    }
+
+    TaskId add(SessionRequest request, TaskCompletion completion) {
+        auto task = std::make_unique<Task>();
+        task->id = ++nextId_;
+        task->request = std::move(request);
+        task->completion = std::move(completion);
+        const TaskId id = task->id;
+        {
+            std::lock_guard lock(mutex_);
+            added_.push_back(std::move(task));
+        }
+        curl_multi_wakeup(multi_);
+        return id;
+    }
+
+    void cancel(std::optional<TaskId> task) {
+        {
+            std::lock_guard lock(mutex_);
+            if (task) {
+                cancelled_.push_back(*task);
+            } else {
+                cancelAll_ = true;
+            }
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+private:
+    void run() {
+        // Writing to a socket whose peer left must fail, not end the program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        for (;;) {
+            std::vector<std::unique_ptr<Task>> added;
+            std::vector<TaskId> cancelled;
+            bool cancelAll = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) {
+                    return;
+                }
+                added.swap(added_);
+                cancelled.swap(cancelled_);
+                std::swap(cancelAll, cancelAll_);
+            }
+            for (auto& task : added) {
+                start(std::move(task));
+            }
+            if (cancelAll) {
+                cancelled.clear();
+                for (const auto& [id, task] : running_) {
+                    cancelled.push_back(id);
+                }
+            }
+            for (const TaskId id : cancelled) {
+                finishWithError(id, {UrlError::kCancelled, "cancelled"});
+            }
+            int active = 0;
+            curl_multi_perform(multi_, &active);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    Task* task = nullptr;
+                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
+                    transferDone(task->id, message->data.result);
+                }
+            }
+            expireIdle();
+            curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+        }
+    }
+
+    void start(std::unique_ptr<Task> task) {
+        task->maxBodyBytes = configuration_.maxBodyBytes;
+        task->timeout =
+            task->request.timeoutInterval > 0 ? task->request.timeoutInterval : kDefaultTimeoutSeconds;
+        task->easy = curl_easy_init();
+        configure(*task);
+        Task* raw = task.get();
+        running_[task->id] = std::move(task);
+        curl_multi_add_handle(multi_, raw->easy);
+    }
+
+    void configure(Task& task) {
+        CURL* easy = task.easy;
+        const SessionRequest& request = task.request;
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!configuration_.trustedCertificatesFile.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, configuration_.trustedCertificatesFile.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(task.timeout * 1000));
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &task);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task.errorText);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &task);
+
+        curl_slist_free_all(task.headerList);
+        task.headerList = nullptr;
+        bool hasContentType = false;
+        for (const auto& [name, value] : request.headers) {
+            hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            task.headerList = curl_slist_append(task.headerList, line.c_str());
+        }
+        // curl's own defaults would add what the caller did not send.
+        task.headerList = curl_slist_append(task.headerList, "Expect:");
+        if (!hasContentType) {
+            task.headerList = curl_slist_append(task.headerList, "Content-Type:");
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, task.headerList);
+
+        if (request.method == "GET" && !request.body) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            const auto& body = request.body;
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body ? body->size() : 0));
+            // Never null: curl would read the body from standard input instead.
+            static const char kEmpty[] = "";
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                             body && !body->empty() ? static_cast<const void*>(body->data()) : kEmpty);
+            if (request.method != "POST") {
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            } else {
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+            }
+        }
+        task.body.clear();
+        task.response = {};
+        task.tooLarge = false;
+        task.lastUp = task.lastDown = 0;
+        task.errorText[0] = '\0';
+        task.lastActivity = monotonicSeconds();
+    }
+
+    void transferDone(TaskId id, CURLcode code) {
+        Task& task = *running_.at(id);
+        if (code != CURLE_OK) {
+            long osErrno = 0;
+            curl_easy_getinfo(task.easy, CURLINFO_OS_ERRNO, &osErrno);
+            SessionError error = task.tooLarge ? SessionError{UrlError::kDataLengthExceedsMaximum,
+                                                              "The answer is larger than allowed."}
+                                               : errorFor(code, osErrno, task.errorText);
+            finishWithError(id, std::move(error));
+            return;
+        }
+        curl_easy_getinfo(task.easy, CURLINFO_RESPONSE_CODE, &task.response.status);
+        task.response.url = task.request.url;
+        if (followRedirect(task)) {
+            return;
+        }
+        auto owned = take(id);
+        owned->completion(std::move(owned->body), std::move(owned->response), std::nullopt);
+    }
+
+    // Starts the next leg of a redirect; false when the answer is final.
+    bool followRedirect(Task& task) {
+        const long status = task.response.status;
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+            return false;
+        }
+        std::optional<std::string> location;
+        for (const auto& [name, value] : task.response.headers) {
+            if (equalsIgnoringCase(name, "Location")) {
+                location = value;
+                break;
+            }
+        }
+        if (!location) {
+            return false;
+        }
+        const std::string next = resolved(task.request.url, *location);
+        const UrlParts from = partsOf(task.request.url);
+        const UrlParts to = partsOf(next);
+        if (next.empty() || !to.valid || (to.scheme != "http" && to.scheme != "https")) {
+            return false;
+        }
+        if (from.scheme == "https" && to.scheme != "https") {
+            return false;
+        }
+        const bool sameOrigin = from.scheme == to.scheme && from.host == to.host && from.port == to.port;
+        if (!sameOrigin && carriesOriginBoundHeader(task.request)) {
+            return false;
+        }
+        if (++task.redirects > kMaxRedirects) {
+            finishWithError(task.id, {UrlError::kHttpTooManyRedirects, "Too many redirects."});
+            return true;
+        }
+        curl_multi_remove_handle(multi_, task.easy);
+        task.request.url = next;
+        if (status == 303 || ((status == 301 || status == 302) && task.request.method == "POST")) {
+            task.request.method = "GET";
+            task.request.body.reset();
+            std::erase_if(task.request.headers, [](const auto& header) {
+                return equalsIgnoringCase(header.first, "Content-Type") ||
+                       equalsIgnoringCase(header.first, "Content-Encoding");
+            });
+        }
+        curl_easy_reset(task.easy);
+        configure(task);
+        curl_multi_add_handle(multi_, task.easy);
+        return true;
+    }
+
+    bool carriesOriginBoundHeader(const SessionRequest& request) const {
+        return std::any_of(request.headers.begin(), request.headers.end(), [this](const auto& header) {
+            return std::any_of(
+                configuration_.originBoundHeaders.begin(), configuration_.originBoundHeaders.end(),
+                [&](const std::string& name) { return equalsIgnoringCase(name, header.first); });
+        });
+    }
+
+    void expireIdle() {
+        const double now = monotonicSeconds();
+        std::vector<TaskId> expired;
+        for (const auto& [id, task] : running_) {
+            if (now - task->lastActivity > task->timeout) {
+                expired.push_back(id);
+            }
+        }
+        for (const TaskId id : expired) {
+            finishWithError(id, {UrlError::kTimedOut, "The request timed out."});
+        }
+    }
+
+    std::unique_ptr<Task> take(TaskId id) {
+        const auto found = running_.find(id);
+        auto task = std::move(found->second);
+        running_.erase(found);
+        curl_multi_remove_handle(multi_, task->easy);
+        return task;
+    }
+
+    void finishWithError(TaskId id, SessionError error) {
+        if (!running_.contains(id)) {
+            return;  // already completed
+        }
+        auto task = take(id);
+        task->completion(std::nullopt, std::nullopt, std::move(error));
+    }
+
+    const SessionConfiguration configuration_;
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
+    std::atomic<TaskId> nextId_{0};
+    std::map<TaskId, std::unique_ptr<Task>> running_;  // worker thread only
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Task>> added_;
+    std::vector<TaskId> cancelled_;
+    bool cancelAll_ = false;
+    bool stopping_ = false;
+};
+
+Session::Session(SessionConfiguration configuration)
+    : worker_(std::make_shared<Worker>(std::move(configuration))) {}
+
+Session::~Session() = default;
+
+Session::TaskId Session::dataTask(SessionRequest request, TaskCompletion completion) {
+    return worker_->add(std::move(request), std::move(completion));
+}
+
+void Session::cancel(TaskId task) {
+    worker_->cancel(task);
+}
+
+void Session::cancelAll() {
+    worker_->cancel(std::nullopt);
+}
+
+}  // namespace platform::Http

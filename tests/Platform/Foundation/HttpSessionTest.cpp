@@ -1,0 +1,253 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+
+#include "Platform/Foundation/HttpSession.h"
+#include "Platform/Foundation/UrlError.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/RawTcpPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCertificate.h"
+
+namespace {
+
+using platform::Http::Session;
+using platform::Http::SessionConfiguration;
+using platform::Http::SessionError;
+using platform::Http::SessionRequest;
+using platform::Http::SessionResponse;
+using support::LocalHttpServer;
+
+struct Outcome {
+    std::optional<std::vector<std::uint8_t>> body;
+    std::optional<SessionResponse> response;
+    std::optional<SessionError> error;
+    int completions = 0;
+
+    std::string text() const { return body ? std::string(body->begin(), body->end()) : "(none)"; }
+    long code() const { return error ? error->code : 0; }
+};
+
+// Runs one request to its end (at most 20 s of real time).
+Outcome run(Session& session, SessionRequest request) {
+    std::mutex mutex;
+    std::condition_variable done;
+    Outcome outcome;
+    session.dataTask(std::move(request), [&](auto body, auto response, auto error) {
+        std::lock_guard lock(mutex);
+        outcome.body = std::move(body);
+        outcome.response = std::move(response);
+        outcome.error = std::move(error);
+        ++outcome.completions;
+        done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(20), [&] { return outcome.completions > 0; });
+    return outcome;
+}
+
+SessionConfiguration trusting(const std::string& certificateFile) {
+    SessionConfiguration configuration;
+    configuration.trustedCertificatesFile = certificateFile;
+    return configuration;
+}
+
+SessionRequest post(const std::string& url, const std::string& body, platform::Http::Headers headers = {}) {
+    SessionRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = std::move(headers);
+    request.body = std::vector<std::uint8_t>(body.begin(), body.end());
+    return request;
+}
+
+TEST(HttpSession, SendsTheRequestAsGivenAndHandsBackTheWholeAnswer) {
+    LocalHttpServer server;
+    server.setHandler("/logs",
+                      LocalHttpServer::Reply{201, {{"ETag", "\"v1\""}, {"X-Two", "a: b"}}, "created"});
+    Session session;
+    const auto outcome = run(session, post(server.url("/logs?api-version=1.0.0"), "{\"logs\":[]}",
+                                           {{"Content-Type", "application/json"}, {"Install-ID", "ABC"}}));
+    ASSERT_FALSE(outcome.error) << outcome.error->description;
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(outcome.response->status, 201);
+    EXPECT_THAT(outcome.response->headers,
+                testing::Contains(std::pair<std::string, std::string>("ETag", "\"v1\"")));
+    EXPECT_THAT(outcome.response->headers,
+                testing::Contains(std::pair<std::string, std::string>("X-Two", "a: b")));
+    EXPECT_EQ(outcome.text(), "created");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/logs?api-version=1.0.0");
+    EXPECT_EQ(requests[0].header("Install-ID"), "ABC");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].header("Cookie"), "");
+    EXPECT_EQ(requests[0].body, "{\"logs\":[]}");
+}
+
+TEST(HttpSession, TransportFailuresCarryTheirUrlCodes) {
+    int closedPort = 0;
+    {
+        LocalHttpServer gone;
+        closedPort = gone.port();
+    }
+    support::TempDir dir;
+    const support::TestCertificate certificate(dir);
+    ASSERT_TRUE(certificate.made);
+    LocalHttpServer tls(LocalHttpServer::Limits{},
+                        LocalHttpServer::Tls{certificate.certificateFile, certificate.keyFile});
+    support::RawTcpPeer garbage("NOT HTTP AT ALL\r\n\r\n");
+    struct Row {
+        std::string name;
+        std::string url;
+        long code;
+    };
+    // A plain HTTP peer that answers whatever arrives, TLS greeting included.
+    support::RawTcpPeer plainPeer("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    const std::string plainAsTls = "https://127.0.0.1:" + std::to_string(plainPeer.port()) + "/";
+    const Row rows[] = {
+        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/",
+         platform::UrlError::kCannotConnectToHost},
+        {"TLS to a plain server", plainAsTls, platform::UrlError::kSecureConnectionFailed},
+        {"untrusted certificate", tls.url("/"), platform::UrlError::kServerCertificateUntrusted},
+        {"garbage status line", garbage.url("/"), platform::UrlError::kUnsupportedUrl},
+    };
+    Session session;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto outcome = run(session, post(row.url, "x"));
+        EXPECT_EQ(outcome.completions, 1);
+        EXPECT_EQ(outcome.code(), row.code) << (outcome.error ? outcome.error->description : "no error");
+        EXPECT_FALSE(outcome.response);
+        EXPECT_FALSE(outcome.body);
+    }
+}
+
+TEST(HttpSession, AGivenAuthorityIsTrusted) {
+    support::TempDir dir;
+    const support::TestCertificate certificate(dir);
+    ASSERT_TRUE(certificate.made);
+    LocalHttpServer tls(LocalHttpServer::Limits{},
+                        LocalHttpServer::Tls{certificate.certificateFile, certificate.keyFile});
+    tls.setHandler("/", LocalHttpServer::Reply{200, {}, "private"});
+    Session session(trusting(certificate.certificateFile));
+    const auto outcome = run(session, post(tls.url("/"), "x"));
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.text(), "private");
+}
+
+TEST(HttpSession, ASilentPeerTimesOut) {
+    support::RawTcpPeer silent;
+    Session session;
+    auto request = post(silent.url("/"), "x");
+    request.timeoutInterval = 0.3;
+    const auto outcome = run(session, request);
+    EXPECT_EQ(outcome.code(), platform::UrlError::kTimedOut);
+}
+
+TEST(HttpSession, AnAnswerAboveTheCapFailsWithoutGrowing) {
+    LocalHttpServer server;
+    server.setHandler("/big", LocalHttpServer::Reply{200, {}, std::string(10 * 1024 * 1024, 'x')});
+    Session session;
+    const auto outcome = run(session, post(server.url("/big"), "x"));
+    EXPECT_EQ(outcome.code(), platform::UrlError::kDataLengthExceedsMaximum);
+    EXPECT_FALSE(outcome.body);
+}
+
+TEST(HttpSession, RedirectsKeepSecretsAtTheirOriginAndNeverLeaveTls) {
+    LocalHttpServer other;
+    other.setHandler("/landing", LocalHttpServer::Reply{200, {}, "landed"});
+    LocalHttpServer server;
+    server.setHandler("/same", LocalHttpServer::Reply{307, {{"Location", "/final"}}, ""});
+    server.setHandler("/final", LocalHttpServer::Reply{200, {}, "final"});
+    server.setHandler("/away", LocalHttpServer::Reply{307, {{"Location", other.url("/landing")}}, ""});
+    server.setHandler("/see-other", LocalHttpServer::Reply{303, {{"Location", other.url("/landing")}}, ""});
+    SessionConfiguration configuration;
+    configuration.originBoundHeaders = {"App-Secret"};
+    Session session(configuration);
+
+    // Same origin: followed with the request repeated, secret included.
+    auto outcome = run(session, post(server.url("/same"), "body", {{"App-Secret", "s3cret"}}));
+    EXPECT_EQ(outcome.response->status, 200);
+    EXPECT_EQ(outcome.text(), "final");
+    // Another origin with a secret: the redirect itself is the answer.
+    outcome = run(session, post(server.url("/away"), "body", {{"App-Secret", "s3cret"}}));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 307);
+    EXPECT_EQ(other.requestCount(), 0u);
+    // Another origin without a secret: followed, a 303 as a GET without body.
+    outcome = run(session, post(server.url("/see-other"), "body", {{"Content-Type", "text/plain"}}));
+    EXPECT_EQ(outcome.text(), "landed");
+    ASSERT_EQ(other.requestCount(), 1u);
+    EXPECT_EQ(other.requests()[0].method, "GET");
+    EXPECT_EQ(other.requests()[0].body, "");
+
+    support::TempDir dir;
+    const support::TestCertificate certificate(dir);
+    ASSERT_TRUE(certificate.made);
+    LocalHttpServer tls(LocalHttpServer::Limits{},
+                        LocalHttpServer::Tls{certificate.certificateFile, certificate.keyFile});
+    tls.setHandler("/down", LocalHttpServer::Reply{302, {{"Location", other.url("/landing")}}, ""});
+    Session trustingSession(trusting(certificate.certificateFile));
+    outcome = run(trustingSession, post(tls.url("/down"), "body"));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 302);
+    EXPECT_EQ(other.requestCount(), 1u);
+}
+
+TEST(HttpSession, CancellingEndsATaskOnceWithTheCancelledCode) {
+    support::RawTcpPeer silent;
+    Session session;
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<long> codes;
+    const auto id = session.dataTask(post(silent.url("/"), "x"), [&](auto, auto, auto error) {
+        std::lock_guard lock(mutex);
+        codes.push_back(error ? error->code : 0);
+        done.notify_all();
+    });
+    session.cancel(id);
+    session.cancel(id);
+    std::unique_lock lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(10), [&] { return !codes.empty(); });
+    EXPECT_THAT(codes, testing::ElementsAre(platform::UrlError::kCancelled));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpSession, TransfersToOneHostRunSideBySide) {
+    LocalHttpServer server;
+    std::promise<void> secondArrived;
+    auto arrived = secondArrived.get_future().share();
+    server.setHandler("/first", [arrived](const LocalHttpServer::Request&) {
+        const bool together = arrived.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return LocalHttpServer::Reply{together ? 200 : 504, {}, ""};
+    });
+    server.setHandler("/second", [&secondArrived](const LocalHttpServer::Request&) {
+        secondArrived.set_value();
+        return LocalHttpServer::Reply{200, {}, ""};
+    });
+    Session session;
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<long> statuses;
+    const auto collect = [&](auto, auto response, auto) {
+        std::lock_guard lock(mutex);
+        statuses.push_back(response ? response->status : -1);
+        done.notify_all();
+    };
+    session.dataTask(post(server.url("/first"), "1"), collect);
+    session.dataTask(post(server.url("/second"), "2"), collect);
+    std::unique_lock lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(20), [&] { return statuses.size() == 2; });
+    EXPECT_EQ(statuses, (std::vector<long>{200, 200}));
+}
+
+}  // namespace

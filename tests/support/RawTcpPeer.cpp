@@ -1,0 +1,76 @@
+#include "tests/support/RawTcpPeer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace support {
+
+RawTcpPeer::RawTcpPeer() {
+    listen();
+}
+
+RawTcpPeer::RawTcpPeer(std::string reply) : reply_(std::move(reply)) {
+    listen();
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+RawTcpPeer::~RawTcpPeer() {
+    if (thread_.joinable()) {
+        const char byte = 0;
+        [[maybe_unused]] const auto written = ::write(stopPipe_[1], &byte, 1);
+        thread_.join();
+        ::close(stopPipe_[0]);
+        ::close(stopPipe_[1]);
+    }
+    ::close(listenFd_);
+}
+
+std::string RawTcpPeer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void RawTcpPeer::listen() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 16) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no listening socket");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+void RawTcpPeer::serve() {
+    for (;;) {
+        pollfd waits[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0 || waits[1].revents) {
+            return;
+        }
+        const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            continue;
+        }
+        // Read what the client sent first, so closing does not reset the reply.
+        char buffer[4096];
+        pollfd readable{connection, POLLIN, 0};
+        if (::poll(&readable, 1, 1000) > 0) {
+            [[maybe_unused]] const auto read = ::recv(connection, buffer, sizeof buffer, 0);
+        }
+        [[maybe_unused]] const auto sent = ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+}
+
+}  // namespace support
