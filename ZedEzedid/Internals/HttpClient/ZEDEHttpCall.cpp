@@ -1,0 +1,91 @@
+#include "ZedEzedid/Internals/HttpClient/ZEDEHttpCall.h"
+
+#include <random>
+
+#include "ZedEzedid/Internals/Util/ZEDECompression.h"
+#include "ZedEzedid/Internals/Util/ZEDELogger.h"
+
+namespace zedezedid {
+namespace {
+
+constexpr std::size_t kCompressionThreshold = 1400;
+
+std::uint32_t uniformBelow(std::uint32_t bound) {
+    thread_local std::mt19937 random(std::random_device{}());
+    return bound == 0 ? 0 : std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(random);
+}
+
+}  // namespace
+
+ZEDEHttpCall::ZEDEHttpCall(std::string url, std::string method,
+                           const std::optional<ZEDEStringDictionary>& headers,
+                           const std::optional<Data>& data, std::vector<double> retryIntervals,
+                           bool compressionEnabled, ZEDEHttpRequestCompletionHandler completionHandler)
+    : data(data),
+      headers(headers.value_or(ZEDEStringDictionary{})),
+      url(std::move(url)),
+      method(std::move(method)),
+      completionHandler(std::move(completionHandler)),
+      retryIntervals(std::move(retryIntervals)) {
+    if (compressionEnabled && this->data && this->data->size() >= kCompressionThreshold) {
+        if (auto compressed = ZEDECompression::compressData(this->data)) {
+            this->data = std::move(compressed);
+            this->headers["Content-Encoding"] = "gzip";
+        }
+    }
+    if (this->data && !this->headers.contains("Content-Type")) {
+        this->headers["Content-Type"] = "application/json";
+    }
+}
+
+ZEDEHttpCall::~ZEDEHttpCall() {
+    resetRetry();
+}
+
+bool ZEDEHttpCall::hasReachedMaxRetries() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(retryCount_) >= retryIntervals.size();
+}
+
+void ZEDEHttpCall::resetRetry() {
+    std::lock_guard lock(mutex_);
+    if (timerSource_) {
+        timerSource_->cancel();
+        timerSource_.reset();
+    }
+    retryCount_ = 0;
+}
+
+int ZEDEHttpCall::retryCount() {
+    std::lock_guard lock(mutex_);
+    return retryCount_;
+}
+
+void ZEDEHttpCall::startRetryTimerWithStatusCode(long statusCode, std::optional<std::uint32_t> retryAfter,
+                                                 platform::Work event) {
+    std::lock_guard lock(mutex_);
+    const std::uint32_t delay =
+        retryAfter ? *retryAfter : delayForRetryCount(static_cast<std::size_t>(retryCount_));
+    const int attempt = retryCount_;
+    ZEDELogWarning(kZEDELogTag, [&] {
+        return "Call attempt #" + std::to_string(attempt) +
+               " failed with status code: " + std::to_string(statusCode) + ", it will be retried in " +
+               std::to_string(delay) + " ms.";
+    });
+    ++retryCount_;
+    if (timerSource_) {
+        timerSource_->cancel();
+    }
+    timerSource_ = platform::Dispatch::scheduleTimer(platform::Dispatch::global(), delay / 1000.0, false,
+                                                     std::move(event));
+}
+
+std::uint32_t ZEDEHttpCall::delayForRetryCount(std::size_t retryCount) const {
+    if (retryCount >= retryIntervals.size()) {
+        return 0;
+    }
+    const auto half = static_cast<std::uint32_t>(retryIntervals[retryCount] * 1000.0 * 0.5);
+    return half + uniformBelow(half);
+}
+
+}  // namespace zedezedid
