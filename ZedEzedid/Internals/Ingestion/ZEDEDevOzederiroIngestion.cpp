@@ -1,0 +1,87 @@
+#include "ZedEzedid/Internals/Ingestion/ZEDEDevOzederiroIngestion.h"
+
+#include <chrono>
+#include <regex>
+#include <set>
+
+#include "ZedEzedid/Internals/HttpClient/ZEDETicketCache.h"
+#include "ZedEzedid/Internals/Ingestion/ZEDEIngestionContainerCheck.h"
+#include "ZedEzedid/Internals/Model/CommonSchema/ZEDECSExtensions.h"
+#include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
+#include "ZedEzedid/Internals/Model/CommonSchema/ZEDEProtocolExtension.h"
+#include "ZedEzedid/Internals/Model/ZEDELogContainer.h"
+
+namespace zedezedid {
+
+ZEDEDevOzederiroIngestion::ZEDEDevOzederiroIngestion(std::shared_ptr<ZEDEHttpClientProtocol> httpClient,
+                                                     const std::string& baseUrl)
+    : ZEDEHttpIngestion(
+          std::move(httpClient), baseUrl, "/DevOzederiro/1.0",
+          {{"Content-Type", "application/x-json-stream; charset=utf-8"}, {"Client-Version", kClientVersion}},
+          {}, kZEDEDefaultRetryIntervals, 2) {}
+
+void ZEDEDevOzederiroIngestion::sendAsync(const std::shared_ptr<ZEDELogContainer>& container,
+                                          ZEDESendAsyncCompletionHandler completionHandler) {
+    if (!ZEDECheckContainer(container, completionHandler)) {
+        return;
+    }
+    const auto batchId = ZEDEBatchIdOf(container);
+    ZEDEHttpIngestion::sendAsync(container, std::nullopt, batchId.value_or(""),
+                                 ZEDEAnswerWithBatchId(batchId, std::move(completionHandler)));
+}
+
+std::optional<ZEDEStringDictionary> ZEDEDevOzederiroIngestion::getHeadersWithData(
+    const std::shared_ptr<ZEDELogContainer>& container, const std::optional<std::string>&) {
+    auto headers = httpHeaders();
+    if (!container) {
+        return headers;
+    }
+    std::set<std::string> tokens;
+    nlohmann::ordered_json tickets = nlohmann::ordered_json::object();
+    for (const auto& log : container->logs) {
+        if (const auto logTokens = log->transmissionTargetTokens()) {
+            tokens.insert(logTokens->begin(), logTokens->end());
+        }
+        const auto schemaLog = std::dynamic_pointer_cast<ZEDECommonSchemaLog>(log);
+        if (!schemaLog || !schemaLog->ext || !schemaLog->ext->protocolExt ||
+            !schemaLog->ext->protocolExt->ticketKeys) {
+            continue;
+        }
+        for (const auto& key : *schemaLog->ext->protocolExt->ticketKeys) {
+            if (const auto ticket = ZEDETicketCache::sharedInstance().ticketFor(key)) {
+                tickets[key] = *ticket;
+            }
+        }
+    }
+    std::string apiKey;
+    for (const auto& token : tokens) {
+        apiKey += (apiKey.empty() ? "" : ",") + token;
+    }
+    headers["apikey"] = apiKey;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    headers["Upload-Time"] = std::to_string(now.count());
+    if (!tickets.empty()) {
+        headers["Tickets"] = tickets.dump();
+    }
+    return headers;
+}
+
+std::optional<Data> ZEDEDevOzederiroIngestion::getPayloadWithData(
+    const std::shared_ptr<ZEDELogContainer>& container) {
+    if (!container) {
+        return std::nullopt;
+    }
+    std::string body;
+    for (const auto& log : container->logs) {
+        body += log->serializeLogWithPrettyPrinting(false).value_or("") + "\n";
+    }
+    return Data(body.begin(), body.end());
+}
+
+std::optional<std::string> ZEDEDevOzederiroIngestion::obfuscateResponsePayload(const std::string& payload) {
+    static const std::regex token(R"("token"\s*:\s*"[^"]+")");
+    return std::regex_replace(payload, token, R"("token" : "***")");
+}
+
+}  // namespace zedezedid
