@@ -28,6 +28,10 @@ public:
     // endpoint's secret is known); callers do not send while it is false.
     virtual bool isReadyToSend() = 0;
 
+    // Whether there is somewhere to send to. Without an endpoint, logs are
+    // kept in the store and no batch is read for sending.
+    virtual bool hasEndpoint() { return true; }
+
     // Uploads the container. The completion runs exactly once: later, on the
     // HTTP client's thread, with the outcome; or at once, on the calling
     // thread, with code 1 for an invalid container and code 3 while the
