@@ -1,4 +1,5 @@
 #include "ZedEzedid/Internals/Context/Device/ZEDEHistoryInfo.h"
+#include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdHistoryInfo.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/Properties/ZEDETypedProperty.h"
 #include "ZedEzedid/Internals/Model/ZEDECustomPropertiesLog.h"
@@ -20,6 +21,7 @@ std::map<std::string, ZEDEArchiveClassFactory> ZEDECoreArchiveClasses() {
         ZEDEArchiveClassEntry<ZEDESessionHistoryInfo>(),
         ZEDEArchiveClassEntry<ZEDETestSessionInfo>(),
         ZEDEArchiveClassEntry<ZEDEDeviceHistoryInfo>(),
+        ZEDEArchiveClassEntry<ZEDEUserIdHistoryInfo>(),
         ZEDEArchiveClassEntry<ZEDEAbstractLog>(),
         ZEDEArchiveClassEntry<ZEDEStartServiceLog>(),
         ZEDEArchiveClassEntry<ZEDELogWithProperties>(),
