@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "command_cold_run: no command is titled \"%s\" (see --list)\n", argv[1]);
         return 2;
     }
-    scrivloom::TextFileRead read = scrivloom::readTextFile(argv[2]);
+    scrivloom::TextFileRead read = scrivloom::readTextOnly(argv[2]);
     if (!read.text) {
         std::fprintf(stderr, "command_cold_run: %s: %s\n", argv[2], read.failure.c_str());
         return 2;

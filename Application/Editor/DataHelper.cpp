@@ -56,11 +56,12 @@ QString DataHelper::loadText() {
     std::error_code status;
     if (std::filesystem::exists(localPath(textFileURL()), status)) {
         const std::filesystem::path file = localPath(textFileURL());
-        const TextFileRead read = readTextFile(file);
+        TextFileRead read = readTextOnly(file);
         if (read.text) {
-            return *read.text;
+            return std::move(*read.text);
         }
-        keepUnreadableNote(file, read);
+        // The bytes of an unreadable note are read again, to be kept.
+        keepUnreadableNote(file);
         return {};
     }
     writeTextFileAtomically(localPath(textFileURL()), QString());

@@ -254,7 +254,7 @@ void DataHelper::pull(PullCompletion completion) {
                     completion(std::nullopt, std::nullopt);
                     return;
                 }
-                TextFileRead read = readTextFile(asset);
+                TextFileRead read = readTextOnly(asset);
                 if (!read.text) {
                     completion(std::nullopt, std::nullopt);
                     return;

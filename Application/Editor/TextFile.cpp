@@ -1,9 +1,16 @@
 #include "Application/Editor/TextFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "Platform/Foundation/AtomicFile.h"
@@ -20,6 +27,60 @@ std::optional<QString> decodedUtf16(QByteArrayView bytes, QStringDecoder::Encodi
     }
     return text;
 }
+
+// Why the file at `path` is not read at all (missing, a folder, a pipe that
+// could block for ever, a device), or nothing when it is a regular file.
+std::optional<std::string> unreadableKind(const std::filesystem::path& path) {
+    std::error_code status;
+    const auto kind = std::filesystem::status(path, status).type();
+    if (kind == std::filesystem::file_type::not_found) {
+        return "no such file";
+    }
+    if (kind != std::filesystem::file_type::regular) {
+        return status ? status.message() : "not a regular file";
+    }
+    return std::nullopt;
+}
+
+bool startsWithUtf16Mark(const char* bytes, qsizetype size) {
+    if (size < 2) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+}
+
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that the
+// bytes after them would complete; they wait for the next slice, as a
+// sequence cut in two would otherwise read as an error.
+qsizetype unfinishedSequence(const char* bytes, qsizetype size) {
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, size); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte: its lead is further back
+        }
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -39,14 +100,8 @@ std::optional<QString> decodedText(QByteArrayView bytes) {
 
 TextFileRead readTextFile(const std::filesystem::path& path) {
     TextFileRead read;
-    std::error_code status;
-    const auto kind = std::filesystem::status(path, status).type();
-    if (kind == std::filesystem::file_type::not_found) {
-        read.failure = "no such file";
-        return read;
-    }
-    if (kind != std::filesystem::file_type::regular) {
-        read.failure = status ? status.message() : "not a regular file";
+    if (auto failure = unreadableKind(path)) {
+        read.failure = std::move(*failure);
         return read;
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -74,6 +129,78 @@ TextFileRead readTextFile(const std::filesystem::path& path) {
     if (!read.text) {
         read.failure = "neither UTF-8 nor UTF-16 text";
     }
+    return read;
+}
+
+TextFileRead readTextOnly(const std::filesystem::path& path) {
+    TextFileRead read;
+    if (auto failure = unreadableKind(path)) {
+        read.failure = std::move(*failure);
+        return read;
+    }
+    // Non-blocking, in case a pipe took the file's place since its kind was seen.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+        read.failure = std::error_code(errno, std::generic_category()).message();
+        return read;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        read.failure = "not a regular file";
+        return read;
+    }
+    // A UTF-8 text has at most one UTF-16 unit per byte, so the text is
+    // allocated once at the file's size (its pages are only touched as they
+    // are written) and cut to what was decoded.
+    QString text(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    qsizetype used = 0;
+    constexpr qsizetype kSlice = qsizetype(1) << 18;
+    constexpr qsizetype kLongestSequence = 4;
+    const auto slice = std::make_unique<char[]>(kSlice + kLongestSequence);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    qsizetype carried = 0;
+    bool first = true;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), slice.get() + carried, kSlice);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            read.failure = "read error";
+            return read;
+        }
+        const qsizetype filled = carried + got;
+        if (first && startsWithUtf16Mark(slice.get(), filled)) {
+            // Rare enough to be read whole, as readTextFile() reads it.
+            read = readTextFile(path);
+            read.bytes.reset();
+            return read;
+        }
+        first = false;
+        // At the end the whole rest is decoded, so a cut-off sequence fails.
+        const qsizetype complete = got == 0 ? filled : filled - unfinishedSequence(slice.get(), filled);
+        if (used + complete > text.size()) {
+            // The file grew since its size was taken; it is read to its end.
+            text.resize(std::max(used + complete, 2 * text.size()));
+        }
+        const QChar* end = decoder.appendToBuffer(text.data() + used, QByteArrayView(slice.get(), complete));
+        used = end - text.constData();
+        if (decoder.hasError()) {
+            read.failure = "neither UTF-8 nor UTF-16 text";
+            return read;
+        }
+        if (got == 0) {
+            break;
+        }
+        carried = filled - complete;
+        std::memmove(slice.get(), slice.get() + complete, std::size_t(carried));
+    }
+    text.truncate(used);
+    if (used < text.capacity() / 2) {
+        text.squeeze();  // mostly characters of several bytes: the room is given back
+    }
+    read.text = std::move(text);
     return read;
 }
 

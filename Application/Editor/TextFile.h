@@ -29,6 +29,13 @@ struct TextFileRead {
 // read (a pipe could block for ever) and count as unreadable.
 TextFileRead readTextFile(const std::filesystem::path& path);
 
+// Reads only the text of the file at `path`, decoded as readTextFile() decodes
+// it, without keeping its bytes: UTF-8 is decoded a slice at a time straight
+// into the text, so a note of many megabytes never has its bytes and its text
+// in memory together. `bytes` stays empty; a caller that needs the bytes of an
+// unreadable file reads them with readTextFile().
+TextFileRead readTextOnly(const std::filesystem::path& path);
+
 // Replaces the file at `path` with `text` in UTF-8, atomically (a reader sees
 // the old text or the new, never a part), mode 0600; through a symbolic link
 // the file it points to is replaced and keeps its mode, and the user's link

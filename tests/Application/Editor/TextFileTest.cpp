@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Application/Editor/TextFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// readTextOnly() decodes a slice of 256 KiB at a time; texts of a few slices
+// with sequences of every length put slice ends inside them.
+constexpr std::size_t kSliceBytes = std::size_t(1) << 18;
+
+const std::vector<std::string> kValidPieces = {
+    "plain words ",
+    "\r\n",
+    "\n",
+    "\t",
+    "\xC3\xA9",                  // é
+    "\xE2\x82\xAC",              // €
+    "\xF0\x9F\x98\x80",          // a scalar of a surrogate pair
+    "\xEF\xBB\xBF",              // a byte-order mark inside the text
+    "\xE4\xB8\xAD\xE6\x96\x87",  // two CJK characters
+};
+
+const std::vector<std::string> kInvalidPieces = {
+    "\x80", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF0\x9F\x98",
+};
+
+std::string randomText(std::mt19937& random, std::size_t size) {
+    std::uniform_int_distribution<std::size_t> pick(0, kValidPieces.size() - 1);
+    std::string text;
+    while (text.size() < size) {
+        text += kValidPieces[pick(random)];
+    }
+    return text;
+}
+
+void expectSameRead(const fs::path& file) {
+    const scrivloom::TextFileRead whole = scrivloom::readTextFile(file);
+    const scrivloom::TextFileRead only = scrivloom::readTextOnly(file);
+    ASSERT_EQ(only.text.has_value(), whole.text.has_value());
+    if (whole.text) {
+        EXPECT_TRUE(*only.text == *whole.text);
+    }
+    EXPECT_EQ(only.failure, whole.failure);
+    EXPECT_FALSE(only.bytes.has_value());
+}
+
+TEST(ReadTextOnly, DecodesRandomTextsAsTheWholeFileReadDoes) {
+    support::TempDir folder;
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        // Shifting the text by a few bytes moves each slice end to another
+        // byte of whatever sequence lies there.
+        const std::string text =
+            std::string(std::size_t(round % 4), 'a') + randomText(random, 2 * kSliceBytes + 77);
+        support::writeFile(folder / "note.txt", text);
+        expectSameRead(folder / "note.txt");
+    }
+}
+
+TEST(ReadTextOnly, RefusesAnInvalidSequenceWhereverItLies) {
+    support::TempDir folder;
+    std::mt19937 random(7);
+    const std::string text = randomText(random, 2 * kSliceBytes + 100);
+    for (const std::string& invalid : kInvalidPieces) {
+        // At a slice end, just after it, somewhere random and at the very end.
+        for (const std::size_t at : {kSliceBytes - 1, kSliceBytes, kSliceBytes + 1,
+                                     std::size_t(random() % text.size()), text.size()}) {
+            SCOPED_TRACE(testing::Message() << "invalid piece of " << invalid.size() << " bytes at " << at);
+            support::writeFile(folder / "note.txt", text.substr(0, at) + invalid + text.substr(at));
+            expectSameRead(folder / "note.txt");
+            EXPECT_FALSE(scrivloom::readTextOnly(folder / "note.txt").text);
+        }
+    }
+}
+
+TEST(ReadTextOnly, ReadsTheSmallAndTheUnusualAsTheWholeFileReadDoes) {
+    support::TempDir folder;
+    const std::vector<std::string> contents = {
+        "",
+        "a",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBFtext",
+        "\xC3",
+        std::string("\xFF\xFE"
+                    "h\0i\0",
+                    6),  // UTF-16, little end first
+        std::string("\xFE\xFF"
+                    "\0h\0i",
+                    6),  // UTF-16, big end first
+        std::string("\xFF\xFE"
+                    "h\0i",
+                    5),  // UTF-16 of an odd length
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(testing::PrintToString(content));
+        support::writeFile(folder / "note.txt", content);
+        expectSameRead(folder / "note.txt");
+    }
+    EXPECT_EQ(*scrivloom::readTextOnly(folder / "note.txt").text,
+              QStringLiteral("nul") + QChar(0) + "inside");
+}
+
+TEST(ReadTextOnly, ReadsNoFolderAndNoMissingFile) {
+    support::TempDir folder;
+    expectSameRead(folder.path());
+    expectSameRead(folder / "missing.txt");
+    EXPECT_EQ(scrivloom::readTextOnly(folder / "missing.txt").failure, "no such file");
+}
+
+}  // namespace
