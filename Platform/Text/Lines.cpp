@@ -27,10 +27,6 @@ QStringList splitAt(const QString& text, IsBreak&& isBreak) {
 
 }  // namespace
 
-bool isNewlineScalar(char32_t scalar) {
-    return (scalar >= 0x000A && scalar <= 0x000D) || scalar == 0x0085 || scalar == 0x2028 || scalar == 0x2029;
-}
-
 QStringList splitAtNewlines(const QString& text) {
     return splitAt(text, [](char16_t unit) { return isNewlineScalar(unit); });
 }

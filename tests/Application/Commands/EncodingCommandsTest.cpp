@@ -3,8 +3,11 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "Application/Commands/EncodingCommands.h"
+#include "Platform/Foundation/Base64.h"
 #include "Platform/Text/Utf8.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
@@ -29,6 +32,38 @@ TEST(Base64Encode, EncodesTheUtf8BytesOnOneLineWithPadding) {
     }
     // Long input stays on one line.
     EXPECT_FALSE(base64Encoded(QString(1000, u'x')).contains(u'\n'));
+}
+
+// The whole text's UTF-8 encoded at once: what the sliced encoding must equal.
+QString base64OfWholeUtf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return QString::fromStdString(platform::Base64::encode(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))));
+}
+
+TEST(Base64Encode, EncodesLongTextsAsTheirWholeUtf8) {
+    // Units of every UTF-8 length, CR LF, pairs and unpaired surrogates; the
+    // texts run over several slices of 32 768 units, and the special units
+    // placed just around slice ends cut a pair or a group of three bytes there.
+    const std::vector<QString> pieces = {
+        q("abc"), q("\r\n"), q("é"), q("€"), q("😀"), QString(QChar(0xD800)), QString(QChar(0xDC00)), q("z")};
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    constexpr qsizetype kSlice = 32768;
+    for (int round = 0; round < 30; ++round) {
+        QString text;
+        while (text.size() < 3 * kSlice + round) {
+            text += pieces[pick(random)];
+        }
+        for (const qsizetype end : {kSlice, 2 * kSlice}) {
+            const qsizetype at = end - 2 + round % 4;
+            text.replace(at, 2, pieces[std::size_t(round) % pieces.size()].left(2).leftJustified(2, u'x'));
+        }
+        if (round % 5 == 0) {
+            text += QChar(0xD83D);  // a pair cut off at the very end
+        }
+        ASSERT_EQ(base64Encoded(text), base64OfWholeUtf8(text)) << "round " << round;
+    }
 }
 
 TEST(Base64Decode, AcceptsOnlyStrictBase64OfUtf8Text) {
