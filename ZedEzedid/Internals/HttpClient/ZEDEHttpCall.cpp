@@ -67,17 +67,18 @@ void ZEDEHttpCall::startRetryTimerWithStatusCode(long statusCode, std::optional<
     const std::uint32_t delay =
         retryAfter ? *retryAfter : delayForRetryCount(static_cast<std::size_t>(retryCount_));
     const int attempt = retryCount_;
-    ZEDELogWarning(kZEDELogTag, [&] {
-        return "Call attempt #" + std::to_string(attempt) +
-               " failed with status code: " + std::to_string(statusCode) + ", it will be retried in " +
-               std::to_string(delay) + " ms.";
-    });
     ++retryCount_;
     if (timerSource_) {
         timerSource_->cancel();
     }
     timerSource_ = platform::Dispatch::scheduleTimer(platform::Dispatch::global(), delay / 1000.0, false,
                                                      std::move(event));
+    // Logged once the timer is armed, so whoever waits for this line may move the clock past the retry.
+    ZEDELogWarning(kZEDELogTag, [&] {
+        return "Call attempt #" + std::to_string(attempt) +
+               " failed with status code: " + std::to_string(statusCode) + ", it will be retried in " +
+               std::to_string(delay) + " ms.";
+    });
 }
 
 std::uint32_t ZEDEHttpCall::delayForRetryCount(std::size_t retryCount) const {
