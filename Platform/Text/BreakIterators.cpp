@@ -33,10 +33,15 @@ icu::BreakIterator* createPrototype(BreakKind kind, const icu::Locale& locale) {
 }
 
 // Prototypes are only ever cloned, never iterated, so sharing them across
-// threads under the lock is safe; each caller gets its own clone.
+// threads under the lock is safe; each caller gets its own clone. The cache is
+// never destroyed: a worker thread may still be measuring text while the
+// process runs its exit handlers.
 std::unique_ptr<icu::BreakIterator> clonePrototype(BreakKind kind, const icu::Locale& locale) {
-    static std::mutex lock;
-    static std::map<std::pair<BreakKind, std::string>, std::unique_ptr<icu::BreakIterator>> prototypes;
+    static auto* lockStorage = new std::mutex;
+    static auto* prototypeStorage =
+        new std::map<std::pair<BreakKind, std::string>, std::unique_ptr<icu::BreakIterator>>;
+    std::mutex& lock = *lockStorage;
+    auto& prototypes = *prototypeStorage;
     // Grapheme clusters do not depend on the locale; one prototype serves all.
     const std::string key = kind == BreakKind::Character ? std::string() : std::string(locale.getName());
     std::lock_guard guard(lock);
