@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Application/Commands/ShellServices.h"
 #include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
@@ -17,6 +18,7 @@
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/AppKit/NamedPasteboard.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/FileType.h"
 
@@ -39,6 +41,31 @@ const QString kAudioErrorMessage =
 platform::UserDefaults& defaults() {
     return platform::UserDefaults::standard();
 }
+
+// Keeps the application's busy indicator running while an engine works for a
+// review sheet, and lowers it exactly once: when the work reports, is stopped,
+// or is dropped without a word.
+class BusyWhileWaiting {
+public:
+    BusyWhileWaiting() { GlobalSpinner::start(true); }
+    BusyWhileWaiting(const BusyWhileWaiting&) = delete;
+    BusyWhileWaiting& operator=(const BusyWhileWaiting&) = delete;
+    ~BusyWhileWaiting() {
+        if (!ended_) {
+            // The last holder may be an engine's worker; the count belongs to the main thread.
+            platform::Dispatch::main().async([] { GlobalSpinner::stop(); });
+        }
+    }
+    void end() {
+        if (!ended_) {
+            ended_ = true;
+            GlobalSpinner::stop();
+        }
+    }
+
+private:
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -279,9 +306,11 @@ void TextEditorViewController::recognizeText(const QUrl& imageFile) {
         return;
     }
     engines_.textRecognizer->recognizeText(
-        path, [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet)](
+        path, [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet),
+               busy = std::make_shared<BusyWhileWaiting>()](
                   std::optional<QString> text, std::optional<TextRecognizer::Observations> observations,
                   const QString& error) {
+            busy->end();
             const auto shown = weakSheet.lock();
             if (!shown) {
                 return;
@@ -305,7 +334,9 @@ void TextEditorViewController::transcribeAudio(const QUrl& audioFile) {
         return;
     }
     const std::weak_ptr<ConfirmOCRWindowController> weakSheet = sheet;
-    sheet->stopProccessing = [controller = QPointer<TextEditorViewController>(this), weakSheet] {
+    const auto busy = std::make_shared<BusyWhileWaiting>();
+    sheet->stopProccessing = [controller = QPointer<TextEditorViewController>(this), weakSheet, busy] {
+        busy->end();
         const auto shown = weakSheet.lock();
         if (!shown || controller == nullptr) {
             return;
@@ -320,8 +351,9 @@ void TextEditorViewController::transcribeAudio(const QUrl& audioFile) {
         shown->showResult();
     };
     transcriber_ = engines_.makeTranscriber(audioFile.toLocalFile());
-    transcriber_->didFinish = [weakSheet](std::optional<QString> text, std::vector<Transcriber::Words> words,
-                                          const QString& error) {
+    transcriber_->didFinish = [weakSheet, busy](std::optional<QString> text,
+                                                std::vector<Transcriber::Words> words, const QString& error) {
+        busy->end();
         const auto shown = weakSheet.lock();
         if (!shown) {
             return;

@@ -27,6 +27,7 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Speech/SpeechRecognition.h"
 #include "Platform/Vision/RecognitionLanguages.h"
 
 namespace scrivloom {
@@ -127,7 +128,7 @@ std::vector<std::pair<QString, QString>> namedLanguages(const std::vector<std::s
 
 LanguageSources& PrefsWindowController::defaultLanguageSourcesSlot() {
     static LanguageSources sources{[] { return platform::supportedRecognitionLanguages(); },
-                                   [] { return std::vector<std::string>(); }};
+                                   [] { return platform::installedSpeechLanguages(); }};
     return sources;
 }
 

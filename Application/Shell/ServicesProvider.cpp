@@ -88,9 +88,10 @@ ServicesProvider::ServicesProvider(AppDelegate& delegate) {
             weak->openFiles(paths);
         }
     };
+    // A second start with no files asks for the application with nothing to open.
     handlers.activate = [weak] {
         if (weak) {
-            weak->showMainWindow();
+            weak->applicationOpenUntitledFile();
         }
     };
     endpoint_ = std::make_unique<ServicesEndpoint>(std::move(handlers));

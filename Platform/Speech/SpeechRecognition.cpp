@@ -102,6 +102,25 @@ bool isSpeechLanguageInstalled(const std::string& languageTag) {
     return modelFiles(languageTag).has_value();
 }
 
+std::vector<std::string> installedSpeechLanguages() {
+    std::vector<std::string> tags;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(speechModelFolder(), error)) {
+        // Folders are named by the lower-case tag; the region is shown upper-case ("en-us" is "en-US").
+        std::string tag = entry.path().filename().string();
+        if (const auto dash = tag.find('-'); dash != std::string::npos) {
+            std::transform(tag.begin() + static_cast<std::ptrdiff_t>(dash), tag.end(),
+                           tag.begin() + static_cast<std::ptrdiff_t>(dash),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        }
+        if (isSpeechLanguageInstalled(tag)) {
+            tags.push_back(tag);
+        }
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
 SpeechRecognitionResult recognizeSpeech(const std::vector<std::int16_t>& samples,
                                         const SpeechRecognitionOptions& options,
                                         const SpeechRecognitionEvents& events,

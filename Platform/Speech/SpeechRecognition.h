@@ -54,6 +54,9 @@ std::filesystem::path speechModelFolder();
 // True when a model for `languageTag` is installed.
 bool isSpeechLanguageInstalled(const std::string& languageTag);
 
+// The tags ("en-US") of every language whose model is installed, sorted.
+std::vector<std::string> installedSpeechLanguages();
+
 // Recognises the speech in `samples` (16-bit, one channel, 16 kHz), split
 // into utterances at pauses, reporting through `events` as it goes. Blocks
 // for as long as recognition takes: call it off the main thread. Stops soon

@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <filesystem>
 
+#include "Application/Commands/ShellServices.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "tests/Application/Editor/EditorFixture.h"
@@ -258,9 +259,11 @@ TEST_F(EditorTest, DroppedImagesAndAudioShowTheReviewSheetsErrorWhileNoEngineIsT
     const auto imageSheet = host.sheets[0];
     EXPECT_EQ(imageSheet->state, FakeReviewSheet::State::Waiting);
     EXPECT_EQ(scrivloom::confirmOCRWindowController(), imageSheet);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 1) << "busy while the engine works";
     ASSERT_EQ(host.shown.size(), 1u);
     advance(0);
     EXPECT_EQ(imageSheet->state, FakeReviewSheet::State::Error);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);
     EXPECT_EQ(imageSheet->errorMessage,
               QStringLiteral("An error occurred while recognizing text from this image "
                              "file.\n\nText recognition is not available."));
@@ -270,8 +273,10 @@ TEST_F(EditorTest, DroppedImagesAndAudioShowTheReviewSheetsErrorWhileNoEngineIsT
     support::writeFile(folder / "memo.wav", "RIFF");
     editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "memo.wav").string())));
     ASSERT_EQ(host.sheets.size(), 2u);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 1);
     advance(0);
     EXPECT_EQ(host.sheets[1]->state, FakeReviewSheet::State::Error);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);
     EXPECT_EQ(host.sheets[1]->errorMessage,
               QStringLiteral("An error occurred while recognizing speech from this "
                              "audio file.\n\nSpeech recognition is not available."));
@@ -288,6 +293,7 @@ TEST_F(EditorTest, AnImageThatCannotBeReadShowsTheErrorAtOnce) {
     EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Error);
     EXPECT_EQ(host.sheets[0]->errorMessage,
               QStringLiteral("An error occurred while recognizing text from this image file."));
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0) << "no engine was asked";
 }
 
 TEST_F(EditorTest, AcceptedReviewTextGoesToTheResultRoutineLoudly) {
@@ -296,9 +302,12 @@ TEST_F(EditorTest, AcceptedReviewTextGoesToTheResultRoutineLoudly) {
     support::writeFile(folder / "memo.mp3", "ID3");
     editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "memo.mp3").string())));
     ASSERT_EQ(host.sheets.size(), 1u);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 1);
     host.sheets[0]->stopProccessing();
     EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Result);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0) << "stopping ends the busy state";
     advance(0);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0) << "and a late report does not lower it again";
     EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Result)
         << "a stopped transcription reports nothing";
     host.sheets[0]->saveAndInsert(QStringLiteral("accepted words"));

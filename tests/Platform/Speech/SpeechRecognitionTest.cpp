@@ -180,3 +180,31 @@ TEST_F(SpeechTest, AMissingLanguageABadGrammarAndAStopEndWithoutResults) {
 }
 
 }  // namespace
+
+TEST(SpeechLanguages, OnlyFoldersHoldingAWholeModelAreListedByTheirTags) {
+    support::TempDir models;
+    const auto model = [&](const std::string& tag, bool withDictionary) {
+        std::filesystem::create_directories(models.path() / tag / tag);
+        support::writeFile(models.path() / tag / (tag + ".lm.bin"), "lm");
+        if (withDictionary) {
+            support::writeFile(models.path() / tag / ("cmudict-" + tag + ".dict"), "dict");
+        }
+    };
+    model("fr-fr", true);
+    model("en-us", true);
+    model("de-de", false);
+    support::writeFile(models.path() / "README", "not a model");
+    const char* earlier = std::getenv("SCRIVLOOM_SPEECH_MODELS");
+    const std::string kept = earlier != nullptr ? earlier : "";
+    setenv("SCRIVLOOM_SPEECH_MODELS", models.path().c_str(), 1);
+    const std::vector<std::string> listed = platform::installedSpeechLanguages();
+    setenv("SCRIVLOOM_SPEECH_MODELS", (models.path() / "missing").c_str(), 1);
+    const std::vector<std::string> none = platform::installedSpeechLanguages();
+    if (earlier != nullptr) {
+        setenv("SCRIVLOOM_SPEECH_MODELS", kept.c_str(), 1);
+    } else {
+        unsetenv("SCRIVLOOM_SPEECH_MODELS");
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"en-US", "fr-FR"}));
+    EXPECT_TRUE(none.empty());
+}
