@@ -66,6 +66,23 @@ const scrivloom::Action& actionNamed(const QString& paletteName) {
     throw std::runtime_error("no action named " + paletteName.toStdString());
 }
 
+// Points the hot keys at the private X display of a test. Answers why the test
+// cannot run here, or nothing when the display is ready.
+std::string useHotKeyDisplay(const support::PrivateXServer& server) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        return "xdotool is not installed";
+    }
+    if (server.display().empty()) {
+        return "Xvfb is not installed or did not start";
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
+    // The binder is made on first use for the display of that moment.
+    platform::HotKeyBinder::setShared(nullptr);
+    return {};
+}
+
 class ApplicationRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -385,18 +402,10 @@ TEST_F(ApplicationRun, TheViewTogglesChangeTheEditorOnScreen) {
 // The whole road of a hot key: the setting, the launch's binding on the X
 // display, a key press sent by another program, the main window shown.
 TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindowBack) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        GTEST_SKIP() << "xdotool is not installed";
-    }
     support::PrivateXServer server;
-    if (server.display().empty()) {
-        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    if (const std::string missing = useHotKeyDisplay(server); !missing.empty()) {
+        GTEST_SKIP() << missing;
     }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_SESSION_TYPE");
-    // The binder is made on first use for the display of that moment.
-    platform::HotKeyBinder::setShared(nullptr);
     platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+J", "kShowShortcut");
     bool hiddenBeforeThePress = false;
     bool shownByThePress = false;
@@ -424,18 +433,10 @@ TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindow
 // The clipboard hot key pressed in another program opens the palette on the
 // clipboard's text.
 TEST_F(ApplicationRun, TheClipboardHotKeyPressedInAnotherProgramOpensThePalette) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        GTEST_SKIP() << "xdotool is not installed";
-    }
     support::PrivateXServer server;
-    if (server.display().empty()) {
-        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    if (const std::string missing = useHotKeyDisplay(server); !missing.empty()) {
+        GTEST_SKIP() << missing;
     }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_SESSION_TYPE");
-    // The binder is made on first use for the display of that moment.
-    platform::HotKeyBinder::setShared(nullptr);
     platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+V", "kTransformClipboard");
     bool opened = false;
     bool fromTheClipboard = false;
