@@ -55,8 +55,19 @@ void ZEDEChannelUnitDefault::removeDelegate(const std::shared_ptr<ZEDEChannelDel
 }
 
 void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>& log, std::uint64_t flags) {
+    enqueueItem(log, flags, nullptr);
+}
+
+void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>& log, std::uint64_t flags,
+                                         ZEDEEnqueueCompletion completion) {
+    const auto refuse = [&completion] {
+        if (completion) {
+            completion(false);
+        }
+    };
     if (!log) {
         ZEDELogWarning(kZEDELogTag, [] { return std::string("Log is not valid."); });
+        refuse();
         return;
     }
     if (!log->timestamp) {
@@ -67,6 +78,7 @@ void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>&
     }
     if (!log->isValid()) {
         ZEDELogWarning(kZEDELogTag, [] { return std::string("Log is not valid."); });
+        refuse();
         return;
     }
     const std::string internalId = ZEDEMakeUuidString();
@@ -76,12 +88,16 @@ void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>&
     for (const auto& delegate : delegates_.snapshot()) {
         delegate->channelDidPrepareLog(*this, log, internalId, flags);
     }
-    logsDispatchQueue_->async([self = shared_from_this(), log, internalId, flags] {
-        self->enqueueOnQueue(log, internalId, flags);
-    });
+    logsDispatchQueue_->async(
+        [self = shared_from_this(), log, internalId, flags, completion = std::move(completion)] {
+            const bool stored = self->enqueueOnQueue(log, internalId, flags);
+            if (completion) {
+                completion(stored);
+            }
+        });
 }
 
-void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log,
+bool ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log,
                                             const std::string& internalId, std::uint64_t flags) {
     const auto delegates = delegates_.snapshot();
     const bool filtered = std::any_of(delegates.begin(), delegates.end(), [&](const auto& delegate) {
@@ -92,7 +108,7 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
         ZEDELogDebug(kZEDELogTag,
                      [&] { return "Log of type '" + type + "' was filtered out by delegate(s)"; });
         notifyDidCompleteEnqueueing(log, internalId);
-        return;
+        return false;
     }
     if (!ingestion_->isReadyToSend()) {
         ZEDELogDebug(kZEDELogTag, [&] {
@@ -100,7 +116,7 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
                    "' was not filtered out by delegate(s) but ingestion is not ready to send it.";
         });
         notifyDidCompleteEnqueueing(log, internalId);
-        return;
+        return false;
     }
     if (discardLogs_) {
         ZEDELogWarning(kZEDELogTag, [&] {
@@ -109,7 +125,7 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
         });
         notifyFailureBeforeSendingForItem(log, connectionPausedError());
         notifyDidCompleteEnqueueing(log, internalId);
-        return;
+        return false;
     }
     ZEDELogDebug(kZEDELogTag, [&] {
         return "Saving log, type: " + type + ", flags: " + std::to_string(static_cast<unsigned>(flags)) + ".";
@@ -120,6 +136,7 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
         ++itemsCount_;
         checkPendingLogs();
     }
+    return saved;
 }
 
 void ZEDEChannelUnitDefault::notifyDidCompleteEnqueueing(const std::shared_ptr<ZEDEAbstractLog>& log,

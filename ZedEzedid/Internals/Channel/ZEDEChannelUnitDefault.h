@@ -45,6 +45,8 @@ public:
     void addDelegate(const std::shared_ptr<ZEDEChannelDelegate>& delegate) override;
     void removeDelegate(const std::shared_ptr<ZEDEChannelDelegate>& delegate) override;
     void enqueueItem(const std::shared_ptr<ZEDEAbstractLog>& log, std::uint64_t flags) override;
+    void enqueueItem(const std::shared_ptr<ZEDEAbstractLog>& log, std::uint64_t flags,
+                     ZEDEEnqueueCompletion completion) override;
     void setEnabled(bool isEnabled, bool deleteData) override;
     void pauseWithIdentifyingObject(const std::shared_ptr<void>& identifyingObject) override;
     void resumeWithIdentifyingObject(const std::shared_ptr<void>& identifyingObject) override;
@@ -80,7 +82,8 @@ public:
     bool availableBatchFromStorage() const { return availableBatchFromStorage_; }
 
 private:
-    void enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& internalId,
+    // Whether the store kept the log.
+    bool enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& internalId,
                         std::uint64_t flags);
     void handleAnswer(const std::shared_ptr<ZEDELogContainer>& container,
                       const std::optional<std::string>& batchId,

@@ -93,6 +93,40 @@ TEST_F(ZEDEChannelUnitDefaultTest, LogsThatAreNotStoredStillCompleteTheirEnqueue
     }
 }
 
+TEST_F(ZEDEChannelUnitDefaultTest, TheEnqueueCompletionSaysWhetherTheStoreKeptTheLog) {
+    struct Case {
+        const char* name;
+        bool filter;
+        bool ready;
+        bool disabled;
+        bool valid;
+        bool stored;
+    };
+    for (const auto& c :
+         {Case{"stored", false, true, false, true, true}, Case{"filtered", true, true, false, true, false},
+          Case{"not ready", false, false, false, true, false},
+          Case{"discarded", false, true, true, true, false},
+          Case{"not valid", false, true, false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        relaunchWithEmptyStore();
+        delegate->filter = c.filter;
+        ingestion->ready = c.ready;
+        const auto unit = defaultUnit();
+        if (c.disabled) {
+            unit->setEnabled(false, true);
+        }
+        const auto log = sampleLog();
+        if (!c.valid) {
+            log->type.reset();
+        }
+        std::vector<bool> answers;
+        unit->enqueueItem(log, 1, [&answers](bool stored) { answers.push_back(stored); });
+        drain();
+        EXPECT_THAT(answers, ElementsAre(c.stored));
+        EXPECT_EQ(storedRows(), c.stored ? 1u : 0u);
+    }
+}
+
 TEST_F(ZEDEChannelUnitDefaultTest, AnswersDecideWhatHappensToTheRows) {
     struct Case {
         long status;
