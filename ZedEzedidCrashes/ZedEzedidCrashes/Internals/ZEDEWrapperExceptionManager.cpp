@@ -6,12 +6,11 @@
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesLogTag.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
 
 namespace zedezedid {
 namespace {
-
-constexpr const char kCrashesLogTag[] = "ZedEzedidCrashes";
 
 // Incident identifier -> the wrapper exception correlation gave it; lives for
 // the process and is never emptied.
@@ -55,7 +54,7 @@ std::shared_ptr<ZEDEWrapperException> ZEDEWrapperExceptionManager::loadWrapperEx
     auto exception = ZEDEUtility::unarchiveKeyedObject<ZEDEWrapperException>(
         ZEDEUtility::loadDataForPathComponent(component));
     if (!exception) {
-        ZEDELogError(kCrashesLogTag, [&baseFilename] {
+        ZEDELogError(kZEDECrashesLogTag, [&baseFilename] {
             return "Could not read exception data stored on disk with file name " + baseFilename;
         });
         ZEDEUtility::deleteItemForPathComponent(component);

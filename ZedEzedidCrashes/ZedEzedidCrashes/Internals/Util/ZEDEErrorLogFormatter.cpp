@@ -12,6 +12,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEInstallId.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUuid.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesLogTag.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
 
 namespace zedezedid {
@@ -20,7 +21,6 @@ using namespace ruderizor;
 
 namespace {
 
-constexpr const char kCrashesLogTag[] = "ZedEzedidCrashes";
 constexpr const char kMissing[] = "???";
 
 std::string hexText(uint64_t value) {
@@ -245,7 +245,7 @@ std::string ZEDEErrorLogFormatter::formatStackFrame(const RUDERizorReportStackFr
         base = image->imageBaseAddress;
         offset = pointer - base;
     } else if (pointer != 0) {
-        ZEDELogWarning(kCrashesLogTag, [pointer] { return "Cannot find image for " + hexText(pointer); });
+        ZEDELogWarning(kZEDECrashesLogTag, [pointer] { return "Cannot find image for " + hexText(pointer); });
     }
     std::optional<std::string> imagePath;
     if (image != nullptr) {
@@ -260,7 +260,7 @@ std::string ZEDEErrorLogFormatter::formatStackFrame(const RUDERizorReportStackFr
                 system == kOperatingSystemiPhoneSimulator || system == kOperatingSystemAppleTVOS) {
                 name.erase(0, 1);
             } else if (system == kOperatingSystemUnknown) {
-                ZEDELogWarning(kCrashesLogTag, [name] {
+                ZEDELogWarning(kZEDECrashesLogTag, [name] {
                     return "Symbol \"" + name + "\" prefix rules are unknown for this OS!";
                 });
             }
