@@ -4,6 +4,7 @@
 
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
+#include "ZedEzedid/Internals/Ingestion/ZEDEZedEzedidIngestion.h"
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
 
 namespace zedezedid {
@@ -15,6 +16,13 @@ std::shared_ptr<ZEDEChannelGroupDefault> ZEDEChannelGroupDefault::create(
     }
     return std::shared_ptr<ZEDEChannelGroupDefault>(
         new ZEDEChannelGroupDefault(std::move(ingestion), std::move(storage)));
+}
+
+std::shared_ptr<ZEDEChannelGroupDefault> ZEDEChannelGroupDefault::create(
+    std::shared_ptr<ZEDEHttpClientProtocol> httpClient, const std::string& installId,
+    const std::optional<std::string>& logUrl) {
+    return create(
+        std::make_shared<ZEDEZedEzedidIngestion>(std::move(httpClient), logUrl.value_or(""), installId));
 }
 
 ZEDEChannelGroupDefault::ZEDEChannelGroupDefault(std::shared_ptr<ZEDEIngestionProtocol> ingestion,
@@ -33,6 +41,35 @@ ZEDEChannelGroupDefault::~ZEDEChannelGroupDefault() {
 std::vector<std::shared_ptr<ZEDEChannelUnitDefault>> ZEDEChannelGroupDefault::channels() const {
     std::lock_guard lock(channelsMutex_);
     return channels_;
+}
+
+std::shared_ptr<ZEDEZedEzedidIngestion> ZEDEChannelGroupDefault::zedEzedidIngestion() const {
+    return std::dynamic_pointer_cast<ZEDEZedEzedidIngestion>(ingestion_);
+}
+
+std::optional<std::string> ZEDEChannelGroupDefault::logUrl() const {
+    const auto ingestion = zedEzedidIngestion();
+    if (!ingestion || ingestion->baseURL().empty()) {
+        return std::nullopt;
+    }
+    return ingestion->baseURL();
+}
+
+void ZEDEChannelGroupDefault::setLogUrl(const std::string& logUrl) {
+    if (const auto ingestion = zedEzedidIngestion()) {
+        ingestion->setBaseURL(logUrl);
+    }
+}
+
+std::optional<std::string> ZEDEChannelGroupDefault::appSecret() const {
+    const auto ingestion = zedEzedidIngestion();
+    return ingestion ? ingestion->appSecret() : std::nullopt;
+}
+
+void ZEDEChannelGroupDefault::setAppSecret(const std::optional<std::string>& appSecret) {
+    if (const auto ingestion = zedEzedidIngestion()) {
+        ingestion->setAppSecret(appSecret);
+    }
 }
 
 std::shared_ptr<ZEDEChannelUnitProtocol> ZEDEChannelGroupDefault::addChannelUnitWithConfiguration(

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 namespace zedezedid {
 
 class ZEDEChannelUnitDefault;
+class ZEDEHttpClientProtocol;
 class ZEDEIngestionProtocol;
 class ZEDEStorage;
+class ZEDEZedEzedidIngestion;
 
 // Owns the one serial queue of all log work, the default ingestion, the log
 // store and the units (one per log group). It is the first delegate of every
@@ -33,6 +36,13 @@ public:
     // in a new log store ("Logs.sqlite") when none is given.
     static std::shared_ptr<ZEDEChannelGroupDefault> create(std::shared_ptr<ZEDEIngestionProtocol> ingestion,
                                                            std::shared_ptr<ZEDEStorage> storage = nullptr);
+    // The group the client runs: a new logs-endpoint ingestion over
+    // `httpClient` for `installId` (upper-case UUID text), and a new log
+    // store. Without `logUrl` (or with one the ingestion refuses) logs are
+    // stored and wait, unsent, until a URL is set.
+    static std::shared_ptr<ZEDEChannelGroupDefault> create(std::shared_ptr<ZEDEHttpClientProtocol> httpClient,
+                                                           const std::string& installId,
+                                                           const std::optional<std::string>& logUrl);
     ~ZEDEChannelGroupDefault() override;
     ZEDEChannelGroupDefault(const ZEDEChannelGroupDefault&) = delete;
     ZEDEChannelGroupDefault& operator=(const ZEDEChannelGroupDefault&) = delete;
@@ -41,6 +51,13 @@ public:
     const std::shared_ptr<ZEDEStorage>& storage() const { return storage_; }
     const std::shared_ptr<platform::Queue>& logsDispatchQueue() const { return logsDispatchQueue_; }
     std::vector<std::shared_ptr<ZEDEChannelUnitDefault>> channels() const;
+
+    // The base URL and the app secret of the group's own ingestion, when that
+    // is the logs endpoint's; nothing for any other ingestion.
+    std::optional<std::string> logUrl() const;
+    void setLogUrl(const std::string& logUrl);
+    std::optional<std::string> appSecret() const;
+    void setAppSecret(const std::optional<std::string>& appSecret);
 
     std::shared_ptr<ZEDEChannelUnitProtocol> addChannelUnitWithConfiguration(
         const ZEDEChannelUnitConfiguration& configuration,
@@ -82,6 +99,8 @@ public:
 private:
     ZEDEChannelGroupDefault(std::shared_ptr<ZEDEIngestionProtocol> ingestion,
                             std::shared_ptr<ZEDEStorage> storage);
+
+    std::shared_ptr<ZEDEZedEzedidIngestion> zedEzedidIngestion() const;
 
     template <typename Call>
     void relay(const Call& call) {

@@ -92,7 +92,9 @@ ZEDEHttpIngestion::ZEDEHttpIngestion(std::shared_ptr<ZEDEHttpClientProtocol> htt
     if (httpClient_) {
         httpClient_->setDelegate(this);
     }
-    setBaseURL(baseUrl);
+    if (!baseUrl.empty()) {
+        setBaseURL(baseUrl);
+    }
 }
 
 ZEDEHttpIngestion::~ZEDEHttpIngestion() {

@@ -26,6 +26,7 @@ class ZEDEHttpIngestion : public ZEDEIngestionProtocol,
                           public ZEDEHttpClientDelegate,
                           public std::enable_shared_from_this<ZEDEHttpIngestion> {
 public:
+    // An empty `baseUrl` leaves the ingestion without an endpoint, silently.
     ZEDEHttpIngestion(std::shared_ptr<ZEDEHttpClientProtocol> httpClient, const std::string& baseUrl,
                       std::string apiPath, ZEDEStringDictionary headers, ZEDEQueryStrings queryStrings,
                       std::vector<double> retryIntervals = kZEDEDefaultRetryIntervals,
@@ -35,6 +36,8 @@ public:
     ZEDEHttpIngestion& operator=(const ZEDEHttpIngestion&) = delete;
 
     bool isReadyToSend() override { return true; }
+    // Whether a base URL was taken; logs wait in the store until one is.
+    bool hasEndpoint() override { return sendURL().has_value(); }
     // With a new random call id in place of the batch id.
     void sendAsync(const std::shared_ptr<ZEDELogContainer>& container,
                    ZEDESendAsyncCompletionHandler completionHandler) override;

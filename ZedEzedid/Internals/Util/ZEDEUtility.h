@@ -73,6 +73,10 @@ public:
     static void registerApplication(Application application);
     // 99, "other": there is no store environment on this platform.
     static int currentAppEnvironment();
+    // Signs of a test build handed out through a store: no such thing is
+    // shipped with a Linux package, so both answer false.
+    static bool hasEmbeddedMobileProvision();
+    static bool isAppStoreReceiptSandbox();
     // 3 (unknown) inside an application extension or off the main thread;
     // else 2 when the application is hidden, 0 when not.
     static int applicationState();

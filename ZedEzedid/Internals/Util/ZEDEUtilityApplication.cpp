@@ -42,6 +42,14 @@ int ZEDEUtility::currentAppEnvironment() {
     return 99;
 }
 
+bool ZEDEUtility::hasEmbeddedMobileProvision() {
+    return false;
+}
+
+bool ZEDEUtility::isAppStoreReceiptSandbox() {
+    return false;
+}
+
 int ZEDEUtility::applicationState() {
     return runsInApplicationExtension() ? 3 : sharedAppState();
 }

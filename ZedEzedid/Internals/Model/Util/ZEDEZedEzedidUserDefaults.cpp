@@ -33,6 +33,14 @@ std::optional<platform::PlistValue> ZEDEZedEzedidUserDefaults::objectForKey(cons
     return standard().objectForKey(getZedEzedidKeyFrom(key));
 }
 
+std::optional<bool> ZEDEZedEzedidUserDefaults::boolForKey(const std::string& key) const {
+    const auto stored = objectForKey(key);
+    if (stored && stored->is<bool>()) {
+        return *stored->get<bool>();
+    }
+    return std::nullopt;
+}
+
 void ZEDEZedEzedidUserDefaults::setObject(const platform::PlistValue& value, const std::string& key) {
     standard().setValue(value, getZedEzedidKeyFrom(key));
 }

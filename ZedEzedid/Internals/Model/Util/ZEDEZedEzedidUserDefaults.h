@@ -31,6 +31,8 @@ public:
     static std::string getZedEzedidKeyFrom(const std::string& key);
 
     std::optional<platform::PlistValue> objectForKey(const std::string& key) const;
+    // The stored value when it is a boolean; nothing otherwise.
+    std::optional<bool> boolForKey(const std::string& key) const;
     void setObject(const platform::PlistValue& value, const std::string& key);
     void removeObjectForKey(const std::string& key);
 

@@ -16,6 +16,8 @@ protected:
 
 TEST_F(ZEDEUtilityApplication, StateFollowsWhatTheApplicationReports) {
     EXPECT_EQ(ZEDEUtility::currentAppEnvironment(), 99);
+    EXPECT_FALSE(ZEDEUtility::hasEmbeddedMobileProvision());
+    EXPECT_FALSE(ZEDEUtility::isAppStoreReceiptSandbox());
     EXPECT_EQ(ZEDEUtility::applicationState(), 0);
     bool hidden = false;
     ZEDEUtility::Application reported;
