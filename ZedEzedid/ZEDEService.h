@@ -33,16 +33,16 @@ public:
     // Made on first use, once per process (or after resetSharedInstance).
     static std::shared_ptr<Derived> sharedInstance() {
         std::lock_guard lock(instanceMutex_);
-        if (!instance_) {
-            instance_ = std::make_shared<Derived>();
+        if (!instance()) {
+            instance() = std::make_shared<Derived>();
         }
-        return instance_;
+        return instance();
     }
     // Drops the shared instance, so the next use makes a new one (a new
     // launch in tests).
     static void resetSharedInstance() {
         std::lock_guard lock(instanceMutex_);
-        instance_.reset();
+        instance().reset();
     }
 
     // The descriptor to hand to ZEDEZedEzedid's start operations.
@@ -70,8 +70,13 @@ protected:
     ZEDEService() : ZEDEServiceAbstract(Derived::kGroupId) {}
 
 private:
+    // Never destroyed: a service lives until the process ends, and work
+    // still queued at exit must not find it gone.
+    static std::shared_ptr<Derived>& instance() {
+        static auto* shared = new std::shared_ptr<Derived>;
+        return *shared;
+    }
     static inline std::mutex instanceMutex_;
-    static inline std::shared_ptr<Derived> instance_;
 };
 
 }  // namespace zedezedid

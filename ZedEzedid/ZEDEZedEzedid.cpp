@@ -27,9 +27,11 @@ std::mutex& instanceMutex() {
     return mutex;
 }
 
+// Never destroyed: the client lives until the process ends, and work still
+// queued at exit must not find it gone.
 std::shared_ptr<ZEDEZedEzedid>& instance() {
-    static std::shared_ptr<ZEDEZedEzedid> shared;
-    return shared;
+    static auto* shared = new std::shared_ptr<ZEDEZedEzedid>;
+    return *shared;
 }
 
 std::string fromText(bool fromApplication) {
@@ -217,7 +219,9 @@ void ZEDEZedEzedid::initializeChannelGroup() {
         if (!httpClient) {
             httpClient = std::make_shared<ZEDEHttpClient>();
         }
-        channelGroup_ = ZEDEChannelGroupDefault::create(std::move(httpClient), installId(), logUrl_);
+        channelGroup_ = ZEDEChannelGroupDefault::create(
+            std::move(httpClient), installId(),
+            logUrl_ ? logUrl_ : ZEDEDependencyConfiguration::ingestionBaseUrl());
         if (requestedMaxStorageSizeInBytes_) {
             channelGroup_->setMaxStorageSize(*requestedMaxStorageSizeInBytes_,
                                              maxStorageSizeCompletionHandler_);

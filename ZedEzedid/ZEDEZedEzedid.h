@@ -88,6 +88,9 @@ public:
     // in the store and not sent.
     static void setLogUrl(const std::string& logUrl);
     static std::optional<std::string> logUrl();
+    // Whether setLogUrl takes `logUrl`: an https URL, or an http URL to a
+    // loopback address.
+    static bool isAcceptedLogUrl(const std::string& logUrl);
     static void setWrapperSdk(std::shared_ptr<ZEDEWrapperSdk> wrapperSdk);
     static std::shared_ptr<ZEDEWrapperSdk> wrapperSdk();
     static void setCountryCode(const std::optional<std::string>& countryCode);

@@ -66,6 +66,10 @@ void ZEDEZedEzedid::setLogUrl(const std::string& logUrl) {
     sharedInstance()->setLogUrlInstance(logUrl);
 }
 
+bool ZEDEZedEzedid::isAcceptedLogUrl(const std::string& logUrl) {
+    return ZEDEHttpIngestion::buildURLWithBaseURL(logUrl, "", {}).has_value();
+}
+
 std::optional<std::string> ZEDEZedEzedid::logUrl() {
     const auto shared = sharedInstance();
     std::lock_guard lock(shared->monitor_);
@@ -75,7 +79,7 @@ std::optional<std::string> ZEDEZedEzedid::logUrl() {
 void ZEDEZedEzedid::setLogUrlInstance(const std::string& logUrl) {
     // Logs may carry what the user typed: they go over TLS, or stay on this
     // machine.
-    if (!ZEDEHttpIngestion::buildURLWithBaseURL(logUrl, "", {})) {
+    if (!isAcceptedLogUrl(logUrl)) {
         ZEDELogError(kLogTag, [&] {
             return "The log url " + ZEDEHttpIngestion::maskedURL(logUrl) +
                    " was refused: only https, or http to a loopback address, is accepted.";

@@ -18,6 +18,7 @@
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Application/Shell/ServicesProvider.h"
+#include "Application/Shell/TelemetryStart.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -110,6 +111,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     ServicesProvider services(delegate);
     delegate.launchSteps().registerServicesProvider = [&services] { services.registerOnSessionBus(); };
     delegate.launchSteps().gatherThirdPartyServices = [] { HaHaServices::shared().startGathering(); };
+    delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
     CommandPickerWindowController::sources().services = [] {
         return thirdPartyServiceItems(HaHaServices::shared().services());
     };

@@ -1,0 +1,95 @@
+#include "Application/Shell/TelemetryStart.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+#include <iostream>
+
+#include "Platform/Foundation/DeviceInfo.h"
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "ZedEzedid/Internals/Util/ZEDEUtility.h"
+#include "ZedEzedid/ZEDEDependencyConfiguration.h"
+
+namespace scrivloom {
+namespace {
+
+std::optional<std::string> storedAppSecret() {
+    std::string secret;
+    const auto status = platform::Keychain::standard()->copy(platform::FileManager::applicationIdentifier(),
+                                                             kTelemetryAppSecretAccount, secret);
+    if (status != platform::KeychainStatus::Success || secret.empty()) {
+        return std::nullopt;
+    }
+    return secret;
+}
+
+// The URL in the setting, when it is one telemetry may send to. A value of
+// another kind is already reported with the other mistyped settings.
+std::optional<std::string> endpointSetting(const char* key) {
+    const auto stored = platform::UserDefaults::standard().objectForKey(key);
+    const std::string* url = stored ? stored->get<std::string>() : nullptr;
+    if (url == nullptr || url->empty()) {
+        return std::nullopt;
+    }
+    if (!zedezedid::ZEDEZedEzedid::isAcceptedLogUrl(*url)) {
+        std::cerr << "Scrivloom: the setting \"" << key
+                  << "\" is no https address (nor http on this machine); telemetry is kept here and not sent."
+                  << std::endl;
+        return std::nullopt;
+    }
+    return *url;
+}
+
+// Shares an object the application owns for its whole run, without owning it.
+template <typename T>
+std::shared_ptr<void> unowned(T* object) {
+    return std::shared_ptr<void>(static_cast<void*>(object), [](void*) {});
+}
+
+// Hidden while none of the application's windows is on screen.
+bool applicationIsHidden() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isWindow() && window->isVisible() && !window->isMinimized()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+zedezedid::ZEDEServiceList telemetryServices() {
+    return std::vector<const zedezedid::ZEDEServiceCommon*>{};
+}
+
+void startTelemetry(AppDelegate& delegate) {
+    const auto secret = storedAppSecret();
+    if (!secret) {
+        std::cout << "Telemetry is off: no app secret is stored." << std::endl;
+        return;
+    }
+    zedezedid::ZEDEDependencyConfiguration::setIngestionBaseUrl(
+        endpointSetting(kTelemetryIngestionURLSetting));
+    zedezedid::ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(
+        endpointSetting(kTelemetryDevOzederiroURLSetting));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        platform::DeviceInfo::setScreenSize(size.width(), size.height());
+    }
+    zedezedid::ZEDEUtility::registerApplication({
+        .isHidden = &applicationIsHidden,
+        .openUrl =
+            [](const std::string& url) {
+                return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+            },
+        .object = unowned(qApp),
+        .delegate = unowned(&delegate),
+    });
+    zedezedid::ZEDEZedEzedid::start(*secret, telemetryServices());
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Application/Shell/TelemetryStart.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
+#include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
+#include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
+#include "ZedEzedid/Model/ZEDECustomProperties.h"
+#include "tests/Application/Shell/RunningApplication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zedezedid::ZEDEZedEzedid;
+
+// The telemetry client's folder; asking the client for it would make it.
+fs::path telemetryFolder() {
+    return fs::path(platform::FileManager::applicationSupportDirectory()) / "org.scrivloom.ZedEzedid";
+}
+
+unsigned permissions(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+std::string settingsFileText() {
+    std::ifstream file(platform::UserDefaults::standard().file());
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Whether SQLite reads the file as a log store.
+bool isLogStore(const fs::path& path) {
+    sqlite3* db = nullptr;
+    bool readable = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        readable = sqlite3_exec(db, "SELECT COUNT(*) FROM logs", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return readable;
+}
+
+struct TelemetryState {
+    bool configured = false;
+    bool hasEndpoint = true;
+    std::uint64_t storedRows = 0;
+    std::size_t batchesSent = 0;
+};
+
+class TelemetryLaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No Secret Service: the keychain is the file backend in the test's
+        // own configuration folder.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/scrivloom-test-bus", 1);
+        platform::Keychain::setStandard(nullptr);
+        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+        platform::SoundPlayer::setCurrent(std::make_shared<shelltest::SilentSounds>());
+    }
+
+    static void storeSecret() {
+        ASSERT_EQ(platform::Keychain::standard()->add(platform::FileManager::applicationIdentifier(),
+                                                      scrivloom::kTelemetryAppSecretAccount,
+                                                      "5e1f0c3a-6b7d-4e2f-9a8b-1c2d3e4f5a6b"),
+                  platform::KeychainStatus::Success);
+    }
+
+    // Runs the application, sends one log through the client and asks the
+    // client's unit to flush, then reads what the client did.
+    static TelemetryState runAndFlush() {
+        TelemetryState state;
+        EXPECT_EQ(shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+                      state.configured = ZEDEZedEzedid::isConfigured();
+                      const auto group = ZEDEZedEzedid::sharedInstance()->channelGroup();
+                      if (!group) {
+                          return;
+                      }
+                      auto properties = std::make_shared<zedezedid::ZEDECustomProperties>();
+                      properties->setString("value", "key");
+                      ZEDEZedEzedid::setCustomProperties(properties);
+                      const auto unit = std::dynamic_pointer_cast<zedezedid::ZEDEChannelUnitDefault>(
+                          ZEDEZedEzedid::sharedInstance()->channelUnit());
+                      group->logsDispatchQueue()->sync([&] {
+                          unit->flushQueue();
+                          state.storedRows = group->storage()->countLogs();
+                          state.batchesSent = unit->pendingBatchIds().size();
+                      });
+                      state.hasEndpoint = group->ingestion()->hasEndpoint();
+                  }),
+                  0);
+        return state;
+    }
+};
+
+TEST_F(TelemetryLaunch, WithASecretTheClientStoresLogsPrivatelyAndSendsNothingWithoutAnAddress) {
+    storeSecret();
+    const TelemetryState state = runAndFlush();
+
+    EXPECT_TRUE(state.configured);
+    EXPECT_FALSE(state.hasEndpoint);
+    EXPECT_EQ(state.storedRows, 1u);
+    EXPECT_EQ(state.batchesSent, 0u) << "no batch is read for sending";
+    EXPECT_NE(settingsFileText().find("ZSZedEzedidInstallId"), std::string::npos);
+    const fs::path store = telemetryFolder() / "Logs.sqlite";
+    ASSERT_TRUE(fs::exists(store));
+    EXPECT_EQ(permissions(store), 0600u);
+    EXPECT_EQ(permissions(telemetryFolder()), 0700u);
+}
+
+TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
+    testing::internal::CaptureStdout();
+    // Asking the client anything would make it: only the files tell.
+    const int status = shelltest::runApplication([](scrivloom::AppDelegate&, scrivloom::MainWindow&) {});
+    const std::string said = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(telemetryFolder()));
+    EXPECT_EQ(settingsFileText().find("ZSZedEzedid"), std::string::npos);
+    EXPECT_NE(said.find("Telemetry is off: no app secret is stored."), std::string::npos) << said;
+}
+
+// A URL setting telemetry cannot use: reported once, and logs stay stored.
+struct BadEndpoint {
+    const char* name;
+    platform::PlistValue value;
+    friend void PrintTo(const BadEndpoint& endpoint, std::ostream* out) { *out << endpoint.name; }
+};
+
+class TelemetryBadEndpoint : public TelemetryLaunch, public ::testing::WithParamInterface<BadEndpoint> {};
+
+TEST_P(TelemetryBadEndpoint, IsReportedOnceAndLogsAreOnlyStored) {
+    storeSecret();
+    platform::UserDefaults::standard().setValue(GetParam().value, scrivloom::kTelemetryIngestionURLSetting);
+
+    testing::internal::CaptureStderr();
+    const TelemetryState state = runAndFlush();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(state.configured);
+    EXPECT_FALSE(state.hasEndpoint);
+    EXPECT_EQ(state.storedRows, 1u);
+    const auto first = said.find("\"telemetryIngestionURL\"");
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(first, said.rfind("\"telemetryIngestionURL\"")) << "said once: " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TelemetryBadEndpoint,
+                         ::testing::Values(BadEndpoint{"Number", platform::PlistValue(std::int64_t{443})},
+                                           BadEndpoint{"List", platform::PlistValue(platform::PlistArray{})},
+                                           BadEndpoint{"PlainHttp",
+                                                       platform::PlistValue("http://example.org")},
+                                           BadEndpoint{"NoUrl", platform::PlistValue("logs please")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TelemetryLaunch, ACorruptLogStoreIsMadeAnewAndTheApplicationStarts) {
+    storeSecret();
+    fs::create_directories(telemetryFolder());
+    const fs::path store = telemetryFolder() / "Logs.sqlite";
+    std::ofstream(store) << std::string(4096, 'x');
+    ASSERT_FALSE(isLogStore(store));
+
+    const TelemetryState state = runAndFlush();
+
+    EXPECT_TRUE(state.configured);
+    EXPECT_EQ(state.storedRows, 1u);
+    EXPECT_TRUE(isLogStore(store));
+}
+
+}  // namespace
