@@ -92,6 +92,8 @@ void BM_SaveLoadDelete_RawSQLite(benchmark::State& state) {
         sqlite3* database = nullptr;
         check(sqlite3_open(path.c_str(), &database), database);
         exec(database, "PRAGMA auto_vacuum = FULL");
+        exec(database, "PRAGMA journal_mode = WAL");
+        exec(database, "PRAGMA synchronous = NORMAL");
         exec(database,
              "CREATE TABLE \"logs\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"groupId\" TEXT NOT NULL, "
              "\"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, \"priority\" INTEGER)");

@@ -130,9 +130,17 @@ void removeSpecialFile(const std::filesystem::path& path) {
         return;
     }
     ZEDELogError(kZEDELogTag, [&] {
-        return "\"" + path.filename().string() + "\" is not a regular file; a new database replaces it.";
+        return "\"" + path.filename().string() + "\" is not a regular file; a new file replaces it.";
     });
     std::filesystem::remove(path, error);
+}
+
+// The files SQLite keeps beside a database: the write-ahead log, its index
+// and a rollback journal left by an older journal mode.
+constexpr const char* kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};
+
+std::filesystem::path sideFile(const std::filesystem::path& database, const char* suffix) {
+    return std::filesystem::path(database.string() + suffix);
 }
 
 void logNotConfigured() {
@@ -221,7 +229,11 @@ void ZEDEDBStorage::initialize() {
 }
 
 int ZEDEDBStorage::configureDatabase() {
-    removeSpecialFile(ZEDEUtility::zedEzedidDirectoryURL() / filename_);
+    const auto path = ZEDEUtility::zedEzedidDirectoryURL() / filename_;
+    removeSpecialFile(path);
+    for (const char* suffix : kSideFileSuffixes) {
+        removeSpecialFile(sideFile(path, suffix));
+    }
     const bool existed = ZEDEUtility::fileExistsForPathComponent(filename_);
     dbFileURL_ = ZEDEUtility::createFileAtPathComponent(filename_, std::nullopt, false, false)
                      .value_or(ZEDEUtility::zedEzedidDirectoryURL() / filename_);
@@ -265,6 +277,7 @@ int ZEDEDBStorage::configureDatabase() {
         migrateDatabase(database, storedVersion);
     }
     enableAutoVacuumInOpenedDatabase(database);
+    enableWriteAheadLogInOpenedDatabase(database);
     setVersion(version_, database);
     sqlite3_close(database);
     return SQLITE_OK;
@@ -351,6 +364,14 @@ bool ZEDEDBStorage::dropTable(const std::string& table) {
 
 void ZEDEDBStorage::dropDatabase() {
     closeConnection();
+    // A journal left beside the old file must not be replayed onto the new one.
+    for (const char* suffix : kSideFileSuffixes) {
+        const auto side = sideFile(dbFileURL_, suffix);
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(side, error))) {
+            ZEDEUtility::deleteFileAtURL(side);
+        }
+    }
     if (ZEDEUtility::deleteFileAtURL(dbFileURL_)) {
         ZEDELogVerbose(kZEDELogTag,
                        [this] { return "Database " + fileURI(dbFileURL_) + " has been deleted."; });
@@ -441,6 +462,10 @@ sqlite3* ZEDEDBStorage::openDatabaseAtFileURL(const std::filesystem::path& path,
         });
         return nullptr;
     }
+    // In write-ahead mode a commit at this level is appended to the log
+    // without waiting for the disk; it survives the process being killed,
+    // and only a power loss may take the last commits back.
+    executeSelectionQuery("PRAGMA synchronous = NORMAL", database);
     return database;
 }
 
@@ -547,6 +572,17 @@ void ZEDEDBStorage::enableAutoVacuumInOpenedDatabase(sqlite3* database) {
     ZEDELogDebug(kZEDELogTag, [] { return std::string("Vacuuming database and enabling auto_vacuum"); });
     executeSelectionQuery("PRAGMA auto_vacuum = FULL;", database);
     executeSelectionQuery("VACUUM;", database);
+}
+
+void ZEDEDBStorage::enableWriteAheadLogInOpenedDatabase(sqlite3* database) {
+    // Kept in the file: every later connection writes ahead too. A commit then
+    // costs an append instead of a journal written and synced per transaction.
+    const auto rows = executeSelectionQuery("PRAGMA journal_mode = WAL", database);
+    const bool enabled = !rows.empty() && rows[0][0] == ZEDEDBValue(std::string("wal"));
+    if (!enabled) {
+        ZEDELogWarning(kZEDELogTag,
+                       [] { return std::string("Could not enable write-ahead logging; using a journal."); });
+    }
 }
 
 int ZEDEDBStorage::executeNonSelectionQuery(const std::string& query, sqlite3* database,

@@ -28,7 +28,9 @@ using ZEDEDBRows = std::vector<ZEDEDBRow>;
 // One SQLite file in the client's folder: tables made from a schema, the
 // schema version kept as the file's user version, a file SQLite calls corrupt
 // replaced by an empty one, and a byte limit enforced through the page limit
-// of every connection. Instance queries share one connection, opened on first
+// of every connection. The file is kept in write-ahead mode with commits not
+// synced to disk one by one: a committed transaction survives a crash of the
+// process. Instance queries share one connection, opened on first
 // use and kept, whose statements are prepared once and reused. Result codes
 // are SQLite's. Not thread-safe: callers use one serial queue.
 class ZEDEDBStorage {
@@ -77,6 +79,7 @@ public:
     virtual void migrateDatabase(sqlite3* database, std::uint32_t fromVersion);
 
     static int configureSQLite();
+    // Opens (creating) the file with commits synced at the write-ahead level.
     static sqlite3* openDatabaseAtFileURL(const std::filesystem::path& path, int& result);
     // The "file:" URI of an absolute path, every byte outside the unreserved
     // set and "/" percent-encoded.
@@ -88,6 +91,9 @@ public:
     static std::uint32_t versionInOpenedDatabase(sqlite3* database, int& result);
     static void setVersion(std::uint32_t version, sqlite3* database);
     static void enableAutoVacuumInOpenedDatabase(sqlite3* database);
+    // Switches the file to write-ahead logging (kept in the file); its log
+    // and index files get the database file's mode.
+    static void enableWriteAheadLogInOpenedDatabase(sqlite3* database);
     static int executeNonSelectionQuery(const std::string& query, sqlite3* database,
                                         const ZEDEStorageBindableArray* values = nullptr);
     static int executeQuery(const std::string& query, sqlite3* database,

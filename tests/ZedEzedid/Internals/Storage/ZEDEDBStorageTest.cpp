@@ -95,6 +95,44 @@ TEST_F(ZEDEDBStorageTest, AGarbageFileIsRecreatedWithItsTables) {
     EXPECT_THAT(log.containing("Failed to initialize database."), IsEmpty());
 }
 
+// Journals left beside a damaged file belong to its old content: none of
+// them may survive into, or be replayed onto, the file that replaces it.
+TEST_F(ZEDEDBStorageTest, AGarbageFileIsRecreatedWithoutTheJournalsBesideIt) {
+    const std::string garbage(8192, '\x5a');
+    ZEDEUtility::createDirectoryForPathComponent("dbtest");
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::ofstream(pathOf(std::string("dbtest/journals.sqlite") + suffix), std::ios::binary) << garbage;
+    }
+    RecordingStorage storage(5, "dbtest/journals.sqlite");
+    EXPECT_EQ(storage.customized, 1);
+    ASSERT_EQ(storage.executeNonSelectionQuery("INSERT INTO \"items\" (\"name\") VALUES ('a')"), SQLITE_OK);
+    EXPECT_EQ(storage.countEntriesForTable("items"), 1u);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        std::ifstream side(pathOf(std::string("dbtest/journals.sqlite") + suffix), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(side)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content.find(std::string(64, '\x5a')), std::string::npos);
+    }
+}
+
+// Commits are appended to a write-ahead log that is not synced per commit;
+// its files are as private as the database itself.
+TEST_F(ZEDEDBStorageTest, CommitsGoToAWriteAheadLogAsPrivateAsTheFile) {
+    ZEDEDBStorage storage(kSchema, 1, "dbtest/wal.sqlite");
+    ASSERT_EQ(storage.executeNonSelectionQuery("INSERT INTO \"items\" (\"name\") VALUES ('a')"), SQLITE_OK);
+    EXPECT_THAT(storage.executeSelectionQuery("PRAGMA journal_mode"),
+                ElementsAre(ElementsAre(ZEDEDBValue(std::string("wal")))));
+    // 1 is NORMAL: synced only when the log is copied into the file.
+    EXPECT_THAT(storage.executeSelectionQuery("PRAGMA synchronous"),
+                ElementsAre(ElementsAre(ZEDEDBValue(std::int64_t{1}))));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path side = storage.dbFileURL().string() + suffix;
+        ASSERT_TRUE(fs::is_regular_file(side));
+        EXPECT_EQ(fs::status(side).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
 TEST_F(ZEDEDBStorageTest, AFolderNameWithURICharactersOpens) {
     RecordingStorage storage(5, "dbtest/a b#c?d%20e/x.sqlite");
     EXPECT_EQ(storage.dbFileURL(), pathOf("dbtest/a b#c?d%20e/x.sqlite"));

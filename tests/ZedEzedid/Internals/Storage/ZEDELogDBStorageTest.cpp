@@ -62,11 +62,19 @@ class ZEDELogDBStorageTest : public zedetest::LoggerFixture {
 protected:
     ZEDELogDBStorageTest() {
         logEverything();
-        ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
+        removeFiles();
     }
-    ~ZEDELogDBStorageTest() override { ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName); }
+    ~ZEDELogDBStorageTest() override { removeFiles(); }
 
     static fs::path file() { return ZEDEUtility::zedEzedidDirectoryURL() / ZEDELogDBStorage::kFileName; }
+    static fs::path sideFile(const std::string& suffix) { return file().string() + suffix; }
+
+    // The store's file and the journal files SQLite keeps beside it.
+    static void removeFiles() {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::remove_all(sideFile(suffix));
+        }
+    }
 
     static Batch load(ZEDELogDBStorage& store, const std::string& group, std::size_t limit,
                       const std::vector<std::string>& excludedKeys = {}) {
@@ -368,6 +376,31 @@ TEST_F(ZEDELogDBStorageTest, ALinkToADeviceIsReplacedByAFileOfItsOwn) {
     EXPECT_THAT(load(store, "g", 10).names, ElementsAre("a"));
     EXPECT_THAT(log.containing("ERROR"), SizeIs(1));
     EXPECT_THAT(log.containing("Failed to initialize database."), IsEmpty());
+}
+
+// A journal file of an existing store linked to a device: written through,
+// commits would vanish into it and the next open would copy its zeros into
+// the file. The link goes; the device and the commits stay.
+TEST_F(ZEDELogDBStorageTest, ALinkToADeviceBesideTheFileIsReplaced) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        { ASSERT_TRUE(ZEDELogDBStorage().saveLog(named("a"), "g", 1)); }
+        ASSERT_FALSE(fs::exists(fs::symlink_status(sideFile(suffix))));
+        fs::create_symlink("/dev/zero", sideFile(suffix));
+        {
+            ZEDELogDBStorage store;
+            EXPECT_TRUE(store.saveLog(named("b"), "g", 1));
+            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(sideFile(suffix))));
+        }
+        ZEDELogDBStorage reopened;
+        EXPECT_THAT(load(reopened, "g", 10).names, ElementsAre("a", "b"));
+        EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+        EXPECT_THAT(log.containing("ERROR"), SizeIs(1));
+        EXPECT_THAT(log.containing("\"Logs.sqlite" + std::string(suffix) + "\" is not a regular file"),
+                    SizeIs(1));
+        reopened.dropDatabase();
+        log.clear();
+    }
 }
 
 // Makes a folder refuse new entries, also for root (immutable flag); undone
