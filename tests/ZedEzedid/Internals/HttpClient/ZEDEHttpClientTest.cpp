@@ -192,6 +192,8 @@ TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
         {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/",
          platform::UrlError::kCannotConnectToHost},
         {"silent server", silent.url("/"), platform::UrlError::kTimedOut},
+        // A reserved name: no resolver can find it, with or without a network.
+        {"unresolvable host", "http://ingestion.scrivloom.invalid/logs", platform::UrlError::kCannotFindHost},
         {"garbage status line", garbage.url("/"), platform::UrlError::kUnsupportedUrl},
         {"10 MB answer", big.url("/"), platform::UrlError::kDataLengthExceedsMaximum},
     };
@@ -205,25 +207,51 @@ TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
         EXPECT_EQ(outcome.error->code, rows[i].code);
         EXPECT_FALSE(outcome.response);
     }
-    EXPECT_EQ(delegate.attempts.load(), 4);
+    EXPECT_EQ(delegate.attempts.load(), 5);
 }
 
 TEST_F(ZEDEHttpClientTest, ASecureConnectionFailureIsRetriedThenCompletedWhileTheNetworkIsUp) {
     // A plain HTTP peer that answers whatever arrives, TLS greeting included.
     support::RawTcpPeer plain("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-    makeClient();
-    send("https://127.0.0.1:" + std::to_string(plain.port()) + "/logs");
-    ASSERT_TRUE(logged("HTTP call failed with error: Could not establish secure connection."));
-    ASSERT_TRUE(logged("Call attempt #0 failed with status code: 0"));
-    advance(10);
-    ASSERT_TRUE(logged("Call attempt #1 failed with status code: 0"));
-    advance(300);
-    ASSERT_TRUE(logged("Call attempt #2 failed with status code: 0"));
-    EXPECT_EQ(completions.count(), 0u);
-    advance(1200);
-    ASSERT_TRUE(waitFor([&] { return completions.count() == 1; }));
-    EXPECT_EQ(completions.at(0).error->code, platform::UrlError::kSecureConnectionFailed);
-    EXPECT_EQ(delegate.attempts.load(), 4);
+    // A TLS server whose certificate no authority of the system vouches for.
+    support::TempDir dir;
+    const support::TestCertificate certificate(dir);
+    ASSERT_TRUE(certificate.made);
+    LocalHttpServer selfSigned(LocalHttpServer::Limits{},
+                               LocalHttpServer::Tls{certificate.certificateFile, certificate.keyFile});
+    selfSigned.setHandler("/logs", LocalHttpServer::Reply{200, {}, ""});
+    struct Row {
+        std::string name;
+        std::string url;
+        long code;
+    };
+    const Row rows[] = {
+        {"TLS to a plain server", "https://127.0.0.1:" + std::to_string(plain.port()) + "/logs",
+         platform::UrlError::kSecureConnectionFailed},
+        {"untrusted certificate", selfSigned.url("/logs"), platform::UrlError::kServerCertificateUntrusted},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        delegate.attempts = 0;
+        const std::size_t before = completions.count();
+        makeClient();
+        send(row.url);
+        ASSERT_TRUE(logged("HTTP call failed with error: Could not establish secure connection."));
+        ASSERT_TRUE(logged("Call attempt #0 failed with status code: 0"));
+        advance(10);
+        ASSERT_TRUE(logged("Call attempt #1 failed with status code: 0"));
+        advance(300);
+        ASSERT_TRUE(logged("Call attempt #2 failed with status code: 0"));
+        EXPECT_EQ(completions.count(), before);
+        advance(1200);
+        ASSERT_TRUE(waitFor([&] { return completions.count() == before + 1; }));
+        EXPECT_EQ(completions.at(before).error->code, row.code);
+        EXPECT_FALSE(completions.at(before).response);
+        EXPECT_EQ(delegate.attempts.load(), 4);
+    }
+    // The handshake never completed, so nothing reached the handler.
+    EXPECT_EQ(selfSigned.requestCount(), 0u);
 }
 
 TEST_F(ZEDEHttpClientTest, ARedirectToAnotherOriginBringsItNoSecret) {
