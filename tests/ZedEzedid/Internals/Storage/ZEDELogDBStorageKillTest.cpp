@@ -34,16 +34,25 @@ std::set<int> storedNumbers(bool& initialized) {
     return numbers;
 }
 
-// Saves numbered logs without end and writes each number to `answers` once
-// its save answered true. Never returns: the parent kills it.
+// A full store evicts its oldest logs to make room, by design, so a round
+// must stay far below the size limit for every answered save to remain:
+// each round's logs are removed once checked, and a child slowed down by a
+// busy machine stops saving after this many (a few megabytes).
+constexpr int kSavesPerChild = 2000;
+
+// Saves numbered logs and writes each number to `answers` once its save
+// answered true. Never returns: the parent kills it.
 [[noreturn]] void saveUntilKilled(int first, int answers) {
     ZEDELogDBStorage store;
-    for (int number = first;; ++number) {
+    for (int number = first; number < first + kSavesPerChild; ++number) {
         auto log = zedetest::stamped(std::make_shared<ZEDEStartServiceLog>());
         log->services = std::vector<std::string>{std::to_string(number)};
         if (store.saveLog(log, "g", 1) && ::write(answers, &number, sizeof number) != sizeof number) {
             ::_exit(1);
         }
+    }
+    for (;;) {
+        ::pause();
     }
 }
 
@@ -67,9 +76,11 @@ TEST(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
     ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
 
     std::mt19937 random(20240131);
-    std::set<int> answered;
+    std::size_t answeredInAll = 0;
     int next = 0;
     for (int round = 0; round < 200; ++round) {
+        std::set<int> answered;
+        const int first = next;
         int pipe[2];
         ASSERT_EQ(::pipe(pipe), 0);
         const pid_t child = ::fork();
@@ -104,10 +115,15 @@ TEST(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
         }
         // Rows may outnumber the answers (committed just before the kill),
         // but never hold a log that was not saved.
-        ASSERT_LE(stored.size(), static_cast<std::size_t>(next) + 1);
+        if (!stored.empty()) {
+            ASSERT_GE(*stored.begin(), first) << "round " << round;
+            ASSERT_LE(*stored.rbegin(), next) << "round " << round;
+        }
         next = std::max(next, stored.empty() ? 0 : *stored.rbegin() + 1);
+        answeredInAll += answered.size();
+        ZEDELogDBStorage().deleteLogsWithGroupId("g");
     }
-    EXPECT_GT(answered.size(), 200u);
+    EXPECT_GT(answeredInAll, 200u);
     ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
 }
 
