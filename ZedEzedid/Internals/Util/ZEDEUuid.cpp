@@ -17,7 +17,11 @@ std::string ZEDEMakeUuidString() {
             byte = static_cast<unsigned char>(device());
         }
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    return ZEDEUuidStringFromBytes(bytes, 4);
+}
+
+std::string ZEDEUuidStringFromBytes(std::array<unsigned char, 16> bytes, unsigned version) {
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | (version << 4));
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;

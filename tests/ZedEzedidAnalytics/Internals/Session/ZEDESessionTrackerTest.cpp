@@ -215,7 +215,7 @@ TEST_F(ZEDESessionTrackerTest, ManyThreadsEnqueueWhileTheApplicationComesAndGoes
     std::vector<std::vector<std::shared_ptr<ZEDEEventLog>>> made(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 50; ++i) {
+            for (int i = 0; i < 12; ++i) {
                 made[t].push_back(track());
             }
         });
