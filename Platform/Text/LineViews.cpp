@@ -1,7 +1,6 @@
 #include "Platform/Text/LineViews.h"
 
 #include <algorithm>
-#include <bitset>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,70 +11,75 @@
 namespace platform {
 namespace {
 
-// Every newline scalar lies in the basic plane, so testing code units finds
-// exactly the breaks; the table spares a call per unit.
-const std::bitset<0x10000>& newlineUnits() {
-    static const std::bitset<0x10000> units = [] {
-        std::bitset<0x10000> table;
-        for (char32_t unit = 0; unit < 0x10000; ++unit) {
-            table[unit] = isNewlineScalar(unit);
-        }
-        return table;
-    }();
-    return units;
-}
-
-// The first unit from `from` on that may be a break, eight units at a time:
-// a block is skipped when no unit in it lies in U+000A–U+000D, is U+0085 or is
-// U+2028/U+2029. A unit it stops at is checked against the table.
-qsizetype skipNonBreaks(const char16_t* units, qsizetype from, qsizetype size) {
 #if defined(__SSE2__)
+// Two mask bits for each of the eight units of `block` that is a newline unit:
+// U+000A-U+000D, U+0085, U+2028 or U+2029, all of which are breaks.
+int breakMask(__m128i block) {
     const __m128i lineFeed = _mm_set1_epi16(0x0A);
     const __m128i three = _mm_set1_epi16(3);
     const __m128i nextLine = _mm_set1_epi16(0x85);
     const __m128i one = _mm_set1_epi16(1);
     const __m128i paragraph = _mm_set1_epi16(0x2029);
     const __m128i zero = _mm_setzero_si128();
-    while (from + 8 <= size) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
-        // Unsigned unit - 0x0A at most 3: the saturating subtraction of 3 is 0.
-        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, lineFeed), three), zero);
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(block, nextLine),
-                                           _mm_cmpeq_epi16(_mm_or_si128(block, one), paragraph));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(control, other));
-        if (mask != 0) {
-            return from + __builtin_ctz(unsigned(mask)) / 2;
-        }
-        from += 8;
-    }
-#else
-    (void)units;
-#endif
-    return from < size ? from : size;
+    // Unsigned unit - 0x0A at most 3: the saturating subtraction of 3 is 0.
+    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, lineFeed), three), zero);
+    const __m128i other =
+        _mm_or_si128(_mm_cmpeq_epi16(block, nextLine), _mm_cmpeq_epi16(_mm_or_si128(block, one), paragraph));
+    return _mm_movemask_epi8(_mm_or_si128(control, other));
 }
 
+__m128i loadBlock(const char16_t* units) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+}
+#endif
+
 }  // namespace
+
+qsizetype nextLineBreak(QStringView text, qsizetype from) {
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    // Sixteen units a step: lines average a few dozen units, and a text is
+    // mostly read from memory rather than cache, so fewer, wider steps win.
+    while (from + 16 <= size) {
+        const int low = breakMask(loadBlock(units + from));
+        const int high = breakMask(loadBlock(units + from + 8));
+        if ((low | high) != 0) {
+            const unsigned mask = unsigned(low) | unsigned(high) << 16;
+            return from + __builtin_ctz(mask) / 2;
+        }
+        from += 16;
+    }
+#endif
+    while (from < size && !isNewlineScalar(units[from])) {
+        ++from;
+    }
+    return from;
+}
+
+qsizetype previousLineBreak(QStringView text, qsizetype end) {
+    const char16_t* const units = text.utf16();
+#if defined(__SSE2__)
+    while (end >= 16) {
+        const int low = breakMask(loadBlock(units + end - 16));
+        const int high = breakMask(loadBlock(units + end - 8));
+        if ((low | high) != 0) {
+            const unsigned mask = unsigned(low) | unsigned(high) << 16;
+            return end - 16 + (31 - __builtin_clz(mask)) / 2;
+        }
+        end -= 16;
+    }
+#endif
+    while (end > 0 && !isNewlineScalar(units[end - 1])) {
+        --end;
+    }
+    return end - 1;
+}
 
 std::vector<QStringView> lineViews(QStringView text) {
     std::vector<QStringView> lines;
     lines.reserve(std::size_t(text.size() / 40 + 1));
-    const char16_t* const units = text.utf16();
-    const qsizetype size = text.size();
-    const std::bitset<0x10000>& breaks = newlineUnits();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        i = skipNonBreaks(units, i, size);
-        if (i == size) {
-            break;
-        }
-        if (breaks[units[i]]) {
-            lines.push_back(text.sliced(start, i - start));
-            start = i + 1;
-        }
-        ++i;
-    }
-    lines.push_back(text.sliced(start));
+    forEachLine(text, [&lines](QStringView line) { lines.push_back(line); });
     return lines;
 }
 

@@ -17,4 +17,28 @@ std::vector<QStringView> lineViews(QStringView text);
 // The lines joined with "\n", no break after the last line.
 QString joinLineViews(const std::vector<QStringView>& lines);
 
+// The offset of the first newline unit (see isNewlineScalar) at or after
+// `from`, or the text's size when there is none. Every newline scalar is one
+// unit, so the offsets are exactly where lineViews splits.
+qsizetype nextLineBreak(QStringView text, qsizetype from);
+
+// The offset of the last newline unit before `end`, or -1 when there is none.
+qsizetype previousLineBreak(QStringView text, qsizetype end);
+
+// Calls `visit(line)` for each line of `text`, split as lineViews splits it,
+// first to last, without building the list: commands that look at each line
+// once read the text in one pass while each line is still in the cache.
+template <typename Visit>
+void forEachLine(QStringView text, Visit&& visit) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = nextLineBreak(text, start);
+        visit(text.sliced(start, end - start));
+        if (end == text.size()) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 }  // namespace platform

@@ -61,6 +61,19 @@ TEST(LineViewsOnRandomText, SplitLikeSplitAtNewlines) {
             text += QChar(pieces[pick(random)]);
         }
         ASSERT_EQ(copied(platform::lineViews(text)), platform::splitAtNewlines(text)) << text.toStdString();
+        // Walking back from the end meets the same breaks, last first.
+        std::vector<qsizetype> forwards;
+        for (qsizetype at = platform::nextLineBreak(text, 0); at < text.size();
+             at = platform::nextLineBreak(text, at + 1)) {
+            forwards.push_back(at);
+        }
+        std::vector<qsizetype> backwards;
+        for (qsizetype at = platform::previousLineBreak(text, text.size()); at >= 0;
+             at = platform::previousLineBreak(text, at)) {
+            backwards.push_back(at);
+        }
+        ASSERT_EQ(std::vector<qsizetype>(backwards.rbegin(), backwards.rend()), forwards)
+            << text.toStdString();
     }
 }
 
