@@ -1,6 +1,6 @@
 #include "Application/Commands/LineFilterCommands.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/StoredAnswerPrompt.h"
@@ -23,25 +23,37 @@ void promptAndFilter(const QString& input, const Command::Completion& completion
 QString filteringLinesContaining(const QString& text, const QString& searchText, LineFilter filter) {
     const bool keepMatches = filter == LineFilter::Keep;
     const platform::CanonicalMatcher matcher(searchText);
-    std::vector<QStringView> taken;
-    for (const QStringView line : platform::lineViews(text)) {
+    // The kept lines and the breaks between them are never longer than the
+    // text, so the result is made once; each line is searched and copied in
+    // the one pass that finds it.
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* const first = result.data();
+    QChar* out = first;
+    bool taken = false;
+    platform::forEachLine(text, [&](QStringView line) {
         if (matcher.isFoundIn(line) == keepMatches) {
-            taken.push_back(line);
+            if (taken) {
+                *out++ = u'\n';
+            }
+            out = std::copy(line.begin(), line.end(), out);
+            taken = true;
         }
-    }
-    return platform::joinLineViews(taken);
+    });
+    result.truncate(out - first);
+    return result;
 }
 
 QString removingBlankLines(const QString& text) {
     const platform::CharacterSet& blanks = platform::CharacterSet::whitespaces();
     QString result;
-    result.reserve(text.size());
-    for (const QStringView line : platform::lineViews(text)) {
+    // The last line gains a break it did not have.
+    result.reserve(text.size() + 1);
+    platform::forEachLine(text, [&](QStringView line) {
         if (!blanks.containsAll(line)) {
             result += line;
             result += u'\n';
         }
-    }
+    });
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "Application/Commands/ReverseShuffleCommands.h"
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -45,6 +46,29 @@ QString joinSpans(const QString& text, const std::vector<std::pair<qsizetype, qs
     return result;
 }
 
+// The lines as (start, length) spans of `Offset`: half the size of views for
+// any text under 4 Gi units, so the list a shuffle reorders stays small.
+template <typename Offset>
+QString shufflingLineSpans(const QString& text, const RandomSource& random) {
+    std::vector<std::pair<Offset, Offset>> lines;
+    lines.reserve(std::size_t(text.size() / 40 + 1));
+    platform::forEachLine(text, [&](QStringView line) {
+        lines.emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
+    });
+    shuffle(lines, random);
+    // Every break becomes one "\n", so the result is as long as the text.
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    const QChar* const source = text.constData();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            *out++ = u'\n';
+        }
+        out = std::copy_n(source + lines[i].first, lines[i].second, out);
+    }
+    return result;
+}
+
 }  // namespace
 
 std::uint32_t systemRandom(std::uint32_t upperBound) {
@@ -59,9 +83,21 @@ std::uint32_t systemRandom(std::uint32_t upperBound) {
 }
 
 QString reversingLines(const QString& text) {
-    std::vector<QStringView> lines = platform::lineViews(text);
-    std::reverse(lines.begin(), lines.end());
-    return platform::joinLineViews(lines);
+    // Every break becomes one "\n", so the result is as long as the text. The
+    // text is read once, from its end, each line copied while it is in cache.
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    const QChar* const source = text.constData();
+    qsizetype end = text.size();
+    for (;;) {
+        const qsizetype lineBreak = platform::previousLineBreak(text, end);
+        out = std::copy(source + lineBreak + 1, source + end, out);
+        if (lineBreak < 0) {
+            return result;
+        }
+        *out++ = u'\n';
+        end = lineBreak;
+    }
 }
 
 QString reversingCharacters(const QString& text) {
@@ -77,9 +113,9 @@ QString reversingCharacters(const QString& text) {
 }
 
 QString shufflingLines(const QString& text, const RandomSource& random) {
-    std::vector<QStringView> lines = platform::lineViews(text);
-    shuffle(lines, random);
-    return platform::joinLineViews(lines);
+    return text.size() <= qsizetype(std::numeric_limits<std::uint32_t>::max())
+               ? shufflingLineSpans<std::uint32_t>(text, random)
+               : shufflingLineSpans<qsizetype>(text, random);
 }
 
 QString shufflingCharacters(const QString& text, const RandomSource& random) {

@@ -2,6 +2,10 @@
 
 #include "Application/Commands/LineFilterCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/LineViews.h"
+#include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -39,6 +43,41 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"BaseLetterDoesNotMatchAccentedLetter", QStringLiteral("caf\u00e9\ncafe"), "cafe",
                    LineFilter::Keep, "cafe"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The filters search and copy each line in the pass that finds it; on random
+// text they must answer what testing the split lines one by one and joining
+// the kept ones answers.
+TEST(FilteringLinesOnRandomText, AnswersWhatFilteringTheSplitLinesAnswers) {
+    const QString needles[] = {QStringLiteral("fox"),       QStringLiteral("a"),       QStringLiteral(" "),
+                               QStringLiteral("caf\u00e9"), QStringLiteral("e\u0301"), QString()};
+    const platform::CharacterSet& blanks = platform::CharacterSet::whitespaces();
+    std::mt19937 random(7);
+    for (int round = 0; round < 1000; ++round) {
+        const QString text = randomtext::text(random, 30);
+        const std::vector<QStringView> lines = platform::lineViews(text);
+        for (const QString& needle : needles) {
+            for (const LineFilter filter : {LineFilter::Keep, LineFilter::Remove}) {
+                std::vector<QStringView> kept;
+                for (const QStringView line : lines) {
+                    if (platform::containsCanonically(line, needle) == (filter == LineFilter::Keep)) {
+                        kept.push_back(line);
+                    }
+                }
+                ASSERT_EQ(scrivloom::filteringLinesContaining(text, needle, filter),
+                          platform::joinLineViews(kept))
+                    << needle.toStdString() << " in " << text.toStdString();
+            }
+        }
+        QString unblank;
+        for (const QStringView line : lines) {
+            if (!blanks.containsAll(line)) {
+                unblank += line;
+                unblank += u'\n';
+            }
+        }
+        ASSERT_EQ(scrivloom::removingBlankLines(text), unblank) << text.toStdString();
+    }
+}
 
 struct BlankLinesCase {
     const char* label;

@@ -6,8 +6,10 @@
 
 #include "Application/Commands/ReverseShuffleCommands.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
 #include "tests/Application/Commands/CommandCases.h"
+#include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -97,6 +99,28 @@ TEST(ShufflingCharacters, ShufflesWholeCharacters) {
     EXPECT_EQ(scrivloom::shufflingCharacters(QStringLiteral("e\u0301xy"), random.source()),
               QStringLiteral("yxe\u0301"));
     EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 2}));
+}
+
+// Both line commands copy lines straight into the result in one pass; on
+// random text they must answer what reordering the split lines and joining
+// them answers.
+TEST(ReorderingLinesOnRandomText, AnswersWhatSplittingAndJoiningAnswers) {
+    std::mt19937 random(2026);
+    for (int round = 0; round < 2000; ++round) {
+        const QString text = randomtext::text(random, 40);
+        std::vector<QStringView> lines = platform::lineViews(text);
+        std::vector<QStringView> reversed(lines.rbegin(), lines.rend());
+        ASSERT_EQ(scrivloom::reversingLines(text), platform::joinLineViews(reversed)) << text.toStdString();
+
+        std::vector<std::uint32_t> draws;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            draws.push_back(std::uint32_t(random() % (lines.size() - i)));
+            std::swap(lines[i], lines[i + draws.back()]);
+        }
+        ScriptedRandom scripted(draws);
+        ASSERT_EQ(scrivloom::shufflingLines(text, scripted.source()), platform::joinLineViews(lines))
+            << text.toStdString();
+    }
 }
 
 QStringList sorted(QStringList items) {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <random>
+#include <vector>
+
+namespace randomtext {
+
+// Pieces that meet every way a quick path over plain text can go wrong: runs
+// of ASCII long enough to be taken a block at a time, blanks and tabs, every
+// kind of line break (LF, CR LF, a lone CR, U+0085, U+2028, U+2029) and empty
+// lines, accented letters precomposed and with combining marks, a wide
+// character, a surrogate pair, an emoji sequence, and lone high and low
+// surrogates.
+inline const std::vector<QString>& pieces() {
+    static const std::vector<QString> all{
+        QStringLiteral("a"),
+        QStringLiteral("fox"),
+        QStringLiteral("The quick brown fox jumps over the lazy dog"),
+        QStringLiteral("supercalifragilisticexpialidocious"),
+        QStringLiteral(" "),
+        QStringLiteral("  "),
+        QStringLiteral("\t"),
+        QStringLiteral("\n"),
+        QStringLiteral("\n\n"),
+        QStringLiteral("\r\n"),
+        QStringLiteral("\r"),
+        QStringLiteral("\u0085"),
+        QStringLiteral("\u2028"),
+        QStringLiteral("\u2029"),
+        QStringLiteral("caf\u00e9"),
+        QStringLiteral("e\u0301"),
+        QStringLiteral("\u0301"),
+        QStringLiteral("\u65e5\u672c"),
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U0001F469\u200D\U0001F4BB"),
+        QStringLiteral("\u00a0"),
+        QStringLiteral("9"),
+        QStringLiteral("."),
+        QStringView(u"\xD83D").toString(),
+        QStringView(u"\xDE00").toString(),
+    };
+    return all;
+}
+
+// A text of up to `longest` pieces; every fourth one ends with a line feed.
+inline QString text(std::mt19937& random, int longest) {
+    std::uniform_int_distribution<std::size_t> pick(0, pieces().size() - 1);
+    QString result;
+    for (int i = std::uniform_int_distribution<int>(0, longest)(random); i > 0; --i) {
+        result += pieces()[pick(random)];
+    }
+    if (random() % 4 == 0) {
+        result += u'\n';
+    }
+    return result;
+}
+
+}  // namespace randomtext
