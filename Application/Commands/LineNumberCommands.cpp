@@ -1,5 +1,6 @@
 #include "Application/Commands/LineNumberCommands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -20,22 +21,97 @@ std::int64_t firstLineNumber() {
     return platform::UserDefaults::standard().integerForKey("numberLinesFromZero") == 1 ? 0 : 1;
 }
 
+// The ordinal and Roman numerals; decimal ones are counted in place.
 std::function<QString(std::int64_t)> numeral(LineNumberStyle style) {
-    switch (style) {
-        case LineNumberStyle::Ordinal: {
-            // One formatter for the whole run, in the current locale.
-            auto formatter =
-                std::make_shared<platform::NumberFormatter>(platform::NumberFormatter::Style::Ordinal);
-            return [formatter](std::int64_t n) {
-                return formatter->format(double(n)).value_or(QString::number(n));
-            };
-        }
-        case LineNumberStyle::Roman:
-            return [](std::int64_t n) { return romanNumeral(n); };
-        case LineNumberStyle::Decimal:
-            break;
+    if (style == LineNumberStyle::Roman) {
+        return [](std::int64_t n) { return romanNumeral(n); };
     }
-    return [](std::int64_t n) { return QString::number(n); };
+    // One formatter for the whole run, in the current locale.
+    auto formatter = std::make_shared<platform::NumberFormatter>(platform::NumberFormatter::Style::Ordinal);
+    return [formatter](std::int64_t n) { return formatter->format(double(n)).value_or(QString::number(n)); };
+}
+
+// The number of decimal digits written for all the whole numbers in
+// [first, first + count), first not negative.
+qsizetype decimalDigitsOfRange(std::int64_t first, qsizetype count) {
+    qsizetype total = 0;
+    std::int64_t low = first;
+    const std::int64_t end = first + count;
+    std::int64_t nextWidth = 10;
+    qsizetype width = 1;
+    while (low < end) {
+        while (low >= nextWidth) {
+            nextWidth *= 10;
+            ++width;
+        }
+        const std::int64_t upTo = std::min(end, nextWidth);
+        total += qsizetype(upTo - low) * width;
+        low = upTo;
+    }
+    return total;
+}
+
+// A line number in decimal digits, counted up in place from one line to the
+// next, so no line needs a number formatted on its own.
+class DecimalCounter {
+public:
+    explicit DecimalCounter(std::int64_t first) {
+        const QString digits = QString::number(first);
+        start_ = kWidest - digits.size();
+        std::copy(digits.begin(), digits.end(), digits_ + start_);
+    }
+
+    QChar* write(QChar* out) const { return std::copy(digits_ + start_, digits_ + kWidest, out); }
+
+    void increment() {
+        qsizetype at = kWidest - 1;
+        while (at >= start_ && digits_[at] == u'9') {
+            digits_[at--] = u'0';
+        }
+        if (at < start_) {
+            start_ = at;
+            digits_[at] = u'1';
+        } else {
+            digits_[at] = QChar(char16_t(digits_[at].unicode() + 1));
+        }
+    }
+
+private:
+    static constexpr qsizetype kWidest = 20;
+    QChar digits_[kWidest];
+    qsizetype start_ = 0;
+};
+
+// Decimal numbers take the quick way: the lines are counted first, so the
+// result is made once at its exact length (and refused before it is made),
+// and then written in one pass.
+std::optional<QString> decimalNumberedLines(const QString& text, const QString& separator,
+                                            qsizetype longest) {
+    qsizetype lines = 1;
+    for (qsizetype at = platform::nextLineBreak(text, 0); at < text.size();
+         at = platform::nextLineBreak(text, at + 1)) {
+        ++lines;
+    }
+    const std::int64_t first = firstLineNumber();
+    const qsizetype size = text.size() + lines * separator.size() + decimalDigitsOfRange(first, lines);
+    if (size > longest) {
+        return std::nullopt;
+    }
+    QString result(size, Qt::Uninitialized);
+    QChar* out = result.data();
+    DecimalCounter number(first);
+    bool firstLine = true;
+    platform::forEachLine(text, [&](QStringView line) {
+        if (!firstLine) {
+            *out++ = u'\n';
+            number.increment();
+        }
+        firstLine = false;
+        out = number.write(out);
+        out = std::copy(separator.begin(), separator.end(), out);
+        out = std::copy(line.begin(), line.end(), out);
+    });
+    return result;
 }
 
 void numberWithSeparator(const Command::Completion& completion, const QString& text, const QString& separator,
@@ -52,6 +128,9 @@ QString numberLines(const QString& text, const QString& separator, LineNumberSty
 
 std::optional<QString> numberLinesWithin(const QString& text, const QString& separator, LineNumberStyle style,
                                          qsizetype longest) {
+    if (style == LineNumberStyle::Decimal) {
+        return decimalNumberedLines(text, separator, longest);
+    }
     const std::vector<QStringView> lines = platform::lineViews(text);
     const auto label = numeral(style);
     const std::int64_t first = firstLineNumber();

@@ -7,9 +7,11 @@
 #include "Application/Commands/LineNumberCommands.h"
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/Locale.h"
 #include "tests/Application/Commands/CommandCases.h"
+#include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -57,6 +59,39 @@ TEST_F(LineNumbering, NumbersAreNotPadded) {
     ASSERT_EQ(numbered.size(), 10);
     EXPECT_EQ(numbered[8], "9 x");
     EXPECT_EQ(numbered[9], "10 x");
+}
+
+// Decimal numbers are counted up in place into a result made at its exact
+// length; on random text, from 1 and from 0, they must be what formatting
+// each number of the split lines gives, and the exact length must be the
+// limit at which the result is refused.
+TEST_F(LineNumbering, DecimalNumbersOnRandomTextAreTheFormattedNumbersOfTheSplitLines) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 600; ++round) {
+        const bool fromZero = round % 2 == 1;
+        defaults().setInteger(fromZero ? 1 : 0, kFromZeroKey);
+        // Some texts run past the lines where the numbers gain a digit.
+        QString text = randomtext::text(random, 30);
+        if (round % 50 == 0) {
+            text += QString(1000 + round, u'\n');
+        }
+        const QString separator = round % 3 == 0 ? QStringLiteral(" - ") : QStringLiteral(" ");
+        QString expected;
+        const std::vector<QStringView> lines = platform::lineViews(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                expected += u'\n';
+            }
+            expected += QString::number(qsizetype(i) + (fromZero ? 0 : 1)) + separator;
+            expected += lines[i];
+        }
+        ASSERT_EQ(scrivloom::numberLinesWithin(text, separator, LineNumberStyle::Decimal, expected.size()),
+                  expected)
+            << text.toStdString();
+        ASSERT_EQ(
+            scrivloom::numberLinesWithin(text, separator, LineNumberStyle::Decimal, expected.size() - 1),
+            std::nullopt);
+    }
 }
 
 TEST_F(LineNumbering, StartsAtZeroOnlyWhenTheSettingReadsOne) {
