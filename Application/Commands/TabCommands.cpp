@@ -9,8 +9,8 @@ QString ZTabsToSpaces::name() const {
 }
 
 void ZTabsToSpaces::run(Completion completion) {
-    runInProcess([](const QString& text) { return expandingTabs(text); }, unchangedToolOutput,
-                 std::move(completion));
+    runCheckingInProcess([](const QString& text) { return expandingTabsIfWellFormed(text); },
+                         unchangedToolOutput, std::move(completion));
 }
 
 QString ZSpacesToTabs::name() const {
@@ -18,8 +18,8 @@ QString ZSpacesToTabs::name() const {
 }
 
 void ZSpacesToTabs::run(Completion completion) {
-    runInProcess([](const QString& text) { return tabbingSpaces(text); }, unchangedToolOutput,
-                 std::move(completion));
+    runCheckingInProcess([](const QString& text) { return tabbingSpacesIfWellFormed(text); },
+                         unchangedToolOutput, std::move(completion));
 }
 
 }  // namespace scrivloom

@@ -1,8 +1,14 @@
 #include "Application/Commands/TabConversion.h"
 
 #include <algorithm>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
 namespace {
@@ -34,9 +40,8 @@ qsizetype columnAfter(qsizetype column, bool backspace) {
 // its units is a character (a line holds no line feed, so no CR LF either);
 // any other line a character at a time, by the cluster rules.
 template <typename Blank, typename Others>
-void walkColumns(QStringView line, Blank&& blank, Others&& others) {
+void walkColumns(QStringView line, bool ascii, Blank&& blank, Others&& others) {
     const char16_t* const units = line.utf16();
-    const bool ascii = std::all_of(units, units + line.size(), [](char16_t unit) { return unit < 0x80; });
     if (!ascii) {
         platform::forEachCharacter(line, [&](QStringView character) {
             if (character.size() == 1 && isBlank(character[0].unicode())) {
@@ -70,43 +75,96 @@ void walkColumns(QStringView line, Blank&& blank, Others&& others) {
     }
 }
 
-// Writes every line of `text` that holds one of `units` through
-// `convert(line, out)`, which answers where its output ends, and copies every
-// other line as it is; lines are joined with the "\n" that ended them. The
-// result is made once, `capacity` units long (no less than it needs), and cut
-// to its length at the end.
-template <typename Convert>
-QString convertingLines(QStringView text, QStringView units, qsizetype capacity, Convert&& convert) {
-    QString result(capacity, Qt::Uninitialized);
-    QChar* out = result.data();
+// What one reading of a line finds in it.
+struct LineUnits {
+    bool tab = false;
+    bool space = false;
+    bool ascii = true;
+};
+
+LineUnits unitsOf(QStringView line) {
+    const char16_t* const units = line.utf16();
+    qsizetype at = 0;
+    LineUnits found;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i tabs = zero;
+    __m128i spaces = zero;
+    __m128i beyond = zero;
+    for (; at + 8 <= line.size(); at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        tabs = _mm_or_si128(tabs, _mm_cmpeq_epi16(block, tab));
+        spaces = _mm_or_si128(spaces, _mm_cmpeq_epi16(block, space));
+        // A unit from 0x80 up survives subtracting 0x7F with saturation.
+        beyond = _mm_or_si128(beyond, _mm_subs_epu16(block, lastAscii));
+    }
+    found.tab = _mm_movemask_epi8(tabs) != 0;
+    found.space = _mm_movemask_epi8(spaces) != 0;
+    found.ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) == 0xFFFF;
+#endif
+    for (; at < line.size(); ++at) {
+        found.tab = found.tab || units[at] == u'\t';
+        found.space = found.space || units[at] == u' ';
+        found.ascii = found.ascii && units[at] < 0x80;
+    }
+    return found;
+}
+
+// Writes every line of `text` for which `converts(units)` holds through
+// `convert(line, ascii, out)`, which answers where its output ends and writes
+// at most `widening` units for each unit of the line, and copies every other
+// line as it is; lines are joined with the "\n" that ended them. The text is
+// read once, a line at a time. With `checked`, a text with an unpaired
+// surrogate gives nothing, found out in the same reading.
+template <typename Converts, typename Convert>
+std::optional<QString> convertingLines(QStringView text, bool checked, qsizetype widening,
+                                       Converts&& converts, Convert&& convert) {
+    const qsizetype size = text.size();
+    // Room for a few widened lines; beyond that the result grows, which for a
+    // large text moves its pages rather than copying them.
+    QString result(size + size / 64 + 64, Qt::Uninitialized);
+    qsizetype written = 0;
     qsizetype start = 0;
-    while (start <= text.size()) {
+    for (;;) {
         qsizetype end = text.indexOf(u'\n', start);
         const bool broken = end >= 0;
         if (!broken) {
-            end = text.size();
+            end = size;
         }
         const QStringView line = text.sliced(start, end - start);
-        bool converts = false;
-        for (const QChar unit : units) {
-            converts = converts || line.contains(unit);
+        const LineUnits units = unitsOf(line);
+        if (checked && !units.ascii && !platform::isWellFormedUtf16(line)) {
+            return std::nullopt;
         }
-        out = converts ? convert(line, out) : std::copy(line.begin(), line.end(), out);
+        const bool converting = converts(units);
+        const qsizetype needed = written + (converting ? widening : 1) * line.size() + (size - end);
+        if (needed > result.size()) {
+            result.resize(std::max(needed, result.size() + result.size() / 2));
+        }
+        QChar* const lineOut = result.data() + written;
+        QChar* out =
+            converting ? convert(line, units.ascii, lineOut) : std::copy(line.begin(), line.end(), lineOut);
+        if (broken) {
+            *out++ = u'\n';
+        }
+        written += out - lineOut;
         if (!broken) {
             break;
         }
-        *out++ = u'\n';
         start = end + 1;
     }
-    result.truncate(out - result.constData());
+    result.resize(written);
     return result;
 }
 
 // Never longer than the line plus three spaces for each tab.
-QChar* expandLine(QStringView line, QChar* out) {
+QChar* expandLine(QStringView line, bool ascii, QChar* out) {
     qsizetype column = 0;
     walkColumns(
-        line,
+        line, ascii,
         [&](char16_t blank) {
             if (blank == u'\t') {
                 const qsizetype width = nextStop(column) - column;
@@ -126,7 +184,7 @@ QChar* expandLine(QStringView line, QChar* out) {
 
 // Never longer than the line: every tab written stands for at least as many
 // blanks of the line.
-QChar* tabLine(QStringView line, QChar* out) {
+QChar* tabLine(QStringView line, bool ascii, QChar* out) {
     qsizetype column = 0;
     qsizetype waitingSpaces = 0;
     bool loneAtStop = false;
@@ -143,7 +201,7 @@ QChar* tabLine(QStringView line, QChar* out) {
         loneAtStop = false;
     };
     walkColumns(
-        line,
+        line, ascii,
         [&](char16_t blank) {
             const bool tab = blank == u'\t';
             const qsizetype stop = nextStop(column);
@@ -168,14 +226,32 @@ QChar* tabLine(QStringView line, QChar* out) {
     return out;
 }
 
+std::optional<QString> expanded(QStringView text, bool checked) {
+    return convertingLines(
+        text, checked, 4, [](const LineUnits& units) { return units.tab; }, expandLine);
+}
+
+std::optional<QString> tabbed(QStringView text, bool checked) {
+    return convertingLines(
+        text, checked, 1, [](const LineUnits& units) { return units.tab || units.space; }, tabLine);
+}
+
 }  // namespace
 
 QString expandingTabs(QStringView text) {
-    return convertingLines(text, u"\t", text.size() + 3 * text.count(u'\t'), expandLine);
+    return *expanded(text, false);
+}
+
+std::optional<QString> expandingTabsIfWellFormed(QStringView text) {
+    return expanded(text, true);
 }
 
 QString tabbingSpaces(QStringView text) {
-    return convertingLines(text, u" \t", text.size(), tabLine);
+    return *tabbed(text, false);
+}
+
+std::optional<QString> tabbingSpacesIfWellFormed(QStringView text) {
+    return tabbed(text, true);
 }
 
 }  // namespace scrivloom

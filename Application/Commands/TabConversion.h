@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace scrivloom {
 
@@ -15,6 +16,9 @@ namespace scrivloom {
 // Each tab becomes the spaces up to the next stop; every other character is
 // kept.
 QString expandingTabs(QStringView text);
+// The same, or nothing for a text with an unpaired surrogate (which could not
+// be handed to a program as UTF-8), found out in the one reading of the text.
+std::optional<QString> expandingTabsIfWellFormed(QStringView text);
 
 // Blanks that reach a stop become tabs. Spaces wait until it is known whether
 // they reach a stop: a run of blanks that reaches one, or a tab, becomes one tab
@@ -22,5 +26,6 @@ QString expandingTabs(QStringView text);
 // after a non-blank stays a space when nothing but that space ends there, and
 // becomes a tab of its own when more blanks follow it.
 QString tabbingSpaces(QStringView text);
+std::optional<QString> tabbingSpacesIfWellFormed(QStringView text);
 
 }  // namespace scrivloom

@@ -36,15 +36,23 @@ void ToolCommand::runTool(const QString& program, const std::optional<QStringLis
 }
 
 void ToolCommand::runInProcess(InProcessTool tool, ToolOutputHandler handler, Completion completion) {
+    runCheckingInProcess(
+        [tool = std::move(tool)](const QString& text) -> std::optional<QString> {
+            if (!platform::isWellFormedUtf16(text)) {
+                return std::nullopt;
+            }
+            return tool(text);
+        },
+        handler, std::move(completion));
+}
+
+void ToolCommand::runCheckingInProcess(InProcessTool tool, ToolOutputHandler handler, Completion completion) {
     willRun();
     // Shared, so the closures stay copyable whatever the completion captures;
     // it is only ever called on the main queue.
     auto shared = std::make_shared<Completion>(std::move(completion));
     platform::Dispatch::global().async([input = text, tool = std::move(tool), handler, shared] {
-        std::optional<QString> output;
-        if (platform::isWellFormedUtf16(input)) {
-            output = tool(input);
-        }
+        std::optional<QString> output = tool(input);
         platform::Dispatch::main().async([output = std::move(output), handler, shared]() mutable {
             complete(*shared, handler(std::move(output)), true);
         });

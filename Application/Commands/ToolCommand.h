@@ -44,6 +44,11 @@ protected:
     // handed to a program as UTF-8 (an unpaired surrogate) gives no output, as
     // the runner gives none for it.
     void runInProcess(InProcessTool tool, ToolOutputHandler handler, Completion completion);
+
+    // The same run with a `tool` that itself answers nothing for a text with
+    // an unpaired surrogate, so a tool that reads the text once anyway spares
+    // the run a reading of its own to find one.
+    void runCheckingInProcess(InProcessTool tool, ToolOutputHandler handler, Completion completion);
 };
 
 }  // namespace scrivloom

@@ -11,6 +11,8 @@
 
 #include "Application/Commands/TabConversion.h"
 #include "Platform/Foundation/Process.h"
+#include "Platform/Text/Utf8.h"
+#include "tests/Application/Commands/RandomText.h"
 
 namespace {
 
@@ -111,6 +113,25 @@ TEST(TabConversion, MatchesTheGraphemeCountingReferenceOnRandomText) {
             ASSERT_EQ(expected->status, 0);
             EXPECT_EQ(side.converted.toStdString(), expected->output) << "input: " << input;
         }
+    }
+}
+
+// The commands' forms find an unpaired surrogate in the same reading that
+// converts; they must answer nothing exactly for such texts, and the
+// conversion otherwise. Long lines of tabs make the result grow past the room
+// it starts with.
+TEST(TabConversion, WellFormedFormsAnswerNothingOnlyForAnUnpairedSurrogate) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 1000; ++round) {
+        QString text = randomtext::text(random, 40);
+        if (round % 10 == 0) {
+            text += QString(round, u'\t');
+        }
+        const bool wellFormed = platform::isWellFormedUtf16(text);
+        const auto expectedExpanded = wellFormed ? std::optional(expandingTabs(text)) : std::nullopt;
+        const auto expectedTabbed = wellFormed ? std::optional(tabbingSpaces(text)) : std::nullopt;
+        ASSERT_EQ(expandingTabsIfWellFormed(text), expectedExpanded) << text.toStdString();
+        ASSERT_EQ(tabbingSpacesIfWellFormed(text), expectedTabbed) << text.toStdString();
     }
 }
 
