@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
 
 namespace scrivloom {
@@ -51,6 +56,28 @@ QStringView trimmedUnits(QStringView text) {
     return text.sliced(start, end - start);
 }
 
+// True when every unit of `text` is ASCII and none is a CR.
+bool isPlainAscii(QStringView text) {
+    const char16_t* const units = text.utf16();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i carriageReturn = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= text.size(); at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        // A unit from 0x80 up survives subtracting 0x7F with saturation.
+        const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(block, carriageReturn),
+                                               _mm_cmpeq_epi16(_mm_subs_epu16(block, lastAscii), zero));
+        if (_mm_movemask_epi8(plain) != 0xFFFF) {
+            return false;
+        }
+    }
+#endif
+    return std::all_of(units + at, units + text.size(),
+                       [](char16_t unit) { return unit < 0x80 && unit != u'\r'; });
+}
+
 // Greedy word wrap, one character at a time. Text handed back to the front of
 // the remaining input (the tail of a broken line) is kept on a stack, so the
 // input itself is only ever read forwards and long texts wrap in linear time.
@@ -69,18 +96,20 @@ public:
         qsizetype lineStart = 0;
         qsizetype at = 0;
         while (at < run.size()) {
-            const char16_t unit = run[at].unicode();
             if (skippingWhitespace_) {
-                if (isWhitespaceOrNewline(unit)) {
+                if (isWhitespaceOrNewline(run[at].unicode())) {
                     lineStart = ++at;
                     continue;
                 }
                 skippingWhitespace_ = false;
             }
-            ++at;
-            if (at - lineStart <= width_) {
-                continue;
+            // Every unit is one character, so the line overflows exactly at
+            // the unit after `width_` of them; the units up to it need no look.
+            if (run.size() - lineStart <= width_) {
+                break;
             }
+            at = lineStart + width_ + 1;
+            const char16_t unit = run[at - 1].unicode();
             const QStringView line = run.sliced(lineStart, at - lineStart);
             if (isWhitespaceOrNewline(unit)) {
                 output_ += trimmedUnits(line);
@@ -102,7 +131,8 @@ public:
             at = (trimmed.data() - run.data()) + (lastSpace >= 0 ? lastSpace : kept.size());
             lineStart = at;
         }
-        line_ = run.sliced(lineStart).toString();
+        // The line is empty here, and keeps the room it had for earlier lines.
+        line_.append(run.sliced(lineStart));
         lineLength_ = line_.size();
     }
 
@@ -192,8 +222,9 @@ private:
         clearLine();
     }
 
+    // Keeps the line's room, so lines after it need no allocation.
     void clearLine() {
-        line_.clear();
+        line_.resize(0);
         lineLength_ = 0;
     }
 
@@ -232,13 +263,11 @@ QString wordWrapped(QStringView text, int width) {
     // line. Lines whose units are each a character take the quick way.
     qsizetype at = 0;
     while (at < text.size()) {
-        qsizetype lineEnd = at;
-        bool singleUnits = true;
-        while (lineEnd < text.size() && !platform::isNewlineScalar(text[lineEnd].unicode())) {
-            singleUnits = singleUnits && isCharacterAlone(text[lineEnd].unicode());
-            ++lineEnd;
-        }
+        const qsizetype lineEnd = platform::nextLineBreak(text, at);
         const QStringView line = text.sliced(at, lineEnd - at);
+        const bool singleUnits = QtPrivate::isAscii(line) ||
+                                 std::all_of(line.begin(), line.end(),
+                                             [](QChar unit) { return isCharacterAlone(unit.unicode()); });
         if (singleUnits) {
             wrapper.takeRunOfSingleUnits(line);
         } else {
@@ -256,21 +285,33 @@ QString wordWrapped(QStringView text, int width) {
 
 QString characterWrapped(QStringView text, int every) {
     const qsizetype count = std::max(every, 1);
-    QString output;
-    output.reserve(text.size() + text.size() / count + 1);
-    // Each full line is copied as one run once its last character is found.
-    qsizetype lineStart = 0;
-    qsizetype onLine = 0;
-    platform::walkCharacters(text, [&](qsizetype, qsizetype end) {
-        if (++onLine == count) {
-            output += text.sliced(lineStart, end - lineStart);
-            output += QLatin1Char('\n');
-            lineStart = end;
-            onLine = 0;
+    const qsizetype size = text.size();
+    // At most one break for every `count` units.
+    QString output(size + size / count + 1, Qt::Uninitialized);
+    QChar* const first = output.data();
+    QChar* out = first;
+    platform::CharacterEnds ends(text);
+    qsizetype start = 0;
+    while (start < size) {
+        // Most lines are `count` ASCII units that are each a character: the
+        // unit after them must be ASCII too (no mark joins the last one), and
+        // no CR may pair with a LF.
+        qsizetype end = start + count;
+        if (end > size || !isPlainAscii(text.sliced(start, std::min(end + 1, size) - start))) {
+            qsizetype taken = 0;
+            for (end = start; end < size && taken < count; ++taken) {
+                end = ends.after(end);
+            }
+            if (taken < count) {
+                out = std::copy(text.begin() + start, text.end(), out);
+                break;
+            }
         }
-        return true;
-    });
-    output += text.sliced(lineStart);
+        out = std::copy(text.begin() + start, text.begin() + end, out);
+        *out++ = QLatin1Char('\n');
+        start = end;
+    }
+    output.resize(out - first);
     return output;
 }
 

@@ -92,22 +92,26 @@ inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
 
 }  // namespace characterwalk
 
-// Calls `visit(start, end)` with the UTF-16 range of each character (extended
-// grapheme cluster) of `text`, in order, until it returns false. The ranges
-// are exactly those of ICU's character break iterator; this is the one walk
-// behind Graphemes.h and every command that looks at each character of a note.
+// The end of each character (extended grapheme cluster) of one text, asked
+// for one character at a time: exactly the ranges of ICU's character break
+// iterator. This is the one walk behind walkCharacters, Graphemes.h and every
+// command that looks at each character of a note; a command that takes most
+// of a text another way asks it only for the parts it must walk.
 //
 // Most characters are one scalar that no cluster rule ties to its neighbours
 // (a letter, digit, space or control not followed by a combining mark): those
-// are split here from two property look-ups. ICU's break iterator decides
-// everything else, starting from a position already known to be a boundary.
-template <typename Visit>
-void walkCharacters(QStringView text, Visit&& visit) {
-    std::unique_ptr<icu::BreakIterator> iterator;
-    const char16_t* const units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    while (start < size) {
+// are split here from two property look-ups. ICU's break iterator, made once
+// when first needed, decides everything else, starting from a position
+// already known to be a boundary.
+class CharacterEnds {
+public:
+    explicit CharacterEnds(QStringView text) : text_(text) {}
+
+    // The end of the character that starts at the boundary `start`, which
+    // lies before the end of the text.
+    qsizetype after(qsizetype start) {
+        const char16_t* const units = text_.utf16();
+        const qsizetype size = text_.size();
         // Between two ASCII units there is always a boundary but inside CR LF:
         // no ASCII scalar extends, joins or is prepended. The unit after the
         // candidate must be ASCII too, since a combining mark or joiner there
@@ -115,20 +119,32 @@ void walkCharacters(QStringView text, Visit&& visit) {
         const char16_t unit = units[start];
         if (unit < 0x80 && (start + 1 == size ||
                             (units[start + 1] < 0x80 && (unit != u'\r' || units[start + 1] != u'\n')))) {
-            if (!visit(start, start + 1)) {
-                return;
-            }
-            ++start;
-            continue;
+            return start + 1;
         }
-        qsizetype end = characterwalk::plainCharacterEnd(text, start);
-        if (end == 0) {
-            if (!iterator) {
-                iterator = makeBreakIterator(BreakKind::Character, text);
-            }
-            // Without ICU's rules one code unit per character keeps callers going.
-            end = iterator ? qsizetype(iterator->following(int32_t(start))) : start + 1;
+        const qsizetype end = characterwalk::plainCharacterEnd(text_, start);
+        if (end != 0) {
+            return end;
         }
+        if (!iterator_) {
+            iterator_ = makeBreakIterator(BreakKind::Character, text_);
+        }
+        // Without ICU's rules one code unit per character keeps callers going.
+        return iterator_ ? qsizetype(iterator_->following(int32_t(start))) : start + 1;
+    }
+
+private:
+    QStringView text_;
+    std::unique_ptr<icu::BreakIterator> iterator_;
+};
+
+// Calls `visit(start, end)` with the UTF-16 range of each character of
+// `text`, in order, until it returns false.
+template <typename Visit>
+void walkCharacters(QStringView text, Visit&& visit) {
+    CharacterEnds ends(text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype end = ends.after(start);
         if (!visit(start, end)) {
             return;
         }

@@ -1,5 +1,6 @@
-// Word wrap takes most lines a run at a time; on random text it must
-// answer exactly what the character-by-character wrap answers.
+// Word wrap takes most lines a run at a time, and character wrap most lines
+// of ASCII a line at a time; on random text each must answer exactly what
+// taking one character at a time answers.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "Application/Commands/StringExtensions.h"
+#include "Platform/Text/CharacterWalk.h"
+#include "tests/Application/Commands/RandomText.h"
 
 namespace {
 
@@ -52,6 +55,27 @@ TEST(WordWrapOnRandomText, AnswersWhatTheCharacterByCharacterWrapAnswers) {
         const int w = round % 50 == 0 ? 0 : width(random);
         ASSERT_EQ(scrivloom::wordWrapped(input, w), scrivloom::wordWrappedByCharacters(input, w))
             << "width " << w << ", text: " << text;
+    }
+}
+
+TEST(CharacterWrapOnRandomText, AnswersWhatCountingEveryCharacterAnswers) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> width(1, 24);
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomtext::text(random, 40);
+        const int every = round % 50 == 0 ? 0 : round % 7 == 0 ? 80 : width(random);
+        QString expected;
+        int onLine = 0;
+        platform::forEachCharacter(text, [&](QStringView character) {
+            expected += character;
+            if (++onLine == std::max(every, 1)) {
+                expected += u'\n';
+                onLine = 0;
+            }
+            return true;
+        });
+        ASSERT_EQ(scrivloom::characterWrapped(text, every), expected)
+            << "every " << every << ", text: " << text.toStdString();
     }
 }
 
