@@ -33,16 +33,60 @@ qsizetype columnAfter(qsizetype column, bool backspace) {
     return backspace ? std::max<qsizetype>(column - 1, 0) : column + 1;
 }
 
+// What one reading of a line finds in it.
+struct LineUnits {
+    bool tab = false;
+    bool space = false;
+    bool ascii = true;
+    bool backspace = false;
+};
+
+LineUnits unitsOf(QStringView line) {
+    const char16_t* const units = line.utf16();
+    qsizetype at = 0;
+    LineUnits found;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i backspace = _mm_set1_epi16(u'\b');
+    const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i tabs = zero;
+    __m128i spaces = zero;
+    __m128i backspaces = zero;
+    __m128i beyond = zero;
+    for (; at + 8 <= line.size(); at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        tabs = _mm_or_si128(tabs, _mm_cmpeq_epi16(block, tab));
+        spaces = _mm_or_si128(spaces, _mm_cmpeq_epi16(block, space));
+        backspaces = _mm_or_si128(backspaces, _mm_cmpeq_epi16(block, backspace));
+        // A unit from 0x80 up survives subtracting 0x7F with saturation.
+        beyond = _mm_or_si128(beyond, _mm_subs_epu16(block, lastAscii));
+    }
+    found.tab = _mm_movemask_epi8(tabs) != 0;
+    found.space = _mm_movemask_epi8(spaces) != 0;
+    found.backspace = _mm_movemask_epi8(backspaces) != 0;
+    found.ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) == 0xFFFF;
+#endif
+    for (; at < line.size(); ++at) {
+        found.tab = found.tab || units[at] == u'\t';
+        found.space = found.space || units[at] == u' ';
+        found.backspace = found.backspace || units[at] == u'\b';
+        found.ascii = found.ascii && units[at] < 0x80;
+    }
+    return found;
+}
+
 // Walks `line` as blanks (a space or a tab that is a character of its own)
 // and runs of other characters: calls `blank(unit)` for each blank and
 // `others(run, column)` for each run, with the column after it given the
 // column before it. A line of ASCII is walked a run at a time, since each of
 // its units is a character (a line holds no line feed, so no CR LF either);
-// any other line a character at a time, by the cluster rules.
+// any other line a character at a time, by the cluster rules. `units` is what
+// the line holds.
 template <typename Blank, typename Others>
-void walkColumns(QStringView line, bool ascii, Blank&& blank, Others&& others) {
-    const char16_t* const units = line.utf16();
-    if (!ascii) {
+void walkColumns(QStringView line, const LineUnits& units, Blank&& blank, Others&& others) {
+    if (!units.ascii) {
         platform::forEachCharacter(line, [&](QStringView character) {
             if (character.size() == 1 && isBlank(character[0].unicode())) {
                 blank(character[0].unicode());
@@ -54,18 +98,23 @@ void walkColumns(QStringView line, bool ascii, Blank&& blank, Others&& others) {
         });
         return;
     }
+    const char16_t* const unitsOfLine = line.utf16();
     qsizetype at = 0;
     while (at < line.size()) {
-        if (isBlank(units[at])) {
-            blank(units[at]);
+        if (isBlank(unitsOfLine[at])) {
+            blank(unitsOfLine[at]);
             ++at;
             continue;
         }
         const qsizetype runStart = at;
-        while (at < line.size() && !isBlank(units[at])) {
+        while (at < line.size() && !isBlank(unitsOfLine[at])) {
             ++at;
         }
         const QStringView run = line.sliced(runStart, at - runStart);
+        if (!units.backspace) {
+            others(run, [length = run.size()](qsizetype column) { return column + length; });
+            continue;
+        }
         others(run, [run](qsizetype column) {
             for (const QChar unit : run) {
                 column = columnAfter(column, unit == u'\b');
@@ -75,46 +124,8 @@ void walkColumns(QStringView line, bool ascii, Blank&& blank, Others&& others) {
     }
 }
 
-// What one reading of a line finds in it.
-struct LineUnits {
-    bool tab = false;
-    bool space = false;
-    bool ascii = true;
-};
-
-LineUnits unitsOf(QStringView line) {
-    const char16_t* const units = line.utf16();
-    qsizetype at = 0;
-    LineUnits found;
-#if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi16(u'\t');
-    const __m128i space = _mm_set1_epi16(u' ');
-    const __m128i lastAscii = _mm_set1_epi16(0x7F);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i tabs = zero;
-    __m128i spaces = zero;
-    __m128i beyond = zero;
-    for (; at + 8 <= line.size(); at += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-        tabs = _mm_or_si128(tabs, _mm_cmpeq_epi16(block, tab));
-        spaces = _mm_or_si128(spaces, _mm_cmpeq_epi16(block, space));
-        // A unit from 0x80 up survives subtracting 0x7F with saturation.
-        beyond = _mm_or_si128(beyond, _mm_subs_epu16(block, lastAscii));
-    }
-    found.tab = _mm_movemask_epi8(tabs) != 0;
-    found.space = _mm_movemask_epi8(spaces) != 0;
-    found.ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) == 0xFFFF;
-#endif
-    for (; at < line.size(); ++at) {
-        found.tab = found.tab || units[at] == u'\t';
-        found.space = found.space || units[at] == u' ';
-        found.ascii = found.ascii && units[at] < 0x80;
-    }
-    return found;
-}
-
 // Writes every line of `text` for which `converts(units)` holds through
-// `convert(line, ascii, out)`, which answers where its output ends and writes
+// `convert(line, units, out)`, which answers where its output ends and writes
 // at most `widening` units for each unit of the line, and copies every other
 // line as it is; lines are joined with the "\n" that ended them. The text is
 // read once, a line at a time. With `checked`, a text with an unpaired
@@ -146,7 +157,7 @@ std::optional<QString> convertingLines(QStringView text, bool checked, qsizetype
         }
         QChar* const lineOut = result.data() + written;
         QChar* out =
-            converting ? convert(line, units.ascii, lineOut) : std::copy(line.begin(), line.end(), lineOut);
+            converting ? convert(line, units, lineOut) : std::copy(line.begin(), line.end(), lineOut);
         if (broken) {
             *out++ = u'\n';
         }
@@ -161,10 +172,10 @@ std::optional<QString> convertingLines(QStringView text, bool checked, qsizetype
 }
 
 // Never longer than the line plus three spaces for each tab.
-QChar* expandLine(QStringView line, bool ascii, QChar* out) {
+QChar* expandLine(QStringView line, const LineUnits& units, QChar* out) {
     qsizetype column = 0;
     walkColumns(
-        line, ascii,
+        line, units,
         [&](char16_t blank) {
             if (blank == u'\t') {
                 const qsizetype width = nextStop(column) - column;
@@ -184,7 +195,7 @@ QChar* expandLine(QStringView line, bool ascii, QChar* out) {
 
 // Never longer than the line: every tab written stands for at least as many
 // blanks of the line.
-QChar* tabLine(QStringView line, bool ascii, QChar* out) {
+QChar* tabLine(QStringView line, const LineUnits& units, QChar* out) {
     qsizetype column = 0;
     qsizetype waitingSpaces = 0;
     bool loneAtStop = false;
@@ -201,7 +212,7 @@ QChar* tabLine(QStringView line, bool ascii, QChar* out) {
         loneAtStop = false;
     };
     walkColumns(
-        line, ascii,
+        line, units,
         [&](char16_t blank) {
             const bool tab = blank == u'\t';
             const qsizetype stop = nextStop(column);
