@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "Platform/Foundation/ThreadStartHook.h"
+
 namespace platform::cloudkit {
 namespace {
 
@@ -55,6 +57,7 @@ bool FolderWatcher::isWatching() const {
 }
 
 void FolderWatcher::run() {
+    platform::runThreadStartHook();
     alignas(inotify_event) std::array<char, 16 * 1024> buffer{};
     while (true) {
         std::array<pollfd, 2> fds{{{inotifyFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}}};

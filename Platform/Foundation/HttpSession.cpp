@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Foundation/ThreadStartHook.h"
 #include "Platform/Foundation/UrlError.h"
 
 namespace platform::Http {
@@ -243,6 +244,7 @@ public:
 
 private:
     void run() {
+        runThreadStartHook();
         // Writing to a socket whose peer left must fail, not end the program.
         sigset_t pipe;
         sigemptyset(&pipe);

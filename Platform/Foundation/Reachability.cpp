@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+#include "Platform/Foundation/ThreadStartHook.h"
+
 namespace platform {
 namespace {
 
@@ -270,6 +272,7 @@ bool NetlinkReachability::start(std::function<void()> onChange) {
     }
     const int stopFd = stopPipe_[0];
     thread_ = std::thread([socket, stopFd, onChange = std::move(onChange)] {
+        runThreadStartHook();
         std::vector<char> buffer(32768);
         for (;;) {
             pollfd waits[2] = {{socket->fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};

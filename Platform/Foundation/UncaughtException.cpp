@@ -1,8 +1,11 @@
 #include "Platform/Foundation/UncaughtException.h"
 
+#include <cxxabi.h>
 #include <execinfo.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -28,6 +31,16 @@ std::vector<uint64_t> UncaughtException::currentCallStackReturnAddresses() {
         addresses.push_back(reinterpret_cast<uint64_t>(frames[i]));
     }
     return addresses;
+}
+
+std::string demangledTypeName(const char* typeName) {
+    if (typeName == nullptr) {
+        return "";
+    }
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(typeName, nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(typeName);
 }
 
 void setUncaughtExceptionHandler(UncaughtExceptionHandler handler) {

@@ -32,6 +32,11 @@ private:
     std::vector<uint64_t> callStackReturnAddresses_;
 };
 
+// The readable form of a type name as the C++ runtime gives it
+// ("St13runtime_error" becomes "std::runtime_error"); the name itself when it
+// does not demangle, "" for null.
+std::string demangledTypeName(const char* typeName);
+
 // The process-wide slot for the function that receives an exception nothing
 // caught, just before the process ends. One slot for the whole process:
 // whoever installs a handler keeps the previous one and calls it on. Safe to

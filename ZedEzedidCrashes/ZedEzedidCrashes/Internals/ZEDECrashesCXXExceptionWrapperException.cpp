@@ -1,9 +1,5 @@
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesCXXExceptionWrapperException.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +16,7 @@ std::vector<uint64_t> returnAddresses(const ZEDECXXExceptionInfo* info) {
 }  // namespace
 
 std::string ZEDECrashesCXXExceptionWrapperException::demangledTypeName(const char* typeName) {
-    if (typeName == nullptr) {
-        return "";
-    }
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(typeName, nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(typeName);
+    return platform::demangledTypeName(typeName);
 }
 
 ZEDECrashesCXXExceptionWrapperException::ZEDECrashesCXXExceptionWrapperException(
