@@ -234,7 +234,20 @@ uint32_t RUDERizorReporter::mapToAsyncSymbolicationStrategy(uint64_t strategy) c
     return static_cast<uint32_t>(strategy & 3);
 }
 
+bool RUDERizorReporter::checkCaptureSupport(std::string_view processor, ReporterError* error) {
+    if (ruderizor_capture_supports_processor(processor)) {
+        return true;
+    }
+    setPosixError(
+        error, ENOTSUP,
+        "Crashes cannot be captured on " + std::string(processor) + " processors: only x86_64 is supported");
+    return false;
+}
+
 bool RUDERizorReporter::enableCrashReporter(ReporterError* error) {
+    if (!checkCaptureSupport(ruderizor_build_processor(), error)) {
+        return false;
+    }
     {
         std::lock_guard<std::mutex> guard(enableLock);
         if (enabledOnce) {
@@ -288,6 +301,9 @@ std::optional<std::vector<uint8_t>> RUDERizorReporter::generateLiveReport(Report
 
 std::optional<std::vector<uint8_t>> RUDERizorReporter::generateLiveReportWithThread(pid_t thread,
                                                                                     ReporterError* error) {
+    if (!checkCaptureSupport(ruderizor_build_processor(), error)) {
+        return std::nullopt;
+    }
     std::string pathText = (std::filesystem::temp_directory_path() / "live_crash_report.XXXXXX").string();
     std::vector<char> path(pathText.begin(), pathText.end());
     path.push_back('\0');

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RUDERizorReporter/Source/RUDERizorError.h"
@@ -55,11 +56,19 @@ public:
     bool purgePendingCrashReport(ReporterError* error);
 
     // Installs the handlers; code 3 when any reporter of this process was
-    // enabled before (successfully or not).
+    // enabled before (successfully or not). Built for a processor whose
+    // crashes cannot be captured, it refuses (see checkCaptureSupport) and
+    // installs nothing.
     bool enableCrashReporter(ReporterError* error);
 
+    // True when crashes can be captured on `processor` (the build's own is
+    // ruderizor_build_processor()); else false with an operating-system error
+    // (ENOTSUP) that names the processor.
+    static bool checkCaptureSupport(std::string_view processor, ReporterError* error);
+
     // A report of the process as it is now, with the calling thread marked
-    // crashed (it is not ended); nothing when it cannot be written.
+    // crashed (it is not ended); nothing when it cannot be written or
+    // crashes cannot be captured on this processor.
     std::optional<std::vector<uint8_t>> generateLiveReport(ReporterError* error);
     // The same with `thread` (a kernel thread id of this process) as the
     // crashed thread. For a thread other than the caller, the caller is left

@@ -2,11 +2,31 @@
 
 #include <cstring>
 
-#if !defined(__x86_64__)
-#error "register capture is written for x86-64"
-#endif
-
 namespace ruderizor {
+
+const char* ruderizor_build_processor() {
+#if defined(__x86_64__)
+    return "x86_64";
+#elif defined(__aarch64__)
+    return "aarch64";
+#elif defined(__i386__)
+    return "i686";
+#elif defined(__riscv) && __riscv_xlen == 64
+    return "riscv64";
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return "ppc64le";
+#elif defined(__s390x__)
+    return "s390x";
+#else
+    return "unknown";
+#endif
+}
+
+bool ruderizor_capture_supports_processor(std::string_view processor) {
+    return processor == "x86_64";
+}
+
+#if defined(__x86_64__)
 
 // Called by the assembly below with the general registers it stored, in the
 // order of the kernel's signal frame (REG_R8 … REG_CR2).
@@ -71,5 +91,13 @@ ruderizor_capture_thread_state:
     .cfi_endproc
     .size ruderizor_capture_thread_state, .-ruderizor_capture_thread_state
 )");
+
+#else
+
+extern "C" int ruderizor_capture_thread_state(ruderizor_capture_callback, void*) {
+    return RUDERIZOR_ENOTSUP;
+}
+
+#endif
 
 }  // namespace ruderizor

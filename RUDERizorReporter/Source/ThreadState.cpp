@@ -58,6 +58,7 @@ ruderizor_error_t ruderizor_async_thread_state_init_for_cpu(ruderizor_async_thre
 void ruderizor_async_thread_state_init_from_mcontext(ruderizor_async_thread_state* state,
                                                      const mcontext_t* mcontext) {
     ruderizor_async_thread_state_init_for_cpu(state, kCpuTypeX86_64);
+#if defined(__x86_64__)
     const greg_t* g = mcontext->gregs;
     auto u = [](greg_t value) { return static_cast<uint64_t>(value); };
     uint64_t* r = state->regs;
@@ -88,6 +89,10 @@ void ruderizor_async_thread_state_init_from_mcontext(ruderizor_async_thread_stat
     state->exception.err = static_cast<uint32_t>(g[REG_ERR]);
     state->exception.faultvaddr = u(g[REG_CR2]);
     state->valid_regs = ~uint64_t{0};
+#else
+    // Other processors' signal frames are not read: no register is valid.
+    static_cast<void>(mcontext);
+#endif
 }
 
 void ruderizor_async_thread_state_copy(ruderizor_async_thread_state* dest,

@@ -91,7 +91,8 @@ ruderizor_error_t ruderizor_async_thread_state_init_for_cpu(ruderizor_async_thre
                                                             int32_t cpu_type);
 
 // The 64-bit state of a signal's machine context, every register valid and the
-// trap number, error code and fault address as the exception state.
+// trap number, error code and fault address as the exception state. Built
+// for a processor other than x86-64, no register is valid.
 void ruderizor_async_thread_state_init_from_mcontext(ruderizor_async_thread_state* state,
                                                      const mcontext_t* mcontext);
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "RUDERizorReporter/Source/AsyncTask.h"
 #include "RUDERizorReporter/Source/RUDERizorReport.h"
 #include "RUDERizorReporter/Source/RUDERizorReporter.h"
+#include "RUDERizorReporter/Source/RegisterCapture.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/support/TempDir.h"
 
@@ -64,6 +67,35 @@ TEST(RUDERizorReporter, TheFolderIsNamedAfterTheIdentifierAndHoldsThePendingRepo
     EXPECT_FALSE(reporter.hasPendingCrashReport());
     EXPECT_FALSE(reporter.purgePendingCrashReport(&error));
     EXPECT_EQ(error.code, ReporterErrorCode::OperatingSystem);
+}
+
+TEST(RUDERizorReporterCapture, OnlyX86_64ProcessorsCanBeCapturedOthersAreRefusedByName) {
+    struct Case {
+        const char* processor;
+        bool supported;
+    };
+    const Case cases[] = {{"x86_64", true},   {"aarch64", false}, {"i686", false},
+                          {"riscv64", false}, {"ppc64le", false}, {"unknown", false}};
+    for (const Case& row : cases) {
+        ReporterError error;
+        EXPECT_EQ(RUDERizorReporter::checkCaptureSupport(row.processor, &error), row.supported)
+            << row.processor;
+        if (row.supported) {
+            EXPECT_TRUE(error.localizedDescription.empty());
+        } else {
+            EXPECT_EQ(error.code, ReporterErrorCode::OperatingSystem);
+            EXPECT_EQ(error.posixError, ENOTSUP);
+            EXPECT_EQ(error.localizedDescription, std::string("Crashes cannot be captured on ") +
+                                                      row.processor +
+                                                      " processors: only x86_64 is supported");
+        }
+    }
+}
+
+TEST(RUDERizorReporterCapture, TheBuildsProcessorIsTheOneThisProgramRunsOn) {
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    EXPECT_STREQ(ruderizor_build_processor(), names.machine);
 }
 
 class RUDERizorReporterEnabling : public testing::Test {
