@@ -422,22 +422,24 @@ TEST(DwarfFrameReader, TheThirtyTwoBitFormUsesItsOwnRegisterNumbersAndWidth) {
 // return address is the second function's first byte.
 struct TwoFunctions {
     Section section;
-    CfiBytes header;
     ruderizor_async_elf_image image{};
     ruderizor_async_image_list list{};
 
     TwoFunctions() {
         buildSection(section, CieSpec(), {{0, 0x10, {DW_CFA_def_cfa_offset, 16}, {}}, {0x10, 0x10, {}, {}}});
-        // .eh_frame_hdr with its search table, as the linker writes it.
-        header.freeze(256);
-        header.u8(1).u8(kPcRelSData4).u8(0x03).u8(0x3b);
-        size_t field = header.size();
-        header.u32(static_cast<uint32_t>(section.bytes.address() - header.address(field)));
-        header.u32(2);
+        // .eh_frame_hdr with its search table, as the linker writes it. Its
+        // fields are 32-bit offsets, so it follows the section in the same
+        // buffer: two allocations may lie further apart than that (an
+        // allocator may keep each size in its own distant region).
+        CfiBytes& b = section.bytes;
+        const size_t header = b.size();  // where the section ends
+        b.u8(1).u8(kPcRelSData4).u8(0x03).u8(0x3b);
+        size_t field = b.size();
+        b.u32(static_cast<uint32_t>(b.address() - b.address(field)));
+        b.u32(2);
         for (size_t i = 0; i < 2; ++i) {
-            header.u32(static_cast<uint32_t>(section.functions() + i * 0x10 - header.address()));
-            header.u32(
-                static_cast<uint32_t>(section.bytes.address(section.fdeOffsets[i]) - header.address()));
+            b.u32(static_cast<uint32_t>(section.functions() + i * 0x10 - b.address(header)));
+            b.u32(static_cast<uint32_t>(b.address(section.fdeOffsets[i]) - b.address(header)));
         }
         image.task = getpid();
         image.name = "two functions";
@@ -445,11 +447,11 @@ struct TwoFunctions {
         image.size = 0x20;
         image.is64 = true;
         image.byteorder = ruderizor_async_byteorder_direct();
-        image.eh_frame_hdr = header.address();
-        image.eh_frame_hdr_size = header.size();
-        image.eh_frame = section.bytes.address();
-        image.eh_frame_end = section.bytes.address() + section.bytes.size();
-        image.search_table = header.address(12);
+        image.eh_frame_hdr = b.address(header);
+        image.eh_frame_hdr_size = b.size() - header;
+        image.eh_frame = b.address();
+        image.eh_frame_end = b.address(header);
+        image.search_table = b.address(header + 12);
         image.search_table_count = 2;
         ruderizor_async_image_list_init(&list, getpid());
         list.images.append(&image);
