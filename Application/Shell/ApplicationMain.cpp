@@ -17,6 +17,7 @@
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/PaletteRows.h"
+#include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/ServicesProvider.h"
 #include "Application/Shell/TelemetryStart.h"
 #include "Platform/AppKit/Bundle.h"
@@ -61,7 +62,8 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     if (const auto status = runServiceRequest(argc, argv)) {
         return *status;
     }
-    QApplication application(argc, argv);
+    giveThreadsSignalStacks();
+    ScrivloomApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivloom"));
     QApplication::setApplicationDisplayName(QStringLiteral("Scrivloom"));
     QApplication::setOrganizationDomain(QStringLiteral("scrivloom.org"));

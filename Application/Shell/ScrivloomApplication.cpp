@@ -1,0 +1,38 @@
+#include "Application/Shell/ScrivloomApplication.h"
+
+#include <exception>
+
+#include "Platform/Foundation/EventDispatchException.h"
+#include "Platform/Foundation/ThreadStartHook.h"
+#include "RUDERizorReporter/Source/AlternateSignalStack.h"
+
+namespace scrivloom {
+namespace {
+
+void installSignalStack() {
+    ruderizor::ruderizor_install_thread_signal_stack();
+}
+
+}  // namespace
+
+ScrivloomApplication::ScrivloomApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ScrivloomApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& exception) {
+        platform::reportEventDispatchException(exception);
+        return false;
+    } catch (...) {
+        // Called inside the handler, terminate still sees this exception as
+        // the current one.
+        std::terminate();
+    }
+}
+
+void giveThreadsSignalStacks() {
+    platform::setThreadStartHook(&installSignalStack);
+    installSignalStack();
+}
+
+}  // namespace scrivloom

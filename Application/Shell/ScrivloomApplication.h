@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+
+namespace scrivloom {
+
+// The application object. Qt cannot carry an exception through its event
+// loop, so every event is dispatched under a guard: a standard exception
+// that escapes an event handler goes to the process's dispatch-exception
+// slot (logged by default, or reported as a crash when crash reporting asks
+// for that) and the loop goes on with the next event; an exception of any
+// other kind ends the process through std::terminate, where the C++
+// uncaught-exception handlers see it with the stack it was thrown from.
+class ScrivloomApplication : public QApplication {
+public:
+    ScrivloomApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Gives the calling thread and every thread the platform layers start from
+// now on an alternate signal stack, so that a thread that overflows its
+// stack can still be reported. Called first thing at start, before any
+// thread exists, whether or not crash reporting is on later.
+void giveThreadsSignalStacks();
+
+}  // namespace scrivloom
