@@ -16,6 +16,7 @@
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/ZedEzedid/ManualNow.h"
 #include "tests/ZedEzedid/TempKeychain.h"
+#include "tests/ZedEzedid/Waiting.h"
 
 namespace zedetest {
 
@@ -62,9 +63,7 @@ protected:
     // Runs `read` on the log queue, where the unit's state lives.
     template <typename Read>
     auto onQueue(Read read) {
-        decltype(read()) result{};
-        group->logsDispatchQueue()->sync([&] { result = read(); });
-        return result;
+        return readOnQueue(*group->logsDispatchQueue(), read);
     }
 
     std::uint64_t storedRows() {

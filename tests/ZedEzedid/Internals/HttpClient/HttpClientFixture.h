@@ -11,6 +11,7 @@
 #include "ZedEzedid/Internals/HttpClient/ZEDEHttpClientDelegate.h"
 #include "tests/ZedEzedid/Internals/HttpClient/FakeReachability.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
+#include "tests/ZedEzedid/Waiting.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ManualTime.h"
 
@@ -69,19 +70,10 @@ protected:
         platform::Dispatch::drainMain();
     }
 
-    // Pumps the main queue until `predicate` holds (at most `seconds` of real
-    // time). Short rounds: the server's threads, which the predicate may
-    // watch, do not wake the main loop.
     static bool waitFor(const std::function<bool()>& predicate, double seconds = 10.0) {
-        for (double waited = 0; waited < seconds; waited += 0.01) {
-            if (platform::MainLoop::runUntil(predicate, 0.01)) {
-                return true;
-            }
-        }
-        return predicate();
+        return zedetest::waitFor(predicate, seconds);
     }
-    // Holds when nothing of the kind happens within a short real moment.
-    static bool staysFalse(const std::function<bool()>& predicate) { return !waitFor(predicate, 0.15); }
+    static bool staysFalse(const std::function<bool()>& predicate) { return zedetest::staysFalse(predicate); }
     bool logged(const std::string& part, std::size_t times = 1) {
         return waitFor([&] { return log.containing(part).size() >= times; });
     }

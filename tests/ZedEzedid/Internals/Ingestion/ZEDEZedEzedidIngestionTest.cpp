@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "ZedEzedid/Internals/Ingestion/ZEDEZedEzedidIngestion.h"
 #include "ZedEzedid/Internals/Model/ZEDELogContainer.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
+#include "tests/ZedEzedid/Inflated.h"
 #include "tests/ZedEzedid/Internals/HttpClient/HttpClientFixture.h"
 #include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
 
@@ -20,20 +20,6 @@ using Logs = std::vector<std::shared_ptr<ZEDEAbstractLog>>;
 
 constexpr char kSecret[] = "01234567-89ab-cdef-0123-456789abcdef";
 constexpr char kInstallId[] = "6F1C3A2E-52B7-4C2B-9D0E-0A1B2C3D4E5F";
-
-std::string inflated(const std::string& gzip) {
-    z_stream stream{};
-    inflateInit2(&stream, 31);
-    std::string out(1 << 20, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
-    stream.avail_in = static_cast<uInt>(gzip.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
-    out.resize(result == Z_STREAM_END ? stream.total_out : 0);
-    inflateEnd(&stream);
-    return out;
-}
 
 // A container of one start log whose JSON body is exactly `size` bytes.
 std::shared_ptr<ZEDELogContainer> containerOfSize(std::size_t size) {
@@ -98,7 +84,7 @@ TEST_F(ZEDEZedEzedidIngestionTest, TheServerReceivesTheRequestExactly) {
     EXPECT_EQ(requests[0].header("Content-Encoding"), "");
     EXPECT_EQ(requests[1].header("Content-Encoding"), "gzip");
     EXPECT_NE(requests[1].body, *compressed->serializeLog());
-    EXPECT_EQ(inflated(requests[1].body), *compressed->serializeLog());
+    EXPECT_EQ(zedetest::inflated(requests[1].body), *compressed->serializeLog());
 
     // 204 is a success, answered under the container's batch id.
     EXPECT_EQ(answers[0].batchId, "batch-1");
