@@ -54,7 +54,10 @@ public:
     // again changes nothing, not even the stored one.
     void setEnabled(bool isEnabled);
     // Switches the service's unit, deleting its stored logs when disabling.
-    // Services extend it and call this version.
+    // Services extend it and call this version. It runs under monitor(),
+    // which the client may be waiting for while it holds its own lock: an
+    // override uses what the service was handed at start (channelGroup(),
+    // appSecret()), never an operation of the client that takes its lock.
     virtual void applyEnabledState(bool isEnabled);
     // Whether the client is configured and has started this service; when
     // not, logs why (Error) and answers false.

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
 #include "ZedEzedid/ZEDEServiceAbstract.h"
@@ -110,6 +112,29 @@ TEST_F(ZEDEServiceAbstractTest, TheDisabledClientRefusesTheClassSwitchButSwitche
 
     ZEDEZedEzedid::setEnabled(true);
     EXPECT_EQ(stored("FakeAnalyticsIsEnabled"), platform::PlistValue(true));
+    EXPECT_TRUE(FakeAnalytics::isServiceEnabled());
+}
+
+TEST_F(ZEDEServiceAbstractTest, TheClientAndTheClassSwitchFromTwoThreadsWithoutBlockingEachOther) {
+    startAnalytics();
+    // The client takes its lock, then the service's; the class switch must
+    // never hold the service's lock while it waits for the client's.
+    std::thread client([] {
+        for (int i = 0; i < 50; ++i) {
+            ZEDEZedEzedid::setEnabled(i % 2 == 1);
+        }
+    });
+    std::thread service([] {
+        for (int i = 0; i < 50; ++i) {
+            FakeAnalytics::setServiceEnabled(i % 2 == 1);
+            FakeAnalytics::isServiceEnabled();
+        }
+    });
+    client.join();
+    service.join();
+
+    ZEDEZedEzedid::setEnabled(true);
+    EXPECT_TRUE(ZEDEZedEzedid::isEnabled());
     EXPECT_TRUE(FakeAnalytics::isServiceEnabled());
 }
 
