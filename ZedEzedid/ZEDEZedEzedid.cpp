@@ -5,6 +5,7 @@
 
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
+#include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
 #include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdContext.h"
@@ -214,6 +215,13 @@ bool ZEDEZedEzedid::configureWithAppSecret(const std::optional<std::string>& app
 
 void ZEDEZedEzedid::initializeChannelGroup() {
     std::lock_guard lock(monitor_);
+    if (!devOzederiroChannelDelegate_) {
+        // A log URL set while no secret is known is the Dev Ozederiro one.
+        const auto baseUrl =
+            logUrl_ && !appSecret_ ? logUrl_ : ZEDEDependencyConfiguration::devOzederiroBaseUrl();
+        devOzederiroChannelDelegate_ = std::make_shared<ZEDEDevOzederiroChannelDelegate>(
+            std::make_shared<ZEDEHttpClient>(), installId(), baseUrl);
+    }
     if (!channelGroup_) {
         auto httpClient = ZEDEDependencyConfiguration::httpClient();
         if (!httpClient) {
@@ -222,6 +230,7 @@ void ZEDEZedEzedid::initializeChannelGroup() {
         channelGroup_ = ZEDEChannelGroupDefault::create(
             std::move(httpClient), installId(),
             logUrl_ ? logUrl_ : ZEDEDependencyConfiguration::ingestionBaseUrl());
+        channelGroup_->addDelegate(devOzederiroChannelDelegate_);
         if (requestedMaxStorageSizeInBytes_) {
             channelGroup_->setMaxStorageSize(*requestedMaxStorageSizeInBytes_,
                                              maxStorageSizeCompletionHandler_);
@@ -436,6 +445,11 @@ std::shared_ptr<ZEDEChannelGroupDefault> ZEDEZedEzedid::channelGroup() {
 std::shared_ptr<ZEDEChannelUnitProtocol> ZEDEZedEzedid::channelUnit() {
     std::lock_guard lock(monitor_);
     return channelUnit_;
+}
+
+std::shared_ptr<ZEDEDevOzederiroChannelDelegate> ZEDEZedEzedid::devOzederiroChannelDelegate() {
+    std::lock_guard lock(monitor_);
+    return devOzederiroChannelDelegate_;
 }
 
 std::vector<std::shared_ptr<ZEDEServiceAbstract>> ZEDEZedEzedid::services() {

@@ -16,6 +16,7 @@ namespace zedezedid {
 class ZEDEChannelGroupDefault;
 class ZEDEChannelUnitProtocol;
 class ZEDECustomProperties;
+class ZEDEDevOzederiroChannelDelegate;
 class ZEDEServiceAbstract;
 class ZEDEWrapperSdk;
 
@@ -83,9 +84,10 @@ public:
     static void setLogLevel(ZEDELogLevel level);
     static ZEDELogHandler logHandler();
     static void setLogHandler(ZEDELogHandler handler);
-    // The base URL logs are sent to. Only https, or http to a loopback
-    // address, is taken by the ingestion; until a URL is set logs are kept
-    // in the store and not sent.
+    // The base URL logs are sent to: the logs endpoint's once the client has
+    // an app secret, else the Dev Ozederiro endpoint's. Only https, or http to
+    // a loopback address, is taken (else one Error line); until a URL is
+    // known logs are kept in the store and not sent.
     static void setLogUrl(const std::string& logUrl);
     static std::optional<std::string> logUrl();
     // Whether setLogUrl takes `logUrl`: an https URL, or an http URL to a
@@ -136,6 +138,7 @@ public:
     std::optional<std::string> defaultTransmissionTargetToken();
     std::shared_ptr<ZEDEChannelGroupDefault> channelGroup();
     std::shared_ptr<ZEDEChannelUnitProtocol> channelUnit();
+    std::shared_ptr<ZEDEDevOzederiroChannelDelegate> devOzederiroChannelDelegate();
     // The started services, in the order they started.
     std::vector<std::shared_ptr<ZEDEServiceAbstract>> services();
     // The client's lock; recursive, as services it starts call back into it.
@@ -166,6 +169,7 @@ private:
     bool setMaxStorageSizeHasBeenCalled_ = false;
     std::optional<std::string> logUrl_;
     std::shared_ptr<ZEDEChannelUnitProtocol> channelUnit_;
+    std::shared_ptr<ZEDEDevOzederiroChannelDelegate> devOzederiroChannelDelegate_;
     std::shared_ptr<ZEDEChannelGroupDefault> channelGroup_;
     std::vector<std::shared_ptr<ZEDEServiceAbstract>> services_;
     std::optional<std::vector<std::string>> startedServiceNames_;

@@ -2,6 +2,7 @@
 // details, user id, custom properties, storage limit, debugger test.
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
+#include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdContext.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEHttpIngestion.h"
@@ -97,6 +98,7 @@ void ZEDEZedEzedid::setLogUrlInstance(const std::string& logUrl) {
     } else {
         ZEDELogInfo(kLogTag,
                     [&] { return "The log url of Dev Ozederiro endpoint was changed to " + logUrl; });
+        devOzederiroChannelDelegate_->setLogUrl(logUrl);
     }
 }
 

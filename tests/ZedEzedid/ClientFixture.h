@@ -36,6 +36,8 @@ protected:
         drain();
         forgetLaunch();
         zedezedid::ZEDEDependencyConfiguration::setHttpClient(nullptr);
+        zedezedid::ZEDEDependencyConfiguration::setIngestionBaseUrl(std::nullopt);
+        zedezedid::ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(std::nullopt);
         zedezedid::ZEDEUtility::deleteItemForPathComponent(zedezedid::ZEDELogDBStorage::kFileName);
     }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
+#include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
+#include "ZedEzedid/Internals/Ingestion/ZEDEDevOzederiroIngestion.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
 #include "ZedEzedid/Internals/Model/ZEDECustomPropertiesLog.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
@@ -377,6 +379,50 @@ TEST_F(ZEDEZedEzedidTest, WithoutALogUrlLogsAreStoredAndNeverSent) {
     now.advance(10);
     EXPECT_EQ(storedRows(ZEDEZedEzedid::kGroupId), 1);
     EXPECT_TRUE(log.containing("HTTP").empty());
+}
+
+TEST_F(ZEDEZedEzedidTest, TheDevOzederiroDelegateGivesEveryServiceUnitATwin) {
+    ZEDEZedEzedid::start("secret", {{FakeAnalytics::serviceClass()}});
+    const auto delegate = client()->devOzederiroChannelDelegate();
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_NE(delegate->devOzederiroChannelForGroupId("FakeAnalytics"), nullptr);
+    EXPECT_NE(delegate->devOzederiroChannelForGroupId(ZEDEZedEzedid::kGroupId), nullptr);
+}
+
+TEST_F(ZEDEZedEzedidTest, TheDevOzederiroEndpointIsTheLogUrlOnlyWhileNoSecretIsKnown) {
+    struct Case {
+        const char* start;
+        std::optional<std::string> logUrlBeforeStart;
+        std::optional<std::string> devOzederiroDefault;
+        std::string baseUrl;
+    };
+    const Case rows[] = {
+        {"secret", std::nullopt, std::nullopt, ""},
+        {"secret", "https://logs.example.org", "https://one.example.org", "https://one.example.org"},
+        {"target=token", "https://logs.example.org", "https://one.example.org", "https://logs.example.org"},
+        {"target=token", std::nullopt, "https://one.example.org", "https://one.example.org"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.start) + " " + row.logUrlBeforeStart.value_or("-"));
+        relaunch();
+        zedezedid::ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(row.devOzederiroDefault);
+        if (row.logUrlBeforeStart) {
+            ZEDEZedEzedid::setLogUrl(*row.logUrlBeforeStart);
+        }
+        ZEDEZedEzedid::start(row.start, std::nullopt);
+        const auto delegate = client()->devOzederiroChannelDelegate();
+        EXPECT_EQ(delegate->baseUrl(), row.baseUrl);
+        EXPECT_EQ(delegate->devOzederiroIngestion()->hasEndpoint(), !row.baseUrl.empty());
+    }
+}
+
+TEST_F(ZEDEZedEzedidTest, WithoutASecretALaterLogUrlMovesTheDevOzederiroEndpoint) {
+    ZEDEZedEzedid::start("target=token", std::nullopt);
+    ZEDEZedEzedid::setLogUrl("https://one.example.org");
+    EXPECT_EQ(lines("The log url of Dev Ozederiro endpoint was changed to https://one.example.org"), 1u);
+    EXPECT_EQ(client()->devOzederiroChannelDelegate()->devOzederiroIngestion()->baseURL(),
+              "https://one.example.org");
+    EXPECT_EQ(client()->channelGroup()->logUrl(), std::nullopt);
 }
 
 }  // namespace

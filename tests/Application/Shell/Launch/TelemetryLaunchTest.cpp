@@ -16,6 +16,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
+#include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
 #include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
 #include "ZedEzedid/Model/ZEDECustomProperties.h"
@@ -117,6 +118,24 @@ TEST_F(TelemetryLaunch, WithASecretTheClientStoresLogsPrivatelyAndSendsNothingWi
     ASSERT_TRUE(fs::exists(store));
     EXPECT_EQ(permissions(store), 0600u);
     EXPECT_EQ(permissions(telemetryFolder()), 0700u);
+}
+
+TEST_F(TelemetryLaunch, TheAddressSettingsBecomeTheClientsEndpoints) {
+    storeSecret();
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString("http://127.0.0.1:9/ingest", scrivloom::kTelemetryIngestionURLSetting);
+    defaults.setString("http://127.0.0.1:9/one", scrivloom::kTelemetryDevOzederiroURLSetting);
+    std::optional<std::string> logUrl;
+    std::string devOzederiroUrl;
+
+    shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        const auto client = ZEDEZedEzedid::sharedInstance();
+        logUrl = client->channelGroup()->logUrl();
+        devOzederiroUrl = client->devOzederiroChannelDelegate()->baseUrl();
+    });
+
+    EXPECT_EQ(logUrl, "http://127.0.0.1:9/ingest");
+    EXPECT_EQ(devOzederiroUrl, "http://127.0.0.1:9/one");
 }
 
 TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
