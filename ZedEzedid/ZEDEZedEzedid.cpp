@@ -9,6 +9,7 @@
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
 #include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdContext.h"
+#include "ZedEzedid/Internals/DelegateForwarder/ZEDEAppDelegateForwarder.h"
 #include "ZedEzedid/Internals/HttpClient/ZEDEHttpClient.h"
 #include "ZedEzedid/Internals/Model/Util/ZEDEZedEzedidUserDefaults.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
@@ -167,6 +168,10 @@ bool ZEDEZedEzedid::isConfigured() {
     return shared->isSdkConfigured() && shared->isConfiguredFromApplication();
 }
 
+bool ZEDEZedEzedid::isAppDelegateForwarderEnabled() {
+    return ZEDEAppDelegateForwarder::sharedInstance()->isEnabled();
+}
+
 bool ZEDEZedEzedid::isRunningInZedEzedidTestCloud() {
     const char* value = std::getenv("RUNNING_IN_ZED_EZEDID");
     return value != nullptr && std::string(value) == "1";
@@ -179,6 +184,8 @@ void ZEDEZedEzedid::startWithAppSecret(const std::optional<std::string>& startSt
     if (configureWithAppSecret(appSecret, token, fromApplication) && services) {
         startServices(services, appSecret, token, fromApplication);
     }
+    // The forwarder traced its set-up before logging was configured.
+    ZEDEDelegateForwarder::flushTraceBuffer();
 }
 
 bool ZEDEZedEzedid::configureWithAppSecret(const std::optional<std::string>& appSecret,

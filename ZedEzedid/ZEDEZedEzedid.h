@@ -66,6 +66,10 @@ public:
     static bool isConfigured();
     // Whether the environment variable "RUNNING_IN_ZED_EZEDID" is "1".
     static bool isRunningInZedEzedidTestCloud();
+    // Whether the application delegate's callbacks may be handed on to the
+    // services (the application information's
+    // "ZedEzedidAppDelegateForwarderEnabled", YES when missing).
+    static bool isAppDelegateForwarderEnabled();
 
     // ---- Switches ----
 
@@ -81,6 +85,7 @@ public:
     // The installation's UUID, upper-case text; made and stored once.
     static std::string installId();
     static ZEDELogLevel logLevel();
+    // Also writes the diagnostics the delegate forwarder kept so far.
     static void setLogLevel(ZEDELogLevel level);
     static ZEDELogHandler logHandler();
     static void setLogHandler(ZEDELogHandler handler);

@@ -5,6 +5,7 @@
 #include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdContext.h"
+#include "ZedEzedid/Internals/DelegateForwarder/ZEDEDelegateForwarder.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEHttpIngestion.h"
 #include "ZedEzedid/Internals/Model/ZEDECustomPropertiesLog.h"
 #include "ZedEzedid/Internals/Util/ZEDEInstallId.h"
@@ -26,6 +27,7 @@ ZEDELogLevel ZEDEZedEzedid::logLevel() {
 
 void ZEDEZedEzedid::setLogLevel(ZEDELogLevel level) {
     ZEDELogger::setCurrentLogLevel(level);
+    ZEDEDelegateForwarder::flushTraceBuffer();
 }
 
 ZEDELogHandler ZEDEZedEzedid::logHandler() {

@@ -14,6 +14,7 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/AppDelegateHooks.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/PaletteRows.h"
@@ -114,15 +115,24 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     delegate.launchSteps().registerServicesProvider = [&services] { services.registerOnSessionBus(); };
     delegate.launchSteps().gatherThirdPartyServices = [] { HaHaServices::shared().startGathering(); };
     delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
+    MainWindow* shownWindow = nullptr;
+    const AppDelegateHooks delegateHooks(
+        [&delegate](const QStringList& opened) { delegate.openFiles(opened); },
+        [&shownWindow] {
+            if (shownWindow != nullptr) {
+                shownWindow->saveBeforeQuitting();
+            }
+        });
     CommandPickerWindowController::sources().services = [] {
         return thirdPartyServiceItems(HaHaServices::shared().services());
     };
     delegate.applicationDidFinishLaunching();
     delegate.observeApplicationState();
     MainWindow mainWindow(delegate);
+    shownWindow = &mainWindow;
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,
-                     [&mainWindow] { mainWindow.saveBeforeQuitting(); });
+                     [&delegateHooks] { delegateHooks.willTerminate(); });
 
     if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
         const QString file = parser.value(screenshot);
@@ -141,7 +151,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
 
     window.show();
     if (!files.isEmpty()) {
-        delegate.openFiles(files);
+        delegateHooks.openFiles(files);
     }
     if (didLaunch) {
         didLaunch(delegate, mainWindow);

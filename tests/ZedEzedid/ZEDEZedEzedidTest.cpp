@@ -5,6 +5,7 @@
 
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
 #include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
+#include "ZedEzedid/Internals/DelegateForwarder/ZEDEAppDelegateForwarder.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEDevOzederiroIngestion.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
 #include "ZedEzedid/Internals/Model/ZEDECustomPropertiesLog.h"
@@ -379,6 +380,14 @@ TEST_F(ZEDEZedEzedidTest, WithoutALogUrlLogsAreStoredAndNeverSent) {
     now.advance(10);
     EXPECT_EQ(storedRows(ZEDEZedEzedid::kGroupId), 1);
     EXPECT_TRUE(log.containing("HTTP").empty());
+}
+
+TEST_F(ZEDEZedEzedidTest, ReportsTheDelegateForwardersSwitch) {
+    const auto forwarder = zedezedid::ZEDEAppDelegateForwarder::sharedInstance();
+    for (const bool enabled : {false, true}) {
+        forwarder->setEnabled(enabled);
+        EXPECT_EQ(ZEDEZedEzedid::isAppDelegateForwarderEnabled(), enabled);
+    }
 }
 
 TEST_F(ZEDEZedEzedidTest, TheDevOzederiroDelegateGivesEveryServiceUnitATwin) {

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/TextFileURL.h"
+#include "Application/Shell/AppDelegateHooks.h"
+#include "Application/Shell/MainWindow.h"
 #include "Application/Shell/TelemetryStart.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoundPlayer.h"
@@ -17,6 +21,7 @@
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
 #include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
+#include "ZedEzedid/Internals/DelegateForwarder/ZEDEAppDelegateForwarder.h"
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
 #include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
 #include "ZedEzedid/Model/ZEDECustomProperties.h"
@@ -136,6 +141,27 @@ TEST_F(TelemetryLaunch, TheAddressSettingsBecomeTheClientsEndpoints) {
 
     EXPECT_EQ(logUrl, "http://127.0.0.1:9/ingest");
     EXPECT_EQ(devOzederiroUrl, "http://127.0.0.1:9/one");
+}
+
+TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillSaved) {
+    const auto forwarder = zedezedid::ZEDEAppDelegateForwarder::sharedInstance();
+    forwarder->addDelegateSelectorToSwizzle(scrivloom::AppDelegateHooks::kWillTerminate);
+    int heard = 0;
+    const auto watcher = std::make_shared<zedezedid::ZEDEDelegateHooks>("Watcher");
+    watcher->set(scrivloom::AppDelegateHooks::kWillTerminate,
+                 [&heard](const zedezedid::ZEDEDelegateArguments&) {
+                     ++heard;
+                     return std::any();
+                 });
+    forwarder->addDelegate(watcher);
+
+    shelltest::runApplication([](scrivloom::AppDelegate&, scrivloom::MainWindow& window) {
+        window.textEditorViewController().textView()->replaceAllText(QStringLiteral("kept at quit"));
+    });
+
+    EXPECT_EQ(heard, 1);
+    std::ifstream note(scrivloom::Constants::textFileURL().toLocalFile().toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(note), {}), "kept at quit");
 }
 
 TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
