@@ -147,7 +147,49 @@ bool containsCanonically(QStringView text, QStringView needle) {
 }
 
 CanonicalMatcher::CanonicalMatcher(QStringView needle)
-    : needle_(decomposed(needle)), plainNeedle_(plainForSearch(needle)), matcher_(needle_) {}
+    : needle_(decomposed(needle)),
+      plainNeedle_(plainForSearch(needle)),
+      asciiNeedle_(plainNeedle_ &&
+                   std::all_of(needle.begin(), needle.end(), [](QChar c) { return c.unicode() < 0x80; })),
+      first_(needle_.isEmpty() ? 0 : needle_.front().unicode()),
+      last_(needle_.isEmpty() ? 0 : needle_.back().unicode()) {}
+
+qsizetype CanonicalMatcher::indexIn(QStringView text, qsizetype from) const {
+    const qsizetype length = needle_.size();
+    const qsizetype lastStart = text.size() - length;
+    const char16_t* const units = text.utf16();
+    const auto* const needle = reinterpret_cast<const char16_t*>(needle_.utf16());
+    const auto matchesAt = [&](qsizetype at) {
+        return std::equal(needle + 1, needle + length, units + at + 1);
+    };
+    qsizetype at = from;
+#if defined(__SSE2__)
+    // Eight starts at a time are tested on the needle's first and last units,
+    // and only the starts that pass both are compared whole: lines are short
+    // and a needle is searched in each, so no per-search table pays off.
+    const __m128i first = _mm_set1_epi16(short(first_));
+    const __m128i last = _mm_set1_epi16(short(last_));
+    for (; at + 8 <= lastStart + 1; at += 8) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + length - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (matchesAt(at + bit / 2)) {
+                return at + bit / 2;
+            }
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; at <= lastStart; ++at) {
+        if (units[at] == first_ && matchesAt(at)) {
+            return at;
+        }
+    }
+    return -1;
+}
 
 bool CanonicalMatcher::isFoundIn(QStringView text) const {
     if (needle_.isEmpty()) {
@@ -155,7 +197,22 @@ bool CanonicalMatcher::isFoundIn(QStringView text) const {
     }
     if (plainNeedle_) {
         if (plainForSearch(text)) {
-            return matcher_.indexIn(text) >= 0;
+            return indexIn(text) >= 0;
+        }
+        // An ASCII needle found with ASCII on both sides (or an end of the
+        // text) is found without decomposing: decomposition leaves ASCII units
+        // side by side where they are, and there is a boundary between two
+        // ASCII units but inside CR LF.
+        if (asciiNeedle_) {
+            const char16_t* const units = text.utf16();
+            for (qsizetype at = indexIn(text); at >= 0; at = indexIn(text, at + 1)) {
+                const qsizetype end = at + needle_.size();
+                const bool boundaryBefore =
+                    at == 0 || (units[at - 1] < 0x80 && (units[at - 1] != u'\r' || needle_.front() != u'\n'));
+                if (boundaryBefore && (end == text.size() || units[end] < 0x80)) {
+                    return true;
+                }
+            }
         }
         // A plain needle found in the decomposed text at character boundaries
         // is made of units the text holds as they are: a plain unit that a
@@ -164,7 +221,7 @@ bool CanonicalMatcher::isFoundIn(QStringView text) const {
         // decomposing never joins units the text keeps apart. So a text
         // without the needle and without a plain singleton needs no
         // decomposing.
-        if (!holdsPlainSingleton(text) && matcher_.indexIn(text) < 0) {
+        if (!holdsPlainSingleton(text) && indexIn(text) < 0) {
             return false;
         }
     }
@@ -188,7 +245,7 @@ bool CanonicalMatcher::isFoundIn(QStringView text) const {
         }
         return !characters || characters->isBoundary(int32_t(at));
     };
-    for (qsizetype at = matcher_.indexIn(haystack); at >= 0; at = matcher_.indexIn(haystack, at + 1)) {
+    for (qsizetype at = indexIn(haystack); at >= 0; at = indexIn(haystack, at + 1)) {
         if (isBoundary(at) && isBoundary(at + needle_.size())) {
             return true;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringMatcher>
 #include <QStringView>
 #include <optional>
 
@@ -40,9 +39,16 @@ public:
     bool isFoundIn(QStringView text) const;
 
 private:
+    // The first occurrence of the needle (not empty) in `text` from `from` on,
+    // unit for unit; -1 when there is none.
+    qsizetype indexIn(QStringView text, qsizetype from = 0) const;
+
     QString needle_;
     bool plainNeedle_ = false;
-    QStringMatcher matcher_;
+    // Plain and made of ASCII only.
+    bool asciiNeedle_ = false;
+    char16_t first_ = 0;
+    char16_t last_ = 0;
 };
 
 }  // namespace platform

@@ -80,9 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The matcher against a reference that always decomposes the text and takes
-// every occurrence of the decomposed needle that starts and ends at a
-// character boundary, on random texts full of what decomposes: accents
+// The reference: decomposes `text` and takes every occurrence of the
+// decomposed needle that starts and ends at a character boundary.
+bool foundByDecomposing(const QString& text, const QString& decomposedNeedle) {
+    const QString decomposed = platform::canonicalForm(text);
+    const std::vector<qsizetype> bounds = platform::graphemeBoundaries(decomposed);
+    const auto isBoundary = [&](qsizetype at) {
+        return std::find(bounds.begin(), bounds.end(), at) != bounds.end();
+    };
+    for (qsizetype at = decomposed.indexOf(decomposedNeedle); at >= 0;
+         at = decomposed.indexOf(decomposedNeedle, at + 1)) {
+        if (isBoundary(at) && isBoundary(at + decomposedNeedle.size())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The matcher against that reference, on random texts full of what decomposes: accents
 // precomposed and not, the scalars that decompose to a lone plain one, CR LF,
 // surrogate pairs and Hangul.
 TEST(CanonicalMatcherOnRandomText, AnswersWhatDecomposingEveryTextAnswers) {
@@ -103,18 +118,31 @@ TEST(CanonicalMatcherOnRandomText, AnswersWhatDecomposingEveryTextAnswers) {
             for (int i = std::uniform_int_distribution<int>(0, 12)(random); i > 0; --i) {
                 text += QString::fromUtf16(pieces[pick(random)]);
             }
-            const QString decomposed = platform::canonicalForm(text);
-            const std::vector<qsizetype> bounds = platform::graphemeBoundaries(decomposed);
-            const auto isBoundary = [&](qsizetype at) {
-                return std::find(bounds.begin(), bounds.end(), at) != bounds.end();
-            };
-            bool expected = false;
-            for (qsizetype at = decomposed.indexOf(decomposedNeedle); at >= 0 && !expected;
-                 at = decomposed.indexOf(decomposedNeedle, at + 1)) {
-                expected = isBoundary(at) && isBoundary(at + decomposedNeedle.size());
-            }
-            ASSERT_EQ(matcher.isFoundIn(text), expected)
+            ASSERT_EQ(matcher.isFoundIn(text), foundByDecomposing(text, decomposedNeedle))
                 << QString(needle).toStdString() << " in " << text.toStdString();
+        }
+    }
+}
+
+// An ASCII needle is taken as found where ASCII stands on both its sides;
+// combining marks, CR LF and decomposing letters right beside an occurrence
+// must still give the decomposing reference's answer.
+TEST(CanonicalMatcherOnRandomText, AsciiNeedlesBesideMarksAnswerWhatDecomposingAnswers) {
+    const char16_t* const pieces[] = {u"fox", u"o",  u"x",    u" ",      u"\u0301", u"\u0308", u"\u00e9",
+                                      u"\r",  u"\n", u"\r\n", u"\u212a", u"K",      u"\u0327", u"\u00c7"};
+    const char16_t* const needles[] = {u"fox", u"x", u"\nfo", u"o x", u"K"};
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (const char16_t* needleText : needles) {
+        const QString needle = QString::fromUtf16(needleText);
+        const platform::CanonicalMatcher matcher(needle);
+        for (int round = 0; round < 600; ++round) {
+            QString text;
+            for (int i = std::uniform_int_distribution<int>(0, 10)(random); i > 0; --i) {
+                text += QString::fromUtf16(pieces[pick(random)]);
+            }
+            ASSERT_EQ(matcher.isFoundIn(text), foundByDecomposing(text, needle))
+                << needle.toStdString() << " in " << text.toStdString();
         }
     }
 }
