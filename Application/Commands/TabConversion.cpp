@@ -35,45 +35,73 @@ qsizetype columnAfter(qsizetype column, bool backspace) {
 
 // What one reading of a line finds in it.
 struct LineUnits {
+    // Where the line ends: at its line feed, or at the end of the text.
+    qsizetype end = 0;
     bool tab = false;
-    bool space = false;
+    // Two spaces side by side.
+    bool spacePair = false;
     bool ascii = true;
     bool backspace = false;
+    bool surrogate = false;
 };
 
-LineUnits unitsOf(QStringView line) {
-    const char16_t* const units = line.utf16();
-    qsizetype at = 0;
+// Reads the line that starts at `start`, finding its end and what it holds in
+// the same reading.
+LineUnits lineFrom(QStringView text, qsizetype start) {
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = start;
     LineUnits found;
 #if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi16(u'\t');
-    const __m128i space = _mm_set1_epi16(u' ');
-    const __m128i backspace = _mm_set1_epi16(u'\b');
+    const auto equal = [](__m128i block, char16_t unit) {
+        return _mm_cmpeq_epi16(block, _mm_set1_epi16(short(unit)));
+    };
     const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xF800));
     const __m128i zero = _mm_setzero_si128();
-    __m128i tabs = zero;
-    __m128i spaces = zero;
-    __m128i backspaces = zero;
-    __m128i beyond = zero;
-    for (; at + 8 <= line.size(); at += 8) {
+    // Two mask bits a unit, for the blocks read; a block with the line feed
+    // counts only its units before it.
+    unsigned tabs = 0;
+    unsigned spacePairs = 0;
+    // The mask bits of the last unit read, when it was a space.
+    unsigned spaceBefore = 0;
+    unsigned backspaces = 0;
+    unsigned beyond = 0;
+    unsigned surrogates = 0;
+    for (; at + 8 <= size; at += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-        tabs = _mm_or_si128(tabs, _mm_cmpeq_epi16(block, tab));
-        spaces = _mm_or_si128(spaces, _mm_cmpeq_epi16(block, space));
-        backspaces = _mm_or_si128(backspaces, _mm_cmpeq_epi16(block, backspace));
+        const unsigned lineFeeds = unsigned(_mm_movemask_epi8(equal(block, u'\n')));
+        const unsigned inLine = lineFeeds == 0 ? 0xFFFFu : (1u << __builtin_ctz(lineFeeds)) - 1;
+        tabs |= unsigned(_mm_movemask_epi8(equal(block, u'\t'))) & inLine;
+        const unsigned spaces = unsigned(_mm_movemask_epi8(equal(block, u' '))) & inLine;
+        spacePairs |= (spaces & (spaces << 2 | spaceBefore)) != 0;
+        spaceBefore = spaces >> 14;
+        backspaces |= unsigned(_mm_movemask_epi8(equal(block, u'\b'))) & inLine;
         // A unit from 0x80 up survives subtracting 0x7F with saturation.
-        beyond = _mm_or_si128(beyond, _mm_subs_epu16(block, lastAscii));
+        beyond |=
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, lastAscii), zero))) & inLine;
+        surrogates |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, surrogateBits),
+                                                                 _mm_set1_epi16(short(0xD800))))) &
+                      inLine;
+        if (lineFeeds != 0) {
+            at += __builtin_ctz(lineFeeds) / 2;
+            break;
+        }
     }
-    found.tab = _mm_movemask_epi8(tabs) != 0;
-    found.space = _mm_movemask_epi8(spaces) != 0;
-    found.backspace = _mm_movemask_epi8(backspaces) != 0;
-    found.ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) == 0xFFFF;
+    found.tab = tabs != 0;
+    found.spacePair = spacePairs != 0;
+    found.backspace = backspaces != 0;
+    found.ascii = beyond == 0;
+    found.surrogate = surrogates != 0;
 #endif
-    for (; at < line.size(); ++at) {
+    for (; at < size && units[at] != u'\n'; ++at) {
         found.tab = found.tab || units[at] == u'\t';
-        found.space = found.space || units[at] == u' ';
+        found.spacePair = found.spacePair || (units[at] == u' ' && at > start && units[at - 1] == u' ');
         found.backspace = found.backspace || units[at] == u'\b';
         found.ascii = found.ascii && units[at] < 0x80;
+        found.surrogate = found.surrogate || QChar::isSurrogate(units[at]);
     }
+    found.end = at;
     return found;
 }
 
@@ -140,14 +168,11 @@ std::optional<QString> convertingLines(QStringView text, bool checked, qsizetype
     qsizetype written = 0;
     qsizetype start = 0;
     for (;;) {
-        qsizetype end = text.indexOf(u'\n', start);
-        const bool broken = end >= 0;
-        if (!broken) {
-            end = size;
-        }
+        const LineUnits units = lineFrom(text, start);
+        const qsizetype end = units.end;
+        const bool broken = end < size;
         const QStringView line = text.sliced(start, end - start);
-        const LineUnits units = unitsOf(line);
-        if (checked && !units.ascii && !platform::isWellFormedUtf16(line)) {
+        if (checked && units.surrogate && !platform::isWellFormedUtf16(line)) {
             return std::nullopt;
         }
         const bool converting = converts(units);
@@ -193,48 +218,92 @@ QChar* expandLine(QStringView line, const LineUnits& units, QChar* out) {
     return out;
 }
 
+// Writes a line with its blanks that reach a stop turned into tabs, fed one
+// blank or run of other characters at a time.
+class SpaceTabber {
+public:
+    explicit SpaceTabber(QChar* out) : out_(out) {}
+
+    qsizetype column() const { return column_; }
+
+    void blank(char16_t unit) {
+        const bool tab = unit == u'\t';
+        const qsizetype stop = nextStop(column_);
+        column_ = tab ? stop : column_ + 1;
+        if (column_ == stop && (tab || afterBlank_)) {
+            out_ = repeated(out_, u'\t', loneAtStop_ ? 2 : 1);
+            waitingSpaces_ = 0;
+            loneAtStop_ = false;
+        } else {
+            loneAtStop_ = loneAtStop_ || column_ == stop;
+            ++waitingSpaces_;
+        }
+        afterBlank_ = true;
+    }
+
+    // Characters that are no blanks, leaving the column at `columnAfter`.
+    void others(QStringView run, qsizetype columnAfter) {
+        flushWaiting();
+        out_ = std::copy(run.begin(), run.end(), out_);
+        afterBlank_ = false;
+        column_ = columnAfter;
+    }
+
+    // One unit that is a character, no blank and no backspace.
+    void other(QChar unit) {
+        if (waitingSpaces_ > 0) {
+            flushWaiting();
+        }
+        *out_++ = unit;
+        afterBlank_ = false;
+        ++column_;
+    }
+
+    QChar* finish() {
+        flushWaiting();
+        return out_;
+    }
+
+private:
+    // Waiting spaces go out as they are, except that a run behind a lone space
+    // that reached a stop starts with the tab that space became.
+    void flushWaiting() {
+        if (loneAtStop_ && waitingSpaces_ > 1) {
+            *out_++ = u'\t';
+            --waitingSpaces_;
+        }
+        out_ = repeated(out_, u' ', waitingSpaces_);
+        waitingSpaces_ = 0;
+        loneAtStop_ = false;
+    }
+
+    QChar* out_;
+    qsizetype column_ = 0;
+    qsizetype waitingSpaces_ = 0;
+    bool loneAtStop_ = false;
+    bool afterBlank_ = false;
+};
+
 // Never longer than the line: every tab written stands for at least as many
 // blanks of the line.
 QChar* tabLine(QStringView line, const LineUnits& units, QChar* out) {
-    qsizetype column = 0;
-    qsizetype waitingSpaces = 0;
-    bool loneAtStop = false;
-    bool afterBlank = false;
-    // Waiting spaces go out as they are, except that a run behind a lone space
-    // that reached a stop starts with the tab that space became.
-    const auto flushWaiting = [&] {
-        if (loneAtStop && waitingSpaces > 1) {
-            *out++ = u'\t';
-            --waitingSpaces;
-        }
-        out = repeated(out, u' ', waitingSpaces);
-        waitingSpaces = 0;
-        loneAtStop = false;
-    };
-    walkColumns(
-        line, units,
-        [&](char16_t blank) {
-            const bool tab = blank == u'\t';
-            const qsizetype stop = nextStop(column);
-            column = tab ? stop : column + 1;
-            if (column == stop && (tab || afterBlank)) {
-                out = repeated(out, u'\t', loneAtStop ? 2 : 1);
-                waitingSpaces = 0;
-                loneAtStop = false;
+    SpaceTabber tabber(out);
+    if (units.ascii && !units.backspace) {
+        // Every unit is a character one column wide: taken one at a time,
+        // since the runs between blanks are mostly a word long.
+        for (const QChar unit : line) {
+            if (isBlank(unit.unicode())) {
+                tabber.blank(unit.unicode());
             } else {
-                loneAtStop = loneAtStop || column == stop;
-                ++waitingSpaces;
+                tabber.other(unit);
             }
-            afterBlank = true;
-        },
-        [&](QStringView run, auto columnAfterRun) {
-            flushWaiting();
-            out = std::copy(run.begin(), run.end(), out);
-            afterBlank = false;
-            column = columnAfterRun(column);
-        });
-    flushWaiting();
-    return out;
+        }
+        return tabber.finish();
+    }
+    walkColumns(
+        line, units, [&](char16_t blank) { tabber.blank(blank); },
+        [&](QStringView run, auto columnAfterRun) { tabber.others(run, columnAfterRun(tabber.column())); });
+    return tabber.finish();
 }
 
 std::optional<QString> expanded(QStringView text, bool checked) {
@@ -243,8 +312,10 @@ std::optional<QString> expanded(QStringView text, bool checked) {
 }
 
 std::optional<QString> tabbed(QStringView text, bool checked) {
+    // A space alone between other characters stays as it is, so a line
+    // without a tab and without two spaces side by side is kept whole.
     return convertingLines(
-        text, checked, 1, [](const LineUnits& units) { return units.tab || units.space; }, tabLine);
+        text, checked, 1, [](const LineUnits& units) { return units.tab || units.spacePair; }, tabLine);
 }
 
 }  // namespace

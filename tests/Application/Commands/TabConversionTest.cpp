@@ -98,22 +98,42 @@ std::string randomText(std::mt19937& random) {
     return text;
 }
 
+// Both conversions of `input` against the reference programs.
+void expectConvertsLikeTheReference(const std::string& input) {
+    const QString text = QString::fromStdString(input);
+    const struct {
+        const char* program;
+        QString converted;
+    } sides[] = {{kExpandReference, expandingTabs(text)}, {kUnexpandReference, tabbingSpaces(text)}};
+    for (const auto& side : sides) {
+        const auto expected = platform::runProcess("/usr/bin/perl", {"-CSD", "-e", side.program}, input);
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_EQ(expected->status, 0);
+        EXPECT_EQ(side.converted.toStdString(), expected->output) << "input: " << input;
+    }
+}
+
 TEST(TabConversion, MatchesTheGraphemeCountingReferenceOnRandomText) {
     std::mt19937 random(20261212);
     for (int round = 0; round < 60; ++round) {
-        const std::string input = randomText(random);
-        const QString text = QString::fromStdString(input);
-        const struct {
-            const char* program;
-            QString converted;
-        } sides[] = {{kExpandReference, expandingTabs(text)}, {kUnexpandReference, tabbingSpaces(text)}};
-        for (const auto& side : sides) {
-            const auto expected = platform::runProcess("/usr/bin/perl", {"-CSD", "-e", side.program}, input);
-            ASSERT_TRUE(expected.has_value());
-            ASSERT_EQ(expected->status, 0);
-            EXPECT_EQ(side.converted.toStdString(), expected->output) << "input: " << input;
+        expectConvertsLikeTheReference(randomText(random));
+    }
+}
+
+// Lines are kept whole unless they hold a tab or two spaces side by side;
+// pairs of spaces and tabs at every offset of a block of eight units, beside
+// lone spaces, must convert as the reference converts them.
+TEST(TabConversion, SpacePairsAtEveryOffsetConvertLikeTheReference) {
+    std::string input;
+    for (int offset = 0; offset < 20; ++offset) {
+        for (const char* blanks : {" ", "  ", "   ", "\t", " \t"}) {
+            input += std::string(std::size_t(offset), 'x') + blanks + "y z" +
+                     std::string(std::size_t(offset), 'w');
+            input += offset % 3 == 0 ? " " : "";
+            input += "\n";
         }
     }
+    expectConvertsLikeTheReference(input);
 }
 
 // The commands' forms find an unpaired surrogate in the same reading that
