@@ -28,11 +28,12 @@ bool isWhitespace(char16_t unit) {
 }
 
 // True for a unit that is a character by itself whatever stands beside it
-// (other than a line break): ASCII, and any other scalar of the basic plane
-// that no cluster rule joins to a neighbour (neither a mark, a joiner, a
-// Hangul jamo, a regional indicator nor a prepended scalar).
+// (other than a line break): any unit below the first combining mark, and any
+// other scalar of the basic plane that no cluster rule joins to a neighbour
+// (neither a mark, a joiner, a Hangul jamo, a regional indicator nor a
+// prepended scalar).
 bool isCharacterAlone(char16_t unit) {
-    if (unit < 0x80) {
+    if (unit < platform::CharacterEnds::kFirstJoining) {
         return true;
     }
     if (QChar::isSurrogate(unit)) {
@@ -56,26 +57,29 @@ QStringView trimmedUnits(QStringView text) {
     return text.sliced(start, end - start);
 }
 
-// True when every unit of `text` is ASCII and none is a CR.
-bool isPlainAscii(QStringView text) {
+// True when every unit of `text` lies below the first combining mark and none
+// is a CR: between two such units there is always a boundary.
+bool isOneUnitCharacters(QStringView text) {
+    constexpr char16_t kFirstJoining = platform::CharacterEnds::kFirstJoining;
     const char16_t* const units = text.utf16();
     qsizetype at = 0;
 #if defined(__SSE2__)
-    const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i lastPlain = _mm_set1_epi16(short(kFirstJoining - 1));
     const __m128i carriageReturn = _mm_set1_epi16(u'\r');
     const __m128i zero = _mm_setzero_si128();
     for (; at + 8 <= text.size(); at += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-        // A unit from 0x80 up survives subtracting 0x7F with saturation.
+        // A unit from the first mark up survives subtracting the one before
+        // it with saturation.
         const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(block, carriageReturn),
-                                               _mm_cmpeq_epi16(_mm_subs_epu16(block, lastAscii), zero));
+                                               _mm_cmpeq_epi16(_mm_subs_epu16(block, lastPlain), zero));
         if (_mm_movemask_epi8(plain) != 0xFFFF) {
             return false;
         }
     }
 #endif
     return std::all_of(units + at, units + text.size(),
-                       [](char16_t unit) { return unit < 0x80 && unit != u'\r'; });
+                       [](char16_t unit) { return unit < kFirstJoining && unit != u'\r'; });
 }
 
 // Greedy word wrap, one character at a time. Text handed back to the front of
@@ -265,7 +269,8 @@ QString wordWrapped(QStringView text, int width) {
     while (at < text.size()) {
         const qsizetype lineEnd = platform::nextLineBreak(text, at);
         const QStringView line = text.sliced(at, lineEnd - at);
-        const bool singleUnits = QtPrivate::isAscii(line) ||
+        // A line holds no CR, which is a break.
+        const bool singleUnits = isOneUnitCharacters(line) ||
                                  std::all_of(line.begin(), line.end(),
                                              [](QChar unit) { return isCharacterAlone(unit.unicode()); });
         if (singleUnits) {
@@ -293,11 +298,11 @@ QString characterWrapped(QStringView text, int every) {
     platform::CharacterEnds ends(text);
     qsizetype start = 0;
     while (start < size) {
-        // Most lines are `count` ASCII units that are each a character: the
-        // unit after them must be ASCII too (no mark joins the last one), and
-        // no CR may pair with a LF.
+        // Most lines are `count` units that are each a character: the unit
+        // after them must be one too (no mark joins the last one), and no CR
+        // may pair with a LF.
         qsizetype end = start + count;
-        if (end > size || !isPlainAscii(text.sliced(start, std::min(end + 1, size) - start))) {
+        if (end > size || !isOneUnitCharacters(text.sliced(start, std::min(end + 1, size) - start))) {
             qsizetype taken = 0;
             for (end = start; end < size && taken < count; ++taken) {
                 end = ends.after(end);

@@ -105,6 +105,9 @@ inline qsizetype plainCharacterEnd(QStringView text, qsizetype start) {
 // already known to be a boundary.
 class CharacterEnds {
 public:
+    // The first combining mark; no unit below it joins a neighbour.
+    static constexpr char16_t kFirstJoining = 0x300;
+
     explicit CharacterEnds(QStringView text) : text_(text) {}
 
     // The end of the character that starts at the boundary `start`, which
@@ -112,13 +115,14 @@ public:
     qsizetype after(qsizetype start) {
         const char16_t* const units = text_.utf16();
         const qsizetype size = text_.size();
-        // Between two ASCII units there is always a boundary but inside CR LF:
-        // no ASCII scalar extends, joins or is prepended. The unit after the
-        // candidate must be ASCII too, since a combining mark or joiner there
-        // would make it part of this character.
+        // Between two units below U+0300 (ASCII, Latin-1 and the other Latin
+        // letters, spacing modifiers) there is always a boundary but inside
+        // CR LF: none of them extends, joins, is a spacing mark or is
+        // prepended. The unit after the candidate must be one too, since a
+        // combining mark or joiner there would make it part of this character.
         const char16_t unit = units[start];
-        if (unit < 0x80 && (start + 1 == size ||
-                            (units[start + 1] < 0x80 && (unit != u'\r' || units[start + 1] != u'\n')))) {
+        if (unit < kFirstJoining && (start + 1 == size || (units[start + 1] < kFirstJoining &&
+                                                           (unit != u'\r' || units[start + 1] != u'\n')))) {
             return start + 1;
         }
         const qsizetype end = characterwalk::plainCharacterEnd(text_, start);

@@ -170,6 +170,26 @@ TEST(CharacterWalk, EveryWalkSplitsLikeIcusIterator) {
     }
 }
 
+// Units below U+0300 are split from their neighbours without ICU when the
+// neighbour is one too: Latin letters, C1 controls, the soft hyphen and the
+// pictographs among them, beside marks, joiners, CR LF and each other.
+TEST(CharacterWalk, LatinUnitsBesideMarksSplitLikeIcusIterator) {
+    const char16_t pieces[] = {u'a',      u'\u00e9', u'\u0085', u'\u00ad', u'\u00a9', u'\u02ff', u'\u01c5',
+                               u'\u0300', u'\u036f', u'\u200d', u'\r',     u'\n',     u'\u0903', u'\u0600'};
+    std::mt19937 random(29);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>(1, 24)(random); i > 0; --i) {
+            text += QChar(pieces[pick(random)]);
+        }
+        expectIcuCharacters(text);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 TEST(CharacterWalk, MarksAfterPlainCharactersEndWhereIcuEndsThem) {
     // Runs of marks after letters, symbols and pictographs: marks below U+0900
     // (Latin, Cyrillic, Hebrew, Arabic), Indic viramas and vowel signs, emoji
