@@ -31,26 +31,6 @@ std::function<QString(std::int64_t)> numeral(LineNumberStyle style) {
     return [formatter](std::int64_t n) { return formatter->format(double(n)).value_or(QString::number(n)); };
 }
 
-// The number of decimal digits written for all the whole numbers in
-// [first, first + count), first not negative.
-qsizetype decimalDigitsOfRange(std::int64_t first, qsizetype count) {
-    qsizetype total = 0;
-    std::int64_t low = first;
-    const std::int64_t end = first + count;
-    std::int64_t nextWidth = 10;
-    qsizetype width = 1;
-    while (low < end) {
-        while (low >= nextWidth) {
-            nextWidth *= 10;
-            ++width;
-        }
-        const std::int64_t upTo = std::min(end, nextWidth);
-        total += qsizetype(upTo - low) * width;
-        low = upTo;
-    }
-    return total;
-}
-
 // A line number in decimal digits, counted up in place from one line to the
 // next, so no line needs a number formatted on its own.
 class DecimalCounter {
@@ -60,6 +40,8 @@ public:
         start_ = kWidest - digits.size();
         std::copy(digits.begin(), digits.end(), digits_ + start_);
     }
+
+    qsizetype size() const { return kWidest - start_; }
 
     QChar* write(QChar* out) const { return std::copy(digits_ + start_, digits_ + kWidest, out); }
 
@@ -82,35 +64,49 @@ private:
     qsizetype start_ = 0;
 };
 
-// Decimal numbers take the quick way: the lines are counted first, so the
-// result is made once at its exact length (and refused before it is made),
-// and then written in one pass.
+// Decimal numbers take the quick way, written in the one reading of the text
+// that finds its lines. The result starts with room for lines of some forty
+// units and grows for shorter ones, which for a large text moves its pages
+// rather than copying them; it is refused as soon as it would pass `longest`.
 std::optional<QString> decimalNumberedLines(const QString& text, const QString& separator,
                                             qsizetype longest) {
-    qsizetype lines = 1;
-    for (qsizetype at = platform::nextLineBreak(text, 0); at < text.size();
-         at = platform::nextLineBreak(text, at + 1)) {
-        ++lines;
-    }
     const std::int64_t first = firstLineNumber();
-    const qsizetype size = text.size() + lines * separator.size() + decimalDigitsOfRange(first, lines);
-    if (size > longest) {
-        return std::nullopt;
-    }
-    QString result(size, Qt::Uninitialized);
-    QChar* out = result.data();
+    const qsizetype estimatedLines = text.size() / 40 + 1;
+    QString result(std::min(longest, text.size() + estimatedLines * (separator.size() + 8)),
+                   Qt::Uninitialized);
+    qsizetype written = 0;
+    bool refused = false;
     DecimalCounter number(first);
     bool firstLine = true;
     platform::forEachLine(text, [&](QStringView line) {
+        if (refused) {
+            return;
+        }
+        if (!firstLine) {
+            number.increment();
+        }
+        const qsizetype added = (firstLine ? 0 : 1) + number.size() + separator.size() + line.size();
+        if (added > longest - written) {
+            refused = true;
+            return;
+        }
+        if (added > result.size() - written) {
+            result.resize(std::min(longest, std::max(written + added, result.size() + result.size() / 2)));
+        }
+        QChar* out = result.data() + written;
         if (!firstLine) {
             *out++ = u'\n';
-            number.increment();
         }
         firstLine = false;
         out = number.write(out);
         out = std::copy(separator.begin(), separator.end(), out);
-        out = std::copy(line.begin(), line.end(), out);
+        std::copy(line.begin(), line.end(), out);
+        written += added;
     });
+    if (refused) {
+        return std::nullopt;
+    }
+    result.resize(written);
     return result;
 }
 
