@@ -135,9 +135,11 @@ public:
             at = (trimmed.data() - run.data()) + (lastSpace >= 0 ? lastSpace : kept.size());
             lineStart = at;
         }
-        // The line is empty here, and keeps the room it had for earlier lines.
-        line_.append(run.sliced(lineStart));
-        lineLength_ = line_.size();
+        // The line is empty here. What is left of the run stays a range of
+        // the input until a character is added to it: mostly the line's own
+        // break comes next, and the range goes to the output as it is.
+        pendingLine_ = run.sliced(lineStart);
+        lineLength_ = pendingLine_.size();
     }
 
     void takeFromInput(QStringView character) {
@@ -150,6 +152,7 @@ public:
     }
 
     QString finish() {
+        takePendingLine();
         output_ += platform::trimmingWhitespace(line_);
         return std::move(output_);
     }
@@ -173,10 +176,13 @@ private:
         if (platform::isNewlineScalar(first)) {
             // Lines ended by the input's own breaks keep all their spaces.
             output_ += line_;
+            output_ += pendingLine_;
             output_ += character;
+            pendingLine_ = {};
             clearLine();
             return;
         }
+        takePendingLine();
         // Most characters are one code unit, which appends without a copy call.
         if (character.size() == 1) {
             line_ += character[0];
@@ -226,6 +232,13 @@ private:
         clearLine();
     }
 
+    void takePendingLine() {
+        if (!pendingLine_.isEmpty()) {
+            line_.append(pendingLine_);
+            pendingLine_ = {};
+        }
+    }
+
     // Keeps the line's room, so lines after it need no allocation.
     void clearLine() {
         line_.resize(0);
@@ -235,6 +248,9 @@ private:
     const qsizetype width_;
     QString output_;
     QString line_;
+    // The start of the line while it is still a range of the input; line_ is
+    // empty then.
+    QStringView pendingLine_;
     qsizetype lineLength_ = 0;
     std::vector<QString> handedBack_;
     // Set after a break at a space: the whitespace and newlines that follow
