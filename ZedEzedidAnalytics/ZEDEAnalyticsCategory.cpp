@@ -56,16 +56,16 @@ void ZEDEAnalyticsCategory::ms_viewWillAppear(const std::string& className) {
         std::lock_guard lock(s.mutex);
         service = s.service.lock();
     }
-    if (!service || !service->isAutoPageTrackingEnabled() || isIgnoredClassName(className)) {
+    if (!service || !service->isPageTrackingOn() || isIgnoredClassName(className)) {
         return;
     }
     const auto pageName = pageNameForClassName(className);
-    if (service->isAvailable()) {
+    if (service->isPageTrackingAvailable()) {
         {
             std::lock_guard lock(s.mutex);
             s.missedPageViewName.reset();
         }
-        service->trackPage(pageName);
+        service->trackAppearedPage(pageName);
     } else {
         std::lock_guard lock(s.mutex);
         s.missedPageViewName = pageName;

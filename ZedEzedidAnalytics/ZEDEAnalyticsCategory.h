@@ -11,10 +11,10 @@ namespace zedezedid {
 class ZEDEPageTrackingService {
 public:
     virtual ~ZEDEPageTrackingService() = default;
-    virtual bool isAutoPageTrackingEnabled() = 0;
+    virtual bool isPageTrackingOn() = 0;
     // Started and enabled.
-    virtual bool isAvailable() = 0;
-    virtual void trackPage(const std::string& name) = 0;
+    virtual bool isPageTrackingAvailable() = 0;
+    virtual void trackAppearedPage(const std::string& name) = 0;
 };
 
 // Automatic page views: each time one of the application's view controllers

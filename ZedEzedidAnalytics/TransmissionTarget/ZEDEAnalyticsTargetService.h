@@ -19,10 +19,10 @@ public:
     virtual ~ZEDEAnalyticsTargetService() = default;
 
     // The service's recursive lock. Target state and default properties are
-    // read and changed under it; targets keep it alive.
-    virtual std::shared_ptr<std::recursive_mutex> serviceMutex() = 0;
+    // read and changed under it.
+    virtual std::recursive_mutex& serviceMutex() = 0;
     // Whether the service is started and enabled.
-    virtual bool isServiceEnabled() = 0;
+    virtual bool isAnalyticsEnabled() = 0;
     // The key under which the service keeps its enabled state
     // ("AnalyticsIsEnabled"); targets key theirs below it.
     virtual std::string serviceEnabledStateKey() const = 0;
@@ -31,8 +31,8 @@ public:
         const std::string& name, std::shared_ptr<ZEDEEventProperties> properties,
         const std::shared_ptr<ZEDEAnalyticsTransmissionTarget>& target, std::uint64_t flags) = 0;
     // Holds back, or lets go, the stored logs of a target token.
-    virtual void pauseTransmissionTargetForToken(const std::string& token) = 0;
-    virtual void resumeTransmissionTargetForToken(const std::string& token) = 0;
+    virtual void pauseTargetToken(const std::string& token) = 0;
+    virtual void resumeTargetToken(const std::string& token) = 0;
 };
 
 }  // namespace zedezedid

@@ -28,9 +28,9 @@ std::shared_ptr<ZEDEAnalyticsTransmissionTarget> ZEDEAnalyticsTransmissionTarget
     const std::shared_ptr<ZEDEAnalyticsTargetService>& service) {
     std::shared_ptr<ZEDEAnalyticsTransmissionTarget> target(
         new ZEDEAnalyticsTransmissionTarget(token, parentTarget, channelGroup, service));
-    target->propertyConfigurator_ = std::make_shared<ZEDEPropertyConfigurator>(target, target->serviceMutex_);
+    target->propertyConfigurator_ = std::make_shared<ZEDEPropertyConfigurator>(target);
     {
-        std::lock_guard lock(*target->serviceMutex_);
+        const auto lock = target->lockService();
         // Made under a disabled parent: disabled for good, also after restarts.
         if (!target->isImmediateParent()) {
             target->storeEnabled(false);
@@ -51,9 +51,14 @@ ZEDEAnalyticsTransmissionTarget::ZEDEAnalyticsTransmissionTarget(
       parentTarget_(parentTarget),
       channelGroup_(std::move(channelGroup)),
       service_(service),
-      serviceMutex_(service ? service->serviceMutex() : std::make_shared<std::recursive_mutex>()),
       isEnabledKey_((service ? service->serviceEnabledStateKey() : std::string()) + "/" +
                     ZEDEUtility::targetKeyFromTargetToken(token).value_or(std::string())) {}
+
+ZEDEAnalyticsTransmissionTarget::ServiceLock ZEDEAnalyticsTransmissionTarget::lockService() const {
+    auto service = service_.lock();
+    auto& mutex = service ? service->serviceMutex() : orphanMutex_;
+    return {std::move(service), std::unique_lock(mutex)};
+}
 
 void ZEDEAnalyticsTransmissionTarget::trackEvent(const std::string& name,
                                                  const std::optional<ZEDEStringDictionary>& properties,
@@ -87,7 +92,7 @@ void ZEDEAnalyticsTransmissionTarget::trackEvent(const std::string& name,
 
 std::shared_ptr<ZEDEAnalyticsTransmissionTarget> ZEDEAnalyticsTransmissionTarget::transmissionTargetForToken(
     const std::string& token) {
-    std::lock_guard lock(*serviceMutex_);
+    const auto lock = lockService();
     auto& child = childTransmissionTargets_[token];
     if (!child) {
         child = create(token, shared_from_this(), channelGroup_, service_.lock());
@@ -96,7 +101,7 @@ std::shared_ptr<ZEDEAnalyticsTransmissionTarget> ZEDEAnalyticsTransmissionTarget
 }
 
 bool ZEDEAnalyticsTransmissionTarget::isEnabled() const {
-    std::lock_guard lock(*serviceMutex_);
+    const auto lock = lockService();
     const auto stored = ZEDEZedEzedidUserDefaults::shared().objectForKey(isEnabledKey_);
     const auto* flag = stored ? stored->get<bool>() : nullptr;
     return flag ? *flag : true;
@@ -107,7 +112,7 @@ void ZEDEAnalyticsTransmissionTarget::storeEnabled(bool isEnabled) {
 }
 
 void ZEDEAnalyticsTransmissionTarget::setEnabled(bool enabled) {
-    std::lock_guard lock(*serviceMutex_);
+    const auto lock = lockService();
     if (enabled != isEnabled()) {
         if (enabled && !isImmediateParent()) {
             ZEDELogWarning(kZEDEAnalyticsLogTag, [] {
@@ -131,20 +136,20 @@ bool ZEDEAnalyticsTransmissionTarget::isImmediateParent() const {
         return parent->isEnabled();
     }
     const auto service = service_.lock();
-    return service && service->isServiceEnabled();
+    return service && service->isAnalyticsEnabled();
 }
 
 void ZEDEAnalyticsTransmissionTarget::pause() {
-    forwardWhileEnabled(&ZEDEAnalyticsTargetService::pauseTransmissionTargetForToken);
+    forwardWhileEnabled(&ZEDEAnalyticsTargetService::pauseTargetToken);
 }
 
 void ZEDEAnalyticsTransmissionTarget::resume() {
-    forwardWhileEnabled(&ZEDEAnalyticsTargetService::resumeTransmissionTargetForToken);
+    forwardWhileEnabled(&ZEDEAnalyticsTargetService::resumeTargetToken);
 }
 
 void ZEDEAnalyticsTransmissionTarget::forwardWhileEnabled(
     void (ZEDEAnalyticsTargetService::*call)(const std::string& token)) {
-    std::lock_guard lock(*serviceMutex_);
+    const auto lock = lockService();
     if (!isEnabled()) {
         ZEDELogError(kZEDEAnalyticsLogTag,
                      [] { return std::string("This transmission target is disabled."); });

@@ -50,7 +50,14 @@ public:
     const std::shared_ptr<ZEDEPropertyConfigurator>& propertyConfigurator() const {
         return propertyConfigurator_;
     }
-    const std::shared_ptr<std::recursive_mutex>& serviceMutex() const { return serviceMutex_; }
+
+    // The analytics service's lock, held with the service for a scope; a lock
+    // of the target's own once the service is gone.
+    struct ServiceLock {
+        std::shared_ptr<ZEDEAnalyticsTargetService> service;
+        std::unique_lock<std::recursive_mutex> lock;
+    };
+    [[nodiscard]] ServiceLock lockService() const;
 
     // Tracks an event through this target. String properties become string
     // typed properties; no properties and no defaults send none.
@@ -100,7 +107,7 @@ private:
     const std::weak_ptr<ZEDEAnalyticsTransmissionTarget> parentTarget_;
     const std::shared_ptr<ZEDEChannelGroupProtocol> channelGroup_;
     const std::weak_ptr<ZEDEAnalyticsTargetService> service_;
-    const std::shared_ptr<std::recursive_mutex> serviceMutex_;
+    mutable std::recursive_mutex orphanMutex_;
     const std::string isEnabledKey_;
     std::shared_ptr<ZEDEPropertyConfigurator> propertyConfigurator_;
     std::map<std::string, std::shared_ptr<ZEDEAnalyticsTransmissionTarget>> childTransmissionTargets_;

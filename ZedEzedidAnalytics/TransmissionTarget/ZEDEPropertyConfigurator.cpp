@@ -44,22 +44,34 @@ std::optional<std::string> readMachineId(const std::filesystem::path& file) {
 }  // namespace
 
 ZEDEPropertyConfigurator::ZEDEPropertyConfigurator(
-    const std::shared_ptr<ZEDEAnalyticsTransmissionTarget>& target,
-    std::shared_ptr<std::recursive_mutex> serviceMutex)
-    : transmissionTarget_(target), serviceMutex_(std::move(serviceMutex)) {}
+    const std::shared_ptr<ZEDEAnalyticsTransmissionTarget>& target)
+    : transmissionTarget_(target) {}
+
+std::unique_lock<std::recursive_mutex> ZEDEPropertyConfigurator::lockService(
+    std::shared_ptr<void>& keepAlive) const {
+    if (const auto target = transmissionTarget_.lock()) {
+        auto held = target->lockService();
+        keepAlive = std::move(held.service);
+        return std::move(held.lock);
+    }
+    return std::unique_lock(orphanMutex_);
+}
 
 void ZEDEPropertyConfigurator::setAppVersion(const std::optional<std::string>& appVersion) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     appVersion_ = appVersion;
 }
 
 void ZEDEPropertyConfigurator::setAppName(const std::optional<std::string>& appName) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     appName_ = appName;
 }
 
 void ZEDEPropertyConfigurator::setAppLocale(const std::optional<std::string>& appLocale) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     appLocale_ = appLocale;
 }
 
@@ -67,55 +79,65 @@ void ZEDEPropertyConfigurator::setUserId(const std::optional<std::string>& userI
     if (!ZEDEUserIdContext::isUserIdValidForDevOzederiro(userId)) {
         return;
     }
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     userId_ = ZEDEUserIdContext::prefixedUserIdFromUserId(userId);
 }
 
 std::optional<std::string> ZEDEPropertyConfigurator::appVersion() const {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     return appVersion_;
 }
 
 std::optional<std::string> ZEDEPropertyConfigurator::appName() const {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     return appName_;
 }
 
 std::optional<std::string> ZEDEPropertyConfigurator::appLocale() const {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     return appLocale_;
 }
 
 std::optional<std::string> ZEDEPropertyConfigurator::userId() const {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     return userId_;
 }
 
 void ZEDEPropertyConfigurator::setEventPropertyString(const std::optional<std::string>& value,
                                                       const std::optional<std::string>& key) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     eventProperties_.setString(value, key);
 }
 
 void ZEDEPropertyConfigurator::setEventPropertyDouble(double value, const std::optional<std::string>& key) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     eventProperties_.setDouble(value, key);
 }
 
 void ZEDEPropertyConfigurator::setEventPropertyInt64(std::int64_t value,
                                                      const std::optional<std::string>& key) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     eventProperties_.setInt64(value, key);
 }
 
 void ZEDEPropertyConfigurator::setEventPropertyBool(bool value, const std::optional<std::string>& key) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     eventProperties_.setBool(value, key);
 }
 
 void ZEDEPropertyConfigurator::setEventPropertyDate(const std::optional<Date>& value,
                                                     const std::optional<std::string>& key) {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     eventProperties_.setDate(value, key);
 }
 
@@ -125,12 +147,14 @@ void ZEDEPropertyConfigurator::removeEventPropertyForKey(const std::optional<std
                      [] { return std::string("Event property key to remove cannot be nil."); });
         return;
     }
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     eventProperties_.removePropertyForKey(*key);
 }
 
 void ZEDEPropertyConfigurator::mergeTypedPropertiesWith(ZEDEEventProperties& properties) const {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     const auto present = properties.properties();
     for (const auto& [key, property] : eventProperties_.properties()) {
         if (!present.contains(key)) {
@@ -141,12 +165,14 @@ void ZEDEPropertyConfigurator::mergeTypedPropertiesWith(ZEDEEventProperties& pro
 
 void ZEDEPropertyConfigurator::collectDeviceId() {
     auto deviceId = getDeviceIdentifier();
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     deviceId_ = std::move(deviceId);
 }
 
 std::optional<std::string> ZEDEPropertyConfigurator::deviceId() const {
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     return deviceId_;
 }
 
@@ -188,7 +214,8 @@ void ZEDEPropertyConfigurator::channelPrepareLog(ZEDEChannelProtocol& /*channel*
     if (!csLog || !target || log->tag.get() != target.get() || !target->isEnabled()) {
         return;
     }
-    std::lock_guard lock(*serviceMutex_);
+    std::shared_ptr<void> service;
+    const auto lock = lockService(service);
     if (!csLog->ext) {
         csLog->ext = std::make_shared<ZEDECSExtensions>();
     }

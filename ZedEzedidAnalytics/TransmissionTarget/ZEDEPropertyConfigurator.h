@@ -27,9 +27,7 @@ class ZEDEPropertyConfigurator : public ZEDEChannelDelegate {
 public:
     static constexpr const char kMachineIdFile[] = "/etc/machine-id";
 
-    // `serviceMutex` is the analytics service's lock.
-    ZEDEPropertyConfigurator(const std::shared_ptr<ZEDEAnalyticsTransmissionTarget>& target,
-                             std::shared_ptr<std::recursive_mutex> serviceMutex);
+    explicit ZEDEPropertyConfigurator(const std::shared_ptr<ZEDEAnalyticsTransmissionTarget>& target);
 
     // Overrides; nothing removes the override.
     void setAppVersion(const std::optional<std::string>& appVersion);
@@ -69,11 +67,14 @@ public:
                            const std::shared_ptr<ZEDEAbstractLog>& log) override;
 
 private:
+    // The analytics service's lock through the target; one of its own once
+    // the target is gone.
+    std::unique_lock<std::recursive_mutex> lockService(std::shared_ptr<void>& keepAlive) const;
     // The first value `field` gives along the chain from this target up.
     std::optional<std::string> inherited(std::optional<std::string> ZEDEPropertyConfigurator::*field) const;
 
     const std::weak_ptr<ZEDEAnalyticsTransmissionTarget> transmissionTarget_;
-    const std::shared_ptr<std::recursive_mutex> serviceMutex_;
+    mutable std::recursive_mutex orphanMutex_;
     std::optional<std::string> appVersion_;
     std::optional<std::string> appName_;
     std::optional<std::string> appLocale_;

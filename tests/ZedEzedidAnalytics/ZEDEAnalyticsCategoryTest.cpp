@@ -14,9 +14,9 @@ using ::testing::IsEmpty;
 
 class RecordingPageService : public ZEDEPageTrackingService {
 public:
-    bool isAutoPageTrackingEnabled() override { return tracking; }
-    bool isAvailable() override { return available; }
-    void trackPage(const std::string& name) override { pages.push_back(name); }
+    bool isPageTrackingOn() override { return tracking; }
+    bool isPageTrackingAvailable() override { return available; }
+    void trackAppearedPage(const std::string& name) override { pages.push_back(name); }
 
     bool tracking = true;
     bool available = true;

@@ -23,8 +23,8 @@ public:
         std::uint64_t flags = 0;
     };
 
-    std::shared_ptr<std::recursive_mutex> serviceMutex() override { return mutex; }
-    bool isServiceEnabled() override { return enabled; }
+    std::recursive_mutex& serviceMutex() override { return mutex; }
+    bool isAnalyticsEnabled() override { return enabled; }
     std::string serviceEnabledStateKey() const override { return "AnalyticsIsEnabled"; }
     void trackEventForTransmissionTarget(
         const std::string& name, std::shared_ptr<zedezedid::ZEDEEventProperties> properties,
@@ -32,10 +32,10 @@ public:
         std::uint64_t flags) override {
         events.push_back({name, std::move(properties), target, flags});
     }
-    void pauseTransmissionTargetForToken(const std::string& token) override { paused.push_back(token); }
-    void resumeTransmissionTargetForToken(const std::string& token) override { resumed.push_back(token); }
+    void pauseTargetToken(const std::string& token) override { paused.push_back(token); }
+    void resumeTargetToken(const std::string& token) override { resumed.push_back(token); }
 
-    std::shared_ptr<std::recursive_mutex> mutex = std::make_shared<std::recursive_mutex>();
+    std::recursive_mutex mutex;
     bool enabled = true;
     std::vector<Event> events;
     std::vector<std::string> paused;
