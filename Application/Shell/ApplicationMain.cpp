@@ -21,9 +21,12 @@
 #include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/ServicesProvider.h"
 #include "Application/Shell/TelemetryStart.h"
+#include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
+#include "Platform/AppKit/ViewControllerAppearanceFilter.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "ZedEzedidAnalytics/ZEDEAnalyticsCategory.h"
 
 namespace scrivloom {
 
@@ -126,6 +129,11 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     CommandPickerWindowController::sources().services = [] {
         return thirdPartyServiceItems(HaHaServices::shared().services());
     };
+    // Telemetry follows the application's activity and, once page tracking
+    // is activated, the view controllers that appear.
+    const platform::ApplicationStateNotifier applicationState;
+    const platform::ViewControllerAppearanceFilter pageAppearances(
+        &zedezedid::ZEDEAnalyticsCategory::ms_viewWillAppear);
     delegate.applicationDidFinishLaunching();
     delegate.observeApplicationState();
     MainWindow mainWindow(delegate);

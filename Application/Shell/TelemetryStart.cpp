@@ -4,15 +4,16 @@
 #include <QDesktopServices>
 #include <QScreen>
 #include <QUrl>
-#include <QWidget>
 #include <iostream>
 
+#include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/Foundation/DeviceInfo.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
+#include "ZedEzedidAnalytics/ZEDEAnalytics.h"
 
 namespace scrivloom {
 namespace {
@@ -50,20 +51,10 @@ std::shared_ptr<void> unowned(T* object) {
     return std::shared_ptr<void>(static_cast<void*>(object), [](void*) {});
 }
 
-// Hidden while none of the application's windows is on screen.
-bool applicationIsHidden() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isWindow() && window->isVisible() && !window->isMinimized()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 zedezedid::ZEDEServiceList telemetryServices() {
-    return std::vector<const zedezedid::ZEDEServiceCommon*>{};
+    return std::vector<const zedezedid::ZEDEServiceCommon*>{zedezedid::ZEDEAnalytics::serviceClass()};
 }
 
 void startTelemetry(AppDelegate& delegate) {
@@ -81,7 +72,7 @@ void startTelemetry(AppDelegate& delegate) {
         platform::DeviceInfo::setScreenSize(size.width(), size.height());
     }
     zedezedid::ZEDEUtility::registerApplication({
-        .isHidden = &applicationIsHidden,
+        .isHidden = &platform::ApplicationStateNotifier::isHidden,
         .openUrl =
             [](const std::string& url) {
                 return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));

@@ -26,6 +26,7 @@
 #include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
 #include "ZedEzedid/Model/ZEDECustomProperties.h"
 #include "tests/Application/Shell/RunningApplication.h"
+#include "tests/Application/Shell/TelemetryLaunchFixture.h"
 
 namespace {
 
@@ -65,24 +66,12 @@ struct TelemetryState {
     std::size_t batchesSent = 0;
 };
 
-class TelemetryLaunch : public ::testing::Test {
+// The analytics start-service log, its first start-session log and the
+// custom-properties log the test sends.
+constexpr std::uint64_t kLaunchLogs = 3;
+
+class TelemetryLaunch : public shelltest::TelemetryLaunchFixture {
 protected:
-    void SetUp() override {
-        // No Secret Service: the keychain is the file backend in the test's
-        // own configuration folder.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/scrivloom-test-bus", 1);
-        platform::Keychain::setStandard(nullptr);
-        platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
-        platform::SoundPlayer::setCurrent(std::make_shared<shelltest::SilentSounds>());
-    }
-
-    static void storeSecret() {
-        ASSERT_EQ(platform::Keychain::standard()->add(platform::FileManager::applicationIdentifier(),
-                                                      scrivloom::kTelemetryAppSecretAccount,
-                                                      "5e1f0c3a-6b7d-4e2f-9a8b-1c2d3e4f5a6b"),
-                  platform::KeychainStatus::Success);
-    }
-
     // Runs the application, sends one log through the client and asks the
     // client's unit to flush, then reads what the client did.
     static TelemetryState runAndFlush() {
@@ -93,6 +82,7 @@ protected:
                       if (!group) {
                           return;
                       }
+                      EXPECT_TRUE(waitForSession());
                       auto properties = std::make_shared<zedezedid::ZEDECustomProperties>();
                       properties->setString("value", "key");
                       ZEDEZedEzedid::setCustomProperties(properties);
@@ -116,7 +106,7 @@ TEST_F(TelemetryLaunch, WithASecretTheClientStoresLogsPrivatelyAndSendsNothingWi
 
     EXPECT_TRUE(state.configured);
     EXPECT_FALSE(state.hasEndpoint);
-    EXPECT_EQ(state.storedRows, 1u);
+    EXPECT_EQ(state.storedRows, kLaunchLogs);
     EXPECT_EQ(state.batchesSent, 0u) << "no batch is read for sending";
     EXPECT_NE(settingsFileText().find("ZSZedEzedidInstallId"), std::string::npos);
     const fs::path store = telemetryFolder() / "Logs.sqlite";
@@ -195,7 +185,7 @@ TEST_P(TelemetryBadEndpoint, IsReportedOnceAndLogsAreOnlyStored) {
 
     EXPECT_TRUE(state.configured);
     EXPECT_FALSE(state.hasEndpoint);
-    EXPECT_EQ(state.storedRows, 1u);
+    EXPECT_EQ(state.storedRows, kLaunchLogs);
     const auto first = said.find("\"telemetryIngestionURL\"");
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(first, said.rfind("\"telemetryIngestionURL\"")) << "said once: " << said;
@@ -219,7 +209,7 @@ TEST_F(TelemetryLaunch, ACorruptLogStoreIsMadeAnewAndTheApplicationStarts) {
     const TelemetryState state = runAndFlush();
 
     EXPECT_TRUE(state.configured);
-    EXPECT_EQ(state.storedRows, 1u);
+    EXPECT_EQ(state.storedRows, kLaunchLogs);
     EXPECT_TRUE(isLogStore(store));
 }
 
