@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Application/Shell/TelemetryStart.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/DeviceInfo.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -122,15 +124,21 @@ TEST_F(TelemetryLaunch, TheAddressSettingsBecomeTheClientsEndpoints) {
     defaults.setString("http://127.0.0.1:9/one", scrivloom::kTelemetryDevOzederiroURLSetting);
     std::optional<std::string> logUrl;
     std::string devOzederiroUrl;
+    std::string screenSize;
+    std::string reportedScreenSize;
 
     shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
         const auto client = ZEDEZedEzedid::sharedInstance();
         logUrl = client->channelGroup()->logUrl();
         devOzederiroUrl = client->devOzederiroChannelDelegate()->baseUrl();
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        screenSize = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        reportedScreenSize = platform::DeviceInfo::system()->screenSize();
     });
 
     EXPECT_EQ(logUrl, "http://127.0.0.1:9/ingest");
     EXPECT_EQ(devOzederiroUrl, "http://127.0.0.1:9/one");
+    EXPECT_EQ(reportedScreenSize, screenSize) << "the device description carries the screen's size";
 }
 
 TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillSaved) {
@@ -169,7 +177,7 @@ TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
 // A URL setting telemetry cannot use: reported once, and logs stay stored.
 struct BadEndpoint {
     const char* name;
-    platform::PlistValue value;
+    platform::PlistValue (*value)();
     friend void PrintTo(const BadEndpoint& endpoint, std::ostream* out) { *out << endpoint.name; }
 };
 
@@ -177,7 +185,7 @@ class TelemetryBadEndpoint : public TelemetryLaunch, public ::testing::WithParam
 
 TEST_P(TelemetryBadEndpoint, IsReportedOnceAndLogsAreOnlyStored) {
     storeSecret();
-    platform::UserDefaults::standard().setValue(GetParam().value, scrivloom::kTelemetryIngestionURLSetting);
+    platform::UserDefaults::standard().setValue(GetParam().value(), scrivloom::kTelemetryIngestionURLSetting);
 
     testing::internal::CaptureStderr();
     const TelemetryState state = runAndFlush();
@@ -191,13 +199,13 @@ TEST_P(TelemetryBadEndpoint, IsReportedOnceAndLogsAreOnlyStored) {
     EXPECT_EQ(first, said.rfind("\"telemetryIngestionURL\"")) << "said once: " << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, TelemetryBadEndpoint,
-                         ::testing::Values(BadEndpoint{"Number", platform::PlistValue(std::int64_t{443})},
-                                           BadEndpoint{"List", platform::PlistValue(platform::PlistArray{})},
-                                           BadEndpoint{"PlainHttp",
-                                                       platform::PlistValue("http://example.org")},
-                                           BadEndpoint{"NoUrl", platform::PlistValue("logs please")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TelemetryBadEndpoint,
+    ::testing::Values(BadEndpoint{"Number", [] { return platform::PlistValue(std::int64_t{443}); }},
+                      BadEndpoint{"List", [] { return platform::PlistValue(platform::PlistArray{}); }},
+                      BadEndpoint{"PlainHttp", [] { return platform::PlistValue("http://example.org"); }},
+                      BadEndpoint{"NoUrl", [] { return platform::PlistValue("logs please"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TelemetryLaunch, ACorruptLogStoreIsMadeAnewAndTheApplicationStarts) {
     storeSecret();
