@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -277,8 +278,13 @@ TEST(SerialQueue, MayBeDestroyedByItsOwnItem) {
     auto* raw = queue.get();
     bool firstRan = false;
     bool secondRan = false;
+    // Both items must be posted before the first one runs, or the queue could
+    // end before the second is posted: an item ahead of them waits for that.
+    std::promise<void> posted;
+    raw->async([ready = posted.get_future().share()] { ready.wait(); });
     raw->async([&, keep = std::move(queue)] { main().async([&] { firstRan = true; }); });
     raw->async([&] { main().async([&] { secondRan = true; }); });
+    posted.set_value();
     // The first item's closure holds the last reference; dropping it after the
     // item ran ends the queue on its own thread, and the second item still runs.
     EXPECT_TRUE(runUntil([&] { return firstRan && secondRan; }));
