@@ -18,6 +18,8 @@
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
+#include "bench/OwnDataFolderMain.h"
+#include "bench/RawLogInserts.h"
 #include "bench/ZedEzedidBenchLogs.h"
 
 namespace {
@@ -68,17 +70,6 @@ void BM_SaveLoadDelete_Store(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLoadDelete_Store)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void check(int result, sqlite3* database) {
-    if (result != SQLITE_OK && result != SQLITE_DONE && result != SQLITE_ROW) {
-        std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(database));
-        std::abort();
-    }
-}
-
-void exec(sqlite3* database, const char* sql) {
-    check(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), database);
-}
-
 void BM_SaveLoadDelete_RawSQLite(benchmark::State& state) {
     std::vector<std::string> texts;
     for (const auto& log : logs()) {
@@ -90,48 +81,31 @@ void BM_SaveLoadDelete_RawSQLite(benchmark::State& state) {
         std::filesystem::remove(path);
         state.ResumeTiming();
         sqlite3* database = nullptr;
-        check(sqlite3_open(path.c_str(), &database), database);
-        exec(database, "PRAGMA auto_vacuum = FULL");
-        exec(database, "PRAGMA journal_mode = WAL");
-        exec(database, "PRAGMA synchronous = NORMAL");
-        exec(database,
-             "CREATE TABLE \"logs\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"groupId\" TEXT NOT NULL, "
-             "\"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, \"priority\" INTEGER)");
-        exec(database, "CREATE INDEX \"ix_logs_priority\" ON \"logs\" (\"priority\")");
-        exec(database, "PRAGMA max_page_count = 2560");
-        sqlite3_stmt* insert = nullptr;
-        check(sqlite3_prepare_v2(database,
-                                 "INSERT INTO \"logs\" (\"groupId\", \"log\", \"priority\") VALUES (?, ?, ?)",
-                                 -1, &insert, nullptr),
-              database);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (i % kBatch == 0) {
-                exec(database, "BEGIN");
-            }
-            sqlite3_bind_text(insert, 1, "g", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, texts[i].c_str(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 3, 1);
-            check(sqlite3_step(insert), database);
-            sqlite3_reset(insert);
-            if (i % kBatch == kBatch - 1 || i + 1 == texts.size()) {
-                exec(database, "COMMIT");
-            }
-        }
-        sqlite3_finalize(insert);
+        bench::check(sqlite3_open(path.c_str(), &database), database);
+        bench::exec(database, "PRAGMA auto_vacuum = FULL");
+        bench::exec(database, "PRAGMA journal_mode = WAL");
+        bench::exec(database, "PRAGMA synchronous = NORMAL");
+        bench::exec(
+            database,
+            "CREATE TABLE \"logs\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"groupId\" TEXT NOT NULL, "
+            "\"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, \"priority\" INTEGER)");
+        bench::exec(database, "CREATE INDEX \"ix_logs_priority\" ON \"logs\" (\"priority\")");
+        bench::exec(database, "PRAGMA max_page_count = 2560");
+        bench::insertLogTexts(database, texts, "g", kBatch);
         sqlite3_stmt* select = nullptr;
-        check(sqlite3_prepare_v2(
-                  database,
-                  "SELECT * FROM \"logs\" WHERE \"groupId\" = ? ORDER BY \"priority\" DESC, \"id\" "
-                  "ASC LIMIT 50",
-                  -1, &select, nullptr),
-              database);
+        bench::check(sqlite3_prepare_v2(
+                         database,
+                         "SELECT * FROM \"logs\" WHERE \"groupId\" = ? ORDER BY \"priority\" DESC, \"id\" "
+                         "ASC LIMIT 50",
+                         -1, &select, nullptr),
+                     database);
         std::string in = "DELETE FROM \"logs\" WHERE \"id\" IN (?";
         for (std::size_t i = 1; i < kBatch; ++i) {
             in += ",?";
         }
         in += ")";
         sqlite3_stmt* remove = nullptr;
-        check(sqlite3_prepare_v2(database, in.c_str(), -1, &remove, nullptr), database);
+        bench::check(sqlite3_prepare_v2(database, in.c_str(), -1, &remove, nullptr), database);
         std::size_t loaded = 0;
         for (;;) {
             sqlite3_bind_text(select, 1, "g", -1, SQLITE_STATIC);
@@ -147,7 +121,7 @@ void BM_SaveLoadDelete_RawSQLite(benchmark::State& state) {
                 break;
             }
             loaded += static_cast<std::size_t>(rows);
-            check(sqlite3_step(remove), database);
+            bench::check(sqlite3_step(remove), database);
             sqlite3_reset(remove);
             sqlite3_clear_bindings(remove);
         }
@@ -165,16 +139,5 @@ BENCHMARK(BM_SaveLoadDelete_RawSQLite)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A data folder of the run's own, so the user's log store is never touched.
-    char folder[] = "/tmp/zedezedid-storage-bench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        return 1;
-    }
-    ::setenv("XDG_DATA_HOME", folder, 1);
-    ZEDELogger::setLogHandler(nullptr);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
-    return 0;
+    return zedezedid::bench::runInOwnDataFolder(argc, argv);
 }

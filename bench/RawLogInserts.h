@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace zedezedid::bench {
+
+// Ends the run with SQLite's message for any result but success.
+inline void check(int result, sqlite3* database) {
+    if (result != SQLITE_OK && result != SQLITE_DONE && result != SQLITE_ROW) {
+        std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(database));
+        std::abort();
+    }
+}
+
+inline void exec(sqlite3* database, const char* sql) {
+    check(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), database);
+}
+
+// Inserts one row of the log store's table per text (group `groupId`,
+// priority 1) with one prepared statement, `batch` rows per transaction.
+inline void insertLogTexts(sqlite3* database, const std::vector<std::string>& texts, const char* groupId,
+                           std::size_t batch) {
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(database,
+                             "INSERT INTO \"logs\" (\"groupId\", \"log\", \"priority\") VALUES (?, ?, ?)", -1,
+                             &insert, nullptr),
+          database);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i % batch == 0) {
+            exec(database, "BEGIN");
+        }
+        sqlite3_bind_text(insert, 1, groupId, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, texts[i].c_str(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 3, 1);
+        check(sqlite3_step(insert), database);
+        sqlite3_reset(insert);
+        if (i % batch == batch - 1 || i + 1 == texts.size()) {
+            exec(database, "COMMIT");
+        }
+    }
+    sqlite3_finalize(insert);
+}
+
+}  // namespace zedezedid::bench
