@@ -7,13 +7,13 @@
 
 namespace randomtext {
 
-// Pieces that meet every way a quick path over plain text can go wrong: runs
+// Fragments that meet every way a quick path over plain text can go wrong: runs
 // of ASCII long enough to be taken a block at a time, blanks and tabs, every
 // kind of line break (LF, CR LF, a lone CR, U+0085, U+2028, U+2029) and empty
 // lines, accented letters precomposed and with combining marks, a wide
 // character, a surrogate pair, an emoji sequence, and lone high and low
 // surrogates.
-inline const std::vector<QString>& pieces() {
+inline const std::vector<QString>& fragments() {
     static const std::vector<QString> all{
         QStringLiteral("a"),
         QStringLiteral("fox"),
@@ -44,12 +44,13 @@ inline const std::vector<QString>& pieces() {
     return all;
 }
 
-// A text of up to `longest` pieces; every fourth one ends with a line feed.
+// A text of up to `longest` fragments; about one text in four is given a
+// final line feed.
 inline QString text(std::mt19937& random, int longest) {
-    std::uniform_int_distribution<std::size_t> pick(0, pieces().size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments().size() - 1);
     QString result;
     for (int i = std::uniform_int_distribution<int>(0, longest)(random); i > 0; --i) {
-        result += pieces()[pick(random)];
+        result += fragments()[pick(random)];
     }
     if (random() % 4 == 0) {
         result += u'\n';
