@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -22,29 +25,51 @@ std::string noteText(int round) {
     return text;
 }
 
+// Saves `text` to `note` in a child process, which leaves without cleanup;
+// answers the child.
+pid_t saveInAChild(const std::filesystem::path& note, const QString& text) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool saved = !scrivloom::writeTextFileAtomically(note, text).has_value();
+        ::_exit(saved ? 0 : 1);
+    }
+    return child;
+}
+
+// How long a whole save in a child takes here, from the fork to its end:
+// the longest of three, so the killing moments spread over the whole save
+// however busy the machine is.
+std::chrono::microseconds saveDuration(const std::filesystem::path& note, const QString& text) {
+    std::chrono::microseconds longest{0};
+    for (int run = 0; run < 3; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        int status = 0;
+        ::waitpid(saveInAChild(note, text), &status, 0);
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - started));
+    }
+    return longest;
+}
+
 // The save runs in a child process that is killed without warning at a random
 // moment: before, during or after the write. Whenever that is, the note file
 // holds exactly the old text or exactly the new one: never a mix, never missing.
 TEST(NoteCrashSafety, AKilledSaveLeavesTheOldOrTheNewTextWhole) {
     const support::TempDir folder;
     const std::filesystem::path note = folder / "text.txt";
+    const auto longestSave = saveDuration(note, QString::fromStdString(noteText(0)));
     support::writeFile(note, noteText(0));
     std::mt19937 random(20261212);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
+    std::uniform_int_distribution<std::int64_t> delayMicroseconds(0, 2 * longestSave.count());
     int sawOld = 0;
     int sawNew = 0;
     for (int round = 1; round <= 200; ++round) {
         const std::string previous = support::readFile(note);
         const std::string next = noteText(round);
         const QString text = QString::fromStdString(next);
-        const pid_t child = ::fork();
+        const pid_t child = saveInAChild(note, text);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Only the save itself runs in the child, then it leaves without cleanup.
-            const bool saved = !scrivloom::writeTextFileAtomically(note, text).has_value();
-            ::_exit(saved ? 0 : 1);
-        }
-        // A random moment within the few milliseconds a save takes.
+        // A random moment within, or a little after, the time a save takes.
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicroseconds(random));
         while (std::chrono::steady_clock::now() < until) {

@@ -208,7 +208,8 @@ TEST(Process, CapturedStandardErrorComesBackApartWithinItsCap) {
     options.captureErrors = true;
     options.errorLimit = 10;
     const auto result = runProcess(
-        "/usr/bin/perl", {"-e", "print STDERR 'e' x (4 << 20); print 'out'; print STDERR 'late'; exit 4"}, "", options);
+        "/usr/bin/perl", {"-e", "print STDERR 'e' x (4 << 20); print 'out'; print STDERR 'late'; exit 4"}, "",
+        options);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->end, platform::ProcessEnd::Exited);
     EXPECT_EQ(result->output, "out");
@@ -217,7 +218,8 @@ TEST(Process, CapturedStandardErrorComesBackApartWithinItsCap) {
 
     options.errorLimit = platform::kLargestProcessErrors;
     options.timeout = std::chrono::milliseconds(200);
-    const auto ended = runProcess("/bin/sh", {"-c", "echo 'why it stalled' >&2; exec sleep 1000"}, "", options);
+    const auto ended =
+        runProcess("/bin/sh", {"-c", "echo 'why it stalled' >&2; exec sleep 1000"}, "", options);
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(ended->end, platform::ProcessEnd::TimedOut);
     EXPECT_EQ(ended->errors, "why it stalled\n");
@@ -320,14 +322,19 @@ TEST(Process, EndingARunEndsWhatTheChildStartedToo) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->end, platform::ProcessEnd::Cancelled);
     const pid_t background = std::stoi(support::readFile(pidFile));
-    // Gone, or a zombie waiting for whoever adopted it: in no case still sleeping.
-    std::string state = "gone";
-    std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
-    std::string line;
-    if (std::getline(stat, line)) {
-        state = line.substr(line.rfind(')') + 2, 1);
+    // Gone, or a zombie waiting for whoever adopted it: in no case still
+    // sleeping. The signal is sent before the run ends, but a loaded machine
+    // may take a moment to schedule the job that must act on it.
+    const auto state = [background] {
+        std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
+        std::string line;
+        return std::getline(stat, line) ? line.substr(line.rfind(')') + 2, 1) : std::string("gone");
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (state() != "gone" && state() != "Z" && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(state == "gone" || state == "Z") << state;
+    EXPECT_TRUE(state() == "gone" || state() == "Z") << state();
 }
 
 }  // namespace
