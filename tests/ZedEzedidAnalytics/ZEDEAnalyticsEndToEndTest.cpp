@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "ZedEzedid/Internals/HttpClient/ZEDETicketCache.h"
+#include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
 #include "tests/ZedEzedid/ClientFixture.h"
 #include "tests/ZedEzedid/Inflated.h"
@@ -22,20 +26,49 @@ protected:
     ZEDEAnalyticsEndToEndTest() {
         ZEDEAnalytics::resetSharedInstance();
         server.setHandler("/logs", LocalHttpServer::Reply{200, {}, ""});
+        server.setHandler("/DevOzederiro/1.0", LocalHttpServer::Reply{200, {}, ""});
+        ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(server.url(""));
         ZEDEZedEzedid::setLogUrl(server.url(""));
         ZEDEZedEzedid::start("secret", ZEDEServiceList{{ZEDEAnalytics::serviceClass()}});
     }
     ~ZEDEAnalyticsEndToEndTest() override {
         drain();
         ZEDEAnalytics::resetSharedInstance();
+        ZEDEAnalyticsTransmissionTarget::setAuthenticationProvider(nullptr);
+        ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(std::nullopt);
+        ZEDETicketCache::sharedInstance().clearCache();
     }
 
-    // Every log the server received so far, in order.
+    // The bodies the server received for `path`, unpacked.
+    std::vector<std::string> bodies(const std::string& path) {
+        std::vector<std::string> found;
+        for (const auto& request : server.requests()) {
+            if (request.path == path) {
+                found.push_back(request.header("Content-Encoding") == "gzip"
+                                    ? zedetest::inflated(request.body)
+                                    : request.body);
+            }
+        }
+        return found;
+    }
+    // Every Common Schema line the Dev Ozederiro endpoint received.
+    std::vector<ZEDEJson> devOzederiroLines() {
+        std::vector<ZEDEJson> lines;
+        for (const auto& body : bodies("/DevOzederiro/1.0")) {
+            std::istringstream in(body);
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty()) {
+                    lines.push_back(ZEDEJson::parse(line));
+                }
+            }
+        }
+        return lines;
+    }
+
+    // Every log the logs endpoint received so far, in order.
     std::vector<ZEDEJson> sentLogs() {
         std::vector<ZEDEJson> logs;
-        for (const auto& request : server.requests()) {
-            const auto body = request.header("Content-Encoding") == "gzip" ? zedetest::inflated(request.body)
-                                                                           : request.body;
+        for (const auto& body : bodies("/logs")) {
             const auto container = ZEDEJson::parse(body);
             logs.insert(logs.end(), container["logs"].begin(), container["logs"].end());
         }
@@ -82,6 +115,41 @@ TEST_F(ZEDEAnalyticsEndToEndTest, StartSendsTheServiceAndSessionLogsAndEventsCar
     for (const auto& request : server.requests()) {
         EXPECT_EQ(request.path, "/logs");
     }
+}
+
+// Answers every token request at once with a token good for an hour.
+class ImmediateTokens : public ZEDEAnalyticsAuthenticationProviderDelegate {
+public:
+    void authenticationProviderAcquireToken(ZEDEAnalyticsAuthenticationProvider&,
+                                            ZEDEAnalyticsAuthenticationCompletion completion) override {
+        completion("token", ZEDEUtility::now() + std::chrono::hours(1));
+    }
+};
+
+TEST_F(ZEDEAnalyticsEndToEndTest, ATargetsEventGoesToDevOzederiroAsOneCommonSchemaLineWithTheTicketKey) {
+    const auto tokens = std::make_shared<ImmediateTokens>();
+    ZEDEAnalyticsTransmissionTarget::addAuthenticationProvider(
+        std::make_shared<ZEDEAnalyticsAuthenticationProvider>(0, "ticket-key", tokens));
+    const auto target = ZEDEAnalytics::transmissionTargetForToken("abcdef-target-token");
+    auto properties = std::make_shared<ZEDEEventProperties>();
+    properties->setInt64(5, "a.b");
+    target->trackEvent("opened", properties);
+    drain();
+    now.advance(3);
+    platform::MainLoop::runUntil([&] { return !devOzederiroLines().empty(); }, 20);
+
+    const auto lines = devOzederiroLines();
+    ASSERT_EQ(lines.size(), 1U);
+    const auto& line = lines[0];
+    EXPECT_EQ(line["name"], "opened");
+    EXPECT_EQ(line["iKey"], "o:abcdef");
+    EXPECT_EQ(line["data"], ZEDEJson::parse(R"({"a":{"b":5}})"));
+    EXPECT_EQ(line["ext"]["metadata"], ZEDEJson::parse(R"({"f":{"a":{"f":{"b":4}}}})"));
+    EXPECT_EQ(line["ext"]["protocol"]["ticketKeys"], ZEDEJson::array({ZEDEUtility::sha256("ticket-key")}));
+    for (const auto& log : sentLogs()) {
+        EXPECT_NE(log["type"], "event") << "the event itself stays off the logs endpoint";
+    }
+    EXPECT_EQ(ZEDETicketCache::sharedInstance().ticketFor(ZEDEUtility::sha256("ticket-key")), "p:token");
 }
 
 }  // namespace
