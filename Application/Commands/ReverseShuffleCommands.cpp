@@ -9,6 +9,7 @@
 #include "Application/Commands/Completing.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 namespace {
@@ -34,7 +35,7 @@ std::vector<std::pair<qsizetype, qsizetype>> characterSpans(const QString& text)
 }
 
 QString joinSpans(const QString& text, const std::vector<std::pair<qsizetype, qsizetype>>& spans) {
-    QString result(text.size(), Qt::Uninitialized);
+    QString result = platform::uninitializedText(text.size());
     QChar* out = result.data();
     const QChar* source = text.constData();
     // Spans are one or two units long as a rule: a plain loop beats a copy call.
@@ -102,7 +103,7 @@ QString reversingLines(const QString& text) {
 
 QString reversingCharacters(const QString& text) {
     // Each character goes straight to its mirrored place in the result.
-    QString result(text.size(), Qt::Uninitialized);
+    QString result = platform::uninitializedText(text.size());
     QChar* const end = result.data() + result.size();
     platform::forEachCharacter(text, [&](QStringView character) {
         const qsizetype start = character.data() - text.data();

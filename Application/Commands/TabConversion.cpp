@@ -8,6 +8,7 @@
 #endif
 
 #include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
@@ -164,7 +165,7 @@ std::optional<QString> convertingLines(QStringView text, bool checked, qsizetype
     const qsizetype size = text.size();
     // Room for a few widened lines; beyond that the result grows, which for a
     // large text moves its pages rather than copying them.
-    QString result(size + size / 64 + 64, Qt::Uninitialized);
+    QString result = platform::uninitializedText(size + size / 64 + 64);
     qsizetype written = 0;
     qsizetype start = 0;
     for (;;) {

@@ -15,6 +15,7 @@
 
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/IcuText.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace platform {
 
@@ -235,7 +236,7 @@ private:
 QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
     AloneMapper alone(casing, locale);
     const qsizetype size = text.size();
-    QString result(size, Qt::Uninitialized);
+    QString result = uninitializedText(size);
     qsizetype written = 0;
     qsizetype at = 0;
     while (at < size) {

@@ -7,6 +7,7 @@
 #endif
 
 #include "Platform/Text/Lines.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace platform {
 namespace {
@@ -91,7 +92,7 @@ QString joinLineViews(const std::vector<QStringView>& lines) {
     for (const QStringView line : lines) {
         size += line.size();
     }
-    QString joined(size, Qt::Uninitialized);
+    QString joined = uninitializedText(size);
     QChar* out = joined.data();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
