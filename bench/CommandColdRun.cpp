@@ -10,19 +10,19 @@
 //        command_cold_run --list
 // Exit status: 0 when the command reported success, 1 when it reported
 // failure (the output file is then empty), 2 for a usage or file error.
-#include <QByteArray>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QString>
-#include <QStringEncoder>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
 #include "Application/Editor/TextFile.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/Locale.h"
+#include "Platform/Text/Utf8Slices.h"
 #include "bench/AnsweringShell.h"
 #include "bench/CommandsByTitle.h"
 
@@ -45,21 +45,16 @@ int listTitles() {
     return 0;
 }
 
-// Writes the result as the note's UTF-8, a slice at a time as a tool writes
-// its output; the save's flush to disk is left out, as it is for the tool
-// whose output is redirected to a file.
+// Writes the result as the note's UTF-8, as the application saves a note (a
+// slice at a time); the save's flush to disk is left out, as it is for the
+// tool whose output is redirected to a file.
 bool writeResult(const char* path, const std::optional<QString>& result) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const QStringView text = result ? QStringView(*result) : QStringView();
-    // Stateful, so a surrogate pair split between two slices is encoded whole.
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    constexpr qsizetype kSlice = 1 << 16;
-    for (qsizetype start = 0; start < text.size() && out; start += kSlice) {
-        const QByteArray bytes = encoder(text.sliced(start, std::min(kSlice, text.size() - start)));
-        out.write(bytes.constData(), bytes.size());
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
     }
-    out.close();
-    return bool(out);
+    const bool written = platform::writeUtf8(fd, result ? QStringView(*result) : QStringView());
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace

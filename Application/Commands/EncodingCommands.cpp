@@ -1,40 +1,18 @@
 #include "Application/Commands/EncodingCommands.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
+#include "Platform/Text/Utf8Slices.h"
 
 namespace scrivloom {
 
 namespace {
-
-// The length of toUtf8() of `text`, where an unpaired surrogate becomes "?".
-std::size_t utf8Size(QStringView text) {
-    std::size_t size = 0;
-    const qsizetype count = text.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            size += 1;
-        } else if (unit < 0x800) {
-            size += 2;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < count &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            size += 4;
-            ++i;
-        } else if (QChar::isSurrogate(unit)) {
-            size += 1;
-        } else {
-            size += 3;
-        }
-    }
-    return size;
-}
 
 bool isBase64AlphabetCharacter(char16_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -89,36 +67,27 @@ void completeWithEncoded(const QString& text, QString (*encode)(const QString&),
 }  // namespace
 
 QString base64Encoded(const QString& text) {
-    // The UTF-8 is made a slice at a time and each slice encoded into the
-    // result at once, so the whole text's UTF-8 never sits in memory beside
-    // the text and its encoding.
-    const std::size_t byteCount = utf8Size(text);
-    QString encoded(static_cast<qsizetype>(platform::Base64::encodedSize(byteCount)), Qt::Uninitialized);
+    // Each slice of the UTF-8 is encoded into the result as it is made, so
+    // the whole text's UTF-8 never sits in memory beside the text and its
+    // encoding.
+    QString encoded = platform::uninitializedText(
+        static_cast<qsizetype>(platform::Base64::encodedSize(platform::utf8Size(text))));
     char16_t* out = reinterpret_cast<char16_t*>(encoded.data());
-    constexpr qsizetype kSliceUnits = qsizetype(1) << 15;
-    // The bytes that did not fill a group of three wait for the next slice.
-    QByteArray bytes;
-    const QStringView units(text);
-    qsizetype at = 0;
-    while (at < units.size()) {
-        qsizetype end = std::min(at + kSliceUnits, units.size());
-        // No slice ends inside a surrogate pair, so each slice's UTF-8 is the
-        // whole text's UTF-8 of those units.
-        if (end < units.size() && units[end - 1].isHighSurrogate() && units[end].isLowSurrogate()) {
-            --end;
-        }
-        bytes += units.sliced(at, end - at).toUtf8();
-        const qsizetype whole = bytes.size() - bytes.size() % 3;
-        platform::Base64::encodeInto(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                               static_cast<std::size_t>(whole)),
+    const auto encode = [&out](QByteArrayView bytes) {
+        platform::Base64::encodeInto(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               static_cast<std::size_t>(bytes.size())),
                                      out);
-        out += platform::Base64::encodedSize(static_cast<std::size_t>(whole));
-        bytes.remove(0, whole);
-        at = end;
-    }
-    platform::Base64::encodeInto(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                           static_cast<std::size_t>(bytes.size())),
-                                 out);
+        out += platform::Base64::encodedSize(static_cast<std::size_t>(bytes.size()));
+    };
+    // The bytes that did not fill a group of three wait for the next slice.
+    QByteArray waiting;
+    platform::forEachUtf8Slice(text, [&](QByteArrayView slice) {
+        waiting += slice;
+        const qsizetype whole = waiting.size() - waiting.size() % 3;
+        encode(QByteArrayView(waiting).first(whole));
+        waiting.remove(0, whole);
+    });
+    encode(waiting);
     return encoded;
 }
 

@@ -4,6 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "Platform/Text/UninitializedText.h"
+#include "Platform/Text/Utf8Slices.h"
 
 namespace scrivloom {
 
@@ -24,26 +29,44 @@ const EVP_MD* digestMethod(DigestAlgorithm algorithm) {
 // The run of a digest command: the UTF-8 bytes of the text, hashed off the
 // main thread.
 InProcessTool digestOfText(DigestAlgorithm algorithm) {
-    return [algorithm](const QString& text) { return hexDigest(text.toUtf8(), algorithm); };
+    return [algorithm](const QString& text) { return hexDigestOfUtf8(text, algorithm); };
 }
 
-}  // namespace
-
-std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm) {
+// The digest of the bytes `feed` hands to the update it is given, in hex.
+// Nothing when the library cannot allocate its context, as from a tool that
+// could not run.
+std::optional<QString> hexDigestOf(
+    DigestAlgorithm algorithm, const std::function<void(const std::function<void(QByteArrayView)>&)>& feed) {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), digestMethod(algorithm), nullptr) != 1) {
+        return std::nullopt;
+    }
+    bool updated = true;
+    feed([&](QByteArrayView bytes) {
+        updated = updated && EVP_DigestUpdate(context.get(), bytes.data(), std::size_t(bytes.size())) == 1;
+    });
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    // Answers false only when the library cannot allocate its context; no
-    // digest then comes back, as from a tool that could not run.
-    if (EVP_Digest(bytes.data(), std::size_t(bytes.size()), digest.data(), &length, digestMethod(algorithm),
-                   nullptr) != 1) {
+    if (!updated || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
         return std::nullopt;
     }
     return QString::fromLatin1(
         QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(length)).toHex());
 }
 
+}  // namespace
+
+std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm) {
+    return hexDigestOf(algorithm, [bytes](const auto& update) { update(bytes); });
+}
+
+std::optional<QString> hexDigestOfUtf8(QStringView text, DigestAlgorithm algorithm) {
+    // Hashed a slice at a time, so the text's UTF-8 is never whole in memory.
+    return hexDigestOf(algorithm, [text](const auto& update) { platform::forEachUtf8Slice(text, update); });
+}
+
 QString rotatingAsciiLetters(QStringView text) {
-    QString result(text.size(), Qt::Uninitialized);
+    QString result = platform::uninitializedText(text.size());
     char16_t* const out = reinterpret_cast<char16_t*>(result.data());
     const char16_t* const units = text.utf16();
     const auto rotated = [](char16_t unit) {

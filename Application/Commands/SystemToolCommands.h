@@ -20,6 +20,8 @@ enum class DigestAlgorithm { MD5, SHA256, SHA512 };
 // The digest of `bytes` in lowercase hexadecimal; nothing when the hashing
 // library cannot work (out of memory).
 std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm);
+// hexDigest() of toUtf8() of `text`.
+std::optional<QString> hexDigestOfUtf8(QStringView text, DigestAlgorithm algorithm);
 
 // `text` with its ASCII letters rotated by 13 places; every other character
 // is kept.

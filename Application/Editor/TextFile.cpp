@@ -14,7 +14,9 @@
 #include <system_error>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
+#include "Platform/Text/Utf8Slices.h"
 
 namespace scrivloom {
 namespace {
@@ -152,7 +154,7 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
     // A UTF-8 text has at most one UTF-16 unit per byte, so the text is
     // allocated once at the file's size (its pages are only touched as they
     // are written) and cut to what was decoded.
-    QString text(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    QString text = platform::uninitializedText(static_cast<qsizetype>(info.st_size));
     qsizetype used = 0;
     constexpr qsizetype kSlice = qsizetype(1) << 18;
     constexpr qsizetype kLongestSequence = 4;
@@ -205,12 +207,12 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text) {
-    // Unpaired surrogates (possible in pasted text) become U+FFFD rather than
-    // failing the whole save.
-    const QByteArray bytes = text.toUtf8();
+    // Unpaired surrogates (possible in pasted text) become "?" rather than
+    // failing the whole save. The UTF-8 is written a slice at a time, so a
+    // long note's bytes are never whole in memory beside its text.
     std::string failure;
     if (!platform::replaceFileAtomically(
-            path, std::string_view(bytes.constData(), bytes.size()),
+            path, [&text](int fd) { return platform::writeUtf8(fd, text); },
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
         return failure;
     }

@@ -19,6 +19,18 @@ bool fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
+// Makes the rename itself survive a crash; a failure here changes nothing for
+// readers, so it is not reported.
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -33,19 +45,13 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Makes the rename itself survive a crash; a failure here changes nothing for
-// readers, so it is not reported.
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::filesystem::perms permissions, std::string* error) {
+    return writeFileAtomically(
+        path, [bytes](int fd) { return writeAll(fd, bytes); }, permissions, error);
 }
 
-}  // namespace
-
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                          std::filesystem::perms permissions, std::string* error) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     const std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -61,7 +67,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(temporary.data());
         return fail(error, what, code);
     };
-    if (!writeAll(fd, bytes)) {
+    if (!fill(fd)) {
         return abandon("cannot write " + std::string(temporary.data()));
     }
     if (::fsync(fd) != 0) {
@@ -95,12 +101,18 @@ std::filesystem::path writeTarget(const std::filesystem::path& path) {
 
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::filesystem::perms permissions, std::string* error) {
+    return replaceFileAtomically(
+        path, [bytes](int fd) { return writeAll(fd, bytes); }, permissions, error);
+}
+
+bool replaceFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
+                           std::filesystem::perms permissions, std::string* error) {
     const std::filesystem::path target = writeTarget(path);
     struct stat existing {};
     const bool keepMode =
         target != path && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     return writeFileAtomically(
-        target, bytes, keepMode ? static_cast<std::filesystem::perms>(existing.st_mode & 07777) : permissions,
+        target, fill, keepMode ? static_cast<std::filesystem::perms>(existing.st_mode & 07777) : permissions,
         error);
 }
 

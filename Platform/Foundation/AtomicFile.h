@@ -1,10 +1,20 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Writes all of `bytes` to the open file `fd`, through interrupted and short
+// writes; false (errno set) when a write fails.
+bool writeAll(int fd, std::string_view bytes);
+
+// Writes a file's new contents to the open file it is given (with writeAll),
+// for contents made a slice at a time rather than held whole; false (errno
+// set) when a write failed.
+using FileFiller = std::function<bool(int fd)>;
 
 // Replaces `path` with `bytes` so that a reader sees either the old file or the
 // whole new one, never a part: the bytes go to a temporary file in the same
@@ -12,6 +22,9 @@ namespace platform {
 // renamed over `path`. Answers false, with the reason in `error` when given,
 // and leaves `path` as it was when any step fails.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::filesystem::perms permissions, std::string* error = nullptr);
+// The same, with the contents that `fill` writes.
+bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                          std::filesystem::perms permissions, std::string* error = nullptr);
 
 // Where a replacement of `path` lands: the file a symbolic link points to, so
@@ -22,6 +35,9 @@ std::filesystem::path writeTarget(const std::filesystem::path& path);
 // except through a symbolic link: the file it points to (writeTarget) is
 // replaced and, being the user's own file kept elsewhere, keeps its mode.
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::filesystem::perms permissions, std::string* error = nullptr);
+// The same, with the contents that `fill` writes.
+bool replaceFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                            std::filesystem::perms permissions, std::string* error = nullptr);
 
 }  // namespace platform

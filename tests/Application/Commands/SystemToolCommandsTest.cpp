@@ -197,4 +197,23 @@ TEST_F(SystemToolCommands, InProcessToolsMatchTheSystemToolsOnRandomText) {
     }
 }
 
+TEST(DigestCommands, HashLongTextsAsTheirWholeUtf8) {
+    // Over several slices of the text's UTF-8, pairs and unpaired surrogates included.
+    std::mt19937 random(5);
+    const QString pieces[] = {QStringLiteral("line\r\n"), QString::fromUtf8("é€"), QString::fromUtf8("😀"),
+                              QString(QChar(0xDC00)), QString(QChar(0xD800)) + QChar('a')};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 6; ++round) {
+        QString text;
+        while (text.size() < 100000 + round) {
+            text += pieces[pick(random)];
+        }
+        for (const DigestAlgorithm algorithm :
+             {DigestAlgorithm::MD5, DigestAlgorithm::SHA256, DigestAlgorithm::SHA512}) {
+            EXPECT_EQ(hexDigestOfUtf8(text, algorithm), hexDigest(text.toUtf8(), algorithm))
+                << "round " << round;
+        }
+    }
+}
+
 }  // namespace

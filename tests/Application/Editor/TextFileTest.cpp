@@ -117,3 +117,31 @@ TEST(ReadTextOnly, ReadsNoFolderAndNoMissingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WriteTextFileAtomically, WritesALongTextAsItsWholeUtf8) {
+    // Texts of several slices of the write, with pairs and unpaired
+    // surrogates (written as "?") wherever a slice ends.
+    support::TempDir folder;
+    const QString pieces[] = {QStringLiteral("line\r\n"),
+                              QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"),
+                              QString::fromUtf8("\xF0\x9F\x98\x80"),
+                              QString(QChar(0xDC00)),
+                              QString(QChar(0xD800)) + QChar('a'),
+                              QStringLiteral("\t")};
+    std::mt19937 random(41);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QString text;
+        while (text.size() < 100000 + round) {
+            text += pieces[pick(random)];
+        }
+        ASSERT_FALSE(scrivloom::writeTextFileAtomically(folder / "note.txt", text));
+        const QByteArray expected = text.toUtf8();
+        EXPECT_EQ(support::readFile(folder / "note.txt"), std::string(expected.constData(), expected.size()));
+    }
+}
+
+}  // namespace

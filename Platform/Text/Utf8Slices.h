@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QStringView>
+#include <cstddef>
+#include <functional>
+
+namespace platform {
+
+// The UTF-8 of a text for work that consumes it in order (encoding, hashing),
+// made a slice at a time so the whole text's UTF-8 never sits in memory beside
+// the text. The bytes are those of QString::toUtf8(), where an unpaired
+// surrogate becomes "?".
+
+// The length of toUtf8() of `text`.
+std::size_t utf8Size(QStringView text);
+
+// Hands the UTF-8 of `text` to `take` in order, a slice of at most 32 768
+// units at a time; no slice ends inside a surrogate pair.
+void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take);
+
+// Writes the UTF-8 of `text` to the open file `fd` a slice at a time; false
+// (errno set) when a write fails.
+bool writeUtf8(int fd, QStringView text);
+
+}  // namespace platform
