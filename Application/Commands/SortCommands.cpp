@@ -5,9 +5,11 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,22 +49,50 @@ private:
     qsizetype used_ = 0;
 };
 
-// A line with its sort key. The first four UTF-16 units of the key, packed
-// into an integer, settle most comparisons without touching the text.
+// A line with its sort key and its place in the text. The first eight
+// UTF-16 units of the key, packed into two integers, settle most comparisons
+// without touching the text, whose lines lie all over memory.
 struct KeyedLine {
     std::uint64_t prefix = 0;
-    QStringView key;
-    QStringView line;
+    std::uint64_t prefixRest = 0;
+    const char16_t* key = nullptr;
+    std::size_t keySize = 0;
+    std::size_t index = 0;
 };
 
-constexpr qsizetype kPrefixUnits = 4;
+constexpr qsizetype kPrefixUnits = 8;
 
-KeyedLine keyed(QStringView key, QStringView line) {
-    std::uint64_t prefix = 0;
+KeyedLine keyed(QStringView key, std::size_t index) {
+    std::uint64_t packed[2] = {0, 0};
     for (qsizetype i = 0; i < kPrefixUnits; ++i) {
-        prefix = (prefix << 16) | (i < key.size() ? key[i].unicode() : 0u);
+        std::uint64_t& part = packed[i / 4];
+        part = (part << 16) | (i < key.size() ? key[i].unicode() : 0u);
     }
-    return {prefix, key, line};
+    return {packed[0], packed[1], key.utf16(), std::size_t(key.size()), index};
+}
+
+// Code-unit order of [a, a + size) and [b, b + size): the units are compared
+// four at a time while they agree, and the first unit that differs decides.
+int compareUnits(const char16_t* a, const char16_t* b, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y) {
+            // The lowest differing bit lies in the first differing unit, as
+            // units are stored little-endian.
+            i += std::size_t(std::countr_zero(x ^ y)) / 16;
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    for (; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
 }
 
 // Code-unit order of the keys. Missing units pack as 0, which can only tie
@@ -71,10 +101,15 @@ int compareKeys(const KeyedLine& a, const KeyedLine& b) {
     if (a.prefix != b.prefix) {
         return a.prefix < b.prefix ? -1 : 1;
     }
-    const qsizetype skip = std::min({kPrefixUnits, a.key.size(), b.key.size()});
-    const std::u16string_view x(reinterpret_cast<const char16_t*>(a.key.utf16()) + skip, a.key.size() - skip);
-    const std::u16string_view y(reinterpret_cast<const char16_t*>(b.key.utf16()) + skip, b.key.size() - skip);
-    return x.compare(y);
+    if (a.prefixRest != b.prefixRest) {
+        return a.prefixRest < b.prefixRest ? -1 : 1;
+    }
+    const std::size_t common = std::min(a.keySize, b.keySize);
+    const std::size_t skip = std::min(std::size_t(kPrefixUnits), common);
+    if (const int order = compareUnits(a.key + skip, b.key + skip, common - skip)) {
+        return order;
+    }
+    return a.keySize == b.keySize ? 0 : (a.keySize < b.keySize ? -1 : 1);
 }
 
 // strtof reads through the process locale, which the application sets from the
@@ -96,28 +131,36 @@ QString sortLines(const QString& text, StringCompareOptions options, bool descen
         KeyStore store;
         std::vector<KeyedLine> lines;
         lines.reserve(views.size());
-        for (const QStringView line : views) {
-            QStringView key = line;
+        for (std::size_t index = 0; index < views.size(); ++index) {
+            QStringView key = views[index];
             if (options == StringCompareOptions::CaseInsensitive) {
-                key = store.keep(platform::caseFoldedCanonicalForm(line));
-            } else if (std::optional<QString> form = platform::canonicalFormIfDifferent(line)) {
+                key = store.keep(platform::caseFoldedCanonicalForm(key));
+            } else if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
                 key = store.keep(*form);
             }
-            lines.push_back(keyed(key, line));
+            lines.push_back(keyed(key, index));
         }
-        // Keys compare by code units, a total order, so both predicates are
-        // strict weak orders whatever the lines hold.
+        // Equal keys fall back to their places in the text, which keeps equal
+        // lines in input order in both directions without a stable sort's
+        // buffer; keys compare by code units, a total order, so both
+        // predicates are strict weak orders whatever the lines hold.
         if (descending) {
-            std::stable_sort(lines.begin(), lines.end(),
-                             [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) > 0; });
+            std::sort(lines.begin(), lines.end(), [](const KeyedLine& a, const KeyedLine& b) {
+                const int order = compareKeys(a, b);
+                return order != 0 ? order > 0 : a.index < b.index;
+            });
         } else {
-            std::stable_sort(lines.begin(), lines.end(),
-                             [](const KeyedLine& a, const KeyedLine& b) { return compareKeys(a, b) < 0; });
+            std::sort(lines.begin(), lines.end(), [](const KeyedLine& a, const KeyedLine& b) {
+                const int order = compareKeys(a, b);
+                return order != 0 ? order < 0 : a.index < b.index;
+            });
         }
         // The sorted lines go back into the list of views, and the keys are
         // given back before the result, as large as the text, is made.
-        std::transform(lines.begin(), lines.end(), views.begin(),
-                       [](const KeyedLine& entry) { return entry.line; });
+        std::vector<QStringView> sorted(views.size());
+        std::transform(lines.begin(), lines.end(), sorted.begin(),
+                       [&views](const KeyedLine& entry) { return views[entry.index]; });
+        views = std::move(sorted);
     }
     return platform::joinLineViews(views);
 }

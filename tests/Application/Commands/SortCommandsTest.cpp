@@ -260,6 +260,53 @@ TEST(RemovingDuplicateLines, MatchesACopyingReferenceOnRandomLines) {
     }
 }
 
+// Sorting against a plain reference that copies every line and key and sorts
+// them stably, on random lines with long shared beginnings (so lines differ at
+// every offset), non-ASCII, precomposed and decomposed accents, case pairs,
+// surrogate pairs, unpaired surrogates, U+0000 and CR LF.
+TEST(SortLines, MatchesACopyingStableReferenceOnRandomLines) {
+    const QString pieces[] = {QStringLiteral("a"),
+                              QStringLiteral("A"),
+                              QStringLiteral("b"),
+                              QStringLiteral("abcdefgh"),
+                              QStringLiteral("abcdefgh"),
+                              QStringLiteral(" "),
+                              QString::fromUtf8("\xC3\xA9"),
+                              QString::fromUtf8("e\xCC\x81"),
+                              QString::fromUtf8("\xC3\x9F"),
+                              QString::fromUtf8("\xF0\x9D\x84\x9E"),
+                              QString::fromUtf8("\xEF\xBF\xBD"),
+                              QString(QChar(0xD800)),
+                              QString(QChar(0)),
+                              QStringLiteral("\r\n"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\n")};
+    std::mt19937 random(43);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>(0, 80)(random); i > 0; --i) {
+            text += pieces[pick(random)];
+        }
+        for (const auto options : {StringCompareOptions::None, StringCompareOptions::CaseInsensitive}) {
+            const auto keyOf = [options](const QString& line) {
+                return options == StringCompareOptions::CaseInsensitive
+                           ? platform::caseFoldedCanonicalForm(line)
+                           : platform::canonicalForm(line);
+            };
+            for (const bool descending : {false, true}) {
+                QStringList expected = platform::splitAtNewlines(text);
+                std::stable_sort(expected.begin(), expected.end(), [&](const QString& x, const QString& y) {
+                    const int order = keyOf(x).compare(keyOf(y));
+                    return descending ? order > 0 : order < 0;
+                });
+                ASSERT_EQ(scrivloom::sortLines(text, options, descending), platform::joinLines(expected))
+                    << round << " " << int(options) << " " << descending;
+            }
+        }
+    }
+}
+
 TEST(SortLines, SortsAMillionArbitraryLines) {
     const QStringList lines = randomLines(1'000'000, 20261212);
     const QString text = platform::joinLines(lines);
