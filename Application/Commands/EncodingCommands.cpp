@@ -6,6 +6,7 @@
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
 #include "Platform/Text/Utf8Slices.h"
@@ -13,28 +14,6 @@
 namespace scrivloom {
 
 namespace {
-
-bool isBase64AlphabetCharacter(char16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// The shared decoder is lenient (it skips line breaks and accepts missing
-// padding, as property lists need); this command accepts only the strict form.
-bool isStrictBase64(const QString& text) {
-    if (text.size() % 4 != 0) {
-        return false;
-    }
-    qsizetype padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') {
-        ++padding;
-    }
-    for (qsizetype i = 0; i < text.size() - padding; ++i) {
-        if (!isBase64AlphabetCharacter(text[i].unicode())) {
-            return false;
-        }
-    }
-    return true;
-}
 
 int hexDigitValue(char16_t c) {
     if (c >= '0' && c <= '9') {
@@ -92,16 +71,18 @@ QString base64Encoded(const QString& text) {
 }
 
 std::optional<QString> base64Decoded(const QString& text) {
-    if (!isStrictBase64(text)) {
+    // Only the strict form is accepted: the shared lenient decoder skips line
+    // breaks and accepts missing padding, as property lists need.
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    std::size_t(text.size()));
+    QByteArray bytes(qsizetype(platform::Base64::strictDecodedCapacity(units.size())), Qt::Uninitialized);
+    platform::adviseHugePages(bytes.data(), std::size_t(bytes.size()));
+    const std::optional<std::size_t> decoded =
+        platform::Base64::decodeStrictInto(units, reinterpret_cast<std::uint8_t*>(bytes.data()));
+    if (!decoded) {
         return std::nullopt;
     }
-    const auto bytes = platform::Base64::decode(std::u16string_view(
-        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return platform::decodedUtf8(
-        QByteArrayView(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    return platform::decodedUtf8(QByteArrayView(bytes).first(qsizetype(*decoded)));
 }
 
 QString percentEncodedEveryByte(const QString& text) {

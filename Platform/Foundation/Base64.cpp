@@ -118,4 +118,58 @@ std::optional<std::vector<std::uint8_t>> decode(std::u16string_view text) {
     return decodeUnits(text);
 }
 
+std::size_t strictDecodedCapacity(std::size_t unitCount) {
+    return unitCount / 4 * 3;
+}
+
+std::optional<std::size_t> decodeStrictInto(std::u16string_view text, std::uint8_t* out) {
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') {
+        ++padding;
+    }
+    const std::size_t body = text.size() - padding;
+    // The value of a unit, negative for anything outside the alphabet; the
+    // values of a whole text are ORed together and checked once at the end,
+    // so the loop has no branch on the data.
+    const auto value = [](char16_t unit) -> std::int32_t {
+        return unit <= 0xFF ? kDecodeTable[unit] : std::int32_t(kInvalid);
+    };
+    std::int32_t seen = 0;
+    std::uint8_t* const start = out;
+    std::size_t i = 0;
+    for (; i + 4 <= body; i += 4) {
+        const std::int32_t a = value(text[i]);
+        const std::int32_t b = value(text[i + 1]);
+        const std::int32_t c = value(text[i + 2]);
+        const std::int32_t d = value(text[i + 3]);
+        seen |= a | b | c | d;
+        const std::uint32_t group =
+            std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+        out[0] = std::uint8_t(group >> 16);
+        out[1] = std::uint8_t(group >> 8);
+        out[2] = std::uint8_t(group);
+        out += 3;
+    }
+    // The two or three characters that the padding completes.
+    std::uint32_t group = 0;
+    for (std::size_t k = i; k < body; ++k) {
+        const std::int32_t v = value(text[k]);
+        seen |= v;
+        group = group << 6 | std::uint32_t(v & 0x3F);
+    }
+    if (seen < 0) {
+        return std::nullopt;
+    }
+    if (body - i == 2) {
+        *out++ = std::uint8_t(group >> 4);
+    } else if (body - i == 3) {
+        *out++ = std::uint8_t(group >> 10);
+        *out++ = std::uint8_t(group >> 2);
+    }
+    return std::size_t(out - start);
+}
+
 }  // namespace platform::Base64

@@ -28,4 +28,13 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 // not Base64.
 std::optional<std::vector<std::uint8_t>> decode(std::u16string_view text);
 
+// The most bytes decodeStrictInto() makes of `unitCount` units.
+std::size_t strictDecodedCapacity(std::size_t unitCount);
+// Decodes strict Base64 only: a length that is a multiple of four, nothing
+// but the alphabet, and "=" only as the one or two last characters. Unused
+// bits of the last character are ignored, as decode() ignores them. Writes to
+// `out`, which has room for strictDecodedCapacity(text.size()) bytes, and
+// answers the number of bytes written; nothing for any other text.
+std::optional<std::size_t> decodeStrictInto(std::u16string_view text, std::uint8_t* out);
+
 }  // namespace platform::Base64

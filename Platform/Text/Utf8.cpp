@@ -2,15 +2,21 @@
 
 #include <QStringDecoder>
 
+#include "Platform/Text/UninitializedText.h"
+
 namespace platform {
 
 std::optional<QString> decodedUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    // At most one unit per byte; the room a text of longer sequences does not
+    // use is never touched.
+    QString text = uninitializedText(bytes.size());
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     if (decoder.hasError()) {
         return std::nullopt;
     }
+    text.truncate(end - text.constData());
     return text;
 }
 

@@ -10,16 +10,31 @@
 namespace platform {
 
 std::size_t utf8Size(QStringView text) {
-    std::size_t size = 0;
+    const char16_t* const units = text.utf16();
     const qsizetype count = text.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const char16_t unit = text[i].unicode();
+    constexpr qsizetype kBlock = 8;
+    std::size_t size = 0;
+    qsizetype i = 0;
+    while (i < count) {
+        // Most text is ASCII: blocks of it are counted whole, in a loop of
+        // fixed length the compiler runs in vector registers.
+        if (i + kBlock <= count) {
+            char16_t high = 0;
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                high |= units[i + k] & 0xFF80;
+            }
+            if (high == 0) {
+                size += kBlock;
+                i += kBlock;
+                continue;
+            }
+        }
+        const char16_t unit = units[i];
         if (unit < 0x80) {
             size += 1;
         } else if (unit < 0x800) {
             size += 2;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < count &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
             size += 4;
             ++i;
         } else if (QChar::isSurrogate(unit)) {
@@ -27,6 +42,7 @@ std::size_t utf8Size(QStringView text) {
         } else {
             size += 3;
         }
+        ++i;
     }
     return size;
 }

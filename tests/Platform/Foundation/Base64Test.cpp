@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "Platform/Foundation/Base64.h"
@@ -75,6 +76,61 @@ TEST(Base64, DecodesUtf16TextAsTheSameCharactersInBytes) {
     platform::Base64::encodeInto(all, encoded.data());
     EXPECT_EQ(std::string(encoded.begin(), encoded.end()), platform::Base64::encode(all));
     EXPECT_EQ(platform::Base64::decode(encoded), all);
+}
+
+// The strict decoder against its definition: the lenient decoder, on texts
+// that are strict Base64 and only on those.
+std::optional<std::vector<std::uint8_t>> strictReference(std::u16string_view text) {
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') {
+        ++padding;
+    }
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i + padding < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+              c == '/')) {
+            return std::nullopt;
+        }
+    }
+    return platform::Base64::decode(text);
+}
+
+TEST(Base64, StrictDecodingMatchesTheLenientDecoderOnStrictTextOnly) {
+    // Encodings of random bytes, some spoiled by one unit: a space, a line
+    // break, padding in the middle, a unit beyond one byte whose low byte is
+    // in the alphabet, a character removed.
+    const char16_t spoilers[] = {u' ', u'\n', u'=', u'$', u'-', u'\u0141', u'\uFF41', u'\0'};
+    std::mt19937 random(64);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> bytes(std::size_t(random() % 40));
+        for (std::uint8_t& byte : bytes) {
+            byte = std::uint8_t(random());
+        }
+        std::u16string text(platform::Base64::encodedSize(bytes.size()), u'\0');
+        platform::Base64::encodeInto(bytes, text.data());
+        if (round % 3 != 0 && !text.empty()) {
+            const std::size_t at = random() % text.size();
+            if (round % 7 == 0) {
+                text.erase(at, 1);
+            } else {
+                text[at] = spoilers[random() % std::size(spoilers)];
+            }
+        }
+        if (round % 11 == 0 && !text.empty()) {
+            text.back() = u'A' + char16_t(random() % 26);  // unused bits set in the last group
+        }
+        std::vector<std::uint8_t> out(platform::Base64::strictDecodedCapacity(text.size()));
+        const std::optional<std::size_t> written = platform::Base64::decodeStrictInto(text, out.data());
+        const auto expected = strictReference(text);
+        ASSERT_EQ(written.has_value(), expected.has_value()) << round;
+        if (expected) {
+            out.resize(*written);
+            EXPECT_EQ(out, *expected) << round;
+        }
+    }
 }
 
 }  // namespace
