@@ -1,19 +1,11 @@
 #include "Platform/JavaScript/JavaScriptContext.h"
 
-#include <JavaScriptCore/JavaScript.h>
-
 #include <QHash>
 #include <array>
 #include <cstring>
 #include <optional>
 
-// The engine's execution time limit. The library exports it, but its
-// development package does not ship the header that declares it.
-extern "C" {
-typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void* callbackContext);
-JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
-                                                   JSShouldTerminateCallback callback, void* callbackContext);
-}
+#include "Platform/JavaScript/JavaScriptCoreLibrary.h"
 
 namespace platform {
 
@@ -28,8 +20,14 @@ constexpr double kCheckSeconds = 0.1;
 // The longest string the engine takes.
 constexpr qsizetype kLongestString = 0x7FFFFFFF;
 
+// The engine's functions; only called once a context has been made, so the
+// library is known to be loaded.
+const JavaScriptCoreLibrary& engine() {
+    return *javaScriptCore();
+}
+
 JavaScriptType typeOf(JSContextRef context, JSValueRef value) {
-    switch (JSValueGetType(context, value)) {
+    switch (engine().JSValueGetType(context, value)) {
         case kJSTypeUndefined:
             return JavaScriptType::Undefined;
         case kJSTypeNull:
@@ -55,12 +53,12 @@ JavaScriptOutcome threwError(const QString& message) {
 class String {
 public:
     explicit String(QStringView text)
-        : string_(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
-                                               static_cast<size_t>(text.size()))) {}
+        : string_(engine().JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
+                                                        static_cast<size_t>(text.size()))) {}
     explicit String(JSStringRef adopted) : string_(adopted) {}
     ~String() {
         if (string_) {
-            JSStringRelease(string_);
+            engine().JSStringRelease(string_);
         }
     }
     String(const String&) = delete;
@@ -71,8 +69,8 @@ public:
         if (!string_) {
             return {};
         }
-        return QString(reinterpret_cast<const QChar*>(JSStringGetCharactersPtr(string_)),
-                       static_cast<qsizetype>(JSStringGetLength(string_)));
+        return QString(reinterpret_cast<const QChar*>(engine().JSStringGetCharactersPtr(string_)),
+                       static_cast<qsizetype>(engine().JSStringGetLength(string_)));
     }
 
 private:
@@ -96,14 +94,14 @@ struct JavaScriptContext::State {
     ~State() {
         for (const auto* table : {&functions, &helpers}) {
             for (JSObjectRef function : *table) {
-                JSValueUnprotect(context, function);
+                engine().JSValueUnprotect(context, function);
             }
         }
         if (context) {
-            JSGlobalContextRelease(context);
+            engine().JSGlobalContextRelease(context);
         }
         if (group) {
-            JSContextGroupRelease(group);
+            engine().JSContextGroupRelease(group);
         }
     }
 
@@ -130,14 +128,14 @@ struct JavaScriptContext::State {
     }
 
     void armCheck() {
-        JSContextGroupSetExecutionTimeLimit(group, kCheckSeconds, &State::shouldTerminate, this);
+        engine().JSContextGroupSetExecutionTimeLimit(group, kCheckSeconds, &State::shouldTerminate, this);
     }
 
     // The string form of `value`; converting may itself throw (a symbol, an
     // object whose toString throws).
     JavaScriptOutcome stringForm(JSValueRef value) {
         JSValueRef exception = nullptr;
-        const String string(JSValueToStringCopy(context, value, &exception));
+        const String string(engine().JSValueToStringCopy(context, value, &exception));
         if (exception) {
             return thrown(exception);
         }
@@ -149,15 +147,15 @@ struct JavaScriptContext::State {
             return {*stoppedBy, {}, JavaScriptType::Undefined};
         }
         JSValueRef ignored = nullptr;
-        const String message(JSValueToStringCopy(context, exception, &ignored));
+        const String message(engine().JSValueToStringCopy(context, exception, &ignored));
         QString text = ignored ? QStringLiteral("An exception was thrown.") : message.toQString();
-        if (JSValueIsObject(context, exception)) {
+        if (engine().JSValueIsObject(context, exception)) {
             const String lineName(QStringLiteral("line"));
-            JSValueRef line = JSObjectGetProperty(context, JSValueToObject(context, exception, nullptr),
-                                                  lineName.get(), nullptr);
-            if (line && JSValueIsNumber(context, line)) {
+            JSValueRef line = engine().JSObjectGetProperty(
+                context, engine().JSValueToObject(context, exception, nullptr), lineName.get(), nullptr);
+            if (line && engine().JSValueIsNumber(context, line)) {
                 text += QStringLiteral(" (line %1)")
-                            .arg(static_cast<long long>(JSValueToNumber(context, line, nullptr)));
+                            .arg(static_cast<long long>(engine().JSValueToNumber(context, line, nullptr)));
             }
         }
         return threwError(text);
@@ -165,7 +163,8 @@ struct JavaScriptContext::State {
 
     JSValueRef global(const QString& name, JSValueRef* exception) {
         const String property(name);
-        return JSObjectGetProperty(context, JSContextGetGlobalObject(context), property.get(), exception);
+        return engine().JSObjectGetProperty(context, engine().JSContextGetGlobalObject(context),
+                                            property.get(), exception);
     }
 
     // The global function `name`, read at its first use; nothing, and the
@@ -180,12 +179,14 @@ struct JavaScriptContext::State {
         if (exception) {
             return thrown(exception);
         }
-        found = value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
-        if (!found || !JSObjectIsFunction(context, found)) {
+        found = value && engine().JSValueIsObject(context, value)
+                    ? engine().JSValueToObject(context, value, nullptr)
+                    : nullptr;
+        if (!found || !engine().JSObjectIsFunction(context, found)) {
             found = nullptr;
             return threwError(QStringLiteral("TypeError: %1 is not a function").arg(name));
         }
-        JSValueProtect(context, found);
+        engine().JSValueProtect(context, found);
         functions.insert(name, found);
         return std::nullopt;
     }
@@ -198,14 +199,17 @@ JavaScriptContext::JavaScriptContext(std::unique_ptr<State> state) : state_(std:
 JavaScriptContext::~JavaScriptContext() = default;
 
 std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limits) {
+    if (!javaScriptCore()) {
+        return nullptr;
+    }
     auto state = std::make_unique<State>();
     state->deadline = Clock::now() + limits.timeLimit;
     state->cancelled = std::move(limits.cancelled);
-    state->group = JSContextGroupCreate();
+    state->group = engine().JSContextGroupCreate();
     if (!state->group) {
         return nullptr;
     }
-    state->context = JSGlobalContextCreateInGroup(state->group, nullptr);
+    state->context = engine().JSGlobalContextCreateInGroup(state->group, nullptr);
     if (!state->context) {
         return nullptr;
     }
@@ -223,9 +227,10 @@ JavaScriptOutcome JavaScriptContext::evaluate(const QString& source, const QStri
     const String script(source);
     const String name(sourceName);
     JSValueRef exception = nullptr;
-    JSValueRef value = JSEvaluateScript(state_->context, script.get(), nullptr, name.get(), 1, &exception);
+    JSValueRef value =
+        engine().JSEvaluateScript(state_->context, script.get(), nullptr, name.get(), 1, &exception);
     if (exception || !value) {
-        return state_->thrown(exception ? exception : JSValueMakeUndefined(state_->context));
+        return state_->thrown(exception ? exception : engine().JSValueMakeUndefined(state_->context));
     }
     return state_->stringForm(value);
 }
@@ -233,7 +238,7 @@ JavaScriptOutcome JavaScriptContext::evaluate(const QString& source, const QStri
 bool JavaScriptContext::isDefined(const QString& name) {
     JSValueRef exception = nullptr;
     JSValueRef value = state_->global(name, &exception);
-    return !exception && value && !JSValueIsUndefined(state_->context, value);
+    return !exception && value && !engine().JSValueIsUndefined(state_->context, value);
 }
 
 JavaScriptOutcome JavaScriptContext::call(const QString& name,
@@ -256,18 +261,19 @@ JavaScriptOutcome JavaScriptContext::defineHelper(const QString& name, const QSt
     const String sourceName(name);
     JSValueRef exception = nullptr;
     JSValueRef value =
-        JSEvaluateScript(state_->context, script.get(), nullptr, sourceName.get(), 1, &exception);
+        engine().JSEvaluateScript(state_->context, script.get(), nullptr, sourceName.get(), 1, &exception);
     if (exception || !value) {
-        return state_->thrown(exception ? exception : JSValueMakeUndefined(state_->context));
+        return state_->thrown(exception ? exception : engine().JSValueMakeUndefined(state_->context));
     }
-    JSObjectRef function =
-        JSValueIsObject(state_->context, value) ? JSValueToObject(state_->context, value, nullptr) : nullptr;
-    if (!function || !JSObjectIsFunction(state_->context, function)) {
+    JSObjectRef function = engine().JSValueIsObject(state_->context, value)
+                               ? engine().JSValueToObject(state_->context, value, nullptr)
+                               : nullptr;
+    if (!function || !engine().JSObjectIsFunction(state_->context, function)) {
         return threwError(QStringLiteral("TypeError: the helper %1 is not a function").arg(name));
     }
-    JSValueProtect(state_->context, function);
+    engine().JSValueProtect(state_->context, function);
     if (JSObjectRef previous = state_->helpers.value(name, nullptr)) {
-        JSValueUnprotect(state_->context, previous);
+        engine().JSValueUnprotect(state_->context, previous);
     }
     state_->helpers.insert(name, function);
     return {JavaScriptEnd::Finished, {}, JavaScriptType::Object};
@@ -300,9 +306,9 @@ JavaScriptOutcome JavaScriptContext::State::invoke(JSObjectRef function,
             if (text->size() > kLongestString) {
                 return threwError(QStringLiteral("RangeError: the text is too long"));
             }
-            values[i] = JSValueMakeString(context, strings[i].emplace(*text).get());
+            values[i] = engine().JSValueMakeString(context, strings[i].emplace(*text).get());
         } else if (const auto* number = std::get_if<double>(&arguments[i])) {
-            values[i] = JSValueMakeNumber(context, *number);
+            values[i] = engine().JSValueMakeNumber(context, *number);
         } else if (const auto* global = std::get_if<JavaScriptGlobalFunction>(&arguments[i])) {
             JSObjectRef found = nullptr;
             if (auto failure = this->function(global->name, found)) {
@@ -311,21 +317,22 @@ JavaScriptOutcome JavaScriptContext::State::invoke(JSObjectRef function,
             values[i] = found;
         } else {
             const auto numbers = std::get<std::span<const std::uint32_t>>(arguments[i]);
-            JSObjectRef array =
-                JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint32Array, numbers.size(), &exception);
-            void* bytes = array ? JSObjectGetTypedArrayBytesPtr(context, array, &exception) : nullptr;
+            JSObjectRef array = engine().JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint32Array,
+                                                                numbers.size(), &exception);
+            void* bytes =
+                array ? engine().JSObjectGetTypedArrayBytesPtr(context, array, &exception) : nullptr;
             if (exception || !bytes) {
-                return thrown(exception ? exception : JSValueMakeUndefined(context));
+                return thrown(exception ? exception : engine().JSValueMakeUndefined(context));
             }
             std::memcpy(bytes, numbers.data(), numbers.size_bytes());
             values[i] = array;
         }
     }
     JSValueRef exception = nullptr;
-    JSValueRef result =
-        JSObjectCallAsFunction(context, function, nullptr, arguments.size(), values.data(), &exception);
+    JSValueRef result = engine().JSObjectCallAsFunction(context, function, nullptr, arguments.size(),
+                                                        values.data(), &exception);
     if (exception || !result) {
-        return thrown(exception ? exception : JSValueMakeUndefined(context));
+        return thrown(exception ? exception : engine().JSValueMakeUndefined(context));
     }
     return stringForm(result);
 }

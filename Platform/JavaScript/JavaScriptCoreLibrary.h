@@ -1,0 +1,61 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+// The engine's execution time limit. The library exports it, but its
+// development package does not ship the header that declares it.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void* callbackContext);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback, void* callbackContext);
+}
+
+namespace platform {
+
+// The engine's library and the dozens it needs take several milliseconds to
+// load and link, which every start of the program paid though few runs use a
+// script; it is loaded when the first context is made instead. The program
+// does not link it, so its functions are called through this table only.
+
+// Every function of the engine that is called.
+#define SCRIVLOOM_JAVASCRIPTCORE_FUNCTIONS(X) \
+    X(JSContextGetGlobalObject)               \
+    X(JSContextGroupCreate)                   \
+    X(JSContextGroupRelease)                  \
+    X(JSContextGroupSetExecutionTimeLimit)    \
+    X(JSEvaluateScript)                       \
+    X(JSGlobalContextCreateInGroup)           \
+    X(JSGlobalContextRelease)                 \
+    X(JSObjectCallAsFunction)                 \
+    X(JSObjectGetProperty)                    \
+    X(JSObjectGetTypedArrayBytesPtr)          \
+    X(JSObjectIsFunction)                     \
+    X(JSObjectMakeTypedArray)                 \
+    X(JSStringCreateWithCharacters)           \
+    X(JSStringGetCharactersPtr)               \
+    X(JSStringGetLength)                      \
+    X(JSStringRelease)                        \
+    X(JSValueGetType)                         \
+    X(JSValueIsNumber)                        \
+    X(JSValueIsObject)                        \
+    X(JSValueIsUndefined)                     \
+    X(JSValueMakeNumber)                      \
+    X(JSValueMakeString)                      \
+    X(JSValueMakeUndefined)                   \
+    X(JSValueProtect)                         \
+    X(JSValueToNumber)                        \
+    X(JSValueToObject)                        \
+    X(JSValueToStringCopy)                    \
+    X(JSValueUnprotect)
+
+struct JavaScriptCoreLibrary {
+#define SCRIVLOOM_JAVASCRIPTCORE_SLOT(name) decltype(&::name) name = nullptr;
+    SCRIVLOOM_JAVASCRIPTCORE_FUNCTIONS(SCRIVLOOM_JAVASCRIPTCORE_SLOT)
+#undef SCRIVLOOM_JAVASCRIPTCORE_SLOT
+};
+
+// The engine, loaded at the first call; null when its library or one of the
+// functions cannot be found (no script can run then).
+const JavaScriptCoreLibrary* javaScriptCore();
+
+}  // namespace platform
