@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Application/Commands/Completing.h"
+#include "Application/Commands/StreamedJSON.h"
 #include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
@@ -13,12 +14,12 @@ namespace {
 
 // How deeply arrays and objects nest, strings skipped. Parsing is iterative
 // but writing and copying a value recurse, so depth is checked first.
-int nestingDepth(const QByteArray& bytes) {
+int nestingDepth(QStringView text) {
     int depth = 0;
     int deepest = 0;
     bool inString = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
         if (inString) {
             if (c == '\\') {
                 ++i;
@@ -82,8 +83,20 @@ void completeWithJSON(const QString& text, unsigned options, const Command::Comp
 }  // namespace
 
 std::optional<QString> reformatJSON(const QString& text, unsigned options) {
+    if (!platform::isWellFormedUtf16(text) || nestingDepth(text) > kMaximumJSONDepth) {
+        return std::nullopt;
+    }
+    if (!(options & JSONWritingSortedKeys)) {
+        StreamedJSON streamed = streamedJSON(text, options & JSONWritingPrettyPrinted);
+        if (streamed.end == StreamedJSONEnd::Written) {
+            return std::move(streamed.text);
+        }
+        if (streamed.end == StreamedJSONEnd::NotJSON) {
+            return std::nullopt;
+        }
+    }
     std::optional<QByteArray> bytes = platform::encodedUtf8(text);
-    if (!bytes || nestingDepth(*bytes) > kMaximumJSONDepth) {
+    if (!bytes) {
         return std::nullopt;
     }
     // nlohmann::json keeps object members in a sorted map at every level;
