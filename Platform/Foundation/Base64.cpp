@@ -1,6 +1,8 @@
 #include "Platform/Foundation/Base64.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 namespace platform::Base64 {
@@ -29,16 +31,48 @@ std::size_t encodedSize(std::size_t byteCount) {
     return (byteCount + 2) / 3 * 4;
 }
 
+namespace {
+
+// The two characters of every 12 bits, the first in the low half, as two
+// char16_t units lie in memory: one look-up and one store make two
+// characters of UTF-16 output.
+constexpr std::array<std::uint32_t, 4096> makePairTable() {
+    std::array<std::uint32_t, 4096> table{};
+    for (std::size_t bits = 0; bits < table.size(); ++bits) {
+        table[bits] = std::uint32_t(std::uint8_t(kAlphabet[bits >> 6])) |
+                      std::uint32_t(std::uint8_t(kAlphabet[bits & 0x3f])) << 16;
+    }
+    return table;
+}
+constexpr auto kPairTable = makePairTable();
+static_assert(std::endian::native == std::endian::little, "the pairs are laid out for little-endian units");
+
+// Whole groups of three bytes; answers how many bytes were encoded.
 template <typename Char>
-void encodeInto(std::span<const std::uint8_t> bytes, Char* out) {
+std::size_t encodeGroups(std::span<const std::uint8_t> bytes, Char* out) {
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        *out++ = Char(kAlphabet[(group >> 18) & 0x3f]);
-        *out++ = Char(kAlphabet[(group >> 12) & 0x3f]);
-        *out++ = Char(kAlphabet[(group >> 6) & 0x3f]);
-        *out++ = Char(kAlphabet[group & 0x3f]);
+        if constexpr (sizeof(Char) == 2) {
+            const std::uint32_t pairs[2] = {kPairTable[group >> 12], kPairTable[group & 0xfff]};
+            std::memcpy(out, pairs, sizeof pairs);
+            out += 4;
+        } else {
+            *out++ = Char(kAlphabet[(group >> 18) & 0x3f]);
+            *out++ = Char(kAlphabet[(group >> 12) & 0x3f]);
+            *out++ = Char(kAlphabet[(group >> 6) & 0x3f]);
+            *out++ = Char(kAlphabet[group & 0x3f]);
+        }
     }
+    return i;
+}
+
+}  // namespace
+
+template <typename Char>
+void encodeInto(std::span<const std::uint8_t> bytes, Char* out) {
+    const std::size_t i = encodeGroups(bytes, out);
+    out += i / 3 * 4;
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         const std::uint32_t group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
