@@ -2,7 +2,7 @@
 
 #include <locale.h>
 
-#include <QSet>
+#include <QHashFunctions>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -111,6 +111,50 @@ int compareKeys(const KeyedLine& a, const KeyedLine& b) {
     }
     return a.keySize == b.keySize ? 0 : (a.keySize < b.keySize ? -1 : 1);
 }
+
+// The keys seen so far, for de-duplication: open addressing over a table of
+// twice as many slots as there can be keys, each slot holding the key's hash
+// and where the key is kept. A key is compared in full only when the hashes
+// agree, and the table is allocated once, with no node per key.
+class SeenKeys {
+public:
+    explicit SeenKeys(std::size_t largestCount) {
+        std::size_t slotCount = 16;
+        while (slotCount < 2 * largestCount) {
+            slotCount *= 2;
+        }
+        slots_.assign(slotCount, Slot{});
+        keys_.reserve(largestCount);
+    }
+
+    // True when `key` was not seen before; it is then kept (the view must
+    // stay valid while the set lives).
+    bool insert(QStringView key) {
+        const std::size_t hash = qHash(key, std::size_t(0));
+        // 0 marks an empty slot, so hashes are never 0.
+        const std::uint32_t tag = std::uint32_t(hash >> 32) | 1u;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.tag == 0) {
+                slot = {tag, keys_.size()};
+                keys_.push_back(key);
+                return true;
+            }
+            if (slot.tag == tag && keys_[slot.key] == key) {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::size_t key = 0;
+    };
+    std::vector<Slot> slots_;
+    std::vector<QStringView> keys_;
+};
 
 // strtof reads through the process locale, which the application sets from the
 // environment; numbers in lines are always read the C way.
@@ -235,8 +279,7 @@ QString removingDuplicateLines(const QString& text, DuplicateRule rule) {
     std::size_t keptCount = 0;
     {
         KeyStore store;
-        QSet<QStringView> seen;
-        seen.reserve(qsizetype(kept.size()));
+        SeenKeys seen(kept.size());
         for (std::size_t index = 0; index < kept.size(); ++index) {
             const QStringView line = kept[index];
             QStringView compared = line;
@@ -259,9 +302,7 @@ QString removingDuplicateLines(const QString& text, DuplicateRule rule) {
             if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
                 key = store.keep(*form);
             }
-            const qsizetype before = seen.size();
-            seen.insert(key);
-            if (seen.size() != before) {
+            if (seen.insert(key)) {
                 kept[keptCount++] = rule.ignoreWhitespace && !rule.ignoreCase ? compared : line;
             }
         }
