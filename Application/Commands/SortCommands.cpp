@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Application/Commands/Completing.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
@@ -24,6 +25,14 @@
 
 namespace scrivloom {
 namespace {
+
+// Room for `count` elements, laid out on 2 MiB pages when large: the lists
+// of a long text's lines are fresh memory of several megabytes.
+template <typename T>
+void reserveLarge(std::vector<T>& list, std::size_t count) {
+    list.reserve(count);
+    platform::adviseHugePages(list.data(), count * sizeof(T));
+}
 
 // Lines are views into the input text, or into the store when a line needs a
 // key of its own. Keys are copied into large blocks that never move, so the
@@ -123,8 +132,9 @@ public:
         while (slotCount < 2 * largestCount) {
             slotCount *= 2;
         }
-        slots_.assign(slotCount, Slot{});
-        keys_.reserve(largestCount);
+        reserveLarge(slots_, slotCount);
+        slots_.resize(slotCount);
+        reserveLarge(keys_, largestCount);
     }
 
     // True when `key` was not seen before; it is then kept (the view must
@@ -174,7 +184,7 @@ QString sortLines(const QString& text, StringCompareOptions options, bool descen
     {
         KeyStore store;
         std::vector<KeyedLine> lines;
-        lines.reserve(views.size());
+        reserveLarge(lines, views.size());
         for (std::size_t index = 0; index < views.size(); ++index) {
             QStringView key = views[index];
             if (options == StringCompareOptions::CaseInsensitive) {
@@ -201,7 +211,9 @@ QString sortLines(const QString& text, StringCompareOptions options, bool descen
         }
         // The sorted lines go back into the list of views, and the keys are
         // given back before the result, as large as the text, is made.
-        std::vector<QStringView> sorted(views.size());
+        std::vector<QStringView> sorted;
+        reserveLarge(sorted, views.size());
+        sorted.resize(views.size());
         std::transform(lines.begin(), lines.end(), sorted.begin(),
                        [&views](const KeyedLine& entry) { return views[entry.index]; });
         views = std::move(sorted);
@@ -252,7 +264,7 @@ QString sortLinesNumerically(const QString& text, bool descending) {
     std::vector<QStringView> views = platform::lineViews(text);
     {
         std::vector<NumberedLine> lines;
-        lines.reserve(views.size());
+        reserveLarge(lines, views.size());
         for (const QStringView line : views) {
             const std::optional<float> value = lineNumericValue(line);
             const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
