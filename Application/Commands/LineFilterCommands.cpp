@@ -7,6 +7,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 namespace {
@@ -26,7 +27,7 @@ QString filteringLinesContaining(const QString& text, const QString& searchText,
     // The kept lines and the breaks between them are never longer than the
     // text, so the result is made once; each line is searched and copied in
     // the one pass that finds it.
-    QString result(text.size(), Qt::Uninitialized);
+    QString result = platform::uninitializedText(text.size());
     QChar* const first = result.data();
     QChar* out = first;
     bool taken = false;

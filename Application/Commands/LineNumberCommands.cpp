@@ -13,6 +13,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/NumberFormatter.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 namespace {
@@ -72,8 +73,8 @@ std::optional<QString> decimalNumberedLines(const QString& text, const QString& 
                                             qsizetype longest) {
     const std::int64_t first = firstLineNumber();
     const qsizetype estimatedLines = text.size() / 40 + 1;
-    QString result(std::min(longest, text.size() + estimatedLines * (separator.size() + 8)),
-                   Qt::Uninitialized);
+    QString result =
+        platform::uninitializedText(std::min(longest, text.size() + estimatedLines * (separator.size() + 8)));
     qsizetype written = 0;
     bool refused = false;
     DecimalCounter number(first);

@@ -58,7 +58,7 @@ QString shufflingLineSpans(const QString& text, const RandomSource& random) {
     });
     shuffle(lines, random);
     // Every break becomes one "\n", so the result is as long as the text.
-    QString result(text.size(), Qt::Uninitialized);
+    QString result = platform::uninitializedText(text.size());
     QChar* out = result.data();
     const QChar* const source = text.constData();
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -86,7 +86,7 @@ std::uint32_t systemRandom(std::uint32_t upperBound) {
 QString reversingLines(const QString& text) {
     // Every break becomes one "\n", so the result is as long as the text. The
     // text is read once, from its end, each line copied while it is in cache.
-    QString result(text.size(), Qt::Uninitialized);
+    QString result = platform::uninitializedText(text.size());
     QChar* out = result.data();
     const QChar* const source = text.constData();
     qsizetype end = text.size();

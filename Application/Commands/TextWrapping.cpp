@@ -12,6 +12,7 @@
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -308,7 +309,7 @@ QString characterWrapped(QStringView text, int every) {
     const qsizetype count = std::max(every, 1);
     const qsizetype size = text.size();
     // At most one break for every `count` units.
-    QString output(size + size / count + 1, Qt::Uninitialized);
+    QString output = platform::uninitializedText(size + size / count + 1);
     QChar* const first = output.data();
     QChar* out = first;
     platform::CharacterEnds ends(text);
