@@ -205,7 +205,9 @@ void ZEDEAnalytics::applyEnabledState(bool isEnabled) {
     const auto group = channelGroup();
     if (isStartedFromApplication()) {
         if (isEnabled) {
-            pauseUnits(false);
+            // Started, so usable: asking the client here would take its lock
+            // while this service's is held, the reverse of the start's order.
+            setUnitsPaused(false);
             sessionTracker_->start();
             if (group) {
                 group->addDelegate(sessionTracker_);
@@ -335,6 +337,10 @@ void ZEDEAnalytics::pauseUnits(bool pause) {
         return;
     }
     std::lock_guard lock(monitor());
+    setUnitsPaused(pause);
+}
+
+void ZEDEAnalytics::setUnitsPaused(bool pause) {
     const auto self = std::static_pointer_cast<void>(shared_from_this());
     for (const auto& unit : {channelUnit(), criticalChannelUnit()}) {
         if (!unit) {

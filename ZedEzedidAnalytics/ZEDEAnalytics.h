@@ -176,6 +176,8 @@ private:
     void trackPageWithProperties(const std::string& name,
                                  const std::optional<ZEDEStringDictionary>& properties);
     void pauseUnits(bool pause);
+    // Under the service's lock, with the service known to be started.
+    void setUnitsPaused(bool pause);
     void setTransmissionIntervalInstance(std::uint64_t seconds);
     std::shared_ptr<ZEDEAnalyticsTransmissionTarget> targetForToken(const std::string& token);
     // The group's unit of `groupId`, kept once found (the Dev Ozederiro
