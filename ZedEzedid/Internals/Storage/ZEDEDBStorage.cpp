@@ -59,9 +59,11 @@ public:
     // (a page limit) beyond that are prepared each time.
     static constexpr std::size_t kMaxStatements = 64;
 
+    // Never destroyed: a store held by a shared object may close its
+    // connection while the program's statics are being torn down.
     static StatementCaches& shared() {
-        static StatementCaches caches;
-        return caches;
+        static StatementCaches* caches = new StatementCaches();
+        return *caches;
     }
 
     void add(sqlite3* database) {
