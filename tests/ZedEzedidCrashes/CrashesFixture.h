@@ -65,6 +65,7 @@ protected:
         reporter.purgePendingCrashReport(nullptr);
     }
 
+public:
     static void wipeCrashFolders() {
         for (const char* folder : {"crashes", "crasheslogbuffer", "crasheswrapperexceptions"}) {
             zedezedid::ZEDEUtility::deleteItemForPathComponent(folder);
@@ -76,6 +77,7 @@ protected:
         return zedezedid::ZEDEUtility::zedEzedidDirectoryURL() / "crashes";
     }
 
+protected:
     // A report of this process as it runs now.
     std::vector<std::uint8_t> liveReport() {
         ruderizor::ReporterError error;

@@ -1,0 +1,239 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
+#include "ZedEzedid/ZEDEZedEzedid.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
+#include "tests/ZedEzedid/ClientFixture.h"
+#include "tests/ZedEzedidCrashes/CrashesFixture.h"
+
+namespace {
+
+using namespace zedezedid;
+namespace fs = std::filesystem;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+// A memory-pressure watch the test fires itself.
+class FiredWarnings {
+public:
+    class Source : public ZEDEMemoryWarningSource {
+    public:
+        explicit Source(FiredWarnings& owner) : owner_(owner) {}
+        void cancel() override { owner_.onWarning = nullptr; }
+
+    private:
+        FiredWarnings& owner_;
+    };
+
+    FiredWarnings() {
+        ZEDECrashes::setMemoryWarningSourceFactory([this](std::function<void()> handler) {
+            onWarning = std::move(handler);
+            return std::make_unique<Source>(*this);
+        });
+    }
+    ~FiredWarnings() { ZEDECrashes::setMemoryWarningSourceFactory(nullptr); }
+
+    std::function<void()> onWarning;
+};
+
+class ZEDECrashesTest : public zedetest::ClientFixture {
+protected:
+    ZEDECrashesTest() {
+        ZEDERegisterCrashesArchiveClasses();
+        zedetest::CrashesFixture::wipeCrashFolders();
+        ZEDECrashes::resetSharedInstance();
+    }
+    ~ZEDECrashesTest() override {
+        ZEDECrashes::resetSharedInstance();
+        zedetest::CrashesFixture::wipeCrashFolders();
+    }
+
+    void start() {
+        ZEDEZedEzedid::start("app-secret", ZEDEServiceList{{ZEDECrashes::serviceClass()}});
+        client()->channelGroup()->addDelegate(prepared);
+    }
+    void relaunchAndStart() {
+        relaunch();
+        ZEDECrashes::resetSharedInstance();
+        start();
+    }
+    // The first pass, one second after start.
+    void runFirstPass() {
+        platform::MainLoop::advance(1);
+        ZEDECrashes::sharedInstance()->unprocessedCrashReports();
+        drain();
+    }
+
+    static fs::path crashesFolder() { return zedetest::CrashesFixture::crashesFolder(); }
+    static fs::path bufferFile(int index) {
+        return ZEDEUtility::zedEzedidDirectoryURL() / "crasheslogbuffer" /
+               (std::to_string(index) + ".zscrasheslogbuffer");
+    }
+
+    std::shared_ptr<zedetest::PreparedLogs> prepared = std::make_shared<zedetest::PreparedLogs>();
+};
+
+TEST_F(ZEDECrashesTest, AHandledErrorGoesFirstThenEachAttachmentWithItsId) {
+    auto exception = std::make_shared<ZEDEException>();
+    exception->type = "std::invalid_argument";
+    exception->message = "bad input";
+    const ZEDEErrorAttachments attachments = {
+        ZEDEErrorAttachmentLog::attachmentWithText("first", "first.txt"),
+        ZEDEErrorAttachmentLog::attachmentWithBinary(Data{1, 2, 3}, "second.bin",
+                                                     "application/octet-stream")};
+    EXPECT_EQ(
+        ZEDECrashes::sharedInstance()->trackModelException(exception, {{"where", "import"}}, attachments),
+        std::nullopt)
+        << "nothing before the service is started";
+    start();
+    ZEDEUserIdContext::sharedInstance()->setUserId("alice");
+
+    const auto errorId =
+        ZEDECrashes::sharedInstance()->trackModelException(exception, {{"where", "import"}}, attachments);
+    drain();
+
+    ASSERT_TRUE(errorId.has_value());
+    std::vector<std::string> types;
+    for (const auto& log : prepared->logs()) {
+        types.push_back(log->type.value_or(""));
+    }
+    EXPECT_THAT(types, ElementsAre("handledError", "errorAttachment", "errorAttachment"));
+    const auto handled = std::dynamic_pointer_cast<ZEDEHandledErrorLog>(prepared->logs().at(0));
+    ASSERT_NE(handled, nullptr);
+    EXPECT_EQ(handled->errorId, errorId);
+    EXPECT_EQ(handled->userId, "alice");
+    EXPECT_EQ(handled->properties, (ZEDEStringDictionary{{"where", "import"}}));
+    for (std::size_t index = 1; index < 3; ++index) {
+        const auto attachment = std::dynamic_pointer_cast<ZEDEErrorAttachmentLog>(prepared->logs().at(index));
+        ASSERT_NE(attachment, nullptr);
+        EXPECT_EQ(attachment->errorId, errorId);
+    }
+    EXPECT_EQ(storedRows("Crashes"), 3);
+
+    ZEDECrashes::setServiceEnabled(false);
+    EXPECT_EQ(ZEDECrashes::sharedInstance()->trackModelException(exception, {}, {}), std::nullopt)
+        << "nothing while disabled";
+}
+
+TEST_F(ZEDECrashesTest, AHandledErrorWithoutPropertiesCarriesNone) {
+    start();
+    const auto errorId =
+        ZEDECrashes::sharedInstance()->trackModelException(std::make_shared<ZEDEException>(), {}, {});
+    drain();
+
+    ASSERT_TRUE(errorId.has_value());
+    const auto handled = std::dynamic_pointer_cast<ZEDEHandledErrorLog>(prepared->logs().at(0));
+    ASSERT_NE(handled, nullptr);
+    EXPECT_EQ(handled->properties, std::nullopt);
+    const auto report = ZEDECrashes::sharedInstance()->buildHandledErrorReportWithErrorID(*errorId);
+    EXPECT_EQ(report->incidentIdentifier(), errorId);
+    EXPECT_EQ(report->appStartTime(), ZEDECrashes::sharedInstance()->appStartTime());
+    EXPECT_EQ(report->appProcessIdentifier(), 0u);
+}
+
+TEST_F(ZEDECrashesTest, AMemoryWarningIsToldAtTheNextLaunchOnce) {
+    FiredWarnings warnings;
+    start();
+    ASSERT_TRUE(warnings.onWarning);
+    EXPECT_FALSE(ZEDECrashes::hasReceivedMemoryWarningInLastSession());
+
+    warnings.onWarning();
+    relaunchAndStart();
+    EXPECT_TRUE(ZEDECrashes::hasReceivedMemoryWarningInLastSession());
+    EXPECT_EQ(stored(ZEDECrashes::kMemoryWarningKey), std::nullopt);
+
+    relaunchAndStart();
+    EXPECT_FALSE(ZEDECrashes::hasReceivedMemoryWarningInLastSession());
+
+    ZEDECrashes::setServiceEnabled(false);
+    EXPECT_FALSE(ZEDECrashes::sharedInstance()->hasMemoryWarningSource());
+    EXPECT_FALSE(warnings.onWarning) << "disabling cancels the watch";
+}
+
+TEST_F(ZEDECrashesTest, DisablingRemovesEveryCrashFileAndEmptiesTheBuffer) {
+    start();
+    support::writeFile(crashesFolder() / "787000000", "a stored report");
+    support::writeFile(bufferFile(7), "a buffered log");
+    ZEDEZedEzedidUserDefaults::shared().setObject(true, ZEDECrashes::kMemoryWarningKey);
+
+    ZEDECrashes::setServiceEnabled(false);
+
+    EXPECT_FALSE(fs::exists(crashesFolder()));
+    for (int index = 0; index < CrashTimeLogBuffer::kSlotCount; ++index) {
+        EXPECT_TRUE(support::readFile(bufferFile(index)).empty()) << index;
+    }
+    EXPECT_EQ(stored(ZEDECrashes::kMemoryWarningKey), std::nullopt);
+    EXPECT_FALSE(ZEDECrashes::isServiceEnabled());
+}
+
+// Refuses every report it is shown.
+class RefusingDelegate : public ZEDECrashesDelegate {
+public:
+    bool crashesShouldProcessErrorReport(ZEDECrashes&, const std::shared_ptr<ZEDEErrorReport>&) override {
+        ++shown;
+        return false;
+    }
+    int shown = 0;
+};
+
+TEST_F(ZEDECrashesTest, AReportTheDelegateRefusesIsDeletedUnsent) {
+    ruderizor::RUDERizorReporter sameReporter{ruderizor::RUDERizorReporterConfig()};
+    sameReporter.populateCrashReportDirectory(nullptr);
+    const auto report = sameReporter.generateLiveReport(nullptr);
+    ASSERT_TRUE(report.has_value());
+    support::writeFile(sameReporter.crashReportPath(), std::string(report->begin(), report->end()));
+    const auto delegate = std::make_shared<RefusingDelegate>();
+    ZEDECrashes::setDelegate(delegate);
+
+    start();
+    EXPECT_TRUE(ZEDECrashes::hasCrashedInLastSession());
+    EXPECT_NE(ZEDECrashes::lastSessionCrashReport(), nullptr);
+    runFirstPass();
+
+    EXPECT_EQ(delegate->shown, 1);
+    EXPECT_EQ(storedRows("Crashes"), 0);
+    EXPECT_THAT(ZEDECrashes::sharedInstance()->processor().folder().persistedCrashReports(), IsEmpty());
+
+    relaunchAndStart();
+    EXPECT_FALSE(ZEDECrashes::hasCrashedInLastSession());
+    EXPECT_EQ(ZEDECrashes::lastSessionCrashReport(), nullptr) << "a run after a run without crash";
+}
+
+TEST_F(ZEDECrashesTest, TheReporterIsBuiltOnceWithTheHandlerTypeOfTheFirstEnable) {
+    struct Case {
+        const char* name;
+        bool disableBeforeStart;
+        std::uint64_t type;
+    };
+    for (const Case& c : {Case{"kernel exception handler (the default)", false, 1},
+                          Case{"signal handlers asked for", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        relaunch();
+        ZEDECrashes::resetSharedInstance();
+        if (c.disableBeforeStart) {
+            ZEDECrashes::disableMachExceptionHandler();
+        }
+        start();
+        const auto* reporter = ZEDECrashes::sharedInstance()->plCrashReporter();
+        ASSERT_NE(reporter, nullptr);
+        EXPECT_EQ(reporter->configuration().signalHandlerType(), c.type);
+
+        ZEDECrashes::disableMachExceptionHandler();
+        ZEDECrashes::setServiceEnabled(false);
+        ZEDECrashes::setServiceEnabled(true);
+        EXPECT_EQ(ZEDECrashes::sharedInstance()->plCrashReporter(), reporter) << "never rebuilt";
+        EXPECT_EQ(reporter->configuration().signalHandlerType(), c.type);
+    }
+}
+
+TEST_F(ZEDECrashesTest, ATestCrashBeforeTheServiceStartsDoesNothing) {
+    ZEDECrashes::generateTestCrash();
+    EXPECT_EQ(ZEDECrashes::sharedInstance()->plCrashReporter(), nullptr);
+}
+
+}  // namespace
