@@ -52,9 +52,9 @@ void logCrashes(ZEDELogLevel level, Message&& message,
 
 ZEDECrashes::ZEDECrashes()
     : appStartTime_(ZEDEUtility::now()),
-      processor_(std::make_shared<ZEDECrashReportProcessor>([this] { return isEnabled(); })),
+      processor_(std::make_shared<ZEDECrashReportProcessor>(storedEnabledState())),
       recorder_(std::make_shared<ZEDECrashBufferRecorder>(ZEDECrashBufferRecorder::processBuffer(),
-                                                          [this] { return isEnabled(); })) {
+                                                          storedEnabledState())) {
     ZEDEZedEzedidUserDefaults::shared().migrateKeys(
         {{"ZSZedEzedidCrashesIsEnabled", std::string("kZSCrashesIsEnabledKey")},
          {"ZSZedEzedidAppDidReceiveMemoryWarning", std::string("ZSAppDidReceiveMemoryWarning")},
@@ -72,6 +72,13 @@ ZEDECrashes::ZEDECrashes()
                                       {"ZSErrorReport", "ZEDEErrorReport"}});
     ZEDERegisterCrashesArchiveClasses();
     recorder_->setupLogBuffer();
+}
+
+std::function<bool()> ZEDECrashes::storedEnabledState() const {
+    // The stored flag itself rather than this object: the channels may still
+    // ask while the service goes away at exit.
+    return
+        [key = isEnabledKey()] { return ZEDEZedEzedidUserDefaults::shared().boolForKey(key).value_or(true); };
 }
 
 ZEDECrashes::~ZEDECrashes() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,8 @@ public:
 
 private:
     static void handleUncaughtCXXException(const ZEDECXXExceptionInfo* info);
+    // What isEnabled() answers, readable without this object.
+    std::function<bool()> storedEnabledState() const;
     void enable();
     void disable();
 
