@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MemoryPressureWatch.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupProtocol.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
@@ -37,8 +38,25 @@ std::mutex& factoryMutex() {
     return mutex;
 }
 
+// The system's memory-pressure watch, handing each warning to the main queue.
+class SystemMemoryWarnings : public ZEDEMemoryWarningSource {
+public:
+    explicit SystemMemoryWarnings(std::function<void()> onWarning)
+        : watch_(platform::Dispatch::main(), std::move(onWarning)) {}
+    void cancel() override { watch_.cancel(); }
+
+private:
+    platform::MemoryPressureWatch watch_;
+};
+
+ZEDEMemoryWarningSourceFactory systemMemoryWarnings() {
+    return [](std::function<void()> onWarning) -> std::unique_ptr<ZEDEMemoryWarningSource> {
+        return std::make_unique<SystemMemoryWarnings>(std::move(onWarning));
+    };
+}
+
 ZEDEMemoryWarningSourceFactory& memoryWarningSourceFactory() {
-    static ZEDEMemoryWarningSourceFactory factory;
+    static ZEDEMemoryWarningSourceFactory factory = systemMemoryWarnings();
     return factory;
 }
 
@@ -167,7 +185,7 @@ void ZEDECrashes::resetSharedInstance() {
 
 void ZEDECrashes::setMemoryWarningSourceFactory(ZEDEMemoryWarningSourceFactory factory) {
     std::lock_guard lock(factoryMutex());
-    memoryWarningSourceFactory() = std::move(factory);
+    memoryWarningSourceFactory() = factory ? std::move(factory) : systemMemoryWarnings();
 }
 
 // ---- Service ----

@@ -75,7 +75,8 @@ public:
     // Drops the shared instance and lets the next one run its first pass
     // again: a new launch in tests.
     static void resetSharedInstance();
-    // How memory warnings are watched; without a factory there is no watch.
+    // How memory warnings are watched: the system's memory-pressure watch
+    // unless replaced (null puts it back).
     static void setMemoryWarningSourceFactory(ZEDEMemoryWarningSourceFactory factory);
 
     // ---- Service ----

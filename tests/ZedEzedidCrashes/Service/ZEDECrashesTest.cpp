@@ -155,6 +155,16 @@ TEST_F(ZEDECrashesTest, AMemoryWarningIsToldAtTheNextLaunchOnce) {
     EXPECT_FALSE(warnings.onWarning) << "disabling cancels the watch";
 }
 
+TEST_F(ZEDECrashesTest, TheSystemWatchIsUsedUnlessReplacedAndLivesWhileTheServiceIsOn) {
+    start();
+    EXPECT_TRUE(ZEDECrashes::sharedInstance()->hasMemoryWarningSource());
+
+    ZEDECrashes::setServiceEnabled(false);
+    EXPECT_FALSE(ZEDECrashes::sharedInstance()->hasMemoryWarningSource());
+    ZEDECrashes::setServiceEnabled(true);
+    EXPECT_TRUE(ZEDECrashes::sharedInstance()->hasMemoryWarningSource());
+}
+
 TEST_F(ZEDECrashesTest, DisablingRemovesEveryCrashFileAndEmptiesTheBuffer) {
     start();
     support::writeFile(crashesFolder() / "787000000", "a stored report");
