@@ -1,5 +1,7 @@
 #include "Platform/Foundation/AppInfo.h"
 
+#include <mutex>
+
 #include "AppVersion.h"
 #include "Platform/Foundation/Paths.h"
 
@@ -33,6 +35,45 @@ const PlistDict& infoDictionary() {
         {"CFBundleDevelopmentRegion", preferredLocalization()},
     };
     return info;
+}
+
+namespace {
+
+struct SetInfo {
+    std::mutex mutex;
+    PlistDict values;
+};
+
+SetInfo& setInfo() {
+    static auto* info = new SetInfo;
+    return *info;
+}
+
+}  // namespace
+
+std::optional<PlistValue> infoValue(const std::string& key) {
+    {
+        SetInfo& set = setInfo();
+        std::lock_guard lock(set.mutex);
+        if (const auto found = set.values.find(key); found != set.values.end()) {
+            return found->second;
+        }
+    }
+    const PlistDict& info = infoDictionary();
+    if (const auto found = info.find(key); found != info.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+void setInfoValue(const std::string& key, std::optional<PlistValue> value) {
+    SetInfo& set = setInfo();
+    std::lock_guard lock(set.mutex);
+    if (value) {
+        set.values[key] = std::move(*value);
+    } else {
+        set.values.erase(key);
+    }
 }
 
 }  // namespace platform::AppInfo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Platform/Foundation/PropertyList.h"
@@ -20,5 +21,12 @@ const std::string& preferredLocalization();
 // ("CFBundleIdentifier", "CFBundleShortVersionString", "CFBundleVersion",
 // "CFBundleName", "CFBundleDevelopmentRegion").
 const PlistDict& infoDictionary();
+
+// The value of an information key: one set with setInfoValue, else the
+// information dictionary's, else nothing. Safe from any thread.
+std::optional<PlistValue> infoValue(const std::string& key);
+// Sets (nothing: removes) an information key beyond the built-in ones, for
+// what the program that embeds the libraries decides at start, and for tests.
+void setInfoValue(const std::string& key, std::optional<PlistValue> value);
 
 }  // namespace platform::AppInfo

@@ -17,6 +17,7 @@
 #include "ZedEzedid/ZEDEZedEzedid.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEApplicationForwarder.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesCXXExceptionWrapperException.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
@@ -361,6 +362,7 @@ void ZEDECrashes::configureCrashReporterWithUncaughtExceptionHandlerEnabled(
         });
     }
     ZEDECrashesUncaughtCXXExceptionHandlerManager::addCXXExceptionHandler(&handleUncaughtCXXException);
+    ZEDEApplicationForwarder::registerForwarding();
 }
 
 void ZEDECrashes::handleUncaughtCXXException(const ZEDECXXExceptionInfo* info) {

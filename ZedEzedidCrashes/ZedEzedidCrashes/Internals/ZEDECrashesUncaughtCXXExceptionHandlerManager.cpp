@@ -66,6 +66,17 @@ const void* thrownObjectOf(const std::exception_ptr& exception) {
     return object;
 }
 
+// This thread's record when it describes `exception`: it holds that object.
+// A rethrown older exception never passed through the throw function, and
+// the record then holds a later throw, whose stack would mislead.
+const ZEDECXXThrowRecord* recordOf(const std::exception_ptr& exception) {
+    const auto* record = static_cast<const ZEDECXXThrowRecord*>(pthread_getspecific(throwRecordKey));
+    if (record != nullptr && record->frameCount > 0 && record->thrownObject == thrownObjectOf(exception)) {
+        return record;
+    }
+    return nullptr;
+}
+
 // The description of the exception, for the kinds whose text is known.
 const char* messageOf(const std::exception_ptr& exception) {
     try {
@@ -110,11 +121,7 @@ void terminateHandler() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     info.typeName = type != nullptr ? type->name() : nullptr;
 
-    // The record describes this exception only when it holds its object: a
-    // rethrown older exception never passed through the throw function, and
-    // the record then holds a later, caught throw.
-    auto* record = static_cast<ZEDECXXThrowRecord*>(pthread_getspecific(throwRecordKey));
-    if (record != nullptr && record->frameCount > 0 && record->thrownObject == thrownObjectOf(current)) {
+    if (const ZEDECXXThrowRecord* record = recordOf(current)) {
         info.frames = record->frames + 1;
         info.frameCount = static_cast<uint32_t>(record->frameCount - 1);
     } else {
@@ -172,6 +179,18 @@ std::size_t ZEDECrashesUncaughtCXXExceptionHandlerManager::countCXXExceptionHand
     ManagerState& manager = state();
     std::lock_guard guard(manager.lock);
     return manager.handlers.size();
+}
+
+std::vector<uint64_t> ZEDECrashesUncaughtCXXExceptionHandlerManager::throwStackOf(
+    const std::exception_ptr& exception) {
+    if (!exception || !state().installed.load(std::memory_order_relaxed)) {
+        return {};
+    }
+    const ZEDECXXThrowRecord* record = recordOf(exception);
+    if (record == nullptr) {
+        return {};
+    }
+    return std::vector<uint64_t>(record->frames + 1, record->frames + record->frameCount);
 }
 
 ZEDECXXThrowRecord* ZEDECrashesUncaughtCXXExceptionHandlerManager::throwRecordForRecording() {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <vector>
 
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesCXXExceptionWrapperException.h"
 
@@ -36,6 +38,12 @@ public:
     // one after ours: that one stays in force.
     static void removeCXXExceptionHandler(ZEDECXXExceptionHandler handler);
     static std::size_t countCXXExceptionHandler();
+
+    // The stack `exception` was thrown from on this thread, innermost first
+    // and without the throw function's own frame; empty when no handler is
+    // installed (nothing is recorded then) or this thread's last recorded
+    // throw was another exception.
+    static std::vector<uint64_t> throwStackOf(const std::exception_ptr& exception);
 
     // For the program's own throw function: this thread's record to fill, or
     // null when no terminate handler is installed or no memory is left.
