@@ -14,6 +14,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
 
 namespace scrivloom {
 namespace {
@@ -54,7 +55,8 @@ std::shared_ptr<void> unowned(T* object) {
 }  // namespace
 
 zedezedid::ZEDEServiceList telemetryServices() {
-    return std::vector<const zedezedid::ZEDEServiceCommon*>{zedezedid::ZEDEAnalytics::serviceClass()};
+    return std::vector<const zedezedid::ZEDEServiceCommon*>{zedezedid::ZEDEAnalytics::serviceClass(),
+                                                            zedezedid::ZEDECrashes::serviceClass()};
 }
 
 void startTelemetry(AppDelegate& delegate) {

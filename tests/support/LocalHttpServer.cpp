@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -310,6 +311,30 @@ std::string LocalHttpServer::Request::header(std::string_view name) const {
         }
     }
     return {};
+}
+
+std::string LocalHttpServer::Request::decodedBody() const {
+    if (header("Content-Encoding") != "gzip") {
+        return body;
+    }
+    z_stream stream{};
+    // 16 + the largest window: the gzip wrapper.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        return {};
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    std::string out;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        char chunk[16384];
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
 }
 
 LocalHttpServer::LocalHttpServer() : LocalHttpServer(Limits{}) {}

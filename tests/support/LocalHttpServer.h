@@ -44,6 +44,9 @@ public:
 
         // The first value of a header, its name compared without case; empty when absent.
         std::string header(std::string_view name) const;
+        // The body, inflated when it was sent gzip-encoded; empty when that
+        // encoding does not inflate.
+        std::string decodedBody() const;
     };
 
     struct Reply {

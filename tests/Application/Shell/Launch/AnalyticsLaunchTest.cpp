@@ -93,7 +93,8 @@ TEST_F(AnalyticsLaunch, SendsItsStartLogsWithALinuxDeviceAndFollowsTheMainWindow
         byType[log.value("type", "")] = log;
     }
     ASSERT_TRUE(byType.contains("startService")) << outcome.logs.size();
-    EXPECT_EQ(byType["startService"]["services"], zedezedid::ZEDEJson::parse(R"(["Analytics"])"));
+    // Started highest priority first: crashes before analytics.
+    EXPECT_EQ(byType["startService"]["services"], zedezedid::ZEDEJson::parse(R"(["Crashes","Analytics"])"));
     ASSERT_TRUE(byType.contains("startSession"));
     EXPECT_TRUE(byType["startSession"].contains("sid"));
     EXPECT_EQ(byType["startSession"]["device"]["osName"], "Linux");

@@ -18,6 +18,7 @@
 #include "Platform/AppKit/SoundPlayer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/EventDispatchException.h"
+#include "tests/Application/Shell/Launch/Thrower.h"
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/support/CapturingLogSink.h"
 
@@ -25,23 +26,6 @@ namespace {
 
 struct QuotaExceeded : std::runtime_error {
     QuotaExceeded() : std::runtime_error("quota of 3 reached") {}
-};
-
-// Throws from its event handler what the test gives it.
-class Thrower : public QObject {
-public:
-    explicit Thrower(std::function<void()> doThrow) : doThrow_(std::move(doThrow)) {}
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::User) {
-            doThrow_();
-        }
-        return QObject::event(event);
-    }
-
-private:
-    std::function<void()> doThrow_;
 };
 
 class EventDispatchGuard : public ::testing::Test {
@@ -57,7 +41,7 @@ protected:
     // exit status.
     static int runThrowing(std::function<void()> doThrow, bool* wentOn) {
         return shelltest::startOffscreen([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
-            auto* thrower = new Thrower(doThrow);
+            auto* thrower = new shelltest::Thrower(doThrow);
             QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
             QTimer::singleShot(0, [wentOn, thrower] {
                 *wentOn = true;

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/MainWindow.h"
+#include "Application/Shell/TelemetryStart.h"
+#include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
+#include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
+#include "ZedEzedid/ZEDEZedEzedid.h"
+#include "ZedEzedidAnalytics/ZEDEAnalytics.h"
+#include "tests/Application/Shell/Launch/Thrower.h"
+#include "tests/Application/Shell/RunningApplication.h"
+#include "tests/Application/Shell/TelemetryLaunchFixture.h"
+#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/LocalHttpServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zedezedid::ZEDEZedEzedid;
+
+fs::path telemetryFolder() {
+    return fs::path(platform::FileManager::applicationSupportDirectory()) / "org.scrivloom.ZedEzedid";
+}
+
+bool hasFiles(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file() && entry.file_size() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every crash report the capture library holds for the next start.
+std::vector<fs::path> pendingReports() {
+    std::vector<fs::path> reports;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(std::getenv("XDG_CACHE_HOME"), error)) {
+        if (entry.path().filename() == "live_report.rzcrash") {
+            reports.push_back(entry.path());
+        }
+    }
+    return reports;
+}
+
+// Where writeThroughNull writes; volatile, so the compiler cannot see it is null.
+int* volatile nowhere = nullptr;
+
+// Ends the process by writing through a null pointer.
+[[gnu::noinline]] void writeThroughNull() {
+    *nowhere = 1;
+}
+
+// Whether a frame of the error's crashed thread lies in writeThroughNull. The
+// children are forks of this process, so its functions lie where they do here.
+bool crashedInWriteThroughNull(const nlohmann::json& error) {
+    const auto start = reinterpret_cast<std::uint64_t>(&writeThroughNull);
+    for (const auto& thread : error.value("threads", nlohmann::json::array())) {
+        if (thread.value("id", -1) != error.value("errorThreadId", -2)) {
+            continue;
+        }
+        for (const auto& frame : thread.value("frames", nlohmann::json::array())) {
+            const std::uint64_t address = std::stoull(frame.value("address", "0x0"), nullptr, 16);
+            if (address >= start && address < start + 64) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class CrashReportingRun : public shelltest::TelemetryLaunchFixture {
+protected:
+    void SetUp() override {
+        if (ruderizor::testing_support::underSanitizer() || ruderizor::testing_support::underTracer()) {
+            GTEST_SKIP() << "crashing runs need the real signals";
+        }
+        TelemetryLaunchFixture::SetUp();
+        server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
+        platform::UserDefaults::standard().setString(server.url(""),
+                                                     scrivloom::kTelemetryIngestionURLSetting);
+    }
+
+    // Runs the application in a child process of its own, in this test's
+    // folders; `drive` runs once its window is shown. Answers the child's
+    // wait status.
+    static int runInChild(const std::function<void()>& drive) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ruderizor::testing_support::disableCoreFiles();
+            const int status = shelltest::startOffscreen(
+                [&drive](scrivloom::AppDelegate&, scrivloom::MainWindow&) { QTimer::singleShot(0, drive); });
+            std::fflush(nullptr);
+            ::_exit(status);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
+    // A start that stays until the last run's crash was sent (the crashes
+    // folder is empty and nothing is left in the log store), then quits.
+    static int runUntilSent() {
+        return runInChild([] {
+            auto* poll = new QTimer(qApp);
+            const auto started = std::chrono::steady_clock::now();
+            QObject::connect(poll, &QTimer::timeout, [started] {
+                bool sent = false;
+                if (const auto group = ZEDEZedEzedid::sharedInstance()->channelGroup()) {
+                    group->logsDispatchQueue()->sync([&] { sent = group->storage()->countLogs() == 0; });
+                }
+                sent = sent && !hasFiles(telemetryFolder() / "crashes");
+                if (sent || std::chrono::steady_clock::now() - started > std::chrono::seconds(30)) {
+                    QApplication::quit();
+                }
+            });
+            poll->start(50);
+        });
+    }
+
+    // Every log the server received, parsed.
+    std::vector<nlohmann::json> receivedLogs() const {
+        std::vector<nlohmann::json> logs;
+        for (const auto& request : server.requests()) {
+            const auto batch = nlohmann::json::parse(request.decodedBody(), nullptr, false);
+            if (!batch.is_discarded() && batch.contains("logs")) {
+                logs.insert(logs.end(), batch["logs"].begin(), batch["logs"].end());
+            }
+        }
+        return logs;
+    }
+
+    std::vector<nlohmann::json> receivedErrors() const {
+        std::vector<nlohmann::json> errors;
+        for (const auto& log : receivedLogs()) {
+            if (log.value("type", "") == "appleError") {
+                errors.push_back(log);
+            }
+        }
+        return errors;
+    }
+
+    support::LocalHttpServer server;
+};
+
+TEST_F(CrashReportingRun, ACrashOfTheApplicationIsSentByItsNextStart) {
+    storeSecret();
+    const int crashed = runInChild([] { writeThroughNull(); });
+    ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    EXPECT_EQ(pendingReports().size(), 1u);
+
+    const int next = runUntilSent();
+    EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << next;
+
+    const auto errors = receivedErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    const nlohmann::json& error = errors[0];
+    EXPECT_EQ(error.value("fatal", false), true);
+    EXPECT_EQ(error.value("osExceptionType", ""), "SIGSEGV");
+    EXPECT_EQ(error.value("osExceptionCode", ""), "SEGV_MAPERR");
+    EXPECT_TRUE(crashedInWriteThroughNull(error)) << "the crashed thread's frames";
+    EXPECT_FALSE(error.value("binaries", nlohmann::json::array()).empty());
+    for (const auto& binary : error.value("binaries", nlohmann::json::array())) {
+        EXPECT_EQ(binary.value("id", "").size(), 40u) << binary.dump() << " has its build id";
+    }
+    EXPECT_TRUE(pendingReports().empty());
+    EXPECT_FALSE(hasFiles(telemetryFolder() / "crashes"));
+}
+
+// Logs not yet stored when the process dies are kept by the crash and sent
+// by the next start, beside the crash itself.
+TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) {
+    storeSecret();
+    const int crashed = runInChild([] {
+        waitForSession();
+        // The store's queue never gets to the events: they are in the
+        // crash-time buffer only.
+        ZEDEZedEzedid::sharedInstance()->channelGroup()->logsDispatchQueue()->async([] {
+            for (;;) {
+                ::pause();
+            }
+        });
+        for (const char* name : {"first", "second", "third"}) {
+            zedezedid::ZEDEAnalytics::trackEvent(name);
+        }
+        writeThroughNull();
+    });
+    ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    runUntilSent();
+
+    const auto errors = receivedErrors();
+    EXPECT_EQ(errors.size(), 1u);
+    std::vector<std::string> events;
+    for (const auto& log : receivedLogs()) {
+        if (log.value("type", "") == "event") {
+            events.push_back(log.value("name", ""));
+        }
+    }
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_FALSE(hasFiles(telemetryFolder() / "crashes"));
+    EXPECT_FALSE(hasFiles(telemetryFolder() / "crasheslogbuffer"));
+}
+
+TEST_F(CrashReportingRun, WithoutASecretACrashLeavesNoReport) {
+    const int crashed = runInChild([] { writeThroughNull(); });
+    ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    EXPECT_TRUE(pendingReports().empty());
+    EXPECT_FALSE(fs::exists(telemetryFolder()));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// An exception thrown by an event handler: with "NSApplicationCrashOnExceptions"
+// on it ends the run and is reported by the next start with its type and
+// message; off, it is logged and the application goes on.
+TEST_F(CrashReportingRun, CrashOnExceptionsDecidesWhetherAnEscapedExceptionEndsTheRun) {
+    storeSecret();
+    const auto throwInAnEvent = [] {
+        auto* thrower = new shelltest::Thrower([] { throw std::runtime_error("disk quota reached"); });
+        QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
+        QTimer::singleShot(0, [] { QApplication::quit(); });
+    };
+
+    const int off = runInChild(throwInAnEvent);
+    EXPECT_TRUE(WIFEXITED(off) && WEXITSTATUS(off) == 0) << off;
+    EXPECT_TRUE(pendingReports().empty());
+
+    platform::UserDefaults::standard().setBool(true, "NSApplicationCrashOnExceptions");
+    const int on = runInChild(throwInAnEvent);
+    EXPECT_TRUE(WIFSIGNALED(on) && WTERMSIG(on) == SIGABRT) << on;
+    ASSERT_EQ(pendingReports().size(), 1u);
+
+    platform::UserDefaults::standard().setBool(false, "NSApplicationCrashOnExceptions");
+    runUntilSent();
+    const auto errors = receivedErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string text = errors[0].dump();
+    EXPECT_NE(text.find("std::runtime_error"), std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find("disk quota reached"), std::string::npos);
+}
+
+}  // namespace
