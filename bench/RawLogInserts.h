@@ -22,6 +22,21 @@ inline void exec(sqlite3* database, const char* sql) {
     check(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), database);
 }
 
+// Opens a new database at `path` with the log store's journal settings,
+// table and index, as the raw side of a comparison with the store.
+inline sqlite3* openRawLogStore(const std::string& path) {
+    sqlite3* database = nullptr;
+    check(sqlite3_open(path.c_str(), &database), database);
+    exec(database, "PRAGMA auto_vacuum = FULL");
+    exec(database, "PRAGMA journal_mode = WAL");
+    exec(database, "PRAGMA synchronous = NORMAL");
+    exec(database,
+         "CREATE TABLE \"logs\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"groupId\" TEXT NOT NULL, "
+         "\"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, \"priority\" INTEGER)");
+    exec(database, "CREATE INDEX \"ix_logs_priority\" ON \"logs\" (\"priority\")");
+    return database;
+}
+
 // Inserts one row of the log store's table per text (group `groupId`,
 // priority 1) with one prepared statement, `batch` rows per transaction.
 inline void insertLogTexts(sqlite3* database, const std::vector<std::string>& texts, const char* groupId,

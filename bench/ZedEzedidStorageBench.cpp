@@ -80,16 +80,7 @@ void BM_SaveLoadDelete_RawSQLite(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(path);
         state.ResumeTiming();
-        sqlite3* database = nullptr;
-        bench::check(sqlite3_open(path.c_str(), &database), database);
-        bench::exec(database, "PRAGMA auto_vacuum = FULL");
-        bench::exec(database, "PRAGMA journal_mode = WAL");
-        bench::exec(database, "PRAGMA synchronous = NORMAL");
-        bench::exec(
-            database,
-            "CREATE TABLE \"logs\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"groupId\" TEXT NOT NULL, "
-            "\"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, \"priority\" INTEGER)");
-        bench::exec(database, "CREATE INDEX \"ix_logs_priority\" ON \"logs\" (\"priority\")");
+        sqlite3* database = bench::openRawLogStore(path.string());
         bench::exec(database, "PRAGMA max_page_count = 2560");
         bench::insertLogTexts(database, texts, "g", kBatch);
         sqlite3_stmt* select = nullptr;
