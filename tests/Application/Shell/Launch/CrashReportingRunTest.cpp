@@ -28,6 +28,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
+#include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
 #include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
@@ -36,11 +37,19 @@
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zedezedid::ZEDEZedEzedid;
+
+constexpr char kUserId[] = "reader-of-crashes";
+
+// Where a crashing run leaves its session id for the test to compare.
+fs::path crashedRunSessionFile() {
+    return fs::path(std::getenv("HOME")) / "crashed-run-session";
+}
 
 fs::path telemetryFolder() {
     return fs::path(platform::FileManager::applicationSupportDirectory()) / "org.scrivloom.ZedEzedid";
@@ -198,6 +207,9 @@ TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) 
     storeSecret();
     const int crashed = runInChild([] {
         waitForSession();
+        ZEDEZedEzedid::setUserId(std::string(kUserId));
+        support::writeFile(crashedRunSessionFile(),
+                           zedezedid::ZEDESessionContext::sharedInstance()->sessionId().value_or(""));
         // The store's queue never gets to the events: they are in the
         // crash-time buffer only.
         ZEDEZedEzedid::sharedInstance()->channelGroup()->logsDispatchQueue()->async([] {
@@ -211,10 +223,15 @@ TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) 
         writeThroughNull();
     });
     ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    // A crash report keeps its time in whole seconds and counts as at the end
+    // of that second: the next start begins in a later second, as a real
+    // restart does, or its own session would be taken for the crashed run's.
+    std::this_thread::sleep_until(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                                  std::chrono::milliseconds(1010));
     runUntilSent();
 
     const auto errors = receivedErrors();
-    EXPECT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
     std::vector<std::string> events;
     for (const auto& log : receivedLogs()) {
         if (log.value("type", "") == "event") {
@@ -223,6 +240,11 @@ TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) 
     }
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"first", "second", "third"}));
+    // The crash is told as the crashed run's: its session and its user.
+    const std::string crashedRunSession = support::readFile(crashedRunSessionFile());
+    EXPECT_FALSE(crashedRunSession.empty());
+    EXPECT_EQ(errors[0].value("sid", ""), crashedRunSession);
+    EXPECT_EQ(errors[0].value("userId", ""), kUserId);
     EXPECT_FALSE(hasFiles(telemetryFolder() / "crashes"));
     EXPECT_FALSE(hasFiles(telemetryFolder() / "crasheslogbuffer"));
 }
