@@ -11,7 +11,6 @@
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
 #include "tests/ZedEzedid/ClientFixture.h"
-#include "tests/ZedEzedid/Inflated.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace {
@@ -44,9 +43,7 @@ protected:
         std::vector<std::string> found;
         for (const auto& request : server.requests()) {
             if (request.path == path) {
-                found.push_back(request.header("Content-Encoding") == "gzip"
-                                    ? zedetest::inflated(request.body)
-                                    : request.body);
+                found.push_back(request.decodedBody());
             }
         }
         return found;

@@ -17,7 +17,6 @@
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
-#include "tests/ZedEzedid/Inflated.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace {
@@ -35,9 +34,7 @@ struct AnalyticsLaunchOutcome {
 std::vector<zedezedid::ZEDEJson> receivedLogs(const support::LocalHttpServer& server) {
     std::vector<zedezedid::ZEDEJson> logs;
     for (const auto& request : server.requests()) {
-        const auto body = zedezedid::ZEDEJson::parse(
-            request.header("Content-Encoding") == "gzip" ? zedetest::inflated(request.body) : request.body,
-            nullptr, false);
+        const auto body = zedezedid::ZEDEJson::parse(request.decodedBody(), nullptr, false);
         if (body.is_object() && body.contains("logs")) {
             logs.insert(logs.end(), body["logs"].begin(), body["logs"].end());
         }

@@ -18,7 +18,6 @@
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "tests/ZedEzedid/FreshSettings.h"
-#include "tests/ZedEzedid/Inflated.h"
 #include "tests/ZedEzedid/Internals/Channel/NamedEventLog.h"
 #include "tests/ZedEzedid/Internals/HttpClient/FakeReachability.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
@@ -100,7 +99,7 @@ private:
 
 // The body of a request as sent before compression.
 std::string plainBody(const LocalHttpServer::Request& request) {
-    return request.header("Content-Encoding") == "gzip" ? zedetest::inflated(request.body) : request.body;
+    return request.decodedBody();
 }
 
 std::size_t logsIn(const LocalHttpServer::Request& request) {

@@ -4,7 +4,6 @@
 #include "ZedEzedid/Internals/Ingestion/ZEDEZedEzedidIngestion.h"
 #include "ZedEzedid/Internals/Model/ZEDELogContainer.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
-#include "tests/ZedEzedid/Inflated.h"
 #include "tests/ZedEzedid/Internals/HttpClient/HttpClientFixture.h"
 #include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
 
@@ -84,7 +83,7 @@ TEST_F(ZEDEZedEzedidIngestionTest, TheServerReceivesTheRequestExactly) {
     EXPECT_EQ(requests[0].header("Content-Encoding"), "");
     EXPECT_EQ(requests[1].header("Content-Encoding"), "gzip");
     EXPECT_NE(requests[1].body, *compressed->serializeLog());
-    EXPECT_EQ(zedetest::inflated(requests[1].body), *compressed->serializeLog());
+    EXPECT_EQ(requests[1].decodedBody(), *compressed->serializeLog());
 
     // 204 is a success, answered under the container's batch id.
     EXPECT_EQ(answers[0].batchId, "batch-1");
