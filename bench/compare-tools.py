@@ -16,7 +16,9 @@ of one kind:
               size.
 
 Each row runs the two sides alternately (ours first in even pairs, the peer
-first in odd ones) for --pairs pairs. MB is 10^6 bytes. Peers run in the C
+first in odd ones) for --pairs pairs. Both write into a file emptied before
+the clock starts (the peer's standard output, our OUTPUT), so neither pays
+for throwing away the previous run's output. MB is 10^6 bytes. Peers run in the C
 locale, where they are fastest, except where a UTF-8 locale is needed to see
 characters. Without FILE the text is the 10 MB, 200 000-line text of the
 benchmark support (bench/LineCorpus.h); the rows marked "prose" run on the
@@ -176,7 +178,8 @@ def main():
                 continue
             source = inputs[kind]
             size = os.path.getsize(source)
-            ours = [program, title, source, os.path.join(work, "ours.out")]
+            ours_out = os.path.join(work, "ours.out")
+            ours = [program, title, source, ours_out]
             if answer is not None:
                 ours.append("--answer=" + answer)
             ours_env = dict(base_env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -189,6 +192,10 @@ def main():
                     sides.reverse()
                 for side, argv, env, runs in sides:
                     stdin = source if side == "peer" else os.devnull
+                    if side == "ours":
+                        # The peer's output is emptied by opening its standard
+                        # output below; ours is emptied the same way, untimed.
+                        open(ours_out, "wb").close()
                     seconds, kib, status = timed(argv, stdin, os.path.join(work, side + ".stdout"), env, rss)
                     # grep answers 1 when it selects nothing; only a crash or
                     # a usage error spoils a row.
