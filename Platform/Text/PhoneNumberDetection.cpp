@@ -1,22 +1,55 @@
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <QChar>
-#include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DataDetector.h"
 #include "Platform/Text/Lines.h"
+#include "Platform/Text/PhoneNumbers/PhoneNumberMatching.h"
 
 namespace platform {
 
 namespace {
 
-using i18n::phonenumbers::PhoneNumberMatch;
-using i18n::phonenumbers::PhoneNumberMatcher;
-using i18n::phonenumbers::PhoneNumberUtil;
+// The matcher module, loaded the first time a text is searched for phone
+// numbers and never unloaded: where an installation puts it beside the
+// program's libraries, else where the build made it. Nothing when neither
+// loads; one line on standard error says so, and no numbers are found.
+ScrivloomFindPhoneNumbers loadMatcher() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::string installed;
+    if (!error) {
+        installed = (program.parent_path() / SCRIVLOOM_PHONE_NUMBERS_INSTALLED).lexically_normal().string();
+    }
+    std::string failure = std::string(SCRIVLOOM_PHONE_NUMBERS_BUILT) + " is missing";
+    for (const std::string& path : {installed, std::string(SCRIVLOOM_PHONE_NUMBERS_BUILT)}) {
+        if (path.empty() || ::access(path.c_str(), R_OK) != 0) {
+            continue;
+        }
+        void* const module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            failure = ::dlerror();
+            continue;
+        }
+        if (void* const find = ::dlsym(module, kScrivloomFindPhoneNumbersSymbol)) {
+            return reinterpret_cast<ScrivloomFindPhoneNumbers>(find);
+        }
+        failure = path + " is not the matcher module";
+    }
+    std::fprintf(stderr, "Phone numbers are not detected: %s\n", failure.c_str());
+    return nullptr;
+}
+
+ScrivloomFindPhoneNumbers matcher() {
+    static const ScrivloomFindPhoneNumbers find = loadMatcher();
+    return find;
+}
 
 // UTF-8 of `text` with every unpaired surrogate written as U+FFFD, so the
 // matcher always gets valid input and offsets can be mapped back exactly.
@@ -97,32 +130,43 @@ qsizetype pieceEnd(QStringView text, qsizetype start) {
     return text.size();
 }
 
+struct PieceMatches {
+    OffsetMap offsets;
+    qsizetype pieceStart;
+    std::vector<DataMatch>& found;
+};
+
 void appendPhoneNumbers(QStringView piece, qsizetype pieceStart, const std::string& region,
-                        std::vector<DataMatch>& found) {
+                        ScrivloomFindPhoneNumbers find, std::vector<DataMatch>& found) {
     const std::string bytes = utf8Of(piece);
-    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    PhoneNumberMatcher matcher(util, bytes, region, PhoneNumberMatcher::VALID, INT_MAX);
-    OffsetMap offsets(bytes);
-    PhoneNumberMatch match;
-    while (matcher.HasNext() && matcher.Next(&match)) {
-        const qsizetype start = offsets.utf16Offset(static_cast<std::size_t>(match.start()));
-        const qsizetype end = offsets.utf16Offset(static_cast<std::size_t>(match.start() + match.length()));
-        std::string international;
-        util.Format(match.number(), PhoneNumberUtil::E164, &international);
-        found.push_back({DataType::PhoneNumber,
-                         {pieceStart + start, end - start},
-                         QStringLiteral("tel:") + QString::fromStdString(international)});
-    }
+    PieceMatches matches{OffsetMap(bytes), pieceStart, found};
+    find(
+        bytes.data(), bytes.size(), region.c_str(),
+        [](void* context, std::size_t start, std::size_t length, const char* international,
+           std::size_t internationalLength) {
+            auto& piece = *static_cast<PieceMatches*>(context);
+            const qsizetype from = piece.offsets.utf16Offset(start);
+            const qsizetype to = piece.offsets.utf16Offset(start + length);
+            piece.found.push_back(
+                {DataType::PhoneNumber,
+                 {piece.pieceStart + from, to - from},
+                 QStringLiteral("tel:") + QString::fromUtf8(international, qsizetype(internationalLength))});
+        },
+        &matches);
 }
 
 }  // namespace
 
 std::vector<DataMatch> detectPhoneNumbers(QStringView text, const std::string& region) {
     std::vector<DataMatch> found;
+    const ScrivloomFindPhoneNumbers find = matcher();
+    if (find == nullptr) {
+        return found;
+    }
     const std::string matchedRegion = region.empty() ? currentPhoneRegion() : region;
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype end = pieceEnd(text, start);
-        appendPhoneNumbers(text.sliced(start, end - start), start, matchedRegion, found);
+        appendPhoneNumbers(text.sliced(start, end - start), start, matchedRegion, find, found);
         start = end;
     }
     return found;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <QStringList>
+#include <cstring>
 
 #include "Platform/Text/DataDetector.h"
 #include "Platform/Text/Locale.h"
@@ -100,6 +102,25 @@ TEST(LinkDetection, ScansLongRunsWithoutSpacesInOnePass) {
 }
 
 // ---- Phone numbers ------------------------------------------------------------
+
+// Whether the phone-number library is mapped into this process.
+bool phoneLibraryLoaded() {
+    return dl_iterate_phdr(
+               [](dl_phdr_info* info, std::size_t, void*) {
+                   return std::strstr(info->dlpi_name, "libphonenumber") != nullptr ? 1 : 0;
+               },
+               nullptr) != 0;
+}
+
+// Taken before main, ahead of any test that searches for a number.
+const bool kPhoneLibraryLoadedAtStart = phoneLibraryLoaded();
+
+TEST(PhoneNumberDetection, LoadsTheMatcherOnlyWhenATextIsFirstSearched) {
+    EXPECT_FALSE(kPhoneLibraryLoadedAtStart);
+    const QString text = QStringLiteral("call 650-253-0000");
+    EXPECT_EQ(matchedTexts(text, platform::detectPhoneNumbers(text, "US")), "650-253-0000");
+    EXPECT_TRUE(phoneLibraryLoaded());
+}
 
 TEST(PhoneNumberDetection, ListsIdenticalNumbersEachTime) {
     const QString text = QStringLiteral("call 650-253-0000 or 650-253-0000.");
