@@ -159,10 +159,13 @@ void ZEDECrashes::applicationDidReportException(const platform::UncaughtExceptio
 
 void ZEDECrashes::generateTestCrash() {
     const auto crashes = sharedInstance();
-    std::lock_guard lock(crashes->monitor());
+    // Asked before this service's lock is taken: it reads the client's state
+    // under the client's lock, which the client takes before this one when it
+    // starts its services.
     if (!crashes->canBeUsed()) {
         return;
     }
+    std::lock_guard lock(crashes->monitor());
     if (ZEDEUtility::currentAppEnvironment() == 0) {
         logCrashes(ZEDELogLevel::Warning, [] {
             return std::string(
@@ -475,8 +478,12 @@ void ZEDECrashes::sendErrorAttachments(const ZEDEErrorAttachments& attachments,
 std::optional<std::string> ZEDECrashes::trackModelException(
     const std::shared_ptr<ZEDEException>& exception, const std::map<std::string, std::string>& properties,
     const ZEDEErrorAttachments& attachments) {
+    // Before the lock, as in generateTestCrash.
+    if (!canBeUsed()) {
+        return std::nullopt;
+    }
     std::lock_guard lock(monitor());
-    if (!canBeUsed() || !isEnabled()) {
+    if (!isEnabled()) {
         return std::nullopt;
     }
     auto log = std::make_shared<ZEDEHandledErrorLog>();
