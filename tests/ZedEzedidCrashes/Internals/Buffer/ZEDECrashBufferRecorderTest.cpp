@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
+#include <thread>
 
 #include "RUDERizorReporter/Source/RUDERizorReport.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Buffer/ZEDECrashBufferRecorder.h"
@@ -116,6 +118,56 @@ TEST_F(ZEDECrashBufferRecorderTest, The61stPendingLogTakesTheEarliestSlotLowestI
     gate.open();
     drain();
     EXPECT_THAT(heldIds(), Each(std::string())) << "every slot is freed once its log is stored";
+}
+
+// Logs are copied on the threads that enqueue them and freed on the log
+// queue: from several threads at once, each takes a slot of its own and
+// every slot is freed once its log is stored.
+TEST_F(ZEDECrashBufferRecorderTest, LogsEnqueuedFromSeveralThreadsAtOnceEachHoldASlotUntilStored) {
+    constexpr int kThreads = 4;
+    const auto enqueueFromThreads = [this](const std::vector<std::shared_ptr<ZEDEStartServiceLog>>& logs) {
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < kThreads; ++thread) {
+            threads.emplace_back([this, &logs, thread] {
+                for (std::size_t index = static_cast<std::size_t>(thread); index < logs.size();
+                     index += kThreads) {
+                    unit->enqueueItem(logs[index], 1);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    };
+    const auto logsNamed = [this](const std::string& prefix, int count) {
+        std::vector<std::shared_ptr<ZEDEStartServiceLog>> logs;
+        for (int index = 0; index < count; ++index) {
+            logs.push_back(serviceLog(prefix + std::to_string(index),
+                                      index % 3 == 0 ? std::optional<std::string>("token") : std::nullopt));
+        }
+        return logs;
+    };
+
+    const auto held = logsNamed("held", CrashTimeLogBuffer::kSlotCount);
+    {
+        QueueGate gate(*group->logsDispatchQueue());
+        enqueueFromThreads(held);
+        std::multiset<std::string> expected;
+        std::multiset<std::string> buffered;
+        for (int index = 0; index < CrashTimeLogBuffer::kSlotCount; ++index) {
+            expected.insert(archived(held[static_cast<std::size_t>(index)]));
+            buffered.insert(slotText(index));
+        }
+        EXPECT_EQ(buffered, expected) << "no log lost its slot to another";
+    }
+    drain();
+    EXPECT_THAT(heldIds(), Each(std::string()));
+
+    // The queue stores and frees while the threads copy.
+    enqueueFromThreads(logsNamed("flowing", 400));
+    drain();
+    EXPECT_THAT(heldIds(), Each(std::string()));
+    EXPECT_EQ(storedRows(), 460u);
 }
 
 TEST_F(ZEDECrashBufferRecorderTest, OnlyLogsOfAnEnabledServiceThatAreNotCrashDataAreCopied) {
