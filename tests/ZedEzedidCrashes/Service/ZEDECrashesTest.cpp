@@ -1,13 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UrlError.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
 #include "tests/ZedEzedid/ClientFixture.h"
 #include "tests/ZedEzedidCrashes/CrashesFixture.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace {
 
@@ -67,6 +72,16 @@ protected:
         platform::MainLoop::advance(1);
         ZEDECrashes::sharedInstance()->unprocessedCrashReports();
         drain();
+    }
+
+    // Leaves a report of this process as the reporter's pending one, as a
+    // crash of the last run would.
+    static void leavePendingReport() {
+        ruderizor::RUDERizorReporter sameReporter{ruderizor::RUDERizorReporterConfig()};
+        sameReporter.populateCrashReportDirectory(nullptr);
+        const auto report = sameReporter.generateLiveReport(nullptr);
+        ASSERT_TRUE(report.has_value());
+        support::writeFile(sameReporter.crashReportPath(), std::string(report->begin(), report->end()));
     }
 
     static fs::path crashesFolder() { return zedetest::CrashesFixture::crashesFolder(); }
@@ -192,11 +207,7 @@ public:
 };
 
 TEST_F(ZEDECrashesTest, AReportTheDelegateRefusesIsDeletedUnsent) {
-    ruderizor::RUDERizorReporter sameReporter{ruderizor::RUDERizorReporterConfig()};
-    sameReporter.populateCrashReportDirectory(nullptr);
-    const auto report = sameReporter.generateLiveReport(nullptr);
-    ASSERT_TRUE(report.has_value());
-    support::writeFile(sameReporter.crashReportPath(), std::string(report->begin(), report->end()));
+    leavePendingReport();
     const auto delegate = std::make_shared<RefusingDelegate>();
     ZEDECrashes::setDelegate(delegate);
 
@@ -212,6 +223,138 @@ TEST_F(ZEDECrashesTest, AReportTheDelegateRefusesIsDeletedUnsent) {
     relaunchAndStart();
     EXPECT_FALSE(ZEDECrashes::hasCrashedInLastSession());
     EXPECT_EQ(ZEDECrashes::lastSessionCrashReport(), nullptr) << "a run after a run without crash";
+}
+
+// Records the sending callbacks, with the thread each came on.
+class SendingRecorder : public ZEDECrashesDelegate {
+public:
+    struct Call {
+        std::string name;
+        std::optional<std::string> incident;
+        bool onMainThread;
+        std::optional<std::int64_t> errorCode;
+    };
+
+    void crashesWillSendErrorReport(ZEDECrashes&, const std::shared_ptr<ZEDEErrorReport>& report) override {
+        record("willSend", *report, std::nullopt);
+    }
+    void crashesDidSucceedSendingErrorReport(ZEDECrashes&,
+                                             const std::shared_ptr<ZEDEErrorReport>& report) override {
+        record("didSucceed", *report, std::nullopt);
+    }
+    void crashesDidFailSendingErrorReport(ZEDECrashes&, const std::shared_ptr<ZEDEErrorReport>& report,
+                                          const std::optional<ZEDEError>& error) override {
+        record("didFail", *report, error ? std::optional<std::int64_t>(error->code) : std::nullopt);
+    }
+
+    std::vector<Call> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> names;
+        for (const Call& call : calls()) {
+            names.push_back(call.name);
+        }
+        return names;
+    }
+    // Whether the sending ended, one way or the other.
+    bool answered() const {
+        for (const Call& call : calls()) {
+            if (call.name != "willSend") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void record(const std::string& name, const ZEDEErrorReport& report,
+                std::optional<std::int64_t> errorCode) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(
+            {name, report.incidentIdentifier(), platform::Dispatch::main().isCurrent(), errorCode});
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+};
+
+// The last run's crash sent over the real store and HTTP client to a
+// loopback server: the application hears once that it goes and once how it
+// ended, on the main thread. A handled error sent beside it is not told.
+TEST_F(ZEDECrashesTest, TheDelegateHearsOnceThatTheCrashGoesAndHowItsSendingEnded) {
+    struct Case {
+        const char* name;
+        int status;  // 0: nobody listens
+        std::vector<std::string> calls;
+        std::size_t requests;
+        std::optional<std::int64_t> errorCode;
+    };
+    const Case cases[] = {
+        {"accepted", 200, {"willSend", "didSucceed"}, 1, std::nullopt},
+        {"accepted without a body", 204, {"willSend", "didSucceed"}, 1, std::nullopt},
+        {"refused by the server", 400, {"willSend", "didFail"}, 1, std::nullopt},
+        {"not found", 404, {"willSend", "didFail"}, 1, std::nullopt},
+        {"server failing through every retry", 503, {"willSend", "didFail"}, 4, std::nullopt},
+        {"connection refused", 0, {"willSend", "didFail"}, 0, platform::UrlError::kCannotConnectToHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::LocalHttpServer server;
+        std::atomic<std::size_t> crashRequests{0};
+        server.setHandler("/logs", [&](const support::LocalHttpServer::Request& request) {
+            if (request.decodedBody().find("\"appleError\"") == std::string::npos) {
+                return support::LocalHttpServer::Reply{200, {}, ""};
+            }
+            ++crashRequests;
+            return support::LocalHttpServer::Reply{c.status, {}, ""};
+        });
+        const std::string url = server.url("");
+        if (c.status == 0) {
+            server.stop();
+        }
+        // A launch of its own over an empty store: a refused batch stays
+        // stored for the next launch.
+        relaunch();
+        ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
+        ZEDECrashes::resetSharedInstance();
+        zedetest::CrashesFixture::wipeCrashFolders();
+        leavePendingReport();
+        const auto recorder = std::make_shared<SendingRecorder>();
+        ZEDECrashes::setDelegate(recorder);
+        ZEDEZedEzedid::setLogUrl(url);
+        start();
+        const auto incident = ZEDECrashes::lastSessionCrashReport()->incidentIdentifier();
+        ASSERT_TRUE(incident.has_value());
+        runFirstPass();
+        ZEDECrashes::sharedInstance()->trackModelException(std::make_shared<ZEDEException>(), {}, {});
+        drain();
+
+        // The unit flushes a second after the logs were stored; each retry
+        // the HTTP client announces is let through by moving the clock on.
+        now.advance(1);
+        for (std::size_t retries = 0;; ++retries) {
+            const auto announced = [this] { return log.containing("it will be retried in").size(); };
+            platform::MainLoop::runUntil([&] { return recorder->answered() || announced() > retries; }, 20);
+            if (recorder->answered() || announced() <= retries) {
+                break;
+            }
+            now.advance(1200);
+        }
+        // Whatever else the sending posted arrives before the calls are read.
+        drain();
+        platform::Dispatch::drainMain();
+
+        EXPECT_EQ(recorder->names(), c.calls);
+        for (const auto& call : recorder->calls()) {
+            EXPECT_EQ(call.incident, incident) << call.name;
+            EXPECT_TRUE(call.onMainThread) << call.name;
+            EXPECT_EQ(call.errorCode, call.name == "didFail" ? c.errorCode : std::nullopt) << call.name;
+        }
+        EXPECT_EQ(crashRequests.load(), c.requests);
+        log.clear();
+    }
 }
 
 TEST_F(ZEDECrashesTest, TheReporterIsBuiltOnceWithTheHandlerTypeOfTheFirstEnable) {
