@@ -5,30 +5,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/Base64.h"
+#include "ZedEzedid/Internals/Util/ZEDETypes.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using zedezedid::ZEDEJson;
 
-// One user's home for a series of launches of the child program.
+// One user's home for a series of launches of the child program, which is
+// run from the home's own "bin" folder, as a program the user installed.
 class ChildHome {
 public:
     struct Run {
         int status = 0;
         std::string output;
     };
+
+    ChildHome() {
+        fs::create_directories(program_.parent_path());
+        std::error_code error;
+        fs::create_hard_link(ZEDEZEDID_CRASHES_CHILD, program_, error);
+        if (error) {
+            fs::copy_file(ZEDEZEDID_CRASHES_CHILD, program_);
+        }
+    }
+
+    // Where every later run sends its logs; none by default.
+    void setIngestionUrl(const std::string& url) { ingestionUrl_ = url; }
 
     // Runs the child in `mode` with `secret` ("-" for none) and waits for it.
     Run run(const std::string& mode, const std::string& secret = "app-secret") const {
@@ -65,7 +86,12 @@ private:
             if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) {
                 _exit(126);
             }
-            execl(ZEDEZEDID_CRASHES_CHILD, ZEDEZEDID_CRASHES_CHILD, mode.c_str(), secret.c_str(), nullptr);
+            std::vector<const char*> arguments = {program_.c_str(), mode.c_str(), secret.c_str()};
+            if (!ingestionUrl_.empty()) {
+                arguments.push_back(ingestionUrl_.c_str());
+            }
+            arguments.push_back(nullptr);
+            execv(program_.c_str(), const_cast<char* const*>(arguments.data()));
             _exit(127);
         }
         while (waitpid(child, &result.status, 0) == child && WIFSTOPPED(result.status)) {
@@ -88,6 +114,18 @@ public:
             }
         }
         return reports;
+    }
+
+    // Every file of the crash-time buffer with something in it.
+    std::vector<fs::path> filledBufferFiles() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(clientFolder() / "crasheslogbuffer", error)) {
+            if (entry.is_regular_file() && entry.file_size() > 0) {
+                files.push_back(entry.path());
+            }
+        }
+        return files;
     }
 
     fs::path clientFolder() const {
@@ -139,6 +177,8 @@ public:
 
 private:
     support::TempDir home_;
+    const fs::path program_ = home_ / "bin" / "zedezedid_crashes_child";
+    std::string ingestionUrl_;
 };
 
 bool diedOf(const ChildHome::Run& run, int signal) {
@@ -147,6 +187,54 @@ bool diedOf(const ChildHome::Run& run, int signal) {
 
 bool exitedCleanly(const ChildHome::Run& run) {
     return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The text after "<key>=" on the line that starts with it; empty without one.
+std::string valueOf(const std::string& output, const std::string& key) {
+    for (const std::string& line : linesOf(output)) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+// Every log the server received on its logs endpoint, in order.
+std::vector<ZEDEJson> receivedLogs(const support::LocalHttpServer& server) {
+    std::vector<ZEDEJson> logs;
+    for (const auto& request : server.requests()) {
+        const auto batch = ZEDEJson::parse(request.decodedBody(), nullptr, false);
+        if (request.path == "/logs" && !batch.is_discarded() && batch.contains("logs")) {
+            logs.insert(logs.end(), batch["logs"].begin(), batch["logs"].end());
+        }
+    }
+    return logs;
+}
+
+// Whether a frame of the error's crashed thread lies within the 64 bytes
+// from `function`.
+bool crashedIn(const ZEDEJson& error, std::uint64_t function) {
+    for (const auto& thread : error.value("threads", ZEDEJson::array())) {
+        if (thread.value("id", -1) != error.value("errorThreadId", -2)) {
+            continue;
+        }
+        for (const auto& frame : thread.value("frames", ZEDEJson::array())) {
+            const std::uint64_t address = std::stoull(frame.value("address", "0x0"), nullptr, 16);
+            if (address >= function && address < function + 64) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 class ZEDECrashesChildTest : public ::testing::Test {
@@ -229,6 +317,62 @@ TEST_F(ZEDECrashesChildTest, ATracedRunCapturesNothingButStillSendsStoredReports
     ASSERT_TRUE(tracedCrash.has_value());
     EXPECT_TRUE(diedOf(*tracedCrash, SIGILL)) << tracedCrash->status;
     EXPECT_THAT(home.pendingReports(), IsEmpty());
+}
+
+// Two launches of a program installed under the user's home, over the real
+// log store and HTTP client: the first crashes with three events still on
+// their way to the store, the second sends the crash and the events to a
+// loopback ingestion server.
+TEST_F(ZEDECrashesChildTest, ASegmentationFaultAndTheEventsBeforeItReachTheServerAtTheNextStart) {
+    support::LocalHttpServer server;
+    server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
+    home.setIngestionUrl(server.url(""));
+
+    const auto crash = home.run("segv");
+    ASSERT_TRUE(diedOf(crash, SIGSEGV)) << crash.status << crash.output;
+    const std::string session = valueOf(crash.output, "session");
+    ASSERT_FALSE(session.empty()) << crash.output;
+    const std::uint64_t fault = std::stoull(valueOf(crash.output, "fault"), nullptr, 16);
+    ASSERT_THAT(home.filledBufferFiles(), Not(IsEmpty())) << "the events were kept at the crash";
+
+    const auto next = home.run("send");
+    ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+
+    const auto lines = linesOf(next.output);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "prepared Crashes appleError flags=2"), 1)
+        << next.output;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "sending Crashes appleError"), 1) << next.output;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "sending CrashesBuffer event"), 3) << next.output;
+
+    std::vector<ZEDEJson> errors;
+    std::vector<std::string> events;
+    for (const auto& log : receivedLogs(server)) {
+        if (log.value("type", "") == "appleError") {
+            errors.push_back(log);
+        } else if (log.value("type", "") == "event") {
+            events.push_back(log.value("name", ""));
+            EXPECT_EQ(log.value("sid", ""), session) << "an event keeps the session it was tracked in";
+        }
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    const ZEDEJson& error = errors[0];
+    EXPECT_EQ(error.value("sid", ""), session);
+    EXPECT_EQ(error.value("userId", ""), "reader-of-crashes");
+    EXPECT_EQ(error.value("fatal", false), true);
+    EXPECT_EQ(error.value("osExceptionType", ""), "SIGSEGV");
+    EXPECT_EQ(error.value("osExceptionCode", ""), "SEGV_MAPERR");
+    EXPECT_EQ(error.value("applicationPath", ""), "/home/USER/bin/zedezedid_crashes_child");
+    EXPECT_TRUE(crashedIn(error, fault)) << "the crashed thread's frames";
+    EXPECT_FALSE(error.value("binaries", ZEDEJson::array()).empty());
+    for (const auto& binary : error.value("binaries", ZEDEJson::array())) {
+        EXPECT_EQ(binary.value("id", "").size(), 40u) << binary.dump() << " has its build id";
+    }
+    std::sort(events.begin(), events.end());
+    EXPECT_THAT(events, ElementsAre("first", "second", "third"));
+
+    EXPECT_THAT(home.storedReports(), IsEmpty());
+    EXPECT_THAT(home.pendingReports(), IsEmpty());
+    EXPECT_THAT(home.filledBufferFiles(), IsEmpty());
 }
 
 }  // namespace

@@ -9,23 +9,51 @@
 //   process          let the first processing pass run, wait until its logs
 //                    are stored, print what the service saw and exit 0
 //   enable-process   the same, switching the service on first
+//   segv             start the Analytics service too, set a user id, print
+//                    "session=<id>" and "fault=<address of the faulting
+//                    function>", hold the log queue, track the events
+//                    "first", "second" and "third" and write through a null
+//                    pointer: the events are in the crash-time buffer only
+//   send             start the Analytics service too, let the first pass run
+//                    and the units flush until the log store and the crashes
+//                    folder are empty (exit 0, or 1 when that takes more than
+//                    30 seconds), then print one line per log:
+//                    "prepared <unit> <type> flags=<flags>" as it was
+//                    enqueued, "sending <unit> <type>" as it went out
 //
 // Without an app secret argument ("-" for none) the client starts nothing.
-// Usage: zedezedid_crashes_child <mode> <secret>
+// The optional third argument is the ingestion URL.
+// Usage: zedezedid_crashes_child <mode> <secret> [ingestion-url]
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
+#include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
+#include "ZedEzedid/Internals/Model/ZEDEAbstractLog.h"
+#include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
+#include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
+#include "ZedEzedidAnalytics/ZEDEAnalytics.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
 
 namespace {
 
 using namespace zedezedid;
+
+constexpr char kUserId[] = "reader-of-crashes";
 
 void drainLogQueue() {
     if (const auto group = ZEDEZedEzedid::sharedInstance()->channelGroup()) {
@@ -43,11 +71,99 @@ void waitForFirstPass(platform::ManualClock& clock) {
     drainLogQueue();
 }
 
+// Where writeThroughNull writes; volatile, so the compiler cannot see it is null.
+int* volatile nowhere = nullptr;
+
+// Ends the process by writing through a null pointer.
+[[gnu::noinline]] void writeThroughNull() {
+    *nowhere = 1;
+}
+
+[[noreturn]] void crashWithEventsInTheBufferOnly() {
+    if (!platform::MainLoop::runUntil(
+            [] { return ZEDESessionContext::sharedInstance()->sessionId().has_value(); })) {
+        std::fprintf(stderr, "no session\n");
+        _exit(1);
+    }
+    ZEDEZedEzedid::setUserId(std::string(kUserId));
+    std::printf("session=%s\nfault=%p\n", ZEDESessionContext::sharedInstance()->sessionId()->c_str(),
+                reinterpret_cast<void*>(&writeThroughNull));
+    std::fflush(stdout);
+    // The store's queue never gets to the events.
+    ZEDEZedEzedid::sharedInstance()->channelGroup()->logsDispatchQueue()->async([] {
+        for (;;) {
+            pause();
+        }
+    });
+    for (const char* name : {"first", "second", "third"}) {
+        ZEDEAnalytics::trackEvent(name);
+    }
+    writeThroughNull();
+    _exit(3);
+}
+
+// Every log the units enqueue and send, as lines to print.
+class LogTrail : public ZEDEChannelDelegate {
+public:
+    void channelDidPrepareLog(ZEDEChannelProtocol& channel, const std::shared_ptr<ZEDEAbstractLog>& log,
+                              const std::string&, std::uint64_t flags) override {
+        add("prepared " + describe(channel, *log) + " flags=" + std::to_string(flags));
+    }
+    void channelWillSendLog(ZEDEChannelProtocol& channel,
+                            const std::shared_ptr<ZEDEAbstractLog>& log) override {
+        add("sending " + describe(channel, *log));
+    }
+    void print() const {
+        std::lock_guard lock(mutex_);
+        for (const std::string& line : lines_) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
+
+private:
+    static std::string describe(ZEDEChannelProtocol& channel, const ZEDEAbstractLog& log) {
+        const auto* unit = dynamic_cast<ZEDEChannelUnitProtocol*>(&channel);
+        return (unit ? unit->configuration().groupId : std::string("?")) + " " + log.type.value_or("?");
+    }
+    void add(std::string line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+bool everythingSent() {
+    bool storeEmpty = false;
+    const auto group = ZEDEZedEzedid::sharedInstance()->channelGroup();
+    group->logsDispatchQueue()->sync([&] { storeEmpty = group->storage()->countLogs() == 0; });
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             ZEDEUtility::zedEzedidDirectoryURL() / ZEDECrashesUtil::crashesDir(), error)) {
+        if (entry.is_regular_file()) {
+            return false;
+        }
+    }
+    return storeEmpty;
+}
+
+int sendEverything(platform::ManualClock& clock) {
+    const auto trail = std::make_shared<LogTrail>();
+    ZEDEZedEzedid::sharedInstance()->channelGroup()->addDelegate(trail);
+    waitForFirstPass(clock);
+    // Past every unit's flush interval; the answers come in real time.
+    clock.advance(3);
+    const bool sent = platform::MainLoop::runUntil(everythingSent, 30);
+    trail->print();
+    return sent ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <mode> <secret>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <mode> <secret> [ingestion-url]\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -57,14 +173,34 @@ int main(int argc, char** argv) {
     const auto clock = std::make_shared<platform::ManualClock>();
     platform::Dispatch::setClock(clock);
 
-    ZEDEZedEzedid::start(secret == "-" ? std::nullopt : std::optional<std::string>(secret),
-                         ZEDEServiceList{{ZEDECrashes::serviceClass()}});
+    if (argc > 3) {
+        ZEDEZedEzedid::setLogUrl(argv[3]);
+    }
+    ZEDEServiceList services{{ZEDECrashes::serviceClass()}};
+    if (mode == "segv" || mode == "send") {
+        services->push_back(ZEDEAnalytics::serviceClass());
+    }
+    if (mode == "send") {
+        // A crash report keeps its time in whole seconds and counts as at the
+        // end of that second; this start plays one two seconds after the
+        // crash, as a real restart comes, so its own new session is not
+        // taken for the crashed run's.
+        ZEDEUtility::setNowProvider(
+            [] { return std::chrono::system_clock::now() + std::chrono::seconds(2); });
+    }
+    ZEDEZedEzedid::start(secret == "-" ? std::nullopt : std::optional<std::string>(secret), services);
     if (mode == "crash") {
         ZEDECrashes::generateTestCrash();
         return 3;
     }
     if (mode == "trap") {
         __builtin_trap();
+    }
+    if (mode == "segv") {
+        crashWithEventsInTheBufferOnly();
+    }
+    if (mode == "send") {
+        return sendEverything(*clock);
     }
     if (mode == "disable") {
         ZEDECrashes::setServiceEnabled(false);
