@@ -319,6 +319,75 @@ TEST_F(ZEDECrashesChildTest, ATracedRunCapturesNothingButStillSendsStoredReports
     EXPECT_THAT(home.pendingReports(), IsEmpty());
 }
 
+// The frame addresses of the exception on the error's crashed thread.
+std::vector<std::uint64_t> exceptionFrames(const ZEDEJson& error) {
+    std::vector<std::uint64_t> addresses;
+    for (const auto& thread : error.value("threads", ZEDEJson::array())) {
+        if (thread.value("id", -1) == error.value("errorThreadId", -2) && thread.contains("exception")) {
+            for (const auto& frame : thread["exception"].value("frames", ZEDEJson::array())) {
+                addresses.push_back(std::stoull(frame.value("address", "0x0"), nullptr, 16));
+            }
+        }
+    }
+    return addresses;
+}
+
+std::uint64_t addressIn(const std::string& output, const std::string& key) {
+    const std::string text = valueOf(output, key);
+    return text.empty() ? 0 : std::stoull(text, nullptr, 16);
+}
+
+// A C++ exception nothing catches ends the run by SIGABRT; the next start
+// reports it with its type, its text and the stack of its own throw, not
+// that of a later one.
+TEST_F(ZEDECrashesChildTest, AnUncaughtExceptionIsReportedWithItsTypeTextAndTheStackOfItsThrow) {
+    struct Case {
+        const char* mode;
+        const char* type;
+        const char* reason;
+        const char* site;       // a return address the exception's frames hold
+        const char* laterSite;  // one they must not hold, or nothing
+    };
+    const Case cases[] = {
+        {"throw", "std::runtime_error", "x", "thrown-from", nullptr},
+        {"throw-int", "int", "", "thrown-from", nullptr},
+        {"rethrow", "std::runtime_error", "older", "rethrown-from", "later-from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ChildHome fresh;
+        support::LocalHttpServer server;
+        server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
+        fresh.setIngestionUrl(server.url(""));
+
+        const auto crash = fresh.run(c.mode);
+        ASSERT_TRUE(diedOf(crash, SIGABRT)) << crash.status << crash.output;
+        const auto next = fresh.run("send");
+        ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+
+        std::vector<ZEDEJson> errors;
+        for (const auto& log : receivedLogs(server)) {
+            if (log.value("type", "") == "appleError") {
+                errors.push_back(log);
+            }
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        const ZEDEJson& error = errors[0];
+        EXPECT_EQ(error.value("osExceptionType", ""), "SIGABRT");
+        EXPECT_EQ(error.value("exceptionType", ""), c.type);
+        EXPECT_EQ(error.value("exceptionReason", ""), c.reason);
+        const auto frames = exceptionFrames(error);
+        const std::uint64_t site = addressIn(crash.output, c.site);
+        ASSERT_NE(site, 0u) << crash.output;
+        EXPECT_THAT(frames, Contains(site));
+        if (c.laterSite != nullptr) {
+            const std::uint64_t laterSite = addressIn(crash.output, c.laterSite);
+            ASSERT_NE(laterSite, 0u) << crash.output;
+            EXPECT_THAT(frames, Not(Contains(laterSite)));
+        }
+    }
+}
+
 // Two launches of a program installed under the user's home, over the real
 // log store and HTTP client: the first crashes with three events still on
 // their way to the store, the second sends the crash and the events to a

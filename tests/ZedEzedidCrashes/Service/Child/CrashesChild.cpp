@@ -14,6 +14,13 @@
 //                    function>", hold the log queue, track the events
 //                    "first", "second" and "third" and write through a null
 //                    pointer: the events are in the crash-time buffer only
+//   throw            throw std::runtime_error("x") that nothing catches
+//   throw-int        throw the int 42 that nothing catches
+//   rethrow          catch std::runtime_error("older"), throw and catch a
+//                    later std::logic_error, then rethrow the older one
+//                    uncaught
+//                    (each prints "<site>-from=<return address>" for every
+//                    throw site it passes: thrown, later, rethrown)
 //   send             start the Analytics service too, let the first pass run
 //                    and the units flush until the log store and the crashes
 //                    folder are empty (exit 0, or 1 when that takes more than
@@ -30,9 +37,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -100,6 +110,48 @@ int* volatile nowhere = nullptr;
     }
     writeThroughNull();
     _exit(3);
+}
+
+// Prints where the function that calls it was called from, under `site`.
+[[gnu::always_inline]] inline void printCaller(const char* site, void* returnAddress) {
+    std::printf("%s-from=%p\n", site, returnAddress);
+    std::fflush(stdout);
+}
+
+[[gnu::noinline]] void throwRuntimeError() {
+    printCaller("thrown", __builtin_return_address(0));
+    throw std::runtime_error("x");
+}
+
+[[gnu::noinline]] void throwInt() {
+    printCaller("thrown", __builtin_return_address(0));
+    throw 42;
+}
+
+[[gnu::noinline]] void throwLater() {
+    printCaller("later", __builtin_return_address(0));
+    throw std::logic_error("later");
+}
+
+[[gnu::noinline]] void rethrowOlder(const std::exception_ptr& older) {
+    printCaller("rethrown", __builtin_return_address(0));
+    std::rethrow_exception(older);
+}
+
+// An exception captured before a later throw, rethrown once that was caught.
+[[noreturn]] void rethrowAfterALaterThrow() {
+    std::exception_ptr older;
+    try {
+        throw std::runtime_error("older");
+    } catch (...) {
+        older = std::current_exception();
+    }
+    try {
+        throwLater();
+    } catch (const std::exception&) {
+    }
+    rethrowOlder(older);
+    std::abort();
 }
 
 // Every log the units enqueue and send, as lines to print.
@@ -198,6 +250,15 @@ int main(int argc, char** argv) {
     }
     if (mode == "segv") {
         crashWithEventsInTheBufferOnly();
+    }
+    if (mode == "throw") {
+        throwRuntimeError();
+    }
+    if (mode == "throw-int") {
+        throwInt();
+    }
+    if (mode == "rethrow") {
+        rethrowAfterALaterThrow();
     }
     if (mode == "send") {
         return sendEverything(*clock);
