@@ -1,5 +1,7 @@
 #include "Application/Commands/EncodingCommands.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -43,31 +45,47 @@ void completeWithEncoded(const QString& text, QString (*encode)(const QString&),
     complete(completion, encode(text), true);
 }
 
+// base64Encoded() of a text whose UTF-8 is `utf8Size` bytes long. Each slice
+// of the UTF-8 is encoded into the result as it is made, so the whole text's
+// UTF-8 never sits in memory beside the text and its encoding.
+QString base64OfUtf8(QStringView text, std::size_t utf8Size) {
+    QString encoded =
+        platform::uninitializedText(static_cast<qsizetype>(platform::Base64::encodedSize(utf8Size)));
+    char16_t* out = reinterpret_cast<char16_t*>(encoded.data());
+    const auto encode = [&out](std::span<const std::uint8_t> bytes) {
+        platform::Base64::encodeInto(bytes, out);
+        out += platform::Base64::encodedSize(bytes.size());
+    };
+    // The bytes that did not fill a group of three wait for the next slice.
+    std::array<std::uint8_t, 3> waiting{};
+    std::size_t waited = 0;
+    platform::forEachUtf8Slice(text, [&](QByteArrayView slice) {
+        auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(slice.data()), std::size_t(slice.size()));
+        if (waited > 0) {
+            const std::size_t filling = std::min(waiting.size() - waited, bytes.size());
+            std::copy_n(bytes.begin(), filling, waiting.begin() + std::ptrdiff_t(waited));
+            waited += filling;
+            bytes = bytes.subspan(filling);
+            if (waited < waiting.size()) {
+                return;
+            }
+            encode(waiting);
+            waited = 0;
+        }
+        const std::size_t whole = bytes.size() - bytes.size() % 3;
+        encode(bytes.first(whole));
+        waited = bytes.size() - whole;
+        std::copy_n(bytes.begin() + std::ptrdiff_t(whole), waited, waiting.begin());
+    });
+    encode(std::span(waiting).first(waited));
+    return encoded;
+}
+
 }  // namespace
 
 QString base64Encoded(const QString& text) {
-    // Each slice of the UTF-8 is encoded into the result as it is made, so
-    // the whole text's UTF-8 never sits in memory beside the text and its
-    // encoding.
-    QString encoded = platform::uninitializedText(
-        static_cast<qsizetype>(platform::Base64::encodedSize(platform::utf8Size(text))));
-    char16_t* out = reinterpret_cast<char16_t*>(encoded.data());
-    const auto encode = [&out](QByteArrayView bytes) {
-        platform::Base64::encodeInto(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                               static_cast<std::size_t>(bytes.size())),
-                                     out);
-        out += platform::Base64::encodedSize(static_cast<std::size_t>(bytes.size()));
-    };
-    // The bytes that did not fill a group of three wait for the next slice.
-    QByteArray waiting;
-    platform::forEachUtf8Slice(text, [&](QByteArrayView slice) {
-        waiting += slice;
-        const qsizetype whole = waiting.size() - waiting.size() % 3;
-        encode(QByteArrayView(waiting).first(whole));
-        waiting.remove(0, whole);
-    });
-    encode(waiting);
-    return encoded;
+    return base64OfUtf8(text, platform::utf8Size(text));
 }
 
 std::optional<QString> base64Decoded(const QString& text) {
@@ -128,7 +146,13 @@ QString ZBase64Encode::name() const {
 
 void ZBase64Encode::run(Completion completion) {
     willRun();
-    completeWithEncoded(text, base64Encoded, completion);
+    // The size of the UTF-8 and whether there is one come from one reading.
+    const std::optional<std::size_t> utf8Size = platform::wellFormedUtf8Size(text);
+    if (!utf8Size) {
+        complete(completion, std::nullopt, false);
+        return;
+    }
+    complete(completion, base64OfUtf8(text, *utf8Size), true);
 }
 
 QString ZBase64Decode::name() const {

@@ -26,12 +26,6 @@ const EVP_MD* digestMethod(DigestAlgorithm algorithm) {
     return EVP_sha512();
 }
 
-// The run of a digest command: the UTF-8 bytes of the text, hashed off the
-// main thread.
-InProcessTool digestOfText(DigestAlgorithm algorithm) {
-    return [algorithm](const QString& text) { return hexDigestOfUtf8(text, algorithm); };
-}
-
 // The digest of the bytes `feed` hands to the update it is given, in hex.
 // Nothing when the library cannot allocate its context, as from a tool that
 // could not run.
@@ -52,6 +46,19 @@ std::optional<QString> hexDigestOf(
     }
     return QString::fromLatin1(
         QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(length)).toHex());
+}
+
+// The run of a digest command: the UTF-8 bytes of the text, hashed off the
+// main thread; nothing for a text with an unpaired surrogate, found in the
+// slice being hashed rather than by a reading of its own.
+InProcessTool digestOfText(DigestAlgorithm algorithm) {
+    return [algorithm](const QString& text) -> std::optional<QString> {
+        bool wellFormed = true;
+        std::optional<QString> digest = hexDigestOf(algorithm, [&text, &wellFormed](const auto& update) {
+            wellFormed = platform::forEachWellFormedUtf8Slice(text, update);
+        });
+        return wellFormed ? digest : std::nullopt;
+    };
 }
 
 }  // namespace
@@ -95,7 +102,7 @@ QString ZMD5::name() const {
 }
 
 void ZMD5::run(Completion completion) {
-    runInProcess(digestOfText(DigestAlgorithm::MD5), unchangedToolOutput, std::move(completion));
+    runCheckingInProcess(digestOfText(DigestAlgorithm::MD5), unchangedToolOutput, std::move(completion));
 }
 
 QString ZSHA256::name() const {
@@ -103,7 +110,7 @@ QString ZSHA256::name() const {
 }
 
 void ZSHA256::run(Completion completion) {
-    runInProcess(digestOfText(DigestAlgorithm::SHA256), unchangedToolOutput, std::move(completion));
+    runCheckingInProcess(digestOfText(DigestAlgorithm::SHA256), unchangedToolOutput, std::move(completion));
 }
 
 QString ZSHA512::name() const {
@@ -111,7 +118,7 @@ QString ZSHA512::name() const {
 }
 
 void ZSHA512::run(Completion completion) {
-    runInProcess(digestOfText(DigestAlgorithm::SHA512), unchangedToolOutput, std::move(completion));
+    runCheckingInProcess(digestOfText(DigestAlgorithm::SHA512), unchangedToolOutput, std::move(completion));
 }
 
 QString ZROT13::name() const {

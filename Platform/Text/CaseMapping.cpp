@@ -16,6 +16,7 @@
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/IcuText.h"
 #include "Platform/Text/UninitializedText.h"
+#include "Platform/Text/Utf16Blocks.h"
 
 namespace platform {
 
@@ -142,18 +143,17 @@ public:
         if (!mappings_) {
             return at;
         }
-        constexpr qsizetype kBlock = 8;
         const char16_t* const units = text.utf16();
         const char16_t first = casing_ == Casing::Upper ? u'a' : u'A';
 #if defined(__SSE2__)
         // In vector registers, written out since the compiler does not map
-        // the loop below that way on its own at this optimisation level.
+        // such loops that way on its own at this optimisation level.
         const __m128i lastAscii = _mm_set1_epi16(0x7F);
         const __m128i firstLetter = _mm_set1_epi16(short(first));
         const __m128i lastOffset = _mm_set1_epi16(25);
         const __m128i caseBit = _mm_set1_epi16(0x20);
         const __m128i zero = _mm_setzero_si128();
-        while (at + kBlock <= text.size()) {
+        while (at + utf16blocks::kBlock <= text.size()) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
             // A unit from 0x80 up survives subtracting 0x7F with saturation.
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, lastAscii), zero)) != 0xFFFF) {
@@ -164,22 +164,12 @@ public:
                 _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, firstLetter), lastOffset), zero);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
                              _mm_xor_si128(block, _mm_and_si128(letter, caseBit)));
-            at += kBlock;
+            at += utf16blocks::kBlock;
         }
 #else
-        while (at + kBlock <= text.size()) {
-            char16_t any = 0;
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                any |= units[at + k];
-            }
-            if (any >= 0x80) {
-                break;
-            }
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                const char16_t unit = units[at + k];
-                out[at + k] = char16_t(unit ^ (char16_t(unit - first) < 26 ? 0x20 : 0));
-            }
-            at += kBlock;
+        const qsizetype end = utf16blocks::skipBlocksOutside(units, at, text.size(), 0x80, 0xFFFF);
+        for (; at < end; ++at) {
+            out[at] = char16_t(units[at] ^ (char16_t(units[at] - first) < 26 ? 0x20 : 0));
         }
 #endif
         return at;

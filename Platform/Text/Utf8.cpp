@@ -1,8 +1,10 @@
 #include "Platform/Text/Utf8.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "Platform/Text/UninitializedText.h"
+#include "Platform/Text/Utf16Blocks.h"
 
 namespace platform {
 
@@ -23,27 +25,20 @@ std::optional<QString> decodedUtf8(QByteArrayView bytes) {
 bool isWellFormedUtf16(QStringView text) {
     const char16_t* const units = text.utf16();
     const qsizetype size = text.size();
-    constexpr qsizetype kBlock = 8;
     qsizetype i = 0;
     while (i < size) {
-        // Surrogates are rare: blocks without one are passed over whole, in a
-        // loop of fixed length the compiler runs in vector registers.
-        if (i + kBlock <= size) {
-            bool surrogate = false;
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                surrogate |= (units[i + k] & 0xF800) == 0xD800;
+        // Surrogates are rare: blocks without one are passed over whole, and
+        // the units of a block that holds one are looked at one by one.
+        i = utf16blocks::skipBlocksOutside(units, i, size, 0xD800, 0xDFFF);
+        const qsizetype blockEnd = std::min(i + utf16blocks::kBlock, size);
+        while (i < blockEnd) {
+            if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+                i += 2;
+            } else if (QChar::isSurrogate(units[i])) {
+                return false;
+            } else {
+                ++i;
             }
-            if (!surrogate) {
-                i += kBlock;
-                continue;
-            }
-        }
-        if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
-            i += 2;
-        } else if (QChar::isSurrogate(units[i])) {
-            return false;
-        } else {
-            ++i;
         }
     }
     return true;

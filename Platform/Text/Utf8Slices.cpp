@@ -1,54 +1,132 @@
 #include "Platform/Text/Utf8Slices.h"
 
-#include <QByteArray>
 #include <QChar>
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Text/Utf16Blocks.h"
+#include "Platform/Text/Utf8.h"
 
 namespace platform {
 
-std::size_t utf8Size(QStringView text) {
+namespace {
+
+// The UTF-8 length of the scalar at `units[i]` added to `size`; answers the
+// number of units it takes. An unpaired surrogate becomes one byte ("?") and
+// is counted in `unpaired`.
+qsizetype addScalarSize(const char16_t* units, qsizetype i, qsizetype count, std::size_t& size,
+                        qsizetype& unpaired) {
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+        size += 1;
+    } else if (unit < 0x800) {
+        size += 2;
+    } else if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
+        size += 4;
+        return 2;
+    } else if (QChar::isSurrogate(unit)) {
+        size += 1;
+        ++unpaired;
+    } else {
+        size += 3;
+    }
+    return 1;
+}
+
+// Writes the UTF-8 of the scalar at `units[i]` to `out` and answers the
+// number of units it takes; `out` moves past the bytes.
+qsizetype writeScalar(const char16_t* units, qsizetype i, qsizetype count, char*& out) {
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+        *out++ = char(unit);
+    } else if (unit < 0x800) {
+        *out++ = char(0xC0 | unit >> 6);
+        *out++ = char(0x80 | (unit & 0x3F));
+    } else if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
+        const char32_t scalar = QChar::surrogateToUcs4(unit, units[i + 1]);
+        *out++ = char(0xF0 | scalar >> 18);
+        *out++ = char(0x80 | (scalar >> 12 & 0x3F));
+        *out++ = char(0x80 | (scalar >> 6 & 0x3F));
+        *out++ = char(0x80 | (scalar & 0x3F));
+        return 2;
+    } else if (QChar::isSurrogate(unit)) {
+        *out++ = '?';
+    } else {
+        *out++ = char(0xE0 | unit >> 12);
+        *out++ = char(0x80 | (unit >> 6 & 0x3F));
+        *out++ = char(0x80 | (unit & 0x3F));
+    }
+    return 1;
+}
+
+// The length of toUtf8() of `text`, and how many unpaired surrogates it holds.
+std::size_t utf8SizeCounting(QStringView text, qsizetype& unpaired) {
     const char16_t* const units = text.utf16();
     const qsizetype count = text.size();
-    constexpr qsizetype kBlock = 8;
     std::size_t size = 0;
     qsizetype i = 0;
     while (i < count) {
-        // Most text is ASCII: blocks of it are counted whole, in a loop of
-        // fixed length the compiler runs in vector registers.
-        if (i + kBlock <= count) {
-            char16_t high = 0;
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                high |= units[i + k] & 0xFF80;
+#if defined(__SSE2__)
+        // Blocks without a surrogate are counted whole: every unit makes three
+        // bytes, one less from below 0x800 and one less again below 0x80. The
+        // compares (-1 where true) are summed in 16-bit lanes, which are
+        // emptied before they can overflow.
+        constexpr qsizetype kMostBlocks = 16383;
+        const __m128i top5 = _mm_set1_epi16(short(0xF800));
+        const __m128i top9 = _mm_set1_epi16(short(0xFF80));
+        const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i lanes = zero;
+        qsizetype blocks = 0;
+        while (blocks < kMostBlocks && i + utf16blocks::kBlock <= count) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high5 = _mm_and_si128(block, top5);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high5, surrogate)) != 0) {
+                break;
             }
-            if (high == 0) {
-                size += kBlock;
-                i += kBlock;
-                continue;
-            }
+            lanes = _mm_add_epi16(lanes, _mm_add_epi16(_mm_cmpeq_epi16(high5, zero),
+                                                       _mm_cmpeq_epi16(_mm_and_si128(block, top9), zero)));
+            i += utf16blocks::kBlock;
+            ++blocks;
         }
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            size += 1;
-        } else if (unit < 0x800) {
-            size += 2;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
-            size += 4;
-            ++i;
-        } else if (QChar::isSurrogate(unit)) {
-            size += 1;
-        } else {
-            size += 3;
+        alignas(16) std::int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        size += std::size_t(3 * utf16blocks::kBlock * blocks + sums[0] + sums[1] + sums[2] + sums[3]);
+        if (blocks == kMostBlocks) {
+            continue;
         }
-        ++i;
+#else
+        const qsizetype asciiStart = i;
+        i = utf16blocks::skipBlocksOutside(units, i, count, 0x80, 0xFFFF);
+        size += std::size_t(i - asciiStart);
+#endif
+        const qsizetype blockEnd = std::min(i + utf16blocks::kBlock, count);
+        while (i < blockEnd) {
+            i += addScalarSize(units, i, count, size, unpaired);
+        }
     }
     return size;
 }
 
-void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take) {
+// Hands the UTF-8 of `text` to `take` a slice at a time, as long as `accept`
+// takes the units of each slice; false once it refuses one.
+bool forEachAcceptedUtf8Slice(QStringView text, bool (*accept)(QStringView),
+                              const std::function<void(QByteArrayView)>& take) {
     constexpr qsizetype kSliceUnits = qsizetype(1) << 15;
+    if (text.isEmpty()) {
+        return true;
+    }
+    // One buffer serves every slice, at three bytes per unit, the most any
+    // unit makes.
+    const auto bytes =
+        std::make_unique_for_overwrite<char[]>(std::size_t(3 * std::min(kSliceUnits, text.size())));
     qsizetype at = 0;
     while (at < text.size()) {
         qsizetype end = std::min(at + kSliceUnits, text.size());
@@ -57,9 +135,58 @@ void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)
         if (end < text.size() && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate()) {
             --end;
         }
-        take(text.sliced(at, end - at).toUtf8());
+        const QStringView slice = text.sliced(at, end - at);
+        if (!accept(slice)) {
+            return false;
+        }
+        take(QByteArrayView(bytes.get(), qsizetype(utf8Into(slice, bytes.get()))));
         at = end;
     }
+    return true;
+}
+
+bool anySlice(QStringView) {
+    return true;
+}
+
+}  // namespace
+
+std::size_t utf8Size(QStringView text) {
+    qsizetype unpaired = 0;
+    return utf8SizeCounting(text, unpaired);
+}
+
+std::optional<std::size_t> wellFormedUtf8Size(QStringView text) {
+    qsizetype unpaired = 0;
+    const std::size_t size = utf8SizeCounting(text, unpaired);
+    return unpaired == 0 ? std::optional(size) : std::nullopt;
+}
+
+std::size_t utf8Into(QStringView text, char* out) {
+    const char16_t* const units = text.utf16();
+    const qsizetype count = text.size();
+    char* const start = out;
+    qsizetype i = 0;
+    while (i < count) {
+        const qsizetype ascii = utf16blocks::narrowAsciiBlocks(units + i, count - i, out);
+        out += ascii;
+        i += ascii;
+        const qsizetype blockEnd = std::min(i + utf16blocks::kBlock, count);
+        while (i < blockEnd) {
+            i += writeScalar(units, i, count, out);
+        }
+    }
+    return std::size_t(out - start);
+}
+
+void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take) {
+    forEachAcceptedUtf8Slice(text, anySlice, take);
+}
+
+bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take) {
+    // Each slice is checked just before it is encoded, while its units are
+    // still in the cache, so the text is read from memory once.
+    return forEachAcceptedUtf8Slice(text, isWellFormedUtf16, take);
 }
 
 bool writeUtf8(int fd, QStringView text) {

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -14,10 +15,21 @@ namespace platform {
 
 // The length of toUtf8() of `text`.
 std::size_t utf8Size(QStringView text);
+// The same in the same pass for a text that has a UTF-8 form; nothing when it
+// holds an unpaired surrogate.
+std::optional<std::size_t> wellFormedUtf8Size(QStringView text);
+
+// Writes the UTF-8 of `text` to `out`, which has room for three bytes per
+// unit, and answers the number of bytes written.
+std::size_t utf8Into(QStringView text, char* out);
 
 // Hands the UTF-8 of `text` to `take` in order, a slice of at most 32 768
 // units at a time; no slice ends inside a surrogate pair.
 void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take);
+
+// The same for a text that has a UTF-8 form: false, with the slices before
+// it handed over, at the first slice that holds an unpaired surrogate.
+bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take);
 
 // Writes the UTF-8 of `text` to the open file `fd` a slice at a time; false
 // (errno set) when a write fails.

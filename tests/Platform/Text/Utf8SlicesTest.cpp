@@ -46,4 +46,25 @@ TEST(Utf8Slices, AddUpToTheWholeTextsUtf8) {
     }
 }
 
+TEST(Utf8Slices, WriteAndCountTheSameBytesAsToUtf8) {
+    for (const QString& text : longTexts()) {
+        const QByteArray whole = text.toUtf8();
+        QByteArray written(3 * text.size(), Qt::Uninitialized);
+        written.truncate(qsizetype(platform::utf8Into(text, written.data())));
+        ASSERT_TRUE(written == whole) << "text of " << text.size() << " units";
+    }
+}
+
+TEST(Utf8Slices, CountLongRunsOfOneWidth) {
+    // Runs far longer than a slice of a single UTF-8 length, and one with a
+    // unit of each length every block, so every count a block adds is made
+    // many thousand times in a row.
+    const QString pieces[] = {QStringLiteral("a"), QString::fromUtf8("é"), QString::fromUtf8("€"),
+                              QString::fromUtf8("😀"), QString::fromUtf8("ab\r\né€xyz")};
+    for (const QString& piece : pieces) {
+        const QString text = piece.repeated(400000 / piece.size() + 3);
+        EXPECT_EQ(platform::utf8Size(text), std::size_t(text.toUtf8().size())) << text.left(12).toStdString();
+    }
+}
+
 }  // namespace

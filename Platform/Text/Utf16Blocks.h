@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QtGlobal>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::utf16blocks {
+
+// Scans over UTF-16 a block of eight units at a time, in vector registers
+// where the target has them, for the passes that only look closely at the
+// rare units (surrogates, non-ASCII) and skip the rest whole.
+
+constexpr qsizetype kBlock = 8;
+
+// The start of the first whole block from `at` on that holds a unit in
+// [low, high], or the start of the last part block of `units[0, size)`
+// (fewer than eight units) when no whole block does.
+inline qsizetype skipBlocksOutside(const char16_t* units, qsizetype at, qsizetype size, char16_t low,
+                                   char16_t high) {
+#if defined(__SSE2__)
+    // A unit lies in the range when subtracting `low` (wrapping) leaves at
+    // most `high - low`, which then saturates to zero.
+    const __m128i first = _mm_set1_epi16(short(low));
+    const __m128i span = _mm_set1_epi16(short(high - low));
+    const __m128i zero = _mm_setzero_si128();
+    while (at + kBlock <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i inside = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, first), span), zero);
+        if (_mm_movemask_epi8(inside) != 0) {
+            break;
+        }
+        at += kBlock;
+    }
+#else
+    while (at + kBlock <= size) {
+        bool inside = false;
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            inside |= char16_t(units[at + k] - low) <= char16_t(high - low);
+        }
+        if (inside) {
+            break;
+        }
+        at += kBlock;
+    }
+#endif
+    return at;
+}
+
+// Copies the ASCII units at the start of `units[0, size)` to `out` as bytes,
+// a whole block at a time, and answers how many it copied: up to the block
+// that holds a unit from 0x80 up, or the last part block.
+inline qsizetype narrowAsciiBlocks(const char16_t* units, qsizetype size, char* out) {
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (at + kBlock <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero)) != 0xFFFF) {
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(block, block));
+        at += kBlock;
+    }
+#else
+    at = skipBlocksOutside(units, at, size, 0x80, 0xFFFF);
+    for (qsizetype k = 0; k < at; ++k) {
+        out[k] = char(units[k]);
+    }
+#endif
+    return at;
+}
+
+}  // namespace platform::utf16blocks
