@@ -53,21 +53,6 @@ bool startsWithUtf16Mark(const char* bytes, qsizetype size) {
     return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
 }
 
-// How many bytes at the end of `bytes` begin a UTF-8 sequence that the
-// bytes after them would complete; they wait for the next slice, as a
-// sequence cut in two would otherwise read as an error.
-qsizetype unfinishedSequence(const char* bytes, qsizetype size) {
-    for (qsizetype back = 1; back <= std::min<qsizetype>(3, size); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[size - back]);
-        if ((byte & 0xC0) == 0x80) {
-            continue;  // a continuation byte: its lead is further back
-        }
-        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? back : 0;
-    }
-    return 0;
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -181,7 +166,8 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
         }
         first = false;
         // At the end the whole rest is decoded, so a cut-off sequence fails.
-        const qsizetype complete = got == 0 ? filled : filled - unfinishedSequence(slice.get(), filled);
+        const qsizetype complete =
+            got == 0 ? filled : filled - platform::unfinishedUtf8Sequence(slice.get(), filled);
         if (used + complete > text.size()) {
             // The file grew since its size was taken; it is read to its end.
             text.resize(std::max(used + complete, 2 * text.size()));

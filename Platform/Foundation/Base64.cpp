@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::Base64 {
 namespace {
 
@@ -156,6 +160,73 @@ std::size_t strictDecodedCapacity(std::size_t unitCount) {
     return unitCount / 4 * 3;
 }
 
+namespace {
+
+// Decodes whole blocks of sixteen characters of the alphabet from the start
+// of `text` into `out` and answers how many characters it decoded: up to the
+// block that holds any other character, which the caller then looks at one by
+// one. In vector registers where the target has them, since the compiler does
+// not map the loop of single characters that way.
+std::size_t decodeStrictBlocks([[maybe_unused]] std::u16string_view text,
+                               [[maybe_unused]] std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const auto inRange = [](__m128i units, char16_t first, char16_t last) {
+        // Subtracting `first` (wrapping) leaves at most `last - first`, which
+        // then saturates to zero, only for the units in the range.
+        return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(short(first))),
+                                              _mm_set1_epi16(short(last - first))),
+                               _mm_setzero_si128());
+    };
+    // The value of each unit (six bits), and in `valid` which units have one.
+    const auto values = [&inRange](__m128i units, __m128i& valid) {
+        const __m128i upper = inRange(units, u'A', u'Z');
+        const __m128i lower = inRange(units, u'a', u'z');
+        const __m128i digit = inRange(units, u'0', u'9');
+        const __m128i plus = _mm_cmpeq_epi16(units, _mm_set1_epi16('+'));
+        const __m128i slash = _mm_cmpeq_epi16(units, _mm_set1_epi16('/'));
+        valid = _mm_or_si128(_mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, plus)), slash);
+        const __m128i offset =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(upper, _mm_set1_epi16(-'A')),
+                                      _mm_and_si128(lower, _mm_set1_epi16(26 - 'a'))),
+                         _mm_or_si128(_mm_or_si128(_mm_and_si128(digit, _mm_set1_epi16(52 - '0')),
+                                                   _mm_and_si128(plus, _mm_set1_epi16(62 - '+'))),
+                                      _mm_and_si128(slash, _mm_set1_epi16(63 - '/'))));
+        return _mm_add_epi16(units, offset);
+    };
+    // Two sextets make twelve bits in each 32-bit lane, two of those 24 bits.
+    const __m128i sextetPairs = _mm_set1_epi32(0x00010040);
+    const __m128i twelvePairs = _mm_set1_epi32(0x00011000);
+    constexpr std::size_t kBlock = 16;
+    for (; i + kBlock < text.size(); i += kBlock) {
+        __m128i validLow;
+        __m128i validHigh;
+        const __m128i low =
+            values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)), validLow);
+        const __m128i high =
+            values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8)), validHigh);
+        if (_mm_movemask_epi8(_mm_and_si128(validLow, validHigh)) != 0xFFFF) {
+            break;
+        }
+        const __m128i twelves =
+            _mm_packs_epi32(_mm_madd_epi16(low, sextetPairs), _mm_madd_epi16(high, sextetPairs));
+        alignas(16) std::uint32_t groups[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(groups), _mm_madd_epi16(twelves, twelvePairs));
+        // Each group's three bytes go out in one store of four, the fourth
+        // overwritten by the next group; the last block of the text is left
+        // to the caller, so the store never reaches past the output.
+        for (const std::uint32_t group : groups) {
+            const std::uint32_t bytes = __builtin_bswap32(group << 8);
+            std::memcpy(out, &bytes, sizeof bytes);
+            out += 3;
+        }
+    }
+#endif
+    return i;
+}
+
+}  // namespace
+
 std::optional<std::size_t> decodeStrictInto(std::u16string_view text, std::uint8_t* out) {
     if (text.size() % 4 != 0) {
         return std::nullopt;
@@ -173,7 +244,8 @@ std::optional<std::size_t> decodeStrictInto(std::u16string_view text, std::uint8
     };
     std::int32_t seen = 0;
     std::uint8_t* const start = out;
-    std::size_t i = 0;
+    std::size_t i = decodeStrictBlocks(text.substr(0, body), out);
+    out += i / 4 * 3;
     for (; i + 4 <= body; i += 4) {
         const std::int32_t a = value(text[i]);
         const std::int32_t b = value(text[i + 1]);

@@ -22,6 +22,18 @@ std::optional<QString> decodedUtf8(QByteArrayView bytes) {
     return text;
 }
 
+qsizetype unfinishedUtf8Sequence(const char* bytes, qsizetype size) {
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, size); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte: its lead is further back
+        }
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
 bool isWellFormedUtf16(QStringView text) {
     const char16_t* const units = text.utf16();
     const qsizetype size = text.size();

@@ -16,6 +16,11 @@ namespace platform {
 // part of the text, as U+FEFF.
 std::optional<QString> decodedUtf8(QByteArrayView bytes);
 
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that bytes
+// after them would complete. UTF-8 that arrives in slices keeps them for the
+// next slice, as a sequence cut in two would otherwise read as an error.
+qsizetype unfinishedUtf8Sequence(const char* bytes, qsizetype size);
+
 // True when `text` holds no unpaired surrogate, so it can travel as UTF-8
 // without loss.
 bool isWellFormedUtf16(QStringView text);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Application/Commands/EncodingCommands.h"
@@ -95,6 +97,80 @@ TEST(Base64Decode, GivesBackWhatEncodeMade) {
                              "bom"}) {
         EXPECT_EQ(base64Decoded(base64Encoded(q(text))), q(text)) << text;
     }
+}
+
+// The whole text's bytes decoded at once, then their UTF-8: what the sliced
+// decoding must equal.
+std::optional<QString> decodedWhole(const QString& text) {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    std::size_t(text.size()));
+    std::vector<std::uint8_t> bytes(platform::Base64::strictDecodedCapacity(units.size()));
+    const std::optional<std::size_t> got = platform::Base64::decodeStrictInto(units, bytes.data());
+    if (!got) {
+        return std::nullopt;
+    }
+    return platform::decodedUtf8(
+        QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(*got)));
+}
+
+TEST(Base64Decode, DecodesLongTextsAsTheirWholeBytes) {
+    // Bytes of every UTF-8 length, CR LF, a byte-order mark and now and then
+    // bytes that are not UTF-8, over several slices of 65 536 characters
+    // (49 152 bytes); a four-byte sequence is put across each slice end at
+    // every shift, and some rounds spoil a later slice with padding at its
+    // end, padding inside or a character outside the alphabet.
+    const std::vector<std::string> pieces = {
+        "abc", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "z"};
+    const std::vector<std::string> broken = {"\xFF", "\x80", "\xE2\x9C", "\xED\xA0\x80"};
+    constexpr std::size_t kSliceBytes = 49152;
+    constexpr qsizetype kSliceUnits = 65536;
+    std::mt19937 random(777);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    int decodedRounds = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        const std::size_t across[] = {kSliceBytes - 3 + std::size_t(round) % 4,
+                                      2 * kSliceBytes - 3 + std::size_t(round) % 4};
+        std::size_t next = 0;
+        while (bytes.size() < 3 * kSliceBytes + std::size_t(round)) {
+            // No piece is longer than eight bytes, so none passes the place.
+            if (next < std::size(across) && bytes.size() + 8 > across[next]) {
+                bytes.append(across[next++] - bytes.size(), 'x');
+                bytes += "\xF0\x9F\x98\x80";
+            }
+            bytes += pieces[pick(random)];
+            if (round % 8 == 7 && random() % 20000 == 0) {
+                bytes += broken[random() % broken.size()];
+            }
+        }
+        if (round % 10 == 9) {
+            bytes += "\xE2\x82";  // a sequence cut off at the very end
+        }
+        QString text = QString::fromStdString(platform::Base64::encode(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+        switch (round % 8) {
+            case 1:
+                text[3 * kSliceUnits - 1] = u'=';
+                break;
+            case 2:
+                text.replace(3 * kSliceUnits - 2, 2, QStringLiteral("=="));
+                break;
+            case 3:
+                text[2 * kSliceUnits + 5] = u'=';
+                break;
+            case 4:
+                text[kSliceUnits + 17] = QChar(0x00E9);
+                break;
+            default:
+                break;
+        }
+        const std::optional<QString> expected = decodedWhole(text);
+        decodedRounds += expected.has_value();
+        ASSERT_EQ(base64Decoded(text), expected) << "round " << round;
+    }
+    // Both answers came up.
+    EXPECT_GT(decodedRounds, 10);
+    EXPECT_LT(decodedRounds, 35);
 }
 
 TEST(URLEncode, EncodesEveryByteIncludingLettersAndDigits) {

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Base64.h"
 
@@ -131,6 +132,47 @@ TEST(Base64, StrictDecodingMatchesTheLenientDecoderOnStrictTextOnly) {
             EXPECT_EQ(out, *expected) << round;
         }
     }
+}
+
+TEST(Base64, StrictDecodingJudgesEveryUnitAtEveryPlaceOfABlock) {
+    // Every unit up to 0x1FF and some far beyond, among them the neighbours of
+    // each range of the alphabet and units whose low byte is in it, put at
+    // each place of a text of three blocks of sixteen characters and a tail;
+    // the decoder that reads whole blocks at once must judge and decode each
+    // as the lenient decoder does a character at a time.
+    std::vector<char16_t> units;
+    for (char16_t unit = 0; unit < 0x200; ++unit) {
+        units.push_back(unit);
+    }
+    for (const char16_t unit : {u'\u2B41', u'\u7F2F', char16_t(0xD841), u'\uFF2B', u'\uFFFF'}) {
+        units.push_back(unit);
+    }
+    std::vector<std::uint8_t> bytes(39);
+    std::mt19937 random(12);
+    for (std::uint8_t& byte : bytes) {
+        byte = std::uint8_t(random());
+    }
+    std::u16string encoded(platform::Base64::encodedSize(bytes.size()), u'\0');
+    platform::Base64::encodeInto(bytes, encoded.data());
+    int decoded = 0;
+    for (const char16_t unit : units) {
+        for (const std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(8), std::size_t(15),
+                                     std::size_t(16 + unit % 16), std::size_t(47), std::size_t(48)}) {
+            std::u16string text = encoded;
+            text[at] = unit;
+            std::vector<std::uint8_t> out(platform::Base64::strictDecodedCapacity(text.size()));
+            const std::optional<std::size_t> written = platform::Base64::decodeStrictInto(text, out.data());
+            const auto expected = strictReference(text);
+            ASSERT_EQ(written.has_value(), expected.has_value()) << "unit " << int(unit) << " at " << at;
+            if (expected) {
+                ++decoded;
+                out.resize(*written);
+                ASSERT_EQ(out, *expected) << "unit " << int(unit) << " at " << at;
+            }
+        }
+    }
+    // Each of the 64 characters of the alphabet decoded at every place.
+    EXPECT_EQ(decoded, 64 * 7);
 }
 
 }  // namespace
