@@ -8,6 +8,7 @@
 #endif
 
 #include "Application/Commands/StringExtensions.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/LineViews.h"
@@ -90,10 +91,14 @@ class WordWrapper {
 public:
     WordWrapper(int width, qsizetype expectedSize) : width_(std::max(width, 1)) {
         output_.reserve(expectedSize + expectedSize / width_ + 1);
+        // Reserved room is not yet touched, so a large result can still be
+        // laid on 2 MiB pages.
+        platform::adviseHugePages(output_.data(), std::size_t(output_.capacity()) * sizeof(QChar));
     }
 
-    // Takes a run of units that are each a character (see isCharacterAlone)
-    // and holds no line break, as takeFromInput would take them one by one,
+    // Takes a run of units that are each a character (see isCharacterAlone),
+    // or any run no longer than the width, which cannot overflow, holding no
+    // line break, as takeFromInput would take its characters one by one,
     // at the start of an input line (nothing taken into the line yet). The
     // line is then a range of the run, and a break at a space goes back into
     // the run instead of handing characters back.
@@ -282,12 +287,15 @@ QString wordWrapped(QStringView text, int width) {
     // so the text splits into lines and runs of breaks at character
     // boundaries, and every line starts with nothing taken into the wrapper's
     // line. Lines whose units are each a character take the quick way.
+    const qsizetype fitting = std::max(width, 1);
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype lineEnd = platform::nextLineBreak(text, at);
         const QStringView line = text.sliced(at, lineEnd - at);
-        // A line holds no CR, which is a break.
-        const bool singleUnits = isOneUnitCharacters(line) ||
+        // A line holds no CR, which is a break. A line no longer than the
+        // width in units never overflows, so how its units make characters
+        // does not matter: it is taken whole without a look.
+        const bool singleUnits = line.size() <= fitting || isOneUnitCharacters(line) ||
                                  std::all_of(line.begin(), line.end(),
                                              [](QChar unit) { return isCharacterAlone(unit.unicode()); });
         if (singleUnits) {

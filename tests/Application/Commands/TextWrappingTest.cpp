@@ -58,6 +58,31 @@ TEST(WordWrapOnRandomText, AnswersWhatTheCharacterByCharacterWrapAnswers) {
     }
 }
 
+TEST(WordWrapOnRandomText, TakesLinesThatFitAsTheCharacterByCharacterWrapDoes) {
+    // Lines about as long as the width, mostly fitting, that start with blanks
+    // after a line broken at a space and hold marks right after blanks, pairs
+    // and lone surrogates, so a fitting line is taken whole whatever its
+    // units make.
+    const std::vector<QString> pieces{QStringLiteral("ab"),           QStringLiteral(" "),
+                                      QStringLiteral("\t"),           QString::fromUtf8("\xCC\x81"),
+                                      QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                      QString(QChar(0xD800)),         QString(QChar(0xDC00)),
+                                      QString::fromUtf8("\xC2\xA0"),  QStringLiteral("\n"),
+                                      QStringLiteral("\r\n"),         QStringLiteral("longword")};
+    std::mt19937 random(31);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> width(1, 12);
+    for (int round = 0; round < 3000; ++round) {
+        QString input;
+        for (int i = std::uniform_int_distribution<int>(0, 30)(random); i > 0; --i) {
+            input += pieces[pick(random)];
+        }
+        const int w = width(random);
+        ASSERT_EQ(scrivloom::wordWrapped(input, w), scrivloom::wordWrappedByCharacters(input, w))
+            << "width " << w << ", text: " << input.toStdString();
+    }
+}
+
 TEST(CharacterWrapOnRandomText, AnswersWhatCountingEveryCharacterAnswers) {
     std::mt19937 random(17);
     std::uniform_int_distribution<int> width(1, 24);
