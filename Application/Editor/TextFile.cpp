@@ -12,8 +12,10 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
 #include "Platform/Text/Utf8Slices.h"
@@ -51,6 +53,97 @@ bool startsWithUtf16Mark(const char* bytes, qsizetype size) {
     const auto first = static_cast<unsigned char>(bytes[0]);
     const auto second = static_cast<unsigned char>(bytes[1]);
     return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+}
+
+constexpr qsizetype kSlice = qsizetype(1) << 18;
+constexpr qsizetype kLongestSequence = 4;
+// A long text is decoded in parts of about this many bytes, one per thread.
+constexpr qsizetype kPartBytes = qsizetype(2) << 20;
+
+QStringDecoder utf8Decoder() {
+    // The mark of a UTF-8 text stays part of it (see decodedText).
+    return QStringDecoder(QStringDecoder::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+// The first offset from `at` on where a sequence may begin (a byte that does
+// not continue one) among the three bytes there; past them when all three
+// continue a sequence, which only a damaged text does.
+qsizetype sequenceStart(int fd, qsizetype at) {
+    unsigned char bytes[3];
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, at);
+    for (ssize_t k = 0; k < got; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80) {
+            return at + k;
+        }
+    }
+    return at + std::max<ssize_t>(got, 0);
+}
+
+// Decodes the bytes [from, to) of `fd`, which begin and end between
+// sequences, into `out`; answers the units written, or nothing when those
+// bytes are not UTF-8 or not all there.
+std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar* out) {
+    const auto slice = std::make_unique<char[]>(kSlice + kLongestSequence);
+    QStringDecoder decoder = utf8Decoder();
+    QChar* end = out;
+    qsizetype carried = 0;
+    for (qsizetype at = from; at < to;) {
+        const ssize_t got = ::pread(fd, slice.get() + carried, std::size_t(std::min(kSlice, to - at)), at);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        at += got;
+        const qsizetype filled = carried + got;
+        const qsizetype complete =
+            at == to ? filled : filled - platform::unfinishedUtf8Sequence(slice.get(), filled);
+        end = decoder.appendToBuffer(end, QByteArrayView(slice.get(), complete));
+        if (decoder.hasError()) {
+            return std::nullopt;
+        }
+        carried = filled - complete;
+        std::memmove(slice.get(), slice.get() + complete, std::size_t(carried));
+    }
+    return end - out;
+}
+
+// Decodes the first `size` bytes of the UTF-8 file `fd` in parts on several
+// threads when it is long: most of the cost of reading a long note is the
+// first writing of its text's fresh memory, which several processors then
+// share. Each part is decoded to the place of its first byte (a part never
+// has more units than bytes) and moved down against the part before it.
+// Answers how many bytes are decoded into text[0, used): none for a short
+// text, a UTF-16 one or one that a part could not decode, which is then read
+// in order from its start (and so fails as it always did).
+qsizetype decodeInParts(int fd, qsizetype size, QString& text, qsizetype& used) {
+    const std::size_t parts = platform::Dispatch::concurrentParts(std::size_t(size), std::size_t(kPartBytes));
+    char mark[2];
+    if (parts < 2 || ::pread(fd, mark, sizeof mark, 0) != qsizetype(sizeof mark) ||
+        startsWithUtf16Mark(mark, sizeof mark)) {
+        return 0;
+    }
+    std::vector<qsizetype> bounds(parts + 1, size);
+    bounds[0] = 0;
+    for (std::size_t i = 1; i < parts; ++i) {
+        bounds[i] = sequenceStart(fd, size / qsizetype(parts) * qsizetype(i));
+    }
+    QChar* const units = text.data();
+    std::vector<std::optional<qsizetype>> decoded(parts);
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        decoded[i] = decodePart(fd, bounds[i], bounds[i + 1], units + bounds[i]);
+    });
+    if (!std::all_of(decoded.begin(), decoded.end(), [](const auto& part) { return part.has_value(); })) {
+        return 0;
+    }
+    used = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        std::memmove(units + used, units + bounds[i], std::size_t(*decoded[i]) * sizeof(QChar));
+        used += *decoded[i];
+    }
+    return size;
 }
 
 class FileDescriptor {
@@ -139,15 +232,21 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
     // A UTF-8 text has at most one UTF-16 unit per byte, so the text is
     // allocated once at the file's size (its pages are only touched as they
     // are written) and cut to what was decoded.
-    QString text = platform::uninitializedText(static_cast<qsizetype>(info.st_size));
+    const auto size = static_cast<qsizetype>(info.st_size);
+    QString text = platform::uninitializedText(size);
     qsizetype used = 0;
-    constexpr qsizetype kSlice = qsizetype(1) << 18;
-    constexpr qsizetype kLongestSequence = 4;
+    // The bytes before this offset are decoded into text[0, used).
+    const qsizetype decodedBytes = decodeInParts(file.get(), size, text, used);
+    if (::lseek(file.get(), decodedBytes, SEEK_SET) != decodedBytes) {
+        read.failure = "read error";
+        return read;
+    }
+    // The rest (all of a short text, or what was added since the size was
+    // taken) is decoded a slice at a time in order.
     const auto slice = std::make_unique<char[]>(kSlice + kLongestSequence);
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder = utf8Decoder();
     qsizetype carried = 0;
-    bool first = true;
+    bool first = decodedBytes == 0;
     for (;;) {
         const ssize_t got = ::read(file.get(), slice.get() + carried, kSlice);
         if (got < 0) {

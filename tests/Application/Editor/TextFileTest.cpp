@@ -65,6 +65,42 @@ TEST(ReadTextOnly, DecodesRandomTextsAsTheWholeFileReadDoes) {
     }
 }
 
+// A long text is decoded in parts of about 2 MiB on several threads, each
+// part starting at the first sequence from an even share of the bytes.
+constexpr std::size_t kPartBytes = std::size_t(2) << 20;
+
+TEST(ReadTextOnly, DecodesLongTextsInPartsAsTheWholeFileReadDoes) {
+    support::TempDir folder;
+    std::mt19937 random(1213);
+    const std::string text = randomText(random, 3 * kPartBytes);
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(shift);
+        // Each shift moves the even shares onto another byte of a sequence.
+        support::writeFile(folder / "note.txt", std::string(shift, 'a') + text);
+        expectSameRead(folder / "note.txt");
+    }
+    // The mark of a UTF-8 text stays part of it; only the first part has it.
+    support::writeFile(folder / "note.txt", "\xEF\xBB\xBF" + text);
+    expectSameRead(folder / "note.txt");
+    EXPECT_EQ(scrivloom::readTextOnly(folder / "note.txt").text->front(), QChar(0xFEFF));
+}
+
+TEST(ReadTextOnly, RefusesAnInvalidSequenceInAnyPartOfALongText) {
+    support::TempDir folder;
+    std::mt19937 random(99);
+    const std::string text = randomText(random, 3 * kPartBytes);
+    for (const std::string& invalid : {kInvalidPieces[0], kInvalidPieces[4], kInvalidPieces[5]}) {
+        // The first part, at a share's even start, inside a later part and at the end.
+        for (const std::size_t at : {std::size_t(10), text.size() / 3, text.size() / 3 + 1,
+                                     text.size() / 2 + std::size_t(random() % 1000), text.size()}) {
+            SCOPED_TRACE(testing::Message() << "invalid piece of " << invalid.size() << " bytes at " << at);
+            support::writeFile(folder / "note.txt", text.substr(0, at) + invalid + text.substr(at));
+            expectSameRead(folder / "note.txt");
+            EXPECT_FALSE(scrivloom::readTextOnly(folder / "note.txt").text);
+        }
+    }
+}
+
 TEST(ReadTextOnly, RefusesAnInvalidSequenceWhereverItLies) {
     support::TempDir folder;
     std::mt19937 random(7);

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace {
+
+using platform::Dispatch::concurrentParts;
+using platform::Dispatch::concurrentPerform;
+using platform::Dispatch::global;
+using platform::MainLoop::runUntil;
+
+// How often each index ran.
+std::vector<int> runCounts(std::size_t count) {
+    std::vector<std::atomic<int>> runs(count);
+    concurrentPerform(count, [&](std::size_t i) { runs[i].fetch_add(1); });
+    std::vector<int> counts;
+    for (const auto& run : runs) {
+        counts.push_back(run.load());
+    }
+    return counts;
+}
+
+TEST(ConcurrentPerform, RunsEveryIndexExactlyOnce) {
+    for (const std::size_t count : {0, 1, 2, 3, 8, 9, 100, 1000}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(runCounts(count), std::vector<int>(count, 1));
+    }
+}
+
+TEST(ConcurrentPerform, SpreadsTheIndicesOverSeveralThreads) {
+    // Every call waits until a second thread has joined in, so the job only
+    // ends when the work really ran on two threads at once.
+    std::mutex mutex;
+    std::condition_variable joined;
+    std::set<std::thread::id> threads;
+    bool together = true;
+    concurrentPerform(4, [&](std::size_t) {
+        std::unique_lock lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        joined.notify_all();
+        together =
+            joined.wait_for(lock, std::chrono::seconds(30), [&] { return threads.size() >= 2; }) && together;
+    });
+    EXPECT_TRUE(together);
+    EXPECT_GE(threads.size(), 2u);
+}
+
+TEST(ConcurrentPerform, FinishesWhenEveryWorkerCallsItAtOnce) {
+    // Jobs started from all the global workers find no free worker to help;
+    // their callers run them alone rather than wait for one.
+    const unsigned jobs = 2 * std::thread::hardware_concurrency() + 2;
+    std::atomic<unsigned> complete{0};
+    std::atomic<bool> allRan{true};
+    for (unsigned job = 0; job < jobs; ++job) {
+        global().async([&] {
+            const std::vector<int> counts = runCounts(64);
+            allRan = allRan && counts == std::vector<int>(64, 1);
+            complete.fetch_add(1);
+        });
+    }
+    ASSERT_TRUE(runUntil([&] { return complete == jobs; }, 60));
+    EXPECT_TRUE(allRan);
+}
+
+TEST(ConcurrentPerform, SplitsWorkIntoPartsOfTheGivenSizeUpToTheWorkers) {
+    const std::size_t workers = std::max(2u, std::thread::hardware_concurrency());
+    struct Case {
+        std::size_t size;
+        std::size_t partSize;
+        std::size_t parts;
+    };
+    for (const Case& c :
+         {Case{0, 10, 1}, Case{9, 10, 1}, Case{10, 10, 1}, Case{29, 10, 2}, Case{30, 10, 3},
+          Case{10 * workers + 5, 10, workers}, Case{1000 * workers, 10, workers}}) {
+        SCOPED_TRACE(testing::Message() << c.size << " in parts of " << c.partSize);
+        EXPECT_EQ(concurrentParts(c.size, c.partSize), std::min(c.parts, workers));
+    }
+}
+
+}  // namespace
