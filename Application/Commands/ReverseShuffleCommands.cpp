@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Application/Commands/Completing.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/UninitializedText.h"
@@ -70,6 +71,26 @@ QString shufflingLineSpans(const QString& text, const RandomSource& random) {
     return result;
 }
 
+// A part of a long text reversed on one thread: about 2 MiB of it.
+constexpr std::size_t kPartUnits = std::size_t(1) << 20;
+
+// Writes the lines of `text` last to first, each break as one "\n", to
+// `out` (room for text.size() units). The text is read once, from its end,
+// each line copied while it is in cache.
+void reverseLinesInto(QStringView text, QChar* out) {
+    const QChar* const source = text.data();
+    qsizetype end = text.size();
+    for (;;) {
+        const qsizetype lineBreak = platform::previousLineBreak(text, end);
+        out = std::copy(source + lineBreak + 1, source + end, out);
+        if (lineBreak < 0) {
+            return;
+        }
+        *out++ = u'\n';
+        end = lineBreak;
+    }
+}
+
 }  // namespace
 
 std::uint32_t systemRandom(std::uint32_t upperBound) {
@@ -84,21 +105,27 @@ std::uint32_t systemRandom(std::uint32_t upperBound) {
 }
 
 QString reversingLines(const QString& text) {
-    // Every break becomes one "\n", so the result is as long as the text. The
-    // text is read once, from its end, each line copied while it is in cache.
-    QString result = platform::uninitializedText(text.size());
-    QChar* out = result.data();
-    const QChar* const source = text.constData();
-    qsizetype end = text.size();
-    for (;;) {
-        const qsizetype lineBreak = platform::previousLineBreak(text, end);
-        out = std::copy(source + lineBreak + 1, source + end, out);
-        if (lineBreak < 0) {
-            return result;
+    // Every break becomes one "\n", so the result is as long as the text, and
+    // the lines of a part of the text that ends at a break land in a part of
+    // the result of the same length: a long text is reversed in parts on
+    // several threads, which share the first writing of the result's fresh
+    // memory, most of the cost.
+    const qsizetype size = text.size();
+    QString result = platform::uninitializedText(size);
+    QChar* const out = result.data();
+    const std::vector<qsizetype> breaks =
+        platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    // Part i runs from after break i - 1 to break i; its break becomes the
+    // "\n" before the lines of the part ahead of it.
+    platform::Dispatch::concurrentPerform(breaks.size() + 1, [&](std::size_t i) {
+        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
+        const qsizetype end = i == breaks.size() ? size : breaks[i];
+        reverseLinesInto(QStringView(text).sliced(start, end - start), out + (size - end));
+        if (i > 0) {
+            out[size - start] = u'\n';
         }
-        *out++ = u'\n';
-        end = lineBreak;
-    }
+    });
+    return result;
 }
 
 QString reversingCharacters(const QString& text) {

@@ -77,6 +77,21 @@ qsizetype previousLineBreak(QStringView text, qsizetype end) {
     return end - 1;
 }
 
+std::vector<qsizetype> partingLineBreaks(QStringView text, std::size_t parts) {
+    const qsizetype size = text.size();
+    std::vector<qsizetype> breaks;
+    for (std::size_t i = 1; i < parts; ++i) {
+        const qsizetype share = size / qsizetype(parts) * qsizetype(i);
+        const qsizetype lineBreak =
+            nextLineBreak(text, breaks.empty() ? share : std::max(share, breaks.back() + 1));
+        if (lineBreak == size) {
+            break;
+        }
+        breaks.push_back(lineBreak);
+    }
+    return breaks;
+}
+
 std::vector<QStringView> lineViews(QStringView text) {
     std::vector<QStringView> lines;
     lines.reserve(std::size_t(text.size() / 40 + 1));

@@ -25,6 +25,13 @@ qsizetype nextLineBreak(QStringView text, qsizetype from);
 // The offset of the last newline unit before `end`, or -1 when there is none.
 qsizetype previousLineBreak(QStringView text, qsizetype end);
 
+// Up to `parts` - 1 offsets of line breaks that cut `text` into parts of
+// about equal length, each the first break from an even share on, in
+// increasing order: work on the lines of a long text in parts (on several
+// threads) then never sees a line cut in two. Fewer where the text runs out
+// of breaks.
+std::vector<qsizetype> partingLineBreaks(QStringView text, std::size_t parts);
+
 // Calls `visit(line)` for each line of `text`, split as lineViews splits it,
 // first to last, without building the list: commands that look at each line
 // once read the text in one pass while each line is still in the cache.

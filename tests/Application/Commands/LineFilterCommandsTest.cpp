@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Application/Commands/LineFilterCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/CanonicalText.h"
@@ -44,38 +46,59 @@ INSTANTIATE_TEST_SUITE_P(
                    LineFilter::Keep, "cafe"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The filters search and copy each line in the pass that finds it; on random
-// text they must answer what testing the split lines one by one and joining
-// the kept ones answers.
-TEST(FilteringLinesOnRandomText, AnswersWhatFilteringTheSplitLinesAnswers) {
-    const QString needles[] = {QStringLiteral("fox"),       QStringLiteral("a"),       QStringLiteral(" "),
-                               QStringLiteral("caf\u00e9"), QStringLiteral("e\u0301"), QString()};
+// The filters search and copy each line in the pass that finds it; they must
+// answer what testing the split lines of `text` one by one and joining the
+// kept ones answers.
+void expectWhatFilteringTheSplitLinesAnswers(const QString& text, const std::vector<QString>& needles) {
     const platform::CharacterSet& blanks = platform::CharacterSet::whitespaces();
+    const std::vector<QStringView> lines = platform::lineViews(text);
+    for (const QString& needle : needles) {
+        for (const LineFilter filter : {LineFilter::Keep, LineFilter::Remove}) {
+            std::vector<QStringView> kept;
+            for (const QStringView line : lines) {
+                if (platform::containsCanonically(line, needle) == (filter == LineFilter::Keep)) {
+                    kept.push_back(line);
+                }
+            }
+            ASSERT_TRUE(scrivloom::filteringLinesContaining(text, needle, filter) ==
+                        platform::joinLineViews(kept))
+                << needle.toStdString() << " in "
+                << (text.size() < 1000 ? text.toStdString() : "a long text");
+        }
+    }
+    QString unblank;
+    for (const QStringView line : lines) {
+        if (!blanks.containsAll(line)) {
+            unblank += line;
+            unblank += u'\n';
+        }
+    }
+    ASSERT_TRUE(scrivloom::removingBlankLines(text) == unblank)
+        << (text.size() < 1000 ? text.toStdString() : "a long text");
+}
+
+TEST(FilteringLinesOnRandomText, AnswersWhatFilteringTheSplitLinesAnswers) {
+    const std::vector<QString> needles = {QStringLiteral("fox"),     QStringLiteral("a"),
+                                          QStringLiteral(" "),       QStringLiteral("caf\u00e9"),
+                                          QStringLiteral("e\u0301"), QString()};
     std::mt19937 random(7);
     for (int round = 0; round < 1000; ++round) {
-        const QString text = randomtext::text(random, 30);
-        const std::vector<QStringView> lines = platform::lineViews(text);
-        for (const QString& needle : needles) {
-            for (const LineFilter filter : {LineFilter::Keep, LineFilter::Remove}) {
-                std::vector<QStringView> kept;
-                for (const QStringView line : lines) {
-                    if (platform::containsCanonically(line, needle) == (filter == LineFilter::Keep)) {
-                        kept.push_back(line);
-                    }
-                }
-                ASSERT_EQ(scrivloom::filteringLinesContaining(text, needle, filter),
-                          platform::joinLineViews(kept))
-                    << needle.toStdString() << " in " << text.toStdString();
-            }
-        }
-        QString unblank;
-        for (const QStringView line : lines) {
-            if (!blanks.containsAll(line)) {
-                unblank += line;
-                unblank += u'\n';
-            }
-        }
-        ASSERT_EQ(scrivloom::removingBlankLines(text), unblank) << text.toStdString();
+        expectWhatFilteringTheSplitLinesAnswers(randomtext::text(random, 30), needles);
+    }
+}
+
+// Texts of a few million units are filtered in parts on several threads, each
+// part ending at a line break, and the parts' results moved together.
+TEST(FilteringLinesOnRandomText, FiltersLongTextsInPartsAsFilteringTheSplitLinesDoes) {
+    std::mt19937 random(1213);
+    QString mixed;
+    while (mixed.size() < (qsizetype(3) << 20)) {
+        mixed += randomtext::text(random, 40);
+    }
+    const QString blankLines = QString(qsizetype(3) << 20, u' ') + QStringLiteral("\n \r\n\t");
+    const QString oneLine = QStringLiteral("fox ") + QString(qsizetype(3) << 20, u'x');
+    for (const QString* text : std::initializer_list<const QString*>{&mixed, &blankLines, &oneLine}) {
+        expectWhatFilteringTheSplitLinesAnswers(*text, {QStringLiteral("fox"), QStringLiteral("caf\u00e9")});
     }
 }
 

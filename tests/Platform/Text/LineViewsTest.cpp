@@ -83,3 +83,33 @@ TEST(JoinLineViews, NoLinesJoinToNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PartingCase {
+    const char16_t* text;
+    std::size_t parts;
+    std::vector<qsizetype> breaks;
+};
+
+TEST(PartingLineBreaks, TakesTheFirstBreakFromEachEvenShare) {
+    const std::vector<PartingCase> cases = {
+        {u"", 4, {}},
+        {u"abcdef", 3, {}},                        // no break at all
+        {u"ab\ncd\nef\ngh", 1, {}},                // one part needs no break
+        {u"ab\ncd\nef\ngh", 2, {5}},               // the first from offset 5 on
+        {u"ab\ncd\nef\ngh", 4, {2, 5, 8}},         // from 2, from 4 and from 6 on
+        {u"abc\ndefghijkl", 4, {3}},               // no break after the first share's
+        {u"\n\n\n\n\n\n\n\n", 4, {2, 4, 6}},       // empty lines
+        {u"abc\r\ndef", 2, {4}},                   // the LF of a CR LF is a break of its own
+        {u"ab\r\ncd\u2028ef\u0085gh", 3, {6, 9}},  // so are the line and next-line separators
+        {u"abc\ndef\n", 2, {7}},                   // the last unit is the break
+    };
+    for (const PartingCase& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(testing::Message() << text.toStdString() << " in " << c.parts);
+        EXPECT_EQ(platform::partingLineBreaks(text, c.parts), c.breaks);
+    }
+}
+
+}  // namespace
