@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/IcuText.h"
 #include "Platform/Text/UninitializedText.h"
@@ -223,18 +227,19 @@ private:
     enum { Unknown, Yes, No } plainI_ = Unknown;
 };
 
-QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
+// Maps `text` a run at a time: the scalars that map alone straight into the
+// sink, the rest in pieces that ICU maps with their context. The sink answers
+// where a run goes (`runAt`), counts the units a run wrote (`ran`) and takes a
+// piece's mapping in place of the `backUp` units of the run that the piece
+// covers (`takePiece`), answering false to stop; mapInto then answers false.
+template <typename Sink>
+bool mapInto(QStringView text, Casing casing, const icu::Locale& locale, Sink& sink) {
     AloneMapper alone(casing, locale);
     const qsizetype size = text.size();
-    QString result = uninitializedText(size);
-    qsizetype written = 0;
     qsizetype at = 0;
     while (at < size) {
-        // Scalars that map alone keep their length, and every piece leaves
-        // room for the rest of the text at that length, so a run needs no
-        // growth.
         const qsizetype runStart = at;
-        char16_t* const out = reinterpret_cast<char16_t*>(result.data()) + written - at;
+        char16_t* const out = sink.runAt(at);
         while (at < size) {
             at = alone.mapAsciiBlocks(text, at, out);
             if (at == size) {
@@ -246,7 +251,7 @@ QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
             }
             at += length;
         }
-        written += at - runStart;
+        sink.ran(at - runStart);
         if (at == size) {
             break;
         }
@@ -254,23 +259,134 @@ QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
         while (pieceStart > runStart && !endsCaseContext(text[pieceStart - 1].unicode())) {
             --pieceStart;
         }
-        written -= at - pieceStart;
         qsizetype pieceEnd = at + 1;
         while (pieceEnd < size && !endsCaseContext(text[pieceEnd].unicode())) {
             ++pieceEnd;
         }
         icu::UnicodeString piece = aliasing(text.sliced(pieceStart, pieceEnd - pieceStart));
         const icu::UnicodeString& mapped = mappedByIcu(piece, casing, locale);
-        if (written + mapped.length() + (size - pieceEnd) > result.size()) {
-            result.resize(written + mapped.length() + (size - pieceEnd) + size / 8);
+        if (!sink.takePiece(at - pieceStart, pieceEnd - pieceStart, mapped, size - pieceEnd)) {
+            return false;
         }
-        std::copy_n(reinterpret_cast<const QChar*>(mapped.getBuffer()), mapped.length(),
-                    result.data() + written);
-        written += mapped.length();
         at = pieceEnd;
     }
-    result.resize(written);
+    return true;
+}
+
+// The whole mapping of a text, into a result that grows where a piece maps
+// longer than it is.
+class GrowingResult {
+public:
+    explicit GrowingResult(qsizetype size) : result_(uninitializedText(size)) {}
+
+    // Scalars that map alone keep their length, and every piece leaves room
+    // for the rest of the text at that length, so a run needs no growth.
+    char16_t* runAt(qsizetype at) { return reinterpret_cast<char16_t*>(result_.data()) + written_ - at; }
+    void ran(qsizetype units) { written_ += units; }
+    bool takePiece(qsizetype backUp, qsizetype, const icu::UnicodeString& mapped, qsizetype rest) {
+        written_ -= backUp;
+        if (written_ + mapped.length() + rest > result_.size()) {
+            result_.resize(written_ + mapped.length() + rest + result_.size() / 8);
+        }
+        std::copy_n(reinterpret_cast<const QChar*>(mapped.getBuffer()), mapped.length(),
+                    result_.data() + written_);
+        written_ += mapped.length();
+        return true;
+    }
+
+    QString finish() {
+        result_.resize(written_);
+        return std::move(result_);
+    }
+
+private:
+    QString result_;
+    qsizetype written_ = 0;
+};
+
+// The mapping of one part of a text into its own place of a result shared by
+// all parts, which holds only while every piece keeps its length: it stops at
+// the first that does not, and once any other part has stopped.
+class PartInPlace {
+public:
+    PartInPlace(char16_t* out, std::atomic<bool>& abandoned) : out_(out), abandoned_(abandoned) {}
+
+    char16_t* runAt(qsizetype) { return out_; }
+    void ran(qsizetype units) { written_ += units; }
+    bool takePiece(qsizetype backUp, qsizetype pieceLength, const icu::UnicodeString& mapped, qsizetype) {
+        if (mapped.length() != pieceLength || abandoned_.load(std::memory_order_relaxed)) {
+            abandoned_ = true;
+            return false;
+        }
+        written_ -= backUp;
+        std::copy_n(mapped.getBuffer(), mapped.length(), out_ + written_);
+        written_ += mapped.length();
+        return true;
+    }
+
+private:
+    char16_t* const out_;
+    std::atomic<bool>& abandoned_;
+    qsizetype written_ = 0;
+};
+
+// Texts from this size on are mapped in parts at the same time, of at least
+// the least part's size.
+constexpr qsizetype kPartedSize = qsizetype(1) << 19;
+constexpr qsizetype kLeastPart = qsizetype(1) << 17;
+
+// Where the parts of a large text start, and its end: each part after the
+// first starts right after a unit that ends every case context, so it maps
+// exactly as it does inside the whole text.
+std::vector<qsizetype> partBounds(QStringView text) {
+    const qsizetype size = text.size();
+    const qsizetype parts = qsizetype(Dispatch::concurrentParts(std::size_t(size) * sizeof(char16_t),
+                                                                std::size_t(kLeastPart) * sizeof(char16_t)));
+    const qsizetype nominal = std::max<qsizetype>(1, size / parts);
+    std::vector<qsizetype> bounds{0};
+    for (qsizetype start = nominal; start < size; start += nominal) {
+        qsizetype bound = std::max(start, bounds.back() + 1);
+        while (bound < size && !endsCaseContext(text[bound - 1].unicode())) {
+            ++bound;
+        }
+        if (bound < size) {
+            bounds.push_back(bound);
+        }
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
+// The mapping of a large text made by parts at once, when every piece keeps
+// its length; nothing when one does not, and the text is then mapped whole.
+std::optional<QString> caseMappedInParts(QStringView text, Casing casing, const icu::Locale& locale) {
+    const std::vector<qsizetype> bounds = partBounds(text);
+    if (bounds.size() < 3) {
+        return std::nullopt;
+    }
+    QString result = uninitializedText(text.size());
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    std::atomic<bool> abandoned{false};
+    Dispatch::concurrentPerform(bounds.size() - 1, [&](std::size_t part) {
+        const qsizetype start = bounds[part];
+        PartInPlace sink(out + start, abandoned);
+        mapInto(text.sliced(start, bounds[part + 1] - start), casing, locale, sink);
+    });
+    if (abandoned) {
+        return std::nullopt;
+    }
     return result;
+}
+
+QString caseMapped(QStringView text, Casing casing, const icu::Locale& locale) {
+    if (text.size() >= kPartedSize) {
+        if (std::optional<QString> mapped = caseMappedInParts(text, casing, locale)) {
+            return std::move(*mapped);
+        }
+    }
+    GrowingResult result(text.size());
+    mapInto(text, casing, locale, result);
+    return result.finish();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <span>
+#include <vector>
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Locale.h"
@@ -152,6 +153,46 @@ TEST(CaseMapping, LongAsciiRunsBesideContextRulesMatchIcuOnTheWholeText) {
                                       u"\u00e9t\u00e9"};
     const char* const locales[] = {"", "en_US", "tr", "lt", "el"};
     expectMapsAsIcuOnRandomTexts(pieces, locales, 23, 16);
+}
+
+TEST(CaseMapping, LargeTextsMappedInPartsMatchIcuOnTheWholeText) {
+    // Texts large enough to be mapped in parts at the same time, made of
+    // words with every contextual rule and, in some rounds, mappings that
+    // change the length (which send the whole text the one-part way); one
+    // text has no unit at which a part could start.
+    const std::vector<QString> plain = {QStringLiteral("The quick brown fox "),
+                                        QStringLiteral("jumps 12 "),
+                                        QStringLiteral("\r\n"),
+                                        QString::fromUtf16(u"\u039f\u0394\u039f\u03a3 "),
+                                        QString::fromUtf16(u"\u03a3\u0301a "),
+                                        QString::fromUtf16(u"i\u0307 I\u0300 "),
+                                        QString::fromUtf16(u"\U00010400\U00010428 "),
+                                        QString::fromUtf16(u"caf\u00e9 "),
+                                        QString(QChar(0xD800)) + QChar(u' '),
+                                        QStringLiteral("'s.")};
+    const std::vector<QString> changing = {
+        QString::fromUtf16(u"stra\u00dfe "), QString::fromUtf16(u"\u0149 "),
+        QString::fromUtf16(u"\u0130stanbul "), QString::fromUtf16(u"\ufb00 ")};
+    const char* const locales[] = {"", "tr", "el"};
+    std::mt19937 random(8);
+    for (int round = 0; round < 7; ++round) {
+        QString text;
+        if (round == 6) {
+            text = QStringLiteral("abcdEFGH").repeated(90000);
+        }
+        while (text.size() < 700000) {
+            text += plain[random() % plain.size()];
+            if (round % 3 == 2 && random() % 5000 == 0) {
+                text += changing[random() % changing.size()];
+            }
+        }
+        for (const char* locale : locales) {
+            ASSERT_TRUE(platform::uppercased(text, locale) == icuMapped(text, locale, true))
+                << "round " << round << " " << locale;
+            ASSERT_TRUE(platform::lowercased(text, locale) == icuMapped(text, locale, false))
+                << "round " << round << " " << locale;
+        }
+    }
 }
 
 }  // namespace
