@@ -277,4 +277,31 @@ TEST_F(EncodingCommandRuns, TextWithoutAUtf8FormFailsInsteadOfEncodingReplacemen
     }
 }
 
+TEST_F(EncodingCommandRuns, Base64EncodeOfALargeTextIsItsWholeUtf8Encoded) {
+    // Texts large enough to be encoded in parts at the same time, of units of
+    // every UTF-8 length and pairs, at lengths that put the parts' ends at
+    // every offset of a group of three bytes and across pairs; in some rounds
+    // an unpaired surrogate in a later part makes the run fail, while
+    // base64Encoded() encodes it as "?" like the whole text's UTF-8.
+    const std::vector<QString> pieces = {q("abc"), q("\r\n"), q("é"), q("€"), q("😀"), q("z")};
+    std::mt19937 random(1234);
+    for (int round = 0; round < 8; ++round) {
+        QString text;
+        while (text.size() < 600000 + round * 7) {
+            text += pieces[random() % pieces.size()];
+        }
+        const bool lone = round % 4 == 3;
+        if (lone) {
+            text.insert(text.size() - 1000 * round, QChar(0xDC00));
+        }
+        const QString whole = base64OfWholeUtf8(text);
+        ASSERT_TRUE(base64Encoded(text) == whole) << "round " << round;
+        ZBase64Encode command;
+        command.text = text;
+        const auto result = support::runCommand(command);
+        EXPECT_EQ(result.success, !lone) << "round " << round;
+        EXPECT_TRUE(result.text == (lone ? std::nullopt : std::optional(whole))) << "round " << round;
+    }
+}
+
 }  // namespace
