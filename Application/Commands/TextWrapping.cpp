@@ -148,6 +148,12 @@ public:
         lineLength_ = pendingLine_.size();
     }
 
+    // True at the start of an input line unless whitespace after a break is
+    // being dropped: whole lines that fit, with their breaks, then go to the
+    // output as they are (keep).
+    bool keepsLines() const { return !skippingWhitespace_; }
+    void keep(QStringView lines) { output_ += lines; }
+
     void takeFromInput(QStringView character) {
         consume(character);
         while (!handedBack_.empty()) {
@@ -286,15 +292,31 @@ QString wordWrapped(QStringView text, int width) {
     // Line breaks are characters of their own (a CR LF pair one character),
     // so the text splits into lines and runs of breaks at character
     // boundaries, and every line starts with nothing taken into the wrapper's
-    // line. Lines whose units are each a character take the quick way.
+    // line. Lines whose units are each a character take a quicker way, and
+    // lines that fit the quickest.
     const qsizetype fitting = std::max(width, 1);
+    // Fitting lines that go to the output as they are, with their breaks,
+    // wait here and go there together.
+    qsizetype keptStart = 0;
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype lineEnd = platform::nextLineBreak(text, at);
+        qsizetype breaksEnd = lineEnd;
+        while (breaksEnd < text.size() && platform::isNewlineScalar(text[breaksEnd].unicode())) {
+            ++breaksEnd;
+        }
         const QStringView line = text.sliced(at, lineEnd - at);
-        // A line holds no CR, which is a break. A line no longer than the
-        // width in units never overflows, so how its units make characters
-        // does not matter: it is taken whole without a look.
+        // A line no longer than the width in units never overflows, so how
+        // its units make characters does not matter. Unless whitespace after
+        // a break is being dropped, it and its breaks (characters that end
+        // the line and keep all its spaces) are kept as they are; the text's
+        // last line, which no break ends, loses its trailing whitespace.
+        if (line.size() <= fitting && breaksEnd > lineEnd && wrapper.keepsLines()) {
+            at = breaksEnd;
+            continue;
+        }
+        wrapper.keep(text.sliced(keptStart, at - keptStart));
+        // A line holds no CR, which is a break.
         const bool singleUnits = line.size() <= fitting || isOneUnitCharacters(line) ||
                                  std::all_of(line.begin(), line.end(),
                                              [](QChar unit) { return isCharacterAlone(unit.unicode()); });
@@ -303,13 +325,11 @@ QString wordWrapped(QStringView text, int width) {
         } else {
             takeCharacters(line);
         }
-        qsizetype breaksEnd = lineEnd;
-        while (breaksEnd < text.size() && platform::isNewlineScalar(text[breaksEnd].unicode())) {
-            ++breaksEnd;
-        }
         takeCharacters(text.sliced(lineEnd, breaksEnd - lineEnd));
         at = breaksEnd;
+        keptStart = at;
     }
+    wrapper.keep(text.sliced(keptStart, at - keptStart));
     return wrapper.finish();
 }
 
