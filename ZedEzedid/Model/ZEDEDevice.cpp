@@ -1,6 +1,7 @@
 #include "ZedEzedid/Model/ZEDEDevice.h"
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 
 namespace zedezedid {
 namespace {
@@ -29,15 +30,20 @@ void eachField(Self& self, Text&& text, Number&& number) {
 
 }  // namespace
 
-ZEDEJson ZEDEDevice::serializeToDictionary() const {
-    ZEDEJson json = ZEDEWrapperSdk::serializeToDictionary();
-    const auto put = [&json](const char* key, const auto& value) {
-        if (value) {
-            json[key] = *value;
-        }
-    };
-    eachField(*this, put, put);
-    return json;
+void ZEDEDevice::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEWrapperSdk::writeMembers(members);
+    eachField(
+        *this,
+        [&members](const char* key, const std::optional<std::string>& value) {
+            if (value) {
+                members.putString(key, *value);
+            }
+        },
+        [&members](const char* key, const std::optional<std::int64_t>& value) {
+            if (value) {
+                members.putNumber(key, *value);
+            }
+        });
 }
 
 bool ZEDEDevice::isValid() const {

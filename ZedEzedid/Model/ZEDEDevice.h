@@ -33,9 +33,6 @@ public:
     std::optional<std::string> appNamespace;
 
     const char* className() const override { return kClassName; }
-    // The wrapper's members, then every present device field under its name;
-    // the two numbers as JSON numbers.
-    ZEDEJson serializeToDictionary() const override;
     // Requires sdkName, sdkVersion, osName, osVersion, locale, timeZoneOffset,
     // appVersion and appBuild, checked in that order; the first missing one is
     // reported. Empty strings count as present.
@@ -44,6 +41,11 @@ public:
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    // The wrapper's members, then every present device field under its name;
+    // the two numbers as JSON numbers.
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

@@ -28,9 +28,8 @@ ZEDEWrapperSdk::ZEDEWrapperSdk(std::optional<std::string> version, std::optional
       liveUpdateDeploymentKey(std::move(deploymentKey)),
       liveUpdatePackageHash(std::move(packageHash)) {}
 
-ZEDEJson ZEDEWrapperSdk::serializeToDictionary() const {
-    ZEDEJson json = ZEDEStringFieldsJson(*this, kFields);
-    return json.is_null() ? ZEDEJson::object() : json;
+void ZEDEWrapperSdk::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEPutStringFields(members, *this, kFields);
 }
 
 bool ZEDEWrapperSdk::isEqual(const ZEDECoding& other) const {

@@ -9,7 +9,7 @@ namespace zedezedid {
 
 // The framework wrapped around the client, if any; every field optional. Its
 // fields are also part of each device description.
-class ZEDEWrapperSdk : public ZEDESerializableObject {
+class ZEDEWrapperSdk : public ZEDEJsonObjectModel {
 public:
     static constexpr const char kClassName[] = "ZEDEWrapperSdk";
 
@@ -28,14 +28,16 @@ public:
     std::optional<std::string> liveUpdatePackageHash;
 
     const char* className() const override { return kClassName; }
-    // The six fields under their own names, each when present.
-    ZEDEJson serializeToDictionary() const override;
     // Always valid.
     bool isValid() const override { return true; }
     // Equal to any wrapper (a device too) with the same six fields.
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    // The six fields under their own names, each when present.
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

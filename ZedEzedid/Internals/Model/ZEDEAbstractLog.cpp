@@ -5,6 +5,7 @@
 #include "Platform/Foundation/AppInfo.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
 #include "ZedEzedid/Internals/Util/ZEDEUserIdPrefix.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
@@ -44,31 +45,34 @@ void ZEDEAbstractLog::addTransmissionTargetToken(const std::string& token) {
     transmissionTargetTokens_->insert(token);
 }
 
-ZEDEJson ZEDEAbstractLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDEJson::object();
+void ZEDEAbstractLog::writeMembers(ZEDEJsonMembers& members) const {
     if (type) {
-        json["type"] = *type;
+        members.putString("type", *type);
     }
     if (timestamp) {
-        json["timestamp"] = ZEDEUtility::dateToISO8601(*timestamp);
+        members.putString("timestamp", ZEDEUtility::dateToISO8601(*timestamp));
     }
     if (sid) {
-        json["sid"] = *sid;
+        members.putString("sid", *sid);
     }
     if (distributionGroupId) {
-        json["distributionGroupId"] = *distributionGroupId;
+        members.putString("distributionGroupId", *distributionGroupId);
     }
     if (userId) {
-        json["userId"] = *userId;
+        members.putString("userId", *userId);
     }
     if (device) {
-        json["device"] = device->serializeToDictionary();
+        members.putObject("device", *device);
     }
-    return json;
 }
 
 std::optional<std::string> ZEDEAbstractLog::serializeLogWithPrettyPrinting(bool prettyPrint) const {
-    return ZEDEJsonText(serializeToDictionary(), prettyPrint);
+    if (prettyPrint) {
+        return ZEDEJsonText(serializeToDictionary(), true);
+    }
+    ZEDEJsonWriter writer;
+    writeJson(writer);
+    return writer.take();
 }
 
 bool ZEDEAbstractLog::isValid() const {

@@ -22,7 +22,7 @@ class ZEDECommonSchemaLog;
 // "userId", "device", each when present. `tag` and the target tokens are
 // neither written nor archived. Logs are made on one thread and then handed
 // to the channel's queue; only the target tokens are guarded by a lock.
-class ZEDEAbstractLog : public ZEDESerializableObject {
+class ZEDEAbstractLog : public ZEDEJsonObjectModel {
 public:
     static constexpr const char kClassName[] = "ZEDEAbstractLog";
 
@@ -45,7 +45,6 @@ public:
     void addTransmissionTargetToken(const std::string& token);
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     // The JSON text of serializeToDictionary, compact or indented.
     std::optional<std::string> serializeLogWithPrettyPrinting(bool prettyPrint) const;
     // Requires type, timestamp and a valid device, in that order.
@@ -74,6 +73,9 @@ public:
                                                        const std::optional<std::string>& version);
     // Minutes east of UTC as "+hh:mm" / "-hh:mm".
     static std::string convertTimeZoneOffsetToISO8601(std::int64_t minutes);
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 
 private:
     mutable std::mutex tokensMutex_;

@@ -1,6 +1,7 @@
 #include "ZedEzedid/Internals/Model/ZEDECustomPropertiesLog.h"
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
 namespace zedezedid {
@@ -76,8 +77,8 @@ ZEDEJson ZEDECustomPropertiesLog::serializeProperty(const ZEDECustomPropertyValu
         value);
 }
 
-ZEDEJson ZEDECustomPropertiesLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDEAbstractLog::serializeToDictionary();
+void ZEDECustomPropertiesLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEAbstractLog::writeMembers(members);
     if (properties) {
         ZEDEJson list = ZEDEJson::array();
         for (const auto& [name, value] : *properties) {
@@ -85,9 +86,8 @@ ZEDEJson ZEDECustomPropertiesLog::serializeToDictionary() const {
             property["name"] = name;
             list.push_back(std::move(property));
         }
-        json[kPropertiesKey] = std::move(list);
+        members.putJson(kPropertiesKey, std::move(list));
     }
-    return json;
 }
 
 bool ZEDECustomPropertiesLog::isValid() const {

@@ -23,12 +23,14 @@ public:
     static ZEDEJson serializeProperty(const ZEDECustomPropertyValue& value);
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     // The base rule, then at least one property.
     bool isValid() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

@@ -1,22 +1,34 @@
 #include "ZedEzedid/Internals/Model/ZEDELogContainer.h"
 
+#include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 
 namespace zedezedid {
 
 std::optional<std::string> ZEDELogContainer::serializeLogWithPrettyPrinting(bool prettyPrint) const {
+    if (!prettyPrint) {
+        ZEDEJsonWriter writer;
+        writer.beginObject();
+        writer.key("logs");
+        writer.beginArray();
+        for (const auto& log : logs) {
+            if (log) {
+                writer.writeObject(*log);
+            }
+        }
+        writer.endArray();
+        writer.endObject();
+        return writer.take();
+    }
     ZEDEJson list = ZEDEJson::array();
     for (const auto& log : logs) {
-        if (!log) {
-            continue;
-        }
-        if (auto json = log->serializeToDictionary(); !json.is_null()) {
-            list.push_back(std::move(json));
+        if (log) {
+            list.push_back(log->serializeToDictionary());
         }
     }
     ZEDEJson body = ZEDEJson::object();
     body["logs"] = std::move(list);
-    return ZEDEJsonText(body, prettyPrint);
+    return ZEDEJsonText(body, true);
 }
 
 bool ZEDELogContainer::isValid() const {

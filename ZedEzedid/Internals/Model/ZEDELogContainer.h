@@ -19,8 +19,9 @@ public:
     std::optional<std::string> batchId;
     std::vector<std::shared_ptr<ZEDEAbstractLog>> logs;
 
-    // {"logs":[...]}: each log's JSON object in order (a log with nothing to
-    // say is left out). The batch id is not part of it. "/" is never escaped.
+    // {"logs":[...]}: each log's JSON object in order. The batch id is not
+    // part of it. "/" is never escaped. The compact form is written without
+    // building a tree.
     std::optional<std::string> serializeLog() const { return serializeLogWithPrettyPrinting(false); }
     std::optional<std::string> serializeLogWithPrettyPrinting(bool prettyPrint) const;
     // At least one log, and every log valid (stops at the first that is not).

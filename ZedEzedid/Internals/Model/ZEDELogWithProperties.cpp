@@ -1,15 +1,15 @@
 #include "ZedEzedid/Internals/Model/ZEDELogWithProperties.h"
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 
 namespace zedezedid {
 
-ZEDEJson ZEDELogWithProperties::serializeToDictionary() const {
-    ZEDEJson json = ZEDEAbstractLog::serializeToDictionary();
+void ZEDELogWithProperties::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEAbstractLog::writeMembers(members);
     if (properties && !properties->empty()) {
-        json["properties"] = *properties;
+        members.putJson("properties", *properties);
     }
-    return json;
 }
 
 bool ZEDELogWithProperties::isEqual(const ZEDECoding& other) const {

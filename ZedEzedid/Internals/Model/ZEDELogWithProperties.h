@@ -15,10 +15,12 @@ public:
     std::optional<ZEDEStringDictionary> properties;
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

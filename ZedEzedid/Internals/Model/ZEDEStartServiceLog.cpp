@@ -1,15 +1,15 @@
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 
 namespace zedezedid {
 
-ZEDEJson ZEDEStartServiceLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDEAbstractLog::serializeToDictionary();
+void ZEDEStartServiceLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEAbstractLog::writeMembers(members);
     if (services) {
-        json["services"] = *services;
+        members.putJson("services", *services);
     }
-    return json;
 }
 
 bool ZEDEStartServiceLog::isEqual(const ZEDECoding& other) const {

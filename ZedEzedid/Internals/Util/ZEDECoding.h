@@ -9,6 +9,8 @@ namespace zedezedid {
 
 class ZEDECoder;
 class ZEDEDecoder;
+class ZEDEJsonMembers;
+class ZEDEJsonWriter;
 
 // An object that keyed archiving can write and read back. Every class is
 // registered under its class name (ZEDEUtility::registerArchiveClass) so that
@@ -35,10 +37,25 @@ public:
     // The object's JSON form: absent values are left out. Null means the object
     // has nothing to say (an empty extension).
     virtual ZEDEJson serializeToDictionary() const = 0;
+    // Writes the same JSON as text; by default the text of the tree.
+    virtual void writeJson(ZEDEJsonWriter& writer) const;
     // Whether the required fields are present. Reports the first missing one
     // at Verbose level as `<class>: "<field>" is not valid.` Models without a
     // rule are valid.
     virtual bool isValid() const { return true; }
+};
+
+// A model whose JSON form is always an object, made of members that each
+// class puts in `writeMembers`: the tree and the text come from that one
+// function, so an upload writes its logs without building a tree first.
+class ZEDEJsonObjectModel : public ZEDESerializableObject {
+public:
+    ZEDEJson serializeToDictionary() const final;
+    void writeJson(ZEDEJsonWriter& writer) const final;
+
+protected:
+    // Subclasses put their base class's members first, then their own.
+    virtual void writeMembers(ZEDEJsonMembers& members) const = 0;
 };
 
 // Equality of two optional objects: both absent, or both present and equal.

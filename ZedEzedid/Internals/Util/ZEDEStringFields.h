@@ -7,6 +7,7 @@
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
 #include "ZedEzedid/Internals/Util/ZEDECoding.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 
 namespace zedezedid {
@@ -17,15 +18,22 @@ namespace zedezedid {
 template <typename T>
 using ZEDEStringFields = std::vector<std::pair<const char*, std::optional<std::string> T::*>>;
 
+// Puts the present fields in list order.
+template <typename T>
+void ZEDEPutStringFields(ZEDEJsonMembers& members, const T& object, const ZEDEStringFields<T>& fields) {
+    for (const auto& [key, member] : fields) {
+        if (const auto& value = object.*member) {
+            members.putString(key, *value);
+        }
+    }
+}
+
 // The present fields in list order; null when none is present.
 template <typename T>
 ZEDEJson ZEDEStringFieldsJson(const T& object, const ZEDEStringFields<T>& fields) {
     ZEDEJson json;
-    for (const auto& [key, member] : fields) {
-        if (const auto& value = object.*member) {
-            json[key] = *value;
-        }
-    }
+    ZEDEJsonTreeMembers members(json);
+    ZEDEPutStringFields(members, object, fields);
     return json;
 }
 

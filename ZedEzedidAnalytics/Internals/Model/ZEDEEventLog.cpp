@@ -1,6 +1,7 @@
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEEventLog.h"
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 
 namespace zedezedid {
 
@@ -13,15 +14,14 @@ const std::map<std::string, std::int64_t>& ZEDEEventLog::metadataTypeIdMapping()
     return mapping;
 }
 
-ZEDEJson ZEDEEventLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDELogWithNameAndProperties::serializeToDictionary();
+void ZEDEEventLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDELogWithNameAndProperties::writeMembers(members);
     if (eventId) {
-        json["id"] = *eventId;
+        members.putString("id", *eventId);
     }
     if (typedProperties) {
-        json["typedProperties"] = typedProperties->serializeToArray();
+        members.putJson("typedProperties", typedProperties->serializeToArray());
     }
-    return json;
 }
 
 bool ZEDEEventLog::isValid() const {

@@ -35,7 +35,6 @@ public:
     static const std::map<std::string, std::int64_t>& metadataTypeIdMapping();
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     bool isValid() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
@@ -56,6 +55,9 @@ public:
     // already holds one.
     static bool addTypedProperty(const ZEDETypedProperty& property, ZEDEPropertyTree& tree,
                                  const std::string& key);
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

@@ -1,15 +1,15 @@
 #include "ZedEzedidAnalytics/Internals/Model/ZEDELogWithNameAndProperties.h"
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 
 namespace zedezedid {
 
-ZEDEJson ZEDELogWithNameAndProperties::serializeToDictionary() const {
-    ZEDEJson json = ZEDELogWithProperties::serializeToDictionary();
+void ZEDELogWithNameAndProperties::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDELogWithProperties::writeMembers(members);
     if (name) {
-        json["name"] = *name;
+        members.putString("name", *name);
     }
-    return json;
 }
 
 bool ZEDELogWithNameAndProperties::isValid() const {

@@ -30,16 +30,15 @@ std::shared_ptr<ZEDEErrorAttachmentLog> ZEDEErrorAttachmentLog::attachmentWithBi
     return attachment;
 }
 
-ZEDEJson ZEDEErrorAttachmentLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDEAbstractLog::serializeToDictionary();
-    ZEDEPutString(json, "id", attachmentId);
-    ZEDEPutString(json, "errorId", errorId);
-    ZEDEPutString(json, "contentType", contentType);
-    ZEDEPutString(json, "fileName", filename);
+void ZEDEErrorAttachmentLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEAbstractLog::writeMembers(members);
+    ZEDEPutString(members, "id", attachmentId);
+    ZEDEPutString(members, "errorId", errorId);
+    ZEDEPutString(members, "contentType", contentType);
+    ZEDEPutString(members, "fileName", filename);
     if (data) {
-        json["data"] = platform::Base64::encode(*data);
+        members.putString("data", platform::Base64::encode(*data));
     }
-    return json;
 }
 
 bool ZEDEErrorAttachmentLog::isValid() const {

@@ -35,13 +35,15 @@ public:
     std::optional<Data> data;
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     // The base log's checks, then errorId, attachmentId, data and contentType
     // present (empty counts as present).
     bool isValid() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

@@ -1,37 +1,36 @@
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 
-#include "ZedEzedid/Internals/Model/CommonSchema/ZEDEOrderedDictionary.h"
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
 namespace zedezedid {
 
-ZEDEJson ZEDECommonSchemaLog::serializeToDictionary() const {
-    ZEDEOrderedDictionary json(7);
+// Only the Common Schema fields: none of the base log's members.
+void ZEDECommonSchemaLog::writeMembers(ZEDEJsonMembers& members) const {
     if (ver) {
-        json.setObject(*ver, "ver");
+        members.putString("ver", *ver);
     }
     if (name) {
-        json.setObject(*name, "name");
+        members.putString("name", *name);
     }
     if (timestamp) {
-        json.setObject(ZEDEUtility::dateToISO8601(*timestamp), "time");
+        members.putString("time", ZEDEUtility::dateToISO8601(*timestamp));
     }
     if (iKey) {
-        json.setObject(*iKey, "iKey");
+        members.putString("iKey", *iKey);
     }
     if (flags != 0) {
-        json.setObject(flags, "flags");
+        members.putNumber("flags", flags);
     }
     if (ext) {
-        json.setObject(ext->serializeToDictionary(), "ext");
+        members.putObject("ext", *ext);
     }
     if (data) {
         if (auto object = data->serializeToDictionary(); !object.is_null()) {
-            json.setObject(std::move(object), "data");
+            members.putJson("data", std::move(object));
         }
     }
-    return std::move(json).takeJson();
 }
 
 bool ZEDECommonSchemaLog::isValid() const {

@@ -29,13 +29,15 @@ public:
     std::shared_ptr<ZEDECSData> data;
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     // Requires timestamp, ver and name, in that order; type and device are
     // not needed.
     bool isValid() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

@@ -6,21 +6,20 @@
 
 namespace zedezedid {
 
-ZEDEJson ZEDEAbstractErrorLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDELogWithProperties::serializeToDictionary();
-    ZEDEPutString(json, "id", errorId);
-    ZEDEPutNumber(json, "processId", processId);
-    ZEDEPutString(json, "processName", processName);
-    ZEDEPutNumber(json, "parentProcessId", parentProcessId);
-    ZEDEPutString(json, "parentProcessName", parentProcessName);
-    ZEDEPutNumber(json, "errorThreadId", errorThreadId);
-    ZEDEPutString(json, "errorThreadName", errorThreadName);
-    json["fatal"] = fatal;
+void ZEDEAbstractErrorLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDELogWithProperties::writeMembers(members);
+    ZEDEPutString(members, "id", errorId);
+    ZEDEPutNumber(members, "processId", processId);
+    ZEDEPutString(members, "processName", processName);
+    ZEDEPutNumber(members, "parentProcessId", parentProcessId);
+    ZEDEPutString(members, "parentProcessName", parentProcessName);
+    ZEDEPutNumber(members, "errorThreadId", errorThreadId);
+    ZEDEPutString(members, "errorThreadName", errorThreadName);
+    members.putBool("fatal", fatal);
     if (appLaunchTimestamp) {
-        json["appLaunchTimestamp"] = ZEDEUtility::dateToISO8601(*appLaunchTimestamp);
+        members.putString("appLaunchTimestamp", ZEDEUtility::dateToISO8601(*appLaunchTimestamp));
     }
-    ZEDEPutString(json, "architecture", architecture);
-    return json;
+    ZEDEPutString(members, "architecture", architecture);
 }
 
 bool ZEDEAbstractErrorLog::isValid() const {

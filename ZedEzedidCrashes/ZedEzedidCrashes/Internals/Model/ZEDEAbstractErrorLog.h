@@ -33,11 +33,13 @@ public:
     bool isFatal() const { return fatal; }
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     bool isValid() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

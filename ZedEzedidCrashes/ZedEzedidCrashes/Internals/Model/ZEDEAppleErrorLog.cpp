@@ -8,24 +8,23 @@ ZEDEAppleErrorLog::ZEDEAppleErrorLog() {
     type = "appleError";
 }
 
-ZEDEJson ZEDEAppleErrorLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDEAbstractErrorLog::serializeToDictionary();
-    ZEDEPutNumber(json, "primaryArchitectureId", primaryArchitectureId);
-    ZEDEPutNumber(json, "architectureVariantId", architectureVariantId);
-    ZEDEPutString(json, "applicationPath", applicationPath);
-    ZEDEPutString(json, "osExceptionType", osExceptionType);
-    ZEDEPutString(json, "osExceptionCode", osExceptionCode);
-    ZEDEPutString(json, "osExceptionAddress", osExceptionAddress);
-    ZEDEPutString(json, "exceptionType", exceptionType);
-    ZEDEPutString(json, "exceptionReason", exceptionReason);
-    ZEDEPutString(json, "selectorRegisterValue", selectorRegisterValue);
-    ZEDEPutObjectList(json, "threads", threads);
-    ZEDEPutObjectList(json, "binaries", binaries);
+void ZEDEAppleErrorLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDEAbstractErrorLog::writeMembers(members);
+    ZEDEPutNumber(members, "primaryArchitectureId", primaryArchitectureId);
+    ZEDEPutNumber(members, "architectureVariantId", architectureVariantId);
+    ZEDEPutString(members, "applicationPath", applicationPath);
+    ZEDEPutString(members, "osExceptionType", osExceptionType);
+    ZEDEPutString(members, "osExceptionCode", osExceptionCode);
+    ZEDEPutString(members, "osExceptionAddress", osExceptionAddress);
+    ZEDEPutString(members, "exceptionType", exceptionType);
+    ZEDEPutString(members, "exceptionReason", exceptionReason);
+    ZEDEPutString(members, "selectorRegisterValue", selectorRegisterValue);
+    ZEDEPutObjectList(members, "threads", threads);
+    ZEDEPutObjectList(members, "binaries", binaries);
     if (registers) {
-        json["registers"] = *registers;
+        members.putJson("registers", *registers);
     }
-    ZEDEPutObject(json, "exception", exception);
-    return json;
+    ZEDEPutObject(members, "exception", exception);
 }
 
 bool ZEDEAppleErrorLog::isValid() const {

@@ -8,11 +8,10 @@ ZEDEHandledErrorLog::ZEDEHandledErrorLog() {
     type = "handledError";
 }
 
-ZEDEJson ZEDEHandledErrorLog::serializeToDictionary() const {
-    ZEDEJson json = ZEDELogWithProperties::serializeToDictionary();
-    ZEDEPutString(json, "id", errorId);
-    ZEDEPutObject(json, "exception", exception);
-    return json;
+void ZEDEHandledErrorLog::writeMembers(ZEDEJsonMembers& members) const {
+    ZEDELogWithProperties::writeMembers(members);
+    ZEDEPutString(members, "id", errorId);
+    ZEDEPutObject(members, "exception", exception);
 }
 
 bool ZEDEHandledErrorLog::isValid() const {

@@ -23,11 +23,13 @@ public:
     std::shared_ptr<ZEDEException> exception;
 
     const char* className() const override { return kClassName; }
-    ZEDEJson serializeToDictionary() const override;
     bool isValid() const override;
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
+
+protected:
+    void writeMembers(ZEDEJsonMembers& members) const override;
 };
 
 }  // namespace zedezedid

@@ -8,6 +8,7 @@
 
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
 #include "ZedEzedid/Internals/Util/ZEDECoding.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
 
 namespace zedezedid {
 
@@ -18,27 +19,29 @@ namespace zedezedid {
 template <typename T>
 using ZEDEObjectList = std::optional<std::vector<std::shared_ptr<T>>>;
 
-inline void ZEDEPutString(ZEDEJson& json, const char* key, const std::optional<std::string>& value) {
+inline void ZEDEPutString(ZEDEJsonMembers& members, const char* key,
+                          const std::optional<std::string>& value) {
     if (value) {
-        json[key] = *value;
+        members.putString(key, *value);
     }
 }
 
-inline void ZEDEPutNumber(ZEDEJson& json, const char* key, const std::optional<std::int64_t>& value) {
+inline void ZEDEPutNumber(ZEDEJsonMembers& members, const char* key,
+                          const std::optional<std::int64_t>& value) {
     if (value) {
-        json[key] = *value;
-    }
-}
-
-template <typename T>
-void ZEDEPutObject(ZEDEJson& json, const char* key, const std::shared_ptr<T>& value) {
-    if (value) {
-        json[key] = value->serializeToDictionary();
+        members.putNumber(key, *value);
     }
 }
 
 template <typename T>
-void ZEDEPutObjectList(ZEDEJson& json, const char* key, const ZEDEObjectList<T>& list) {
+void ZEDEPutObject(ZEDEJsonMembers& members, const char* key, const std::shared_ptr<T>& value) {
+    if (value) {
+        members.putObject(key, *value);
+    }
+}
+
+template <typename T>
+void ZEDEPutObjectList(ZEDEJsonMembers& members, const char* key, const ZEDEObjectList<T>& list) {
     if (!list) {
         return;
     }
@@ -46,7 +49,30 @@ void ZEDEPutObjectList(ZEDEJson& json, const char* key, const ZEDEObjectList<T>&
     for (const auto& item : *list) {
         array.push_back(item ? item->serializeToDictionary() : ZEDEJson());
     }
-    json[key] = std::move(array);
+    members.putJson(key, std::move(array));
+}
+
+// The same helpers for models that still build their tree themselves.
+inline void ZEDEPutString(ZEDEJson& json, const char* key, const std::optional<std::string>& value) {
+    ZEDEJsonTreeMembers members(json);
+    ZEDEPutString(members, key, value);
+}
+
+inline void ZEDEPutNumber(ZEDEJson& json, const char* key, const std::optional<std::int64_t>& value) {
+    ZEDEJsonTreeMembers members(json);
+    ZEDEPutNumber(members, key, value);
+}
+
+template <typename T>
+void ZEDEPutObject(ZEDEJson& json, const char* key, const std::shared_ptr<T>& value) {
+    ZEDEJsonTreeMembers members(json);
+    ZEDEPutObject(members, key, value);
+}
+
+template <typename T>
+void ZEDEPutObjectList(ZEDEJson& json, const char* key, const ZEDEObjectList<T>& list) {
+    ZEDEJsonTreeMembers members(json);
+    ZEDEPutObjectList(members, key, list);
 }
 
 template <typename T>

@@ -45,6 +45,24 @@ protected:
     }
 };
 
+TEST_F(ZEDEEventLogTest, CompactTextIsTheTreesTextForEventsAndPages) {
+    auto typed = event();
+    typed->name = "Ge\xC3\xB6" "ffnet \"quick\"\n";
+    typed->properties = ZEDEStringDictionary{{"\xE4\xB8\xAD", "\xED\xA0\x80"}, {"plain", "a/b"}};
+    typed->typedProperties->setDouble(0.1, "ratio")
+        .setDouble(1e300, "huge")
+        .setDouble(-2.0, "whole")
+        .setBool(true, "flag")
+        .setDate(zedetest::utc(2020, 2, 29, 12), "when")
+        .setString("\x01\x1f\x7f", "control");
+    const std::vector<std::shared_ptr<ZEDEAbstractLog>> logs = {event(), typed, page(),
+                                                                std::make_shared<ZEDEStartSessionLog>()};
+    for (const auto& each : logs) {
+        EXPECT_EQ(each->serializeLogWithPrettyPrinting(false), ZEDEJsonText(each->serializeToDictionary()))
+            << each->className();
+    }
+}
+
 TEST_F(ZEDEEventLogTest, AnEventIsWrittenWithItsNameIdAndTypedProperties) {
     const auto json = event()->serializeToDictionary();
     EXPECT_EQ(json["type"], "event");

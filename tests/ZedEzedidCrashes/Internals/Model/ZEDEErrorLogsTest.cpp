@@ -146,6 +146,23 @@ TEST_F(ZEDEErrorLogs, GoldenHandledErrorAndAttachment) {
     EXPECT_EQ(data.find('\n'), std::string::npos);
 }
 
+TEST_F(ZEDEErrorLogs, CompactTextIsTheTreesTextForEveryKind) {
+    auto odd = fullAppleLog();
+    odd->device = zedetest::sampleDevice();
+    odd->exceptionReason = "caf\xC3\xA9 \"not\" \x01 \xFF";
+    odd->threads->push_back(nullptr);
+    auto handled = stamped(std::make_shared<ZEDEHandledErrorLog>());
+    handled->exception = exception();
+    auto attachment = ZEDEErrorAttachmentLog::attachmentWithText("line\n\xE4\xB8\xAD", "note\t.txt");
+    attachment->timestamp = zedetest::utc(2026, 1, 2);
+    const std::vector<std::shared_ptr<ZEDEAbstractLog>> logs = {fullAppleLog(), minimalAppleLog(), odd,
+                                                                handled, attachment};
+    for (const auto& each : logs) {
+        EXPECT_EQ(each->serializeLogWithPrettyPrinting(false), ZEDEJsonText(each->serializeToDictionary()))
+            << each->className();
+    }
+}
+
 TEST_F(ZEDEErrorLogs, FirstMissingFieldIsNamedOnce) {
     struct Row {
         std::function<bool()> isValid;

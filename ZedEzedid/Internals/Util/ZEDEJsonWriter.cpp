@@ -1,0 +1,176 @@
+#include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
+
+#include <charconv>
+
+#include "Platform/Foundation/Utf8Check.h"
+#include "ZedEzedid/Internals/Util/ZEDECoding.h"
+
+namespace zedezedid {
+namespace {
+
+// The escape of an ASCII byte that JSON text may not hold as it is; null for
+// the others.
+const char* shortEscape(unsigned char byte) {
+    switch (byte) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\f':
+            return "\\f";
+        case '\r':
+            return "\\r";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void ZEDEJsonWriter::separate() {
+    if (!text_.empty()) {
+        const char last = text_.back();
+        if (last != '{' && last != '[' && last != ':') {
+            text_ += ',';
+        }
+    }
+}
+
+void ZEDEJsonWriter::beginObject() {
+    separate();
+    text_ += '{';
+}
+
+void ZEDEJsonWriter::endObject() {
+    text_ += '}';
+}
+
+void ZEDEJsonWriter::beginArray() {
+    separate();
+    text_ += '[';
+}
+
+void ZEDEJsonWriter::endArray() {
+    text_ += ']';
+}
+
+void ZEDEJsonWriter::key(std::string_view name) {
+    separate();
+    appendQuoted(name);
+    text_ += ':';
+}
+
+void ZEDEJsonWriter::writeString(std::string_view value) {
+    separate();
+    appendQuoted(value);
+}
+
+void ZEDEJsonWriter::appendQuoted(std::string_view value) {
+    if (!platform::isWellFormedUtf8(value)) {
+        // Rare: the tree's own printer decides how the broken bytes are replaced.
+        text_ += ZEDEJsonText(ZEDEJson(std::string(value)));
+        return;
+    }
+    text_ += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        text_.append(value, plain, i - plain);
+        plain = i + 1;
+        if (const char* escape = shortEscape(byte)) {
+            text_ += escape;
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char unicode[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+            text_.append(unicode, sizeof unicode);
+        }
+    }
+    text_.append(value, plain, value.size() - plain);
+    text_ += '"';
+}
+
+void ZEDEJsonWriter::writeNumber(std::int64_t value) {
+    separate();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, end);
+}
+
+void ZEDEJsonWriter::writeBool(bool value) {
+    separate();
+    text_ += value ? "true" : "false";
+}
+
+void ZEDEJsonWriter::writeJson(const ZEDEJson& value) {
+    switch (value.type()) {
+        case ZEDEJson::value_t::object:
+            beginObject();
+            for (auto member = value.begin(); member != value.end(); ++member) {
+                key(member.key());
+                writeJson(member.value());
+            }
+            endObject();
+            return;
+        case ZEDEJson::value_t::array:
+            beginArray();
+            for (const auto& element : value) {
+                writeJson(element);
+            }
+            endArray();
+            return;
+        case ZEDEJson::value_t::string:
+            writeString(value.get_ref<const std::string&>());
+            return;
+        case ZEDEJson::value_t::number_integer:
+            writeNumber(value.get<std::int64_t>());
+            return;
+        case ZEDEJson::value_t::boolean:
+            writeBool(value.get<bool>());
+            return;
+        default:
+            // null, unsigned and real numbers: printed as the tree prints them.
+            separate();
+            text_ += ZEDEJsonText(value);
+            return;
+    }
+}
+
+void ZEDEJsonWriter::writeObject(const ZEDESerializableObject& object) {
+    object.writeJson(*this);
+}
+
+void ZEDEJsonWriter::putString(const char* name, std::string_view value) {
+    key(name);
+    writeString(value);
+}
+
+void ZEDEJsonWriter::putNumber(const char* name, std::int64_t value) {
+    key(name);
+    writeNumber(value);
+}
+
+void ZEDEJsonWriter::putBool(const char* name, bool value) {
+    key(name);
+    writeBool(value);
+}
+
+void ZEDEJsonWriter::putJson(const char* name, ZEDEJson value) {
+    key(name);
+    writeJson(value);
+}
+
+void ZEDEJsonWriter::putObject(const char* name, const ZEDESerializableObject& object) {
+    key(name);
+    writeObject(object);
+}
+
+}  // namespace zedezedid

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ZedEzedid/Internals/Util/ZEDEJsonMembers.h"
+
+namespace zedezedid {
+
+// Writes compact JSON text straight into one string, byte for byte what
+// ZEDEJsonText(tree) gives for the same tree: no spaces, "/" not escaped,
+// control characters as \b \t \n \f \r or \u00xx, other text as it is, and
+// bytes that are not UTF-8 replaced by U+FFFD. Keeps no tree, so uploads do
+// not build one only to print it.
+//
+// Values written one after another inside an array (or after `key`) are
+// separated by commas on their own.
+class ZEDEJsonWriter final : public ZEDEJsonMembers {
+public:
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // The name of the next member of the current object.
+    void key(std::string_view name);
+    void writeString(std::string_view value);
+    void writeNumber(std::int64_t value);
+    void writeBool(bool value);
+    void writeJson(const ZEDEJson& value);
+    void writeObject(const ZEDESerializableObject& object);
+
+    void putString(const char* key, std::string_view value) override;
+    void putNumber(const char* key, std::int64_t value) override;
+    void putBool(const char* key, bool value) override;
+    void putJson(const char* key, ZEDEJson value) override;
+    void putObject(const char* key, const ZEDESerializableObject& object) override;
+
+    const std::string& text() const { return text_; }
+    std::string take() { return std::move(text_); }
+
+private:
+    // A comma unless the value opens its container or follows its key.
+    void separate();
+    void appendQuoted(std::string_view value);
+
+    std::string text_;
+};
+
+}  // namespace zedezedid
