@@ -22,6 +22,9 @@ constexpr double kDefaultTimeoutSeconds = 60;
 constexpr int kMaxRedirects = 16;
 // How often the worker looks at idle transfers while nothing else happens.
 constexpr int kPollMilliseconds = 50;
+// Finished handles kept for the next transfers, which then skip setting up a
+// handle of their own.
+constexpr std::size_t kIdleHandles = 8;
 
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -213,6 +216,9 @@ public:
             curl_multi_remove_handle(multi_, task->easy);
         }
         running_.clear();
+        for (CURL* easy : idle_) {
+            curl_easy_cleanup(easy);
+        }
         curl_multi_cleanup(multi_);
     }
 
@@ -294,7 +300,12 @@ private:
         task->maxBodyBytes = configuration_.maxBodyBytes;
         task->timeout =
             task->request.timeoutInterval > 0 ? task->request.timeoutInterval : kDefaultTimeoutSeconds;
-        task->easy = curl_easy_init();
+        if (idle_.empty()) {
+            task->easy = curl_easy_init();
+        } else {
+            task->easy = idle_.back();
+            idle_.pop_back();
+        }
         configure(*task);
         Task* raw = task.get();
         running_[task->id] = std::move(task);
@@ -459,6 +470,11 @@ private:
         auto task = std::move(found->second);
         running_.erase(found);
         curl_multi_remove_handle(multi_, task->easy);
+        if (idle_.size() < kIdleHandles) {
+            // Reset now: the handle still points at the task's buffers.
+            curl_easy_reset(task->easy);
+            idle_.push_back(std::exchange(task->easy, nullptr));
+        }
         return task;
     }
 
@@ -475,6 +491,7 @@ private:
     std::thread thread_;
     std::atomic<TaskId> nextId_{0};
     std::map<TaskId, std::unique_ptr<Task>> running_;  // worker thread only
+    std::vector<CURL*> idle_;                          // worker thread only
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<Task>> added_;

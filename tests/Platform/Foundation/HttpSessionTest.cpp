@@ -200,6 +200,60 @@ TEST(HttpSession, RedirectsKeepSecretsAtTheirOriginAndNeverLeaveTls) {
     EXPECT_EQ(other.requestCount(), 1u);
 }
 
+TEST(HttpSession, ATransferTakesNothingFromTheOnesBeforeIt) {
+    // One session sends these one after another, so later transfers run on
+    // handles that earlier ones used.
+    LocalHttpServer server;
+    server.setHandler("/echo", LocalHttpServer::Reply{200, {}, "ok"});
+    server.setHandler("/big", LocalHttpServer::Reply{200, {}, std::string(2 * 1024 * 1024, 'x')});
+    auto get = [&] {
+        SessionRequest request;
+        request.url = server.url("/echo");
+        return request;
+    };
+    auto put = post(server.url("/echo"), "replaced", {{"X-Only-Here", "1"}});
+    put.method = "PUT";
+    struct Row {
+        std::string name;
+        SessionRequest request;
+        long code;
+        std::string method;
+        std::string body;
+        std::string header;
+        std::string contentType;
+    };
+    const Row rows[] = {
+        {"a POST with its own headers",
+         post(server.url("/echo"), "first", {{"X-Only-Here", "1"}, {"Content-Type", "text/plain"}}), 0,
+         "POST", "first", "1", "text/plain"},
+        {"a GET after it", get(), 0, "GET", "", "", ""},
+        {"a PUT", put, 0, "PUT", "replaced", "1", ""},
+        {"a POST after the PUT", post(server.url("/echo"), "again"), 0, "POST", "again", "", ""},
+        {"an answer above the cap", post(server.url("/big"), "x"),
+         platform::UrlError::kDataLengthExceedsMaximum, "POST", "x", "", ""},
+        {"a GET after the failure", get(), 0, "GET", "", "", ""},
+    };
+    SessionConfiguration configuration;
+    configuration.maxBodyBytes = 1024 * 1024;
+    Session session(configuration);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = server.requestCount();
+        const auto outcome = run(session, row.request);
+        EXPECT_EQ(outcome.completions, 1);
+        EXPECT_EQ(outcome.code(), row.code);
+        if (row.code == 0) {
+            EXPECT_EQ(outcome.text(), "ok");
+        }
+        ASSERT_EQ(server.requestCount(), before + 1);
+        const auto request = server.requests().back();
+        EXPECT_EQ(request.method, row.method);
+        EXPECT_EQ(request.body, row.body);
+        EXPECT_EQ(request.header("X-Only-Here"), row.header);
+        EXPECT_EQ(request.header("Content-Type"), row.contentType);
+    }
+}
+
 TEST(HttpSession, CancellingEndsATaskOnceWithTheCancelledCode) {
     support::RawTcpPeer silent;
     Session session;
