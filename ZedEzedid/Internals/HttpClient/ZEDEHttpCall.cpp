@@ -21,17 +21,19 @@ ZEDEHttpCall::ZEDEHttpCall(std::string url, std::string method,
                            const std::optional<ZEDEStringDictionary>& headers,
                            const std::optional<Data>& data, std::vector<double> retryIntervals,
                            bool compressionEnabled, ZEDEHttpRequestCompletionHandler completionHandler)
-    : data(data),
-      headers(headers.value_or(ZEDEStringDictionary{})),
+    : headers(headers.value_or(ZEDEStringDictionary{})),
       url(std::move(url)),
       method(std::move(method)),
       completionHandler(std::move(completionHandler)),
       retryIntervals(std::move(retryIntervals)) {
-    if (compressionEnabled && this->data && this->data->size() >= kCompressionThreshold) {
-        if (auto compressed = ZEDECompression::compressData(this->data)) {
-            this->data = std::move(compressed);
-            this->headers["Content-Encoding"] = "gzip";
-        }
+    // Compressed straight from the caller's bytes; they are copied only when sent plain.
+    if (compressionEnabled && data && data->size() >= kCompressionThreshold) {
+        this->data = ZEDECompression::compressData(data);
+    }
+    if (this->data) {
+        this->headers["Content-Encoding"] = "gzip";
+    } else {
+        this->data = data;
     }
     if (this->data && !this->headers.contains("Content-Type")) {
         this->headers["Content-Type"] = "application/json";
