@@ -1,5 +1,4 @@
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -49,17 +48,22 @@ std::string ZEDEUtility::dateToISO8601(Date date) {
     const auto day = floor<days>(milliseconds);
     const year_month_day ymd(day);
     const hh_mm_ss time(milliseconds - day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-                  static_cast<long long>(time.seconds().count()));
-    // The fraction goes in before the Z.
-    std::string result(text);
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03lld", static_cast<long long>(time.subseconds().count()));
-    result.insert(result.size() - 1, fraction);
-    return result;
+    // Every log carries a date or two, so this is written digit by digit. A
+    // Date holds years 1677 to 2262 only, so the year always has four digits.
+    std::string text = "0000-00-00T00:00:00.000Z";
+    const auto put = [&text](std::size_t end, long long value, int digits) {
+        for (; digits > 0; --digits, value /= 10) {
+            text[--end] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(4, static_cast<int>(ymd.year()), 4);
+    put(7, static_cast<unsigned>(ymd.month()), 2);
+    put(10, static_cast<unsigned>(ymd.day()), 2);
+    put(13, time.hours().count(), 2);
+    put(16, time.minutes().count(), 2);
+    put(19, time.seconds().count(), 2);
+    put(23, time.subseconds().count(), 3);
+    return text;
 }
 
 std::optional<Date> ZEDEUtility::dateFromISO8601(const std::string& text) {

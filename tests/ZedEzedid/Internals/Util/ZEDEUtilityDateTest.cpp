@@ -20,6 +20,11 @@ TEST(ZEDEUtilityDates, WritesUtcWithTruncatedMilliseconds) {
         {utc(1970, 1, 1), "1970-01-01T00:00:00.000Z"},
         {utc(1969, 12, 31, 23, 59, 59, 999) + std::chrono::microseconds(500), "1969-12-31T23:59:59.999Z"},
         {utc(2000, 2, 29, 12), "2000-02-29T12:00:00.000Z"},
+        {utc(1999, 12, 31, 23, 59, 59, 999), "1999-12-31T23:59:59.999Z"},
+        {utc(2100, 3, 1, 9, 10, 11, 90), "2100-03-01T09:10:11.090Z"},
+        // The first and last instants a Date can hold.
+        {Date::min(), "1677-09-21T00:12:43.145Z"},
+        {Date::max(), "2262-04-11T23:47:16.854Z"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(ZEDEUtility::dateToISO8601(row.date), row.text);
