@@ -2,12 +2,17 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
+#include "Platform/Text/Utf8.h"
 #include "Platform/Text/Utf8Slices.h"
 
 namespace scrivloom {
@@ -72,9 +77,10 @@ std::optional<QString> hexDigestOfUtf8(QStringView text, DigestAlgorithm algorit
     return hexDigestOf(algorithm, [text](const auto& update) { platform::forEachUtf8Slice(text, update); });
 }
 
-QString rotatingAsciiLetters(QStringView text) {
-    QString result = platform::uninitializedText(text.size());
-    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+namespace {
+
+// Writes `text` with its ASCII letters rotated to `out`.
+void rotateInto(QStringView text, char16_t* out) {
     const char16_t* const units = text.utf16();
     const auto rotated = [](char16_t unit) {
         // Only ASCII letters land in a–z once bit 5 is set.
@@ -94,6 +100,56 @@ QString rotatingAsciiLetters(QStringView text) {
     for (; i < text.size(); ++i) {
         out[i] = rotated(units[i]);
     }
+}
+
+// The end of the piece of `text` from `start` of about `length` units, moved
+// back one unit where it would cut a pair.
+qsizetype pieceEnd(QStringView text, qsizetype start, qsizetype length) {
+    const qsizetype end = std::min(start + length, text.size());
+    return end < text.size() && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate() ? end - 1 : end;
+}
+
+// ROT13's run: the rotated text, nothing for a text with an unpaired
+// surrogate. A large text is rotated in parts at the same time, since reading
+// it from memory and first writing the result's fresh pages go faster on
+// several threads; each part is checked a slice at a time just before the
+// slice is rotated, while its units are in the cache.
+std::optional<QString> rotatedWellFormed(QStringView text) {
+    constexpr std::size_t kLeastPartBytes = std::size_t(1) << 19;
+    constexpr qsizetype kSliceUnits = qsizetype(1) << 14;
+    const std::size_t parts =
+        platform::Dispatch::concurrentParts(std::size_t(text.size()) * sizeof(char16_t), kLeastPartBytes);
+    std::vector<qsizetype> bounds{0};
+    for (std::size_t k = 1; k < parts; ++k) {
+        bounds.push_back(pieceEnd(text, 0, qsizetype(std::size_t(text.size()) * k / parts)));
+    }
+    bounds.push_back(text.size());
+    QString result = platform::uninitializedText(text.size());
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    std::atomic<bool> unpaired{false};
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t k) {
+        const QStringView part = text.sliced(bounds[k], bounds[k + 1] - bounds[k]);
+        for (qsizetype at = 0; at < part.size() && !unpaired.load(std::memory_order_relaxed);) {
+            const QStringView slice = part.sliced(at, pieceEnd(part, at, kSliceUnits) - at);
+            if (!platform::isWellFormedUtf16(slice)) {
+                unpaired = true;
+                return;
+            }
+            rotateInto(slice, out + bounds[k] + at);
+            at += slice.size();
+        }
+    });
+    if (unpaired) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+}  // namespace
+
+QString rotatingAsciiLetters(QStringView text) {
+    QString result = platform::uninitializedText(text.size());
+    rotateInto(text, reinterpret_cast<char16_t*>(result.data()));
     return result;
 }
 
@@ -126,8 +182,8 @@ QString ZROT13::name() const {
 }
 
 void ZROT13::run(Completion completion) {
-    runInProcess([](const QString& text) { return rotatingAsciiLetters(text); }, unchangedToolOutput,
-                 std::move(completion));
+    runCheckingInProcess([](const QString& text) { return rotatedWellFormed(text); }, unchangedToolOutput,
+                         std::move(completion));
 }
 
 }  // namespace scrivloom

@@ -246,4 +246,32 @@ TEST(DigestCommands, GiveNothingForAnUnpairedSurrogateInAnySlice) {
     }
 }
 
+TEST(ROT13Command, RotatesALargeTextAsTheWholeTextRotates) {
+    // Texts large enough to be rotated in parts at the same time, with
+    // letters, non-ASCII letters, CR LF and pairs at every offset of the
+    // parts' and slices' ends; in some rounds an unpaired surrogate sits in a
+    // later part, or half a pair at the text's very end, and the run gives
+    // nothing.
+    const QString pieces[] = {QStringLiteral("Hello, World "), QStringLiteral("\r\n"),
+                              QString::fromUtf8("Grüße "), QString::fromUtf8("😀"), QStringLiteral("z")};
+    std::mt19937 random(77);
+    for (int round = 0; round < 8; ++round) {
+        QString text;
+        while (text.size() < 700000 + round * 5) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        if (round % 4 == 1) {
+            text.insert(text.size() * 3 / 4 + round, QChar(0xDBFF));
+        } else if (round % 4 == 3) {
+            text += QChar(0xD83D);
+        }
+        const std::optional<QString> expected =
+            round % 2 == 1 ? std::nullopt : std::optional(rotatingAsciiLetters(text));
+        ZROT13 command;
+        const auto result = ran(command, text);
+        EXPECT_TRUE(result.success);
+        EXPECT_TRUE(result.text == expected) << "round " << round;
+    }
+}
+
 }  // namespace
