@@ -8,6 +8,7 @@
 #endif
 
 #include "Application/Commands/StringExtensions.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
@@ -89,7 +90,10 @@ bool isOneUnitCharacters(QStringView text) {
 // input itself is only ever read forwards and long texts wrap in linear time.
 class WordWrapper {
 public:
-    WordWrapper(int width, qsizetype expectedSize) : width_(std::max(width, 1)) {
+    // `skipping`: the text starts where whitespace after a break at a space
+    // is being dropped, as after such a break at the end of a line.
+    WordWrapper(int width, qsizetype expectedSize, bool skipping = false)
+        : width_(std::max(width, 1)), skippingWhitespace_(skipping) {
         output_.reserve(expectedSize + expectedSize / width_ + 1);
         // Reserved room is not yet touched, so a large result can still be
         // laid on 2 MiB pages.
@@ -153,6 +157,8 @@ public:
     // output as they are (keep).
     bool keepsLines() const { return !skippingWhitespace_; }
     void keep(QStringView lines) { output_ += lines; }
+    // Whether whitespace that comes next is dropped (see the constructor).
+    bool skipping() const { return skippingWhitespace_; }
 
     void takeFromInput(QStringView character) {
         consume(character);
@@ -281,8 +287,17 @@ QString wordWrappedByCharacters(QStringView text, int width) {
     return wrapper.finish();
 }
 
-QString wordWrapped(QStringView text, int width) {
-    WordWrapper wrapper(width, text.size());
+namespace {
+
+// A wrapped part of a text, and whether whitespace after it is dropped.
+struct WrappedLines {
+    QString text;
+    bool skipping = false;
+};
+
+// wordWrapped() of `text`, starting as the constructor's `skipping` says.
+WrappedLines wrappingLines(QStringView text, int width, bool skipping) {
+    WordWrapper wrapper(width, text.size(), skipping);
     const auto takeCharacters = [&](QStringView part) {
         platform::forEachCharacter(part, [&](QStringView character) {
             wrapper.takeFromInput(character);
@@ -330,7 +345,67 @@ QString wordWrapped(QStringView text, int width) {
         keptStart = at;
     }
     wrapper.keep(text.sliced(keptStart, at - keptStart));
-    return wrapper.finish();
+    const bool skippingAfter = wrapper.skipping();
+    return {wrapper.finish(), skippingAfter};
+}
+
+// Texts from this size on are wrapped in parts at the same time.
+constexpr qsizetype kPartedUnits = qsizetype(1) << 19;
+constexpr std::size_t kLeastPartBytes = std::size_t(1) << 19;
+
+// wordWrapped() of a large text, wrapped in parts at the same time: reading
+// a text of many megabytes from memory and first writing fresh pages go
+// faster on several threads. Each part after the first starts a line, right
+// after a run of breaks, where the wrapper has nothing left of the lines
+// before; only whether it drops whitespace carries over, and a part that
+// starts where the one before ends dropping it is wrapped again from that
+// state. The parts are then copied into the result at once.
+QString wordWrappedInParts(QStringView text, int width) {
+    const std::size_t parts =
+        platform::Dispatch::concurrentParts(std::size_t(text.size()) * sizeof(char16_t), kLeastPartBytes);
+    std::vector<qsizetype> bounds{0};
+    for (std::size_t k = 1; k < parts; ++k) {
+        qsizetype bound = platform::nextLineBreak(
+            text, std::max(bounds.back(), qsizetype(std::size_t(text.size()) * k / parts)));
+        while (bound < text.size() && platform::isNewlineScalar(text[bound].unicode())) {
+            ++bound;
+        }
+        if (bound >= text.size()) {
+            break;
+        }
+        bounds.push_back(bound);
+    }
+    bounds.push_back(text.size());
+    const std::size_t count = bounds.size() - 1;
+    const auto part = [&](std::size_t k) { return text.sliced(bounds[k], bounds[k + 1] - bounds[k]); };
+    std::vector<WrappedLines> wrapped(count);
+    platform::Dispatch::concurrentPerform(
+        count, [&](std::size_t k) { wrapped[k] = wrappingLines(part(k), width, false); });
+    for (std::size_t k = 1; k < count; ++k) {
+        if (wrapped[k - 1].skipping) {
+            wrapped[k] = wrappingLines(part(k), width, true);
+        }
+    }
+    std::vector<qsizetype> starts{0};
+    for (const WrappedLines& lines : wrapped) {
+        starts.push_back(starts.back() + lines.text.size());
+    }
+    QString result = platform::uninitializedText(starts.back());
+    QChar* const out = result.data();
+    platform::Dispatch::concurrentPerform(count, [&](std::size_t k) {
+        std::copy(wrapped[k].text.cbegin(), wrapped[k].text.cend(), out + starts[k]);
+        wrapped[k].text = QString();
+    });
+    return result;
+}
+
+}  // namespace
+
+QString wordWrapped(QStringView text, int width) {
+    if (text.size() >= kPartedUnits) {
+        return wordWrappedInParts(text, width);
+    }
+    return wrappingLines(text, width, false).text;
 }
 
 QString characterWrapped(QStringView text, int every) {

@@ -83,6 +83,32 @@ TEST(WordWrapOnRandomText, TakesLinesThatFitAsTheCharacterByCharacterWrapDoes) {
     }
 }
 
+TEST(WordWrapOnLargeText, AnswersWhatTheCharacterByCharacterWrapAnswers) {
+    // Texts large enough to be wrapped in parts at the same time. In some,
+    // every line breaks at a space at its very end, so whitespace and breaks
+    // are being dropped wherever a part starts, and the next line's leading
+    // blanks go too; in others lines of every kind, CR LF, marks and pairs.
+    const int width = 16;
+    const QString breaksAtItsEnd = QString(width, u'x') + QStringLiteral(" \n  ");
+    const QString pieces[] = {QStringLiteral("word "),
+                              QStringLiteral("longerwordthanwidth"),
+                              QStringLiteral("\r\n"),
+                              QStringLiteral("\n\n"),
+                              QString::fromUtf8("e\xCC\x81 "),
+                              QString::fromUtf8("\xF0\x9F\x98\x80"),
+                              QStringLiteral("  "),
+                              breaksAtItsEnd};
+    std::mt19937 random(55);
+    for (int round = 0; round < 6; ++round) {
+        QString input;
+        while (input.size() < 700000 + round) {
+            input += round % 2 == 0 ? breaksAtItsEnd : pieces[random() % std::size(pieces)];
+        }
+        ASSERT_TRUE(scrivloom::wordWrapped(input, width) == scrivloom::wordWrappedByCharacters(input, width))
+            << "round " << round;
+    }
+}
+
 TEST(CharacterWrapOnRandomText, AnswersWhatCountingEveryCharacterAnswers) {
     std::mt19937 random(17);
     std::uniform_int_distribution<int> width(1, 24);
