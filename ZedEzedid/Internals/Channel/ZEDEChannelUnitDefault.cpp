@@ -46,12 +46,16 @@ ZEDEChannelUnitDefault::~ZEDEChannelUnitDefault() {
     }
 }
 
+// The table has a lock of its own, so it changes on the caller's thread. Were
+// the change queued, a log enqueued right after the group made this unit
+// would be prepared before the group was told of it: no session id, no
+// conversion for its transmission targets.
 void ZEDEChannelUnitDefault::addDelegate(const std::shared_ptr<ZEDEChannelDelegate>& delegate) {
-    logsDispatchQueue_->async([self = shared_from_this(), delegate] { self->delegates_.add(delegate); });
+    delegates_.add(delegate);
 }
 
 void ZEDEChannelUnitDefault::removeDelegate(const std::shared_ptr<ZEDEChannelDelegate>& delegate) {
-    logsDispatchQueue_->async([self = shared_from_this(), delegate] { self->delegates_.remove(delegate); });
+    delegates_.remove(delegate);
 }
 
 void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>& log, std::uint64_t flags) {

@@ -16,6 +16,7 @@ class RecordingChannelDelegate : public zedezedid::ZEDEChannelDelegate {
 public:
     using Log = std::shared_ptr<zedezedid::ZEDEAbstractLog>;
 
+    void channelPrepareLog(zedezedid::ZEDEChannelProtocol&, const Log&) override { record("prepared"); }
     void channelDidCompleteEnqueueingLog(zedezedid::ZEDEChannelProtocol&, const Log&,
                                          const std::string&) override {
         record("completed");

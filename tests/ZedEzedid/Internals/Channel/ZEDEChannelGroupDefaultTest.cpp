@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "tests/ZedEzedid/Internals/Channel/ChannelFixture.h"
 
@@ -57,6 +58,22 @@ TEST_F(ZEDEChannelGroupDefaultTest, UnitsReportThroughTheGroup) {
     EXPECT_EQ(delegate->count("willSend"), 50u);
     EXPECT_EQ(delegate->count("succeeded"), 50u);
     EXPECT_EQ(storedRows(), 0u);
+}
+
+TEST_F(ZEDEChannelGroupDefaultTest, ALogEnqueuedBeforeTheQueueRunsIsPreparedByTheGroupsDelegates) {
+    // The log queue is held busy, as under load, while a unit is made and
+    // takes its first log on this thread.
+    std::promise<void> release;
+    group->logsDispatchQueue()->async([held = release.get_future().share()] { held.wait(); });
+    const auto unit = group->addChannelUnitWithConfiguration(ZEDEChannelUnitConfiguration("Analytics"));
+    unit->enqueueItem(sampleLog(), 1);
+    const auto preparedWhileBusy = delegate->count("prepared");
+    release.set_value();
+    drain();
+
+    EXPECT_EQ(preparedWhileBusy, 1u);
+    EXPECT_EQ(delegate->count("completed"), 1u);
+    EXPECT_EQ(storedRows(), 1u);
 }
 
 TEST_F(ZEDEChannelGroupDefaultTest, AnyFilteringDelegateDropsTheLog) {
