@@ -71,10 +71,18 @@ protected:
         }
         return logs;
     }
-    // Lets the units' flush timers fire and waits for the server to get `count` logs.
-    std::vector<ZEDEJson> flushUntil(std::size_t count) {
+    // Lets the units' flush timers fire. A unit's resume reaches its Dev
+    // Ozederiro twin from the log queue itself, so the twin's share is queued
+    // behind the first drain; it restarts the twin's flush timer, which has
+    // to happen before the clock moves or that timer never comes due.
+    void flush() {
+        drain();
         drain();
         now.advance(3);
+    }
+    // Flushes and waits for the server to get `count` logs.
+    std::vector<ZEDEJson> flushUntil(std::size_t count) {
+        flush();
         platform::MainLoop::runUntil([&] { return sentLogs().size() >= count; }, 20);
         return sentLogs();
     }
@@ -131,8 +139,7 @@ TEST_F(ZEDEAnalyticsEndToEndTest, ATargetsEventGoesToDevOzederiroAsOneCommonSche
     auto properties = std::make_shared<ZEDEEventProperties>();
     properties->setInt64(5, "a.b");
     target->trackEvent("opened", properties);
-    drain();
-    now.advance(3);
+    flush();
     platform::MainLoop::runUntil([&] { return !devOzederiroLines().empty(); }, 20);
 
     const auto lines = devOzederiroLines();
