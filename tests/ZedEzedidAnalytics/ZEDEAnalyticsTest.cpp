@@ -91,9 +91,12 @@ protected:
         ZEDEUtility::registerApplication({});
     }
 
+    // The logs are watched from before the service starts: the log queue may
+    // take in the start-session log before start returns.
     void start(const std::string& startString = "secret") {
-        ZEDEZedEzedid::start(startString, ZEDEServiceList{{ZEDEAnalytics::serviceClass()}});
+        ZEDEZedEzedid::configureWithAppSecret(startString);
         client()->channelGroup()->addDelegate(kept);
+        ZEDEZedEzedid::startService(ZEDEAnalytics::serviceClass());
         drain();
     }
     static std::optional<std::string> currentSession() {
