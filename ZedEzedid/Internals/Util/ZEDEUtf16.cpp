@@ -1,5 +1,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEUtf16.h"
 
+#include "Platform/Foundation/Utf8Check.h"
+
 namespace zedezedid {
 namespace {
 
@@ -10,20 +12,12 @@ struct Character {
 };
 
 // The character at `at`: its byte length, its UTF-16 units, and whether it
-// is well-formed (a stray byte counts as one invalid character).
+// is well-formed (a byte that starts no well-formed sequence counts as one
+// invalid character).
 Character characterAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return {1, 1, true};
-    }
-    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) {
+    const auto length = platform::utf8SequenceLength(text, at);
+    if (length == 0) {
         return {1, 1, false};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-            return {1, 1, false};
-        }
     }
     return {length, length == 4 ? 2U : 1U, true};
 }
@@ -63,6 +57,21 @@ bool ZEDEIsValidUtf8(std::string_view text) {
         at += character.bytes;
     }
     return true;
+}
+
+std::string ZEDEReplaceInvalidUtf8(std::string_view text) {
+    std::string replaced;
+    replaced.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto character = characterAt(text, at);
+        if (character.valid) {
+            replaced.append(text.substr(at, character.bytes));
+        } else {
+            replaced.append("\xEF\xBF\xBD");
+        }
+        at += character.bytes;
+    }
+    return replaced;
 }
 
 }  // namespace zedezedid
