@@ -278,11 +278,16 @@ void ZEDEAnalytics::trackEventForTransmissionTarget(
     const auto chosen = target ? target : defaultTransmissionTarget_;
     const auto persistence = persistenceFlags(flags);
     auto log = std::make_shared<ZEDEEventLog>();
+    if (chosen && !chosen->isEnabled()) {
+        ZEDELogError(kLogTag, [] { return std::string("This transmission target is disabled."); });
+        return;
+    }
+    // Texts are repaired for every event: a target's event is converted and
+    // sent without the checks below.
+    if (properties) {
+        validateUtf8Properties(*properties);
+    }
     if (chosen) {
-        if (!chosen->isEnabled()) {
-            ZEDELogError(kLogTag, [] { return std::string("This transmission target is disabled."); });
-            return;
-        }
         log->addTransmissionTargetToken(chosen->transmissionTargetToken());
         log->tag = chosen;
         if (chosen == defaultTransmissionTarget_) {
@@ -291,7 +296,7 @@ void ZEDEAnalytics::trackEventForTransmissionTarget(
     } else if (properties) {
         properties = validateZedEzedidEventProperties(*properties);
     }
-    log->name = name;
+    log->name = validateUtf8(name, [](const std::string& valid) { return "event '" + valid + "' : name"; });
     log->eventId = ZEDEMakeUuidString();
     log->typedProperties = properties && !properties->isEmpty() ? std::move(properties) : nullptr;
     sendLog(log, persistence);
@@ -307,9 +312,9 @@ void ZEDEAnalytics::trackPageWithProperties(const std::string& name,
         return;
     }
     auto log = std::make_shared<ZEDEPageLog>();
-    log->name = name;
+    log->name = validateUtf8(name, [](const std::string& valid) { return "page '" + valid + "' : name"; });
     if (properties && !properties->empty()) {
-        log->properties = properties;
+        log->properties = validateUtf8Properties(*properties);
     }
     sendLog(log, kNormalFlags);
 }

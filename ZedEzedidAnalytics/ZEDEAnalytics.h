@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,6 +144,16 @@ public:
         const ZEDETypedProperty& property);
     static std::string validateZedEzedidPropertyName(const std::string& name);
     static std::string validateZedEzedidStringTypedPropertyValue(const std::string& value);
+    // Text that is not well-formed UTF-8 (a surrogate written out on its
+    // own, a stray byte) would be stored and sent as bytes no JSON reader
+    // takes: each bad byte becomes U+FFFD, with one warning whose subject
+    // `subject` makes from the repaired text. Well-formed text is returned
+    // as it is.
+    static std::string validateUtf8(const std::string& text,
+                                    const std::function<std::string(const std::string&)>& subject);
+    // The same for every key and string value of `properties`, in place.
+    static void validateUtf8Properties(ZEDEEventProperties& properties);
+    static ZEDEStringDictionary validateUtf8Properties(const ZEDEStringDictionary& properties);
 
     // ---- What targets, pages and sessions call back ----
 

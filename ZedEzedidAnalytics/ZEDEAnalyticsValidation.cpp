@@ -18,6 +18,20 @@ std::shared_ptr<ZEDETypedProperty> copyOf(const ZEDETypedProperty& property) {
     return copy;
 }
 
+// A new property of the same kind and value, unnamed; nothing for a kind
+// events do not carry.
+std::shared_ptr<ZEDETypedProperty> sameKind(const ZEDETypedProperty& property) {
+    std::shared_ptr<ZEDETypedProperty> copy;
+    if ((copy = copyOf<ZEDEStringTypedProperty>(property)) ||
+        (copy = copyOf<ZEDEBooleanTypedProperty>(property)) ||
+        (copy = copyOf<ZEDELongTypedProperty>(property)) ||
+        (copy = copyOf<ZEDEDoubleTypedProperty>(property)) ||
+        (copy = copyOf<ZEDEDateTimeTypedProperty>(property))) {
+        return copy;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool ZEDEAnalytics::validateLog(ZEDELogWithNameAndProperties& log) const {
@@ -72,18 +86,12 @@ std::shared_ptr<ZEDEEventProperties> ZEDEAnalytics::validateZedEzedidEventProper
 
 std::shared_ptr<ZEDETypedProperty> ZEDEAnalytics::validateZedEzedidTypedProperty(
     const ZEDETypedProperty& property) {
-    std::shared_ptr<ZEDETypedProperty> copy;
-    if (const auto* text = dynamic_cast<const ZEDEStringTypedProperty*>(&property)) {
-        auto string = std::make_shared<ZEDEStringTypedProperty>();
-        if (text->value) {
-            string->value = validateZedEzedidStringTypedPropertyValue(*text->value);
-        }
-        copy = std::move(string);
-    } else if (!(copy = copyOf<ZEDEBooleanTypedProperty>(property)) &&
-               !(copy = copyOf<ZEDELongTypedProperty>(property)) &&
-               !(copy = copyOf<ZEDEDoubleTypedProperty>(property)) &&
-               !(copy = copyOf<ZEDEDateTimeTypedProperty>(property))) {
+    auto copy = sameKind(property);
+    if (!copy) {
         return nullptr;
+    }
+    if (auto* text = dynamic_cast<ZEDEStringTypedProperty*>(copy.get()); text && text->value) {
+        text->value = validateZedEzedidStringTypedPropertyValue(*text->value);
     }
     copy->name = validateZedEzedidPropertyName(property.name.value_or(""));
     return copy;
@@ -109,6 +117,54 @@ std::string ZEDEAnalytics::validateZedEzedidStringTypedPropertyValue(const std::
                " characters. Property value will be truncated.";
     });
     return ZEDETruncateUtf16(value, kMaxPropertyValueLength);
+}
+
+std::string ZEDEAnalytics::validateUtf8(const std::string& text,
+                                        const std::function<std::string(const std::string&)>& subject) {
+    if (ZEDEIsValidUtf8(text)) {
+        return text;
+    }
+    auto repaired = ZEDEReplaceInvalidUtf8(text);
+    ZEDELogWarning(kLogTag, [&] {
+        return subject(repaired) + " is not valid UTF-8. Invalid characters will be replaced.";
+    });
+    return repaired;
+}
+
+void ZEDEAnalytics::validateUtf8Properties(ZEDEEventProperties& properties) {
+    for (const auto& [key, property] : properties.properties()) {
+        const auto validKey =
+            validateUtf8(key, [](const std::string& valid) { return "Typed property '" + valid + "': key"; });
+        const auto* text = dynamic_cast<const ZEDEStringTypedProperty*>(property.get());
+        const auto value = text ? text->value : std::nullopt;
+        const auto validValue =
+            value
+                ? std::optional<std::string>(validateUtf8(
+                      *value, [&](const std::string&) { return "Typed property '" + validKey + "': value"; }))
+                : std::nullopt;
+        auto copy = validKey != key || validValue != value ? sameKind(*property) : nullptr;
+        if (!copy) {
+            continue;
+        }
+        copy->name = validKey;
+        if (auto* string = dynamic_cast<ZEDEStringTypedProperty*>(copy.get())) {
+            string->value = validValue;
+        }
+        properties.removePropertyForKey(key);
+        properties.setTypedProperty(std::move(copy), validKey);
+    }
+}
+
+ZEDEStringDictionary ZEDEAnalytics::validateUtf8Properties(const ZEDEStringDictionary& properties) {
+    ZEDEStringDictionary valid;
+    for (const auto& [key, value] : properties) {
+        auto validKey =
+            validateUtf8(key, [](const std::string& repaired) { return "Property '" + repaired + "': key"; });
+        auto validValue = validateUtf8(
+            value, [&validKey](const std::string&) { return "Property '" + validKey + "': value"; });
+        valid[std::move(validKey)] = std::move(validValue);
+    }
+    return valid;
 }
 
 }  // namespace zedezedid

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <syslog.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
 #include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEEventLog.h"
+#include "ZedEzedidAnalytics/Internals/Model/ZEDELogWithNameAndProperties.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEPageLog.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEStartSessionLog.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
@@ -23,6 +26,7 @@ namespace {
 
 using namespace zedezedid;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -236,6 +240,154 @@ TEST_F(ZEDEAnalyticsTest, TypedPropertiesAreLimitedInNumberKeyAndValue) {
         EXPECT_EQ(properties->count(), row.count) << "the caller's container is left alone";
         EXPECT_THAT(log.containing(row.warning ? row.warning : "cannot"), SizeIs(row.warning ? 1 : 0))
             << row.what;
+    }
+}
+
+TEST_F(ZEDEAnalyticsTest, BadInputGivesOneWarningAndLeavesOnlyValidText) {
+    start();
+    const std::string high = "\xED\xA0\x80";  // U+D800 written on its own
+    const std::string low = "\xED\xB0\x80";   // U+DC00 written on its own
+    const std::string replaced = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto typed = [](const std::function<void(ZEDEEventProperties&)>& fill) {
+        auto properties = std::make_shared<ZEDEEventProperties>();
+        fill(*properties);
+        return properties;
+    };
+    const auto manyStrings = [] {
+        ZEDEStringDictionary strings;
+        for (int i = 0; i < 10000; ++i) {
+            strings["k" + std::to_string(i)] = "v";
+        }
+        return strings;
+    };
+    const auto target = [](const char* token) { return ZEDEAnalytics::transmissionTargetForToken(token); };
+    const struct {
+        const char* what;
+        std::function<void()> track;
+        int level;
+        std::string message;
+        std::string name;
+        const char* member;
+        std::size_t count;
+        ZEDEJson entries;  // null: only counted
+    } rows[] = {
+        {"event name with a lone surrogate", [&] { ZEDEAnalytics::trackEvent("a" + high + "b"); },
+         LOG_WARNING,
+         "event 'a" + replaced + "b' : name is not valid UTF-8. Invalid characters will be replaced.",
+         "a" + replaced + "b", "typedProperties", 0, nullptr},
+        {"page name with a lone surrogate", [&] { ZEDEAnalytics::trackPage("P" + low); }, LOG_WARNING,
+         "page 'P" + replaced + "' : name is not valid UTF-8.", "P" + replaced, "properties", 0, nullptr},
+        {"string property value with a lone surrogate",
+         [&] {
+             ZEDEAnalytics::trackEvent("e", ZEDEStringDictionary{{"k", "v" + high}});
+         },
+         LOG_WARNING, "Typed property 'k': value is not valid UTF-8.", "e", "typedProperties", 1,
+         ZEDEJson::array({{{"type", "string"}, {"name", "k"}, {"value", "v" + replaced}}})},
+        {"typed property key with a lone surrogate",
+         [&] {
+             ZEDEAnalytics::trackEventWithTypedProperties("e",
+                                                          typed([&](auto& p) { p.setInt64(1, "k" + low); }));
+         },
+         LOG_WARNING, "Typed property 'k" + replaced + "': key is not valid UTF-8.", "e", "typedProperties",
+         1, ZEDEJson::array({{{"type", "long"}, {"name", "k" + replaced}, {"value", 1}}})},
+        {"page property key with a lone surrogate",
+         [&] {
+             ZEDEAnalytics::trackPage("P", ZEDEStringDictionary{{"k" + high, "v"}});
+         },
+         LOG_WARNING,
+         "Property 'k" + replaced + "': key is not valid UTF-8.",
+         "P",
+         "properties",
+         1,
+         {{"k" + replaced, "v"}}},
+        {"page property value with a lone surrogate",
+         [&] {
+             ZEDEAnalytics::trackPage("P", ZEDEStringDictionary{{"k", low}});
+         },
+         LOG_WARNING,
+         "Property 'k': value is not valid UTF-8.",
+         "P",
+         "properties",
+         1,
+         {{"k", replaced}}},
+        {"target's event value with a lone surrogate",
+         [&] {
+             target("surrogate-token")->trackEvent("opened", ZEDEStringDictionary{{"k", high}});
+         },
+         LOG_WARNING, "Typed property 'k': value is not valid UTF-8.", "opened", "typedProperties", 1,
+         ZEDEJson::array({{{"type", "string"}, {"name", "k"}, {"value", replaced}}})},
+        {"10 000 typed properties",
+         [&] {
+             ZEDEAnalytics::trackEventWithTypedProperties("e", typed([](auto& p) {
+                                                              for (int i = 0; i < 10000; ++i) {
+                                                                  p.setBool(true, "k" + std::to_string(i));
+                                                              }
+                                                          }));
+         },
+         LOG_WARNING, "Typed properties cannot contain more than 20 items. Skipping other properties.", "e",
+         "typedProperties", 20, nullptr},
+        {"10 000 page properties", [&] { ZEDEAnalytics::trackPage("P", manyStrings()); }, LOG_WARNING,
+         "page 'P' : properties cannot contain more than 20 items. Skipping other properties.", "P",
+         "properties", 20, nullptr},
+        {"NaN",
+         [&] {
+             ZEDEAnalytics::trackEventWithTypedProperties(
+                 "e", typed([&](auto& p) { p.setDouble(nan, "x").setInt64(1, "n"); }));
+         },
+         LOG_ERR, "Double value for property 'x' must be finite (cannot be INFINITY or NAN).", "e",
+         "typedProperties", 1, ZEDEJson::array({{{"type", "long"}, {"name", "n"}, {"value", 1}}})},
+        {"infinity",
+         [&] {
+             ZEDEAnalytics::trackEventWithTypedProperties("e",
+                                                          typed([&](auto& p) { p.setDouble(inf, "x"); }));
+         },
+         LOG_ERR, "Double value for property 'x' must be finite", "e", "typedProperties", 0, nullptr},
+        {"minus infinity as a target's default",
+         [&] {
+             const auto minus = target("infinite-token");
+             minus->propertyConfigurator()->setEventPropertyDouble(-inf, "x");
+             minus->trackEvent("opened");
+         },
+         LOG_ERR, "Double value for property 'x' must be finite", "opened", "typedProperties", 0, nullptr},
+    };
+    // The first target's event makes the store's encryption key, which logs
+    // warnings of its own.
+    target("warm-up-token")->trackEvent("opened");
+    for (const auto& row : rows) {
+        drain();
+        log.clear();
+        const auto before = kept->entries().size();
+        row.track();
+        drain();
+        std::vector<std::string> warnings;
+        std::vector<int> levels;
+        for (const auto& line : log.lines()) {
+            if (line.priority <= LOG_WARNING) {
+                warnings.push_back(line.text);
+                levels.push_back(line.priority);
+            }
+        }
+        ASSERT_THAT(warnings, SizeIs(1)) << row.what;
+        EXPECT_EQ(levels[0], row.level) << row.what;
+        EXPECT_THAT(warnings[0], HasSubstr(row.message)) << row.what;
+
+        std::shared_ptr<ZEDELogWithNameAndProperties> tracked;
+        for (const auto& entry : kept->entries()) {
+            if (auto named = std::dynamic_pointer_cast<ZEDELogWithNameAndProperties>(entry.log)) {
+                tracked = named;
+            }
+        }
+        ASSERT_GT(kept->entries().size(), before) << row.what;
+        ASSERT_TRUE(tracked) << row.what;
+        const auto sent = tracked->serializeToDictionary();
+        EXPECT_EQ(sent["name"], row.name) << row.what;
+        const auto& member = sent.contains(row.member) ? sent[row.member] : ZEDEJson();
+        EXPECT_EQ(member.size(), row.count) << row.what;
+        if (!row.entries.is_null()) {
+            EXPECT_EQ(member, row.entries) << row.what;
+        }
     }
 }
 
