@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,8 +16,23 @@ namespace zedezedid {
 // For models made of optional text fields whose JSON member names and archive
 // keys are the same: the list of (name, field) pairs drives JSON, equality and
 // archiving, so each model only names its fields once.
+//
+// The lists are static and never freed: a log may still be archived on a
+// channel's thread while the process exits and tears its static objects
+// down, and reading a freed list there would crash the exit.
 template <typename T>
-using ZEDEStringFields = std::vector<std::pair<const char*, std::optional<std::string> T::*>>;
+class ZEDEStringFields {
+public:
+    using Field = std::pair<const char*, std::optional<std::string> T::*>;
+
+    ZEDEStringFields(std::initializer_list<Field> fields) : fields_(new std::vector<Field>(fields)) {}
+
+    auto begin() const { return fields_->begin(); }
+    auto end() const { return fields_->end(); }
+
+private:
+    const std::vector<Field>* fields_;
+};
 
 // Puts the present fields in list order.
 template <typename T>
