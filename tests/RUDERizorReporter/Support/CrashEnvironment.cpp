@@ -21,6 +21,10 @@ bool underSanitizer() {
 #endif
 }
 
+int backtraceFramesAhead() {
+    return underSanitizer() ? 1 : 0;
+}
+
 bool underTracer() {
     std::ifstream status("/proc/self/status");
     std::string line;

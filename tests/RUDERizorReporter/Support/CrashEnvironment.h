@@ -7,6 +7,10 @@ namespace ruderizor::testing_support {
 bool underSanitizer();
 bool underTracer();
 
+// How many frames a backtrace taken here starts with that are not the
+// caller's: a sanitizer's interceptor of backtrace reports itself first.
+int backtraceFramesAhead();
+
 // For a child about to crash: no core file.
 void disableCoreFiles();
 

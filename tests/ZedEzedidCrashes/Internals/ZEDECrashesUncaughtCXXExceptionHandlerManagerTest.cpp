@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
+#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 
 namespace {
 
@@ -143,9 +144,10 @@ TEST(ZEDECrashesUncaughtCXXExceptionHandlerManager, UncaughtStandardExceptionGiv
     EXPECT_EQ(report.type, typeid(std::runtime_error).name());
     EXPECT_EQ(report.message, "x");
     // Innermost is the throw site itself, then its caller.
-    ASSERT_GE(report.frames.size(), 2u);
+    const auto ahead = static_cast<std::size_t>(ruderizor::testing_support::backtraceFramesAhead());
+    ASSERT_GE(report.frames.size(), ahead + 2);
     EXPECT_NE(report.throwCaller, 0u);
-    EXPECT_EQ(report.frames[1], report.throwCaller);
+    EXPECT_EQ(report.frames[ahead + 1], report.throwCaller);
 }
 
 TEST(ZEDECrashesUncaughtCXXExceptionHandlerManager, ThrownValueWithoutTextGivesNoMessage) {
@@ -156,8 +158,9 @@ TEST(ZEDECrashesUncaughtCXXExceptionHandlerManager, ThrownValueWithoutTextGivesN
     EXPECT_EQ(report.signal, SIGABRT);
     EXPECT_EQ(report.type, "i");
     EXPECT_EQ(report.message, "(null)");
-    ASSERT_GE(report.frames.size(), 2u);
-    EXPECT_EQ(report.frames[1], report.throwCaller);
+    const auto ahead = static_cast<std::size_t>(ruderizor::testing_support::backtraceFramesAhead());
+    ASSERT_GE(report.frames.size(), ahead + 2);
+    EXPECT_EQ(report.frames[ahead + 1], report.throwCaller);
 }
 
 TEST(ZEDECrashesUncaughtCXXExceptionHandlerManager, ThrownStringsGiveTheirCharacters) {

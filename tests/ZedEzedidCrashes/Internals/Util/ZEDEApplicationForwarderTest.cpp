@@ -15,6 +15,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEApplicationForwarder.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
+#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 
 namespace {
@@ -161,9 +162,10 @@ TEST_F(ZEDEApplicationForwarderTest, TheReportedExceptionHasTheTypeMessageAndThe
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->name(), "std::invalid_argument");
     EXPECT_EQ(reported->reason(), "no such column");
-    ASSERT_GE(reported->callStackReturnAddresses().size(), 2u);
     // The first frame is inside the throwing function, the second its caller.
-    EXPECT_EQ(reported->callStackReturnAddresses()[1], throwCaller);
+    const auto ahead = static_cast<std::size_t>(ruderizor::testing_support::backtraceFramesAhead());
+    ASSERT_GE(reported->callStackReturnAddresses().size(), ahead + 2);
+    EXPECT_EQ(reported->callStackReturnAddresses()[ahead + 1], throwCaller);
 
     ASSERT_TRUE(older);
     EXPECT_EQ(older->name(), "std::runtime_error");
