@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,7 +21,8 @@ class ZEDEHistory {
 public:
     static constexpr std::size_t kMaxCount = 10;
 
-    explicit ZEDEHistory(std::string key) : key_(std::move(key)) {
+    // Made once a launch: every entry this launch appends is stamped now or later.
+    explicit ZEDEHistory(std::string key) : key_(std::move(key)), launchedAt_(ZEDEUtility::now()) {
         const auto stored = ZEDEZedEzedidUserDefaults::shared().objectForKey(key_);
         if (stored && stored->template is<platform::PlistData>()) {
             if (auto entries =
@@ -62,8 +64,16 @@ public:
         return nullptr;
     }
 
+    // The same among the entries of earlier launches only: for a log of an
+    // earlier run whose time is known to the second only, and so may fall
+    // after this launch began.
+    std::shared_ptr<Info> lastOfEarlierLaunchesBefore(Date date) const {
+        return lastBefore(std::min(date, launchedAt_));
+    }
+
 private:
     std::string key_;
+    const Date launchedAt_;
     std::vector<std::shared_ptr<Info>> entries_;
 };
 

@@ -63,6 +63,12 @@ std::optional<std::string> ZEDESessionContext::sessionIdAt(Date date) {
     return entry ? entry->sessionId : std::nullopt;
 }
 
+std::optional<std::string> ZEDESessionContext::sessionIdOfEarlierLaunchAt(Date date) {
+    std::lock_guard lock(mutex_);
+    const auto entry = history_.lastOfEarlierLaunchesBefore(date);
+    return entry ? entry->sessionId : std::nullopt;
+}
+
 void ZEDESessionContext::clearSessionHistoryAndKeepCurrentSession(bool keepCurrentSession) {
     std::lock_guard lock(mutex_);
     history_.entries().clear();

@@ -27,6 +27,8 @@ public:
     void setSessionId(const std::optional<std::string>& sessionId);
     // The session id set last before `date` (strictly), or nothing.
     std::optional<std::string> sessionIdAt(Date date);
+    // The same among the sessions of earlier launches only (for crash reports).
+    std::optional<std::string> sessionIdOfEarlierLaunchAt(Date date);
     void clearSessionHistoryAndKeepCurrentSession(bool keepCurrentSession);
 
     std::shared_ptr<ZEDESessionHistoryInfo> currentSessionInfo() const { return currentSessionInfo_; }

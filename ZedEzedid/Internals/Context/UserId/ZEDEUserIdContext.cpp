@@ -77,6 +77,12 @@ std::optional<std::string> ZEDEUserIdContext::userIdAt(Date date) {
     return entry ? entry->userId : std::nullopt;
 }
 
+std::optional<std::string> ZEDEUserIdContext::userIdOfEarlierLaunchAt(Date date) {
+    std::lock_guard lock(mutex_);
+    const auto entry = history_.lastOfEarlierLaunchesBefore(date);
+    return entry ? entry->userId : std::nullopt;
+}
+
 void ZEDEUserIdContext::clearUserIdHistory() {
     std::lock_guard lock(mutex_);
     history_.entries().clear();

@@ -31,6 +31,8 @@ public:
     void setUserId(const std::optional<std::string>& userId);
     // The user id set last before `date` (strictly), or nothing.
     std::optional<std::string> userIdAt(Date date);
+    // The same among the user ids of earlier launches only (for crash reports).
+    std::optional<std::string> userIdOfEarlierLaunchAt(Date date);
     // Forgets earlier launches' user ids, keeping the current one.
     void clearUserIdHistory();
 

@@ -296,8 +296,12 @@ void ZEDECrashReportProcessor::sendPending(const Pending& pending) {
                      [] { return std::string("attachmentsWithCrashes is not implemented"); });
     }
     if (pending.log->timestamp) {
-        pending.log->sid = ZEDESessionContext::sharedInstance()->sessionIdAt(*pending.log->timestamp);
-        pending.log->userId = ZEDEUserIdContext::sharedInstance()->userIdAt(*pending.log->timestamp);
+        // The crash was in an earlier run, whose time the report keeps in
+        // whole seconds (counted as at the end of that second): a restart
+        // within that second must not lend it this launch's session or user.
+        const Date crashedAt = *pending.log->timestamp;
+        pending.log->sid = ZEDESessionContext::sharedInstance()->sessionIdOfEarlierLaunchAt(crashedAt);
+        pending.log->userId = ZEDEUserIdContext::sharedInstance()->userIdOfEarlierLaunchAt(crashedAt);
     }
     if (unit) {
         // The report stays on disk until its row exists: a store that refuses

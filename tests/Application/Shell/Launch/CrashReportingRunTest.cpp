@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Application/Shell/AppDelegate.h"
@@ -223,11 +222,8 @@ TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) 
         writeThroughNull();
     });
     ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
-    // A crash report keeps its time in whole seconds and counts as at the end
-    // of that second: the next start begins in a later second, as a real
-    // restart does, or its own session would be taken for the crashed run's.
-    std::this_thread::sleep_until(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
-                                  std::chrono::milliseconds(1010));
+    // Started at once, within the second the crash report counts as: the
+    // crash is still told as the crashed run's.
     runUntilSent();
 
     const auto errors = receivedErrors();

@@ -65,6 +65,13 @@ TEST_F(ZEDECrashReportProcessorTest, AStoredReportBecomesACriticalRowAndItsFileG
     ZEDESessionContext::sharedInstance()->setSessionId("session-of-the-crash");
     ZEDEUserIdContext::sharedInstance()->setUserId("alice");
     const fs::path file = storeReport();
+    // This launch has a session and a user of its own by the time the report
+    // is sent, and the report's time falls after they began: it still names
+    // the crashed run's.
+    ZEDESessionContext::resetSharedInstance();
+    ZEDEUserIdContext::resetSharedInstance();
+    ZEDESessionContext::sharedInstance()->setSessionId("session-after-the-crash");
+    ZEDEUserIdContext::sharedInstance()->setUserId("bob");
 
     process(*processor);
 

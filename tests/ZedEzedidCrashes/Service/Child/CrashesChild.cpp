@@ -34,7 +34,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -231,14 +230,6 @@ int main(int argc, char** argv) {
     ZEDEServiceList services{{ZEDECrashes::serviceClass()}};
     if (mode == "segv" || mode == "send") {
         services->push_back(ZEDEAnalytics::serviceClass());
-    }
-    if (mode == "send") {
-        // A crash report keeps its time in whole seconds and counts as at the
-        // end of that second; this start plays one two seconds after the
-        // crash, as a real restart comes, so its own new session is not
-        // taken for the crashed run's.
-        ZEDEUtility::setNowProvider(
-            [] { return std::chrono::system_clock::now() + std::chrono::seconds(2); });
     }
     ZEDEZedEzedid::start(secret == "-" ? std::nullopt : std::optional<std::string>(secret), services);
     if (mode == "crash") {
