@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Utf8Check.h"
 #include "ZedEzedid/Internals/HttpClient/ZEDETicketCache.h"
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
@@ -154,6 +155,33 @@ TEST_F(ZEDEAnalyticsEndToEndTest, ATargetsEventGoesToDevOzederiroAsOneCommonSche
         EXPECT_NE(log["type"], "event") << "the event itself stays off the logs endpoint";
     }
     EXPECT_EQ(ZEDETicketCache::sharedInstance().ticketFor(ZEDEUtility::sha256("ticket-key")), "p:token");
+}
+
+TEST_F(ZEDEAnalyticsEndToEndTest, IllFormedTextReachesBothEndpointsRepaired) {
+    const std::string lone = "\xED\xA0\x80";  // U+D800 written on its own
+    const std::string replaced = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+    ZEDEAnalytics::trackEvent("opened" + lone, ZEDEStringDictionary{{"k" + lone, "v" + lone}});
+    ZEDEAnalytics::transmissionTargetForToken("abcdef-target-token")
+        ->trackEvent("opened", ZEDEStringDictionary{{"k", "v" + lone}});
+    flushUntil(3);
+    platform::MainLoop::runUntil([&] { return !devOzederiroLines().empty(); }, 20);
+
+    for (const auto& request : server.requests()) {
+        EXPECT_TRUE(platform::isWellFormedUtf8(request.decodedBody())) << request.path;
+    }
+    std::vector<ZEDEJson> events;
+    for (const auto& log : sentLogs()) {
+        if (log["type"] == "event") {
+            events.push_back(log);
+        }
+    }
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0]["name"], "opened" + replaced);
+    EXPECT_EQ(events[0]["typedProperties"],
+              ZEDEJson::array({{{"type", "string"}, {"name", "k" + replaced}, {"value", "v" + replaced}}}));
+    const auto lines = devOzederiroLines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["data"], ZEDEJson({{"k", "v" + replaced}}));
 }
 
 }  // namespace
