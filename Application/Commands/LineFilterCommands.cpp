@@ -1,7 +1,10 @@
 #include "Application/Commands/LineFilterCommands.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "Application/Commands/Completing.h"
@@ -26,41 +29,50 @@ void promptAndFilter(const QString& input, const Command::Completion& completion
 constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // The lines of `text` that `keep` accepts, each followed by "\n" (the last one
-// too), copied in the one pass that finds each line. A long text is filtered
-// in parts on several threads, which share the first writing of the result's
-// fresh memory, most of the cost: each part is written from the place of its
-// first unit (its kept lines and their breaks never outgrow the part and its
-// break; the last line's added break is what the one extra unit is for) and
-// then moved down against the part before it.
-template <typename Keep>
+// too). A long text is filtered in parts on several threads: each part's kept
+// lines are noted as spans (of `Offset`, half the size of views for any text
+// under 4 Gi units), and once the lengths tell where each part's lines go in
+// a result made at its exact length, each part copies its own. The threads
+// share the first writing of the result's fresh memory, most of the cost,
+// and no page of the result is touched that the result does not keep.
+template <typename Offset, typename Keep>
 QString keptLinesEachEnded(const QString& text, const Keep& keep) {
     const qsizetype size = text.size();
-    QString result = platform::uninitializedText(size + 1);
-    QChar* const out = result.data();
     const std::vector<qsizetype> breaks =
         platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
-    const auto partStart = [&](std::size_t i) { return i == 0 ? 0 : breaks[i - 1] + 1; };
-    std::vector<qsizetype> written(breaks.size() + 1);
-    platform::Dispatch::concurrentPerform(written.size(), [&](std::size_t i) {
-        const qsizetype start = partStart(i);
+    const std::size_t parts = breaks.size() + 1;
+    std::vector<std::vector<std::pair<Offset, Offset>>> kept(parts);
+    // Where each part's lines start in the result, once summed up.
+    std::vector<qsizetype> starts(parts + 1, 0);
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
         const qsizetype end = i == breaks.size() ? size : breaks[i];
-        QChar* const first = out + start;
-        QChar* at = first;
         platform::forEachLine(QStringView(text).sliced(start, end - start), [&](QStringView line) {
             if (keep(line)) {
-                at = std::copy(line.begin(), line.end(), at);
-                *at++ = u'\n';
+                kept[i].emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
+                starts[i + 1] += line.size() + 1;
             }
         });
-        written[i] = at - first;
     });
-    qsizetype used = 0;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        std::memmove(out + used, out + partStart(i), std::size_t(written[i]) * sizeof(QChar));
-        used += written[i];
-    }
-    result.truncate(used);
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    QString result = platform::uninitializedText(starts[parts]);
+    QChar* const out = result.data();
+    const QChar* const source = text.constData();
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        QChar* at = out + starts[i];
+        for (const auto& [start, length] : kept[i]) {
+            at = std::copy_n(source + start, length, at);
+            *at++ = u'\n';
+        }
+    });
     return result;
+}
+
+template <typename Keep>
+QString keptLinesEachEnded(const QString& text, const Keep& keep) {
+    return text.size() <= qsizetype(std::numeric_limits<std::uint32_t>::max())
+               ? keptLinesEachEnded<std::uint32_t>(text, keep)
+               : keptLinesEachEnded<qsizetype>(text, keep);
 }
 
 }  // namespace
