@@ -1,10 +1,16 @@
 #include "Platform/Foundation/ConcurrentPerform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/GlobalQueue.h"
@@ -46,17 +52,20 @@ std::size_t workerCount() {
 }  // namespace
 
 void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& work) {
-    if (count == 0) {
-        return;
-    }
-    if (count == 1) {
-        work(0);
+    concurrentPerform(count, work, count > 1 ? idleProcessors() : 0);
+}
+
+void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t helpers) {
+    helpers = std::min({helpers, count > 0 ? count - 1 : 0, workerCount()});
+    if (helpers == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i);
+        }
         return;
     }
     auto job = std::make_shared<Job>();
     job->work = &work;
     job->count = count;
-    const std::size_t helpers = std::min(count - 1, workerCount());
     for (std::size_t i = 0; i < helpers; ++i) {
         global().async([job] { job->take(); });
     }
@@ -65,8 +74,43 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
     job->allFinished.wait(lock, [&] { return job->finished == job->count; });
 }
 
+std::size_t idleProcessors(std::string_view loadAverage, std::size_t processors) {
+    // "0.52 0.58 0.59 3/467 12345": the fourth field counts the tasks that
+    // are running or ready to run now, out of all of them.
+    std::size_t field = 0;
+    std::size_t at = 0;
+    while (field < 3 && at < loadAverage.size()) {
+        at = loadAverage.find(' ', at);
+        if (at == std::string_view::npos) {
+            return processors;
+        }
+        ++at;
+        ++field;
+    }
+    std::size_t running = 0;
+    const auto [end, error] =
+        std::from_chars(loadAverage.data() + at, loadAverage.data() + loadAverage.size(), running);
+    if (error != std::errc() || end == loadAverage.data() + loadAverage.size() || *end != '/') {
+        return processors;
+    }
+    return processors > running ? processors - running : 0;
+}
+
+std::size_t idleProcessors() {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return processors;
+    }
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    return got > 0 ? idleProcessors(std::string_view(text, std::size_t(got)), processors) : processors;
+}
+
 std::size_t concurrentParts(std::size_t size, std::size_t partSize) {
-    return std::clamp<std::size_t>(size / std::max<std::size_t>(partSize, 1), 1, workerCount());
+    return std::clamp<std::size_t>(size / std::max<std::size_t>(partSize, 1), 1,
+                                   std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace platform::Dispatch

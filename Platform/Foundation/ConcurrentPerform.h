@@ -2,19 +2,32 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 namespace platform::Dispatch {
 
 // Runs `work(i)` once for every i in [0, count), spread over the calling
-// thread and the global queue's workers, and returns when every call has
-// returned. The caller takes indices as well, so the call finishes even when
-// it comes from a global worker or every worker is busy; parts of a job then
-// simply run on fewer threads. `work` must not throw.
+// thread and as many of the global queue's workers as there are idle
+// processors, and returns when every call has returned. On a machine whose
+// processors are all busy the caller runs them all itself: a helper that
+// would only wait for a processor would make the caller wait for it. The
+// caller takes indices as well, so the call also finishes when it comes from
+// a global worker or every worker is busy. `work` must not throw.
 void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// The same with at most `helpers` workers joining in, whether or not
+// processors are idle.
+void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t helpers);
+
+// How many of the machine's processors have nothing to run now: those beyond
+// the tasks that the kernel counts as running or ready to run (the caller is
+// one of them). idleProcessors(text, n) reads it from the text of
+// /proc/loadavg for n processors; all n when that text cannot be read.
+std::size_t idleProcessors();
+std::size_t idleProcessors(std::string_view loadAverage, std::size_t processors);
+
 // How many parts a job of `size` bytes of fresh memory is worth splitting
-// into: one per `partSize` bytes (at least one), at most one per worker of
-// the global queue.
+// into: one per `partSize` bytes (at least one), at most one per processor.
 std::size_t concurrentParts(std::size_t size, std::size_t partSize);
 
 }  // namespace platform::Dispatch
