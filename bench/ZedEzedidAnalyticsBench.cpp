@@ -3,7 +3,8 @@
 //  - Analytics: the client started with the analytics service (no log URL,
 //    so nothing is sent); each event tracked through the public calls, then
 //    the log queue waited for until every event is stored. Validation, the
-//    session stamp, archiving, Base64 and one transaction per log included.
+//    session stamp, archiving, Base64 and the store's commits (saves queued
+//    together share one) included.
 //  - Raw SQLite: the same table, index and journal settings, the archived
 //    Base64 texts of equal events made beforehand, one prepared statement,
 //    one transaction per 50 rows.

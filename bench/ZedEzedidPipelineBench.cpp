@@ -4,8 +4,10 @@
 //    Ozederiro delegate registered, app secret set, no endpoint, so nothing
 //    is sent), one unit of the default configuration; each log is checked
 //    and prepared on the calling thread, then archived and saved on the log
-//    queue, one committed save per log. Timed until the queue has stored all.
-//  - The store alone: the same logs saved one by one, as the unit saves them.
+//    queue, where saves queued together share a commit. Timed until the
+//    queue has stored all.
+//  - The store alone: the same logs saved one by one as the unit saves them,
+//    each joining the pending commit (at most 50 logs to one).
 //  - Raw SQLite: the same file as the store makes it (its schema, index and
 //    stored settings, then the connection settings the store uses), the same
 //    archived texts made beforehand, one prepared statement, one transaction
@@ -86,11 +88,14 @@ void BM_SaveEach_Store(benchmark::State& state) {
         removeStoreFile();
         auto store = std::make_unique<ZEDELogDBStorage>();
         state.ResumeTiming();
+        bool refused = false;
         for (const auto& log : source) {
-            if (!store->saveLog(log, "Analytics", 1)) {
-                state.SkipWithError("a save was refused");
-                return;
-            }
+            store->saveLog(log, "Analytics", 1, [&refused](bool stored) { refused = refused || !stored; });
+        }
+        store->commitPendingSaves();
+        if (refused) {
+            state.SkipWithError("a save was refused");
+            return;
         }
         state.PauseTiming();
         store.reset();

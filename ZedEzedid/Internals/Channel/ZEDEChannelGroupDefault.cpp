@@ -76,7 +76,7 @@ std::shared_ptr<ZEDEChannelUnitProtocol> ZEDEChannelGroupDefault::addChannelUnit
     const ZEDEChannelUnitConfiguration& configuration,
     const std::shared_ptr<ZEDEIngestionProtocol>& ingestion) {
     auto unit = std::make_shared<ZEDEChannelUnitDefault>(ingestion ? ingestion : ingestion_, storage_,
-                                                         configuration, logsDispatchQueue_);
+                                                         configuration, logsDispatchQueue_, queuedSaves_);
     unit->addDelegate(shared_from_this());
     logsDispatchQueue_->async([unit] { unit->checkPendingLogs(); });
     {

@@ -11,11 +11,11 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelDelegate.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupProtocol.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelUnitDefault.h"
 #include "ZedEzedid/Internals/Channel/ZEDEWeakTable.h"
 
 namespace zedezedid {
 
-class ZEDEChannelUnitDefault;
 class ZEDEHttpClientProtocol;
 class ZEDEIngestionProtocol;
 class ZEDEStorage;
@@ -112,6 +112,8 @@ private:
     const std::shared_ptr<ZEDEIngestionProtocol> ingestion_;
     const std::shared_ptr<ZEDEStorage> storage_;
     const std::shared_ptr<platform::Queue> logsDispatchQueue_;
+    // Shared by the units, whose saves share the store's transactions.
+    const std::shared_ptr<ZEDEQueuedSaves> queuedSaves_ = std::make_shared<ZEDEQueuedSaves>(0);
     ZEDEWeakTable<ZEDEChannelDelegate> delegates_;
     // Not held while delegates are told of a new unit: they may add one.
     mutable std::mutex channelsMutex_;

@@ -34,9 +34,11 @@ std::string describe(const std::shared_ptr<void>& object) {
 ZEDEChannelUnitDefault::ZEDEChannelUnitDefault(std::shared_ptr<ZEDEIngestionProtocol> ingestion,
                                                std::shared_ptr<ZEDEStorage> storage,
                                                ZEDEChannelUnitConfiguration configuration,
-                                               std::shared_ptr<platform::Queue> logsDispatchQueue)
+                                               std::shared_ptr<platform::Queue> logsDispatchQueue,
+                                               std::shared_ptr<ZEDEQueuedSaves> queuedSaves)
     : configuration_(std::move(configuration)),
       logsDispatchQueue_(std::move(logsDispatchQueue)),
+      queuedSaves_(std::move(queuedSaves)),
       ingestion_(std::move(ingestion)),
       storage_(std::move(storage)) {}
 
@@ -44,6 +46,13 @@ ZEDEChannelUnitDefault::~ZEDEChannelUnitDefault() {
     if (timerSource_) {
         timerSource_->cancel();
     }
+}
+
+void ZEDEChannelUnitDefault::asyncAfterPendingSaves(platform::Work work) {
+    logsDispatchQueue_->async([storage = storage_, work = std::move(work)] {
+        storage->commitPendingSaves();
+        work();
+    });
 }
 
 // The table has a lock of its own, so it changes on the caller's thread. Were
@@ -92,17 +101,34 @@ void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>&
     for (const auto& delegate : delegates_.snapshot()) {
         delegate->channelDidPrepareLog(*this, log, internalId, flags);
     }
+    queuedSaves_->fetch_add(1, std::memory_order_relaxed);
     logsDispatchQueue_->async(
-        [self = shared_from_this(), log, internalId, flags, completion = std::move(completion)] {
-            const bool stored = self->enqueueOnQueue(log, internalId, flags);
-            if (completion) {
-                completion(stored);
+        [self = shared_from_this(), log, internalId, flags, completion = std::move(completion)]() mutable {
+            self->queuedSaves_->fetch_sub(1, std::memory_order_relaxed);
+            self->enqueueOnQueue(log, internalId, flags, std::move(completion));
+            // While more saves wait on the queue the transaction stays open
+            // for them; the last one commits it, and only then are the logs
+            // answered.
+            if (self->queuedSaves_->load(std::memory_order_relaxed) == 0) {
+                self->storage_->commitPendingSaves();
             }
         });
 }
 
-bool ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log,
-                                            const std::string& internalId, std::uint64_t flags) {
+void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log,
+                                            const std::string& internalId, std::uint64_t flags,
+                                            ZEDEEnqueueCompletion completion) {
+    const auto answer = [self = shared_from_this(), log, internalId,
+                         completion = std::move(completion)](bool stored) {
+        self->notifyDidCompleteEnqueueing(log, internalId);
+        if (stored) {
+            ++self->itemsCount_;
+            self->checkPendingLogs();
+        }
+        if (completion) {
+            completion(stored);
+        }
+    };
     const auto delegates = delegates_.snapshot();
     const bool filtered = std::any_of(delegates.begin(), delegates.end(), [&](const auto& delegate) {
         return delegate->channelUnitShouldFilterLog(*this, log);
@@ -111,16 +137,16 @@ bool ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
     if (filtered) {
         ZEDELogDebug(kZEDELogTag,
                      [&] { return "Log of type '" + type + "' was filtered out by delegate(s)"; });
-        notifyDidCompleteEnqueueing(log, internalId);
-        return false;
+        answer(false);
+        return;
     }
     if (!ingestion_->isReadyToSend()) {
         ZEDELogDebug(kZEDELogTag, [&] {
             return "Log of type '" + type +
                    "' was not filtered out by delegate(s) but ingestion is not ready to send it.";
         });
-        notifyDidCompleteEnqueueing(log, internalId);
-        return false;
+        answer(false);
+        return;
     }
     if (discardLogs_) {
         ZEDELogWarning(kZEDELogTag, [&] {
@@ -128,19 +154,13 @@ bool ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
                    " disabled in log discarding mode, discard this log.";
         });
         notifyFailureBeforeSendingForItem(log, connectionPausedError());
-        notifyDidCompleteEnqueueing(log, internalId);
-        return false;
+        answer(false);
+        return;
     }
     ZEDELogDebug(kZEDELogTag, [&] {
         return "Saving log, type: " + type + ", flags: " + std::to_string(static_cast<unsigned>(flags)) + ".";
     });
-    const bool saved = storage_->saveLog(log, configuration_.groupId, static_cast<std::uint32_t>(flags));
-    notifyDidCompleteEnqueueing(log, internalId);
-    if (saved) {
-        ++itemsCount_;
-        checkPendingLogs();
-    }
-    return saved;
+    storage_->saveLog(log, configuration_.groupId, static_cast<std::uint32_t>(flags), answer);
 }
 
 void ZEDEChannelUnitDefault::notifyDidCompleteEnqueueing(const std::shared_ptr<ZEDEAbstractLog>& log,
@@ -208,6 +228,7 @@ void ZEDEChannelUnitDefault::startTimer(std::uint64_t seconds) {
             if (!self) {
                 return;
             }
+            self->storage_->commitPendingSaves();
             if (self->itemsCount_ > 0) {
                 self->flushQueue();
             }
@@ -288,6 +309,7 @@ void ZEDEChannelUnitDefault::handleAnswer(const std::shared_ptr<ZEDELogContainer
                                           const std::optional<std::string>& answeredBatchId,
                                           const std::optional<ZEDEHttpResponse>& response,
                                           const std::optional<ZEDEError>& error) {
+    storage_->commitPendingSaves();
     const std::string batchId = answeredBatchId.value_or("");
     const auto pending = std::find(pendingBatchIds_.begin(), pendingBatchIds_.end(), batchId);
     if (!answeredBatchId || pending == pendingBatchIds_.end()) {
@@ -339,7 +361,7 @@ void ZEDEChannelUnitDefault::handleAnswer(const std::shared_ptr<ZEDELogContainer
 }
 
 void ZEDEChannelUnitDefault::setEnabled(bool isEnabled, bool deleteData) {
-    logsDispatchQueue_->async(
+    asyncAfterPendingSaves(
         [self = shared_from_this(), isEnabled, deleteData] { self->setEnabledSync(isEnabled, deleteData); });
 }
 
@@ -369,13 +391,13 @@ void ZEDEChannelUnitDefault::setEnabledSync(bool isEnabled, bool deleteData) {
 }
 
 void ZEDEChannelUnitDefault::pauseWithIdentifyingObject(const std::shared_ptr<void>& identifyingObject) {
-    logsDispatchQueue_->async([self = shared_from_this(), identifyingObject] {
+    asyncAfterPendingSaves([self = shared_from_this(), identifyingObject] {
         self->pauseWithIdentifyingObjectSync(identifyingObject);
     });
 }
 
 void ZEDEChannelUnitDefault::resumeWithIdentifyingObject(const std::shared_ptr<void>& identifyingObject) {
-    logsDispatchQueue_->async([self = shared_from_this(), identifyingObject] {
+    asyncAfterPendingSaves([self = shared_from_this(), identifyingObject] {
         self->resumeWithIdentifyingObjectSync(identifyingObject);
     });
 }
@@ -417,7 +439,7 @@ void ZEDEChannelUnitDefault::pauseSendingLogsWithToken(const std::string& token)
     if (!targetKey) {
         return;
     }
-    logsDispatchQueue_->async([self = shared_from_this(), key = *targetKey] {
+    asyncAfterPendingSaves([self = shared_from_this(), key = *targetKey] {
         ZEDELogDebug(kZEDELogTag, [&] { return "Pause channel for target key " + key + "."; });
         self->pausedTargetKeys_.insert(key);
     });
@@ -428,7 +450,7 @@ void ZEDEChannelUnitDefault::resumeSendingLogsWithToken(const std::string& token
     if (!targetKey) {
         return;
     }
-    logsDispatchQueue_->async([self = shared_from_this(), key = *targetKey] {
+    asyncAfterPendingSaves([self = shared_from_this(), key = *targetKey] {
         ZEDELogDebug(kZEDELogTag, [&] { return "Resume channel for target key " + key + "."; });
         self->pausedTargetKeys_.erase(key);
         self->itemsCount_ = self->storage_->countLogs();
@@ -437,8 +459,7 @@ void ZEDEChannelUnitDefault::resumeSendingLogsWithToken(const std::string& token
 }
 
 void ZEDEChannelUnitDefault::deleteAllLogsWithError(const ZEDEError& error) {
-    logsDispatchQueue_->async(
-        [self = shared_from_this(), error] { self->deleteAllLogsWithErrorSync(error); });
+    asyncAfterPendingSaves([self = shared_from_this(), error] { self->deleteAllLogsWithErrorSync(error); });
 }
 
 void ZEDEChannelUnitDefault::deleteAllLogsWithErrorSync(const ZEDEError& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,11 +22,19 @@ class ZEDELogContainer;
 class ZEDEStorage;
 struct ZEDEHttpResponse;
 
+// Saves posted to a group's log queue and not started yet, counted across the
+// group's units: while one is still to come, a save leaves the store's
+// transaction open for it.
+using ZEDEQueuedSaves = std::atomic<std::size_t>;
+
 // The pipeline of one log group. Logs are checked on the enqueuing thread,
 // then stored on the group's serial queue; batches are read back from the
 // store and handed to the ingestion when enough logs arrived (3 s units) or
-// when the flush timer fires. Every piece of state below is touched on that
-// queue only. Made by the channel group; owned by a shared_ptr.
+// when the flush timer fires. Consecutive saves share one commit, and a log
+// is answered (delegates, completion) only once its commit is done; any other
+// work of the unit on the queue first commits the saves queued before it.
+// Every piece of state below is touched on that queue only. Made by the
+// channel group; owned by a shared_ptr.
 class ZEDEChannelUnitDefault : public ZEDEChannelUnitProtocol,
                                public std::enable_shared_from_this<ZEDEChannelUnitDefault> {
 public:
@@ -33,7 +43,8 @@ public:
 
     ZEDEChannelUnitDefault(std::shared_ptr<ZEDEIngestionProtocol> ingestion,
                            std::shared_ptr<ZEDEStorage> storage, ZEDEChannelUnitConfiguration configuration,
-                           std::shared_ptr<platform::Queue> logsDispatchQueue);
+                           std::shared_ptr<platform::Queue> logsDispatchQueue,
+                           std::shared_ptr<ZEDEQueuedSaves> queuedSaves);
     ~ZEDEChannelUnitDefault() override;
     ZEDEChannelUnitDefault(const ZEDEChannelUnitDefault&) = delete;
     ZEDEChannelUnitDefault& operator=(const ZEDEChannelUnitDefault&) = delete;
@@ -82,9 +93,12 @@ public:
     bool availableBatchFromStorage() const { return availableBatchFromStorage_; }
 
 private:
-    // Whether the store kept the log.
-    bool enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& internalId,
-                        std::uint64_t flags);
+    // Stores the log; delegates and `completion` hear of it once its commit is done.
+    void enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& internalId,
+                        std::uint64_t flags, ZEDEEnqueueCompletion completion);
+    // Posts `work` to the log queue to run once the saves pending in the
+    // store are committed and answered.
+    void asyncAfterPendingSaves(platform::Work work);
     void handleAnswer(const std::shared_ptr<ZEDELogContainer>& container,
                       const std::optional<std::string>& batchId,
                       const std::optional<ZEDEHttpResponse>& response, const std::optional<ZEDEError>& error);
@@ -93,6 +107,7 @@ private:
 
     const ZEDEChannelUnitConfiguration configuration_;
     const std::shared_ptr<platform::Queue> logsDispatchQueue_;
+    const std::shared_ptr<ZEDEQueuedSaves> queuedSaves_;
     const std::shared_ptr<ZEDEIngestionProtocol> ingestion_;
     const std::shared_ptr<ZEDEStorage> storage_;
     ZEDEWeakTable<ZEDEChannelDelegate> delegates_;

@@ -300,6 +300,42 @@ int ZEDEDBStorage::executeQueryUsingBlock(const std::function<int(sqlite3*)>& bl
     return result;
 }
 
+int ZEDEDBStorage::executeInTransaction(const std::function<int(sqlite3*)>& block) {
+    return executeQueryUsingBlock([&](sqlite3* database) {
+        if (sqlite3_get_autocommit(database)) {
+            const int begun = executeNonSelectionQuery("BEGIN", database);
+            if (begun != SQLITE_OK) {
+                return begun;
+            }
+        }
+        return block(database);
+    });
+}
+
+int ZEDEDBStorage::commitTransaction() {
+    if (!inTransaction()) {
+        return SQLITE_OK;
+    }
+    const int result = executeQueryUsingBlock([](sqlite3* database) {
+        const int committed = executeNonSelectionQuery("COMMIT", database);
+        // A busy or failed commit can leave the transaction open; its writes
+        // must not ride along with the next one.
+        if (committed != SQLITE_OK && !sqlite3_get_autocommit(database)) {
+            executeNonSelectionQuery("ROLLBACK", database);
+        }
+        return committed;
+    });
+    if (result != SQLITE_OK) {
+        ZEDELogError(kZEDELogTag,
+                     [result] { return "Failed to commit a transaction, result=" + std::to_string(result); });
+    }
+    return result;
+}
+
+bool ZEDEDBStorage::inTransaction() const {
+    return connection_ && !sqlite3_get_autocommit(connection_);
+}
+
 int ZEDEDBStorage::executeNonSelectionQuery(const std::string& query,
                                             const ZEDEStorageBindableArray* values) {
     return executeQueryUsingBlock(

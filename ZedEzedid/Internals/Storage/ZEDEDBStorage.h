@@ -51,6 +51,16 @@ public:
     std::int64_t pageSize() const { return pageSize_; }
 
     int executeQueryUsingBlock(const std::function<int(sqlite3*)>& block);
+    // Runs `block` inside the transaction of the kept connection, opening one
+    // when none is open, so that several writes share one commit. The
+    // transaction stays open until commitTransaction(); SQLite itself may end
+    // it after a failed write (see inTransaction()).
+    int executeInTransaction(const std::function<int(sqlite3*)>& block);
+    // Commits the open transaction, if any (SQLITE_OK when none is open). A
+    // commit that fails is rolled back: none of its writes remain.
+    int commitTransaction();
+    // Whether a transaction is open on the kept connection.
+    bool inTransaction() const;
     int executeNonSelectionQuery(const std::string& query, const ZEDEStorageBindableArray* values = nullptr);
     ZEDEDBRows executeSelectionQuery(const std::string& query,
                                      const ZEDEStorageBindableArray* values = nullptr);

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "Platform/Foundation/Base64.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
@@ -78,14 +80,92 @@ void ZEDELogDBStorage::migrateDatabase(sqlite3* database, std::uint32_t) {
     customizeDatabase(database);
 }
 
-bool ZEDELogDBStorage::saveLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId,
-                               std::uint32_t flags) {
+ZEDELogDBStorage::~ZEDELogDBStorage() {
+    commitPendingSaves();
+}
+
+void ZEDELogDBStorage::saveLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId,
+                               std::uint32_t flags, ZEDESaveCompletion completion) {
+    std::int64_t id = 0;
+    const int result = writeLog(log, groupId, flags, id);
+    auto stage = PendingSave::Stage::Failed;
+    if (result == SQLITE_OK) {
+        // Without a transaction left, the row went in on its own after
+        // SQLite ended the transaction (see below): it is committed already.
+        stage = inTransaction() ? PendingSave::Stage::Written : PendingSave::Stage::Committed;
+    }
+    if (!inTransaction()) {
+        // A store out of room makes SQLite roll the whole transaction back,
+        // with the rows written before this one.
+        long lost = 0;
+        for (auto& save : pendingSaves_) {
+            if (save.stage == PendingSave::Stage::Written) {
+                save.stage = PendingSave::Stage::Failed;
+                ++lost;
+            }
+        }
+        if (lost > 0) {
+            ZEDELogError(kZEDELogTag, [lost] {
+                return "The transaction of " + std::to_string(lost) + " pending log(s) was rolled back.";
+            });
+        }
+    }
+    pendingSaves_.push_back({std::move(completion), stage, id});
+    if (pendingSaves_.size() >= kMaxPendingSaves) {
+        commitPendingSaves();
+    }
+}
+
+void ZEDELogDBStorage::commitPendingSaves() {
+    if (pendingSaves_.empty() && !inTransaction()) {
+        return;
+    }
+    // Answers may call the store again; they find nothing pending.
+    const auto saves = std::exchange(pendingSaves_, {});
+    const bool committed = commitTransaction() == SQLITE_OK;
+    const auto stored = [committed](const PendingSave& save) {
+        return save.stage == PendingSave::Stage::Committed ||
+               (committed && save.stage == PendingSave::Stage::Written);
+    };
+    // A log is loaded for sending only once it is answered, as when each
+    // commit held one log: an answer that sends a batch must not take the
+    // group's later logs along before they are answered.
+    for (const auto& save : saves) {
+        if (stored(save)) {
+            unansweredIds_.push_back(save.id);
+        }
+    }
+    for (const auto& save : saves) {
+        std::erase(unansweredIds_, save.id);
+        if (save.completion) {
+            save.completion(stored(save));
+        }
+    }
+}
+
+bool ZEDELogDBStorage::hasRoomFor(std::size_t textLength) {
+    if (pageSize() == 0) {
+        return true;
+    }
+    std::int64_t freePages = 0;
+    executeQueryUsingBlock([&](sqlite3* database) {
+        freePages = getMaxPageCountInOpenedDatabase(database) - getPageCountInOpenedDatabase(database) +
+                    querySingleValue("PRAGMA freelist_count;", database);
+        return SQLITE_OK;
+    });
+    // The text's overflow pages at half use, and a margin for the pages the
+    // table, its index and the page map may split into.
+    return freePages >= static_cast<std::int64_t>(textLength) / (pageSize() / 2) + 8;
+}
+
+int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId,
+                               std::uint32_t flags, std::int64_t& id) {
     if (!log) {
-        return false;
+        return SQLITE_MISUSE;
     }
     const auto archive = ZEDEUtility::archiveKeyedData(log);
     if (!archive) {
-        return false;
+        return SQLITE_MISUSE;
     }
     const std::string text = platform::Base64::encode(*archive);
     const std::int64_t priority = flags & 0xFF;
@@ -107,9 +187,19 @@ bool ZEDELogDBStorage::saveLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
                  ") VALUES (?, ?, ?)";
     }
     values.addNumber(priority);
-    const int result = executeQueryUsingBlock(
-        [&](sqlite3* database) { return insertMakingRoom(database, insert, values, text.size(), priority); });
-    return result == SQLITE_OK;
+    const bool rowsPending = std::any_of(pendingSaves_.begin(), pendingSaves_.end(), [](const auto& save) {
+        return save.stage == PendingSave::Stage::Written;
+    });
+    if (rowsPending && !hasRoomFor(text.size())) {
+        // An insert that finds no room ends the transaction, and the pending
+        // rows with it: they are committed first.
+        commitPendingSaves();
+    }
+    return executeInTransaction([&](sqlite3* database) {
+        const int inserted = insertMakingRoom(database, insert, values, text.size(), priority);
+        id = sqlite3_last_insert_rowid(database);
+        return inserted;
+    });
 }
 
 int ZEDELogDBStorage::insertMakingRoom(sqlite3* database, const std::string& insert,
@@ -171,13 +261,21 @@ int ZEDELogDBStorage::insertMakingRoom(sqlite3* database, const std::string& ins
 }
 
 std::uint64_t ZEDELogDBStorage::countLogs() {
+    commitPendingSaves();
     return countEntriesForTable(kTableName);
+}
+
+void ZEDELogDBStorage::setMaxStorageSize(std::int64_t sizeInBytes,
+                                         const std::function<void(bool)>& completion) {
+    commitPendingSaves();
+    ZEDEDBStorage::setMaxStorageSize(sizeInBytes, completion);
 }
 
 bool ZEDELogDBStorage::loadLogsWithGroupId(const std::string& groupId, std::size_t limit,
                                            const std::vector<std::string>& excludedTargetKeys,
                                            const ZEDELoadLogsCompletion& completion) {
-    std::vector<std::int64_t> excludedIds;
+    commitPendingSaves();
+    std::vector<std::int64_t> excludedIds = unansweredIds_;
     for (const auto& [key, ids] : batches_) {
         if (key.first == groupId) {
             excludedIds.insert(excludedIds.end(), ids.begin(), ids.end());
@@ -228,6 +326,7 @@ bool ZEDELogDBStorage::loadLogsWithGroupId(const std::string& groupId, std::size
 }
 
 void ZEDELogDBStorage::deleteLogsWithBatchId(const std::string& batchId, const std::string& groupId) {
+    commitPendingSaves();
     const auto batch = batches_.find({groupId, batchId});
     if (batch == batches_.end()) {
         return;
@@ -240,6 +339,7 @@ void ZEDELogDBStorage::deleteLogsWithBatchId(const std::string& batchId, const s
 }
 
 ZEDELogs ZEDELogDBStorage::deleteLogsWithGroupId(const std::string& groupId) {
+    commitPendingSaves();
     ZEDEStorageBindableArray values;
     values.addString(groupId);
     ZEDELogs logs;

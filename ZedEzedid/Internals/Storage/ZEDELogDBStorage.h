@@ -17,26 +17,32 @@ namespace zedezedid {
 // keeps one target token, encrypted, and that token's key in clear. When the
 // file is full, logs of equal or lower priority go, oldest first, to make room.
 // Batches handed out stay excluded from later loads until deleted (in memory,
-// for the life of the process). Called from the telemetry queue only.
+// for the life of the process). Pending saves share one transaction, at most
+// kMaxPendingSaves of them. Called from the telemetry queue only.
 class ZEDELogDBStorage : public ZEDEDBStorage, public ZEDEStorage {
 public:
     static constexpr std::uint32_t kSchemaVersion = 5;
     static constexpr const char kFileName[] = "Logs.sqlite";
     static constexpr const char kTableName[] = "logs";
+    // Bounds what one commit holds, and so how long the first answer waits.
+    static constexpr std::size_t kMaxPendingSaves = 50;
 
     ZEDELogDBStorage();
+    // Answers the saves still pending.
+    ~ZEDELogDBStorage() override;
 
-    bool saveLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId,
-                 std::uint32_t flags) override;
+    using ZEDEStorage::saveLog;
+    void saveLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId, std::uint32_t flags,
+                 ZEDESaveCompletion completion) override;
+    void commitPendingSaves() override;
+    std::size_t pendingSavesCount() const { return pendingSaves_.size(); }
     std::uint64_t countLogs() override;
     ZEDELogs deleteLogsWithGroupId(const std::string& groupId) override;
     void deleteLogsWithBatchId(const std::string& batchId, const std::string& groupId) override;
     bool loadLogsWithGroupId(const std::string& groupId, std::size_t limit,
                              const std::vector<std::string>& excludedTargetKeys,
                              const ZEDELoadLogsCompletion& completion) override;
-    void setMaxStorageSize(std::int64_t sizeInBytes, const std::function<void(bool)>& completion) override {
-        ZEDEDBStorage::setMaxStorageSize(sizeInBytes, completion);
-    }
+    void setMaxStorageSize(std::int64_t sizeInBytes, const std::function<void(bool)>& completion) override;
 
     void customizeDatabase(sqlite3* database) override;
     void migrateDatabase(sqlite3* database, std::uint32_t fromVersion) override;
@@ -54,6 +60,24 @@ private:
         std::int64_t id;
         std::shared_ptr<ZEDEAbstractLog> log;
     };
+    struct PendingSave {
+        enum class Stage {
+            Failed,
+            // In the open transaction.
+            Written,
+            Committed,
+        };
+        ZEDESaveCompletion completion;
+        Stage stage;
+        // The row's id once written.
+        std::int64_t id;
+    };
+
+    // SQLite's result of writing the log's row in the open transaction.
+    int writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId, std::uint32_t flags,
+                 std::int64_t& id);
+    // Whether the file's size limit leaves room for a log text of this length.
+    bool hasRoomFor(std::size_t textLength);
 
     int insertMakingRoom(sqlite3* database, const std::string& insert, const ZEDEStorageBindableArray& values,
                          std::size_t textLength, std::int64_t priority);
@@ -70,6 +94,9 @@ private:
     // id may begin with another ("Crashes", "CrashesBuffer").
     std::map<std::pair<std::string, std::string>, std::vector<std::int64_t>> batches_;
     ZEDEEncrypter targetTokenEncrypter_;
+    std::vector<PendingSave> pendingSaves_;
+    // Committed rows whose saves are still to be answered.
+    std::vector<std::int64_t> unansweredIds_;
 };
 
 }  // namespace zedezedid

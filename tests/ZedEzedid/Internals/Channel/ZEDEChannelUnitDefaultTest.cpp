@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/Util/ZEDEZedEzedidUserDefaults.h"
 #include "tests/ZedEzedid/Internals/Channel/ChannelFixture.h"
+#include "tests/ZedEzedid/Internals/Storage/StoreObserver.h"
 
 namespace {
 
@@ -358,3 +364,116 @@ TEST_F(ZEDEChannelUnitDefaultTest, WithoutAnEndpointLogsWaitInTheStore) {
 }
 
 }  // namespace
+
+class ZEDEChannelUnitGroupedSavesTest : public ZEDEChannelUnitDefaultTest {
+protected:
+    // Holds the log queue until release(), so that what the test enqueues
+    // meanwhile waits on it together, as under a burst of logs.
+    void holdQueue() {
+        released_ = std::promise<void>();
+        group->logsDispatchQueue()->async([held = released_.get_future().share()] { held.wait(); });
+    }
+    void release() {
+        released_.set_value();
+        drain();
+    }
+
+    static std::filesystem::path file() {
+        return ZEDEUtility::zedEzedidDirectoryURL() / ZEDELogDBStorage::kFileName;
+    }
+
+private:
+    std::promise<void> released_;
+};
+
+TEST_F(ZEDEChannelUnitGroupedSavesTest, QueuedSavesShareCommitsAndAreAnsweredOnlyOnceCommitted) {
+    const auto unit = defaultUnit();
+    const zedetest::StoreObserver observer(file());
+    struct Answer {
+        bool stored;
+        std::int64_t visibleRows;
+        std::size_t completedBefore;
+    };
+    std::vector<Answer> answers;
+    holdQueue();
+    for (int i = 0; i < 120; ++i) {
+        unit->enqueueItem(sampleLog(i), 1, [&](bool stored) {
+            answers.push_back({stored, observer.rows(), delegate->count("completed")});
+        });
+    }
+    release();
+
+    ASSERT_EQ(answers.size(), 120u);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_TRUE(answers[i].stored) << i;
+        EXPECT_GE(answers[i].visibleRows, static_cast<std::int64_t>(i + 1))
+            << "answer " << i << " before its commit";
+        EXPECT_EQ(answers[i].completedBefore, i + 1) << "delegates hear of a log with its answer";
+    }
+    EXPECT_EQ(observer.commits(), 3u) << "120 logs in groups of at most 50";
+    EXPECT_THAT(ingestion->batchSizes(), ElementsAre(50u, 50u));
+    EXPECT_EQ(storedRows(), 120u);
+}
+
+TEST_F(ZEDEChannelUnitGroupedSavesTest, WorkQueuedBetweenSavesFindsTheEarlierOnesStoredAndAnswered) {
+    struct Case {
+        const char* name;
+        std::function<void(ZEDEChannelUnitDefault&, std::vector<std::string>&)> between;
+        std::vector<std::string> events;
+        std::uint64_t rowsAfter;
+    };
+    const std::vector<std::string> five(5, "stored");
+    const auto then = [](std::vector<std::string> first, const std::vector<std::string>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const std::vector<Case> cases = {
+        {"a read of the store",
+         [this](ZEDEChannelUnitDefault&, std::vector<std::string>& events) {
+             group->logsDispatchQueue()->async([this, &events] {
+                 events.push_back("read " + std::to_string(group->storage()->countLogs()));
+             });
+         },
+         then(then(five, {"read 5"}), five), 10},
+        {"disabling with deletion",
+         [](ZEDEChannelUnitDefault& unit, std::vector<std::string>&) { unit.setEnabled(false, true); },
+         then(five, std::vector<std::string>(5, "refused")), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunchWithEmptyStore();
+        const auto unit = defaultUnit();
+        std::vector<std::string> events;
+        const auto enqueueFive = [&] {
+            for (int i = 0; i < 5; ++i) {
+                unit->enqueueItem(sampleLog(i), 1, [&events](bool stored) {
+                    events.push_back(stored ? "stored" : "refused");
+                });
+            }
+        };
+        holdQueue();
+        enqueueFive();
+        c.between(*unit, events);
+        enqueueFive();
+        release();
+
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(storedRows(), c.rowsAfter);
+    }
+}
+
+TEST_F(ZEDEChannelUnitGroupedSavesTest, ABatchDueInTheMiddleOfACommitTakesOnlyTheLogsAnsweredSoFar) {
+    const auto unit = defaultUnit();
+    enqueue(*unit, 30);
+    holdQueue();
+    for (int i = 30; i < 60; ++i) {
+        unit->enqueueItem(sampleLog(i), 1);
+    }
+    release();
+
+    // The 50th answer sends a batch; the ten logs committed with it but not
+    // yet answered wait for the next one.
+    EXPECT_THAT(ingestion->batchSizes(), ElementsAre(50u));
+    EXPECT_EQ(storedRows(), 60u);
+    EXPECT_EQ(onQueue([&] { return unit->itemsCount(); }), 10u);
+}

@@ -40,15 +40,53 @@ std::set<int> storedNumbers(bool& initialized) {
 // busy machine stops saving after this many (a few megabytes).
 constexpr int kSavesPerChild = 2000;
 
+std::shared_ptr<ZEDEStartServiceLog> numbered(int number) {
+    auto log = zedetest::stamped(std::make_shared<ZEDEStartServiceLog>());
+    log->services = std::vector<std::string>{std::to_string(number)};
+    return log;
+}
+
+void tell(int answers, int number) {
+    if (::write(answers, &number, sizeof number) != sizeof number) {
+        ::_exit(1);
+    }
+}
+
+// How a child saves its logs.
+enum class Saving {
+    // One save at a time, each committed before the next.
+    OneByOne,
+    // Saves pending together, committed in groups of 1 to 50 as a channel
+    // unit's queue commits them. (The child runs no queue of its own: a
+    // forked copy of a threaded test program must not start threads.)
+    Grouped,
+};
+
 // Saves numbered logs and writes each number to `answers` once its save
 // answered true. Never returns: the parent kills it.
-[[noreturn]] void saveUntilKilled(int first, int answers) {
-    ZEDELogDBStorage store;
-    for (int number = first; number < first + kSavesPerChild; ++number) {
-        auto log = zedetest::stamped(std::make_shared<ZEDEStartServiceLog>());
-        log->services = std::vector<std::string>{std::to_string(number)};
-        if (store.saveLog(log, "g", 1) && ::write(answers, &number, sizeof number) != sizeof number) {
-            ::_exit(1);
+[[noreturn]] void saveUntilKilled(Saving saving, int first, int answers) {
+    if (saving == Saving::OneByOne) {
+        ZEDELogDBStorage store;
+        for (int number = first; number < first + kSavesPerChild; ++number) {
+            if (store.saveLog(numbered(number), "g", 1)) {
+                tell(answers, number);
+            }
+        }
+    } else {
+        ZEDELogDBStorage store;
+        std::mt19937 random(static_cast<unsigned>(first));
+        std::uniform_int_distribution<int> groupSize(1, int{ZEDELogDBStorage::kMaxPendingSaves});
+        int pending = groupSize(random);
+        for (int number = first; number < first + kSavesPerChild; ++number) {
+            store.saveLog(numbered(number), "g", 1, [answers, number](bool stored) {
+                if (stored) {
+                    tell(answers, number);
+                }
+            });
+            if (--pending == 0) {
+                store.commitPendingSaves();
+                pending = groupSize(random);
+            }
         }
     }
     for (;;) {
@@ -71,7 +109,9 @@ private:
 
 // A process saving logs is killed without warning at 200 moments; every log
 // whose save answered true is in the file afterwards, and the file opens.
-TEST(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
+class ZEDELogDBStorageKill : public ::testing::TestWithParam<Saving> {};
+
+TEST_P(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
     const SilentLogger silent;
     ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
 
@@ -87,7 +127,7 @@ TEST(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipe[0]);
-            saveUntilKilled(next, pipe[1]);
+            saveUntilKilled(GetParam(), next, pipe[1]);
         }
         ::close(pipe[1]);
         // Killed after a random number of answers, while it writes the next.
@@ -113,11 +153,12 @@ TEST(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
         for (const int saved : answered) {
             ASSERT_TRUE(stored.contains(saved)) << "log " << saved << " lost in round " << round;
         }
-        // Rows may outnumber the answers (committed just before the kill),
-        // but never hold a log that was not saved.
+        // Rows may outnumber the answers (committed just before the kill, by
+        // at most one commit), but never hold a log that was not saved.
+        const int oneCommit = GetParam() == Saving::OneByOne ? 1 : int{ZEDELogDBStorage::kMaxPendingSaves};
         if (!stored.empty()) {
             ASSERT_GE(*stored.begin(), first) << "round " << round;
-            ASSERT_LE(*stored.rbegin(), next) << "round " << round;
+            ASSERT_LT(*stored.rbegin(), next + oneCommit) << "round " << round;
         }
         next = std::max(next, stored.empty() ? 0 : *stored.rbegin() + 1);
         answeredInAll += answered.size();
@@ -126,5 +167,11 @@ TEST(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
     EXPECT_GT(answeredInAll, 200u);
     ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
 }
+
+INSTANTIATE_TEST_SUITE_P(Savings, ZEDELogDBStorageKill, ::testing::Values(Saving::OneByOne, Saving::Grouped),
+                         [](const auto& info) {
+                             return info.param == Saving::OneByOne ? std::string("OneByOne")
+                                                                   : std::string("Grouped");
+                         });
 
 }  // namespace

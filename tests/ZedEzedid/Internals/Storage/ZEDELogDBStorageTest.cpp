@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
@@ -15,6 +18,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "tests/ZedEzedid/FreshSettings.h"
 #include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
+#include "tests/ZedEzedid/Internals/Storage/StoreObserver.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/ZedEzedid/TempKeychain.h"
 #include "tests/support/TempDir.h"
@@ -475,4 +479,172 @@ TEST_F(ZEDELogDBStorageTest, AReadOnlyFolderGivesARefusingStoreAndOneErrorLine) 
         EXPECT_EQ(after, entries);
     }
     EXPECT_THAT(log.containing("Failed to initialize database."), SizeIs(1));
+}
+
+class ZEDELogDBStorageGroupedSavesTest : public ZEDELogDBStorageTest {
+protected:
+    // Saves `count` logs named `prefix`0, 1, … as one group, each answer kept
+    // with the rows another connection could see when it came.
+    struct Answer {
+        bool stored;
+        std::int64_t visibleRows;
+    };
+    static void saveMany(ZEDELogDBStorage& store, int count, const std::string& prefix,
+                         const zedetest::StoreObserver& observer, std::vector<Answer>& answers) {
+        for (int i = 0; i < count; ++i) {
+            store.saveLog(named(prefix + std::to_string(i)), "g", 1, [&answers, &observer](bool stored) {
+                answers.push_back({stored, observer.rows()});
+            });
+        }
+    }
+};
+
+TEST_F(ZEDELogDBStorageGroupedSavesTest, PendingSavesShareCommitsAndAreAnsweredOnlyOnceCommitted) {
+    struct Case {
+        int saves;
+        bool grouped;
+        std::size_t answeredBeforeCommit;
+        std::size_t commits;
+    };
+    for (const auto& c : {Case{1, true, 0, 1}, Case{10, true, 0, 1}, Case{50, true, 50, 1},
+                          Case{120, true, 100, 3}, Case{10, false, 10, 10}}) {
+        SCOPED_TRACE(std::to_string(c.saves) + (c.grouped ? " grouped" : " one by one"));
+        removeFiles();
+        ZEDELogDBStorage store;
+        const zedetest::StoreObserver observer(file());
+        std::vector<Answer> answers;
+        if (c.grouped) {
+            saveMany(store, c.saves, "s", observer, answers);
+        } else {
+            for (int i = 0; i < c.saves; ++i) {
+                const bool stored = store.saveLog(named("s" + std::to_string(i)), "g", 1);
+                answers.push_back({stored, observer.rows()});
+            }
+        }
+        EXPECT_EQ(answers.size(), c.answeredBeforeCommit);
+        EXPECT_EQ(observer.rows(), static_cast<std::int64_t>(c.answeredBeforeCommit))
+            << "rows of no commit yet are not visible";
+
+        store.commitPendingSaves();
+
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(c.saves));
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            EXPECT_TRUE(answers[i].stored) << i;
+            EXPECT_GE(answers[i].visibleRows, static_cast<std::int64_t>(i + 1))
+                << "answer " << i << " came before its commit";
+        }
+        EXPECT_EQ(observer.commits(), c.commits);
+        EXPECT_EQ(store.countLogs(), static_cast<std::uint64_t>(c.saves));
+    }
+}
+
+TEST_F(ZEDELogDBStorageGroupedSavesTest, EveryOtherCallAnswersThePendingSavesBeforeItRuns) {
+    struct Case {
+        const char* name;
+        // Runs the call; answers what it saw of the three pending logs.
+        std::function<std::string(ZEDELogDBStorage&)> call;
+        // Rows another connection sees when the pending logs are answered:
+        // a save at once shares their commit.
+        std::int64_t rowsAtAnswers;
+        std::int64_t rowsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"count", [](ZEDELogDBStorage& store) { return std::to_string(store.countLogs()); }, 3, 3},
+        {"load", [](ZEDELogDBStorage& store) { return std::to_string(load(store, "g", 10).names.size()); }, 3,
+         3},
+        {"delete the group",
+         [](ZEDELogDBStorage& store) { return std::to_string(store.deleteLogsWithGroupId("g").size()); }, 3,
+         0},
+        {"change the size limit",
+         [](ZEDELogDBStorage& store) {
+             bool changed = false;
+             store.setMaxStorageSize(64 * 4096, [&changed](bool success) { changed = success; });
+             return std::string(changed ? "3" : "refused");
+         },
+         3, 3},
+        {"save at once",
+         [](ZEDELogDBStorage& store) { return std::string(store.saveLog(named("now"), "g", 1) ? "3" : "-"); },
+         4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFiles();
+        ZEDELogDBStorage store;
+        const zedetest::StoreObserver observer(file());
+        std::vector<std::string> events;
+        for (int i = 0; i < 3; ++i) {
+            store.saveLog(named("p" + std::to_string(i)), "g", 1, [&events, &observer](bool stored) {
+                events.push_back(std::string(stored ? "stored" : "lost") + " with " +
+                                 std::to_string(observer.rows()) + " visible");
+            });
+        }
+        events.push_back(c.call(store));
+        const auto answer = "stored with " + std::to_string(c.rowsAtAnswers) + " visible";
+        EXPECT_THAT(events, ElementsAre(answer, answer, answer, "3"));
+        EXPECT_EQ(observer.rows(), c.rowsAfter);
+    }
+}
+
+TEST_F(ZEDELogDBStorageGroupedSavesTest, AFailedCommitAnswersEverySaveInItAsNotStored) {
+    ZEDELogDBStorage store;
+    // A reader's lock on a file in rollback-journal mode keeps a writer from
+    // committing: the store's commit fails as a busy or failing disk makes it.
+    sql("PRAGMA journal_mode = DELETE");
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM \"logs\";", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<bool> answers;
+    for (int i = 0; i < 3; ++i) {
+        store.saveLog(named("p" + std::to_string(i)), "g", 1,
+                      [&answers](bool stored) { answers.push_back(stored); });
+    }
+    EXPECT_THAT(answers, IsEmpty());
+
+    store.commitPendingSaves();
+
+    EXPECT_THAT(answers, ElementsAre(false, false, false));
+    EXPECT_THAT(log.containing("Failed to commit a transaction"), SizeIs(1));
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    EXPECT_EQ(store.countLogs(), 0u) << "none of the failed rows remain";
+    EXPECT_TRUE(store.saveLog(named("after"), "g", 1));
+    EXPECT_THAT(load(store, "g", 10).names, ElementsAre("after"));
+}
+
+TEST_F(ZEDELogDBStorageGroupedSavesTest, NearTheLimitAGroupKeepsEveryAnsweredLogAndEvictsOnlyTheOldest) {
+    ZEDELogDBStorage store;
+    limitTo(store, 16 * 4096);
+    std::vector<bool> answers;
+    constexpr int kSaves = 120;
+    for (int i = 0; i < kSaves; ++i) {
+        store.saveLog(named("n" + std::to_string(1000 + i) + std::string(700, 'x')), "g", 1,
+                      [&answers](bool stored) { answers.push_back(stored); });
+    }
+    store.commitPendingSaves();
+
+    EXPECT_EQ(answers, std::vector<bool>(kSaves, true));
+    EXPECT_THAT(log.containing("was rolled back"), IsEmpty());
+    EXPECT_THAT(log.containing("oldest log(s) with equal or lower priority deleted."), Not(IsEmpty()));
+    const auto names = load(store, "g", 1000).names;
+    ASSERT_FALSE(names.empty());
+    ASSERT_LT(names.size(), static_cast<std::size_t>(kSaves));
+    // What remains is the newest logs, without a gap.
+    const int first = kSaves - static_cast<int>(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i].substr(0, 5), "n" + std::to_string(1000 + first + static_cast<int>(i))) << i;
+    }
+}
+
+TEST_F(ZEDELogDBStorageGroupedSavesTest, AStoreDestroyedWithPendingSavesCommitsAndAnswersThem) {
+    std::vector<bool> answers;
+    {
+        ZEDELogDBStorage store;
+        store.saveLog(named("a"), "g", 1, [&answers](bool stored) { answers.push_back(stored); });
+        store.saveLog(nullptr, "g", 1, [&answers](bool stored) { answers.push_back(stored); });
+        EXPECT_THAT(answers, IsEmpty());
+    }
+    EXPECT_THAT(answers, ElementsAre(true, false));
+    ZEDELogDBStorage reopened;
+    EXPECT_THAT(load(reopened, "g", 10).names, ElementsAre("a"));
 }
