@@ -123,6 +123,7 @@ void ZEDELogDBStorage::commitPendingSaves() {
     // Answers may call the store again; they find nothing pending.
     const auto saves = std::exchange(pendingSaves_, {});
     const bool committed = commitTransaction() == SQLITE_OK;
+    roomLeft_ = 0;
     const auto stored = [committed](const PendingSave& save) {
         return save.stage == PendingSave::Stage::Committed ||
                (committed && save.stage == PendingSave::Stage::Written);
@@ -147,15 +148,23 @@ bool ZEDELogDBStorage::hasRoomFor(std::size_t textLength) {
     if (pageSize() == 0) {
         return true;
     }
-    std::int64_t freePages = 0;
-    executeQueryUsingBlock([&](sqlite3* database) {
-        freePages = getMaxPageCountInOpenedDatabase(database) - getPageCountInOpenedDatabase(database) +
-                    querySingleValue("PRAGMA freelist_count;", database);
-        return SQLITE_OK;
-    });
     // The text's overflow pages at half use, and a margin for the pages the
     // table, its index and the page map may split into.
-    return freePages >= static_cast<std::int64_t>(textLength) / (pageSize() / 2) + 8;
+    const std::int64_t needed = static_cast<std::int64_t>(textLength) / (pageSize() / 2) + 8;
+    if (roomLeft_ < needed) {
+        // Asked of the file once a commit and then only when the estimate
+        // runs out: each question is a statement SQLite prepares anew.
+        executeQueryUsingBlock([&](sqlite3* database) {
+            roomLeft_ = maxSizeInBytes() / pageSize() - getPageCountInOpenedDatabase(database) +
+                        querySingleValue("PRAGMA freelist_count;", database);
+            return SQLITE_OK;
+        });
+    }
+    if (roomLeft_ < needed) {
+        return false;
+    }
+    roomLeft_ -= needed;
+    return true;
 }
 
 int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId,
@@ -190,7 +199,7 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
     const bool rowsPending = std::any_of(pendingSaves_.begin(), pendingSaves_.end(), [](const auto& save) {
         return save.stage == PendingSave::Stage::Written;
     });
-    if (rowsPending && !hasRoomFor(text.size())) {
+    if (!hasRoomFor(text.size()) && rowsPending) {
         // An insert that finds no room ends the transaction, and the pending
         // rows with it: they are committed first.
         commitPendingSaves();
@@ -205,7 +214,8 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
 int ZEDELogDBStorage::insertMakingRoom(sqlite3* database, const std::string& insert,
                                        const ZEDEStorageBindableArray& values, std::size_t textLength,
                                        std::int64_t priority) {
-    const auto maxSize = static_cast<std::uint64_t>(pageSize() * getMaxPageCountInOpenedDatabase(database));
+    // The limit the connection applies, known without asking the file.
+    const auto maxSize = static_cast<std::uint64_t>(maxSizeInBytes());
     if (textLength >= maxSize) {
         ZEDELogError(kZEDELogTag, [&] {
             return "Log is too large (" + std::to_string(textLength) +

@@ -76,7 +76,9 @@ private:
     // SQLite's result of writing the log's row in the open transaction.
     int writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& groupId, std::uint32_t flags,
                  std::int64_t& id);
-    // Whether the file's size limit leaves room for a log text of this length.
+    // Whether the file's size limit leaves room for a log text of this
+    // length; the room it may take is then counted as used until the next
+    // commit.
     bool hasRoomFor(std::size_t textLength);
 
     int insertMakingRoom(sqlite3* database, const std::string& insert, const ZEDEStorageBindableArray& values,
@@ -95,6 +97,8 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<std::int64_t>> batches_;
     ZEDEEncrypter targetTokenEncrypter_;
     std::vector<PendingSave> pendingSaves_;
+    // Pages known to be free, less the estimates of the rows written since.
+    std::int64_t roomLeft_ = 0;
     // Committed rows whose saves are still to be answered.
     std::vector<std::int64_t> unansweredIds_;
 };
