@@ -56,7 +56,11 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
 }
 
 void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t helpers) {
-    helpers = std::min({helpers, count > 0 ? count - 1 : 0, workerCount()});
+    // The pool is only started (its threads made) when it is to help.
+    helpers = std::min(helpers, count > 0 ? count - 1 : 0);
+    if (helpers > 0) {
+        helpers = std::min(helpers, workerCount());
+    }
     if (helpers == 0) {
         for (std::size_t i = 0; i < count; ++i) {
             work(i);
