@@ -2,8 +2,12 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "Application/Commands/Completing.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace scrivloom {
@@ -28,6 +32,62 @@ void completeWithItems(const QString& text, platform::DataType type, const Comma
     });
 }
 
+// A part of a long text searched for addresses on one thread.
+constexpr std::size_t kEmailSearchPartUnits = std::size_t(1) << 18;
+
+bool endsAddressLine(QChar unit) {
+    return unit == u'\n' || unit == u'\r';
+}
+
+// The addresses in `lines`, line by line, or nothing when a search was cut
+// short. No match holds a line break (no class of the pattern takes one) and
+// every match holds an "@", so each line is searched on its own and a line
+// without "@" not at all: a long run of address characters costs the engine
+// time for every place it could start, and searched whole it would use up the
+// search's step limit before the addresses after it.
+std::optional<QStringList> addressesInLines(const platform::RegularExpression& pattern, QStringView lines) {
+    QStringList addresses;
+    for (qsizetype start = 0; start < lines.size();) {
+        qsizetype end = start;
+        while (end < lines.size() && !endsAddressLine(lines[end])) {
+            ++end;
+        }
+        const QStringView line = lines.sliced(start, end - start);
+        if (line.contains(u'@')) {
+            const bool complete = pattern.enumerateMatches(line, [&](const platform::RegexMatch& match) {
+                addresses << line.sliced(match.range().location, match.range().length).toString();
+                return true;
+            });
+            // A search cut short would drop the addresses after that point.
+            if (!complete) {
+                return std::nullopt;
+            }
+        }
+        start = end + 1;
+    }
+    return addresses;
+}
+
+// Up to `parts` - 1 offsets of line breaks, as addressesInLines ends its
+// lines, that cut `text` into parts of about equal length, in increasing
+// order; fewer where the text runs out of breaks.
+std::vector<qsizetype> lineSearchCuts(QStringView text, std::size_t parts) {
+    std::vector<qsizetype> cuts;
+    qsizetype from = 0;
+    for (std::size_t k = 1; k < parts; ++k) {
+        qsizetype at = std::max(from, qsizetype(std::size_t(text.size()) * k / parts));
+        while (at < text.size() && !endsAddressLine(text[at])) {
+            ++at;
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        cuts.push_back(at);
+        from = at + 1;
+    }
+    return cuts;
+}
+
 }  // namespace
 
 QString keepingDetectedItems(const QString& text, platform::DataType type, const std::string& phoneRegion) {
@@ -41,30 +101,23 @@ std::optional<QString> keepingEmailAddresses(const QString& text) {
     if (!pattern) {
         return std::nullopt;
     }
-    // No match holds a line break (no class of the pattern takes one) and
-    // every match holds an "@", so each line is searched on its own and a
-    // line without "@" not at all: a long run of address characters costs
-    // the engine time for every place it could start, and searched whole it
-    // would use up the search's step limit before the addresses after it.
+    // Lines are searched on their own, so a long text is searched in parts
+    // cut at line breaks, on several threads, each part's addresses kept in
+    // the order of its lines.
+    const std::vector<qsizetype> cuts = lineSearchCuts(
+        text, platform::Dispatch::concurrentParts(std::size_t(text.size()), kEmailSearchPartUnits));
+    std::vector<std::optional<QStringList>> found(cuts.size() + 1);
+    platform::Dispatch::concurrentPerform(found.size(), [&](std::size_t i) {
+        const qsizetype start = i == 0 ? 0 : cuts[i - 1] + 1;
+        const qsizetype end = i == cuts.size() ? text.size() : cuts[i];
+        found[i] = addressesInLines(*pattern, QStringView(text).sliced(start, end - start));
+    });
     QStringList addresses;
-    const QStringView whole(text);
-    for (qsizetype start = 0; start < whole.size();) {
-        qsizetype end = start;
-        while (end < whole.size() && whole[end] != u'\n' && whole[end] != u'\r') {
-            ++end;
+    for (auto& part : found) {
+        if (!part) {
+            return std::nullopt;
         }
-        const QStringView line = whole.sliced(start, end - start);
-        if (line.contains(u'@')) {
-            const bool complete = pattern->enumerateMatches(line, [&](const platform::RegexMatch& match) {
-                addresses << line.sliced(match.range().location, match.range().length).toString();
-                return true;
-            });
-            // A search cut short would drop the addresses after that point.
-            if (!complete) {
-                return std::nullopt;
-            }
-        }
-        start = end + 1;
+        addresses << std::move(*part);
     }
     return addresses.join(u'\n');
 }

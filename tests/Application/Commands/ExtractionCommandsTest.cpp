@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "Application/Commands/ExtractionCommands.h"
 #include "tests/Application/Commands/CommandCases.h"
+#include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/ResultText.h"
 
@@ -62,6 +65,34 @@ TEST(KeepEmailAddresses, FindsAddressesWholeWhateverTheirCase) {
     for (const Case& c : cases) {
         EXPECT_EQ(shown(keepingEmailAddresses(q(c.input))), c.expected) << c.input;
     }
+}
+
+// A long text is searched in parts on several threads, cut at line breaks:
+// it must give what searching each of its lines on its own gives, in order.
+TEST(KeepEmailAddresses, SearchesLongTextsInPartsAsSearchingEachLineDoes) {
+    const QString addresses[] = {q("ann@y.io"),     q("Bob.K+x@mail.example.org"),
+                                 q("\"q d\"@x.io"), q("u@[10.0.0.1]"),
+                                 q("not@"),         q("@x.io")};
+    std::mt19937 random(2026);
+    QString text;
+    while (text.size() < (qsizetype(1) << 20)) {
+        text += randomtext::text(random, 12);
+        text += addresses[random() % std::size(addresses)];
+    }
+    QStringList expected;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+            const auto found = keepingEmailAddresses(text.sliced(start, i - start));
+            ASSERT_TRUE(found.has_value());
+            if (!found->isEmpty()) {
+                expected << *found;
+            }
+            start = i + 1;
+        }
+    }
+    ASSERT_GT(expected.size(), 5000);
+    EXPECT_EQ(keepingEmailAddresses(text), expected.join(u'\n'));
 }
 
 // A line of many thousand characters that could all belong to an address.
