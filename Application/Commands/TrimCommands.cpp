@@ -1,12 +1,12 @@
 #include "Application/Commands/TrimCommands.h"
 
-#include <QStringList>
-
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Prompt.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
+#include "Platform/Text/Trimming.h"
 
 namespace scrivloom {
 
@@ -17,12 +17,21 @@ namespace {
 // line by line: inside a line, which holds no newline characters, ICU's \s
 // is exactly the whitespace set. Trimming by set needs no pattern built from
 // what the user typed, and no regular expression per line.
+// Each trimmed line is copied straight into one result, reserved at the
+// text's length (trimming only shortens it), so a long note costs no string
+// per line.
 QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, TrimmedEnds ends) {
-    QStringList lines = platform::splitAtNewlines(text);
-    for (QString& line : lines) {
-        line = platform::trimmingCharacters(line, set, ends);
-    }
-    return platform::joinLines(lines);
+    QString result;
+    result.reserve(text.size());
+    bool first = true;
+    platform::forEachLine(text, [&](QStringView line) {
+        if (!first) {
+            result.append(u'\n');
+        }
+        first = false;
+        result.append(platform::trimmedCharacters(line, set, ends));
+    });
+    return result;
 }
 
 }  // namespace

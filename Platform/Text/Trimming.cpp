@@ -38,10 +38,14 @@ qsizetype trailingRunStart(QStringView text, const CharacterSet& set, qsizetype 
 
 }  // namespace
 
-QString trimmingCharacters(QStringView text, const CharacterSet& set, TrimmedEnds ends) {
+QStringView trimmedCharacters(QStringView text, const CharacterSet& set, TrimmedEnds ends) {
     const qsizetype start = ends == TrimmedEnds::Trailing ? 0 : leadingRun(text, set);
     const qsizetype end = ends == TrimmedEnds::Leading ? text.size() : trailingRunStart(text, set, start);
-    return text.sliced(start, end - start).toString();
+    return text.sliced(start, end - start);
+}
+
+QString trimmingCharacters(QStringView text, const CharacterSet& set, TrimmedEnds ends) {
+    return trimmedCharacters(text, set, ends).toString();
 }
 
 }  // namespace platform

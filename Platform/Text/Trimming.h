@@ -14,4 +14,8 @@ enum class TrimmedEnds { Leading, Trailing, Both };
 // itself.
 QString trimmingCharacters(QStringView text, const CharacterSet& set, TrimmedEnds ends = TrimmedEnds::Both);
 
+// The same as a view into `text`, for callers that copy it on themselves.
+QStringView trimmedCharacters(QStringView text, const CharacterSet& set,
+                              TrimmedEnds ends = TrimmedEnds::Both);
+
 }  // namespace platform
