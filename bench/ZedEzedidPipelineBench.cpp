@@ -30,7 +30,7 @@
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "bench/OwnDataFolderMain.h"
+#include "bench/PrivateFoldersMain.h"
 #include "bench/RawLogInserts.h"
 #include "bench/ZedEzedidBenchLogs.h"
 
@@ -131,5 +131,5 @@ BENCHMARK(BM_InsertInBatchesOf50_RawSQLite)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    return zedezedid::bench::runInOwnDataFolder(argc, argv);
+    return zedezedid::bench::runBenchmarksInPrivateFolders(argc, argv);
 }

@@ -18,7 +18,7 @@
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "bench/OwnDataFolderMain.h"
+#include "bench/PrivateFoldersMain.h"
 #include "bench/RawLogInserts.h"
 #include "bench/ZedEzedidBenchLogs.h"
 
@@ -130,5 +130,5 @@ BENCHMARK(BM_SaveLoadDelete_RawSQLite)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    return zedezedid::bench::runInOwnDataFolder(argc, argv);
+    return zedezedid::bench::runBenchmarksInPrivateFolders(argc, argv);
 }
