@@ -1,30 +1,21 @@
 #include "Application/Commands/AsciiFilterCommands.h"
 
 #include "Application/Commands/Completing.h"
-#include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/CharacterSetFilter.h"
 
 namespace scrivloom {
 
-namespace {
-
-// Kept visible to the filter loop below so the test is inlined per character.
-inline bool isAsciiUnits(QStringView character) {
+bool isAsciiCharacter(QStringView character) {
     if (character.size() == 1) {
         return character.front().unicode() < 0x80;
     }
     return character.size() == 2 && character[0] == u'\r' && character[1] == u'\n';
 }
 
-}  // namespace
-
-bool isAsciiCharacter(QStringView character) {
-    return isAsciiUnits(character);
-}
-
 QString filteringAscii(const QString& text, AsciiFilter filter) {
-    const bool keepAscii = filter == AsciiFilter::KeepAscii;
-    return platform::keepingCharactersWhere(
-        text, [keepAscii](QStringView character) { return isAsciiUnits(character) == keepAscii; });
+    // The only character of several scalars that are all ASCII is CR LF, so
+    // a character is ASCII exactly when every scalar of it is.
+    return platform::filteredBySet(text, platform::CharacterSet::ascii(), filter == AsciiFilter::KeepAscii);
 }
 
 QString ZKeepAscii::name() const {

@@ -9,6 +9,7 @@
 
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/CharacterSetFilter.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
@@ -17,16 +18,6 @@
 namespace scrivloom {
 
 namespace {
-
-// Keeps the characters for which containsOnly(character, set) is `wanted`.
-QString filteringCharacters(QStringView text, const platform::CharacterSet& set, bool wanted) {
-    return platform::keepingCharactersWhere(text, [&](QStringView character) {
-        // Most characters are one code unit, which needs no scalar decoding.
-        const bool inSet =
-            character.size() == 1 ? set.contains(character[0].unicode()) : set.containsAll(character);
-        return inSet == wanted;
-    });
-}
 
 bool sameCharacter(QStringView a, QStringView b) {
     if (a == b) {
@@ -42,11 +33,11 @@ bool containsOnly(QStringView text, const platform::CharacterSet& set) {
 }
 
 QString keepingCharacters(QStringView text, const platform::CharacterSet& set) {
-    return filteringCharacters(text, set, true);
+    return platform::filteredBySet(text, set, true);
 }
 
 QString removingCharacters(QStringView text, const platform::CharacterSet& set) {
-    return filteringCharacters(text, set, false);
+    return platform::filteredBySet(text, set, false);
 }
 
 bool containsInOrder(QStringView text, QStringView needle) {

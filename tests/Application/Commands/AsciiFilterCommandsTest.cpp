@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Application/Commands/AsciiFilterCommands.h"
+#include "Platform/Text/CharacterWalk.h"
 #include "tests/Application/Commands/CommandCases.h"
+#include "tests/Platform/Text/ClusterPieces.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -35,6 +39,28 @@ TEST(FilteringAscii, SplitsTheTextIntoAsciiAndNonAsciiCharacters) {
     for (const Case& c : cases) {
         EXPECT_EQ(filteringAscii(q(c.input), AsciiFilter::KeepAscii), q(c.ascii)) << c.input;
         EXPECT_EQ(filteringAscii(q(c.input), AsciiFilter::KeepNonAscii), q(c.nonAscii)) << c.input;
+    }
+}
+
+TEST(FilteringAscii, KeepsExactlyTheCharactersThatAreAscii) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> piece(0, int(std::size(clusterpieces::kPieces)) - 1);
+    std::uniform_int_distribution<int> length(0, 60);
+    for (int round = 0; round < 500; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i) {
+            text += QString::fromUtf8(clusterpieces::kPieces[piece(random)]);
+            if (i % 7 == 0) {
+                text += QChar(0xDC00);
+            }
+        }
+        for (const bool keepAscii : {true, false}) {
+            const QString expected = platform::keepingCharactersWhere(
+                text, [&](QStringView character) { return isAsciiCharacter(character) == keepAscii; });
+            ASSERT_EQ(filteringAscii(text, keepAscii ? AsciiFilter::KeepAscii : AsciiFilter::KeepNonAscii),
+                      expected)
+                << text.toStdString();
+        }
     }
 }
 

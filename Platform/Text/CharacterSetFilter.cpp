@@ -1,0 +1,158 @@
+#include "Platform/Text/CharacterSetFilter.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/UninitializedText.h"
+
+namespace platform {
+
+namespace {
+
+// A part of a long text filtered on one thread: about 2 MiB of it.
+constexpr std::size_t kPartUnits = std::size_t(1) << 20;
+
+// A unit below this is ASCII and, unless a joining unit follows it, a
+// character of its own.
+constexpr char16_t kAsciiEnd = 0x80;
+
+// True when the two units meet at a character boundary that no cluster rule
+// looks across: both below the first joining unit, and not CR LF.
+bool partsCanMeet(char16_t before, char16_t after) {
+    return before < CharacterEnds::kFirstJoining && after < CharacterEnds::kFirstJoining &&
+           !(before == u'\r' && after == u'\n');
+}
+
+// Where each part starts, and the end of the text: a part's first unit is
+// the first from an even share on where partsCanMeet holds.
+std::vector<qsizetype> partBounds(QStringView text, std::size_t parts) {
+    const qsizetype size = text.size();
+    const char16_t* const units = text.utf16();
+    std::vector<qsizetype> bounds{0};
+    const qsizetype share = size / qsizetype(std::max<std::size_t>(parts, 1));
+    for (std::size_t i = 1; i < parts; ++i) {
+        qsizetype bound = std::max(share * qsizetype(i), bounds.back() + 1);
+        while (bound < size && !partsCanMeet(units[bound - 1], units[bound])) {
+            ++bound;
+        }
+        if (bound >= size) {
+            break;
+        }
+        bounds.push_back(bound);
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
+// What the filter decides for the characters of one set and direction.
+class SetFilter {
+public:
+    SetFilter(const CharacterSet& set, bool keepMembers) : set_(set), keepMembers_(keepMembers) {
+        for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
+            keptUnit_[unit] = set.contains(unit) == keepMembers;
+        }
+    }
+
+    // The units of the kept characters of `part` (which starts and ends at
+    // character boundaries): counted when `out` is null, else written to
+    // `out`, which has room for exactly `count` of them (counted before).
+    qsizetype filter(QStringView part, char16_t* out, qsizetype count) const {
+        const char16_t* const units = part.utf16();
+        const qsizetype size = part.size();
+        CharacterEnds ends(part);
+        qsizetype kept = 0;
+        qsizetype i = 0;
+        while (i < size && (out == nullptr || kept < count)) {
+            const qsizetype blockEnd = asciiBlocksEnd(units, i, size);
+            if (out == nullptr) {
+                for (; i < blockEnd; ++i) {
+                    kept += keptUnit_[units[i]];
+                }
+            } else {
+                // Every unit is written and only a kept one is counted, so
+                // the last write must stay inside the room: the loop stops
+                // once the room is full.
+                for (; i < blockEnd && kept < count; ++i) {
+                    out[kept] = units[i];
+                    kept += keptUnit_[units[i]];
+                }
+            }
+            if (i == blockEnd && i < size) {
+                const qsizetype end = ends.after(i);
+                const QStringView character = part.sliced(i, end - i);
+                if (set_.containsAll(character) == keepMembers_) {
+                    if (out != nullptr) {
+                        std::copy(character.utf16(), character.utf16() + character.size(), out + kept);
+                    }
+                    kept += character.size();
+                }
+                i = end;
+            }
+        }
+        return kept;
+    }
+
+private:
+    // The end of the run from `at` of ASCII units other than CR that are
+    // each a character of their own (no joining unit after them).
+    static qsizetype asciiBlocksEnd(const char16_t* units, qsizetype at, qsizetype size) {
+        qsizetype end = at;
+#if defined(__SSE2__)
+        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+        const __m128i zero = _mm_setzero_si128();
+        while (end + 8 < size) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end));
+            const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(block, carriageReturn),
+                                                   _mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero));
+            if (_mm_movemask_epi8(plain) != 0xFFFF || units[end + 8] >= CharacterEnds::kFirstJoining) {
+                break;
+            }
+            end += 8;
+        }
+#endif
+        while (end < size && units[end] < kAsciiEnd && units[end] != u'\r' &&
+               (end + 1 == size || units[end + 1] < CharacterEnds::kFirstJoining)) {
+            ++end;
+        }
+        return end;
+    }
+
+    const CharacterSet& set_;
+    const bool keepMembers_;
+    std::array<qsizetype, kAsciiEnd> keptUnit_{};
+};
+
+}  // namespace
+
+QString filteredBySet(QStringView text, const CharacterSet& set, bool keepMembers) {
+    return filteredBySet(text, set, keepMembers,
+                         Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits));
+}
+
+QString filteredBySet(QStringView text, const CharacterSet& set, bool keepMembers, std::size_t parts) {
+    const SetFilter filter(set, keepMembers);
+    const std::vector<qsizetype> bounds = partBounds(text, parts);
+    const std::size_t count = bounds.size() - 1;
+    const auto part = [&](std::size_t i) { return text.sliced(bounds[i], bounds[i + 1] - bounds[i]); };
+    std::vector<qsizetype> starts(count + 1, 0);
+    Dispatch::concurrentPerform(count,
+                                [&](std::size_t i) { starts[i + 1] = filter.filter(part(i), nullptr, 0); });
+    for (std::size_t i = 0; i < count; ++i) {
+        starts[i + 1] += starts[i];
+    }
+    QString result = uninitializedText(starts.back());
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    Dispatch::concurrentPerform(
+        count, [&](std::size_t i) { filter.filter(part(i), out + starts[i], starts[i + 1] - starts[i]); });
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstddef>
+
+#include "Platform/Text/CharacterSet.h"
+
+namespace platform {
+
+// The characters (extended grapheme clusters) of `text`, in order, whose
+// scalars are all in `set` (keepMembers) or that have one outside it (not
+// keepMembers): what keepingCharactersWhere answers with that test, made
+// faster for long texts. A run of ASCII units, each its own character, is
+// judged a unit at a time from the set's ASCII members; every other character
+// is found by the full walk. A long text is filtered in parts on several
+// threads, cut where two units below U+0300 meet outside CR LF, which is
+// always a character boundary. The result is counted first and then written
+// once at its exact length, so no part of it is copied twice.
+QString filteredBySet(QStringView text, const CharacterSet& set, bool keepMembers);
+
+// The same, cut into at most `parts` parts.
+QString filteredBySet(QStringView text, const CharacterSet& set, bool keepMembers, std::size_t parts);
+
+}  // namespace platform
