@@ -2,15 +2,20 @@
 
 #include <QChar>
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/Utf16Blocks.h"
 #include "Platform/Text/Utf8.h"
 
@@ -149,6 +154,105 @@ bool anySlice(QStringView) {
     return true;
 }
 
+std::string_view viewOf(QByteArrayView bytes) {
+    return std::string_view(bytes.data(), std::size_t(bytes.size()));
+}
+
+// A chunk of a long text encoded on one thread: 128 KiB of it.
+constexpr qsizetype kChunkUnits = qsizetype(1) << 16;
+
+// Where each chunk of about `units` units of `text` starts, and its end; no
+// chunk starts inside a surrogate pair.
+std::vector<qsizetype> pairKeepingBounds(QStringView text, qsizetype units) {
+    const qsizetype size = text.size();
+    std::vector<qsizetype> bounds{0};
+    while (size - bounds.back() > units) {
+        qsizetype bound = bounds.back() + units;
+        if (text[bound - 1].isHighSurrogate() && text[bound].isLowSurrogate()) {
+            ++bound;
+        }
+        bounds.push_back(bound);
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
+// The UTF-8 of a text's chunks, encoded on several threads into a ring of
+// buffers and written to a file in order by whichever thread finishes the
+// chunk that is due: the file gets its bytes from one writer at a time
+// while the other threads encode, and the ring holds only a few chunks.
+// Chunks must be taken in increasing order (as concurrentPerform hands them
+// out), so the chunk a thread waits for is always being encoded.
+class OrderedWrites {
+public:
+    OrderedWrites(int fd, std::size_t chunks, std::size_t ringChunks)
+        : fd_(fd),
+          chunks_(chunks),
+          slots_(std::min(ringChunks, chunks)),
+          ring_(std::make_unique_for_overwrite<char[]>(slots_ * kSlotBytes)),
+          sizes_(slots_, 0),
+          ready_(slots_, false) {}
+
+    // The room for the UTF-8 of `chunk`, once the chunk that used it before
+    // is written.
+    char* room(std::size_t chunk) {
+        std::unique_lock lock(mutex_);
+        written_.wait(lock, [&] { return chunk < next_ + slots_; });
+        return ring_.get() + chunk % slots_ * kSlotBytes;
+    }
+
+    // Takes `size` bytes encoded for `chunk`, and writes the chunks that are
+    // due unless another thread is writing them.
+    void encoded(std::size_t chunk, std::size_t size) {
+        std::unique_lock lock(mutex_);
+        sizes_[chunk % slots_] = size;
+        ready_[chunk % slots_] = true;
+        if (writing_) {
+            return;
+        }
+        writing_ = true;
+        while (next_ < chunks_ && ready_[next_ % slots_]) {
+            const std::size_t slot = next_ % slots_;
+            lock.unlock();
+            if (failure_ == 0 &&
+                !writeAll(fd_, std::string_view(ring_.get() + slot * kSlotBytes, sizes_[slot]))) {
+                failure_ = errno;
+            }
+            lock.lock();
+            ready_[slot] = false;
+            ++next_;
+            written_.notify_all();
+        }
+        writing_ = false;
+    }
+
+    // After every chunk: true when every write succeeded, else false with
+    // errno as the failed write left it.
+    bool succeeded() const {
+        if (failure_ != 0) {
+            errno = failure_;
+        }
+        return failure_ == 0;
+    }
+
+private:
+    // A chunk's UTF-8 is at most three bytes per unit.
+    static constexpr std::size_t kSlotBytes = 3 * std::size_t(kChunkUnits + 1);
+
+    const int fd_;
+    const std::size_t chunks_;
+    const std::size_t slots_;
+    const std::unique_ptr<char[]> ring_;
+    std::mutex mutex_;
+    std::condition_variable written_;
+    std::vector<std::size_t> sizes_;
+    std::vector<bool> ready_;
+    std::size_t next_ = 0;
+    bool writing_ = false;
+    // Touched only by the one thread writing at a time.
+    int failure_ = 0;
+};
+
 }  // namespace
 
 std::size_t utf8Size(QStringView text) {
@@ -190,11 +294,27 @@ bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByte
 }
 
 bool writeUtf8(int fd, QStringView text) {
-    bool written = true;
-    forEachUtf8Slice(text, [&](QByteArrayView slice) {
-        written = written && writeAll(fd, std::string_view(slice.data(), std::size_t(slice.size())));
-    });
-    return written;
+    return writeUtf8(fd, text, Dispatch::concurrentParts(std::size_t(text.size()), kChunkUnits));
+}
+
+bool writeUtf8(int fd, QStringView text, std::size_t threads) {
+    if (threads <= 1) {
+        bool written = true;
+        forEachUtf8Slice(text,
+                         [&](QByteArrayView slice) { written = written && writeAll(fd, viewOf(slice)); });
+        return written;
+    }
+    const std::vector<qsizetype> bounds = pairKeepingBounds(text, kChunkUnits);
+    OrderedWrites writes(fd, bounds.size() - 1, 4 * threads);
+    Dispatch::concurrentPerform(
+        bounds.size() - 1,
+        [&](std::size_t chunk) {
+            char* const bytes = writes.room(chunk);
+            writes.encoded(chunk,
+                           utf8Into(text.sliced(bounds[chunk], bounds[chunk + 1] - bounds[chunk]), bytes));
+        },
+        std::min(threads - 1, Dispatch::idleProcessors()));
+    return writes.succeeded();
 }
 
 }  // namespace platform

@@ -32,7 +32,10 @@ void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)
 bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take);
 
 // Writes the UTF-8 of `text` to the open file `fd` a slice at a time; false
-// (errno set) when a write fails.
+// (errno set) when a write fails. A long text is encoded a chunk at a time on
+// several threads while the chunks before are written, in order.
 bool writeUtf8(int fd, QStringView text);
+// The same with at most `threads` threads encoding.
+bool writeUtf8(int fd, QStringView text, std::size_t threads);
 
 }  // namespace platform

@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QString>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Platform/Text/Utf8Slices.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -65,6 +69,83 @@ TEST(Utf8Slices, CountLongRunsOfOneWidth) {
         const QString text = piece.repeated(400000 / piece.size() + 3);
         EXPECT_EQ(platform::utf8Size(text), std::size_t(text.toUtf8().size())) << text.left(12).toStdString();
     }
+}
+
+// The UTF-8 of every long text written between two bytes written the plain
+// way, on any number of threads: the chunks land in order, after what was
+// written before them.
+TEST(Utf8Slices, WriteTheWholeTextsUtf8InOrderOnAnyNumberOfThreads) {
+    const support::TempDir folder;
+    const std::filesystem::path path = folder / "written";
+    std::vector<QString> texts = longTexts();
+    // Many more chunks than the threads keep in hand at once.
+    QString veryLong;
+    for (const QString& text : texts) {
+        veryLong += text;
+    }
+    texts.push_back(veryLong);
+    for (const std::size_t threads : {1, 2, 3, 8, 40}) {
+        for (const QString& text : texts) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "<", 1), 1);
+            ASSERT_TRUE(platform::writeUtf8(fd, text, threads));
+            ASSERT_EQ(::write(fd, ">", 1), 1);
+            ::close(fd);
+            ASSERT_TRUE(QByteArray::fromStdString(support::readFile(path)) == "<" + text.toUtf8() + ">")
+                << threads << " threads on a text of " << text.size() << " units";
+        }
+    }
+}
+
+// A file opened to append and a pipe get the bytes whole and in order too,
+// however much sooner the chunks are encoded than the pipe's reader takes
+// them.
+TEST(Utf8Slices, WriteToAppendingFilesAndPipesInOrder) {
+    QString text;
+    for (const QString& piece : longTexts()) {
+        text += piece;
+    }
+    const support::TempDir folder;
+    const std::filesystem::path path = folder / "appended";
+    support::writeFile(path, "<");
+    const int appending = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appending, 0);
+    EXPECT_TRUE(platform::writeUtf8(appending, text, 8));
+    ::close(appending);
+    EXPECT_TRUE(QByteArray::fromStdString(support::readFile(path)) == "<" + text.toUtf8());
+
+    for (const std::size_t threads : {2, 8}) {
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        QByteArray read;
+        std::thread reader([&] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+                read.append(buffer, got);
+            }
+        });
+        EXPECT_TRUE(platform::writeUtf8(pipe[1], text, threads));
+        ::close(pipe[1]);
+        reader.join();
+        ::close(pipe[0]);
+        EXPECT_TRUE(read == text.toUtf8()) << threads << " threads";
+    }
+}
+
+// A failed write answers false with the reason in errno.
+TEST(Utf8Slices, ReportAWriteThatFails) {
+    const support::TempDir folder;
+    const std::filesystem::path path = folder / "read only";
+    support::writeFile(path, "");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const std::size_t threads : {1, 8}) {
+        errno = 0;
+        EXPECT_FALSE(platform::writeUtf8(fd, longTexts().front(), threads));
+        EXPECT_EQ(errno, EBADF) << threads;
+    }
+    ::close(fd);
 }
 
 }  // namespace
