@@ -11,6 +11,7 @@
 // Exit status: 0 when the command reported success, 1 when it reported
 // failure (the output file is then empty), 2 for a usage or file error.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -47,10 +48,14 @@ int listTitles() {
 
 // Writes the result as the note's UTF-8, as the application saves a note (a
 // slice at a time); the save's flush to disk is left out, as it is for the
-// tool whose output is redirected to a file.
+// tool whose output is redirected to a file. A file that is already empty is
+// not truncated again: the file system takes a truncation followed by a
+// write as a file being replaced and flushes it when it is closed, which the
+// tool writing to an emptied file does not pay either.
 bool writeResult(const char* path, const std::optional<QString>& result) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || (status.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
         return false;
     }
     const bool written = platform::writeUtf8(fd, result ? QStringView(*result) : QStringView());
