@@ -50,7 +50,7 @@ void BM_EnqueueUntilStored_Pipeline(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         removeStoreFile();
-        const auto source = bench::startLogs(kLogs);
+        auto source = bench::startLogs(kLogs);
         auto group = ZEDEChannelGroupDefault::create(nullptr, kInstallId, std::nullopt);
         group->setAppSecret(std::string(kInstallId));
         const auto devOzederiro =
@@ -73,6 +73,8 @@ void BM_EnqueueUntilStored_Pipeline(benchmark::State& state) {
             return;
         }
         group.reset();
+        // The caller's logs outlive the stores; letting them go is not storing.
+        source.clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kLogs);

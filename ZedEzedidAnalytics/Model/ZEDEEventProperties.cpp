@@ -156,12 +156,8 @@ bool ZEDEEventProperties::isEqual(const ZEDECoding& other) const {
 }
 
 void ZEDEEventProperties::encodeWithCoder(ZEDECoder& coder) const {
-    nlohmann::json entries = nlohmann::json::object();
     std::lock_guard lock(mutex_);
-    for (const auto& [key, property] : properties_) {
-        entries[key] = ZEDECoder::archivedObject(*property, coder);
-    }
-    coder.encodeArchivedValue(kWholeObjectKey, {{kDictKey, std::move(entries)}});
+    coder.encodeObjectDictionary(kWholeObjectKey, properties_);
 }
 
 void ZEDEEventProperties::initWithCoder(ZEDEDecoder& coder) {

@@ -22,17 +22,19 @@ const ZEDECommonSchemaLog* asCommonSchemaLog(const std::shared_ptr<ZEDEAbstractL
     return dynamic_cast<const ZEDECommonSchemaLog*>(log.get());
 }
 
-// Compiled once; a pattern is safe to share between threads, its matchers are not.
+// Compiled once; a pattern is safe to share between threads, its matchers are
+// not. It lives as long as the process, since each thread's matcher refers to
+// it until that thread ends.
 const icu::RegexPattern* logNamePattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+    static const icu::RegexPattern* const pattern = [] {
         UErrorCode status = U_ZERO_ERROR;
         UParseError parseError;
         std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
             icu::UnicodeString::fromUTF8(ZEDEDevOzederiroChannelDelegate::kLogNamePattern), 0, parseError,
             status));
-        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+        return U_SUCCESS(status) ? compiled.release() : nullptr;
     }();
-    return pattern.get();
+    return pattern;
 }
 
 bool matchesLogNamePattern(const std::string& name) {
@@ -40,11 +42,21 @@ bool matchesLogNamePattern(const std::string& name) {
     if (!pattern) {
         return false;
     }
-    // The matcher keeps a reference to its input, which must outlive it.
-    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(name);
+    // Every log is checked on the thread that enqueues it; a matcher made for
+    // each would cost more than the match.
+    thread_local std::unique_ptr<icu::RegexMatcher> matcher;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-    return U_SUCCESS(status) && matcher->matches(status) && U_SUCCESS(status);
+    if (!matcher) {
+        matcher.reset(pattern->matcher(status));
+        if (U_FAILURE(status)) {
+            matcher.reset();
+            return false;
+        }
+    }
+    // The matcher keeps a reference to its input, which must outlive the match.
+    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(name);
+    matcher->reset(input);
+    return matcher->matches(status) && U_SUCCESS(status);
 }
 
 }  // namespace

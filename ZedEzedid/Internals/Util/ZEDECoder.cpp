@@ -1,5 +1,7 @@
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -53,81 +55,165 @@ std::optional<double> realFromArchived(const nlohmann::json& value) {
 
 void ZEDECoder::encodeString(const char* key, const std::optional<std::string>& value) {
     if (value) {
-        fields_[key] = *value;
+        writer_.key(key);
+        writer_.writeString(*value);
     }
 }
 
 void ZEDECoder::encodeDate(const char* key, const std::optional<Date>& value) {
     if (value) {
-        fields_[key] = archivedDate(*value);
+        writer_.key(key);
+        writeDate(*value);
     }
 }
 
 void ZEDECoder::encodeInt64(const char* key, std::int64_t value) {
-    fields_[key] = value;
+    writer_.key(key);
+    writer_.writeNumber(value);
 }
 
 void ZEDECoder::encodeDouble(const char* key, double value) {
-    fields_[key] = archivedReal(value);
+    writer_.key(key);
+    writeReal(value);
 }
 
 void ZEDECoder::encodeBool(const char* key, bool value) {
-    fields_[key] = value;
+    writer_.key(key);
+    writer_.writeBool(value);
 }
 
 void ZEDECoder::encodeObject(const char* key, const std::shared_ptr<const ZEDECoding>& object) {
     if (object) {
-        fields_[key] = archivedObject(*object, *this);
+        writer_.key(key);
+        writeObject(*object);
     }
 }
 
 void ZEDECoder::encodeStringArray(const char* key, const std::optional<std::vector<std::string>>& value) {
     if (value) {
-        fields_[key] = *value;
+        writer_.key(key);
+        writer_.beginArray();
+        for (const auto& text : *value) {
+            writer_.writeString(text);
+        }
+        writer_.endArray();
     }
 }
 
 void ZEDECoder::encodeStringDictionary(const char* key, const std::optional<ZEDEStringDictionary>& value) {
     if (value) {
-        fields_[key] = {{kDictKey, *value}};
+        beginDictionary(key);
+        for (const auto& [name, text] : *value) {
+            writer_.key(name);
+            writer_.writeString(text);
+        }
+        endDictionary();
     }
 }
 
 void ZEDECoder::encodePropertyTree(const char* key, const std::optional<ZEDEPropertyTree>& value) {
     if (value) {
-        fields_[key] = archivedPropertyTree(*value);
+        writer_.key(key);
+        writePropertyTree(*value);
     }
 }
 
-void ZEDECoder::encodeArchivedValue(const char* key, nlohmann::json value) {
-    fields_[key] = std::move(value);
+void ZEDECoder::encodeArchivedValue(const char* key, const nlohmann::json& value) {
+    writer_.key(key);
+    writer_.writeJson(value);
+}
+
+void ZEDECoder::writeObject(const ZEDECoding& object) {
+    const char* name = object.className();
+    if (!ZEDEArchiveClassRegistry::isRegistered(name)) {
+        fail(std::string("the class ") + name + " cannot be archived: it is not registered");
+        writer_.writeJson(nullptr);
+        return;
+    }
+    writer_.beginObject();
+    writer_.key(kClassKey);
+    writer_.writeString(name);
+    object.encodeWithCoder(*this);
+    writer_.endObject();
 }
 
 void ZEDECoder::fail(const std::string& reason) {
-    if (failure_->empty()) {
-        *failure_ = reason;
+    if (failure_.empty()) {
+        failure_ = reason;
     }
 }
 
 bool ZEDECoder::failed() const {
-    return !failure_->empty();
+    return !failure_.empty();
 }
 
 const std::string& ZEDECoder::failureReason() const {
-    return *failure_;
+    return failure_;
 }
 
-nlohmann::json ZEDECoder::archivedObject(const ZEDECoding& object, ZEDECoder& parent) {
-    const char* name = object.className();
-    if (!ZEDEArchiveClassRegistry::isRegistered(name)) {
-        parent.fail(std::string("the class ") + name + " cannot be archived: it is not registered");
-        return nullptr;
+void ZEDECoder::beginDictionary(const char* key) {
+    writer_.key(key);
+    writer_.beginObject();
+    writer_.key(kDictKey);
+    writer_.beginObject();
+}
+
+void ZEDECoder::endDictionary() {
+    writer_.endObject();
+    writer_.endObject();
+}
+
+void ZEDECoder::writeDate(Date date) {
+    writer_.beginObject();
+    writer_.key(kDateKey);
+    writer_.writeNumber(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count());
+    writer_.endObject();
+}
+
+void ZEDECoder::writeReal(double value) {
+    if (!std::isfinite(value)) {
+        writer_.writeJson(zedezedid::archivedReal(value));
+        return;
     }
-    ZEDECoder coder;
-    coder.failure_ = parent.failure_;
-    coder.fields_[kClassKey] = name;
-    object.encodeWithCoder(coder);
-    return std::move(coder.fields_);
+    // The shortest text that reads back as the same double; a point keeps it
+    // a real when it is read again, as a whole number would read as an integer.
+    char digits[32];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    writer_.writeNumberText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void ZEDECoder::writePropertyTree(const ZEDEPropertyTree& tree) {
+    switch (tree.type()) {
+        case nlohmann::json::value_t::object:
+            writer_.beginObject();
+            writer_.key(kDictKey);
+            writer_.beginObject();
+            for (auto member = tree.begin(); member != tree.end(); ++member) {
+                writer_.key(member.key());
+                writePropertyTree(member.value());
+            }
+            writer_.endObject();
+            writer_.endObject();
+            return;
+        case nlohmann::json::value_t::array:
+            writer_.beginArray();
+            for (const auto& item : tree) {
+                writePropertyTree(item);
+            }
+            writer_.endArray();
+            return;
+        case nlohmann::json::value_t::number_float:
+            writeReal(tree.get<double>());
+            return;
+        default:
+            writer_.writeJson(tree);
+            return;
+    }
 }
 
 nlohmann::json ZEDECoder::archivedReal(double value) {
@@ -141,29 +227,6 @@ std::optional<double> ZEDEDecoder::realFromArchived(const nlohmann::json& value)
 nlohmann::json ZEDECoder::archivedDate(Date date) {
     return {
         {kDateKey, std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count()}};
-}
-
-nlohmann::json ZEDECoder::archivedPropertyTree(const ZEDEPropertyTree& tree) {
-    switch (tree.type()) {
-        case nlohmann::json::value_t::object: {
-            nlohmann::json members = nlohmann::json::object();
-            for (const auto& [key, value] : tree.items()) {
-                members[key] = archivedPropertyTree(value);
-            }
-            return {{kDictKey, std::move(members)}};
-        }
-        case nlohmann::json::value_t::array: {
-            nlohmann::json items = nlohmann::json::array();
-            for (const auto& value : tree) {
-                items.push_back(archivedPropertyTree(value));
-            }
-            return items;
-        }
-        case nlohmann::json::value_t::number_float:
-            return archivedReal(tree.get<double>());
-        default:
-            return tree;
-    }
 }
 
 // Decoder

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDECoding.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 
 namespace zedezedid {
@@ -14,9 +15,12 @@ namespace zedezedid {
 // they read back as absent. The archive is JSON: strings, integers, reals and
 // booleans as themselves, dates as {"$date": nanoseconds since 1970},
 // objects as {"$class": name, fields...}, dictionaries as {"$dict": {...}}.
+// The text goes straight into one writer: a log is archived for every save,
+// and building a tree first only to print it cost more than the rest of the
+// save.
 class ZEDECoder {
 public:
-    ZEDECoder() = default;
+    explicit ZEDECoder(ZEDEJsonWriter& writer) : writer_(writer) {}
 
     void encodeString(const char* key, const std::optional<std::string>& value);
     void encodeDate(const char* key, const std::optional<Date>& value);
@@ -27,27 +31,54 @@ public:
     void encodeStringArray(const char* key, const std::optional<std::vector<std::string>>& value);
     void encodeStringDictionary(const char* key, const std::optional<ZEDEStringDictionary>& value);
     void encodePropertyTree(const char* key, const std::optional<ZEDEPropertyTree>& value);
-    // A value already in archive form (see the archived* helpers below).
-    void encodeArchivedValue(const char* key, nlohmann::json value);
+    // Objects by name, as a dictionary.
+    template <typename Objects>
+    void encodeObjectDictionary(const char* key, const Objects& objects) {
+        beginDictionary(key);
+        for (const auto& [name, object] : objects) {
+            writer_.key(name);
+            writeObject(*object);
+        }
+        endDictionary();
+    }
+    // Objects in order, as an array; null items are left out.
+    template <typename Objects>
+    void encodeObjectArray(const char* key, const Objects& objects) {
+        writer_.key(key);
+        writer_.beginArray();
+        for (const auto& object : objects) {
+            if (object) {
+                writeObject(*object);
+            }
+        }
+        writer_.endArray();
+    }
+    // A value already in archive form (see archivedReal and archivedDate).
+    void encodeArchivedValue(const char* key, const nlohmann::json& value);
+
+    // Writes one object, with its class name, as the writer's next value.
+    void writeObject(const ZEDECoding& object);
 
     // Marks the archive as failed; archiving then answers nothing.
     void fail(const std::string& reason);
     bool failed() const;
     const std::string& failureReason() const;
 
-    // The archive form of one object (with its class name), of a date, and of
-    // a property tree.
-    static nlohmann::json archivedObject(const ZEDECoding& object, ZEDECoder& parent);
+    // The archive forms of a date and of a real, for values put together
+    // before they are written. Reals keep NaN and the infinities, which JSON
+    // numbers cannot hold.
     static nlohmann::json archivedDate(Date date);
-    // Reals keep NaN and the infinities, which JSON numbers cannot hold.
     static nlohmann::json archivedReal(double value);
-    static nlohmann::json archivedPropertyTree(const ZEDEPropertyTree& tree);
-
-    nlohmann::json& fields() { return fields_; }
 
 private:
-    nlohmann::json fields_ = nlohmann::json::object();
-    std::shared_ptr<std::string> failure_ = std::make_shared<std::string>();
+    void beginDictionary(const char* key);
+    void endDictionary();
+    void writeDate(Date date);
+    void writeReal(double value);
+    void writePropertyTree(const ZEDEPropertyTree& tree);
+
+    ZEDEJsonWriter& writer_;
+    std::string failure_;
 };
 
 // Reads one object's fields back. A present value of the wrong type, an

@@ -1,6 +1,11 @@
 #include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
 
+#include <bit>
 #include <charconv>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/Foundation/Utf8Check.h"
 #include "ZedEzedid/Internals/Util/ZEDECoding.h"
@@ -29,6 +34,35 @@ const char* shortEscape(unsigned char byte) {
         default:
             return nullptr;
     }
+}
+
+// The length of the leading run of bytes that go into JSON text as they are
+// and need no UTF-8 check: printable ASCII other than '"' and '\\'.
+std::size_t plainAsciiPrefix(std::string_view value) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // As signed bytes, the control characters and every byte from 0x80 up
+    // are all less than a space.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= value.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+        const __m128i special =
+            _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (const int mask = _mm_movemask_epi8(special)) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    for (; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') {
+            break;
+        }
+    }
+    return i;
 }
 
 }  // namespace
@@ -72,14 +106,23 @@ void ZEDEJsonWriter::writeString(std::string_view value) {
 }
 
 void ZEDEJsonWriter::appendQuoted(std::string_view value) {
-    if (!platform::isWellFormedUtf8(value)) {
+    const std::size_t first = plainAsciiPrefix(value);
+    if (first == value.size()) {
+        // The common case: one look at each byte, then one copy.
+        text_ += '"';
+        text_ += value;
+        text_ += '"';
+        return;
+    }
+    // The prefix is ASCII, so no sequence starts before `first`.
+    if (!platform::isWellFormedUtf8(value.substr(first))) {
         // Rare: the tree's own printer decides how the broken bytes are replaced.
         text_ += ZEDEJsonText(ZEDEJson(std::string(value)));
         return;
     }
     text_ += '"';
     std::size_t plain = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
+    for (std::size_t i = first; i < value.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\') {
             continue;
@@ -103,6 +146,11 @@ void ZEDEJsonWriter::writeNumber(std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text_.append(digits, end);
+}
+
+void ZEDEJsonWriter::writeNumberText(std::string_view digits) {
+    separate();
+    text_ += digits;
 }
 
 void ZEDEJsonWriter::writeBool(bool value) {

@@ -26,6 +26,8 @@ public:
     void key(std::string_view name);
     void writeString(std::string_view value);
     void writeNumber(std::int64_t value);
+    // A number already printed as JSON text.
+    void writeNumberText(std::string_view digits);
     void writeBool(bool value);
     void writeJson(const ZEDEJson& value);
     void writeObject(const ZEDESerializableObject& object);
@@ -36,6 +38,8 @@ public:
     void putJson(const char* key, ZEDEJson value) override;
     void putObject(const char* key, const ZEDESerializableObject& object) override;
 
+    // Room for `size` bytes of text without growing.
+    void reserve(std::size_t size) { text_.reserve(size); }
     const std::string& text() const { return text_; }
     std::string take() { return std::move(text_); }
 

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "ZedEzedid/Internals/Util/ZEDEArchiveClassRegistry.h"
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
@@ -10,6 +11,8 @@ namespace {
 constexpr const char kFormatKey[] = "$archive";
 constexpr const char kRootKey[] = "$root";
 constexpr int kFormat = 1;
+// Most logs fit: the text then grows no more than once.
+constexpr std::size_t kUsualArchiveSize = 4096;
 // Room for the archive's own wrapping (root, dictionaries, arrays) around the
 // object levels the decoder allows.
 constexpr int kMaxJsonDepth = 4 * ZEDEDecoder::kMaxDepth;
@@ -46,13 +49,23 @@ void logArchivingFailure(const std::string& reason) {
     ZEDELogError(kZEDELogTag, [&] { return "Archiving NSData failed with error: " + reason; });
 }
 
-std::optional<Data> finish(nlohmann::json root, const ZEDECoder& coder) {
+// Writes the archive around the root value that `writeRoot` puts in.
+template <typename WriteRoot>
+std::optional<Data> archive(WriteRoot writeRoot) {
+    ZEDEJsonWriter writer;
+    writer.reserve(kUsualArchiveSize);
+    writer.beginObject();
+    writer.key(kFormatKey);
+    writer.writeNumber(kFormat);
+    writer.key(kRootKey);
+    ZEDECoder coder(writer);
+    writeRoot(coder, writer);
+    writer.endObject();
     if (coder.failed()) {
         logArchivingFailure(coder.failureReason());
         return std::nullopt;
     }
-    const nlohmann::json archive = {{kFormatKey, kFormat}, {kRootKey, std::move(root)}};
-    const auto text = archive.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto& text = writer.text();
     return Data(text.begin(), text.end());
 }
 
@@ -77,22 +90,21 @@ std::optional<Data> ZEDEUtility::archiveKeyedData(const std::shared_ptr<const ZE
     if (!root) {
         return std::nullopt;
     }
-    ZEDECoder coder;
-    auto archived = ZEDECoder::archivedObject(*root, coder);
-    return finish(std::move(archived), coder);
+    return archive([&](ZEDECoder& coder, ZEDEJsonWriter&) { coder.writeObject(*root); });
 }
 
 std::optional<Data> ZEDEUtility::archiveObjects(const std::vector<std::shared_ptr<const ZEDECoding>>& roots) {
-    ZEDECoder coder;
-    nlohmann::json items = nlohmann::json::array();
-    for (const auto& object : roots) {
-        if (!object) {
-            coder.fail("the root array holds a null object");
-            break;
+    return archive([&](ZEDECoder& coder, ZEDEJsonWriter& writer) {
+        writer.beginArray();
+        for (const auto& object : roots) {
+            if (!object) {
+                coder.fail("the root array holds a null object");
+                break;
+            }
+            coder.writeObject(*object);
         }
-        items.push_back(ZEDECoder::archivedObject(*object, coder));
-    }
-    return finish(std::move(items), coder);
+        writer.endArray();
+    });
 }
 
 std::shared_ptr<ZEDECoding> ZEDEUtility::unarchiveKeyedData(const std::optional<Data>& data) {

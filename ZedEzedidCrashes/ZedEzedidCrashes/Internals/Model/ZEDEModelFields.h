@@ -114,13 +114,7 @@ void ZEDEEncodeObjectList(ZEDECoder& coder, const char* key, const ZEDEObjectLis
     if (!list) {
         return;
     }
-    nlohmann::json array = nlohmann::json::array();
-    for (const auto& item : *list) {
-        if (item) {
-            array.push_back(ZEDECoder::archivedObject(*item, coder));
-        }
-    }
-    coder.encodeArchivedValue(key, std::move(array));
+    coder.encodeObjectArray(key, *list);
 }
 
 template <typename T>

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
@@ -102,6 +105,48 @@ TEST_F(ZEDEModelArchivingTest, EveryClassRestoresEqual) {
         EXPECT_TRUE(object->isEqual(*restored));
     }
     EXPECT_TRUE(log.texts().empty());
+}
+
+// Reals are printed in their shortest form; each must read back as the very
+// same double, and a whole one must stay a real rather than turn integer.
+TEST_F(ZEDEModelArchivingTest, RealsReadBackBitForBitAndStayReals) {
+    const double reals[] = {1.0,
+                            -0.0,
+                            0.1,
+                            -2.5,
+                            1e21,
+                            1e-7,
+                            123456789012345680.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    const auto sameBits = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+               (std::isnan(a) && std::isnan(b));
+    };
+    for (const double real : reals) {
+        SCOPED_TRACE(real);
+        auto cs = zedetest::stamped(std::make_shared<ZEDECommonSchemaLog>());
+        cs->popSample = real;
+        cs->ext = std::make_shared<ZEDECSExtensions>();
+        cs->ext->metadataExt = std::make_shared<ZEDEMetadataExtension>();
+        cs->ext->metadataExt->setMetadata(ZEDEPropertyTree{{"r", real}, {"list", {real, 1}}});
+        const auto restored = std::dynamic_pointer_cast<ZEDECommonSchemaLog>(
+            ZEDEUtility::unarchiveKeyedData(ZEDEUtility::archiveKeyedData(cs)));
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(sameBits(restored->popSample, real));
+        const auto tree = restored->ext->metadataExt->metadata();
+        ASSERT_TRUE(tree);
+        for (const auto* value : {&(*tree)["r"], &(*tree)["list"][0]}) {
+            EXPECT_TRUE(value->is_number_float()) << value->dump();
+            EXPECT_TRUE(sameBits(value->get<double>(), real)) << value->dump();
+        }
+        EXPECT_TRUE((*tree)["list"][1].is_number_integer());
+    }
 }
 
 TEST_F(ZEDEModelArchivingTest, ValuesOfTheWrongTypeInAnyLogGiveNothing) {

@@ -80,6 +80,21 @@ TEST(ZEDEJsonWriterTest, RandomByteStringsComeOutAsTheTreePrintsThem) {
     }
 }
 
+// Plain ASCII is looked at sixteen bytes at a time: a byte that needs care
+// must be found wherever it falls in or after such a block.
+TEST(ZEDEJsonWriterTest, ASpecialByteAfterAnyRunOfPlainTextComesOutAsTheTreePrintsIt) {
+    const std::vector<std::string> specials = {std::string(1, '\0'), "\x1F",         "\"",   "\\",  "\x7F",
+                                               "\xC3\xA9",           "\xED\xA0\x80", "\x80", "\xFF"};
+    for (std::size_t run = 0; run <= 49; ++run) {
+        const std::string plain(run, 'a');
+        for (const auto& special : specials) {
+            expectSameString(plain + special);
+            expectSameString(plain + special + std::string(run, 'b') + "\n");
+        }
+        expectSameString(plain);
+    }
+}
+
 TEST(ZEDEJsonWriterTest, TreesComeOutAsTheTreePrintsThem) {
     ZEDEJson nested = ZEDEJson::object();
     nested["z"] = "first";
