@@ -182,23 +182,29 @@ TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
     LocalHttpServer big;
     big.setHandler("/", LocalHttpServer::Reply{200, {}, std::string(10 * 1024 * 1024, 'x')});
     makeClient();
-    client->setTimeoutInterval(0.3);
+    // Only the silent server is waited out; the others keep a long timeout,
+    // so that a resolver slowed by a busy machine still gives its own error.
+    constexpr double kShort = 0.3;
+    constexpr double kLong = 30;
     struct Row {
         std::string name;
         std::string url;
+        double timeout;
         long code;
     };
     const Row rows[] = {
-        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/",
+        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/", kLong,
          platform::UrlError::kCannotConnectToHost},
-        {"silent server", silent.url("/"), platform::UrlError::kTimedOut},
+        {"silent server", silent.url("/"), kShort, platform::UrlError::kTimedOut},
         // A reserved name: no resolver can find it, with or without a network.
-        {"unresolvable host", "http://ingestion.scrivloom.invalid/logs", platform::UrlError::kCannotFindHost},
-        {"garbage status line", garbage.url("/"), platform::UrlError::kUnsupportedUrl},
-        {"10 MB answer", big.url("/"), platform::UrlError::kDataLengthExceedsMaximum},
+        {"unresolvable host", "http://ingestion.scrivloom.invalid/logs", kLong,
+         platform::UrlError::kCannotFindHost},
+        {"garbage status line", garbage.url("/"), kLong, platform::UrlError::kUnsupportedUrl},
+        {"10 MB answer", big.url("/"), kLong, platform::UrlError::kDataLengthExceedsMaximum},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
+        client->setTimeoutInterval(rows[i].timeout);
         send(rows[i].url);
         ASSERT_TRUE(waitFor([&] { return completions.count() == i + 1; }));
         const auto outcome = completions.at(i);
