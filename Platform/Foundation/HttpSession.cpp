@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Foundation/HttpSocketWatch.h"
+#include "Platform/Foundation/SigpipeGuard.h"
 #include "Platform/Foundation/ThreadStartHook.h"
 #include "Platform/Foundation/UrlError.h"
 
@@ -25,6 +27,9 @@ constexpr int kPollMilliseconds = 50;
 // Finished handles kept for the next transfers, which then skip setting up a
 // handle of their own.
 constexpr std::size_t kIdleHandles = 8;
+// How many times the thread that starts a transfer runs curl on what is ready
+// before it leaves the transfer to the worker.
+constexpr int kDriveRounds = 8;
 
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -191,8 +196,26 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     return 0;
 }
 
+// A task that ended: with its answer, or with a failure.
+struct Finished {
+    std::unique_ptr<Task> task;
+    std::optional<SessionError> error;
+
+    void complete() {
+        if (error) {
+            task->completion(std::nullopt, std::nullopt, std::move(error));
+        } else {
+            task->completion(std::move(task->body), std::move(task->response), std::nullopt);
+        }
+    }
+};
+
 }  // namespace
 
+// Every curl call runs under `mutex_`. A new transfer is taken as far as it
+// goes without waiting by the thread that asks for it (connected, the request
+// written), so the worker thread is woken only by what it has to wait for:
+// the answer, a timer, or a completion to run.
 class Session::Worker {
 public:
     explicit Worker(SessionConfiguration configuration) : configuration_(std::move(configuration)) {
@@ -202,6 +225,10 @@ public:
         if (configuration_.maxConnectionsPerHost > 0) {
             curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, configuration_.maxConnectionsPerHost);
         }
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
         thread_ = std::thread([this] { run(); });
     }
 
@@ -210,12 +237,13 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        curl_multi_wakeup(multi_);
+        sockets_.wake();
         thread_.join();
         for (auto& [id, task] : running_) {
             curl_multi_remove_handle(multi_, task->easy);
         }
         running_.clear();
+        finished_.clear();
         for (CURL* easy : idle_) {
             curl_easy_cleanup(easy);
         }
@@ -228,27 +256,48 @@ public:
         task->request = std::move(request);
         task->completion = std::move(completion);
         const TaskId id = task->id;
-        {
-            std::lock_guard lock(mutex_);
-            added_.push_back(std::move(task));
-        }
-        curl_multi_wakeup(multi_);
+        // Writing the request here must fail on a closed peer, not end the program.
+        const SigpipeGuard guard;
+        std::lock_guard lock(mutex_);
+        start(std::move(task));
+        drive();
         return id;
     }
 
     void cancel(std::optional<TaskId> task) {
-        {
-            std::lock_guard lock(mutex_);
-            if (task) {
-                cancelled_.push_back(*task);
-            } else {
-                cancelAll_ = true;
+        std::lock_guard lock(mutex_);
+        std::vector<TaskId> cancelled;
+        if (task) {
+            cancelled.push_back(*task);
+        } else {
+            for (const auto& [id, running] : running_) {
+                cancelled.push_back(id);
             }
         }
-        curl_multi_wakeup(multi_);
+        for (const TaskId id : cancelled) {
+            finishWithError(id, {UrlError::kCancelled, "cancelled"});
+        }
+        if (!finished_.empty()) {
+            sockets_.wake();
+        }
     }
 
 private:
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+        static_cast<Worker*>(user)->sockets_.want(fd, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long milliseconds, void* user) {
+        auto* worker = static_cast<Worker*>(user);
+        if (milliseconds < 0) {
+            worker->timerDue_.reset();
+        } else {
+            worker->timerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        }
+        return 0;
+    }
+
     void run() {
         runThreadStartHook();
         // Writing to a socket whose peer left must fail, not end the program.
@@ -256,44 +305,90 @@ private:
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        SocketWatch::Ready ready;
         for (;;) {
-            std::vector<std::unique_ptr<Task>> added;
-            std::vector<TaskId> cancelled;
-            bool cancelAll = false;
+            std::vector<Finished> done;
+            int waitMilliseconds = 0;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) {
                     return;
                 }
-                added.swap(added_);
-                cancelled.swap(cancelled_);
-                std::swap(cancelAll, cancelAll_);
-            }
-            for (auto& task : added) {
-                start(std::move(task));
-            }
-            if (cancelAll) {
-                cancelled.clear();
-                for (const auto& [id, task] : running_) {
-                    cancelled.push_back(id);
+                for (const auto& [fd, bits] : ready) {
+                    act(fd, bits);
                 }
-            }
-            for (const TaskId id : cancelled) {
-                finishWithError(id, {UrlError::kCancelled, "cancelled"});
-            }
-            int active = 0;
-            curl_multi_perform(multi_, &active);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-                if (message->msg == CURLMSG_DONE) {
-                    Task* task = nullptr;
-                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
-                    transferDone(task->id, message->data.result);
+                if (takeDueTimer()) {
+                    act(CURL_SOCKET_TIMEOUT, 0);
                 }
+                expireIdle();
+                done.swap(finished_);
+                sockets_.apply();
+                waitMilliseconds = done.empty() ? millisecondsToWait() : 0;
+                workerWakesAt_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
             }
-            expireIdle();
-            curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+            // Outside the lock: a completion may start or cancel tasks.
+            for (auto& finished : done) {
+                finished.complete();
+            }
+            done.clear();
+            ready = sockets_.wait(waitMilliseconds);
         }
+    }
+
+    // Runs curl on what is ready now, for as long as something is (a few rounds
+    // at most, so a large body does not hold the caller), then leaves the rest
+    // to the worker, waking it only when it must act sooner than planned.
+    void drive() {
+        for (int round = 0; round < kDriveRounds; ++round) {
+            const bool due = takeDueTimer();
+            if (due) {
+                act(CURL_SOCKET_TIMEOUT, 0);
+            }
+            const auto ready = sockets_.readyNow();
+            for (const auto& [fd, bits] : ready) {
+                act(fd, bits);
+            }
+            if (!due && ready.empty()) {
+                break;
+            }
+        }
+        sockets_.apply();
+        if (!finished_.empty() || (timerDue_ && *timerDue_ < workerWakesAt_)) {
+            sockets_.wake();
+        }
+    }
+
+    void act(curl_socket_t fd, int bits) {
+        int running = 0;
+        curl_multi_socket_action(multi_, fd, bits, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                Task* task = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
+                transferDone(task->id, message->data.result);
+            }
+        }
+    }
+
+    bool takeDueTimer() {
+        if (!timerDue_ || std::chrono::steady_clock::now() < *timerDue_) {
+            return false;
+        }
+        timerDue_.reset();
+        return true;
+    }
+
+    // Until curl's timer, and never longer than the look at idle transfers.
+    int millisecondsToWait() const {
+        long wait = kPollMilliseconds;
+        if (timerDue_) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*timerDue_ - std::chrono::steady_clock::now());
+            wait = std::clamp<long>(static_cast<long>(left.count()), 0, wait);
+        }
+        return static_cast<int>(wait);
     }
 
     void start(std::unique_ptr<Task> task) {
@@ -391,8 +486,7 @@ private:
         if (followRedirect(task)) {
             return;
         }
-        auto owned = take(id);
-        owned->completion(std::move(owned->body), std::move(owned->response), std::nullopt);
+        finished_.push_back({take(id), std::nullopt});
     }
 
     // Starts the next leg of a redirect; false when the answer is final.
@@ -482,21 +576,23 @@ private:
         if (!running_.contains(id)) {
             return;  // already completed
         }
-        auto task = take(id);
-        task->completion(std::nullopt, std::nullopt, std::move(error));
+        finished_.push_back({take(id), std::move(error)});
     }
 
     const SessionConfiguration configuration_;
-    CURLM* multi_ = nullptr;
     std::thread thread_;
     std::atomic<TaskId> nextId_{0};
-    std::map<TaskId, std::unique_ptr<Task>> running_;  // worker thread only
-    std::vector<CURL*> idle_;                          // worker thread only
 
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Task>> added_;
-    std::vector<TaskId> cancelled_;
-    bool cancelAll_ = false;
+    CURLM* multi_ = nullptr;
+    SocketWatch sockets_;
+    std::optional<std::chrono::steady_clock::time_point> timerDue_;
+    // When the worker looks again by itself; an earlier timer must wake it.
+    std::chrono::steady_clock::time_point workerWakesAt_ = std::chrono::steady_clock::time_point::min();
+    std::map<TaskId, std::unique_ptr<Task>> running_;
+    std::vector<CURL*> idle_;
+    // Ended tasks whose completions the worker runs next.
+    std::vector<Finished> finished_;
     bool stopping_ = false;
 };
 

@@ -58,9 +58,11 @@ using TaskCompletion =
     std::function<void(std::optional<std::vector<std::uint8_t>> body, std::optional<SessionResponse> response,
                        std::optional<SessionError> error)>;
 
-// An asynchronous HTTP session: every transfer runs on the session's one
-// worker thread, and every completion runs there too, exactly once, outside
-// any lock of the session (a completion may start or cancel tasks).
+// An asynchronous HTTP session. `dataTask` takes a transfer as far as it goes
+// without waiting (connecting, writing the request) on the calling thread;
+// the session's one worker thread waits for the rest. Every completion runs on
+// the worker thread, exactly once, outside any lock of the session (a
+// completion may start or cancel tasks).
 // - http and https only; TLS is always verified; no cookies are kept.
 // - Redirects are followed (at most 16): 301, 302 and 303 turn a POST into a
 //   GET without body, 307 and 308 repeat the request. A redirect from https to
@@ -80,6 +82,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Starts the request; the completion runs later on the worker thread.
+    // Returns without waiting for the network.
     TaskId dataTask(SessionRequest request, TaskCompletion completion);
     // Stops the task; its completion runs with UrlError::kCancelled unless it
     // already ran.

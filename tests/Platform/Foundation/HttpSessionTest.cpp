@@ -254,6 +254,38 @@ TEST(HttpSession, ATransferTakesNothingFromTheOnesBeforeIt) {
     }
 }
 
+TEST(HttpSession, ANewRequestGoesOutWhileTheWorkerRunsACompletion) {
+    // The thread that starts a transfer writes its request; the worker only
+    // waits for answers, so one held in a completion delays no new request.
+    LocalHttpServer server;
+    std::promise<void> secondArrived;
+    server.setHandler("/first", LocalHttpServer::Reply{200, {}, ""});
+    server.setHandler("/second", [&secondArrived](const LocalHttpServer::Request&) {
+        secondArrived.set_value();
+        return LocalHttpServer::Reply{200, {}, ""};
+    });
+    Session session;
+    std::promise<void> inCompletion;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    session.dataTask(post(server.url("/first"), "1"), [&inCompletion, released](auto, auto, auto) {
+        inCompletion.set_value();
+        released.wait_for(std::chrono::seconds(20));
+    });
+    ASSERT_EQ(inCompletion.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    std::promise<long> secondStatus;
+    session.dataTask(post(server.url("/second"), "2"), [&secondStatus](auto, auto response, auto) {
+        secondStatus.set_value(response ? response->status : -1);
+    });
+    const bool arrivedWhileHeld =
+        secondArrived.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(arrivedWhileHeld);
+    auto status = secondStatus.get_future();
+    ASSERT_EQ(status.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(status.get(), 200);
+}
+
 TEST(HttpSession, CancellingEndsATaskOnceWithTheCancelledCode) {
     support::RawTcpPeer silent;
     Session session;
