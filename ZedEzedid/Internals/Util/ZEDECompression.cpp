@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <memory>
+#include <mutex>
+
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 
 namespace zedezedid {
@@ -35,20 +38,69 @@ const char* deflateFailure(int status) {
     }
 }
 
+struct StreamEnd {
+    void operator()(z_stream* stream) const {
+        deflateEnd(stream);
+        delete stream;
+    }
+};
+using Stream = std::unique_ptr<z_stream, StreamEnd>;
+
+// One set-up deflate state (about 256 KiB of tables) waits here for the next
+// call, so that uploads one after another do not each allocate, clear and
+// free it. Calls at the same time on other threads set up their own.
+struct SpareStream {
+    std::mutex mutex;
+    Stream stream;
+};
+
+SpareStream& spare() {
+    // Never destroyed: a thread may still compress while the program exits.
+    static auto* const instance = new SpareStream;
+    return *instance;
+}
+
+// A state ready for a new gzip stream; empty (with zlib's status) on failure.
+Stream takeStream(int& status) {
+    {
+        std::lock_guard lock(spare().mutex);
+        if (spare().stream) {
+            Stream stream = std::move(spare().stream);
+            status = deflateReset(stream.get());
+            return status == Z_OK ? std::move(stream) : nullptr;
+        }
+    }
+    auto* stream = new z_stream{};
+    status = deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                          Z_DEFAULT_STRATEGY);
+    if (status != Z_OK) {
+        delete stream;
+        return nullptr;
+    }
+    return Stream(stream);
+}
+
+void keepStream(Stream stream) {
+    std::lock_guard lock(spare().mutex);
+    if (!spare().stream) {
+        spare().stream = std::move(stream);
+    }
+}
+
 }  // namespace
 
 std::optional<Data> ZEDECompression::compressData(const std::optional<Data>& data) {
     if (!data || data->empty()) {
         return std::nullopt;
     }
-    z_stream stream{};
-    const int init = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
-                                  Z_DEFAULT_STRATEGY);
-    if (init != Z_OK) {
+    int init = Z_OK;
+    Stream owned = takeStream(init);
+    if (!owned) {
         ZEDELogError(kZEDELogTag,
                      [init] { return std::string("Compression failed with error: ") + initFailure(init); });
         return std::nullopt;
     }
+    z_stream& stream = *owned;
     // deflateBound holds the whole stream, so one finishing call is enough
     // even for input that does not compress at all.
     Data output(deflateBound(&stream, static_cast<uLong>(data->size())));
@@ -64,11 +116,10 @@ std::optional<Data> ZEDECompression::compressData(const std::optional<Data>& dat
         ZEDELogError(kZEDELogTag, [status] {
             return std::string("Deflate failed with error: ") + deflateFailure(status);
         });
-        deflateEnd(&stream);
         return std::nullopt;
     }
     output.resize(stream.total_out);
-    deflateEnd(&stream);
+    keepStream(std::move(owned));
     return output;
 }
 

@@ -2,6 +2,9 @@
 #include <zlib.h>
 
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDECompression.h"
 
@@ -43,6 +46,43 @@ TEST(ZEDECompression, RandomAndRepetitiveBytesRoundTripThroughGzip) {
             EXPECT_EQ((*gzip)[0], 0x1f);
             EXPECT_EQ((*gzip)[1], 0x8b);
             EXPECT_EQ(inflated(*gzip), input) << size;
+        }
+    }
+}
+
+TEST(ZEDECompression, AStreamDoesNotDependOnTheCallsBeforeItOrBesideIt) {
+    // Calls reuse one deflate state; whatever ran before or runs at the same
+    // time, an input always gives the same gzip bytes.
+    std::vector<Data> inputs;
+    for (int i = 0; i < 8; ++i) {
+        const std::string text =
+            "{\"logs\":[" + std::string(2000 + i * 997, static_cast<char>('a' + i)) + "]}";
+        inputs.emplace_back(text.begin(), text.end());
+    }
+    std::vector<Data> alone;
+    for (const auto& input : inputs) {
+        alone.push_back(*zedezedid::ZEDECompression::compressData(input));
+        EXPECT_EQ(inflated(alone.back()), input);
+    }
+    EXPECT_EQ(zedezedid::ZEDECompression::compressData(inputs.front()), alone.front());
+    std::vector<std::vector<Data>> besides(4);
+    std::vector<std::thread> threads;
+    for (auto& results : besides) {
+        threads.emplace_back([&inputs, &results] {
+            for (int round = 0; round < 25; ++round) {
+                for (const auto& input : inputs) {
+                    results.push_back(*zedezedid::ZEDECompression::compressData(input));
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& results : besides) {
+        ASSERT_EQ(results.size(), 25 * inputs.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(results[i], alone[i % inputs.size()]) << i;
         }
     }
 }
