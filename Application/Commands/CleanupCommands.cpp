@@ -5,6 +5,7 @@
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/CharacterSetFilter.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
@@ -37,14 +38,7 @@ QString keepingNumbers(const QString& text) {
 }
 
 QString removingConsecutiveWhitespace(const QString& text) {
-    const auto& spacing = platform::CharacterSet::whitespacesAndNewlines();
-    bool previousWasWhitespace = false;
-    return platform::keepingCharactersWhere(text, [&](QStringView character) {
-        const bool whitespace = isWhitespaceCharacter(character, spacing);
-        const bool keep = !(whitespace && previousWasWhitespace);
-        previousWasWhitespace = whitespace;
-        return keep;
-    });
+    return platform::keepingFirstOfRuns(text, platform::CharacterSet::whitespacesAndNewlines());
 }
 
 QString slugified(const QString& text) {

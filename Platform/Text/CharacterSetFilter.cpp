@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace platform {
@@ -25,21 +26,24 @@ constexpr char16_t kAsciiEnd = 0x80;
 
 // True when the two units meet at a character boundary that no cluster rule
 // looks across: both below the first joining unit, and not CR LF.
-bool partsCanMeet(char16_t before, char16_t after) {
+bool unitsMeet(char16_t before, char16_t after) {
     return before < CharacterEnds::kFirstJoining && after < CharacterEnds::kFirstJoining &&
            !(before == u'\r' && after == u'\n');
 }
 
 // Where each part starts, and the end of the text: a part's first unit is
-// the first from an even share on where partsCanMeet holds.
+// the first from an even share on that meets the unit before it, which
+// meets the one before it in turn, so the unit before a part is a whole
+// character.
 std::vector<qsizetype> partBounds(QStringView text, std::size_t parts) {
     const qsizetype size = text.size();
     const char16_t* const units = text.utf16();
     std::vector<qsizetype> bounds{0};
     const qsizetype share = size / qsizetype(std::max<std::size_t>(parts, 1));
     for (std::size_t i = 1; i < parts; ++i) {
-        qsizetype bound = std::max(share * qsizetype(i), bounds.back() + 1);
-        while (bound < size && !partsCanMeet(units[bound - 1], units[bound])) {
+        qsizetype bound = std::max(share * qsizetype(i), bounds.back() + 2);
+        while (bound < size && !(unitsMeet(units[bound - 2], units[bound - 1]) &&
+                                 unitsMeet(units[bound - 1], units[bound]))) {
             ++bound;
         }
         if (bound >= size) {
@@ -51,55 +55,91 @@ std::vector<qsizetype> partBounds(QStringView text, std::size_t parts) {
     return bounds;
 }
 
-// What the filter decides for the characters of one set and direction.
-class SetFilter {
+// How a filter decides on a character from whether it and the character
+// before it are members (of a set, by a test the caller chooses).
+enum class Rule {
+    // Keep the members (or, with keepMembers false, the others).
+    KeepMembers,
+    RemoveMembers,
+    // Keep all but a member that follows a member.
+    KeepFirstOfRuns,
+};
+
+// A filter over the characters of a text: `Member` answers for a whole
+// character (a view of its units).
+template <typename Member>
+class CharacterFilter {
 public:
-    SetFilter(const CharacterSet& set, bool keepMembers) : set_(set), keepMembers_(keepMembers) {
+    CharacterFilter(Member member, Rule rule) : member_(std::move(member)) {
         for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
-            keptUnit_[unit] = set.contains(unit) == keepMembers;
+            memberUnit_[unit] = member_(QStringView(&unit, 1));
+        }
+        for (const bool previous : {false, true}) {
+            for (const bool current : {false, true}) {
+                keep_[index(previous, current)] = rule == Rule::KeepMembers     ? current
+                                                  : rule == Rule::RemoveMembers ? !current
+                                                                                : !(previous && current);
+            }
         }
     }
 
     // The units of the kept characters of `part` (which starts and ends at
-    // character boundaries): counted when `out` is null, else written to
-    // `out`, which has room for exactly `count` of them (counted before).
-    qsizetype filter(QStringView part, char16_t* out, qsizetype count) const {
+    // character boundaries, after a character that is a member when
+    // `previous`): counted when `out` is null, else written to `out`, which
+    // has room for exactly `count` of them (counted before).
+    qsizetype filter(QStringView part, bool previous, char16_t* out, qsizetype count) const {
         const char16_t* const units = part.utf16();
         const qsizetype size = part.size();
         CharacterEnds ends(part);
         qsizetype kept = 0;
         qsizetype i = 0;
+        qsizetype last = previous;
         while (i < size && (out == nullptr || kept < count)) {
             const qsizetype blockEnd = asciiBlocksEnd(units, i, size);
             if (out == nullptr) {
                 for (; i < blockEnd; ++i) {
-                    kept += keptUnit_[units[i]];
+                    const qsizetype current = memberUnit_[units[i]];
+                    kept += keep_[index(last, current)];
+                    last = current;
                 }
             } else {
                 // Every unit is written and only a kept one is counted, so
                 // the last write must stay inside the room: the loop stops
                 // once the room is full.
                 for (; i < blockEnd && kept < count; ++i) {
+                    const qsizetype current = memberUnit_[units[i]];
                     out[kept] = units[i];
-                    kept += keptUnit_[units[i]];
+                    kept += keep_[index(last, current)];
+                    last = current;
                 }
             }
             if (i == blockEnd && i < size) {
                 const qsizetype end = ends.after(i);
                 const QStringView character = part.sliced(i, end - i);
-                if (set_.containsAll(character) == keepMembers_) {
+                const qsizetype current = member_(character);
+                if (keep_[index(last, current)]) {
                     if (out != nullptr) {
                         std::copy(character.utf16(), character.utf16() + character.size(), out + kept);
                     }
                     kept += character.size();
                 }
+                last = current;
                 i = end;
             }
         }
         return kept;
     }
 
+    // Whether the character of the one unit before `at` is a member.
+    bool memberBefore(QStringView text, qsizetype at) const {
+        return at > 0 && member_(text.sliced(at - 1, 1));
+    }
+
 private:
+    static std::size_t index(qsizetype previous, qsizetype current) {
+        return std::size_t(previous * 2 + current);
+    }
+
     // The end of the run from `at` of ASCII units other than CR that are
     // each a character of their own (no joining unit after them).
     static qsizetype asciiBlocksEnd(const char16_t* units, qsizetype at, qsizetype size) {
@@ -125,10 +165,37 @@ private:
         return end;
     }
 
-    const CharacterSet& set_;
-    const bool keepMembers_;
-    std::array<qsizetype, kAsciiEnd> keptUnit_{};
+    const Member member_;
+    std::array<qsizetype, kAsciiEnd> memberUnit_{};
+    std::array<qsizetype, 4> keep_{};
 };
+
+// The characters of `text` that `filter` keeps, counted in parts on several
+// threads and then written there into a result made at its exact length.
+template <typename Member>
+QString filtered(QStringView text, const CharacterFilter<Member>& filter, std::size_t parts) {
+    const std::vector<qsizetype> bounds = partBounds(text, parts);
+    const std::size_t count = bounds.size() - 1;
+    const auto part = [&](std::size_t i) { return text.sliced(bounds[i], bounds[i + 1] - bounds[i]); };
+    const auto previous = [&](std::size_t i) { return filter.memberBefore(text, bounds[i]); };
+    std::vector<qsizetype> starts(count + 1, 0);
+    Dispatch::concurrentPerform(
+        count, [&](std::size_t i) { starts[i + 1] = filter.filter(part(i), previous(i), nullptr, 0); });
+    for (std::size_t i = 0; i < count; ++i) {
+        starts[i + 1] += starts[i];
+    }
+    QString result = uninitializedText(starts.back());
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    Dispatch::concurrentPerform(count, [&](std::size_t i) {
+        filter.filter(part(i), previous(i), out + starts[i], starts[i + 1] - starts[i]);
+    });
+    return result;
+}
+
+// Every scalar of the character in `set`.
+auto allScalarsIn(const CharacterSet& set) {
+    return [&set](QStringView character) { return set.containsAll(character); };
+}
 
 }  // namespace
 
@@ -138,21 +205,21 @@ QString filteredBySet(QStringView text, const CharacterSet& set, bool keepMember
 }
 
 QString filteredBySet(QStringView text, const CharacterSet& set, bool keepMembers, std::size_t parts) {
-    const SetFilter filter(set, keepMembers);
-    const std::vector<qsizetype> bounds = partBounds(text, parts);
-    const std::size_t count = bounds.size() - 1;
-    const auto part = [&](std::size_t i) { return text.sliced(bounds[i], bounds[i + 1] - bounds[i]); };
-    std::vector<qsizetype> starts(count + 1, 0);
-    Dispatch::concurrentPerform(count,
-                                [&](std::size_t i) { starts[i + 1] = filter.filter(part(i), nullptr, 0); });
-    for (std::size_t i = 0; i < count; ++i) {
-        starts[i + 1] += starts[i];
-    }
-    QString result = uninitializedText(starts.back());
-    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
-    Dispatch::concurrentPerform(
-        count, [&](std::size_t i) { filter.filter(part(i), out + starts[i], starts[i + 1] - starts[i]); });
-    return result;
+    return filtered(text,
+                    CharacterFilter(allScalarsIn(set), keepMembers ? Rule::KeepMembers : Rule::RemoveMembers),
+                    parts);
+}
+
+QString keepingFirstOfRuns(QStringView text, const CharacterSet& set) {
+    return keepingFirstOfRuns(text, set, Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits));
+}
+
+QString keepingFirstOfRuns(QStringView text, const CharacterSet& set, std::size_t parts) {
+    const auto firstScalarIn = [&set](QStringView character) {
+        return set.contains(character.size() == 1 ? char32_t(character.front().unicode())
+                                                  : firstScalar(character));
+    };
+    return filtered(text, CharacterFilter(firstScalarIn, Rule::KeepFirstOfRuns), parts);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/CharacterSetFilter.h"
 #include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/Graphemes.h"
 #include "tests/Platform/Text/ClusterPieces.h"
 
 namespace {
@@ -18,6 +19,18 @@ using platform::CharacterSet;
 QString walkedFilter(const QString& text, const CharacterSet& set, bool keepMembers) {
     return platform::keepingCharactersWhere(
         text, [&](QStringView character) { return set.containsAll(character) == keepMembers; });
+}
+
+// The first of each run of characters whose first scalar is in `set`, as the
+// full walk answers it.
+QString walkedFirstOfRuns(const QString& text, const CharacterSet& set) {
+    bool previous = false;
+    return platform::keepingCharactersWhere(text, [&](QStringView character) {
+        const bool member = set.contains(platform::firstScalar(character));
+        const bool keep = !(previous && member);
+        previous = member;
+        return keep;
+    });
 }
 
 // Texts of runs of plain ASCII (long enough for whole vector blocks, and
@@ -90,6 +103,11 @@ TEST(FilteredBySet, KeepsWhatTheFullWalkKeepsInAnyNumberOfParts) {
                         << named.name << (keepMembers ? " kept" : " removed") << " in " << parts
                         << " parts from " << text.toStdString();
                 }
+            }
+            const QString firsts = walkedFirstOfRuns(text, named.set);
+            for (const std::size_t parts : {1, 2, 3, 8, 50}) {
+                ASSERT_EQ(platform::keepingFirstOfRuns(text, named.set, parts), firsts)
+                    << named.name << " runs in " << parts << " parts from " << text.toStdString();
             }
         }
     }
