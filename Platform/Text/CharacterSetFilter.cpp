@@ -20,6 +20,9 @@ namespace {
 // A part of a long text filtered on one thread: about 2 MiB of it.
 constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
+// The most units of a run of ASCII scanned before they are judged.
+constexpr qsizetype kRunUnits = 512;
+
 // A unit below this is ASCII and, unless a joining unit follows it, a
 // character of its own.
 constexpr char16_t kAsciiEnd = 0x80;
@@ -70,7 +73,8 @@ enum class Rule {
 template <typename Member>
 class CharacterFilter {
 public:
-    CharacterFilter(Member member, Rule rule) : member_(std::move(member)) {
+    CharacterFilter(Member member, Rule rule)
+        : member_(std::move(member)), runs_(rule == Rule::KeepFirstOfRuns) {
         for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
             memberUnit_[unit] = member_(QStringView(&unit, 1));
         }
@@ -80,6 +84,9 @@ public:
                                                   : rule == Rule::RemoveMembers ? !current
                                                                                 : !(previous && current);
             }
+        }
+        for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
+            keptUnit_[unit] = keep_[index(false, memberUnit_[unit])];
         }
     }
 
@@ -95,25 +102,16 @@ public:
         qsizetype i = 0;
         qsizetype last = previous;
         while (i < size && (out == nullptr || kept < count)) {
-            const qsizetype blockEnd = asciiBlocksEnd(units, i, size);
-            if (out == nullptr) {
-                for (; i < blockEnd; ++i) {
-                    const qsizetype current = memberUnit_[units[i]];
-                    kept += keep_[index(last, current)];
-                    last = current;
-                }
+            // A run is judged a few hundred units at a time, while they are
+            // still in the cache from being scanned.
+            const qsizetype limit = std::min(size, i + kRunUnits);
+            const qsizetype blockEnd = asciiBlocksEnd(units, i, limit, size);
+            if (runs_) {
+                judgeAscii<true>(units, i, blockEnd, last, kept, out, count);
             } else {
-                // Every unit is written and only a kept one is counted, so
-                // the last write must stay inside the room: the loop stops
-                // once the room is full.
-                for (; i < blockEnd && kept < count; ++i) {
-                    const qsizetype current = memberUnit_[units[i]];
-                    out[kept] = units[i];
-                    kept += keep_[index(last, current)];
-                    last = current;
-                }
+                judgeAscii<false>(units, i, blockEnd, last, kept, out, count);
             }
-            if (i == blockEnd && i < size) {
+            if (i == blockEnd && blockEnd < limit) {
                 const qsizetype end = ends.after(i);
                 const QStringView character = part.sliced(i, end - i);
                 const qsizetype current = member_(character);
@@ -136,19 +134,50 @@ public:
     }
 
 private:
+    // Judges the ASCII units of [i, end) that each stand alone, as filter()
+    // does; a rule that ignores the character before looks each up once.
+    template <bool kRuns>
+    void judgeAscii(const char16_t* units, qsizetype& i, qsizetype end, qsizetype& last, qsizetype& kept,
+                    char16_t* out, qsizetype count) const {
+        const auto keep = [&](char16_t unit) {
+            if constexpr (kRuns) {
+                const qsizetype current = memberUnit_[unit];
+                const qsizetype judged = keep_[index(last, current)];
+                last = current;
+                return judged;
+            } else {
+                return keptUnit_[unit];
+            }
+        };
+        if (out == nullptr) {
+            for (; i < end; ++i) {
+                kept += keep(units[i]);
+            }
+            return;
+        }
+        // Every unit is written and only a kept one is counted, so the last
+        // write must stay inside the room: the loop stops once it is full.
+        for (; i < end && kept < count; ++i) {
+            const qsizetype judged = keep(units[i]);
+            out[kept] = units[i];
+            kept += judged;
+        }
+    }
+
     static std::size_t index(qsizetype previous, qsizetype current) {
         return std::size_t(previous * 2 + current);
     }
 
-    // The end of the run from `at` of ASCII units other than CR that are
-    // each a character of their own (no joining unit after them).
-    static qsizetype asciiBlocksEnd(const char16_t* units, qsizetype at, qsizetype size) {
+    // The end of the run from `at` up to `limit` of ASCII units other than
+    // CR that are each a character of their own (no joining unit after them
+    // in the part of `size` units).
+    static qsizetype asciiBlocksEnd(const char16_t* units, qsizetype at, qsizetype limit, qsizetype size) {
         qsizetype end = at;
 #if defined(__SSE2__)
         const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
         const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
         const __m128i zero = _mm_setzero_si128();
-        while (end + 8 < size) {
+        while (end + 8 < size && end + 8 <= limit) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end));
             const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(block, carriageReturn),
                                                    _mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero));
@@ -158,7 +187,7 @@ private:
             end += 8;
         }
 #endif
-        while (end < size && units[end] < kAsciiEnd && units[end] != u'\r' &&
+        while (end < limit && units[end] < kAsciiEnd && units[end] != u'\r' &&
                (end + 1 == size || units[end + 1] < CharacterEnds::kFirstJoining)) {
             ++end;
         }
@@ -166,8 +195,12 @@ private:
     }
 
     const Member member_;
+    const bool runs_;
     std::array<qsizetype, kAsciiEnd> memberUnit_{};
     std::array<qsizetype, 4> keep_{};
+    // Whether an ASCII unit is kept, for the rules that ignore the character
+    // before it.
+    std::array<qsizetype, kAsciiEnd> keptUnit_{};
 };
 
 // The characters of `text` that `filter` keeps, counted in parts on several
