@@ -294,7 +294,10 @@ bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByte
 }
 
 bool writeUtf8(int fd, QStringView text) {
-    return writeUtf8(fd, text, Dispatch::concurrentParts(std::size_t(text.size()), kChunkUnits));
+    // One thread encoding beside the one writing keeps the file busy: more
+    // only wait for room in the ring and for each other (measured slower).
+    return writeUtf8(
+        fd, text, std::min<std::size_t>(2, Dispatch::concurrentParts(std::size_t(text.size()), kChunkUnits)));
 }
 
 bool writeUtf8(int fd, QStringView text, std::size_t threads) {
