@@ -22,6 +22,7 @@
 
 #include "Application/Editor/TextFile.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Locale.h"
 #include "Platform/Text/Utf8Slices.h"
 #include "bench/AnsweringShell.h"
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "command_cold_run: cannot write %s\n", argv[3]);
         return 2;
     }
+    // The run counter reaches the settings file before the end, as when the
+    // application quits.
+    platform::UserDefaults::standard().flush();
     // The run is over once the result is written: the process ends here
     // without taking its many megabytes apart piece by piece, as no user
     // waits for that.

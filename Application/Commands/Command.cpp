@@ -45,7 +45,8 @@ void Command::incrementRunCount() {
     // A counter that reached the largest value stays there rather than
     // wrapping round to a negative count.
     const std::int64_t next = count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
-    defaults.setValue(platform::PlistValue(next), key);
+    // Counted on the path a user waits on: the file is written off it.
+    defaults.setValueSavingLater(platform::PlistValue(next), key);
 }
 
 int Command::runCount() const {

@@ -26,6 +26,7 @@
 #include "Platform/AppKit/QtMainLoop.h"
 #include "Platform/AppKit/ViewControllerAppearanceFilter.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedidAnalytics/ZEDEAnalyticsCategory.h"
 
 namespace scrivloom {
@@ -164,7 +165,10 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     if (didLaunch) {
         didLaunch(delegate, mainWindow);
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Settings saved off the main thread reach the file before the process ends.
+    platform::UserDefaults::standard().flush();
+    return status;
 }
 
 }  // namespace scrivloom

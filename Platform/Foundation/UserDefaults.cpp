@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -100,12 +101,27 @@ void UserDefaults::resetStandard() {
     StandardInstance& instance = standardInstance();
     std::lock_guard lock(instance.mutex);
     if (instance.current) {
+        // What a normal end of the process would have saved is saved before
+        // the next instance reads the file.
+        instance.current->flush();
         instance.retired.push_back(std::move(instance.current));
     }
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
     load();
+}
+
+UserDefaults::~UserDefaults() {
+    // The saving thread saves what it was handed before it ends.
+    {
+        std::lock_guard lock(laterMutex_);
+        laterClosing_ = true;
+    }
+    laterChanged_.notify_all();
+    if (laterSaver_.joinable()) {
+        laterSaver_.join();
+    }
 }
 
 void UserDefaults::load() {
@@ -214,6 +230,44 @@ void UserDefaults::setValue(const PlistValue& value, const std::string& key) {
     update(key, [&] { return value; });
 }
 
+void UserDefaults::setValueSavingLater(const PlistValue& value, const std::string& key) {
+    update(
+        key, [&] { return value; }, true);
+}
+
+void UserDefaults::flush() {
+    std::unique_lock lock(laterMutex_);
+    laterChanged_.wait(lock, [&] { return laterDone_ >= laterWanted_; });
+}
+
+void UserDefaults::persistLater(std::uint64_t generation) {
+    {
+        std::lock_guard lock(laterMutex_);
+        laterWanted_ = std::max(laterWanted_, generation);
+        if (!laterSaver_.joinable()) {
+            laterSaver_ = std::thread([this] { saveLaterUntilClosed(); });
+        }
+    }
+    laterChanged_.notify_all();
+}
+
+void UserDefaults::saveLaterUntilClosed() {
+    std::unique_lock lock(laterMutex_);
+    for (;;) {
+        laterChanged_.wait(lock, [&] { return laterClosing_ || laterDone_ < laterWanted_; });
+        if (laterDone_ >= laterWanted_) {
+            return;  // closing, with nothing left to save
+        }
+        const std::uint64_t wanted = laterWanted_;
+        lock.unlock();
+        // The newest generation handed over includes every earlier change.
+        persist(wanted);
+        lock.lock();
+        laterDone_ = wanted;
+        laterChanged_.notify_all();
+    }
+}
+
 void UserDefaults::removeObject(const std::string& key) {
     update(key, [] { return PlistValue(); });
 }
@@ -227,7 +281,7 @@ std::int64_t UserDefaults::incrementInteger(const std::string& key, std::int64_t
     return result;
 }
 
-void UserDefaults::update(const std::string& key, const std::function<PlistValue()>& makeValue) {
+void UserDefaults::update(const std::string& key, const std::function<PlistValue()>& makeValue, bool later) {
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
@@ -249,7 +303,11 @@ void UserDefaults::update(const std::string& key, const std::function<PlistValue
         }
     }
     if (generation != 0) {
-        persist(generation);
+        if (later) {
+            persistLater(generation);
+        } else {
+            persist(generation);
+        }
     }
     notify(key);
 }

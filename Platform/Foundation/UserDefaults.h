@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/PropertyList.h"
@@ -31,6 +33,11 @@ namespace platform {
 // the folder, the file as it is now is read again and this process's changes
 // are put over it, so that two processes sharing it lose none of each
 // other's changes.
+// A value set with setValueSavingLater is in memory at once but reaches the
+// file from a thread of this object's own, so the caller never waits for the
+// disk; flush() waits until it is there, as does the end of the object (and
+// resetStandard for the shared one), so such values survive a normal end of
+// the process. The file is only ever replaced whole, from whichever thread.
 // Safe to use from any thread; observers run on the thread that changed the value.
 class UserDefaults {
 public:
@@ -44,6 +51,9 @@ public:
     static void resetStandard();
 
     explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // Adds `defaults` to the registration domain, replacing values registered
     // earlier under the same keys. Observers are not told.
@@ -60,6 +70,13 @@ public:
     PlistDict dictionaryRepresentation() const;
 
     void setValue(const PlistValue& value, const std::string& key);
+    // The same, with the file written later on this object's own thread: for
+    // a value set on a path that a user waits on (a command's run counter).
+    // Values set so in quick succession reach the file together.
+    void setValueSavingLater(const PlistValue& value, const std::string& key);
+    // Returns once every change made before the call is in the file, or has
+    // failed to get there.
+    void flush();
     void setInteger(std::int64_t value, const std::string& key) { setValue(PlistValue(value), key); }
     void setBool(bool value, const std::string& key) { setValue(PlistValue(value), key); }
     void setDouble(double value, const std::string& key) { setValue(PlistValue(value), key); }
@@ -88,8 +105,11 @@ private:
     // Stores what `makeValue` answers (called under mutex_; nothing removes
     // the key) in the persistent domain, writes the file when that changed
     // something, then tells the key's observers.
-    void update(const std::string& key, const std::function<PlistValue()>& makeValue);
+    void update(const std::string& key, const std::function<PlistValue()>& makeValue, bool later = false);
     void persist(std::uint64_t generation);
+    // Hands `generation` to the saving thread, starting it when needed.
+    void persistLater(std::uint64_t generation);
+    void saveLaterUntilClosed();
     // Writes `file` as it now is on disk (or as `ours` when it cannot be
     // read) with `changes` put over it; answers what was written.
     static std::optional<PlistDict> writeMerged(const std::filesystem::path& file, const PlistDict& changes,
@@ -113,6 +133,14 @@ private:
     // Set when a damaged file could not be moved aside: writing would destroy
     // the only copy of the user's settings.
     bool writesBlocked_ = false;
+    // The saving thread and what it is asked to write (the newest generation
+    // handed over) and has written; started on the first later save.
+    std::mutex laterMutex_;
+    std::condition_variable laterChanged_;
+    std::uint64_t laterWanted_ = 0;
+    std::uint64_t laterDone_ = 0;
+    bool laterClosing_ = false;
+    std::thread laterSaver_;
 };
 
 }  // namespace platform

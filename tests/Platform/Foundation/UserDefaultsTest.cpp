@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -395,24 +397,69 @@ TEST_F(UserDefaultsTest, CountersStopAtTheLargestInteger) {
     EXPECT_EQ(defaults.objectForKey("text"), PlistValue(42));
 }
 
-TEST_F(UserDefaultsTest, CountersFromManyThreadsLoseNoStep) {
-    constexpr int kThreads = 4;
-    constexpr int kSteps = 200;
-    UserDefaults defaults(file);
+// Runs `work(t)` on `count` threads at once and returns when all are done.
+void onThreads(int count, const std::function<void(int)>& work) {
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kSteps; ++i) {
-                defaults.incrementInteger("count");
-                defaults.setInteger(i, "other");
-            }
-        });
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back(work, t);
     }
     for (auto& thread : threads) {
         thread.join();
     }
+}
+
+TEST_F(UserDefaultsTest, CountersFromManyThreadsLoseNoStep) {
+    constexpr int kThreads = 4;
+    constexpr int kSteps = 200;
+    UserDefaults defaults(file);
+    onThreads(kThreads, [&](int) {
+        for (int i = 0; i < kSteps; ++i) {
+            defaults.incrementInteger("count");
+            defaults.setInteger(i, "other");
+        }
+    });
     EXPECT_EQ(defaults.integerForKey("count"), kThreads * kSteps);
     EXPECT_EQ(UserDefaults(file).integerForKey("count"), kThreads * kSteps) << "the last change is on disk";
+}
+
+// A value saved later is read at once, is in the file after flush() and
+// after the object's end, and is kept under a value saved at once later.
+TEST_F(UserDefaultsTest, AValueSavedLaterReachesTheFileByFlushOrTheEnd) {
+    {
+        UserDefaults defaults(file);
+        defaults.setValueSavingLater(PlistValue(3), "counted");
+        EXPECT_EQ(defaults.integerForKey("counted"), 3);
+        defaults.flush();
+        EXPECT_EQ(UserDefaults(file).integerForKey("counted"), 3);
+
+        for (int i = 4; i <= 50; ++i) {
+            defaults.setValueSavingLater(PlistValue(i), "counted");
+        }
+        defaults.setString("now", "written at once");
+        EXPECT_EQ(UserDefaults(file).stringForKey("written at once"), "now");
+        EXPECT_EQ(UserDefaults(file).integerForKey("counted"), 50) << "the earlier change goes with it";
+        defaults.setValueSavingLater(PlistValue(51), "counted");
+    }
+    EXPECT_EQ(UserDefaults(file).integerForKey("counted"), 51);
+    EXPECT_EQ(UserDefaults(file).stringForKey("written at once"), "now");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{file}) << "no temporary file is left";
+}
+
+TEST_F(UserDefaultsTest, ValuesSavedLaterFromManyThreadsAreAllInTheFile) {
+    constexpr int kThreads = 4;
+    constexpr int kSteps = 100;
+    {
+        UserDefaults defaults(file);
+        onThreads(kThreads, [&](int t) {
+            for (int i = 1; i <= kSteps; ++i) {
+                defaults.setValueSavingLater(PlistValue(i), "step " + std::to_string(t));
+            }
+        });
+    }
+    const UserDefaults reread(file);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(reread.integerForKey("step " + std::to_string(t)), kSteps) << t;
+    }
 }
 
 TEST_F(UserDefaultsTest, ObserversHearOnlyTheirKeyWhileTheTokenLives) {
@@ -491,14 +538,19 @@ TEST(StandardUserDefaults, LivesInTheConfigFolderAndSurvivesASecondStart) {
     EXPECT_EQ(UserDefaults::standard().file(), folder / "Defaults.plist");
     EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
 
+    UserDefaults::standard().setValueSavingLater(PlistValue(7), "standardLaterKey");
+
     UserDefaults::resetStandard();
     UserDefaults& restarted = UserDefaults::standard();
     EXPECT_EQ(restarted.stringForKey("standardTestKey"), "first run");
+    EXPECT_EQ(restarted.integerForKey("standardLaterKey"), 7)
+        << "saved before the second start reads the file";
     EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
     EXPECT_EQ(std::filesystem::status(restarted.file()).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     restarted.removeObject("standardTestKey");
+    restarted.removeObject("standardLaterKey");
     UserDefaults::resetStandard();
 }
 
