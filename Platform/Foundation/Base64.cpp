@@ -49,6 +49,16 @@ constexpr std::array<std::uint32_t, 4096> makePairTable() {
     return table;
 }
 constexpr auto kPairTable = makePairTable();
+// The same pairs as two bytes, for text of bytes.
+constexpr std::array<std::uint16_t, 4096> makeBytePairTable() {
+    std::array<std::uint16_t, 4096> table{};
+    for (std::size_t bits = 0; bits < table.size(); ++bits) {
+        table[bits] =
+            std::uint16_t(std::uint8_t(kAlphabet[bits >> 6]) | std::uint8_t(kAlphabet[bits & 0x3f]) << 8);
+    }
+    return table;
+}
+constexpr auto kBytePairTable = makeBytePairTable();
 static_assert(std::endian::native == std::endian::little, "the pairs are laid out for little-endian units");
 
 // Whole groups of three bytes; answers how many bytes were encoded.
@@ -62,10 +72,9 @@ std::size_t encodeGroups(std::span<const std::uint8_t> bytes, Char* out) {
             std::memcpy(out, pairs, sizeof pairs);
             out += 4;
         } else {
-            *out++ = Char(kAlphabet[(group >> 18) & 0x3f]);
-            *out++ = Char(kAlphabet[(group >> 12) & 0x3f]);
-            *out++ = Char(kAlphabet[(group >> 6) & 0x3f]);
-            *out++ = Char(kAlphabet[group & 0x3f]);
+            const std::uint16_t pairs[2] = {kBytePairTable[group >> 12], kBytePairTable[group & 0xfff]};
+            std::memcpy(out, pairs, sizeof pairs);
+            out += 4;
         }
     }
     return i;

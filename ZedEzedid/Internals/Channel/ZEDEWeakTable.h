@@ -31,6 +31,7 @@ public:
     std::vector<std::shared_ptr<T>> snapshot() const {
         std::lock_guard lock(mutex_);
         std::vector<std::shared_ptr<T>> live;
+        live.reserve(members_.size());
         for (const auto& member : members_) {
             if (auto strong = member.lock()) {
                 live.push_back(std::move(strong));

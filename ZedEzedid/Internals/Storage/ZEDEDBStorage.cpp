@@ -156,7 +156,12 @@ void logNotConfigured() {
 
 int ZEDEDBStorage::configureSQLite() {
     // Must run before SQLite's first use in the process; the result is kept.
-    static const int result = sqlite3_config(SQLITE_CONFIG_URI, 1);
+    static const int result = [] {
+        // Memory statistics take one process-wide lock on every allocation
+        // SQLite makes, and nothing here reads them.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_config(SQLITE_CONFIG_URI, 1);
+    }();
     return result;
 }
 

@@ -176,12 +176,19 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
     if (!archive) {
         return SQLITE_MISUSE;
     }
-    const std::string text = platform::Base64::encode(*archive);
+    std::string text = platform::Base64::encode(*archive);
+    const std::size_t textLength = text.size();
     const std::int64_t priority = flags & 0xFF;
     ZEDEStorageBindableArray values;
     values.addString(groupId);
-    values.addString(text);
-    std::string insert;
+    values.addString(std::move(text));
+    // Built once: every save runs one of the two.
+    static const std::string insertWithTarget = "INSERT INTO " + q(kTableName) + " (" + q(kGroupId) + ", " +
+                                                q(kLog) + ", " + q(kTargetToken) + ", " + q(kTargetKey) +
+                                                ", " + q(kPriority) + ") VALUES (?, ?, ?, ?, ?)";
+    static const std::string insertPlain = "INSERT INTO " + q(kTableName) + " (" + q(kGroupId) + ", " +
+                                           q(kLog) + ", " + q(kPriority) + ") VALUES (?, ?, ?)";
+    const std::string* insert = &insertPlain;
     if (std::dynamic_pointer_cast<ZEDECommonSchemaLog>(log)) {
         std::optional<std::string> token;
         if (const auto tokens = log->transmissionTargetTokens(); tokens && !tokens->empty()) {
@@ -189,23 +196,19 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
         }
         values.addString(token ? targetTokenEncrypter_.encryptString(*token) : std::nullopt);
         values.addString(ZEDEUtility::targetKeyFromTargetToken(token));
-        insert = "INSERT INTO " + q(kTableName) + " (" + q(kGroupId) + ", " + q(kLog) + ", " +
-                 q(kTargetToken) + ", " + q(kTargetKey) + ", " + q(kPriority) + ") VALUES (?, ?, ?, ?, ?)";
-    } else {
-        insert = "INSERT INTO " + q(kTableName) + " (" + q(kGroupId) + ", " + q(kLog) + ", " + q(kPriority) +
-                 ") VALUES (?, ?, ?)";
+        insert = &insertWithTarget;
     }
     values.addNumber(priority);
     const bool rowsPending = std::any_of(pendingSaves_.begin(), pendingSaves_.end(), [](const auto& save) {
         return save.stage == PendingSave::Stage::Written;
     });
-    if (!hasRoomFor(text.size()) && rowsPending) {
+    if (!hasRoomFor(textLength) && rowsPending) {
         // An insert that finds no room ends the transaction, and the pending
         // rows with it: they are committed first.
         commitPendingSaves();
     }
     return executeInTransaction([&](sqlite3* database) {
-        const int inserted = insertMakingRoom(database, insert, values, text.size(), priority);
+        const int inserted = insertMakingRoom(database, *insert, values, textLength, priority);
         id = sqlite3_last_insert_rowid(database);
         return inserted;
     });

@@ -14,7 +14,7 @@ int ZEDEStorageTextType::bindWithStatement(sqlite3_stmt* statement, int index) c
     if (!value) {
         return sqlite3_bind_null(statement, index);
     }
-    return sqlite3_bind_text64(statement, index, value->data(), value->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return sqlite3_bind_text64(statement, index, value->data(), value->size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 void ZEDEStorageBindableArray::addString(std::optional<std::string> value) {

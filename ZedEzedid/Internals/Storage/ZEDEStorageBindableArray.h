@@ -27,7 +27,9 @@ public:
     std::int64_t value;
 };
 
-// Binds its text as UTF-8 (SQLite keeps its own copy), or NULL when absent.
+// Binds its text as UTF-8, or NULL when absent. SQLite reads the text where
+// it is, without a copy, so the value must stay unchanged until the statement
+// is reset or its bindings cleared; queries hold their values that long.
 class ZEDEStorageTextType : public ZEDEStorageBindable {
 public:
     explicit ZEDEStorageTextType(std::optional<std::string> value) : value(std::move(value)) {}
@@ -41,7 +43,8 @@ public:
     void addString(std::optional<std::string> value);
     void addNumber(std::int64_t value);
     // Binds value i at parameter i + 1; the first failure is logged and
-    // answered, later values are left unbound.
+    // answered, later values are left unbound. The array must outlive the
+    // statement's use of the values.
     int bindAllValuesWithStatement(sqlite3_stmt* statement, sqlite3* database) const;
 
     std::vector<std::shared_ptr<ZEDEStorageBindable>> array;

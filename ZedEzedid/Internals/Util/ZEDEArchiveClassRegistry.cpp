@@ -7,12 +7,16 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, ZEDEArchiveClassFactory> classes;
+    // Looked up by any text, so that checking a class name makes no string.
+    std::map<std::string, ZEDEArchiveClassFactory, std::less<>> classes;
     std::map<std::string, std::string> migrations;
 };
 
 Registry& registry() {
-    static auto* instance = new Registry{.mutex = {}, .classes = ZEDECoreArchiveClasses(), .migrations = {}};
+    static auto* instance = [] {
+        const auto core = ZEDECoreArchiveClasses();
+        return new Registry{.mutex = {}, .classes = {core.begin(), core.end()}, .migrations = {}};
+    }();
     return *instance;
 }
 
@@ -47,7 +51,7 @@ std::shared_ptr<ZEDECoding> ZEDEArchiveClassRegistry::make(const std::string& na
     return factory();
 }
 
-bool ZEDEArchiveClassRegistry::isRegistered(const std::string& className) {
+bool ZEDEArchiveClassRegistry::isRegistered(std::string_view className) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     return r.classes.contains(className);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ZedEzedid/Internals/Util/ZEDECoding.h"
 
@@ -29,7 +30,7 @@ public:
     // A new, empty object of the class `name` stands for (after migration), or
     // null when no such class is registered.
     static std::shared_ptr<ZEDECoding> make(const std::string& name);
-    static bool isRegistered(const std::string& className);
+    static bool isRegistered(std::string_view className);
 };
 
 // The core's model classes by name; defined beside the models.

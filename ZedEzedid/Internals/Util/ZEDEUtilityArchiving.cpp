@@ -65,8 +65,8 @@ std::optional<Data> archive(WriteRoot writeRoot) {
         logArchivingFailure(coder.failureReason());
         return std::nullopt;
     }
-    const auto& text = writer.text();
-    return Data(text.begin(), text.end());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(writer.text().data());
+    return Data(bytes, bytes + writer.text().size());
 }
 
 // The archive's root value, or nothing after one Error line.
