@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDEArchiveClassRegistry.h"
 
@@ -47,6 +48,21 @@ std::optional<double> realFromArchived(const nlohmann::json& value) {
         }
     }
     return std::nullopt;
+}
+
+// Whether the class may be archived. Classes are only ever added to the
+// registry, so a name once found stays valid; each thread remembers the few
+// it has seen, since a log archives several objects of the same classes.
+bool isKnownClass(const char* name) {
+    thread_local std::vector<const char*> known;
+    if (std::find(known.begin(), known.end(), name) != known.end()) {
+        return true;
+    }
+    if (!ZEDEArchiveClassRegistry::isRegistered(name)) {
+        return false;
+    }
+    known.push_back(name);
+    return true;
 }
 
 }  // namespace
@@ -125,7 +141,7 @@ void ZEDECoder::encodeArchivedValue(const char* key, const nlohmann::json& value
 
 void ZEDECoder::writeObject(const ZEDECoding& object) {
     const char* name = object.className();
-    if (!ZEDEArchiveClassRegistry::isRegistered(name)) {
+    if (!isKnownClass(name)) {
         fail(std::string("the class ") + name + " cannot be archived: it is not registered");
         writer_.writeJson(nullptr);
         return;

@@ -18,6 +18,11 @@ namespace zedezedid {
 // separated by commas on their own.
 class ZEDEJsonWriter final : public ZEDEJsonMembers {
 public:
+    ZEDEJsonWriter() = default;
+    // Writes into `buffer`'s memory, emptied first: a writer used for every
+    // log can keep one buffer instead of growing a new one each time.
+    explicit ZEDEJsonWriter(std::string buffer) : text_(std::move(buffer)) { text_.clear(); }
+
     void beginObject();
     void endObject();
     void beginArray();

@@ -13,6 +13,7 @@ constexpr const char kRootKey[] = "$root";
 constexpr int kFormat = 1;
 // Most logs fit: the text then grows no more than once.
 constexpr std::size_t kUsualArchiveSize = 4096;
+constexpr std::size_t kLargestKeptBuffer = 64 * 1024;
 // Room for the archive's own wrapping (root, dictionaries, arrays) around the
 // object levels the decoder allows.
 constexpr int kMaxJsonDepth = 4 * ZEDEDecoder::kMaxDepth;
@@ -52,7 +53,10 @@ void logArchivingFailure(const std::string& reason) {
 // Writes the archive around the root value that `writeRoot` puts in.
 template <typename WriteRoot>
 std::optional<Data> archive(WriteRoot writeRoot) {
-    ZEDEJsonWriter writer;
+    // Every save archives its log; its text lives only until it is copied
+    // out below, so each thread writes into the same memory every time.
+    thread_local std::string buffer;
+    ZEDEJsonWriter writer(std::move(buffer));
     writer.reserve(kUsualArchiveSize);
     writer.beginObject();
     writer.key(kFormatKey);
@@ -61,12 +65,18 @@ std::optional<Data> archive(WriteRoot writeRoot) {
     ZEDECoder coder(writer);
     writeRoot(coder, writer);
     writer.endObject();
+    buffer = writer.take();
     if (coder.failed()) {
         logArchivingFailure(coder.failureReason());
         return std::nullopt;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(writer.text().data());
-    return Data(bytes, bytes + writer.text().size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    Data data(bytes, bytes + buffer.size());
+    if (buffer.capacity() > kLargestKeptBuffer) {
+        // A rare large log does not keep its memory for the thread's life.
+        buffer = std::string();
+    }
+    return data;
 }
 
 // The archive's root value, or nothing after one Error line.
