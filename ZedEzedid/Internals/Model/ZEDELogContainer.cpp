@@ -8,6 +8,8 @@ namespace zedezedid {
 std::optional<std::string> ZEDELogContainer::serializeLogWithPrettyPrinting(bool prettyPrint) const {
     if (!prettyPrint) {
         ZEDEJsonWriter writer;
+        // A guess that leaves most bodies a single allocation.
+        writer.reserve(64 + logs.size() * 512);
         writer.beginObject();
         writer.key("logs");
         writer.beginArray();

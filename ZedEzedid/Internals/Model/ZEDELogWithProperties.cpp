@@ -8,7 +8,7 @@ namespace zedezedid {
 void ZEDELogWithProperties::writeMembers(ZEDEJsonMembers& members) const {
     ZEDEAbstractLog::writeMembers(members);
     if (properties && !properties->empty()) {
-        members.putJson("properties", *properties);
+        members.putStringDictionary("properties", *properties);
     }
 }
 

@@ -8,7 +8,7 @@ namespace zedezedid {
 void ZEDEStartServiceLog::writeMembers(ZEDEJsonMembers& members) const {
     ZEDEAbstractLog::writeMembers(members);
     if (services) {
-        members.putJson("services", *services);
+        members.putStrings("services", *services);
     }
 }
 

@@ -18,6 +18,14 @@ void ZEDEJsonTreeMembers::putBool(const char* key, bool value) {
     object_[key] = value;
 }
 
+void ZEDEJsonTreeMembers::putStrings(const char* key, const std::vector<std::string>& values) {
+    object_[key] = values;
+}
+
+void ZEDEJsonTreeMembers::putStringDictionary(const char* key, const ZEDEStringDictionary& values) {
+    object_[key] = values;
+}
+
 void ZEDEJsonTreeMembers::putJson(const char* key, ZEDEJson value) {
     object_[key] = std::move(value);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 
@@ -19,6 +21,10 @@ public:
     virtual void putString(const char* key, std::string_view value) = 0;
     virtual void putNumber(const char* key, std::int64_t value) = 0;
     virtual void putBool(const char* key, bool value) = 0;
+    // An array of strings and an object of strings (in the map's order): the
+    // shapes most logs carry, put without building a tree for them.
+    virtual void putStrings(const char* key, const std::vector<std::string>& values) = 0;
+    virtual void putStringDictionary(const char* key, const ZEDEStringDictionary& values) = 0;
     // Any JSON value, written as the tree would be.
     virtual void putJson(const char* key, ZEDEJson value) = 0;
     // A nested model object in its JSON form.
@@ -33,6 +39,8 @@ public:
     void putString(const char* key, std::string_view value) override;
     void putNumber(const char* key, std::int64_t value) override;
     void putBool(const char* key, bool value) override;
+    void putStrings(const char* key, const std::vector<std::string>& values) override;
+    void putStringDictionary(const char* key, const ZEDEStringDictionary& values) override;
     void putJson(const char* key, ZEDEJson value) override;
     void putObject(const char* key, const ZEDESerializableObject& object) override;
 

@@ -247,6 +247,25 @@ void ZEDEJsonWriter::putBool(const char* name, bool value) {
     writeBool(value);
 }
 
+void ZEDEJsonWriter::putStrings(const char* name, const std::vector<std::string>& values) {
+    key(name);
+    beginArray();
+    for (const auto& value : values) {
+        writeString(value);
+    }
+    endArray();
+}
+
+void ZEDEJsonWriter::putStringDictionary(const char* name, const ZEDEStringDictionary& values) {
+    key(name);
+    beginObject();
+    for (const auto& [member, value] : values) {
+        key(member);
+        writeString(value);
+    }
+    endObject();
+}
+
 void ZEDEJsonWriter::putJson(const char* name, ZEDEJson value) {
     key(name);
     writeJson(value);

@@ -40,6 +40,8 @@ public:
     void putString(const char* key, std::string_view value) override;
     void putNumber(const char* key, std::int64_t value) override;
     void putBool(const char* key, bool value) override;
+    void putStrings(const char* key, const std::vector<std::string>& values) override;
+    void putStringDictionary(const char* key, const ZEDEStringDictionary& values) override;
     void putJson(const char* key, ZEDEJson value) override;
     void putObject(const char* key, const ZEDESerializableObject& object) override;
 

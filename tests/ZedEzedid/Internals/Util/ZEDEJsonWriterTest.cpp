@@ -130,6 +130,33 @@ TEST(ZEDEJsonWriterTest, TreesComeOutAsTheTreePrintsThem) {
     }
 }
 
+TEST(ZEDEJsonWriterTest, StringListsAndDictionariesComeOutAsTheTreePrintsThem) {
+    struct Row {
+        std::vector<std::string> list;
+        ZEDEStringDictionary dictionary;
+    };
+    const std::vector<Row> rows = {
+        {{}, {}},
+        {{"Analytics", "Crashes", "7"}, {{"b", "2"}, {"a", "1"}}},
+        {{"", "quote \" and \\", "\n\x01", "\xE4\xB8\xAD"}, {{"", ""}, {"key \"\t", "value \x1F"}}},
+        {{"broken \xFF", "\xED\xA0\x80"}, {{"\xC3\x28", "\x80"}, {"plain", "\xF0\x9F\x98\x80"}}},
+    };
+    for (const auto& row : rows) {
+        ZEDEJsonWriter writer;
+        writer.beginObject();
+        writer.putStrings("list", row.list);
+        writer.putStringDictionary("dictionary", row.dictionary);
+        writer.putNumber("after", 1);
+        writer.endObject();
+        ZEDEJson tree = ZEDEJson::object();
+        ZEDEJsonTreeMembers members(tree);
+        members.putStrings("list", row.list);
+        members.putStringDictionary("dictionary", row.dictionary);
+        members.putNumber("after", 1);
+        EXPECT_EQ(writer.text(), ZEDEJsonText(tree));
+    }
+}
+
 TEST(ZEDEJsonWriterTest, MembersAndElementsAreSeparatedByCommasOnly) {
     ZEDEJsonWriter writer;
     writer.beginObject();
