@@ -23,7 +23,7 @@ void KeepDates(benchmark::State& state) {
 }
 
 void KeepEmails(benchmark::State& state) {
-    prosebench::measure(state, scrivloom::keepingEmailAddresses);
+    prosebench::measure(state, [](const QString& t) { return scrivloom::keepingEmailAddresses(t); });
 }
 
 void KeepURLs(benchmark::State& state) {

@@ -39,14 +39,43 @@ bool endsAddressLine(QChar unit) {
     return unit == u'\n' || unit == u'\r';
 }
 
+bool endsWord(QChar unit) {
+    return unit == u' ' || unit == u'\t';
+}
+
+// Calls `searched` on each word of `line` (cut at spaces and tabs) that holds
+// an "@", in order; false as soon as one answers false.
+template <typename Search>
+bool wordsSearched(QStringView line, const Search& searched) {
+    for (qsizetype start = 0; start < line.size();) {
+        qsizetype end = start;
+        while (end < line.size() && !endsWord(line[end])) {
+            ++end;
+        }
+        const QStringView word = line.sliced(start, end - start);
+        if (word.contains(u'@') && !searched(word)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 // The addresses in `lines`, line by line, or nothing when a search was cut
 // short. No match holds a line break (no class of the pattern takes one) and
 // every match holds an "@", so each line is searched on its own and a line
 // without "@" not at all: a long run of address characters costs the engine
 // time for every place it could start, and searched whole it would use up the
 // search's step limit before the addresses after it.
-std::optional<QStringList> addressesInLines(const platform::RegularExpression& pattern, QStringView lines) {
+std::optional<QStringList> addressesInLines(const platform::RegularExpression& pattern, QStringView lines,
+                                            EmailLineSearch search) {
     QStringList addresses;
+    const auto searched = [&](QStringView piece) {
+        return pattern.enumerateMatches(piece, [&](const platform::RegexMatch& match) {
+            addresses << piece.sliced(match.range().location, match.range().length).toString();
+            return true;
+        });
+    };
     for (qsizetype start = 0; start < lines.size();) {
         qsizetype end = start;
         while (end < lines.size() && !endsAddressLine(lines[end])) {
@@ -54,12 +83,9 @@ std::optional<QStringList> addressesInLines(const platform::RegularExpression& p
         }
         const QStringView line = lines.sliced(start, end - start);
         if (line.contains(u'@')) {
-            const bool complete = pattern.enumerateMatches(line, [&](const platform::RegexMatch& match) {
-                addresses << line.sliced(match.range().location, match.range().length).toString();
-                return true;
-            });
             // A search cut short would drop the addresses after that point.
-            if (!complete) {
+            if (!(search == EmailLineSearch::InWords && !line.contains(u'\\') ? wordsSearched(line, searched)
+                                                                              : searched(line))) {
                 return std::nullopt;
             }
         }
@@ -96,6 +122,10 @@ QString keepingDetectedItems(const QString& text, platform::DataType type, const
 }
 
 std::optional<QString> keepingEmailAddresses(const QString& text) {
+    return keepingEmailAddresses(text, EmailLineSearch::InWords);
+}
+
+std::optional<QString> keepingEmailAddresses(const QString& text, EmailLineSearch search) {
     const auto pattern = platform::RegularExpression::make(QString::fromUtf16(kEmailPattern),
                                                            platform::RegularExpression::CaseInsensitive);
     if (!pattern) {
@@ -110,7 +140,7 @@ std::optional<QString> keepingEmailAddresses(const QString& text) {
     platform::Dispatch::concurrentPerform(found.size(), [&](std::size_t i) {
         const qsizetype start = i == 0 ? 0 : cuts[i - 1] + 1;
         const qsizetype end = i == cuts.size() ? text.size() : cuts[i];
-        found[i] = addressesInLines(*pattern, QStringView(text).sliced(start, end - start));
+        found[i] = addressesInLines(*pattern, QStringView(text).sliced(start, end - start), search);
     });
     QStringList addresses;
     for (auto& part : found) {
@@ -184,7 +214,7 @@ QString ZKeepOnlyEmails::name() const {
 
 void ZKeepOnlyEmails::run(Completion completion) {
     willRun();
-    completeInBackground(text, completion, keepingEmailAddresses);
+    completeInBackground(text, completion, [](const QString& input) { return keepingEmailAddresses(input); });
 }
 
 QString ZKeepOnlyURLs::name() const {

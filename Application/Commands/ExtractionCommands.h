@@ -26,6 +26,15 @@ QString keepingDetectedItems(const QString& text, platform::DataType type,
 // around an "@"), rather than a list that silently misses addresses.
 std::optional<QString> keepingEmailAddresses(const QString& text);
 
+// How keepingEmailAddresses searches a line that holds an "@". Only an
+// escape (a backslash) lets a space or a tab into an address, even a quoted
+// one, so in a line without a backslash only the words (cut at spaces and
+// tabs) that hold an "@" are searched, which finds the same matches in far
+// fewer places; other lines are searched whole. Whole searches every line
+// whole.
+enum class EmailLineSearch { InWords, Whole };
+std::optional<QString> keepingEmailAddresses(const QString& text, EmailLineSearch search);
+
 // The detected links that read as URLs, as written (a scheme-less one stays
 // without a scheme).
 QString keepingURLs(const QString& text);

@@ -95,6 +95,52 @@ TEST(KeepEmailAddresses, SearchesLongTextsInPartsAsSearchingEachLineDoes) {
     EXPECT_EQ(keepingEmailAddresses(text), expected.join(u'\n'));
 }
 
+// Searching only the words of a line that hold an "@" finds what searching
+// the whole line finds: addresses next to punctuation, several in one word,
+// quoted ones and literal domains with escaped spaces and tabs, and "@"s
+// that begin or end no address.
+TEST(KeepEmailAddresses, SearchingWordsFindsWhatSearchingWholeLinesFinds) {
+    const QString pieces[] = {q("ann@y.io"),
+                              q("Bob.K+x@Mail.Example.ORG"),
+                              q("<c@d.io>,e@f.io;"),
+                              q("(g@h.io)"),
+                              q("a@b@c.io"),
+                              q("\"q d\"@x.io"),
+                              q("\"q\\ d\"@x.io"),
+                              q("\"q\\\td\"@x.io"),
+                              q("u@[10.0.0.1]"),
+                              q("u@[1.2.3.tag:a\\ b]"),
+                              q("v@[1.2.3.x:a\\\tb]"),
+                              q("\"a,b;c\"@x.io"),
+                              q("w@[1.2.3.x:a,b;c]"),
+                              q("not@"),
+                              q("@x.io"),
+                              q("@"),
+                              q("\u212Aelvin@x.io"),
+                              q("caf\u00e9@x.io"),
+                              q("x\u00a0y@z.io"),
+                              q("\t"),
+                              q(" "),
+                              q("  "),
+                              q("\""),
+                              q("\\"),
+                              q("-.-"),
+                              q("\n"),
+                              q("\r\n")};
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> words(1, 12);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = words(random); i > 0; --i) {
+            text += random() % 3 == 0 ? randomtext::text(random, 2) : pieces[piece(random)];
+        }
+        const auto whole = keepingEmailAddresses(text, EmailLineSearch::Whole);
+        ASSERT_TRUE(whole.has_value()) << text.toStdString();
+        ASSERT_EQ(keepingEmailAddresses(text, EmailLineSearch::InWords), whole) << text.toStdString();
+    }
+}
+
 // A line of many thousand characters that could all belong to an address.
 const QString kLongRun(20000, u'a');
 
