@@ -55,6 +55,11 @@ struct Reports {
 };
 
 support::CommandResult extract(const QString& html) {
+    // The extractor's time-out runs on the dispatch clock, which stands still
+    // here: a machine busy enough to slow the web engine past it must not
+    // turn a page that does finish into a failure. The time-out has its own
+    // test below.
+    support::ManualTime time;
     ZExtractTextFromHTML command;
     command.text = html;
     support::PendingRun run(command);
