@@ -23,6 +23,9 @@ constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 // The most units of a run of ASCII scanned before they are judged.
 constexpr qsizetype kRunUnits = 512;
 
+// The most ranges of kept ASCII units that blocks are judged against at once.
+constexpr std::size_t kMostKeptRanges = 8;
+
 // A unit below this is ASCII and, unless a joining unit follows it, a
 // character of its own.
 constexpr char16_t kAsciiEnd = 0x80;
@@ -87,6 +90,18 @@ public:
         }
         for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
             keptUnit_[unit] = keep_[index(false, memberUnit_[unit])];
+            // The kept ASCII units as ranges, for judging blocks in vector
+            // registers; none when there are too many to gain.
+            if (keptUnit_[unit] && (unit == 0 || !keptUnit_[unit - 1])) {
+                keptRanges_.push_back({unit, unit});
+            }
+            if (keptUnit_[unit]) {
+                keptRanges_.back().last = unit;
+            }
+        }
+        if (keptRanges_.size() > kMostKeptRanges) {
+            keptRanges_.clear();
+            judgeBlocks_ = false;
         }
     }
 
@@ -149,6 +164,9 @@ private:
                 return keptUnit_[unit];
             }
         };
+        if constexpr (!kRuns) {
+            judgeBlocks(units, i, end, kept, out, count);
+        }
         if (out == nullptr) {
             for (; i < end; ++i) {
                 kept += keep(units[i]);
@@ -162,6 +180,49 @@ private:
             out[kept] = units[i];
             kept += judged;
         }
+    }
+
+    // Judges whole blocks of 16 of the ASCII units of [i, end) at a time, for
+    // a rule that ignores the character before: which are kept is found in
+    // vector registers from the kept ranges; a block kept whole is copied
+    // whole, one kept not at all is skipped. Stops where fewer than 16 units
+    // are left or (writing) the room left is under 16.
+    void judgeBlocks(const char16_t* units, qsizetype& i, qsizetype end, qsizetype& kept, char16_t* out,
+                     qsizetype count) const {
+#if defined(__SSE2__)
+        if (!judgeBlocks_) {
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= end && (out == nullptr || kept + 16 <= count); i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            const __m128i bytes = _mm_packus_epi16(low, high);
+            __m128i keptBytes = zero;
+            for (const KeptRange& range : keptRanges_) {
+                // A byte lies in the range when subtracting its first
+                // (wrapping) leaves at most its span.
+                const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(range.first)));
+                const __m128i beyond = _mm_subs_epu8(offset, _mm_set1_epi8(char(range.last - range.first)));
+                keptBytes = _mm_or_si128(keptBytes, _mm_cmpeq_epi8(beyond, zero));
+            }
+            const unsigned mask = unsigned(_mm_movemask_epi8(keptBytes));
+            if (out == nullptr) {
+                kept += __builtin_popcount(mask);
+            } else if (mask == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept + 8), high);
+                kept += 16;
+            } else if (mask != 0) {
+                for (qsizetype k = 0; k < 16; ++k) {
+                    out[kept] = units[i + k];
+                    kept += (mask >> k) & 1;
+                }
+            }
+        }
+#else
+        (void)units, (void)i, (void)end, (void)kept, (void)out, (void)count;
+#endif
     }
 
     static std::size_t index(qsizetype previous, qsizetype current) {
@@ -201,6 +262,12 @@ private:
     // Whether an ASCII unit is kept, for the rules that ignore the character
     // before it.
     std::array<qsizetype, kAsciiEnd> keptUnit_{};
+    struct KeptRange {
+        char16_t first;
+        char16_t last;
+    };
+    std::vector<KeptRange> keptRanges_;
+    bool judgeBlocks_ = true;
 };
 
 // The characters of `text` that `filter` keeps, counted in parts on several
