@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <charconv>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,32 +46,16 @@ std::size_t plainAsciiPrefix(std::string_view value) {
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    // One bit for each of sixteen bytes that is not plain.
-    const auto specialBits = [&](const char* sixteen) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
+    for (; i + 16 <= value.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
         const __m128i special =
             _mm_or_si128(_mm_cmplt_epi8(bytes, space),
                          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        return static_cast<unsigned>(_mm_movemask_epi8(special));
-    };
-    for (; i + 16 <= value.size(); i += 16) {
-        if (const unsigned bits = specialBits(value.data() + i)) {
-            return i + static_cast<std::size_t>(std::countr_zero(bits));
+        if (const int mask = _mm_movemask_epi8(special)) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
         }
     }
-    if (i < value.size()) {
-        // The short rest (most keys and values are shorter than a block) is
-        // looked at the same way from a copy padded with a plain letter.
-        char block[16];
-        std::memset(block, 'a', sizeof block);
-        std::memcpy(block, value.data() + i, value.size() - i);
-        if (const unsigned bits = specialBits(block)) {
-            return i + static_cast<std::size_t>(std::countr_zero(bits));
-        }
-        return value.size();
-    }
-    return i;
-#else
+#endif
     for (; i < value.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value[i]);
         if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') {
@@ -80,7 +63,6 @@ std::size_t plainAsciiPrefix(std::string_view value) {
         }
     }
     return i;
-#endif
 }
 
 }  // namespace
@@ -114,10 +96,8 @@ void ZEDEJsonWriter::endArray() {
 
 void ZEDEJsonWriter::key(std::string_view name) {
     separate();
-    if (!appendPlainQuoted(name, ':')) {
-        appendQuoted(name);
-        text_ += ':';
-    }
+    appendQuoted(name);
+    text_ += ':';
 }
 
 void ZEDEJsonWriter::writeString(std::string_view value) {
@@ -125,26 +105,10 @@ void ZEDEJsonWriter::writeString(std::string_view value) {
     appendQuoted(value);
 }
 
-bool ZEDEJsonWriter::appendPlainQuoted(std::string_view value, char after) {
-    if (value.size() > kShortText || plainAsciiPrefix(value) != value.size()) {
-        return false;
-    }
-    // The common case: one look at the bytes, then one append.
-    char quoted[kShortText + 3];
-    quoted[0] = '"';
-    std::memcpy(quoted + 1, value.data(), value.size());
-    quoted[value.size() + 1] = '"';
-    quoted[value.size() + 2] = after;
-    text_.append(quoted, value.size() + (after ? 3 : 2));
-    return true;
-}
-
 void ZEDEJsonWriter::appendQuoted(std::string_view value) {
-    if (appendPlainQuoted(value, 0)) {
-        return;
-    }
     const std::size_t first = plainAsciiPrefix(value);
     if (first == value.size()) {
+        // The common case: one look at each byte, then one copy.
         text_ += '"';
         text_ += value;
         text_ += '"';

@@ -54,11 +54,6 @@ private:
     // A comma unless the value opens its container or follows its key.
     void separate();
     void appendQuoted(std::string_view value);
-    // Appends a short text that needs no escape, quoted and followed by
-    // `after` (none when 0); false, with nothing appended, for any other.
-    bool appendPlainQuoted(std::string_view value, char after);
-
-    static constexpr std::size_t kShortText = 64;
 
     std::string text_;
 };
