@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -22,6 +23,10 @@ constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // The most units of a run of ASCII scanned before they are judged.
 constexpr qsizetype kRunUnits = 512;
+
+// The units at the start of a text whose ASCII tells how much of it a filter
+// keeps.
+constexpr qsizetype kSampleUnits = 4096;
 
 // The most ranges of kept ASCII units that blocks are judged against at once.
 constexpr std::size_t kMostKeptRanges = 8;
@@ -141,6 +146,20 @@ public:
             }
         }
         return kept;
+    }
+
+    // True when the filter keeps at most one unit in eight of the ASCII
+    // units of `sample` (judged alone, as a guess for the whole text).
+    bool keepsLittleOf(QStringView sample) const {
+        qsizetype ascii = 0;
+        qsizetype kept = 0;
+        for (const QChar unit : sample) {
+            if (unit.unicode() < kAsciiEnd) {
+                ++ascii;
+                kept += keptUnit_[unit.unicode()];
+            }
+        }
+        return kept * 8 <= ascii;
     }
 
     // Whether the character of the one unit before `at` is a member.
@@ -270,14 +289,34 @@ private:
     bool judgeBlocks_ = true;
 };
 
-// The characters of `text` that `filter` keeps, counted in parts on several
-// threads and then written there into a result made at its exact length.
+// The characters of `text` that `filter` keeps, filtered in parts on several
+// threads. A result that keeps little of the text (as its ASCII sample
+// tells) is written in one pass, each part from the place of its own first
+// unit (it never outgrows its part), and the parts are then moved down: far
+// less to move than a second reading of the text. Any other is counted first
+// and then written into a result made at its exact length, so nothing moves.
 template <typename Member>
 QString filtered(QStringView text, const CharacterFilter<Member>& filter, std::size_t parts) {
     const std::vector<qsizetype> bounds = partBounds(text, parts);
     const std::size_t count = bounds.size() - 1;
     const auto part = [&](std::size_t i) { return text.sliced(bounds[i], bounds[i + 1] - bounds[i]); };
     const auto previous = [&](std::size_t i) { return filter.memberBefore(text, bounds[i]); };
+    if (filter.keepsLittleOf(text.first(std::min(text.size(), kSampleUnits)))) {
+        // On small pages, so that only the few pages written take memory.
+        QString result(text.size(), Qt::Uninitialized);
+        char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+        std::vector<qsizetype> written(count, 0);
+        Dispatch::concurrentPerform(count, [&](std::size_t i) {
+            written[i] = filter.filter(part(i), previous(i), out + bounds[i], bounds[i + 1] - bounds[i]);
+        });
+        qsizetype used = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memmove(out + used, out + bounds[i], std::size_t(written[i]) * sizeof(char16_t));
+            used += written[i];
+        }
+        result.truncate(used);
+        return result;
+    }
     std::vector<qsizetype> starts(count + 1, 0);
     Dispatch::concurrentPerform(
         count, [&](std::size_t i) { starts[i + 1] = filter.filter(part(i), previous(i), nullptr, 0); });
