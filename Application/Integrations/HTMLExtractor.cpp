@@ -1,5 +1,6 @@
 #include "Application/Integrations/HTMLExtractor.h"
 
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -36,6 +37,13 @@ void HTMLExtractor::extractText(const std::optional<QString>& html) {
             didFinishNavigation(ok);
         }
     });
+    auto* poll = new QTimer(page);
+    connect(poll, &QTimer::timeout, this, [this, page] {
+        if (page == webView_) {
+            readIfParsed();
+        }
+    });
+    poll->start(kParsedPollMilliseconds);
     const QPointer<HTMLExtractor> self(this);
     timeout_ = platform::Dispatch::scheduleTimer(platform::Dispatch::main(), kTimeoutSeconds, false, [self] {
         if (self && self->webView_) {
@@ -66,11 +74,36 @@ void HTMLExtractor::innerText(const QString& tag, std::function<void(std::option
                             });
 }
 
+void HTMLExtractor::readIfParsed() {
+    if (reading_ || !webView_ || !document_) {
+        return;
+    }
+    const QPointer<HTMLExtractor> self(this);
+    const QPointer<QWebEnginePage> page = webView_;
+    const QString documentURL = document_->url().toString();
+    webView_->runJavaScript(
+        QStringLiteral("[document.URL, document.readyState];"), QWebEngineScript::ApplicationWorld,
+        [self, page, documentURL](const QVariant& value) {
+            if (!self || !page || page != self->webView_) {
+                return;
+            }
+            const QStringList state = value.toStringList();
+            if (state.size() == 2 && state[0] == documentURL &&
+                (state[1] == QLatin1String("interactive") || state[1] == QLatin1String("complete"))) {
+                self->didFinishNavigation(true);
+            }
+        });
+}
+
 void HTMLExtractor::didFinishNavigation(bool ok) {
+    if (reading_) {
+        return;
+    }
     if (!ok) {
         report(std::nullopt, false);
         return;
     }
+    reading_ = true;
     const QPointer<HTMLExtractor> self(this);
     const QPointer<QWebEnginePage> page = webView_;
     innerText(QStringLiteral("body"), [self, page](std::optional<QString> body) {
@@ -99,6 +132,7 @@ void HTMLExtractor::report(std::optional<QString> text, bool success) {
 }
 
 void HTMLExtractor::endPage() {
+    reading_ = false;
     if (timeout_) {
         timeout_->cancel();
         timeout_.reset();
