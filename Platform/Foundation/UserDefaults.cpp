@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/Foundation/AtomicFile.h"
@@ -31,8 +32,20 @@ struct StandardInstance {
 };
 
 StandardInstance& standardInstance() {
-    static StandardInstance instance;
-    return instance;
+    // Never taken apart: threads still running while the program exits may
+    // read or set values. What waits to be saved is saved at exit instead.
+    static StandardInstance* const instance = [] {
+        auto* made = new StandardInstance;
+        std::atexit([] {
+            StandardInstance& shared = standardInstance();
+            std::lock_guard lock(shared.mutex);
+            if (shared.current) {
+                shared.current->flush();
+            }
+        });
+        return made;
+    }();
+    return *instance;
 }
 
 // The moment in compact ISO 8601 form ("20261212T175000Z"): sorts by time and
