@@ -94,7 +94,7 @@ void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>&
         refuse();
         return;
     }
-    const std::string internalId = ZEDEMakeUuidString();
+    std::string internalId = ZEDEMakeUuidString();
     for (const auto& delegate : delegates_.snapshot()) {
         delegate->channelPrepareLog(*this, log);
     }
@@ -102,24 +102,24 @@ void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>&
         delegate->channelDidPrepareLog(*this, log, internalId, flags);
     }
     queuedSaves_->fetch_add(1, std::memory_order_relaxed);
-    logsDispatchQueue_->async(
-        [self = shared_from_this(), log, internalId, flags, completion = std::move(completion)]() mutable {
-            self->queuedSaves_->fetch_sub(1, std::memory_order_relaxed);
-            self->enqueueOnQueue(log, internalId, flags, std::move(completion));
-            // While more saves wait on the queue the transaction stays open
-            // for them; the last one commits it, and only then are the logs
-            // answered.
-            if (self->queuedSaves_->load(std::memory_order_relaxed) == 0) {
-                self->storage_->commitPendingSaves();
-            }
-        });
+    logsDispatchQueue_->async([self = shared_from_this(), log, internalId = std::move(internalId), flags,
+                               completion = std::move(completion)]() mutable {
+        self->queuedSaves_->fetch_sub(1, std::memory_order_relaxed);
+        self->enqueueOnQueue(log, std::move(internalId), flags, std::move(completion));
+        // While more saves wait on the queue the transaction stays open
+        // for them; the last one commits it, and only then are the logs
+        // answered.
+        if (self->queuedSaves_->load(std::memory_order_relaxed) == 0) {
+            self->storage_->commitPendingSaves();
+        }
+    });
 }
 
 void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log,
-                                            const std::string& internalId, std::uint64_t flags,
+                                            std::string internalId, std::uint64_t flags,
                                             ZEDEEnqueueCompletion completion) {
-    const auto answer = [self = shared_from_this(), log, internalId,
-                         completion = std::move(completion)](bool stored) {
+    auto answer = [self = shared_from_this(), log, internalId = std::move(internalId),
+                   completion = std::move(completion)](bool stored) {
         self->notifyDidCompleteEnqueueing(log, internalId);
         if (stored) {
             ++self->itemsCount_;
@@ -133,16 +133,17 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
     const bool filtered = std::any_of(delegates.begin(), delegates.end(), [&](const auto& delegate) {
         return delegate->channelUnitShouldFilterLog(*this, log);
     });
-    const std::string type = log->type.value_or("");
+    // Only the messages need the type, and they are rarely made.
+    const auto type = [&log] { return log->type.value_or(""); };
     if (filtered) {
         ZEDELogDebug(kZEDELogTag,
-                     [&] { return "Log of type '" + type + "' was filtered out by delegate(s)"; });
+                     [&] { return "Log of type '" + type() + "' was filtered out by delegate(s)"; });
         answer(false);
         return;
     }
     if (!ingestion_->isReadyToSend()) {
         ZEDELogDebug(kZEDELogTag, [&] {
-            return "Log of type '" + type +
+            return "Log of type '" + type() +
                    "' was not filtered out by delegate(s) but ingestion is not ready to send it.";
         });
         answer(false);
@@ -158,9 +159,10 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
         return;
     }
     ZEDELogDebug(kZEDELogTag, [&] {
-        return "Saving log, type: " + type + ", flags: " + std::to_string(static_cast<unsigned>(flags)) + ".";
+        return "Saving log, type: " + type() + ", flags: " + std::to_string(static_cast<unsigned>(flags)) +
+               ".";
     });
-    storage_->saveLog(log, configuration_.groupId, static_cast<std::uint32_t>(flags), answer);
+    storage_->saveLog(log, configuration_.groupId, static_cast<std::uint32_t>(flags), std::move(answer));
 }
 
 void ZEDEChannelUnitDefault::notifyDidCompleteEnqueueing(const std::shared_ptr<ZEDEAbstractLog>& log,

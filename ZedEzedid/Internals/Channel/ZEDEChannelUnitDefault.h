@@ -94,7 +94,7 @@ public:
 
 private:
     // Stores the log; delegates and `completion` hear of it once its commit is done.
-    void enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log, const std::string& internalId,
+    void enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLog>& log, std::string internalId,
                         std::uint64_t flags, ZEDEEnqueueCompletion completion);
     // Posts `work` to the log queue to run once the saves pending in the
     // store are committed and answered.
