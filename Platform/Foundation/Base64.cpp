@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace platform::Base64 {
 namespace {
@@ -61,10 +64,59 @@ constexpr std::array<std::uint16_t, 4096> makeBytePairTable() {
 constexpr auto kBytePairTable = makeBytePairTable();
 static_assert(std::endian::native == std::endian::little, "the pairs are laid out for little-endian units");
 
+#if defined(__x86_64__)
+// Twelve bytes at a time into sixteen characters, while sixteen bytes can be
+// read: the bytes of each group of three are spread over four lanes, each
+// lane's six bits moved into place by two multiplications, and the alphabet
+// reached by adding an offset picked for the range the value falls in.
+template <typename Char>
+__attribute__((target("ssse3"))) std::size_t encodeBlocks(std::span<const std::uint8_t> bytes, Char* out) {
+    const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m128i offsets =
+        _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    std::size_t i = 0;
+    for (; i + 16 <= bytes.size(); i += 12) {
+        const __m128i in =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)), spread);
+        const __m128i high =
+            _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+        const __m128i low =
+            _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+        const __m128i values = _mm_or_si128(high, low);
+        // 0 for A-Z, 1 for a-z, 2-11 for the digits, 12 and 13 for "+" and "/".
+        __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        range =
+            _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+        const __m128i text = _mm_add_epi8(_mm_shuffle_epi8(offsets, range), values);
+        if constexpr (sizeof(Char) == 2) {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(text, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(text, zero));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+        }
+        out += 16;
+    }
+    return i;
+}
+
+bool hasShuffles() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+#endif
+
 // Whole groups of three bytes; answers how many bytes were encoded.
 template <typename Char>
 std::size_t encodeGroups(std::span<const std::uint8_t> bytes, Char* out) {
     std::size_t i = 0;
+#if defined(__x86_64__)
+    if (hasShuffles()) {
+        i = encodeBlocks(bytes, out);
+        out += i / 3 * 4;
+    }
+#endif
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
         if constexpr (sizeof(Char) == 2) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,3 +177,43 @@ TEST(Base64, StrictDecodingJudgesEveryUnitAtEveryPlaceOfABlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Base64 written out the long way, one six-bit value at a time.
+std::string referenceEncoding(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < count ? bytes[i + k] : 0);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            text += k <= count ? kAlphabet[(group >> (18 - 6 * k)) & 0x3f] : '=';
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// Long inputs are encoded a block at a time: every length around the block
+// sizes and every byte value must come out as the long way gives them.
+TEST(Base64, EncodingMatchesTheLongWayForEveryLengthAndByte) {
+    std::mt19937 random(20261213);
+    for (std::size_t length = 0; length <= 300; ++length) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::uint8_t> bytes(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                bytes[i] = round == 0 ? std::uint8_t(i * 7 + length) : std::uint8_t(random());
+            }
+            const std::string expected = referenceEncoding(bytes);
+            ASSERT_EQ(platform::Base64::encode(bytes), expected) << "length " << length;
+            std::u16string wide(platform::Base64::encodedSize(length), u'\0');
+            platform::Base64::encodeInto(bytes, wide.data());
+            ASSERT_EQ(std::string(wide.begin(), wide.end()), expected) << "length " << length;
+        }
+    }
+}
