@@ -102,7 +102,11 @@ __attribute__((target("ssse3"))) std::size_t encodeBlocks(std::span<const std::u
 }
 
 bool hasShuffles() {
-    static const bool supported = __builtin_cpu_supports("ssse3");
+    static const bool supported = [] {
+        // Safe even before the compiler's own start-up code has asked the processor.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
     return supported;
 }
 #endif
