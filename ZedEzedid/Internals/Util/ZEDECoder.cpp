@@ -107,23 +107,16 @@ void ZEDECoder::encodeObject(const char* key, const std::shared_ptr<const ZEDECo
 
 void ZEDECoder::encodeStringArray(const char* key, const std::optional<std::vector<std::string>>& value) {
     if (value) {
-        writer_.key(key);
-        writer_.beginArray();
-        for (const auto& text : *value) {
-            writer_.writeString(text);
-        }
-        writer_.endArray();
+        writer_.putStrings(key, *value);
     }
 }
 
 void ZEDECoder::encodeStringDictionary(const char* key, const std::optional<ZEDEStringDictionary>& value) {
     if (value) {
-        beginDictionary(key);
-        for (const auto& [name, text] : *value) {
-            writer_.key(name);
-            writer_.writeString(text);
-        }
-        endDictionary();
+        writer_.key(key);
+        writer_.beginObject();
+        writer_.putStringDictionary(kDictKey, *value);
+        writer_.endObject();
     }
 }
 
