@@ -1,9 +1,13 @@
 #include "Application/Commands/PrependAppendCommands.h"
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "Application/Commands/StoredAnswerPrompt.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 namespace {
@@ -17,24 +21,63 @@ void promptAndAffix(const QString& input, const Command::Completion& completion,
         [input, position](const QString& answer) { return affixingLines(input, answer, position); });
 }
 
+// A part of a long text affixed on one thread: about 2 MiB of it.
+constexpr std::size_t kPartUnits = std::size_t(1) << 20;
+
+// Writes the lines of `part` to `out`, each with `affix` before or after it,
+// joined with "\n"; answers the end of what it wrote.
+QChar* affixLinesInto(QStringView part, QStringView affix, AffixPosition position, QChar* out) {
+    bool first = true;
+    platform::forEachLine(part, [&](QStringView line) {
+        if (!first) {
+            *out++ = u'\n';
+        }
+        first = false;
+        if (position == AffixPosition::Prepend) {
+            out = std::copy(affix.begin(), affix.end(), out);
+            out = std::copy(line.begin(), line.end(), out);
+        } else {
+            out = std::copy(line.begin(), line.end(), out);
+            out = std::copy(affix.begin(), affix.end(), out);
+        }
+    });
+    return out;
+}
+
 }  // namespace
 
 QString affixingLines(const QString& text, const QString& affix, AffixPosition position) {
-    const std::vector<QStringView> lines = platform::lineViews(text);
-    QString result;
-    result.reserve(text.size() + qsizetype(lines.size()) * (affix.size() + 1));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            result += u'\n';
+    // Every break becomes one "\n" and every line gains the affix, so the
+    // result's length follows from the count of lines. A long text is cut
+    // into parts at breaks: the parts count their lines at once, and then
+    // each writes its lines to its own place of a result made at its exact
+    // length, so the threads share the first writing of its fresh memory,
+    // most of the cost.
+    const qsizetype size = text.size();
+    const std::vector<qsizetype> breaks =
+        platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    const std::size_t parts = breaks.size() + 1;
+    const auto part = [&](std::size_t i) {
+        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
+        return QStringView(text).sliced(start, (i == breaks.size() ? size : breaks[i]) - start);
+    };
+    // Where each part's lines start in the result, once summed up; the break
+    // that ends a part goes with it.
+    std::vector<qsizetype> starts(parts + 1, 0);
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        qsizetype lines = 0;
+        platform::forEachLine(part(i), [&lines](QStringView) { ++lines; });
+        starts[i + 1] = part(i).size() + lines * affix.size() + (i + 1 < parts ? 1 : 0);
+    });
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    QString result = platform::uninitializedText(starts[parts]);
+    QChar* const out = result.data();
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        QChar* const end = affixLinesInto(part(i), affix, position, out + starts[i]);
+        if (i + 1 < parts) {
+            *end = u'\n';
         }
-        if (position == AffixPosition::Prepend) {
-            result += affix;
-            result += lines[i];
-        } else {
-            result += lines[i];
-            result += affix;
-        }
-    }
+    });
     return result;
 }
 

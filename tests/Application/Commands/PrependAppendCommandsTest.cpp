@@ -2,9 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "Application/Commands/PrependAppendCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/LineViews.h"
+#include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -36,6 +40,41 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a;\n;\nb;"},
                       AffixCase{"EmptyTextIsOneLine", "", "-", AffixPosition::Prepend, "-"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The lines split and joined back one by one, the affix put on each.
+QString affixedLineByLine(const QString& text, const QString& affix, AffixPosition position) {
+    std::vector<QString> lines;
+    for (const QStringView line : platform::lineViews(text)) {
+        lines.push_back(position == AffixPosition::Prepend ? affix + line.toString()
+                                                           : line.toString() + affix);
+    }
+    return platform::joinLineViews(std::vector<QStringView>(lines.begin(), lines.end()));
+}
+
+// Long texts are affixed in parts on several threads, each part ending at a
+// line break; short ones whole. Either way the result is the one of affixing
+// the split lines one by one, whatever break a part ends at and whatever
+// kind of break it is.
+TEST(AffixingLinesOnRandomText, MatchesAffixingEachSplitLine) {
+    std::mt19937 random(2212);
+    for (int round = 0; round < 300; ++round) {
+        const QString text = randomtext::text(random, 40);
+        for (const auto position : {AffixPosition::Prepend, AffixPosition::Append}) {
+            ASSERT_EQ(scrivloom::affixingLines(text, "\u00e9> ", position),
+                      affixedLineByLine(text, "\u00e9> ", position))
+                << text.toStdString();
+        }
+    }
+    for (const QString& text : randomtext::longTexts(random)) {
+        for (const auto position : {AffixPosition::Prepend, AffixPosition::Append}) {
+            for (const QString& affix : {QString(), QStringLiteral(";"), QStringLiteral("\U0001F600 ")}) {
+                EXPECT_TRUE(scrivloom::affixingLines(text, affix, position) ==
+                            affixedLineByLine(text, affix, position))
+                    << text.size();
+            }
+        }
+    }
+}
 
 struct AffixCommandCase {
     const char* label;

@@ -58,4 +58,17 @@ inline QString text(std::mt19937& random, int longest) {
     return result;
 }
 
+// Texts of a few million units, long enough to be worked on in parts on
+// several threads with each part ending at a line break: random fragments,
+// one line without a break, and that line with breaks only at its start or
+// only at its end, where no part can end at the break it aims for.
+inline std::vector<QString> longTexts(std::mt19937& random) {
+    QString mixed;
+    while (mixed.size() < (qsizetype(3) << 20)) {
+        mixed += text(random, 40);
+    }
+    const QString oneLine(qsizetype(3) << 20, u'x');
+    return {mixed, oneLine, QStringLiteral("a\r\nb\u2028") + oneLine, oneLine + QStringLiteral("\n\nc\r")};
+}
+
 }  // namespace randomtext

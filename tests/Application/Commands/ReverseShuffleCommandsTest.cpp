@@ -128,18 +128,10 @@ TEST(ReorderingLinesOnRandomText, AnswersWhatSplittingAndJoiningAnswers) {
 // the split lines, whatever break a part ends at.
 TEST(ReorderingLinesOnRandomText, ReversesLongTextsInPartsAsSplittingAndJoiningDoes) {
     std::mt19937 random(1213);
-    QString mixed;
-    while (mixed.size() < (qsizetype(3) << 20)) {
-        mixed += randomtext::text(random, 40);
-    }
-    const QString oneLine(qsizetype(3) << 20, u'x');
-    const QString breaksOnlyAtTheStart = QStringLiteral("a\r\nb\u2028") + oneLine;
-    const QString breaksOnlyAtTheEnd = oneLine + QStringLiteral("\n\nc\r");
-    for (const QString* text : std::initializer_list<const QString*>{&mixed, &oneLine, &breaksOnlyAtTheStart,
-                                                                     &breaksOnlyAtTheEnd}) {
-        const std::vector<QStringView> lines = platform::lineViews(*text);
+    for (const QString& text : randomtext::longTexts(random)) {
+        const std::vector<QStringView> lines = platform::lineViews(text);
         const std::vector<QStringView> reversed(lines.rbegin(), lines.rend());
-        EXPECT_TRUE(scrivloom::reversingLines(*text) == platform::joinLineViews(reversed)) << text->size();
+        EXPECT_TRUE(scrivloom::reversingLines(text) == platform::joinLineViews(reversed)) << text.size();
     }
 }
 
