@@ -54,13 +54,20 @@ std::optional<QString> hexDigestOf(
 }
 
 // The run of a digest command: the UTF-8 bytes of the text, hashed off the
-// main thread; nothing for a text with an unpaired surrogate, found in the
-// slice being hashed rather than by a reading of its own.
+// main thread while the bytes after them are encoded on another; nothing for
+// a text with an unpaired surrogate, found in the chunk being encoded rather
+// than by a reading of its own.
 InProcessTool digestOfText(DigestAlgorithm algorithm) {
     return [algorithm](const QString& text) -> std::optional<QString> {
         bool wellFormed = true;
         std::optional<QString> digest = hexDigestOf(algorithm, [&text, &wellFormed](const auto& update) {
-            wellFormed = platform::forEachWellFormedUtf8Slice(text, update);
+            wellFormed = platform::forEachUtf8Chunk(
+                text, true,
+                [&update](QByteArrayView bytes) {
+                    update(bytes);
+                    return true;
+                },
+                platform::utf8ChunkThreads(text));
         });
         return wellFormed ? digest : std::nullopt;
     };

@@ -121,9 +121,10 @@ std::size_t utf8SizeCounting(QStringView text, qsizetype& unpaired) {
 }
 
 // Hands the UTF-8 of `text` to `take` a slice at a time, as long as `accept`
-// takes the units of each slice; false once it refuses one.
+// takes the units of each slice and `take` answers true; false once either
+// refuses one.
 bool forEachAcceptedUtf8Slice(QStringView text, bool (*accept)(QStringView),
-                              const std::function<void(QByteArrayView)>& take) {
+                              const std::function<bool(QByteArrayView)>& take) {
     constexpr qsizetype kSliceUnits = qsizetype(1) << 15;
     if (text.isEmpty()) {
         return true;
@@ -141,10 +142,9 @@ bool forEachAcceptedUtf8Slice(QStringView text, bool (*accept)(QStringView),
             --end;
         }
         const QStringView slice = text.sliced(at, end - at);
-        if (!accept(slice)) {
+        if (!accept(slice) || !take(QByteArrayView(bytes.get(), qsizetype(utf8Into(slice, bytes.get()))))) {
             return false;
         }
-        take(QByteArrayView(bytes.get(), qsizetype(utf8Into(slice, bytes.get()))));
         at = end;
     }
     return true;
@@ -178,79 +178,75 @@ std::vector<qsizetype> pairKeepingBounds(QStringView text, qsizetype units) {
 }
 
 // The UTF-8 of a text's chunks, encoded on several threads into a ring of
-// buffers and written to a file in order by whichever thread finishes the
-// chunk that is due: the file gets its bytes from one writer at a time
-// while the other threads encode, and the ring holds only a few chunks.
-// Chunks must be taken in increasing order (as concurrentPerform hands them
-// out), so the chunk a thread waits for is always being encoded.
-class OrderedWrites {
+// buffers and handed on in order by whichever thread finishes the chunk that
+// is due: the taker gets its bytes from one thread at a time while the other
+// threads encode, and the ring holds only a few chunks. Chunks must be taken
+// in increasing order (as concurrentPerform hands them out), so the chunk a
+// thread waits for is always being encoded.
+class OrderedChunks {
 public:
-    OrderedWrites(int fd, std::size_t chunks, std::size_t ringChunks)
-        : fd_(fd),
+    OrderedChunks(const std::function<bool(QByteArrayView)>& take, std::size_t chunks, std::size_t ringChunks)
+        : take_(take),
           chunks_(chunks),
           slots_(std::min(ringChunks, chunks)),
           ring_(std::make_unique_for_overwrite<char[]>(slots_ * kSlotBytes)),
-          sizes_(slots_, 0),
+          sizes_(slots_),
           ready_(slots_, false) {}
 
     // The room for the UTF-8 of `chunk`, once the chunk that used it before
-    // is written.
+    // is handed on.
     char* room(std::size_t chunk) {
         std::unique_lock lock(mutex_);
-        written_.wait(lock, [&] { return chunk < next_ + slots_; });
+        handed_.wait(lock, [&] { return chunk < next_ + slots_; });
         return ring_.get() + chunk % slots_ * kSlotBytes;
     }
 
-    // Takes `size` bytes encoded for `chunk`, and writes the chunks that are
-    // due unless another thread is writing them.
-    void encoded(std::size_t chunk, std::size_t size) {
+    // True once a chunk had no UTF-8 form or the taker refused one: what is
+    // left is not worth encoding.
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+
+    // Takes the `size` bytes encoded for `chunk` (nothing for a chunk without
+    // a UTF-8 form, which stops the run), and hands on the chunks that are
+    // due unless another thread is handing them on.
+    void encoded(std::size_t chunk, std::optional<std::size_t> size) {
         std::unique_lock lock(mutex_);
         sizes_[chunk % slots_] = size;
         ready_[chunk % slots_] = true;
-        if (writing_) {
+        if (handing_) {
             return;
         }
-        writing_ = true;
+        handing_ = true;
         while (next_ < chunks_ && ready_[next_ % slots_]) {
             const std::size_t slot = next_ % slots_;
+            const std::optional<std::size_t> bytes = sizes_[slot];
             lock.unlock();
-            if (failure_ == 0 &&
-                !writeAll(fd_, std::string_view(ring_.get() + slot * kSlotBytes, sizes_[slot]))) {
-                failure_ = errno;
+            if (!stopped() &&
+                (!bytes || !take_(QByteArrayView(ring_.get() + slot * kSlotBytes, qsizetype(*bytes))))) {
+                stopped_ = true;
             }
             lock.lock();
             ready_[slot] = false;
             ++next_;
-            written_.notify_all();
+            handed_.notify_all();
         }
-        writing_ = false;
-    }
-
-    // After every chunk: true when every write succeeded, else false with
-    // errno as the failed write left it.
-    bool succeeded() const {
-        if (failure_ != 0) {
-            errno = failure_;
-        }
-        return failure_ == 0;
+        handing_ = false;
     }
 
 private:
     // A chunk's UTF-8 is at most three bytes per unit.
     static constexpr std::size_t kSlotBytes = 3 * std::size_t(kChunkUnits + 1);
 
-    const int fd_;
+    const std::function<bool(QByteArrayView)>& take_;
     const std::size_t chunks_;
     const std::size_t slots_;
     const std::unique_ptr<char[]> ring_;
     std::mutex mutex_;
-    std::condition_variable written_;
-    std::vector<std::size_t> sizes_;
+    std::condition_variable handed_;
+    std::vector<std::optional<std::size_t>> sizes_;
     std::vector<bool> ready_;
     std::size_t next_ = 0;
-    bool writing_ = false;
-    // Touched only by the one thread writing at a time.
-    int failure_ = 0;
+    bool handing_ = false;
+    std::atomic<bool> stopped_{false};
 };
 
 }  // namespace
@@ -284,40 +280,63 @@ std::size_t utf8Into(QStringView text, char* out) {
 }
 
 void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take) {
-    forEachAcceptedUtf8Slice(text, anySlice, take);
+    forEachAcceptedUtf8Slice(text, anySlice, [&take](QByteArrayView slice) {
+        take(slice);
+        return true;
+    });
 }
 
-bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take) {
-    // Each slice is checked just before it is encoded, while its units are
-    // still in the cache, so the text is read from memory once.
-    return forEachAcceptedUtf8Slice(text, isWellFormedUtf16, take);
+std::size_t utf8ChunkThreads(QStringView text) {
+    // One thread encoding beside the one taking the bytes keeps the taker
+    // busy: more only wait for room in the ring and for each other (measured
+    // slower).
+    return std::min<std::size_t>(2, Dispatch::concurrentParts(std::size_t(text.size()), kChunkUnits));
 }
 
-bool writeUtf8(int fd, QStringView text) {
-    // One thread encoding beside the one writing keeps the file busy: more
-    // only wait for room in the ring and for each other (measured slower).
-    return writeUtf8(
-        fd, text, std::min<std::size_t>(2, Dispatch::concurrentParts(std::size_t(text.size()), kChunkUnits)));
-}
-
-bool writeUtf8(int fd, QStringView text, std::size_t threads) {
+bool forEachUtf8Chunk(QStringView text, bool wellFormedOnly, const std::function<bool(QByteArrayView)>& take,
+                      std::size_t threads) {
     if (threads <= 1) {
-        bool written = true;
-        forEachUtf8Slice(text,
-                         [&](QByteArrayView slice) { written = written && writeAll(fd, viewOf(slice)); });
-        return written;
+        // Each slice is checked just before it is encoded, while its units
+        // are still in the cache, so the text is read from memory once.
+        return forEachAcceptedUtf8Slice(text, wellFormedOnly ? isWellFormedUtf16 : anySlice, take);
     }
     const std::vector<qsizetype> bounds = pairKeepingBounds(text, kChunkUnits);
-    OrderedWrites writes(fd, bounds.size() - 1, 4 * threads);
+    OrderedChunks chunks(take, bounds.size() - 1, 4 * threads);
     Dispatch::concurrentPerform(
         bounds.size() - 1,
         [&](std::size_t chunk) {
-            char* const bytes = writes.room(chunk);
-            writes.encoded(chunk,
-                           utf8Into(text.sliced(bounds[chunk], bounds[chunk + 1] - bounds[chunk]), bytes));
+            char* const bytes = chunks.room(chunk);
+            const QStringView units = text.sliced(bounds[chunk], bounds[chunk + 1] - bounds[chunk]);
+            if (chunks.stopped() || (wellFormedOnly && !isWellFormedUtf16(units))) {
+                chunks.encoded(chunk, std::nullopt);
+            } else {
+                chunks.encoded(chunk, utf8Into(units, bytes));
+            }
         },
         std::min(threads - 1, Dispatch::idleProcessors()));
-    return writes.succeeded();
+    return !chunks.stopped();
+}
+
+bool writeUtf8(int fd, QStringView text) {
+    return writeUtf8(fd, text, utf8ChunkThreads(text));
+}
+
+bool writeUtf8(int fd, QStringView text, std::size_t threads) {
+    int failure = 0;
+    const bool written = forEachUtf8Chunk(
+        text, false,
+        [&](QByteArrayView bytes) {
+            if (writeAll(fd, viewOf(bytes))) {
+                return true;
+            }
+            failure = errno;
+            return false;
+        },
+        threads);
+    if (!written) {
+        errno = failure;
+    }
+    return written;
 }
 
 }  // namespace platform

@@ -27,9 +27,18 @@ std::size_t utf8Into(QStringView text, char* out);
 // units at a time; no slice ends inside a surrogate pair.
 void forEachUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take);
 
-// The same for a text that has a UTF-8 form: false, with the slices before
-// it handed over, at the first slice that holds an unpaired surrogate.
-bool forEachWellFormedUtf8Slice(QStringView text, const std::function<void(QByteArrayView)>& take);
+// Hands the UTF-8 of `text` to `take` in order, a chunk of at most 65 536
+// units at a time (no chunk ends inside a surrogate pair), while `threads` - 1
+// other threads encode the chunks after it: a long text's encoding then costs
+// the taker (a file, a digest) no time of its own. `take` is called by one
+// thread at a time, not always the same one, and answers false to stop the
+// run. False when `take` stopped it or, with `wellFormedOnly`, when the text
+// holds an unpaired surrogate, in which case the chunks from the one that
+// holds it on are not handed over.
+bool forEachUtf8Chunk(QStringView text, bool wellFormedOnly, const std::function<bool(QByteArrayView)>& take,
+                      std::size_t threads);
+// How many threads forEachUtf8Chunk best uses for `text`: two for a long one.
+std::size_t utf8ChunkThreads(QStringView text);
 
 // Writes the UTF-8 of `text` to the open file `fd` a slice at a time; false
 // (errno set) when a write fails. A long text is encoded a chunk at a time on

@@ -217,31 +217,37 @@ TEST(DigestCommands, HashLongTextsAsTheirWholeUtf8) {
 }
 
 TEST(DigestCommands, GiveNothingForAnUnpairedSurrogateInAnySlice) {
-    // The surrogate is found in the slice being hashed, so it is put in the
-    // first, a middle and the last slice of a text of several, and at a slice
-    // end; a pair across a slice end is well-formed and hashed.
-    const QString body = QStringLiteral("line of text\r\n").repeated(8000);
-    struct Case {
-        qsizetype at;
-        QString inserted;
-        bool hashed;
-    };
-    const Case cases[] = {
-        {0, QString(QChar(0xDC00)), false},     {50000, QString(QChar(0xD800)), false},
-        {32767, QString(QChar(0xD83D)), false}, {body.size(), QString(QChar(0xD83D)), false},
-        {32767, QString::fromUtf8("😀"), true},  {body.size(), QString::fromUtf8("é😀"), true},
-    };
-    for (const Case& c : cases) {
-        const QString text = QString(body).insert(c.at, c.inserted);
-        for (auto command : std::initializer_list<std::shared_ptr<Command>>{
-                 std::make_shared<ZMD5>(), std::make_shared<ZSHA256>(), std::make_shared<ZSHA512>()}) {
-            const auto result = ran(*command, text);
-            EXPECT_TRUE(result.success);
-            const auto algorithm = command->name() == QStringLiteral("MD5")      ? DigestAlgorithm::MD5
-                                   : command->name() == QStringLiteral("SHA256") ? DigestAlgorithm::SHA256
-                                                                                 : DigestAlgorithm::SHA512;
-            EXPECT_EQ(result.text, c.hashed ? hexDigest(text.toUtf8(), algorithm) : std::nullopt)
-                << command->name().toStdString() << " at " << c.at;
+    // The surrogate is found in the slice being hashed (a long text's chunk,
+    // encoded on another thread), so it is put in the first, a middle and the
+    // last slice or chunk of a text of several, and at a slice or chunk end;
+    // a pair across such an end is well-formed and hashed.
+    for (const int lines : {8000, 20000}) {
+        const QString body = QStringLiteral("line of text\r\n").repeated(lines);
+        struct Case {
+            qsizetype at;
+            QString inserted;
+            bool hashed;
+        };
+        const Case cases[] = {
+            {0, QString(QChar(0xDC00)), false},     {50000, QString(QChar(0xD800)), false},
+            {32767, QString(QChar(0xD83D)), false}, {body.size(), QString(QChar(0xD83D)), false},
+            {32767, QString::fromUtf8("😀"), true},  {body.size(), QString::fromUtf8("é😀"), true},
+            {65535, QString(QChar(0xDBFF)), false}, {body.size() / 2 + 1, QString(QChar(0xDC00)), false},
+            {65535, QString::fromUtf8("😀"), true},
+        };
+        for (const Case& c : cases) {
+            const QString text = QString(body).insert(c.at, c.inserted);
+            for (auto command : std::initializer_list<std::shared_ptr<Command>>{
+                     std::make_shared<ZMD5>(), std::make_shared<ZSHA256>(), std::make_shared<ZSHA512>()}) {
+                const auto result = ran(*command, text);
+                EXPECT_TRUE(result.success);
+                const auto algorithm = command->name() == QStringLiteral("MD5") ? DigestAlgorithm::MD5
+                                       : command->name() == QStringLiteral("SHA256")
+                                           ? DigestAlgorithm::SHA256
+                                           : DigestAlgorithm::SHA512;
+                EXPECT_EQ(result.text, c.hashed ? hexDigest(text.toUtf8(), algorithm) : std::nullopt)
+                    << command->name().toStdString() << " at " << c.at;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Text/Utf8.h"
 #include "Platform/Text/Utf8Slices.h"
 #include "tests/support/TempDir.h"
 
@@ -94,6 +95,53 @@ TEST(Utf8Slices, WriteTheWholeTextsUtf8InOrderOnAnyNumberOfThreads) {
             ::close(fd);
             ASSERT_TRUE(QByteArray::fromStdString(support::readFile(path)) == "<" + text.toUtf8() + ">")
                 << threads << " threads on a text of " << text.size() << " units";
+        }
+    }
+}
+
+// Chunks handed on in order on any number of threads add up to the text's
+// UTF-8; a text with an unpaired surrogate is refused when only a UTF-8 form
+// will do, with no more than the bytes before it handed over, and a taker
+// that refuses a chunk is handed nothing after it.
+TEST(Utf8Slices, HandOnChunksInOrderOnAnyNumberOfThreads) {
+    std::vector<QString> texts = longTexts();
+    QString veryLong;
+    for (const QString& text : texts) {
+        veryLong += text;
+    }
+    texts.push_back(veryLong);
+    texts.push_back(QString::fromUtf8("😀é\r\n").repeated(100000));
+    for (const std::size_t threads : {1, 2, 3, 8}) {
+        for (const QString& text : texts) {
+            const QByteArray whole = text.toUtf8();
+            const bool wellFormed = platform::isWellFormedUtf16(text);
+            for (const bool wellFormedOnly : {false, true}) {
+                QByteArray taken;
+                const bool handed = platform::forEachUtf8Chunk(
+                    text, wellFormedOnly,
+                    [&](QByteArrayView bytes) {
+                        taken += bytes;
+                        return true;
+                    },
+                    threads);
+                ASSERT_EQ(handed, wellFormed || !wellFormedOnly) << threads << " threads, " << text.size();
+                ASSERT_TRUE(handed ? taken == whole : whole.startsWith(taken) && taken.size() < whole.size())
+                    << threads << " threads on a text of " << text.size() << " units";
+            }
+            if (text.size() <= 2 * 65536) {
+                continue;  // no chunk after the second
+            }
+            int calls = 0;
+            QByteArray taken;
+            EXPECT_FALSE(platform::forEachUtf8Chunk(
+                text, false,
+                [&](QByteArrayView bytes) {
+                    taken += bytes;
+                    return ++calls < 2;
+                },
+                threads));
+            EXPECT_EQ(calls, 2) << threads << " threads on a text of " << text.size() << " units";
+            EXPECT_TRUE(whole.startsWith(taken) && taken.size() < whole.size());
         }
     }
 }
