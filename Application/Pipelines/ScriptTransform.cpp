@@ -15,27 +15,33 @@ using platform::JavaScriptContext;
 
 const QString kEachLineHelper = QStringLiteral("eachLine");
 
-// Calls f(line, index) for each line of `text`, given as [start, end) pairs
-// of `bounds`, and joins the string forms of the results; answers the index
-// of the first line whose call gave undefined instead. Made before the
-// script runs, so what it takes from the built-ins is theirs, not the
-// script's.
+// Calls f(line, first + k) for the k-th line of `text`, given as [start, end)
+// pairs of `bounds`, for `count` lines, and joins the string forms of the
+// results; answers the index of the first line whose call gave undefined
+// instead. Made before the script runs, so what it takes from the built-ins
+// is theirs, not the script's.
 const QString kEachLineSource = QStringLiteral(
     "(function () {\n"
     "    const apply = Reflect.apply;\n"
     "    const substring = String.prototype.substring;\n"
-    "    return function (f, text, bounds, count) {\n"
+    "    return function (f, text, bounds, count, first) {\n"
     "        let joined = '';\n"
-    "        for (let i = 0; i < count; i++) {\n"
-    "            const result = f(apply(substring, text, [bounds[2 * i], bounds[2 * i + 1]]), i);\n"
+    "        for (let k = 0; k < count; k++) {\n"
+    "            const result = f(apply(substring, text, [bounds[2 * k], bounds[2 * k + 1]]), first + k);\n"
     "            if (result === undefined) {\n"
-    "                return i;\n"
+    "                return first + k;\n"
     "            }\n"
     "            joined += `${result}`;\n"
     "        }\n"
     "        return joined;\n"
     "    };\n"
     "})()");
+// The helper is handed the lines a run of about this many units at a time:
+// the whole text and the whole result never exist as the engine's strings,
+// and what the engine makes for one run's lines is garbage once the run's
+// result is appended, so its collector takes it back while the next runs.
+constexpr qsizetype kRunUnits = qsizetype(1) << 15;
+
 using platform::JavaScriptEnd;
 using platform::JavaScriptOutcome;
 
@@ -84,33 +90,46 @@ public:
         return std::nullopt;
     }
 
-    // Runs "perLine" over every line in the engine: one call of a helper
-    // instead of one call from here per line.
+    // Runs "perLine" over every line in the engine: one call of a helper for
+    // a run of lines instead of one call from here per line.
     std::optional<QString> applyPerLine(QString& text) {
         const QString function = QStringLiteral("perLine");
         if (!context_.isDefined(function)) {
             return std::nullopt;
         }
+        const QStringView all(text);
+        QString joined;
         std::vector<std::uint32_t> bounds;
-        const std::vector<QStringView> lines = platform::lineViews(text);
-        bounds.reserve(lines.size() * 2);
-        for (const QStringView line : lines) {
-            const auto start = static_cast<std::uint32_t>(line.data() - text.constData());
-            bounds.push_back(start);
-            bounds.push_back(start + static_cast<std::uint32_t>(line.size()));
+        qsizetype start = 0;
+        qsizetype lineCount = 0;
+        for (bool more = true; more;) {
+            bounds.clear();
+            const qsizetype runStart = start;
+            qsizetype end = start;
+            do {
+                end = platform::nextLineBreak(all, start);
+                bounds.push_back(static_cast<std::uint32_t>(start - runStart));
+                bounds.push_back(static_cast<std::uint32_t>(end - runStart));
+                more = end < all.size();
+                start = end + 1;
+            } while (more && end - runStart < kRunUnits);
+            const auto count = static_cast<qsizetype>(bounds.size() / 2);
+            const JavaScriptOutcome outcome = context_.callHelper(
+                kEachLineHelper,
+                {platform::JavaScriptGlobalFunction{function}, all.sliced(runStart, end - runStart),
+                 std::span<const std::uint32_t>(bounds), double(count), double(lineCount)});
+            // The helper answers the index of a line whose call returned nothing.
+            if (outcome.finished() && outcome.type == platform::JavaScriptType::Number) {
+                return failure({JavaScriptEnd::Finished, {}, platform::JavaScriptType::Undefined}, function,
+                               outcome.text.toLongLong());
+            }
+            if (auto message = failure(outcome, function)) {
+                return message;
+            }
+            joined += outcome.text;
+            lineCount += count;
         }
-        const JavaScriptOutcome outcome = context_.callHelper(
-            kEachLineHelper, {platform::JavaScriptGlobalFunction{function}, QStringView(text),
-                              std::span<const std::uint32_t>(bounds), double(lines.size())});
-        // The helper answers the index of a line whose call returned nothing.
-        if (outcome.finished() && outcome.type == platform::JavaScriptType::Number) {
-            return failure({JavaScriptEnd::Finished, {}, platform::JavaScriptType::Undefined}, function,
-                           outcome.text.toLongLong());
-        }
-        if (auto message = failure(outcome, function)) {
-            return message;
-        }
-        text = outcome.text;
+        text = std::move(joined);
         return std::nullopt;
     }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Application/Pipelines/ScriptTransform.h"
+#include "Platform/Text/LineViews.h"
+#include "tests/Application/Commands/RandomText.h"
 
 namespace {
 
@@ -120,6 +124,48 @@ TEST(ScriptTransform, AScriptThatChangesBuiltInsStillGetsItsLines) {
                     QStringLiteral("a\nbc\r\nd"));
     EXPECT_TRUE(outcome.success) << outcome.text.toStdString();
     EXPECT_EQ(outcome.text, QStringLiteral("0=a;1=bc;2=;3=d;"));
+}
+
+// A long text reaches "perLine" a run of lines at a time: every line, its
+// index and the joined results must come out as if the text were one run,
+// whatever the lines hold and however long one of them is.
+TEST(ScriptTransform, ALongTextGetsEveryLineWithItsIndexOnRandomText) {
+    std::mt19937 random(22);
+    for (int round = 0; round < 3; ++round) {
+        QString text;
+        for (int piece = 0; piece < 4000; ++piece) {
+            text += randomtext::text(random, 12);
+            if (piece == 1500 * round + 700) {
+                // A line longer than a run of lines on its own.
+                text += QString(100'000, u'x') + u'\n';
+            }
+        }
+        QString expected;
+        const std::vector<QStringView> lines = platform::lineViews(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            expected += QString::number(i) + u'|';
+            expected += lines[i];
+            expected += u'\n';
+        }
+        const ScriptOutcome outcome =
+            transformed(QStringLiteral("function perLine(l, i) { return i + '|' + l + '\\n'; }"), text);
+        EXPECT_TRUE(outcome.success) << outcome.text.toStdString();
+        EXPECT_EQ(outcome.text, expected) << "round " << round;
+    }
+}
+
+TEST(ScriptTransform, NothingFromALateLineNamesThatLine) {
+    QString text;
+    for (int line = 0; line < 30'000; ++line) {
+        text += QStringLiteral("line %1\r\n").arg(line);
+    }
+    const ScriptOutcome outcome =
+        transformed(QStringLiteral("function perLine(l, i) { if (i != 41234) return l; }"), text);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(
+        outcome.text,
+        QStringLiteral(
+            "The script \u201Ctidy\u201D failed: \u201CperLine\u201D returned nothing for line 41235."));
 }
 
 TEST(ScriptTransform, TwoRunsOfOneScriptShareNoState) {
