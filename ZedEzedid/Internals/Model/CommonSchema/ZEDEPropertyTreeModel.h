@@ -21,7 +21,10 @@ public:
         return model && tree() == model->tree();
     }
     void encodeWithCoder(ZEDECoder& coder) const override {
-        coder.encodePropertyTree(kWholeObjectKey, tree());
+        // Written from under the lock rather than from a copy: a log's trees
+        // are archived at every save.
+        std::lock_guard lock(mutex_);
+        coder.encodePropertyTree(kWholeObjectKey, tree_);
     }
     void initWithCoder(ZEDEDecoder& coder) override { setTree(coder.decodePropertyTree(kWholeObjectKey)); }
 

@@ -22,20 +22,24 @@ public:
 
     const char* className() const override { return kClassName; }
     ZEDEJson serializeToDictionary() const override;
+    // The JSON "value" alone, as a property tree; null when there is none.
+    virtual ZEDEPropertyTree valueTree() const { return nullptr; }
     bool isEqual(const ZEDECoding& other) const override;
     void encodeWithCoder(ZEDECoder& coder) const override;
     void initWithCoder(ZEDEDecoder& coder) override;
 };
 
-// How each kind of value is written, archived and compared.
+// How each kind of value is written, archived and compared. `write` hands
+// the JSON form of a present value to `put`.
 template <typename Value>
 struct ZEDETypedValue;
 
 template <>
 struct ZEDETypedValue<std::optional<std::string>> {
-    static void write(ZEDEJson& json, const std::optional<std::string>& value) {
+    template <typename Put>
+    static void write(const std::optional<std::string>& value, Put&& put) {
         if (value) {
-            json["value"] = *value;
+            put(*value);
         }
     }
     static void encode(ZEDECoder& coder, const std::optional<std::string>& value) {
@@ -46,9 +50,10 @@ struct ZEDETypedValue<std::optional<std::string>> {
 
 template <>
 struct ZEDETypedValue<std::optional<Date>> {
-    static void write(ZEDEJson& json, const std::optional<Date>& value) {
+    template <typename Put>
+    static void write(const std::optional<Date>& value, Put&& put) {
         if (value) {
-            json["value"] = ZEDEUtility::dateToISO8601(*value);
+            put(ZEDEUtility::dateToISO8601(*value));
         }
     }
     static void encode(ZEDECoder& coder, const std::optional<Date>& value) {
@@ -59,21 +64,30 @@ struct ZEDETypedValue<std::optional<Date>> {
 
 template <>
 struct ZEDETypedValue<bool> {
-    static void write(ZEDEJson& json, bool value) { json["value"] = value; }
+    template <typename Put>
+    static void write(bool value, Put&& put) {
+        put(value);
+    }
     static void encode(ZEDECoder& coder, bool value) { coder.encodeBool("value", value); }
     static bool decode(ZEDEDecoder& coder) { return coder.decodeBool("value"); }
 };
 
 template <>
 struct ZEDETypedValue<std::int64_t> {
-    static void write(ZEDEJson& json, std::int64_t value) { json["value"] = value; }
+    template <typename Put>
+    static void write(std::int64_t value, Put&& put) {
+        put(value);
+    }
     static void encode(ZEDECoder& coder, std::int64_t value) { coder.encodeInt64("value", value); }
     static std::int64_t decode(ZEDEDecoder& coder) { return coder.decodeInt64("value"); }
 };
 
 template <>
 struct ZEDETypedValue<double> {
-    static void write(ZEDEJson& json, double value) { json["value"] = value; }
+    template <typename Put>
+    static void write(double value, Put&& put) {
+        put(value);
+    }
     static void encode(ZEDECoder& coder, double value) { coder.encodeDouble("value", value); }
     static double decode(ZEDEDecoder& coder) { return coder.decodeDouble("value"); }
 };
@@ -90,8 +104,13 @@ public:
     const char* className() const override { return Kind::kClassName; }
     ZEDEJson serializeToDictionary() const override {
         ZEDEJson json = ZEDETypedProperty::serializeToDictionary();
-        ZEDETypedValue<Value>::write(json, value);
+        ZEDETypedValue<Value>::write(value, [&json](const auto& written) { json["value"] = written; });
         return json;
+    }
+    ZEDEPropertyTree valueTree() const override {
+        ZEDEPropertyTree tree;
+        ZEDETypedValue<Value>::write(value, [&tree](const auto& written) { tree = written; });
+        return tree;
     }
     bool isEqual(const ZEDECoding& other) const override {
         const auto* property = dynamic_cast<const Kind*>(&other);
