@@ -137,9 +137,14 @@ public:
     static std::optional<std::string> validateEventName(const std::optional<std::string>& name,
                                                         const std::string& logType);
     // At most 20 typed properties, keys and string values cut to 125 units;
-    // a new container.
+    // a new container. Entries already within the limits are shared, not
+    // copied.
     static std::shared_ptr<ZEDEEventProperties> validateZedEzedidEventProperties(
         const ZEDEEventProperties& properties);
+    // The same as a new container of checked copies of every entry, whether
+    // or not it needs a change.
+    static std::shared_ptr<ZEDEEventProperties> validCopyOfZedEzedidEventProperties(
+        const ZEDEEventProperties::Dictionary& entries);
     static std::shared_ptr<ZEDETypedProperty> validateZedEzedidTypedProperty(
         const ZEDETypedProperty& property);
     static std::string validateZedEzedidPropertyName(const std::string& name);

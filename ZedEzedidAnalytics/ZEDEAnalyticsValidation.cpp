@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <typeinfo>
+
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtf16.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
@@ -30,6 +33,32 @@ std::shared_ptr<ZEDETypedProperty> sameKind(const ZEDETypedProperty& property) {
         return copy;
     }
     return nullptr;
+}
+
+// Whether `text` is at most `limit` UTF-16 units long. A byte never makes
+// more than one unit, so short texts need no count.
+bool fitsUtf16(const std::string& text, std::size_t limit) {
+    return text.size() <= limit || ZEDEUtf16Length(text) <= limit;
+}
+
+template <typename Kind>
+bool isExactly(const ZEDETypedProperty& property) {
+    return typeid(property) == typeid(Kind) && property.type == Kind::kType;
+}
+
+// Whether the checked copy of the entry would be equal to it and stored
+// under the same key: exactly one of the kinds events carry, with that
+// kind's type, named after its key, and key and text within their limits.
+bool staysAsItIs(const std::string& key, const ZEDETypedProperty& property) {
+    if (property.name != key || !fitsUtf16(key, ZEDEAnalytics::kMaxPropertyKeyLength)) {
+        return false;
+    }
+    if (isExactly<ZEDEStringTypedProperty>(property)) {
+        const auto& value = static_cast<const ZEDEStringTypedProperty&>(property).value;
+        return !value || fitsUtf16(*value, ZEDEAnalytics::kMaxPropertyValueLength);
+    }
+    return isExactly<ZEDEBooleanTypedProperty>(property) || isExactly<ZEDELongTypedProperty>(property) ||
+           isExactly<ZEDEDoubleTypedProperty>(property) || isExactly<ZEDEDateTimeTypedProperty>(property);
 }
 
 }  // namespace
@@ -67,8 +96,20 @@ std::optional<std::string> ZEDEAnalytics::validateEventName(const std::optional<
 
 std::shared_ptr<ZEDEEventProperties> ZEDEAnalytics::validateZedEzedidEventProperties(
     const ZEDEEventProperties& properties) {
+    auto entries = properties.snapshot();
+    // Most events are within the limits: they keep their entries, shared.
+    if (entries->size() <= kMaxTypedProperties &&
+        std::all_of(entries->begin(), entries->end(),
+                    [](const auto& entry) { return staysAsItIs(entry.first, *entry.second); })) {
+        return std::make_shared<ZEDEEventProperties>(std::move(entries));
+    }
+    return validCopyOfZedEzedidEventProperties(*entries);
+}
+
+std::shared_ptr<ZEDEEventProperties> ZEDEAnalytics::validCopyOfZedEzedidEventProperties(
+    const ZEDEEventProperties::Dictionary& entries) {
     auto valid = std::make_shared<ZEDEEventProperties>();
-    for (const auto& [key, property] : properties.properties()) {
+    for (const auto& [key, property] : entries) {
         if (valid->count() >= kMaxTypedProperties) {
             ZEDELogWarning(kLogTag, [] {
                 return "Typed properties cannot contain more than " + std::to_string(kMaxTypedProperties) +
@@ -98,7 +139,7 @@ std::shared_ptr<ZEDETypedProperty> ZEDEAnalytics::validateZedEzedidTypedProperty
 }
 
 std::string ZEDEAnalytics::validateZedEzedidPropertyName(const std::string& name) {
-    if (ZEDEUtf16Length(name) <= kMaxPropertyKeyLength) {
+    if (fitsUtf16(name, kMaxPropertyKeyLength)) {
         return name;
     }
     ZEDELogWarning(kLogTag, [&name] {
@@ -109,7 +150,7 @@ std::string ZEDEAnalytics::validateZedEzedidPropertyName(const std::string& name
 }
 
 std::string ZEDEAnalytics::validateZedEzedidStringTypedPropertyValue(const std::string& value) {
-    if (ZEDEUtf16Length(value) <= kMaxPropertyValueLength) {
+    if (fitsUtf16(value, kMaxPropertyValueLength)) {
         return value;
     }
     ZEDELogWarning(kLogTag, [] {
@@ -132,7 +173,10 @@ std::string ZEDEAnalytics::validateUtf8(const std::string& text,
 }
 
 void ZEDEAnalytics::validateUtf8Properties(ZEDEEventProperties& properties) {
-    for (const auto& [key, property] : properties.properties()) {
+    // Held here: repairs below change the container, which lets go of its
+    // entries.
+    const auto entries = properties.snapshot();
+    for (const auto& [key, property] : *entries) {
         const auto validKey =
             validateUtf8(key, [](const std::string& valid) { return "Typed property '" + valid + "': key"; });
         const auto* text = dynamic_cast<const ZEDEStringTypedProperty*>(property.get());

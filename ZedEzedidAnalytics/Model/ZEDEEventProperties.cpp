@@ -13,7 +13,15 @@ namespace {
 constexpr const char kWholeObjectKey[] = "$value";
 constexpr const char kDictKey[] = "$dict";
 
+const ZEDEEventProperties::Snapshot& emptySnapshot() {
+    static const auto* const empty =
+        new ZEDEEventProperties::Snapshot(std::make_shared<const ZEDEEventProperties::Dictionary>());
+    return *empty;
+}
+
 }  // namespace
+
+ZEDEEventProperties::ZEDEEventProperties(Snapshot snapshot) : entries_(std::move(snapshot)) {}
 
 ZEDEEventProperties::ZEDEEventProperties(const ZEDEStringDictionary& strings) {
     for (const auto& [key, value] : strings) {
@@ -77,22 +85,42 @@ ZEDEEventProperties& ZEDEEventProperties::setDate(const std::optional<Date>& val
 void ZEDEEventProperties::setTypedProperty(std::shared_ptr<const ZEDETypedProperty> property,
                                            const std::string& key) {
     std::lock_guard lock(mutex_);
-    properties_[key] = std::move(property);
+    editableEntries().insert_or_assign(key, std::move(property));
 }
 
 void ZEDEEventProperties::removePropertyForKey(const std::string& key) {
     std::lock_guard lock(mutex_);
-    properties_.erase(key);
+    if (entries().contains(key)) {
+        editableEntries().erase(key);
+    }
+}
+
+const ZEDEEventProperties::Dictionary& ZEDEEventProperties::entries() const {
+    return entries_ ? *entries_ : *emptySnapshot();
+}
+
+ZEDEEventProperties::Dictionary& ZEDEEventProperties::editableEntries() {
+    if (!owned_) {
+        owned_ = entries_ ? std::make_shared<Dictionary>(*entries_) : std::make_shared<Dictionary>();
+        entries_ = owned_;
+    }
+    return *owned_;
+}
+
+ZEDEEventProperties::Snapshot ZEDEEventProperties::snapshot() const {
+    std::lock_guard lock(mutex_);
+    owned_.reset();
+    return entries_ ? entries_ : emptySnapshot();
 }
 
 ZEDEEventProperties::Dictionary ZEDEEventProperties::properties() const {
     std::lock_guard lock(mutex_);
-    return properties_;
+    return entries();
 }
 
 std::size_t ZEDEEventProperties::count() const {
     std::lock_guard lock(mutex_);
-    return properties_.size();
+    return entries().size();
 }
 
 bool ZEDEEventProperties::isEmpty() const {
@@ -102,7 +130,7 @@ bool ZEDEEventProperties::isEmpty() const {
 ZEDEJson ZEDEEventProperties::serializeToArray() const {
     ZEDEJson array = ZEDEJson::array();
     std::lock_guard lock(mutex_);
-    for (const auto& [key, property] : properties_) {
+    for (const auto& [key, property] : entries()) {
         array.push_back(property->serializeToDictionary());
     }
     return array;
@@ -111,17 +139,25 @@ ZEDEJson ZEDEEventProperties::serializeToArray() const {
 void ZEDEEventProperties::mergeEventProperties(const ZEDEEventProperties& other) {
     // A snapshot first, so two containers merging into each other never hold
     // both locks at once.
-    auto entries = other.properties();
+    const auto theirs = other.snapshot();
     std::lock_guard lock(mutex_);
-    for (auto& [key, property] : entries) {
-        properties_[key] = std::move(property);
+    if (entries().empty()) {
+        // Nothing of ours to keep: their entries are ours as they are.
+        entries_ = theirs;
+        owned_.reset();
+        return;
+    }
+    if (theirs->empty()) {
+        return;
+    }
+    auto& mine = editableEntries();
+    for (const auto& [key, property] : *theirs) {
+        mine.insert_or_assign(key, property);
     }
 }
 
 std::shared_ptr<ZEDEEventProperties> ZEDEEventProperties::copy() const {
-    auto copied = std::make_shared<ZEDEEventProperties>();
-    copied->properties_ = properties();
-    return copied;
+    return std::make_shared<ZEDEEventProperties>(snapshot());
 }
 
 bool ZEDEEventProperties::validateKey(const std::optional<std::string>& key) {
@@ -142,12 +178,15 @@ bool ZEDEEventProperties::isEqual(const ZEDECoding& other) const {
     if (!container) {
         return false;
     }
-    const auto mine = properties();
-    const auto theirs = container->properties();
-    if (mine.size() != theirs.size()) {
+    const auto mine = snapshot();
+    const auto theirs = container->snapshot();
+    if (mine == theirs) {
+        return true;
+    }
+    if (mine->size() != theirs->size()) {
         return false;
     }
-    for (auto a = mine.begin(), b = theirs.begin(); a != mine.end(); ++a, ++b) {
+    for (auto a = mine->begin(), b = theirs->begin(); a != mine->end(); ++a, ++b) {
         if (a->first != b->first || !a->second->isEqual(*b->second)) {
             return false;
         }
@@ -157,7 +196,7 @@ bool ZEDEEventProperties::isEqual(const ZEDECoding& other) const {
 
 void ZEDEEventProperties::encodeWithCoder(ZEDECoder& coder) const {
     std::lock_guard lock(mutex_);
-    coder.encodeObjectDictionary(kWholeObjectKey, properties_);
+    coder.encodeObjectDictionary(kWholeObjectKey, entries());
 }
 
 void ZEDEEventProperties::initWithCoder(ZEDEDecoder& coder) {
@@ -181,7 +220,8 @@ void ZEDEEventProperties::initWithCoder(ZEDEDecoder& coder) {
         entries.emplace(key, std::move(property));
     }
     std::lock_guard lock(mutex_);
-    properties_ = std::move(entries);
+    owned_ = std::make_shared<Dictionary>(std::move(entries));
+    entries_ = owned_;
 }
 
 }  // namespace zedezedid

@@ -155,9 +155,10 @@ void ZEDEPropertyConfigurator::removeEventPropertyForKey(const std::optional<std
 void ZEDEPropertyConfigurator::mergeTypedPropertiesWith(ZEDEEventProperties& properties) const {
     std::shared_ptr<void> service;
     const auto lock = lockService(service);
-    const auto present = properties.properties();
-    for (const auto& [key, property] : eventProperties_.properties()) {
-        if (!present.contains(key)) {
+    const auto present = properties.snapshot();
+    const auto defaults = eventProperties_.snapshot();
+    for (const auto& [key, property] : *defaults) {
+        if (!present->contains(key)) {
             properties.setTypedProperty(property, key);
         }
     }

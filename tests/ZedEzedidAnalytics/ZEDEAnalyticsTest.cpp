@@ -391,6 +391,34 @@ TEST_F(ZEDEAnalyticsTest, BadInputGivesOneWarningAndLeavesOnlyValidText) {
     }
 }
 
+TEST_F(ZEDEAnalyticsTest, RepairsAndCutsNeverReachTheCallersContainerNorItsLaterChangesTheEvent) {
+    start();
+    const std::string low = "\xED\xB0\x80";  // U+DC00 written on its own
+    auto properties = std::make_shared<ZEDEEventProperties>();
+    for (int i = 0; i < 24; ++i) {
+        properties->setInt64(i, "p" + std::to_string(100 + i));
+    }
+    properties->setString(repeated(130, "v"), "k" + low);
+    const struct {
+        const char* what;
+        std::shared_ptr<ZEDEAnalyticsTransmissionTarget> target;
+    } rows[] = {{"event", nullptr},
+                {"target's event", ZEDEAnalytics::transmissionTargetForToken("other-token")}};
+    for (const auto& row : rows) {
+        const auto before = properties->serializeToArray();
+        ZEDEAnalytics::trackEventWithTypedProperties("e", properties, row.target, 1);
+        const auto event = lastEvent();
+        ASSERT_TRUE(event && event->typedProperties) << row.what;
+        const auto sent = event->typedProperties->serializeToArray();
+        EXPECT_NE(sent, before) << row.what << ": the event's text is repaired";
+        EXPECT_EQ(properties->serializeToArray(), before) << row.what;
+        properties->setBool(true, "later").removePropertyForKey("p100");
+        EXPECT_EQ(event->typedProperties->serializeToArray(), sent) << row.what;
+        properties->removePropertyForKey("later");
+        properties->setInt64(0, "p100");
+    }
+}
+
 TEST_F(ZEDEAnalyticsTest, TheTransmissionIntervalIsTakenOnlyInRangeAndBeforeStart) {
     const struct {
         std::uint64_t seconds;

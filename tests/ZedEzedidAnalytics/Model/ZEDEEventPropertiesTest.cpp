@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -203,6 +205,120 @@ TEST_F(ZEDEEventPropertiesTest, ManyThreadsFillAndReadOneContainer) {
         thread.join();
     }
     EXPECT_EQ(properties->count(), 8U * 200U + 1U);
+}
+
+TEST_F(ZEDEEventPropertiesTest, ContainersSharingEntriesNeverSeeEachOthersChanges) {
+    const auto fill = [](ZEDEEventProperties& p) {
+        p.setString("text", "s").setInt64(1, "l").setBool(true, "b");
+    };
+    const struct {
+        const char* what;
+        std::function<void(ZEDEEventProperties&)> change;
+    } changes[] = {
+        {"a new key", [](auto& p) { p.setDouble(0.5, "new"); }},
+        {"a replaced key", [](auto& p) { p.setString("other", "s"); }},
+        {"a removed key", [](auto& p) { p.removePropertyForKey("l"); }},
+        {"a merge",
+         [](auto& p) {
+             ZEDEEventProperties other;
+             other.setInt64(9, "l").setInt64(2, "m");
+             p.mergeEventProperties(other);
+         }},
+    };
+    // Each way two containers come to share entries: `pair` makes the second
+    // from the first and answers which of them changes and which is watched.
+    const struct {
+        const char* what;
+        std::function<std::pair<ZEDEEventProperties*, const ZEDEEventProperties*>(
+            ZEDEEventProperties& first, std::shared_ptr<ZEDEEventProperties>& second)>
+            pair;
+    } ways[] = {
+        {"the original after a copy",
+         [](auto& first, auto& second) {
+             second = first.copy();
+             return std::pair{&first, second.get()};
+         }},
+        {"a copy",
+         [](auto& first, auto& second) {
+             second = first.copy();
+             return std::pair{second.get(), &first};
+         }},
+        {"the original after a snapshot",
+         [](auto& first, auto& second) {
+             second = std::make_shared<ZEDEEventProperties>(first.snapshot());
+             return std::pair{&first, second.get()};
+         }},
+        {"a container that merged the original into nothing",
+         [](auto& first, auto& second) {
+             second = std::make_shared<ZEDEEventProperties>();
+             second->mergeEventProperties(first);
+             return std::pair{second.get(), &first};
+         }},
+        {"the original merged into an empty container",
+         [](auto& first, auto& second) {
+             second = std::make_shared<ZEDEEventProperties>();
+             second->mergeEventProperties(first);
+             return std::pair{&first, second.get()};
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& change : changes) {
+            ZEDEEventProperties first;
+            fill(first);
+            const auto before = first.serializeToArray();
+            std::shared_ptr<ZEDEEventProperties> second;
+            const auto [changed, watched] = way.pair(first, second);
+            change.change(*changed);
+
+            ZEDEEventProperties expected;
+            fill(expected);
+            change.change(expected);
+            EXPECT_EQ(changed->serializeToArray(), expected.serializeToArray())
+                << way.what << ", " << change.what;
+            EXPECT_EQ(watched->serializeToArray(), before) << way.what << ", " << change.what;
+        }
+    }
+}
+
+TEST_F(ZEDEEventPropertiesTest, CopiesTakenWhileAnotherThreadEditsStayAsTheyWereTaken) {
+    const auto edit = [](ZEDEEventProperties& properties) {
+        for (int i = 0; i < 3000; ++i) {
+            properties.setInt64(i, "k" + std::to_string(i % 30));
+            properties.removePropertyForKey("k" + std::to_string((i + 7) % 30));
+        }
+    };
+    auto properties = std::make_shared<ZEDEEventProperties>();
+    for (int i = 0; i < 20; ++i) {
+        properties->setInt64(i, "k" + std::to_string(i));
+    }
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        edit(*properties);
+        done = true;
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            const auto reader = "reader" + std::to_string(t);
+            for (int round = 0; round < 50 || !done; ++round) {
+                const auto snapshot = properties->snapshot();
+                const auto copy = std::make_shared<ZEDEEventProperties>(snapshot);
+                const auto taken = copy->serializeToArray();
+                copy->setBool(true, reader).removePropertyForKey("k3");
+                copy->copy()->setString("v", "k4");
+                EXPECT_TRUE(copy->properties().contains(reader));
+                EXPECT_EQ(ZEDEEventProperties(snapshot).serializeToArray(), taken);
+                EXPECT_FALSE(properties->properties().contains(reader));
+            }
+        });
+    }
+    writer.join();
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    ZEDEEventProperties alone;
+    edit(alone);
+    EXPECT_EQ(properties->serializeToArray(), alone.serializeToArray());
 }
 
 }  // namespace
