@@ -1,5 +1,5 @@
+#include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedidAnalytics/Internals/Model/ZEDEEventLog.h"
@@ -21,39 +21,35 @@ void warn(const char* message) {
     ZEDELogWarning(kZEDEAnalyticsLogTag, [message] { return std::string(message); });
 }
 
-std::vector<std::string> splitKeys(const std::string& name) {
-    std::vector<std::string> keys;
-    std::string::size_type start = 0;
-    for (auto dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
-        keys.push_back(name.substr(start, dot - start));
-        start = dot + 1;
-    }
-    keys.push_back(name.substr(start));
-    return keys;
-}
-
+// Which "baseType" and "baseData" entries the conversion leaves out:
 // "baseType" names the shape of "baseData"; one without the other is dropped.
-void applyBaseTypeRule(ZEDEEventProperties::Dictionary& properties) {
+struct BaseTypeRule {
+    bool dropsBaseType = false;
+    bool dropsBaseData = false;
+
+    bool drops(const std::string& name) const {
+        return (dropsBaseType && name == kBaseType) || (dropsBaseData && hasPrefixObject(name, kBaseData));
+    }
+};
+
+BaseTypeRule baseTypeRule(const ZEDEEventProperties::Dictionary& properties) {
     const auto baseType = properties.find(std::string(kBaseType));
     const bool baseTypeIsString =
         baseType != properties.end() && dynamic_cast<const ZEDEStringTypedProperty*>(baseType->second.get());
+    const bool hasBaseData = std::any_of(properties.begin(), properties.end(), [](const auto& entry) {
+        return hasPrefixObject(entry.first, kBaseData);
+    });
     if (baseTypeIsString) {
-        bool hasBaseData = false;
-        for (const auto& [name, property] : properties) {
-            hasBaseData = hasBaseData || hasPrefixObject(name, kBaseData);
-        }
         if (!hasBaseData) {
             warn("baseType was set but baseData is missing.");
-            properties.erase(baseType);
+            return {.dropsBaseType = true};
         }
-        return;
+        return {};
     }
-    const auto removed =
-        std::erase_if(properties, [](const auto& entry) { return hasPrefixObject(entry.first, kBaseData); });
-    if (removed > 0) {
+    if (hasBaseData) {
         warn("baseData was set but baseType is missing or invalid.");
     }
-    properties.erase(std::string(kBaseType));
+    return {.dropsBaseType = true, .dropsBaseData = true};
 }
 
 }  // namespace
@@ -71,12 +67,16 @@ void ZEDEEventLog::setPropertiesAndMetadataForCSLog(ZEDECommonSchemaLog& log) co
     if (!typedProperties) {
         return;
     }
-    auto properties = typedProperties->properties();
-    applyBaseTypeRule(properties);
+    // A snapshot: the properties may be the caller's, and stay as they are.
+    const auto properties = typedProperties->snapshot();
+    const auto rule = baseTypeRule(*properties);
 
     ZEDEPropertyTree tree = ZEDEPropertyTree::object();
     ZEDEPropertyTree metadata = ZEDEPropertyTree::object();
-    for (const auto& [propertyName, property] : properties) {
+    for (const auto& [propertyName, property] : *properties) {
+        if (rule.drops(propertyName)) {
+            continue;
+        }
         if (hasPrefixObject(propertyName, kBaseType)) {
             warn("baseType must not be an object.");
         } else if (propertyName == kBaseData) {
@@ -107,22 +107,25 @@ bool ZEDEEventLog::addTypedProperty(const std::string& name, const ZEDETypedProp
             typeId = found->second;
         }
     }
-    const auto keys = splitKeys(name);
-    const auto& lastKey = keys.back();
+    // Each key but the last names a level of the tree, made when missing.
+    std::string_view rest = name;
     ZEDEPropertyTree* level = &properties;
-    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
-        const auto existing = level->find(keys[i]);
+    for (auto dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
+        const auto existing = level->find(rest.substr(0, dot));
         if (existing != level->end() && !existing->is_object()) {
             ZEDELogWarning(kZEDEAnalyticsLogTag, [&] {
-                return "Property key '" + lastKey + "' already has a value, choosing one.";
+                return "Property key '" + name.substr(name.rfind('.') + 1) +
+                       "' already has a value, choosing one.";
             });
             return false;
         }
-        level = &(*level)[keys[i]];
+        level = &(*level)[rest.substr(0, dot)];
         if (level->is_null()) {
             *level = ZEDEPropertyTree::object();
         }
+        rest.remove_prefix(dot + 1);
     }
+    const std::string lastKey(rest);
     if (!addTypedProperty(property, *level, lastKey)) {
         return false;
     }
@@ -130,8 +133,10 @@ bool ZEDEEventLog::addTypedProperty(const std::string& name, const ZEDETypedProp
     // value has its place, so a refused property leaves no metadata.
     if (typeId) {
         ZEDEPropertyTree* fields = &metadata[kMetadataKey];
-        for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
-            fields = &(*fields)[keys[i]][kMetadataKey];
+        rest = name;
+        for (auto dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
+            fields = &(*fields)[rest.substr(0, dot)][kMetadataKey];
+            rest.remove_prefix(dot + 1);
         }
         (*fields)[lastKey] = *typeId;
     }
@@ -145,9 +150,7 @@ bool ZEDEEventLog::addTypedProperty(const ZEDETypedProperty& property, ZEDEPrope
                        [&] { return "Property key '" + key + "' already has a value, choosing one."; });
         return false;
     }
-    const auto json = property.serializeToDictionary();
-    const auto value = json.find("value");
-    tree[key] = value != json.end() ? ZEDEPropertyTree(*value) : ZEDEPropertyTree();
+    tree[key] = property.valueTree();
     return true;
 }
 
