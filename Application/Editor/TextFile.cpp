@@ -84,7 +84,7 @@ qsizetype sequenceStart(int fd, qsizetype at) {
 // sequences, into `out`; answers the units written, or nothing when those
 // bytes are not UTF-8 or not all there.
 std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar* out) {
-    const auto slice = std::make_unique<char[]>(kSlice + kLongestSequence);
+    const auto slice = std::make_unique_for_overwrite<char[]>(kSlice + kLongestSequence);
     QStringDecoder decoder = utf8Decoder();
     QChar* end = out;
     qsizetype carried = 0;
@@ -243,7 +243,7 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
     }
     // The rest (all of a short text, or what was added since the size was
     // taken) is decoded a slice at a time in order.
-    const auto slice = std::make_unique<char[]>(kSlice + kLongestSequence);
+    const auto slice = std::make_unique_for_overwrite<char[]>(kSlice + kLongestSequence);
     QStringDecoder decoder = utf8Decoder();
     qsizetype carried = 0;
     bool first = decodedBytes == 0;

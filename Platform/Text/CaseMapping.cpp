@@ -94,7 +94,7 @@ constexpr char16_t kNotAlone = 0xD800;
 // only a few blocks.
 class AloneMappings {
 public:
-    explicit AloneMappings(Casing casing) : casing_(casing) {}
+    constexpr explicit AloneMappings(Casing casing) : casing_(casing) {}
 
     const char16_t* block(char16_t unit) {
         const std::size_t index = unit >> 8;
@@ -127,8 +127,10 @@ private:
 };
 
 AloneMappings& aloneMappings(Casing casing) {
-    static AloneMappings upper(Casing::Upper);
-    static AloneMappings lower(Casing::Lower);
+    // Made when the program is loaded, as zeroed memory: only the blocks a
+    // text uses are ever written, rather than both whole tables when first used.
+    static constinit AloneMappings upper(Casing::Upper);
+    static constinit AloneMappings lower(Casing::Lower);
     return casing == Casing::Upper ? upper : lower;
 }
 
