@@ -212,23 +212,39 @@ private:
         if (!judgeBlocks_) {
             return;
         }
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= end && (out == nullptr || kept + 16 <= count); i += 16) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const auto keptBytes = [&](__m128i low, __m128i high) {
             const __m128i bytes = _mm_packus_epi16(low, high);
-            __m128i keptBytes = zero;
+            __m128i inRanges = _mm_setzero_si128();
             for (const KeptRange& range : keptRanges_) {
                 // A byte lies in the range when subtracting its first
                 // (wrapping) leaves at most its span.
                 const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(range.first)));
                 const __m128i beyond = _mm_subs_epu8(offset, _mm_set1_epi8(char(range.last - range.first)));
-                keptBytes = _mm_or_si128(keptBytes, _mm_cmpeq_epi8(beyond, zero));
+                inRanges = _mm_or_si128(inRanges, _mm_cmpeq_epi8(beyond, _mm_setzero_si128()));
             }
-            const unsigned mask = unsigned(_mm_movemask_epi8(keptBytes));
-            if (out == nullptr) {
-                kept += __builtin_popcount(mask);
-            } else if (mask == 0xFFFF) {
+            return inRanges;
+        };
+        const auto load = [&](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        };
+        if (out == nullptr) {
+            // Counted in byte lanes (a kept byte is -1, so subtracting adds
+            // one), summed up before any lane can overflow.
+            while (i + 16 <= end) {
+                __m128i lanes = _mm_setzero_si128();
+                for (int blocks = 0; blocks < 255 && i + 16 <= end; ++blocks, i += 16) {
+                    lanes = _mm_sub_epi8(lanes, keptBytes(load(i), load(i + 8)));
+                }
+                const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+                kept += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            }
+            return;
+        }
+        for (; i + 16 <= end && kept + 16 <= count; i += 16) {
+            const __m128i low = load(i);
+            const __m128i high = load(i + 8);
+            const unsigned mask = unsigned(_mm_movemask_epi8(keptBytes(low, high)));
+            if (mask == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), low);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept + 8), high);
                 kept += 16;
