@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Application/Editor/DecodedParts.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
@@ -113,11 +114,10 @@ std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar*
 // Decodes the first `size` bytes of the UTF-8 file `fd` in parts on several
 // threads when it is long: most of the cost of reading a long note is the
 // first writing of its text's fresh memory, which several processors then
-// share. Each part is decoded to the place of its first byte (a part never
-// has more units than bytes) and moved down against the part before it.
-// Answers how many bytes are decoded into text[0, used): none for a short
-// text, a UTF-16 one or one that a part could not decode, which is then read
-// in order from its start (and so fails as it always did).
+// share (see DecodedParts for where each part goes). Answers how many bytes are
+// decoded into text[0, used): none for a short text, a UTF-16 one or one that
+// a part could not decode, which is then read in order from its start (and
+// so fails as it always did).
 qsizetype decodeInParts(int fd, qsizetype size, QString& text, qsizetype& used) {
     const std::size_t parts = platform::Dispatch::concurrentParts(std::size_t(size), std::size_t(kPartBytes));
     char mark[2];
@@ -130,19 +130,15 @@ qsizetype decodeInParts(int fd, qsizetype size, QString& text, qsizetype& used) 
     for (std::size_t i = 1; i < parts; ++i) {
         bounds[i] = sequenceStart(fd, size / qsizetype(parts) * qsizetype(i));
     }
-    QChar* const units = text.data();
-    std::vector<std::optional<qsizetype>> decoded(parts);
+    DecodedParts places(text.data(), bounds);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        decoded[i] = decodePart(fd, bounds[i], bounds[i + 1], units + bounds[i]);
+        places.finish(i, decodePart(fd, bounds[i], bounds[i + 1], places.start(i)));
     });
-    if (!std::all_of(decoded.begin(), decoded.end(), [](const auto& part) { return part.has_value(); })) {
+    const std::optional<qsizetype> joined = places.join();
+    if (!joined) {
         return 0;
     }
-    used = 0;
-    for (std::size_t i = 0; i < parts; ++i) {
-        std::memmove(units + used, units + bounds[i], std::size_t(*decoded[i]) * sizeof(QChar));
-        used += *decoded[i];
-    }
+    used = *joined;
     return size;
 }
 
