@@ -306,9 +306,8 @@ private:
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         SocketWatch::Ready ready;
+        std::vector<Finished> done;
         for (;;) {
-            std::vector<Finished> done;
-            int waitMilliseconds = 0;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) {
@@ -320,18 +319,27 @@ private:
                 if (takeDueTimer()) {
                     act(CURL_SOCKET_TIMEOUT, 0);
                 }
-                expireIdle();
                 done.swap(finished_);
-                sockets_.apply();
-                waitMilliseconds = done.empty() ? millisecondsToWait() : 0;
-                workerWakesAt_ =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
             }
-            // Outside the lock: a completion may start or cancel tasks.
+            // Handed on before the bookkeeping below, which nobody waits for.
+            // Outside the lock: a completion may start or cancel tasks, and
+            // wakes this thread itself when it needs it sooner than planned.
             for (auto& finished : done) {
                 finished.complete();
             }
             done.clear();
+            int waitMilliseconds = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) {
+                    return;
+                }
+                expireIdle();
+                sockets_.apply();
+                waitMilliseconds = finished_.empty() ? millisecondsToWait() : 0;
+                workerWakesAt_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+            }
             ready = sockets_.wait(waitMilliseconds);
         }
     }
