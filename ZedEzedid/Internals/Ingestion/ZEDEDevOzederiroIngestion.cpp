@@ -76,7 +76,7 @@ std::optional<Data> ZEDEDevOzederiroIngestion::getPayloadWithData(
     for (const auto& log : container->logs) {
         body += log->serializeLogWithPrettyPrinting(false).value_or("") + "\n";
     }
-    return Data(body.begin(), body.end());
+    return ZEDEDataOf(body);
 }
 
 std::optional<std::string> ZEDEDevOzederiroIngestion::obfuscateResponsePayload(const std::string& payload) {

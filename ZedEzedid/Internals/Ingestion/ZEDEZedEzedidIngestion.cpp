@@ -61,7 +61,7 @@ std::optional<Data> ZEDEZedEzedidIngestion::getPayloadWithData(
     if (!text) {
         return std::nullopt;
     }
-    return Data(text->begin(), text->end());
+    return ZEDEDataOf(*text);
 }
 
 }  // namespace zedezedid

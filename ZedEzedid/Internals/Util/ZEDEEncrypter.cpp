@@ -104,7 +104,7 @@ std::optional<Data> ZEDEEncrypter::generateInitializationVector() {
 
 Data ZEDEEncrypter::getMetadataStringWithKeyTag(const std::string& tag) {
     const std::string text = tag + kCipherSuffix;
-    return Data(text.begin(), text.end());
+    return ZEDEDataOf(text);
 }
 
 std::optional<Data> ZEDEEncrypter::getKeyWithKeyTag(const std::string& tag) {
@@ -215,7 +215,7 @@ std::optional<Data> ZEDEEncrypter::decryptData(const Data& data) {
 }
 
 std::optional<std::string> ZEDEEncrypter::encryptString(const std::string& string) {
-    const auto value = encryptData(Data(string.begin(), string.end()));
+    const auto value = encryptData(ZEDEDataOf(string));
     if (!value) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zedezedid {
@@ -24,5 +25,11 @@ using ZEDEStringDictionary = std::map<std::string, std::string>;
 // The JSON text of `json`, compact or indented. Bytes that are not UTF-8 are
 // written as U+FFFD instead of failing; "/" is never escaped.
 std::string ZEDEJsonText(const ZEDEJson& json, bool prettyPrint = false);
+
+// The bytes of `text`, copied in one block (a copy from chars goes a byte at a time).
+inline Data ZEDEDataOf(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return Data(bytes, bytes + text.size());
+}
 
 }  // namespace zedezedid
