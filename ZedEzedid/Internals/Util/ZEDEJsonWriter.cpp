@@ -237,7 +237,15 @@ void ZEDEJsonWriter::putJson(const char* name, ZEDEJson value) {
 
 void ZEDEJsonWriter::putObject(const char* name, const ZEDESerializableObject& object) {
     key(name);
+    if (&object == lastObject_) {
+        text_.append(text_, lastObjectStart_, lastObjectLength_);
+        return;
+    }
+    const std::size_t start = text_.size();
     writeObject(object);
+    lastObject_ = &object;
+    lastObjectStart_ = start;
+    lastObjectLength_ = text_.size() - start;
 }
 
 }  // namespace zedezedid

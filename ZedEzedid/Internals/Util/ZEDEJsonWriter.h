@@ -43,12 +43,19 @@ public:
     void putStrings(const char* key, const std::vector<std::string>& values) override;
     void putStringDictionary(const char* key, const ZEDEStringDictionary& values) override;
     void putJson(const char* key, ZEDEJson value) override;
+    // The logs of one batch mostly share one device: an object put right
+    // after the same object was put last is copied from that text instead of
+    // written again. So an object put must live, unchanged, until the text is
+    // taken.
     void putObject(const char* key, const ZEDESerializableObject& object) override;
 
     // Room for `size` bytes of text without growing.
     void reserve(std::size_t size) { text_.reserve(size); }
     const std::string& text() const { return text_; }
-    std::string take() { return std::move(text_); }
+    std::string take() {
+        lastObject_ = nullptr;
+        return std::move(text_);
+    }
 
 private:
     // A comma unless the value opens its container or follows its key.
@@ -56,6 +63,10 @@ private:
     void appendQuoted(std::string_view value);
 
     std::string text_;
+    // The object putObject wrote last, and where its text is in text_.
+    const ZEDESerializableObject* lastObject_ = nullptr;
+    std::size_t lastObjectStart_ = 0;
+    std::size_t lastObjectLength_ = 0;
 };
 
 }  // namespace zedezedid

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/ZEDECustomPropertiesLog.h"
@@ -138,6 +139,44 @@ TEST_F(ZEDELogContainerTest, CompactTextIsTheTreesTextForVariedLogs) {
     const ZEDELogContainer container("batch", logs);
     EXPECT_EQ(container.serializeLog(), ZEDEJsonText(body));
     EXPECT_EQ(container.serializeLogWithPrettyPrinting(true), ZEDEJsonText(body, true));
+}
+
+// The tree's compact text of a container holding `logs`.
+std::string treeText(const std::vector<std::shared_ptr<ZEDEAbstractLog>>& logs) {
+    ZEDEJson list = ZEDEJson::array();
+    for (const auto& log : logs) {
+        list.push_back(log->serializeToDictionary());
+    }
+    ZEDEJson body = ZEDEJson::object();
+    body["logs"] = std::move(list);
+    return ZEDEJsonText(body);
+}
+
+// The writer copies a device it wrote for the log before instead of writing it
+// again: batches where logs share devices, in runs or interleaved, or hold
+// equal but distinct ones, must still read as the tree prints them, and a
+// device changed between two batches must show its change.
+TEST_F(ZEDELogContainerTest, SharedDevicesComeOutAsTheTreePrintsThemInRandomBatches) {
+    std::mt19937 random(20261213);
+    std::vector<std::shared_ptr<ZEDEDevice>> devices = {zedetest::sampleDevice(), zedetest::sampleDevice(),
+                                                        variedLogs()[2]->device, nullptr};
+    devices[1]->locale = "de_CH";
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::shared_ptr<ZEDEAbstractLog>> logs;
+        const int count = std::uniform_int_distribution<int>(1, 12)(random);
+        for (int i = 0; i < count; ++i) {
+            // Fresh logs each time: their devices are replaced below.
+            auto fresh = variedLogs();
+            auto log = fresh[std::uniform_int_distribution<std::size_t>(0, fresh.size() - 1)(random)];
+            log->device = devices[std::uniform_int_distribution<std::size_t>(0, devices.size() - 1)(random)];
+            logs.push_back(std::move(log));
+        }
+        const ZEDELogContainer container("batch", logs);
+        ASSERT_EQ(container.serializeLog(), treeText(logs)) << "round " << round;
+        devices[0]->screenSize = std::to_string(round) + "x\"\n";
+        devices[1]->timeZoneOffset = round;
+        ASSERT_EQ(container.serializeLog(), treeText(logs)) << "round " << round << " after a change";
+    }
 }
 
 }  // namespace
