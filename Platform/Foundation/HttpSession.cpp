@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <signal.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -248,6 +249,7 @@ public:
             curl_easy_cleanup(easy);
         }
         curl_multi_cleanup(multi_);
+        closeSockets();
     }
 
     TaskId add(SessionRequest request, TaskCompletion completion) {
@@ -283,6 +285,21 @@ public:
     }
 
 private:
+    // Closing a socket (a TCP goodbye on the spot) waits until the answer
+    // has been handed on; until then the number stays taken, so no new socket
+    // can get it while the socket set still refers to the old one.
+    static int onClose(void* user, curl_socket_t fd) {
+        static_cast<Worker*>(user)->toClose_.push_back(fd);
+        return 0;
+    }
+
+    void closeSockets() {
+        for (const int fd : toClose_) {
+            close(fd);
+        }
+        toClose_.clear();
+    }
+
     static int onSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
         static_cast<Worker*>(user)->sockets_.want(fd, what);
         return 0;
@@ -336,6 +353,7 @@ private:
                 }
                 expireIdle();
                 sockets_.apply();
+                closeSockets();
                 waitMilliseconds = finished_.empty() ? millisecondsToWait() : 0;
                 workerWakesAt_ =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
@@ -437,6 +455,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &task);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onClose);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 
         curl_slist_free_all(task.headerList);
         task.headerList = nullptr;
@@ -599,6 +619,9 @@ private:
     std::chrono::steady_clock::time_point workerWakesAt_ = std::chrono::steady_clock::time_point::min();
     std::map<TaskId, std::unique_ptr<Task>> running_;
     std::vector<CURL*> idle_;
+    // Sockets curl is done with, closed by the worker after the answers it
+    // was busy with have been handed on.
+    std::vector<int> toClose_;
     // Ended tasks whose completions the worker runs next.
     std::vector<Finished> finished_;
     bool stopping_ = false;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "Platform/Foundation/HttpSession.h"
@@ -302,6 +304,53 @@ TEST(HttpSession, CancellingEndsATaskOnceWithTheCancelledCode) {
     std::unique_lock lock(mutex);
     done.wait_for(lock, std::chrono::seconds(10), [&] { return !codes.empty(); });
     EXPECT_THAT(codes, testing::ElementsAre(platform::UrlError::kCancelled));
+}
+
+// This process's IPv4 sockets to `port` on the peer's side that are still
+// open at our end (connected, or left by the peer and not yet closed).
+int openSocketsTo(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int open = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port &&
+            (state == "01" || state == "08")) {
+            ++open;
+        }
+    }
+    return open;
+}
+
+TEST(HttpSession, SocketsAreClosedOnceTheirAnswersAreHandedOn) {
+    // Closing waits until the answer has been handed on; each socket is closed
+    // before the worker takes the next answer, and none outlives the session.
+    LocalHttpServer server;
+    server.setHandler("/echo", LocalHttpServer::Reply{200, {}, "ok"});
+    support::RawTcpPeer silent;
+    {
+        Session session;
+        for (int i = 0; i < 20; ++i) {
+            const auto outcome = run(session, post(server.url("/echo"), std::to_string(i)));
+            ASSERT_EQ(outcome.completions, 1);
+            EXPECT_EQ(outcome.text(), "ok");
+            EXPECT_LE(openSocketsTo(server.port()), 1) << "after transfer " << i;
+        }
+        std::promise<long> cancelled;
+        const auto id = session.dataTask(post(silent.url("/"), "x"), [&cancelled](auto, auto, auto error) {
+            cancelled.set_value(error ? error->code : 0);
+        });
+        session.cancel(id);
+        auto code = cancelled.get_future();
+        ASSERT_EQ(code.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(code.get(), platform::UrlError::kCancelled);
+    }
+    EXPECT_EQ(openSocketsTo(server.port()), 0);
+    EXPECT_EQ(openSocketsTo(silent.port()), 0);
 }
 
 }  // namespace
