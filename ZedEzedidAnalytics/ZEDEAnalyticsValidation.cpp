@@ -177,9 +177,12 @@ void ZEDEAnalytics::validateUtf8Properties(ZEDEEventProperties& properties) {
     // entries.
     const auto entries = properties.snapshot();
     for (const auto& [key, property] : *entries) {
+        const auto* text = dynamic_cast<const ZEDEStringTypedProperty*>(property.get());
+        if (ZEDEIsValidUtf8(key) && (!text || !text->value || ZEDEIsValidUtf8(*text->value))) {
+            continue;
+        }
         const auto validKey =
             validateUtf8(key, [](const std::string& valid) { return "Typed property '" + valid + "': key"; });
-        const auto* text = dynamic_cast<const ZEDEStringTypedProperty*>(property.get());
         const auto value = text ? text->value : std::nullopt;
         const auto validValue =
             value

@@ -49,14 +49,7 @@ std::string ZEDETruncateUtf16(std::string_view text, std::size_t units) {
 }
 
 bool ZEDEIsValidUtf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto character = characterAt(text, at);
-        if (!character.valid) {
-            return false;
-        }
-        at += character.bytes;
-    }
-    return true;
+    return platform::isWellFormedUtf8(text);
 }
 
 std::string ZEDEReplaceInvalidUtf8(std::string_view text) {

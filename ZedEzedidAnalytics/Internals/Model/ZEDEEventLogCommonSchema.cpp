@@ -145,12 +145,11 @@ bool ZEDEEventLog::addTypedProperty(const std::string& name, const ZEDETypedProp
 
 bool ZEDEEventLog::addTypedProperty(const ZEDETypedProperty& property, ZEDEPropertyTree& tree,
                                     const std::string& key) {
-    if (tree.contains(key)) {
+    if (!tree.emplace(key, property.valueTree()).second) {
         ZEDELogWarning(kZEDEAnalyticsLogTag,
                        [&] { return "Property key '" + key + "' already has a value, choosing one."; });
         return false;
     }
-    tree[key] = property.valueTree();
     return true;
 }
 
