@@ -202,12 +202,17 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
     const bool rowsPending = std::any_of(pendingSaves_.begin(), pendingSaves_.end(), [](const auto& save) {
         return save.stage == PendingSave::Stage::Written;
     });
-    if (!hasRoomFor(textLength) && rowsPending) {
+    if (rowsPending && !hasRoomFor(textLength)) {
         // An insert that finds no room ends the transaction, and the pending
         // rows with it: they are committed first.
         commitPendingSaves();
     }
     return executeInTransaction([&](sqlite3* database) {
+        if (!rowsPending) {
+            // Asked once the transaction is open: outside one, each question
+            // would take and release the file's locks on its own.
+            hasRoomFor(textLength);
+        }
         const int inserted = insertMakingRoom(database, *insert, values, textLength, priority);
         id = sqlite3_last_insert_rowid(database);
         return inserted;
