@@ -100,7 +100,7 @@ void ZEDEAbstractLog::encodeWithCoder(ZEDECoder& coder) const {
     coder.encodeString("sid", sid);
     coder.encodeString("distributionGroupId", distributionGroupId);
     coder.encodeString("userId", userId);
-    coder.encodeObject("device", device);
+    coder.encodeRecurringObject("device", device);
 }
 
 void ZEDEAbstractLog::initWithCoder(ZEDEDecoder& coder) {

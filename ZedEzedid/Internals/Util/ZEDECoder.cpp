@@ -193,7 +193,7 @@ void ZEDECoder::writeReal(double value) {
         *end++ = '.';
         *end++ = '0';
     }
-    writer_.writeNumberText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    writer_.writeJsonText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void ZEDECoder::writePropertyTree(const ZEDEPropertyTree& tree) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDECoding.h"
@@ -28,6 +29,32 @@ public:
     void encodeDouble(const char* key, double value);
     void encodeBool(const char* key, bool value);
     void encodeObject(const char* key, const std::shared_ptr<const ZEDECoding>& object);
+    // Writes what encodeObject writes, for an object that many archives hold
+    // alike (every log carries its device): while this thread meets objects
+    // equal to the last one, the text written for that one is used again.
+    // Only an object of exactly class T, whose equality sees every field it
+    // archives, takes the shortcut.
+    template <typename T>
+    void encodeRecurringObject(const char* key, const std::shared_ptr<T>& object) {
+        if (!object || typeid(*object) != typeid(T)) {
+            encodeObject(key, object);
+            return;
+        }
+        thread_local RecurringObject<T> last;
+        writer_.key(key);
+        if (last.object && last.object->isEqual(*object)) {
+            writer_.writeJsonText(last.text);
+            return;
+        }
+        const std::size_t start = writer_.text().size();
+        writeObject(*object);
+        if (failed()) {
+            last.object.reset();
+            return;
+        }
+        last.text.assign(writer_.text(), start);
+        last.object = *object;
+    }
     void encodeStringArray(const char* key, const std::optional<std::vector<std::string>>& value);
     void encodeStringDictionary(const char* key, const std::optional<ZEDEStringDictionary>& value);
     void encodePropertyTree(const char* key, const std::optional<ZEDEPropertyTree>& value);
@@ -71,6 +98,14 @@ public:
     static nlohmann::json archivedReal(double value);
 
 private:
+    // A copy of the object last written, kept apart from the caller's, which
+    // may change after, and its text.
+    template <typename T>
+    struct RecurringObject {
+        std::optional<T> object;
+        std::string text;
+    };
+
     void beginDictionary(const char* key);
     void endDictionary();
     void writeDate(Date date);

@@ -148,9 +148,9 @@ void ZEDEJsonWriter::writeNumber(std::int64_t value) {
     text_.append(digits, end);
 }
 
-void ZEDEJsonWriter::writeNumberText(std::string_view digits) {
+void ZEDEJsonWriter::writeJsonText(std::string_view json) {
     separate();
-    text_ += digits;
+    text_ += json;
 }
 
 void ZEDEJsonWriter::writeBool(bool value) {

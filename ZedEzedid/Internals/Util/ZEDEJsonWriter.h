@@ -31,8 +31,8 @@ public:
     void key(std::string_view name);
     void writeString(std::string_view value);
     void writeNumber(std::int64_t value);
-    // A number already printed as JSON text.
-    void writeNumberText(std::string_view digits);
+    // A value already in JSON text: a number printed, an object written before.
+    void writeJsonText(std::string_view json);
     void writeBool(bool value);
     void writeJson(const ZEDEJson& value);
     void writeObject(const ZEDESerializableObject& object);

@@ -8,6 +8,7 @@
 
 #include "ZedEzedid/Internals/Context/Device/ZEDEHistoryInfo.h"
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
+#include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/Model/ZEDEDevice.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
@@ -62,6 +63,77 @@ TEST_F(ZEDEUtilityArchiving, ADeviceRestoresEqual) {
     EXPECT_EQ(restored->timeZoneOffset, -210);
     EXPECT_EQ(restored->osApiLevel, std::nullopt);
     EXPECT_TRUE(log.texts().empty());
+}
+
+// {"device": ...} as the coder writes it, afresh or through the text it
+// wrote last for an equal device.
+std::string deviceMember(const std::shared_ptr<ZEDEDevice>& device, bool recurring) {
+    ZEDEJsonWriter writer;
+    ZEDECoder coder(writer);
+    writer.beginObject();
+    if (recurring) {
+        coder.encodeRecurringObject("device", device);
+    } else {
+        coder.encodeObject("device", device);
+    }
+    writer.endObject();
+    return writer.take();
+}
+
+TEST_F(ZEDEUtilityArchiving, ARecurringDeviceIsWrittenAsAfreshWhateverChangedInIt) {
+    using Text = std::optional<std::string> ZEDEDevice::*;
+    const Text textFields[] = {
+        &ZEDEDevice::wrapperSdkVersion,
+        &ZEDEDevice::wrapperSdkName,
+        &ZEDEDevice::wrapperRuntimeVersion,
+        &ZEDEDevice::liveUpdateReleaseLabel,
+        &ZEDEDevice::liveUpdateDeploymentKey,
+        &ZEDEDevice::liveUpdatePackageHash,
+        &ZEDEDevice::sdkName,
+        &ZEDEDevice::sdkVersion,
+        &ZEDEDevice::model,
+        &ZEDEDevice::oemName,
+        &ZEDEDevice::osName,
+        &ZEDEDevice::osVersion,
+        &ZEDEDevice::osBuild,
+        &ZEDEDevice::locale,
+        &ZEDEDevice::screenSize,
+        &ZEDEDevice::appVersion,
+        &ZEDEDevice::carrierName,
+        &ZEDEDevice::carrierCountry,
+        &ZEDEDevice::appBuild,
+        &ZEDEDevice::appNamespace,
+    };
+    using Number = std::optional<std::int64_t> ZEDEDevice::*;
+    const Number numberFields[] = {&ZEDEDevice::osApiLevel, &ZEDEDevice::timeZoneOffset};
+    const std::optional<std::string> texts[] = {
+        std::nullopt, "", "Linux", "x\"y\\z/", "Grüße", std::string("a\xff\x01", 3), "0.1.0",
+    };
+    const std::optional<std::int64_t> numbers[] = {std::nullopt, 0, -210, 60};
+    std::mt19937 random(11);
+    // Shared objects changed in place between archives, a null one, and a
+    // fresh copy equal to another.
+    std::vector<std::shared_ptr<ZEDEDevice>> devices = {sampleDevice(), sampleDevice(), nullptr,
+                                                        std::make_shared<ZEDEDevice>()};
+    for (int step = 0; step < 3000; ++step) {
+        auto& device = devices[random() % devices.size()];
+        switch (device ? random() % 4 : 3) {
+            case 0:
+                (*device).*textFields[random() % std::size(textFields)] = texts[random() % std::size(texts)];
+                break;
+            case 1:
+                (*device).*numberFields[random() % std::size(numberFields)] =
+                    numbers[random() % std::size(numbers)];
+                break;
+            case 2:
+                devices[random() % devices.size()] = std::make_shared<ZEDEDevice>(*device);
+                break;
+            default:
+                break;
+        }
+        SCOPED_TRACE(step);
+        ASSERT_EQ(deviceMember(device, true), deviceMember(device, false));
+    }
 }
 
 TEST_F(ZEDEUtilityArchiving, TheArchiveIsSelfDescribingJson) {
