@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,31 +37,81 @@ const char* shortEscape(unsigned char byte) {
     }
 }
 
-// The length of the leading run of bytes that go into JSON text as they are
-// and need no UTF-8 check: printable ASCII other than '"' and '\\'.
+// Whether a byte goes into JSON text as it is and needs no UTF-8 check:
+// printable ASCII other than '"' and '\\'.
+bool isPlainAscii(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+#if defined(__SSE2__)
+// One bit per byte that is not plain ASCII, the first byte lowest.
+unsigned specialBytes(__m128i bytes) {
+    // As signed bytes, the control characters and every byte from 0x80 up
+    // are all less than a space.
+    const __m128i special = _mm_or_si128(
+        _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
+__m128i load16(const char* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+template <typename Word>
+Word loadWord(const char* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+#endif
+
+// Whether every byte of `value` is plain ASCII. Most strings of a log are a
+// few bytes long: they are judged in one step from two loads that overlap,
+// never reading past the end.
+bool isAllPlainAscii(std::string_view value) {
+    const char* bytes = value.data();
+    const std::size_t size = value.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        for (std::size_t i = 0; i + 16 < size; i += 16) {
+            if (specialBytes(load16(bytes + i)) != 0) {
+                return false;
+            }
+        }
+        return specialBytes(load16(bytes + size - 16)) == 0;
+    }
+    if (size >= 8) {
+        return specialBytes(_mm_set_epi64x(loadWord<std::int64_t>(bytes + size - 8),
+                                           loadWord<std::int64_t>(bytes))) == 0;
+    }
+    // Lanes left over hold a plain letter.
+    constexpr std::int32_t kPlain = 0x61616161;
+    if (size >= 4) {
+        return specialBytes(_mm_set_epi32(kPlain, kPlain, loadWord<std::int32_t>(bytes + size - 4),
+                                          loadWord<std::int32_t>(bytes))) == 0;
+    }
+#endif
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!isPlainAscii(static_cast<unsigned char>(bytes[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The length of the leading run of plain ASCII.
 std::size_t plainAsciiPrefix(std::string_view value) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // As signed bytes, the control characters and every byte from 0x80 up
-    // are all less than a space.
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
     for (; i + 16 <= value.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
-        const __m128i special =
-            _mm_or_si128(_mm_cmplt_epi8(bytes, space),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        if (const int mask = _mm_movemask_epi8(special)) {
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        if (const unsigned special = specialBytes(load16(value.data() + i))) {
+            return i + static_cast<std::size_t>(std::countr_zero(special));
         }
     }
 #endif
-    for (; i < value.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(value[i]);
-        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') {
-            break;
-        }
+    while (i < value.size() && isPlainAscii(static_cast<unsigned char>(value[i]))) {
+        ++i;
     }
     return i;
 }
@@ -106,14 +157,14 @@ void ZEDEJsonWriter::writeString(std::string_view value) {
 }
 
 void ZEDEJsonWriter::appendQuoted(std::string_view value) {
-    const std::size_t first = plainAsciiPrefix(value);
-    if (first == value.size()) {
+    if (isAllPlainAscii(value)) {
         // The common case: one look at each byte, then one copy.
         text_ += '"';
         text_ += value;
         text_ += '"';
         return;
     }
+    const std::size_t first = plainAsciiPrefix(value);
     // The prefix is ASCII, so no sequence starts before `first`.
     if (!platform::isWellFormedUtf8(value.substr(first))) {
         // Rare: the tree's own printer decides how the broken bytes are replaced.

@@ -95,6 +95,21 @@ TEST(ZEDEJsonWriterTest, ASpecialByteAfterAnyRunOfPlainTextComesOutAsTheTreePrin
     }
 }
 
+// Short strings are judged from a few loads that overlap: a byte that needs
+// care must be found at every position of every length.
+TEST(ZEDEJsonWriterTest, ASpecialByteAnywhereInAShortStringComesOutAsTheTreePrintsIt) {
+    const std::vector<char> specials = {'\0', '\x1F', '"', '\\', '\x7F', '\x80', '\xC3', '\xFF'};
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t position = 0; position < length; ++position) {
+            for (const char special : specials) {
+                std::string value(length, 'a');
+                value[position] = special;
+                expectSameString(value);
+            }
+        }
+    }
+}
+
 TEST(ZEDEJsonWriterTest, TreesComeOutAsTheTreePrintsThem) {
     ZEDEJson nested = ZEDEJson::object();
     nested["z"] = "first";
