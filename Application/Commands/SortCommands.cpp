@@ -5,17 +5,16 @@
 #include <QHashFunctions>
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Application/Commands/Completing.h"
+#include "Application/Commands/LineKeySort.h"
 #include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
@@ -34,8 +33,8 @@ void reserveLarge(std::vector<T>& list, std::size_t count) {
     platform::adviseHugePages(list.data(), count * sizeof(T));
 }
 
-// Lines are views into the input text, or into the store when a line needs a
-// key of its own. Keys are copied into large blocks that never move, so the
+// Lines are compared as views into the input text, or into the store when a
+// line needs a key of its own. Keys are copied into large blocks that never move, so the
 // views stay valid, and many short keys cost no allocation of their own.
 class KeyStore {
 public:
@@ -57,69 +56,6 @@ private:
     qsizetype blockSize_ = 0;
     qsizetype used_ = 0;
 };
-
-// A line with its sort key and its place in the text. The first eight
-// UTF-16 units of the key, packed into two integers, settle most comparisons
-// without touching the text, whose lines lie all over memory.
-struct KeyedLine {
-    std::uint64_t prefix = 0;
-    std::uint64_t prefixRest = 0;
-    const char16_t* key = nullptr;
-    std::size_t keySize = 0;
-    std::size_t index = 0;
-};
-
-constexpr qsizetype kPrefixUnits = 8;
-
-KeyedLine keyed(QStringView key, std::size_t index) {
-    std::uint64_t packed[2] = {0, 0};
-    for (qsizetype i = 0; i < kPrefixUnits; ++i) {
-        std::uint64_t& part = packed[i / 4];
-        part = (part << 16) | (i < key.size() ? key[i].unicode() : 0u);
-    }
-    return {packed[0], packed[1], key.utf16(), std::size_t(key.size()), index};
-}
-
-// Code-unit order of [a, a + size) and [b, b + size): the units are compared
-// four at a time while they agree, and the first unit that differs decides.
-int compareUnits(const char16_t* a, const char16_t* b, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y) {
-            // The lowest differing bit lies in the first differing unit, as
-            // units are stored little-endian.
-            i += std::size_t(std::countr_zero(x ^ y)) / 16;
-            return a[i] < b[i] ? -1 : 1;
-        }
-    }
-    for (; i < size; ++i) {
-        if (a[i] != b[i]) {
-            return a[i] < b[i] ? -1 : 1;
-        }
-    }
-    return 0;
-}
-
-// Code-unit order of the keys. Missing units pack as 0, which can only tie
-// with a real U+0000 or a shorter key; ties fall through to the full compare.
-int compareKeys(const KeyedLine& a, const KeyedLine& b) {
-    if (a.prefix != b.prefix) {
-        return a.prefix < b.prefix ? -1 : 1;
-    }
-    if (a.prefixRest != b.prefixRest) {
-        return a.prefixRest < b.prefixRest ? -1 : 1;
-    }
-    const std::size_t common = std::min(a.keySize, b.keySize);
-    const std::size_t skip = std::min(std::size_t(kPrefixUnits), common);
-    if (const int order = compareUnits(a.key + skip, b.key + skip, common - skip)) {
-        return order;
-    }
-    return a.keySize == b.keySize ? 0 : (a.keySize < b.keySize ? -1 : 1);
-}
 
 // The keys seen so far, for de-duplication: open addressing over a table of
 // twice as many slots as there can be keys, each slot holding the key's hash
@@ -180,45 +116,7 @@ bool isCBlank(QChar c) {
 }  // namespace
 
 QString sortLines(const QString& text, StringCompareOptions options, bool descending) {
-    std::vector<QStringView> views = platform::lineViews(text);
-    {
-        KeyStore store;
-        std::vector<KeyedLine> lines;
-        reserveLarge(lines, views.size());
-        for (std::size_t index = 0; index < views.size(); ++index) {
-            QStringView key = views[index];
-            if (options == StringCompareOptions::CaseInsensitive) {
-                key = store.keep(platform::caseFoldedCanonicalForm(key));
-            } else if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
-                key = store.keep(*form);
-            }
-            lines.push_back(keyed(key, index));
-        }
-        // Equal keys fall back to their places in the text, which keeps equal
-        // lines in input order in both directions without a stable sort's
-        // buffer; keys compare by code units, a total order, so both
-        // predicates are strict weak orders whatever the lines hold.
-        if (descending) {
-            std::sort(lines.begin(), lines.end(), [](const KeyedLine& a, const KeyedLine& b) {
-                const int order = compareKeys(a, b);
-                return order != 0 ? order > 0 : a.index < b.index;
-            });
-        } else {
-            std::sort(lines.begin(), lines.end(), [](const KeyedLine& a, const KeyedLine& b) {
-                const int order = compareKeys(a, b);
-                return order != 0 ? order < 0 : a.index < b.index;
-            });
-        }
-        // The sorted lines go back into the list of views, and the keys are
-        // given back before the result, as large as the text, is made.
-        std::vector<QStringView> sorted;
-        reserveLarge(sorted, views.size());
-        sorted.resize(views.size());
-        std::transform(lines.begin(), lines.end(), sorted.begin(),
-                       [&views](const KeyedLine& entry) { return views[entry.index]; });
-        views = std::move(sorted);
-    }
-    return platform::joinLineViews(views);
+    return sortLinesByKey(text, options == StringCompareOptions::CaseInsensitive, descending);
 }
 
 std::optional<float> lineNumericValue(QStringView line) {

@@ -8,6 +8,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "Platform/Text/BreakIterators.h"
@@ -15,11 +17,33 @@
 namespace platform {
 namespace {
 
+// The offset of the first unit from `at` on that is `least` or more, or
+// `size` when there is none.
+qsizetype firstUnitFrom(const char16_t* units, qsizetype at, qsizetype size, char16_t least) {
+#if defined(__SSE2__)
+    // Eight units at a time: a unit from `least` up survives subtracting
+    // least - 1 with saturation.
+    const __m128i below = _mm_set1_epi16(short(least - 1));
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const int small = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, below), zero));
+        if (small != 0xFFFF) {
+            return at + __builtin_ctz(unsigned(~small) & 0xFFFFu) / 2;
+        }
+    }
+#endif
+    while (at < size && units[at] < least) {
+        ++at;
+    }
+    return at;
+}
+
 // No character below U+00C0 has a decomposition or combines with its
 // neighbours into one character (but for CR LF), so such text is its own
 // canonical form; most lines of real text take this path.
 bool belowFirstDecomposable(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0; });
+    return firstUnitFrom(text.utf16(), 0, text.size(), 0xC0) == text.size();
 }
 
 // Text in which a plain substring search gives the canonical answer: nothing
@@ -110,6 +134,70 @@ std::optional<QString> decomposedIfDifferent(QStringView text) {
     });
 }
 
+// The canonical decompositions of U+00C0...U+00FF, taken once from the
+// normalizer. Text below U+0100 is decomposed with them, without the
+// normalizer: every character below U+0100 has combining class 0 and these
+// decompose to a letter and at most one mark, so nothing reorders.
+struct Latin1Decompositions {
+    std::array<std::array<char16_t, 2>, 0x40> units{};
+    std::array<std::uint8_t, 0x40> sizes{};
+    // False when one of them is not so (then the normalizer does all).
+    bool usable = true;
+};
+
+const Latin1Decompositions& latin1Decompositions() {
+    static const Latin1Decompositions table = [] {
+        Latin1Decompositions made;
+        for (char16_t unit = 0xC0; unit <= 0xFF; ++unit) {
+            const QStringView character(&unit, 1);
+            const QString form = decomposedIfDifferent(character).value_or(character.toString());
+            if (form.size() > 2 || form.isEmpty()) {
+                made.usable = false;
+                continue;
+            }
+            made.sizes[unit - 0xC0] = std::uint8_t(form.size());
+            for (qsizetype k = 0; k < form.size(); ++k) {
+                made.units[unit - 0xC0][std::size_t(k)] = form[k].unicode();
+            }
+        }
+        return made;
+    }();
+    return table;
+}
+
+// decomposedIfDifferent for text made only of units below U+0100: false, and
+// nothing done, when the text holds another unit.
+bool latin1DecomposedIfDifferent(QStringView text, const Latin1Decompositions& table,
+                                 std::optional<QString>& form) {
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype added = 0;
+    for (qsizetype at = firstUnitFrom(units, 0, size, 0xC0); at < size;
+         at = firstUnitFrom(units, at + 1, size, 0xC0)) {
+        if (units[at] >= 0x100) {
+            return false;
+        }
+        added += table.sizes[units[at] - 0xC0] - 1;
+    }
+    if (added == 0) {
+        // Only characters without a decomposition (such as U+00D7).
+        form.reset();
+        return true;
+    }
+    form.emplace(size + added, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(form->data());
+    for (qsizetype at = 0;;) {
+        const qsizetype next = firstUnitFrom(units, at, size, 0xC0);
+        out = std::copy(units + at, units + next, out);
+        if (next == size) {
+            return true;
+        }
+        const std::size_t entry = units[next] - 0xC0u;
+        out = std::copy_n(table.units[entry].begin(), table.sizes[entry], out);
+        at = next + 1;
+    }
+}
+
 QString decomposed(QStringView text) {
     return decomposedIfDifferent(text).value_or(text.toString());
 }
@@ -119,6 +207,11 @@ QString decomposed(QStringView text) {
 std::optional<QString> canonicalFormIfDifferent(QStringView text) {
     if (belowFirstDecomposable(text)) {
         return std::nullopt;
+    }
+    const Latin1Decompositions& latin1 = latin1Decompositions();
+    std::optional<QString> form;
+    if (latin1.usable && latin1DecomposedIfDifferent(text, latin1, form)) {
+        return form;
     }
     return decomposedIfDifferent(text);
 }

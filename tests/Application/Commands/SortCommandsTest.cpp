@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "Application/Commands/LineKeySort.h"
 #include "Application/Commands/SortCommands.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
@@ -303,6 +304,60 @@ TEST(SortLines, MatchesACopyingStableReferenceOnRandomLines) {
                 ASSERT_EQ(scrivloom::sortLines(text, options, descending), platform::joinLines(expected))
                     << round << " " << int(options) << " " << descending;
             }
+        }
+    }
+}
+
+// The sort compares lines by packed prefixes and by their units up to the
+// first one with a decomposition, and only then by canonical forms: checked
+// against a reference that sorts canonical forms stably, on lines with shared
+// beginnings of every length, units on both sides of each bound the quick
+// comparisons use (0x80, 0xC0, 0x100), marks that canonical ordering swaps,
+// precomposed letters beside their decompositions, surrogates and every break.
+TEST(SortLines, CanonicalOrderMatchesACopyingStableReferenceOnRandomLines) {
+    const QString pieces[] = {QStringLiteral("x"),
+                              QStringLiteral("xxx"),
+                              QStringLiteral("xxxxxxx"),
+                              QStringLiteral("y"),
+                              QString(QChar(0x7F)),
+                              QString(QChar(0x80)),
+                              QString(QChar(0xBF)),
+                              QString(QChar(0xC0)),
+                              QStringLiteral("A\u0300"),
+                              QString(QChar(0xFF)),
+                              QString(QChar(0x100)),
+                              QStringLiteral("\u1E0B"),
+                              QStringLiteral("d\u0307"),
+                              QStringLiteral("\u0323\u0301"),
+                              QStringLiteral("\u0301\u0323"),
+                              QStringLiteral("\u0416"),
+                              QStringLiteral("\U0001D11E"),
+                              QString(QChar(0xDC00)),
+                              QString(QChar(0xFFFF)),
+                              QString(QChar(0)),
+                              QStringLiteral("\r\n"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\u2029")};
+    std::mt19937 random(2612);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>(0, 120)(random); i > 0; --i) {
+            text += pieces[pick(random)];
+        }
+        for (const bool descending : {false, true}) {
+            QStringList expected = platform::splitAtNewlines(text);
+            std::stable_sort(expected.begin(), expected.end(), [&](const QString& x, const QString& y) {
+                const int order = platform::canonicalForm(x).compare(platform::canonicalForm(y));
+                return descending ? order > 0 : order < 0;
+            });
+            ASSERT_EQ(scrivloom::sortLines(text, StringCompareOptions::None, descending),
+                      platform::joinLines(expected))
+                << round << " " << descending;
+            ASSERT_EQ(scrivloom::sortLinesByKeyWithWideRecords(text, false, descending),
+                      platform::joinLines(expected))
+                << round << " " << descending;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -29,6 +30,31 @@ TEST(CanonicalForm, PlainTextIsReturnedAsItIs) {
 TEST(CanonicalForm, KeepsCompatibilityCharacters) {
     // Only canonical equivalence counts: the "fi" ligature is not "fi".
     EXPECT_EQ(platform::canonicalForm(QStringLiteral("\ufb01")), QStringLiteral("\ufb01"));
+}
+
+// Text below U+0100 is decomposed by a table of its own: it must give what a
+// normalizer gives, for every character on its own and on random mixtures
+// with ASCII, and say "no different form" exactly when there is none.
+TEST(CanonicalForm, Latin1TextDecomposesAsANormalizerDoesOnRandomText) {
+    const auto expectDecomposesAsQt = [](const QString& text) {
+        const QString expected = text.normalized(QString::NormalizationForm_D);
+        const std::optional<QString> form = platform::canonicalFormIfDifferent(text);
+        EXPECT_EQ(form.value_or(text), expected) << text.toStdString();
+        EXPECT_EQ(form.has_value(), expected != text) << text.toStdString();
+    };
+    for (char16_t unit = 0; unit <= 0xFF; ++unit) {
+        expectDecomposesAsQt(QString(QChar(unit)));
+    }
+    std::mt19937 random(100);
+    std::uniform_int_distribution<int> latin1(0x00, 0xFF);
+    std::uniform_int_distribution<int> upperHalf(0xC0, 0xFF);
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>(0, 20)(random); i > 0; --i) {
+            text += QChar(char16_t(random() % 2 ? latin1(random) : upperHalf(random)));
+        }
+        expectDecomposesAsQt(text);
+    }
 }
 
 TEST(CaseFoldedCanonicalForm, FoldsCaseFully) {
