@@ -2,12 +2,13 @@
 
 #include <locale.h>
 
-#include <QHashFunctions>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,27 @@ private:
     qsizetype used_ = 0;
 };
 
+// A hash of the key's units, eight bytes a step with a multiplication and a
+// rotation each and a final mix of the whole: several times quicker than a
+// general-purpose string hash over the lines of a long text, and a key is
+// compared in full whenever two hashes agree.
+std::uint64_t hashUnits(QStringView key) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
+    std::size_t size = std::size_t(key.size()) * sizeof(char16_t);
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ size;
+    for (; size >= 8; size -= 8, bytes += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        hash = std::rotl(hash ^ (word * 0xBF58476D1CE4E5B9u), 27) * 0x94D049BB133111EBu;
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, bytes, size);
+    hash = std::rotl(hash ^ (rest * 0xBF58476D1CE4E5B9u), 27) * 0x94D049BB133111EBu;
+    hash ^= hash >> 31;
+    hash *= 0xD6E8FEB86659FD93u;
+    return hash ^ (hash >> 32);
+}
+
 // The keys seen so far, for de-duplication: open addressing over a table of
 // twice as many slots as there can be keys, each slot holding the key's hash
 // and where the key is kept. A key is compared in full only when the hashes
@@ -76,7 +98,7 @@ public:
     // True when `key` was not seen before; it is then kept (the view must
     // stay valid while the set lives).
     bool insert(QStringView key) {
-        const std::size_t hash = qHash(key, std::size_t(0));
+        const std::uint64_t hash = hashUnits(key);
         // 0 marks an empty slot, so hashes are never 0.
         const std::uint32_t tag = std::uint32_t(hash >> 32) | 1u;
         const std::size_t mask = slots_.size() - 1;
