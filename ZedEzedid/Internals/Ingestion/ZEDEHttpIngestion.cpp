@@ -151,6 +151,11 @@ std::string ZEDEHttpIngestion::baseURL() {
     return baseURL_;
 }
 
+bool ZEDEHttpIngestion::hasEndpoint() {
+    std::lock_guard lock(mutex_);
+    return sendURL_.has_value();
+}
+
 std::optional<std::string> ZEDEHttpIngestion::sendURL() {
     std::lock_guard lock(mutex_);
     return sendURL_;

@@ -37,7 +37,7 @@ public:
 
     bool isReadyToSend() override { return true; }
     // Whether a base URL was taken; logs wait in the store until one is.
-    bool hasEndpoint() override { return sendURL().has_value(); }
+    bool hasEndpoint() override;
     // With a new random call id in place of the batch id.
     void sendAsync(const std::shared_ptr<ZEDELogContainer>& container,
                    ZEDESendAsyncCompletionHandler completionHandler) override;

@@ -13,7 +13,9 @@ ZEDEZedEzedidIngestion::ZEDEZedEzedidIngestion(std::shared_ptr<ZEDEHttpClientPro
                         {{"api-version", "1.0.0"}}) {}
 
 bool ZEDEZedEzedidIngestion::isReadyToSend() {
-    return appSecret().has_value();
+    // Asked for every log saved: the secret is not copied to be looked at.
+    std::lock_guard lock(secretMutex_);
+    return appSecret_.has_value();
 }
 
 std::optional<std::string> ZEDEZedEzedidIngestion::appSecret() {
