@@ -180,6 +180,7 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
     const std::size_t textLength = text.size();
     const std::int64_t priority = flags & 0xFF;
     ZEDEStorageBindableArray values;
+    values.reserve(5);
     values.addString(groupId);
     values.addString(std::move(text));
     // Built once: every save runs one of the two.
@@ -189,7 +190,7 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
     static const std::string insertPlain = "INSERT INTO " + q(kTableName) + " (" + q(kGroupId) + ", " +
                                            q(kLog) + ", " + q(kPriority) + ") VALUES (?, ?, ?)";
     const std::string* insert = &insertPlain;
-    if (std::dynamic_pointer_cast<ZEDECommonSchemaLog>(log)) {
+    if (dynamic_cast<const ZEDECommonSchemaLog*>(log.get())) {
         std::optional<std::string> token;
         if (const auto tokens = log->transmissionTargetTokens(); tokens && !tokens->empty()) {
             token = *tokens->begin();

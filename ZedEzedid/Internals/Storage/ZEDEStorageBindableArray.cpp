@@ -18,17 +18,19 @@ int ZEDEStorageTextType::bindWithStatement(sqlite3_stmt* statement, int index) c
 }
 
 void ZEDEStorageBindableArray::addString(std::optional<std::string> value) {
-    array.push_back(std::make_shared<ZEDEStorageTextType>(std::move(value)));
+    array.emplace_back(std::in_place_type<ZEDEStorageTextType>, std::move(value));
 }
 
 void ZEDEStorageBindableArray::addNumber(std::int64_t value) {
-    array.push_back(std::make_shared<ZEDEStorageNumberType>(value));
+    array.emplace_back(std::in_place_type<ZEDEStorageNumberType>, value);
 }
 
 int ZEDEStorageBindableArray::bindAllValuesWithStatement(sqlite3_stmt* statement, sqlite3* database) const {
     for (std::size_t i = 0; i < array.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
-        const int result = array[i]->bindWithStatement(statement, index);
+        const int result = std::visit(
+            [&](const ZEDEStorageBindable& value) { return value.bindWithStatement(statement, index); },
+            array[i]);
         if (result != SQLITE_OK) {
             ZEDELogError(kZEDELogTag, [&] {
                 return "Binding query parameter " + std::to_string(index) +

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -37,17 +37,21 @@ public:
     std::optional<std::string> value;
 };
 
-// The parameter values of one query, in parameter order.
+// The parameter values of one query, in parameter order. They are kept in
+// the array itself: every save binds a few, and one allocation each cost
+// more than the binding.
 class ZEDEStorageBindableArray {
 public:
     void addString(std::optional<std::string> value);
     void addNumber(std::int64_t value);
+    // Room for `count` values without growing.
+    void reserve(std::size_t count) { array.reserve(count); }
     // Binds value i at parameter i + 1; the first failure is logged and
     // answered, later values are left unbound. The array must outlive the
     // statement's use of the values.
     int bindAllValuesWithStatement(sqlite3_stmt* statement, sqlite3* database) const;
 
-    std::vector<std::shared_ptr<ZEDEStorageBindable>> array;
+    std::vector<std::variant<ZEDEStorageTextType, ZEDEStorageNumberType>> array;
 };
 
 }  // namespace zedezedid
