@@ -49,7 +49,7 @@ std::optional<std::string> ZEDEUserIdContext::userId() {
 }
 
 void ZEDEUserIdContext::setUserId(const std::optional<std::string>& userId) {
-    std::vector<std::shared_ptr<ZEDEUserIdContextDelegate>> delegates;
+    ZEDEWeakTable<ZEDEUserIdContextDelegate>::Snapshot delegates;
     {
         std::lock_guard lock(mutex_);
         if (userId == currentUserIdInfo_->userId) {
