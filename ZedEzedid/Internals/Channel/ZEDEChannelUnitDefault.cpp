@@ -95,10 +95,11 @@ void ZEDEChannelUnitDefault::enqueueItem(const std::shared_ptr<ZEDEAbstractLog>&
         return;
     }
     std::string internalId = ZEDEMakeUuidString();
-    for (const auto& delegate : delegates_.snapshot()) {
+    const auto delegates = delegates_.snapshot();
+    for (const auto& delegate : delegates) {
         delegate->channelPrepareLog(*this, log);
     }
-    for (const auto& delegate : delegates_.snapshot()) {
+    for (const auto& delegate : delegates) {
         delegate->channelDidPrepareLog(*this, log, internalId, flags);
     }
     queuedSaves_->fetch_add(1, std::memory_order_relaxed);
