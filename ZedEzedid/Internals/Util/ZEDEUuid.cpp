@@ -61,13 +61,15 @@ std::string ZEDEUuidStringFromBytes(std::array<unsigned char, 16> bytes, unsigne
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | (version << 4));
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
+    // Written into its final size at once: every log takes an id or two.
+    std::string text(36, '-');
+    std::size_t at = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
+            ++at;
         }
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0xF];
+        text[at++] = kHex[bytes[i] >> 4];
+        text[at++] = kHex[bytes[i] & 0xF];
     }
     return text;
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +16,24 @@ using namespace zedezedid;
 
 bool isVersion4(const std::string& id) {
     return ZEDEIsUuidString(id) && id[14] == '4' && std::string("89AB").find(id[19]) != std::string::npos;
+}
+
+TEST(ZEDEUuidTest, BytesAreWrittenAsUppercaseHexInGroupsWithVersionAndVariant) {
+    const struct {
+        std::array<unsigned char, 16> bytes;
+        unsigned version;
+        const char* text;
+    } rows[] = {
+        {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F},
+         8,
+         "00010203-0405-8607-8809-0A0B0C0D0E0F"},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         4,
+         "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ZEDEUuidStringFromBytes(row.bytes, row.version), row.text);
+    }
 }
 
 TEST(ZEDEUuidTest, IdsAreVersion4AndNeverRepeatAcrossThreads) {
