@@ -1,5 +1,9 @@
 #include "Application/Commands/LineKeySort.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -114,6 +118,22 @@ private:
 // below every code. Answers the prefix and sets `whole` to the number of
 // units whose codes it holds in full.
 std::uint64_t packedPrefix(const char16_t* units, std::size_t size, std::size_t depth, std::size_t& whole) {
+#if defined(__SSE2__)
+    // Eight ASCII units, the common case, packed in one step.
+    if (size - depth >= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + depth));
+        const __m128i ascii =
+            _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+            const __m128i codes = _mm_add_epi8(_mm_packus_epi16(block, block), _mm_set1_epi8(1));
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, &codes, sizeof bytes);
+            whole = 8;
+            // The first unit's code is the lowest byte in memory and goes highest.
+            return __builtin_bswap64(bytes);
+        }
+    }
+#endif
     std::uint64_t packed = 0;
     int bytes = 0;
     std::size_t i = depth;
@@ -203,13 +223,19 @@ void sortRecords(std::vector<LineRecord<Offset>>& records, const Keys<Offset>& k
             continue;
         }
         std::size_t whole = 0;
+        bool allEqual = true;
         for (Record* record = run.first; record != run.last; ++record) {
             record->prefix =
                 packedPrefix(keys.units(*record), Keys<Offset>::length(*record), run.depth, whole);
+            allEqual = allEqual && record->prefix == run.first->prefix;
         }
-        std::sort(run.first, run.last, [](const Record& a, const Record& b) {
-            return Descending ? a.prefix > b.prefix : a.prefix < b.prefix;
-        });
+        // Many copies of one long line share every prefix: nothing to order
+        // until their keys differ or end.
+        if (!allEqual) {
+            std::sort(run.first, run.last, [](const Record& a, const Record& b) {
+                return Descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+            });
+        }
         for (Record* start = run.first; start != run.last;) {
             Record* end = start + 1;
             while (end != run.last && end->prefix == start->prefix) {

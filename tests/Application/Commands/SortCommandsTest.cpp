@@ -346,6 +346,14 @@ TEST(SortLines, CanonicalOrderMatchesACopyingStableReferenceOnRandomLines) {
         for (int i = std::uniform_int_distribution<int>(0, 120)(random); i > 0; --i) {
             text += pieces[pick(random)];
         }
+        if (round % 4 == 0) {
+            // Hundreds of lines sharing long beginnings, many of them equal:
+            // the sort takes them a prefix at a time over several rounds.
+            for (int line = 0; line < 300; ++line) {
+                text += QString(std::uniform_int_distribution<int>(0, 40)(random), u'x');
+                text += pieces[pick(random)] + u'\n';
+            }
+        }
         for (const bool descending : {false, true}) {
             QStringList expected = platform::splitAtNewlines(text);
             std::stable_sort(expected.begin(), expected.end(), [&](const QString& x, const QString& y) {
