@@ -219,6 +219,17 @@ void ZEDECoder::writePropertyTree(const ZEDEPropertyTree& tree) {
         case nlohmann::json::value_t::number_float:
             writeReal(tree.get<double>());
             return;
+        // The common values go straight to the writer; handing them to
+        // writeJson would copy each into a tree of the writer's kind first.
+        case nlohmann::json::value_t::string:
+            writer_.writeString(tree.get_ref<const std::string&>());
+            return;
+        case nlohmann::json::value_t::number_integer:
+            writer_.writeNumber(tree.get<std::int64_t>());
+            return;
+        case nlohmann::json::value_t::boolean:
+            writer_.writeBool(tree.get<bool>());
+            return;
         default:
             writer_.writeJson(tree);
             return;
