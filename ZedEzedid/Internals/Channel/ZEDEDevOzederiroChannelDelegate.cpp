@@ -127,11 +127,14 @@ void ZEDEDevOzederiroChannelDelegate::channelGroupDidAddChannelUnit(
 void ZEDEDevOzederiroChannelDelegate::channelPrepareLog(ZEDEChannelProtocol& channel,
                                                         const std::shared_ptr<ZEDEAbstractLog>& log) {
     const auto* commonSchemaLog = asCommonSchemaLog(log);
+    if (!commonSchemaLog) {
+        return;
+    }
     // Only the twin that sends the log numbers it: a Common Schema log handed
     // to an ordinary unit passes through two units, and numbering it twice
     // would leave gaps that look like lost logs.
     const auto* unit = dynamic_cast<ZEDEChannelUnitProtocol*>(&channel);
-    if (!commonSchemaLog || !unit || !isDevOzederiroGroup(unit->configuration().groupId)) {
+    if (!unit || !isDevOzederiroGroup(unit->configuration().groupId)) {
         return;
     }
     const auto& sdkExt = commonSchemaLog->ext ? commonSchemaLog->ext->sdkExt : nullptr;
@@ -149,15 +152,17 @@ void ZEDEDevOzederiroChannelDelegate::channelPrepareLog(ZEDEChannelProtocol& cha
 void ZEDEDevOzederiroChannelDelegate::channelDidPrepareLog(ZEDEChannelProtocol& channel,
                                                            const std::shared_ptr<ZEDEAbstractLog>& log,
                                                            const std::string&, std::uint64_t flags) {
+    // Most logs go nowhere else: they are let go before the twin is looked up.
+    const bool commonSchema = asCommonSchemaLog(log) != nullptr;
+    if (!commonSchema && !shouldSendLogToDevOzederiro(*log)) {
+        return;
+    }
     const auto twin = twinOf(channel);
     if (!twin) {
         return;
     }
-    if (asCommonSchemaLog(log)) {
+    if (commonSchema) {
         twin->enqueueItem(log, flags);
-        return;
-    }
-    if (!shouldSendLogToDevOzederiro(*log)) {
         return;
     }
     for (const auto& commonSchemaLog : log->toCommonSchemaLogsWithFlags(static_cast<std::int64_t>(flags))
