@@ -6,7 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include "Platform/Foundation/Base64.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/ZEDEAbstractLog.h"
 #include "ZedEzedid/Internals/Util/ZEDEBase64.h"
@@ -172,11 +171,11 @@ int ZEDELogDBStorage::writeLog(const std::shared_ptr<ZEDEAbstractLog>& log, cons
     if (!log) {
         return SQLITE_MISUSE;
     }
-    const auto archive = ZEDEUtility::archiveKeyedData(log);
+    auto archive = ZEDEUtility::archiveKeyedBase64(log);
     if (!archive) {
         return SQLITE_MISUSE;
     }
-    std::string text = platform::Base64::encode(*archive);
+    std::string text = std::move(*archive);
     const std::size_t textLength = text.size();
     const std::int64_t priority = flags & 0xFF;
     ZEDEStorageBindableArray values;

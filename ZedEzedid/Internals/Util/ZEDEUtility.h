@@ -138,6 +138,9 @@ public:
         std::vector<std::shared_ptr<const ZEDECoding>> objects(roots.begin(), roots.end());
         return archiveObjects(objects);
     }
+    // The archive of one object in Base64, as the log store keeps it, made
+    // without a copy of the archive in between.
+    static std::optional<std::string> archiveKeyedBase64(const std::shared_ptr<const ZEDECoding>& root);
     // The root object, or null (with one Error line) for bytes that are not an
     // archive, an unknown class, nesting deeper than 64 levels or a value of
     // the wrong type. Null without a message for absent data.

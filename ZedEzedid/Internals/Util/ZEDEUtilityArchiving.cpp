@@ -1,3 +1,5 @@
+#include <span>
+
 #include "Platform/Foundation/Base64.h"
 #include "ZedEzedid/Internals/Util/ZEDEArchiveClassRegistry.h"
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
@@ -50,9 +52,11 @@ void logArchivingFailure(const std::string& reason) {
     ZEDELogError(kZEDELogTag, [&] { return "Archiving NSData failed with error: " + reason; });
 }
 
-// Writes the archive around the root value that `writeRoot` puts in.
-template <typename WriteRoot>
-std::optional<Data> archive(WriteRoot writeRoot) {
+// Writes the archive around the root value that `writeRoot` puts in and
+// answers what `finish` makes of its bytes.
+template <typename WriteRoot, typename Finish>
+auto archive(WriteRoot writeRoot, Finish finish)
+    -> std::optional<decltype(finish(std::span<const std::uint8_t>()))> {
     // Every save archives its log; its text lives only until it is copied
     // out below, so each thread writes into the same memory every time.
     thread_local std::string buffer;
@@ -70,13 +74,16 @@ std::optional<Data> archive(WriteRoot writeRoot) {
         logArchivingFailure(coder.failureReason());
         return std::nullopt;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-    Data data(bytes, bytes + buffer.size());
+    auto result = finish(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size()));
     if (buffer.capacity() > kLargestKeptBuffer) {
         // A rare large log does not keep its memory for the thread's life.
         buffer = std::string();
     }
-    return data;
+    return result;
+}
+
+Data copyOf(std::span<const std::uint8_t> bytes) {
+    return Data(bytes.begin(), bytes.end());
 }
 
 // The archive's root value, or nothing after one Error line.
@@ -100,21 +107,31 @@ std::optional<Data> ZEDEUtility::archiveKeyedData(const std::shared_ptr<const ZE
     if (!root) {
         return std::nullopt;
     }
-    return archive([&](ZEDECoder& coder, ZEDEJsonWriter&) { coder.writeObject(*root); });
+    return archive([&](ZEDECoder& coder, ZEDEJsonWriter&) { coder.writeObject(*root); }, copyOf);
+}
+
+std::optional<std::string> ZEDEUtility::archiveKeyedBase64(const std::shared_ptr<const ZEDECoding>& root) {
+    if (!root) {
+        return std::nullopt;
+    }
+    return archive([&](ZEDECoder& coder, ZEDEJsonWriter&) { coder.writeObject(*root); },
+                   [](std::span<const std::uint8_t> bytes) { return platform::Base64::encode(bytes); });
 }
 
 std::optional<Data> ZEDEUtility::archiveObjects(const std::vector<std::shared_ptr<const ZEDECoding>>& roots) {
-    return archive([&](ZEDECoder& coder, ZEDEJsonWriter& writer) {
-        writer.beginArray();
-        for (const auto& object : roots) {
-            if (!object) {
-                coder.fail("the root array holds a null object");
-                break;
+    return archive(
+        [&](ZEDECoder& coder, ZEDEJsonWriter& writer) {
+            writer.beginArray();
+            for (const auto& object : roots) {
+                if (!object) {
+                    coder.fail("the root array holds a null object");
+                    break;
+                }
+                coder.writeObject(*object);
             }
-            coder.writeObject(*object);
-        }
-        writer.endArray();
-    });
+            writer.endArray();
+        },
+        copyOf);
 }
 
 std::shared_ptr<ZEDECoding> ZEDEUtility::unarchiveKeyedData(const std::optional<Data>& data) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "Platform/Foundation/Base64.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEHistoryInfo.h"
 #include "ZedEzedid/Internals/Util/ZEDECoder.h"
 #include "ZedEzedid/Internals/Util/ZEDEJsonWriter.h"
@@ -266,6 +267,24 @@ TEST_F(ZEDEUtilityArchiving, ArchivingAnUnregisteredClassGivesNothingAndOneError
     EXPECT_THAT(texts[0], HasSubstr("ERROR: "));
     EXPECT_THAT(texts[0], HasSubstr("Archiving NSData failed with error: the class Unregistered cannot be "
                                     "archived: it is not registered"));
+}
+
+TEST_F(ZEDEUtilityArchiving, TheBase64ArchiveIsTheArchiveInBase64) {
+    const std::shared_ptr<const ZEDECoding> objects[] = {
+        nullptr,
+        sampleDevice(),
+        std::make_shared<ZEDEHistoryInfo>(zedetest::utc(2026, 1, 1)),
+        std::make_shared<ZEDEDeviceHistoryInfo>(zedetest::utc(2026, 1, 2), sampleDevice()),
+        std::make_shared<Unregistered>(),
+    };
+    for (const auto& object : objects) {
+        const auto data = ZEDEUtility::archiveKeyedData(object);
+        const auto text = ZEDEUtility::archiveKeyedBase64(object);
+        ASSERT_EQ(text.has_value(), data.has_value());
+        if (data) {
+            EXPECT_EQ(*text, platform::Base64::encode(*data));
+        }
+    }
 }
 
 // The section as the program file holds it, read with the ELF headers.
