@@ -1,7 +1,6 @@
 #include "ZedEzedid/Internals/Util/ZEDEEncrypter.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "ZedEzedid/Internals/Model/Util/ZEDEZedEzedidUserDefaults.h"
 #include "ZedEzedid/Internals/Util/ZEDEKeychainUtil.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
+#include "ZedEzedid/Internals/Util/ZEDERandomBytes.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtf16.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
@@ -39,7 +39,7 @@ bool randomBytes(unsigned char* buffer, std::size_t size) {
     if (const auto source = randomSource().load()) {
         return (*source)(buffer, size);
     }
-    return RAND_bytes(buffer, static_cast<int>(size)) == 1;
+    return ZEDETakeRandomBytes(buffer, size);
 }
 
 std::string base64(const Data& data) {

@@ -1,53 +1,16 @@
 #include "ZedEzedid/Internals/Util/ZEDEUuid.h"
 
-#include <openssl/rand.h>
-#include <pthread.h>
-
 #include <array>
-#include <atomic>
 #include <cctype>
-#include <cstring>
 #include <random>
 
+#include "ZedEzedid/Internals/Util/ZEDERandomBytes.h"
+
 namespace zedezedid {
-namespace {
-
-// Counts the forks of this process, so that a child never hands out bytes
-// its parent has handed out too.
-std::atomic<unsigned> forkGeneration{0};
-
-// Fills `out` from a block of OpenSSL's random bytes kept for this thread:
-// every log takes an id, and drawing each id on its own cost more than the
-// rest of enqueueing the log. False when OpenSSL has no bytes to give.
-bool takeRandomBytes(unsigned char* out, std::size_t count) {
-    static const bool watchingForks = pthread_atfork(nullptr, nullptr, [] { ++forkGeneration; }) == 0;
-    struct Block {
-        std::array<unsigned char, 4096> bytes{};
-        std::size_t used = bytes.size();
-        unsigned generation = 0;
-    };
-    thread_local Block block;
-    const unsigned generation = forkGeneration.load();
-    if (!watchingForks || block.used + count > block.bytes.size() || block.generation != generation) {
-        if (RAND_bytes(block.bytes.data(), static_cast<int>(block.bytes.size())) != 1) {
-            block.used = block.bytes.size();
-            return false;
-        }
-        block.used = 0;
-        block.generation = generation;
-    }
-    std::memcpy(out, block.bytes.data() + block.used, count);
-    // Bytes handed out are not kept.
-    std::memset(block.bytes.data() + block.used, 0, count);
-    block.used += count;
-    return true;
-}
-
-}  // namespace
 
 std::string ZEDEMakeUuidString() {
     std::array<unsigned char, 16> bytes{};
-    if (!takeRandomBytes(bytes.data(), bytes.size())) {
+    if (!ZEDETakeRandomBytes(bytes.data(), bytes.size())) {
         // The system's entropy source stands in when OpenSSL has none.
         std::random_device device;
         for (auto& byte : bytes) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "Platform/Foundation/Base64.h"
 #include "ZedEzedid/Internals/Model/Util/ZEDEZedEzedidUserDefaults.h"
@@ -104,6 +107,30 @@ TEST_F(ZEDEEncrypterTest, AnEmptyStringIsOneBlockOfPadding) {
     const auto raw = platform::Base64::decode(*encrypter.encryptString(""));
     EXPECT_EQ(raw->size(), std::string("kZSEncryptionKeyTagAlternate/AES/CBC/PKCS7/32:").size() + 16 + 16);
     EXPECT_EQ(encrypter.decryptString(platform::Base64::encode(*raw)), "");
+}
+
+TEST_F(ZEDEEncrypterTest, EveryEncryptionTakesAFreshIvAcrossThreads) {
+    std::vector<std::vector<std::string>> made(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < made.size(); ++t) {
+        threads.emplace_back([&, t] {
+            // More than one thread's block of random bytes.
+            for (int i = 0; i < 600; ++i) {
+                made[t].push_back(encrypter.encryptString("token").value_or(""));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::set<std::string> distinct;
+    for (const auto& texts : made) {
+        for (const auto& text : texts) {
+            ASSERT_EQ(encrypter.decryptString(text), "token");
+            distinct.insert(text);
+        }
+    }
+    EXPECT_EQ(distinct.size(), 4U * 600U);
 }
 
 TEST_F(ZEDEEncrypterTest, AFailingRandomSourceStoresNoKeyAndEncryptsNothing) {
