@@ -23,6 +23,8 @@ constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // The most units of a run of ASCII scanned before they are judged.
 constexpr qsizetype kRunUnits = 512;
+// The units of a block judged at once in vector registers.
+constexpr qsizetype kBlockUnits = 16;
 
 // The units at the start of a text whose ASCII tells how much of it a filter
 // keeps.
@@ -121,10 +123,18 @@ public:
         qsizetype kept = 0;
         qsizetype i = 0;
         qsizetype last = previous;
+        // Blocks of plain ASCII are judged as they are read; where a block
+        // is not, the run that follows is scanned and judged a unit at a
+        // time, a block's length of it for a rule that judges blocks, else
+        // a few hundred units, while they are still in the cache from being
+        // scanned.
+        const qsizetype stretch = runs_ || !judgeBlocks_ ? kRunUnits : kBlockUnits;
         while (i < size && (out == nullptr || kept < count)) {
-            // A run is judged a few hundred units at a time, while they are
-            // still in the cache from being scanned.
-            const qsizetype limit = std::min(size, i + kRunUnits);
+            judgeBlocks(units, i, size, kept, out, count);
+            if (i == size || (out != nullptr && kept == count)) {
+                break;
+            }
+            const qsizetype limit = std::min(size, i + stretch);
             const qsizetype blockEnd = asciiBlocksEnd(units, i, limit, size);
             if (runs_) {
                 judgeAscii<true>(units, i, blockEnd, last, kept, out, count);
@@ -183,9 +193,6 @@ private:
                 return keptUnit_[unit];
             }
         };
-        if constexpr (!kRuns) {
-            judgeBlocks(units, i, end, kept, out, count);
-        }
         if (out == nullptr) {
             for (; i < end; ++i) {
                 kept += keep(units[i]);
@@ -201,48 +208,80 @@ private:
         }
     }
 
-    // Judges whole blocks of 16 of the ASCII units of [i, end) at a time, for
-    // a rule that ignores the character before: which are kept is found in
-    // vector registers from the kept ranges; a block kept whole is copied
-    // whole, one kept not at all is skipped. Stops where fewer than 16 units
-    // are left or (writing) the room left is under 16.
-    void judgeBlocks(const char16_t* units, qsizetype& i, qsizetype end, qsizetype& kept, char16_t* out,
+    // Judges whole blocks of 16 units from `i` on at a time, for a rule that
+    // ignores the character before, as long as each is plain ASCII (no CR,
+    // no joining unit after it) of the part of `size` units: which are kept
+    // is found in vector registers from the kept ranges; a block kept whole
+    // is copied whole, one kept not at all is skipped. Stops at the first
+    // block that is not, where fewer than 16 units are left or (writing) the
+    // room left is under 16.
+    void judgeBlocks(const char16_t* units, qsizetype& i, qsizetype size, qsizetype& kept, char16_t* out,
                      qsizetype count) const {
 #if defined(__SSE2__)
-        if (!judgeBlocks_) {
+        if (runs_ || !judgeBlocks_) {
             return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+        const auto load = [&](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        };
+        // True when the block of `low` and `high` at `at` is plain ASCII.
+        const auto plain = [&](qsizetype at, __m128i low, __m128i high) {
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii), zero);
+            const __m128i returns =
+                _mm_or_si128(_mm_cmpeq_epi16(low, carriageReturn), _mm_cmpeq_epi16(high, carriageReturn));
+            return _mm_movemask_epi8(_mm_andnot_si128(returns, ascii)) == 0xFFFF &&
+                   (at + 16 == size || units[at + 16] < CharacterEnds::kFirstJoining);
+        };
+        // A byte lies in a range when subtracting its first (wrapping)
+        // leaves at most its span.
+        __m128i firsts[kMostKeptRanges];
+        __m128i spans[kMostKeptRanges];
+        const std::size_t ranges = keptRanges_.size();
+        for (std::size_t r = 0; r < ranges; ++r) {
+            firsts[r] = _mm_set1_epi8(char(keptRanges_[r].first));
+            spans[r] = _mm_set1_epi8(char(keptRanges_[r].last - keptRanges_[r].first));
         }
         const auto keptBytes = [&](__m128i low, __m128i high) {
             const __m128i bytes = _mm_packus_epi16(low, high);
-            __m128i inRanges = _mm_setzero_si128();
-            for (const KeptRange& range : keptRanges_) {
-                // A byte lies in the range when subtracting its first
-                // (wrapping) leaves at most its span.
-                const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(range.first)));
-                const __m128i beyond = _mm_subs_epu8(offset, _mm_set1_epi8(char(range.last - range.first)));
-                inRanges = _mm_or_si128(inRanges, _mm_cmpeq_epi8(beyond, _mm_setzero_si128()));
+            __m128i inRanges = zero;
+            for (std::size_t r = 0; r < ranges; ++r) {
+                inRanges = _mm_or_si128(
+                    inRanges, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, firsts[r]), spans[r]), zero));
             }
             return inRanges;
-        };
-        const auto load = [&](qsizetype at) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
         };
         if (out == nullptr) {
             // Counted in byte lanes (a kept byte is -1, so subtracting adds
             // one), summed up before any lane can overflow.
-            while (i + 16 <= end) {
-                __m128i lanes = _mm_setzero_si128();
-                for (int blocks = 0; blocks < 255 && i + 16 <= end; ++blocks, i += 16) {
-                    lanes = _mm_sub_epi8(lanes, keptBytes(load(i), load(i + 8)));
+            for (bool going = true; going;) {
+                __m128i lanes = zero;
+                for (int blocks = 0; blocks < 255; ++blocks, i += 16) {
+                    if (i + 16 > size) {
+                        going = false;
+                        break;
+                    }
+                    const __m128i low = load(i);
+                    const __m128i high = load(i + 8);
+                    if (!plain(i, low, high)) {
+                        going = false;
+                        break;
+                    }
+                    lanes = _mm_sub_epi8(lanes, keptBytes(low, high));
                 }
-                const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+                const __m128i sums = _mm_sad_epu8(lanes, zero);
                 kept += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
             }
             return;
         }
-        for (; i + 16 <= end && kept + 16 <= count; i += 16) {
+        for (; i + 16 <= size && kept + 16 <= count; i += 16) {
             const __m128i low = load(i);
             const __m128i high = load(i + 8);
+            if (!plain(i, low, high)) {
+                return;
+            }
             const unsigned mask = unsigned(_mm_movemask_epi8(keptBytes(low, high)));
             if (mask == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), low);
@@ -256,7 +295,7 @@ private:
             }
         }
 #else
-        (void)units, (void)i, (void)end, (void)kept, (void)out, (void)count;
+        (void)units, (void)i, (void)size, (void)kept, (void)out, (void)count;
 #endif
     }
 
