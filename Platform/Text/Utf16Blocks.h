@@ -56,6 +56,18 @@ inline qsizetype narrowAsciiBlocks(const char16_t* units, qsizetype size, char* 
 #if defined(__SSE2__)
     const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
     const __m128i zero = _mm_setzero_si128();
+    // Two blocks a step while both are ASCII (their units together have no
+    // bit from 0x80 up), then the last one alone.
+    while (at + 2 * kBlock <= size) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + kBlock));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii), zero)) !=
+            0xFFFF) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(low, high));
+        at += 2 * kBlock;
+    }
     while (at + kBlock <= size) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero)) != 0xFFFF) {
