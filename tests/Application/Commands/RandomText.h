@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace randomtext {
@@ -44,14 +45,20 @@ inline const std::vector<QString>& fragments() {
     return all;
 }
 
+// Up to `longest` of `pieces`, each picked at random.
+inline QString joined(std::mt19937& random, std::span<const QString> pieces, int longest) {
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    QString result;
+    for (int i = std::uniform_int_distribution<int>(0, longest)(random); i > 0; --i) {
+        result += pieces[pick(random)];
+    }
+    return result;
+}
+
 // A text of up to `longest` fragments; about one text in four is given a
 // final line feed.
 inline QString text(std::mt19937& random, int longest) {
-    std::uniform_int_distribution<std::size_t> pick(0, fragments().size() - 1);
-    QString result;
-    for (int i = std::uniform_int_distribution<int>(0, longest)(random); i > 0; --i) {
-        result += fragments()[pick(random)];
-    }
+    QString result = joined(random, fragments(), longest);
     if (random() % 4 == 0) {
         result += u'\n';
     }

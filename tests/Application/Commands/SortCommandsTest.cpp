@@ -15,6 +15,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Lines.h"
+#include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -283,12 +284,8 @@ TEST(SortLines, MatchesACopyingStableReferenceOnRandomLines) {
                               QStringLiteral("\n"),
                               QStringLiteral("\n")};
     std::mt19937 random(43);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 300; ++round) {
-        QString text;
-        for (int i = std::uniform_int_distribution<int>(0, 80)(random); i > 0; --i) {
-            text += pieces[pick(random)];
-        }
+        const QString text = randomtext::joined(random, pieces, 80);
         for (const auto options : {StringCompareOptions::None, StringCompareOptions::CaseInsensitive}) {
             const auto keyOf = [options](const QString& line) {
                 return options == StringCompareOptions::CaseInsensitive
@@ -342,10 +339,7 @@ TEST(SortLines, CanonicalOrderMatchesACopyingStableReferenceOnRandomLines) {
     std::mt19937 random(2612);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 400; ++round) {
-        QString text;
-        for (int i = std::uniform_int_distribution<int>(0, 120)(random); i > 0; --i) {
-            text += pieces[pick(random)];
-        }
+        QString text = randomtext::joined(random, pieces, 120);
         if (round % 4 == 0) {
             // Hundreds of lines sharing long beginnings, many of them equal:
             // the sort takes them a prefix at a time over several rounds.
