@@ -7,7 +7,6 @@
 #endif
 
 #include "Platform/Text/Lines.h"
-#include "Platform/Text/UninitializedText.h"
 
 namespace platform {
 namespace {
@@ -100,22 +99,7 @@ std::vector<QStringView> lineViews(QStringView text) {
 }
 
 QString joinLineViews(const std::vector<QStringView>& lines) {
-    if (lines.empty()) {
-        return QString();
-    }
-    qsizetype size = qsizetype(lines.size()) - 1;
-    for (const QStringView line : lines) {
-        size += line.size();
-    }
-    QString joined = uninitializedText(size);
-    QChar* out = joined.data();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            *out++ = u'\n';
-        }
-        out = std::copy(lines[i].begin(), lines[i].end(), out);
-    }
-    return joined;
+    return joinLineViews(lines.size(), [&lines](std::size_t i) { return lines[i]; });
 }
 
 }  // namespace platform

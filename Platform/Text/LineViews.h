@@ -2,7 +2,12 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <numeric>
 #include <vector>
+
+#include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace platform {
 
@@ -16,6 +21,49 @@ std::vector<QStringView> lineViews(QStringView text);
 
 // The lines joined with "\n", no break after the last line.
 QString joinLineViews(const std::vector<QStringView>& lines);
+
+// Lists of lines at least this long are joined in parts on several threads.
+constexpr std::size_t kJoinedLinesPerPart = std::size_t(1) << 14;
+
+// The `count` lines that lineAt(i) answers for i in [0, count), joined with
+// "\n", no break after the last line. A long list is joined in parts on
+// several threads, each of which measures and then writes its own place of a
+// result made at its exact length: most of the cost is the first writing of
+// the result's fresh memory, which the threads then share. `lineAt` is called
+// twice for each line, from any of the threads.
+template <typename LineAt>
+QString joinLineViews(std::size_t count, const LineAt& lineAt) {
+    if (count == 0) {
+        return QString();
+    }
+    const std::size_t parts = Dispatch::concurrentParts(count, kJoinedLinesPerPart);
+    const auto first = [count, parts](std::size_t part) {
+        return count / parts * part + std::min(part, count % parts);
+    };
+    // Each line and the break after it; the last line has none.
+    std::vector<qsizetype> starts(parts + 1, 0);
+    Dispatch::concurrentPerform(parts, [&](std::size_t part) {
+        qsizetype size = 0;
+        for (std::size_t i = first(part); i < first(part + 1); ++i) {
+            size += lineAt(i).size() + 1;
+        }
+        starts[part + 1] = size;
+    });
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    QString joined = uninitializedText(starts[parts] - 1);
+    QChar* const out = joined.data();
+    Dispatch::concurrentPerform(parts, [&](std::size_t part) {
+        QChar* to = out + starts[part];
+        for (std::size_t i = first(part); i < first(part + 1); ++i) {
+            const QStringView line = lineAt(i);
+            to = std::copy(line.begin(), line.end(), to);
+            if (i + 1 < count) {
+                *to++ = u'\n';
+            }
+        }
+    });
+    return joined;
+}
 
 // The offset of the first newline unit (see isNewlineScalar) at or after
 // `from`, or the text's size when there is none. Every newline scalar is one

@@ -82,6 +82,28 @@ TEST(JoinLineViews, NoLinesJoinToNothing) {
     EXPECT_EQ(platform::joinLineViews({u"a", u"", u"b"}), QStringLiteral("a\n\nb"));
 }
 
+// Long lists are joined in parts on several threads: on lists just below and
+// above the length that is joined in parts, and of a count that no number of
+// parts divides evenly, with empty lines at the ends of parts and lines of
+// every length, the result must be that of the copying join.
+TEST(JoinLineViews, LongListsJoinLikeJoinLines) {
+    const QString source = QStringLiteral("abc\u00e9\U0001F600defghijklmnopqrstuvwxyz");
+    std::mt19937 random(5);
+    std::uniform_int_distribution<qsizetype> length(0, source.size());
+    constexpr std::size_t kPart = platform::kJoinedLinesPerPart;
+    for (const std::size_t count : {kPart - 1, 2 * kPart - 1, 2 * kPart, 5 * kPart + 3, 9 * kPart + 7}) {
+        std::vector<QStringView> views;
+        QStringList lines;
+        for (std::size_t i = 0; i < count; ++i) {
+            const QStringView line = QStringView(source).first(i % 7 == 0 ? 0 : length(random));
+            views.push_back(line);
+            lines.append(line.toString());
+        }
+        // Compared whole: a failure need not print a million units.
+        EXPECT_TRUE(platform::joinLineViews(views) == platform::joinLines(lines)) << count;
+    }
+}
+
 }  // namespace
 
 namespace {
