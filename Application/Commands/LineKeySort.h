@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 
 namespace scrivloom {
 
@@ -11,12 +12,17 @@ namespace scrivloom {
 // equal keys keep their input order in both directions. Made for long texts:
 // a line is sorted by a record of 16 bytes (where its key is and the next
 // units of the key, packed so that they compare as one integer), only keys
-// that differ from their lines are kept, and the result is written once at
-// its final size after they are given back.
+// that differ from their lines are kept, a long text is sorted in runs on as
+// many threads as there are free processors and the runs merged, and the
+// result is written once at its final size after the keys are given back.
 QString sortLinesByKey(QStringView text, bool foldCase, bool descending);
+
+// The same in `runs` runs (fewer when the text has too few lines), for tests
+// that hold the merged result to the sort of one run.
+QString sortLinesByKeyInRuns(QStringView text, bool foldCase, bool descending, std::size_t runs);
 
 // The same with the records of 24 bytes that texts of 128 Mi units and more
 // are sorted with (for tests, which cannot afford such texts).
-QString sortLinesByKeyWithWideRecords(QStringView text, bool foldCase, bool descending);
+QString sortLinesByKeyWithWideRecords(QStringView text, bool foldCase, bool descending, std::size_t runs);
 
 }  // namespace scrivloom

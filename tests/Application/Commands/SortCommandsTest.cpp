@@ -357,7 +357,7 @@ TEST(SortLines, CanonicalOrderMatchesACopyingStableReferenceOnRandomLines) {
             ASSERT_EQ(scrivloom::sortLines(text, StringCompareOptions::None, descending),
                       platform::joinLines(expected))
                 << round << " " << descending;
-            ASSERT_EQ(scrivloom::sortLinesByKeyWithWideRecords(text, false, descending),
+            ASSERT_EQ(scrivloom::sortLinesByKeyWithWideRecords(text, false, descending, 1),
                       platform::joinLines(expected))
                 << round << " " << descending;
         }
