@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,9 +34,12 @@ constexpr qsizetype kSampleUnits = 4096;
 // The most ranges of kept ASCII units that blocks are judged against at once.
 constexpr std::size_t kMostKeptRanges = 8;
 
-// A unit below this is ASCII and, unless a joining unit follows it, a
-// character of its own.
+// A unit below this is ASCII.
 constexpr char16_t kAsciiEnd = 0x80;
+// A unit below this (ASCII, Latin-1 and the other Latin letters, spacing
+// modifiers) is, unless a joining unit follows it or it is the CR of CR LF,
+// a character of its own, judged from a table.
+constexpr char16_t kSingleEnd = CharacterEnds::kFirstJoining;
 
 // True when the two units meet at a character boundary that no cluster rule
 // looks across: both below the first joining unit, and not CR LF.
@@ -85,7 +89,7 @@ class CharacterFilter {
 public:
     CharacterFilter(Member member, Rule rule)
         : member_(std::move(member)), runs_(rule == Rule::KeepFirstOfRuns) {
-        for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
+        for (char16_t unit = 0; unit < kSingleEnd; ++unit) {
             memberUnit_[unit] = member_(QStringView(&unit, 1));
         }
         for (const bool previous : {false, true}) {
@@ -95,8 +99,10 @@ public:
                                                                                 : !(previous && current);
             }
         }
+        for (char16_t unit = 0; unit < kSingleEnd; ++unit) {
+            keptUnit_[unit] = std::uint8_t(keep_[index(false, memberUnit_[unit])]);
+        }
         for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
-            keptUnit_[unit] = keep_[index(false, memberUnit_[unit])];
             // The kept ASCII units as ranges, for judging blocks in vector
             // registers; none when there are too many to gain.
             if (keptUnit_[unit] && (unit == 0 || !keptUnit_[unit - 1])) {
@@ -109,6 +115,19 @@ public:
         if (keptRanges_.size() > kMostKeptRanges) {
             keptRanges_.clear();
             judgeBlocks_ = false;
+        }
+        // Blocks may hold the single units above ASCII too when the filter
+        // judges them all alike (none of them a member of an ASCII set, or
+        // of the digits): packed into bytes they all come out from 0x80 up,
+        // kept as one more range when they are kept.
+        const bool highKept = keptUnit_[kAsciiEnd];
+        const bool alike = std::all_of(keptUnit_.begin() + kAsciiEnd, keptUnit_.end(),
+                                       [&](std::uint8_t kept) { return bool(kept) == highKept; });
+        if (judgeBlocks_ && alike && (!highKept || keptRanges_.size() < kMostKeptRanges)) {
+            blockUnitsEnd_ = kSingleEnd;
+            if (highKept) {
+                keptRanges_.push_back({0x80, 0xFF});
+            }
         }
     }
 
@@ -123,11 +142,11 @@ public:
         qsizetype kept = 0;
         qsizetype i = 0;
         qsizetype last = previous;
-        // Blocks of plain ASCII are judged as they are read; where a block
-        // is not, the run that follows is scanned and judged a unit at a
-        // time, a block's length of it for a rule that judges blocks, else
-        // a few hundred units, while they are still in the cache from being
-        // scanned.
+        // Blocks of units that each stand alone are judged as they are read;
+        // where a block is not, the run that follows is scanned and judged a
+        // unit at a time, a block's length of it for a rule that judges
+        // blocks, else a few hundred units, while they are still in the cache
+        // from being scanned.
         const qsizetype stretch = runs_ || !judgeBlocks_ ? kRunUnits : kBlockUnits;
         while (i < size && (out == nullptr || kept < count)) {
             judgeBlocks(units, i, size, kept, out, count);
@@ -135,11 +154,11 @@ public:
                 break;
             }
             const qsizetype limit = std::min(size, i + stretch);
-            const qsizetype blockEnd = asciiBlocksEnd(units, i, limit, size);
+            const qsizetype blockEnd = singlesEnd(units, i, limit, size);
             if (runs_) {
-                judgeAscii<true>(units, i, blockEnd, last, kept, out, count);
+                judgeSingles<true>(units, i, blockEnd, last, kept, out, count);
             } else {
-                judgeAscii<false>(units, i, blockEnd, last, kept, out, count);
+                judgeSingles<false>(units, i, blockEnd, last, kept, out, count);
             }
             if (i == blockEnd && blockEnd < limit) {
                 const qsizetype end = ends.after(i);
@@ -178,11 +197,11 @@ public:
     }
 
 private:
-    // Judges the ASCII units of [i, end) that each stand alone, as filter()
+    // Judges the units of [i, end), which each stand alone, as filter()
     // does; a rule that ignores the character before looks each up once.
     template <bool kRuns>
-    void judgeAscii(const char16_t* units, qsizetype& i, qsizetype end, qsizetype& last, qsizetype& kept,
-                    char16_t* out, qsizetype count) const {
+    void judgeSingles(const char16_t* units, qsizetype& i, qsizetype end, qsizetype& last, qsizetype& kept,
+                      char16_t* out, qsizetype count) const {
         const auto keep = [&](char16_t unit) {
             if constexpr (kRuns) {
                 const qsizetype current = memberUnit_[unit];
@@ -190,7 +209,7 @@ private:
                 last = current;
                 return judged;
             } else {
-                return keptUnit_[unit];
+                return qsizetype(keptUnit_[unit]);
             }
         };
         if (out == nullptr) {
@@ -209,10 +228,11 @@ private:
     }
 
     // Judges whole blocks of 16 units from `i` on at a time, for a rule that
-    // ignores the character before, as long as each is plain ASCII (no CR,
-    // no joining unit after it) of the part of `size` units: which are kept
-    // is found in vector registers from the kept ranges; a block kept whole
-    // is copied whole, one kept not at all is skipped. Stops at the first
+    // ignores the character before, as long as each is plain (units below
+    // blockUnitsEnd_, no CR, no joining unit after it) of the part of `size`
+    // units: which are kept is found in vector registers from the kept
+    // ranges; a block kept whole is copied whole, one kept not at all is
+    // skipped. Stops at the first
     // block that is not, where fewer than 16 units are left or (writing) the
     // room left is under 16.
     void judgeBlocks(const char16_t* units, qsizetype& i, qsizetype size, qsizetype& kept, char16_t* out,
@@ -222,17 +242,20 @@ private:
             return;
         }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i lastUnit = _mm_set1_epi16(short(blockUnitsEnd_ - 1));
         const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
         const auto load = [&](qsizetype at) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
         };
-        // True when the block of `low` and `high` at `at` is plain ASCII.
+        // True when the block of `low` and `high` at `at` is plain: a unit
+        // from blockUnitsEnd_ up survives subtracting the last one below it
+        // with saturation.
         const auto plain = [&](qsizetype at, __m128i low, __m128i high) {
-            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii), zero);
+            const __m128i below = _mm_cmpeq_epi16(
+                _mm_or_si128(_mm_subs_epu16(low, lastUnit), _mm_subs_epu16(high, lastUnit)), zero);
             const __m128i returns =
                 _mm_or_si128(_mm_cmpeq_epi16(low, carriageReturn), _mm_cmpeq_epi16(high, carriageReturn));
-            return _mm_movemask_epi8(_mm_andnot_si128(returns, ascii)) == 0xFFFF &&
+            return _mm_movemask_epi8(_mm_andnot_si128(returns, below)) == 0xFFFF &&
                    (at + 16 == size || units[at + 16] < CharacterEnds::kFirstJoining);
         };
         // A byte lies in a range when subtracting its first (wrapping)
@@ -244,6 +267,7 @@ private:
             firsts[r] = _mm_set1_epi8(char(keptRanges_[r].first));
             spans[r] = _mm_set1_epi8(char(keptRanges_[r].last - keptRanges_[r].first));
         }
+        // Units from 0x100 up (below blockUnitsEnd_) pack into 0xFF.
         const auto keptBytes = [&](__m128i low, __m128i high) {
             const __m128i bytes = _mm_packus_epi16(low, high);
             __m128i inRanges = zero;
@@ -303,26 +327,26 @@ private:
         return std::size_t(previous * 2 + current);
     }
 
-    // The end of the run from `at` up to `limit` of ASCII units other than
-    // CR that are each a character of their own (no joining unit after them
-    // in the part of `size` units).
-    static qsizetype asciiBlocksEnd(const char16_t* units, qsizetype at, qsizetype limit, qsizetype size) {
+    // The end of the run from `at` up to `limit` of units below kSingleEnd
+    // other than CR that are each a character of their own (no joining unit
+    // after them in the part of `size` units).
+    static qsizetype singlesEnd(const char16_t* units, qsizetype at, qsizetype limit, qsizetype size) {
         qsizetype end = at;
 #if defined(__SSE2__)
-        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i lastSingle = _mm_set1_epi16(short(kSingleEnd - 1));
         const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
         const __m128i zero = _mm_setzero_si128();
         while (end + 8 < size && end + 8 <= limit) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end));
             const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(block, carriageReturn),
-                                                   _mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero));
+                                                   _mm_cmpeq_epi16(_mm_subs_epu16(block, lastSingle), zero));
             if (_mm_movemask_epi8(plain) != 0xFFFF || units[end + 8] >= CharacterEnds::kFirstJoining) {
                 break;
             }
             end += 8;
         }
 #endif
-        while (end < limit && units[end] < kAsciiEnd && units[end] != u'\r' &&
+        while (end < limit && units[end] < kSingleEnd && units[end] != u'\r' &&
                (end + 1 == size || units[end + 1] < CharacterEnds::kFirstJoining)) {
             ++end;
         }
@@ -331,17 +355,20 @@ private:
 
     const Member member_;
     const bool runs_;
-    std::array<qsizetype, kAsciiEnd> memberUnit_{};
+    std::array<std::uint8_t, kSingleEnd> memberUnit_{};
     std::array<qsizetype, 4> keep_{};
-    // Whether an ASCII unit is kept, for the rules that ignore the character
-    // before it.
-    std::array<qsizetype, kAsciiEnd> keptUnit_{};
+    // Whether a unit that stands alone is kept, for the rules that ignore the
+    // character before it.
+    std::array<std::uint8_t, kSingleEnd> keptUnit_{};
     struct KeptRange {
         char16_t first;
         char16_t last;
     };
     std::vector<KeptRange> keptRanges_;
     bool judgeBlocks_ = true;
+    // The units that blocks may hold: ASCII, or every unit that stands alone
+    // when the filter judges those above ASCII alike.
+    char16_t blockUnitsEnd_ = kAsciiEnd;
 };
 
 // The characters of `text` that `filter` keeps, filtered in parts on several

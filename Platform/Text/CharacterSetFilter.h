@@ -11,9 +11,11 @@ namespace platform {
 // The characters (extended grapheme clusters) of `text`, in order, whose
 // scalars are all in `set` (keepMembers) or that have one outside it (not
 // keepMembers): what keepingCharactersWhere answers with that test, made
-// faster for long texts. A run of ASCII units, each its own character, is
-// judged a unit at a time from the set's ASCII members; every other character
-// is found by the full walk. A long text is filtered in parts on several
+// faster for long texts. A run of units below U+0300 (ASCII and the Latin
+// letters), each its own character, is judged a unit at a time from a table
+// of the set's members among them, in vector registers where the filter
+// judges all of them above ASCII alike; every other character is found by
+// the full walk. A long text is filtered in parts on several
 // threads, cut where three units below U+0300 meet outside CR LF: there is
 // always a character boundary between two such units. The result is counted
 // first and then written once at its exact length, so no part of it is

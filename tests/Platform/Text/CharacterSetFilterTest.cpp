@@ -35,18 +35,24 @@ QString walkedFirstOfRuns(const QString& text, const CharacterSet& set) {
 
 // Texts of runs of plain ASCII (long enough for whole vector blocks, and
 // ending where a combining mark may join their last letter), digits,
-// punctuation, the cluster pieces next to ASCII, lone surrogate halves and
+// punctuation, runs that mix ASCII with the units below U+0300 that stand
+// alone (letters, digits of other kinds, spaces, controls and punctuation
+// among them), the cluster pieces next to ASCII, lone surrogate halves and
 // CR LF.
 QString randomText(std::mt19937& random, int pieces) {
     static const QString kAscii =
         QStringLiteral("The quick, brown fox; 0123456789 jumps!\t(over) \"lazy\" dogs?");
+    static const QString kLatin = QString::fromUtf16(
+        u"na\u00efve caf\u00e9 7\u00b2 \u00bd\u00a0\u00ab\u00df\u00bb \u00b5\u00ff\u00d7\u0085\u00ad\u00bf"
+        u"\u0100\u01c5\u02b0\u02ff 42 \u0660\u00aa\u00b9");
     const QString lone[] = {QString(QChar(0xD800)), QString(QChar(0xDC00)),
                             QStringLiteral("x") + QChar(0xDBFF)};
-    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> kind(0, 11);
     std::uniform_int_distribution<int> piece(0, int(std::size(clusterpieces::kPieces)) - 1);
     std::uniform_int_distribution<int> runStart(0, int(kAscii.size()) - 1);
     std::uniform_int_distribution<int> runLength(1, 40);
     std::uniform_int_distribution<int> loneHalf(0, 2);
+    std::uniform_int_distribution<int> latinStart(0, int(kLatin.size()) - 1);
     QString text;
     for (int i = 0; i < pieces; ++i) {
         switch (kind(random)) {
@@ -60,6 +66,13 @@ QString randomText(std::mt19937& random, int pieces) {
             case 3:
                 text += QStringLiteral("\r\n");
                 break;
+            case 4:
+            case 5: {
+                const int start = latinStart(random);
+                text += QStringView(kLatin).sliced(
+                    start, std::min<int>(runLength(random), int(kLatin.size()) - start));
+                break;
+            }
             default: {
                 const int start = runStart(random);
                 text += QStringView(kAscii).sliced(
