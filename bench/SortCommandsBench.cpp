@@ -1,5 +1,6 @@
 // Throughput of the sorting and de-duplication commands on the shared
 // 10 MB, 200 000-line text (see LineCorpus.h).
+#include "Application/Commands/LineKeySort.h"
 #include "Application/Commands/SortCommands.h"
 #include "bench/LineCorpus.h"
 
@@ -27,6 +28,14 @@ void SortAscendingIgnoreCase(benchmark::State& state) {
 void SortDescendingIgnoreCase(benchmark::State& state) {
     linebench::measure(state, [](const QString& t) {
         return scrivloom::sortLines(t, StringCompareOptions::CaseInsensitive, true);
+    });
+}
+
+// The sort in a given number of runs merged, whatever processors are free:
+// for profiling the runs and their merge.
+void SortAscendingInRuns(benchmark::State& state) {
+    linebench::measure(state, [&state](const QString& t) {
+        return scrivloom::sortLinesByKeyInRuns(t, false, false, std::size_t(state.range(0)));
     });
 }
 
@@ -63,6 +72,7 @@ BENCHMARK(SortAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescending)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortAscendingIgnoreCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescendingIgnoreCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAscendingInRuns)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortAscendingNumerically)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescendingNumerically)->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveDuplicates)->Unit(benchmark::kMillisecond);

@@ -44,14 +44,6 @@ QString sortLinesBy(QStringView text, bool foldCase, std::size_t runCount) {
         platform::forEachLine(part, [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });
         linesort::sortRecords<Descending>(run.records.data(), run.records.data() + run.records.size(),
                                           run.keys);
-        if (runs.size() > 1) {
-            // The merge compares lines of different runs by their first units.
-            std::size_t whole = 0;
-            for (linesort::LineRecord<Offset>& record : run.records) {
-                record.prefix = linesort::packedPrefix(run.keys.units(record),
-                                                       linesort::Keys<Offset>::length(record), 0, whole);
-            }
-        }
     });
     std::size_t count = 0;
     for (const SortedRun<Offset>& run : runs) {
