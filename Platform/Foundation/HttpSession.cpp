@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Foundation/HttpCompletionHandOff.h"
 #include "Platform/Foundation/HttpSocketWatch.h"
 #include "Platform/Foundation/SigpipeGuard.h"
 #include "Platform/Foundation/ThreadStartHook.h"
@@ -197,17 +198,27 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     return 0;
 }
 
+// What a completion is called with.
+struct Answer {
+    TaskCompletion completion;
+    std::optional<std::vector<std::uint8_t>> body;
+    std::optional<SessionResponse> response;
+    std::optional<SessionError> error;
+
+    void deliver() { completion(std::move(body), std::move(response), std::move(error)); }
+};
+
 // A task that ended: with its answer, or with a failure.
 struct Finished {
     std::unique_ptr<Task> task;
     std::optional<SessionError> error;
 
-    void complete() {
+    // The task keeps its buffers for the worker to free after the hand-off.
+    Answer answer() {
         if (error) {
-            task->completion(std::nullopt, std::nullopt, std::move(error));
-        } else {
-            task->completion(std::move(task->body), std::move(task->response), std::nullopt);
+            return {std::move(task->completion), std::nullopt, std::nullopt, std::move(error)};
         }
+        return {std::move(task->completion), std::move(task->body), std::move(task->response), std::nullopt};
     }
 };
 
@@ -217,9 +228,15 @@ struct Finished {
 // goes without waiting by the thread that asks for it (connected, the request
 // written), so the worker thread is woken only by what it has to wait for:
 // the answer, a timer, or a completion to run.
-class Session::Worker {
+//
+// The worker thread holds the worker alive and ends every transfer itself
+// before it leaves, so a session may be destroyed while the worker runs a
+// completion (from that completion, or from a thread the completion waits
+// for) without either side waiting for the other.
+class Session::Worker : public std::enable_shared_from_this<Worker> {
 public:
-    explicit Worker(SessionConfiguration configuration) : configuration_(std::move(configuration)) {
+    explicit Worker(SessionConfiguration configuration)
+        : configuration_(std::move(configuration)), handOff_(configuration_.completionQueue) {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi_ = curl_multi_init();
@@ -230,26 +247,30 @@ public:
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
         curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-        thread_ = std::thread([this] { run(); });
     }
 
-    ~Worker() {
+    void start() {
+        thread_ = std::thread([self = shared_from_this()] {
+            self->run();
+            self->shutDown();
+        });
+    }
+
+    // Makes the worker end every transfer and leave; waits for that unless
+    // the worker is (or may be about to be) inside a completion.
+    void stop() {
+        bool wait = false;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            wait = !inCompletion_ && std::this_thread::get_id() != thread_.get_id();
         }
         sockets_.wake();
-        thread_.join();
-        for (auto& [id, task] : running_) {
-            curl_multi_remove_handle(multi_, task->easy);
+        if (wait) {
+            thread_.join();
+        } else {
+            thread_.detach();
         }
-        running_.clear();
-        finished_.clear();
-        for (CURL* easy : idle_) {
-            curl_easy_cleanup(easy);
-        }
-        curl_multi_cleanup(multi_);
-        closeSockets();
     }
 
     TaskId add(SessionRequest request, TaskCompletion completion) {
@@ -291,6 +312,26 @@ private:
     static int onClose(void* user, curl_socket_t fd) {
         static_cast<Worker*>(user)->toClose_.push_back(fd);
         return 0;
+    }
+
+    // On the worker thread, as it leaves. The dropped completions are
+    // destroyed outside the lock, with whatever they hold.
+    void shutDown() {
+        std::map<TaskId, std::unique_ptr<Task>> running;
+        std::vector<Finished> finished;
+        std::lock_guard lock(mutex_);
+        for (auto& [id, task] : running_) {
+            curl_multi_remove_handle(multi_, task->easy);
+        }
+        running.swap(running_);
+        finished.swap(finished_);
+        for (CURL* easy : idle_) {
+            curl_easy_cleanup(easy);
+        }
+        idle_.clear();
+        curl_multi_cleanup(multi_);
+        multi_ = nullptr;
+        closeSockets();
     }
 
     void closeSockets() {
@@ -339,12 +380,9 @@ private:
                 done.swap(finished_);
             }
             // Handed on before the bookkeeping below, which nobody waits for.
-            // Outside the lock: a completion may start or cancel tasks, and
-            // wakes this thread itself when it needs it sooner than planned.
-            for (auto& finished : done) {
-                finished.complete();
+            if (!deliver(done)) {
+                return;
             }
-            done.clear();
             int waitMilliseconds = 0;
             {
                 std::lock_guard lock(mutex_);
@@ -360,6 +398,34 @@ private:
             }
             ready = sockets_.wait(waitMilliseconds);
         }
+    }
+
+    // Runs or hands on the completions of `done`; false once the session is
+    // being destroyed, whose remaining completions are dropped.
+    bool deliver(std::vector<Finished>& done) {
+        for (auto& finished : done) {
+            bool here = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) {
+                    return false;
+                }
+                here = handOff_.runsOnWorker(running_.size());
+                inCompletion_ = here;
+            }
+            auto answer = finished.answer();
+            if (!here) {
+                handOff_.handOff([answer = std::move(answer)]() mutable { answer.deliver(); });
+                continue;
+            }
+            // Outside the lock: a completion may start or cancel tasks, and
+            // wakes this thread itself when it needs it sooner than planned.
+            answer.deliver();
+            std::lock_guard lock(mutex_);
+            inCompletion_ = false;
+        }
+        done.clear();
+        return true;
     }
 
     // Runs curl on what is ready now, for as long as something is (a few rounds
@@ -608,6 +674,7 @@ private:
     }
 
     const SessionConfiguration configuration_;
+    CompletionHandOff handOff_;
     std::thread thread_;
     std::atomic<TaskId> nextId_{0};
 
@@ -625,12 +692,18 @@ private:
     // Ended tasks whose completions the worker runs next.
     std::vector<Finished> finished_;
     bool stopping_ = false;
+    // The worker runs a completion: destroying the session must not wait for it.
+    bool inCompletion_ = false;
 };
 
 Session::Session(SessionConfiguration configuration)
-    : worker_(std::make_shared<Worker>(std::move(configuration))) {}
+    : worker_(std::make_shared<Worker>(std::move(configuration))) {
+    worker_->start();
+}
 
-Session::~Session() = default;
+Session::~Session() {
+    worker_->stop();
+}
 
 Session::TaskId Session::dataTask(SessionRequest request, TaskCompletion completion) {
     return worker_->add(std::move(request), std::move(completion));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Http.h"
 
 namespace platform::Http {
@@ -27,6 +28,10 @@ struct SessionConfiguration {
     // a redirect to another origin of a request that carries one ends the
     // transfer with the redirect's own answer.
     std::vector<std::string> originBoundHeaders;
+    // Where completions run while the worker has other transfers to watch
+    // (or earlier completions still wait there), so that a long completion
+    // holds up no transfer; null: always on the worker.
+    std::shared_ptr<Queue> completionQueue;
 };
 
 // The head of an answer.
@@ -60,9 +65,11 @@ using TaskCompletion =
 
 // An asynchronous HTTP session. `dataTask` takes a transfer as far as it goes
 // without waiting (connecting, writing the request) on the calling thread;
-// the session's one worker thread waits for the rest. Every completion runs on
-// the worker thread, exactly once, outside any lock of the session (a
-// completion may start or cancel tasks).
+// the session's one worker thread waits for the rest. Every completion runs
+// exactly once, outside any lock of the session (a completion may start or
+// cancel tasks, or destroy the session): on the worker thread while it has no
+// other transfer to watch, otherwise in order on the configuration's
+// completion queue.
 // - http and https only; TLS is always verified; no cookies are kept.
 // - Redirects are followed (at most 16): 301, 302 and 303 turn a POST into a
 //   GET without body, 307 and 308 repeat the request. A redirect from https to
@@ -76,7 +83,11 @@ public:
 
     explicit Session(SessionConfiguration configuration = {});
     // Cancels what is still running (those completions are not called) and
-    // waits for the worker, so no transfer outlives the session.
+    // waits for the worker, so no transfer outlives the session. Called from a
+    // completion, or while the worker runs one, it does not wait for that
+    // completion (which may be waiting for the caller): the worker ends the
+    // transfers as soon as the completion returns. Completions already on the
+    // completion queue still run.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -37,6 +37,7 @@ ZEDEHttpClient::ZEDEHttpClient(std::optional<long> maxHttpConnectionsPerHost,
       answers_(platform::Dispatch::makeSerialQueue("org.scrivloom.ZedEzedid.HttpClient")) {
     sessionConfiguration_.maxConnectionsPerHost = maxHttpConnectionsPerHost.value_or(0);
     sessionConfiguration_.originBoundHeaders = kOriginBoundHeaders;
+    sessionConfiguration_.completionQueue = answers_;
     session_ = std::make_unique<platform::Http::Session>(sessionConfiguration_);
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
         kZEDENetworkReachabilityChangedNotification, nullptr,
@@ -130,18 +131,14 @@ void ZEDEHttpClient::sendCallAsync(const std::shared_ptr<ZEDEHttpCall>& call) {
     request.timeoutInterval = timeoutInterval_;
     call->inProgress = true;
     const std::weak_ptr<ZEDEHttpClient> weak = weak_from_this();
-    session_->dataTask(
-        std::move(request), [weak, call, answers = answers_](auto body, auto response, auto error) {
-            answers->async([weak, call, body = std::move(body), response = std::move(response),
-                            error = std::move(error)]() mutable {
-                if (const auto self = weak.lock()) {
-                    self->requestCompleted(
-                        call, std::move(body),
-                        response ? std::optional(responseFrom(std::move(*response))) : std::nullopt,
-                        error ? std::optional(errorFrom(*error)) : std::nullopt);
-                }
-            });
-        });
+    session_->dataTask(std::move(request), [weak, call](auto body, auto response, auto error) {
+        if (const auto self = weak.lock()) {
+            self->requestCompleted(
+                call, std::move(body),
+                response ? std::optional(responseFrom(std::move(*response))) : std::nullopt,
+                error ? std::optional(errorFrom(*error)) : std::nullopt);
+        }
+    });
 }
 
 void ZEDEHttpClient::requestCompleted(const std::shared_ptr<ZEDEHttpCall>& call, std::optional<Data> data,

@@ -92,8 +92,8 @@ private:
     bool enabled_ = true;
     double timeoutInterval_ = 0;
     std::shared_ptr<platform::TimerSource> selfResumeTimer_;
-    // Answers move here from the session's thread, so that a completion may
-    // disable the client (which ends the session) without waiting on itself.
+    // The session's completion queue: answers that would hold up its other
+    // transfers are handled here.
     std::shared_ptr<platform::Queue> answers_;
     platform::NotificationCenter::Token observer_ = 0;
 };

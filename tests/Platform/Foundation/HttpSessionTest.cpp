@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/HttpSession.h"
 #include "Platform/Foundation/UrlError.h"
+#include "tests/Platform/Foundation/HttpSessionRequests.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +23,7 @@ using platform::Http::SessionConfiguration;
 using platform::Http::SessionError;
 using platform::Http::SessionRequest;
 using platform::Http::SessionResponse;
+using sessiontest::post;
 using support::LocalHttpServer;
 
 struct Outcome {
@@ -56,15 +58,6 @@ SessionConfiguration trusting(const std::string& certificateFile) {
     SessionConfiguration configuration;
     configuration.trustedCertificatesFile = certificateFile;
     return configuration;
-}
-
-SessionRequest post(const std::string& url, const std::string& body, platform::Http::Headers headers = {}) {
-    SessionRequest request;
-    request.method = "POST";
-    request.url = url;
-    request.headers = std::move(headers);
-    request.body = std::vector<std::uint8_t>(body.begin(), body.end());
-    return request;
 }
 
 TEST(HttpSession, SendsTheRequestAsGivenAndHandsBackTheWholeAnswer) {

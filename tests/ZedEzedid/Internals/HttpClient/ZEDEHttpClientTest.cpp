@@ -271,4 +271,33 @@ TEST_F(ZEDEHttpClientTest, ARedirectToAnotherOriginBringsItNoSecret) {
     EXPECT_EQ(other.requestCount(), 0u);
 }
 
+TEST_F(ZEDEHttpClientTest, ACompletionMaySendAgainAndDropTheLastReferenceToTheClient) {
+    server.setHandler("/logs", LocalHttpServer::Reply{200, {}, "ok"});
+    makeClient();
+    const std::weak_ptr<ZEDEHttpClient> watched = client;
+    // Touched by the completions only, the second sent by the first.
+    std::vector<long> statuses;
+    std::promise<void> finished;
+    client->sendAsync(server.url("/logs"), "POST", {}, Data{'1'},
+                      [&](const auto&, const auto& first, const auto&) {
+                          statuses.push_back(first ? first->statusCode : -1);
+                          client->sendAsync(server.url("/logs"), "POST", {}, Data{'2'},
+                                            [&](const auto&, const auto& second, const auto&) {
+                                                statuses.push_back(second ? second->statusCode : -1);
+                                                // The client, and its session, end on the thread of this
+                                                // completion.
+                                                client.reset();
+                                                finished.set_value();
+                                            });
+                      });
+    auto done = finished.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(statuses, (std::vector<long>{200, 200}));
+    EXPECT_TRUE(waitFor([&] { return watched.expired(); }));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, "1");
+    EXPECT_EQ(requests[1].body, "2");
+}
+
 }  // namespace
