@@ -38,9 +38,7 @@ QString sortLinesBy(QStringView text, bool foldCase, std::size_t runCount) {
         const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
         const QStringView part = text.sliced(start, (i == breaks.size() ? text.size() : breaks[i]) - start);
         SortedRun<Offset>& run = runs[i];
-        const std::size_t expected = std::size_t(part.size() / 40 + 1);
-        run.records.reserve(expected);
-        platform::adviseHugePages(run.records.data(), expected * sizeof(linesort::LineRecord<Offset>));
+        platform::reserveOnHugePages(run.records, std::size_t(part.size() / 40 + 1));
         platform::forEachLine(part, [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });
         linesort::sortRecords<Descending>(run.records.data(), run.records.data() + run.records.size(),
                                           run.keys);

@@ -18,4 +18,12 @@ namespace platform {
 // it is.
 void adviseHugePages(void* start, std::size_t size);
 
+// Room for `count` elements in `list` (a std::vector), asked for on 2 MiB
+// pages when large.
+template <typename Vector>
+void reserveOnHugePages(Vector& list, std::size_t count) {
+    list.reserve(count);
+    adviseHugePages(list.data(), count * sizeof(typename Vector::value_type));
+}
+
 }  // namespace platform

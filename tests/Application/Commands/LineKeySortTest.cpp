@@ -11,6 +11,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/Lines.h"
 #include "tests/Application/Commands/RandomText.h"
+#include "tests/Application/Commands/TextDifference.h"
 
 namespace {
 
@@ -90,13 +91,6 @@ QString referenceSort(const QString& text, bool foldCase, bool descending) {
     return platform::joinLines(lines);
 }
 
-// Where two results first differ, or -1 when they are the same: a whole
-// long text in a failure report would say nothing more.
-qsizetype firstDifference(const QString& actual, const QString& expected) {
-    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    return a == actual.end() && e == expected.end() ? -1 : qsizetype(a - actual.begin());
-}
-
 // Sorting in several runs and merging them must give the order of one run
 // and of the copying reference, byte for byte, for every number of runs, on
 // texts from a few lines (runs of one or two lines, segments left empty) to
@@ -109,17 +103,17 @@ TEST(SortLinesInRuns, MatchOneRunAndTheReferenceOnRandomLines) {
         for (const bool foldCase : {false, true}) {
             for (const bool descending : {false, true}) {
                 const QString expected = referenceSort(text, foldCase, descending);
-                ASSERT_EQ(
-                    firstDifference(scrivloom::sortLinesByKeyInRuns(text, foldCase, descending, 1), expected),
-                    -1)
+                ASSERT_EQ(textdifference::firstDifference(
+                              scrivloom::sortLinesByKeyInRuns(text, foldCase, descending, 1), expected),
+                          -1)
                     << round << " " << foldCase << descending;
                 for (const std::size_t runs : {2, 3, 5, 8, 13}) {
                     ASSERT_EQ(
-                        firstDifference(scrivloom::sortLinesByKeyInRuns(text, foldCase, descending, runs),
-                                        expected),
+                        textdifference::firstDifference(
+                            scrivloom::sortLinesByKeyInRuns(text, foldCase, descending, runs), expected),
                         -1)
                         << round << " " << foldCase << descending << " in " << runs;
-                    ASSERT_EQ(firstDifference(
+                    ASSERT_EQ(textdifference::firstDifference(
                                   scrivloom::sortLinesByKeyWithWideRecords(text, foldCase, descending, runs),
                                   expected),
                               -1)
@@ -134,21 +128,16 @@ TEST(SortLinesInRuns, MatchOneRunAndTheReferenceOnRandomLines) {
 // processors: on texts just below and above the length that is sorted in
 // several runs, and well above it, its result must be that of one run.
 TEST(SortLinesInRuns, CommandSortMatchesOneRunAroundTheThreadingLength) {
-    constexpr qsizetype kShortestInRuns = qsizetype(2) << 18;
     std::mt19937 random(7);
-    for (const qsizetype length : {kShortestInRuns - 300, kShortestInRuns + 300, qsizetype(3) << 20}) {
-        QString text;
-        while (text.size() < length) {
-            text += randomLines(random, 500);
-            text += u'\n';
-        }
-        text.truncate(length);
+    for (const QString& text : randomtext::textsAroundLength(
+             random, qsizetype(2) << 18, [](std::mt19937& r) { return randomLines(r, 500) + u'\n'; })) {
         for (const bool foldCase : {false, true}) {
             for (const bool descending : {false, true}) {
-                ASSERT_EQ(firstDifference(scrivloom::sortLinesByKey(text, foldCase, descending),
-                                          scrivloom::sortLinesByKeyInRuns(text, foldCase, descending, 1)),
+                ASSERT_EQ(textdifference::firstDifference(
+                              scrivloom::sortLinesByKey(text, foldCase, descending),
+                              scrivloom::sortLinesByKeyInRuns(text, foldCase, descending, 1)),
                           -1)
-                    << length << " " << foldCase << descending;
+                    << text.size() << " " << foldCase << descending;
             }
         }
     }

@@ -78,4 +78,21 @@ inline std::vector<QString> longTexts(std::mt19937& random) {
     return {mixed, oneLine, QStringLiteral("a\r\nb\u2028") + oneLine, oneLine + QStringLiteral("\n\nc\r")};
 }
 
+// Texts just below and just above `threshold` units and one several times
+// longer, each made of `block(random)` texts cut at its length: for work
+// that is done in parts on several threads from the threshold on.
+template <typename Block>
+std::vector<QString> textsAroundLength(std::mt19937& random, qsizetype threshold, Block block) {
+    std::vector<QString> texts;
+    for (const qsizetype length : {threshold - 300, threshold + 300, 6 * threshold}) {
+        QString text;
+        while (text.size() < length) {
+            text += block(random);
+        }
+        text.truncate(length);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 }  // namespace randomtext

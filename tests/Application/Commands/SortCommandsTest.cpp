@@ -10,12 +10,14 @@
 #include <random>
 #include <string>
 
+#include "Application/Commands/DuplicateLines.h"
 #include "Application/Commands/LineKeySort.h"
 #include "Application/Commands/SortCommands.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Lines.h"
 #include "tests/Application/Commands/RandomText.h"
+#include "tests/Application/Commands/TextDifference.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -213,6 +215,23 @@ QStringList sortedCopy(QStringList lines) {
 
 // Sorting many arbitrary lines must neither crash nor lose or invent lines,
 // and every neighbouring pair must be in order.
+// De-duplication that copies every line and key and keeps the keys seen in a
+// set.
+QString referenceDeduplication(const QString& text, DuplicateRule rule) {
+    QStringList expected;
+    QSet<QString> seen;
+    for (const QString& line : platform::splitAtNewlines(text)) {
+        const QString compared = rule.ignoreWhitespace ? platform::trimmingWhitespaceAndNewlines(line) : line;
+        const QString key =
+            platform::canonicalForm(rule.ignoreCase ? platform::lowercased(compared, "") : compared);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            expected.append(rule.ignoreWhitespace && !rule.ignoreCase ? compared : line);
+        }
+    }
+    return platform::joinLines(expected);
+}
+
 // De-duplication against a plain reference that copies every line and key,
 // on random lines of ASCII and non-ASCII blanks, precomposed and decomposed
 // accents, case pairs, surrogate pairs and CR LF.
@@ -242,21 +261,80 @@ TEST(RemovingDuplicateLines, MatchesACopyingReferenceOnRandomLines) {
         const QString text = QString::fromStdString(input);
         for (const bool ignoreWhitespace : {false, true}) {
             for (const bool ignoreCase : {false, true}) {
-                QStringList expected;
-                QSet<QString> seen;
-                for (const QString& line : platform::splitAtNewlines(text)) {
-                    const QString compared =
-                        ignoreWhitespace ? platform::trimmingWhitespaceAndNewlines(line) : line;
-                    const QString key =
-                        platform::canonicalForm(ignoreCase ? platform::lowercased(compared, "") : compared);
-                    if (!seen.contains(key)) {
-                        seen.insert(key);
-                        expected.append(ignoreWhitespace && !ignoreCase ? compared : line);
-                    }
-                }
                 ASSERT_EQ(scrivloom::removingDuplicateLines(text, {ignoreWhitespace, ignoreCase}),
-                          platform::joinLines(expected))
+                          referenceDeduplication(text, {ignoreWhitespace, ignoreCase}))
                     << ignoreWhitespace << ignoreCase << " " << input;
+            }
+        }
+    }
+}
+
+// A text of `lines` lines of random pieces (blanks at either end, case
+// pairs, precomposed and decomposed accents, surrogates, U+0000, CR LF),
+// about half of them drawn again from a few dozen earlier ones, so that
+// the lines of one group fall into different parts of the text.
+QString repeatingLines(std::mt19937& random, int lines) {
+    const QString pieces[] = {
+        QStringLiteral("a"),      QStringLiteral("A"),       QStringLiteral("b"),
+        QStringLiteral(" "),      QStringLiteral("\t"),      QStringLiteral("\u00a0"),
+        QStringLiteral("\u00e9"), QStringLiteral("e\u0301"), QStringLiteral("\u00c9"),
+        QStringLiteral("\u0130"), QStringLiteral("i\u0307"), QStringLiteral("\U0001D11E"),
+        QString(QChar(0xD800)),   QString(QChar(0)),         QStringLiteral("\r")};
+    std::vector<QString> drawn;
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        if (drawn.size() > 4 && random() % 2 == 0) {
+            text += drawn[random() % drawn.size()];
+        } else {
+            const QString line = randomtext::joined(random, pieces, 8);
+            if (drawn.size() < 40) {
+                drawn.push_back(line);
+            }
+            text += line;
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+// De-duplication keyed in several parts and sets of keys must keep the
+// lines of the copying reference, whatever the number of parts, on texts
+// from a few lines (parts of one line, sets left empty) to thousands.
+TEST(RemovingDuplicateLines, InPartsMatchesTheReferenceOnRepeatingLines) {
+    std::mt19937 random(17);
+    for (int round = 0; round < 60; ++round) {
+        const QString text = repeatingLines(
+            random, round % 3 == 0 ? 3000 : std::uniform_int_distribution<int>(1, 200)(random));
+        for (const bool ignoreWhitespace : {false, true}) {
+            for (const bool ignoreCase : {false, true}) {
+                const DuplicateRule rule{ignoreWhitespace, ignoreCase};
+                const QString expected = referenceDeduplication(text, rule);
+                for (const std::size_t parts : {1, 2, 3, 5, 8, 13}) {
+                    ASSERT_EQ(textdifference::firstDifference(
+                                  scrivloom::removingDuplicateLinesInParts(text, rule, parts), expected),
+                              -1)
+                        << round << " " << ignoreWhitespace << ignoreCase << " in " << parts;
+                }
+            }
+        }
+    }
+}
+
+// The command picks its parts by the text's length and the free processors:
+// on texts just below and above the length that is keyed in parts, and well
+// above it, its result must be that of one part.
+TEST(RemovingDuplicateLines, CommandMatchesOnePartAroundTheThreadingLength) {
+    std::mt19937 random(23);
+    for (const QString& text : randomtext::textsAroundLength(
+             random, qsizetype(2) << 18, [](std::mt19937& r) { return repeatingLines(r, 500); })) {
+        for (const bool ignoreWhitespace : {false, true}) {
+            for (const bool ignoreCase : {false, true}) {
+                const DuplicateRule rule{ignoreWhitespace, ignoreCase};
+                ASSERT_EQ(
+                    textdifference::firstDifference(scrivloom::removingDuplicateLines(text, rule),
+                                                    scrivloom::removingDuplicateLinesInParts(text, rule, 1)),
+                    -1)
+                    << text.size() << " " << ignoreWhitespace << ignoreCase;
             }
         }
     }
