@@ -21,8 +21,9 @@ namespace scrivloom {
 namespace {
 
 // Lines are compared as views into the input text, or into the store when a
-// line needs a key of its own. Keys are copied into large blocks that never move, so the
-// views stay valid, and many short keys cost no allocation of their own.
+// line needs a key of its own. Keys are copied into blocks that never move,
+// so the views stay valid, and many short keys cost no allocation of their
+// own; each part of a long text has a store, so blocks are kept small.
 class KeyStore {
 public:
     QStringView keep(QStringView text) {
@@ -38,7 +39,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBlockUnits = qsizetype(1) << 18;
+    static constexpr qsizetype kBlockUnits = qsizetype(1) << 15;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     qsizetype blockSize_ = 0;
     qsizetype used_ = 0;
@@ -65,10 +66,18 @@ std::uint64_t hashUnits(QStringView key) {
     return hash ^ (hash >> 32);
 }
 
+// A line as de-duplication sees it: what is kept of it when it is the first
+// of its group, the key its group is found by, and the key's hash.
+struct KeyedLine {
+    QStringView kept;
+    QStringView key;
+    std::uint64_t hash;
+};
+
 // The keys seen so far, for de-duplication: open addressing over a table of
 // twice as many slots as there can be keys, each slot holding the key's hash
-// and where the key is kept. A key is compared in full only when the hashes
-// agree, and the table is allocated once, with no node per key.
+// and the line it is the key of. A key is compared in full only when the
+// hashes agree, and the table is allocated once, with no node per key.
 class SeenKeys {
 public:
     explicit SeenKeys(std::size_t largestCount) {
@@ -78,23 +87,21 @@ public:
         }
         platform::reserveOnHugePages(slots_, slotCount);
         slots_.resize(slotCount);
-        platform::reserveOnHugePages(keys_, largestCount);
     }
 
-    // True when `key`, whose hashUnits is `hash`, was not seen before; it is
-    // then kept (the view must stay valid while the set lives).
-    bool insert(QStringView key, std::uint64_t hash) {
+    // True when the key of `line` was not seen before; the line is then
+    // kept (and must stay where it is while the set lives).
+    bool insert(const KeyedLine& line) {
         // 0 marks an empty slot, so hashes are never 0.
-        const std::uint32_t tag = std::uint32_t(hash >> 32) | 1u;
+        const std::uint32_t tag = std::uint32_t(line.hash >> 32) | 1u;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = line.hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.tag == 0) {
-                slot = {tag, keys_.size()};
-                keys_.push_back(key);
+                slot = {tag, &line};
                 return true;
             }
-            if (slot.tag == tag && keys_[slot.key] == key) {
+            if (slot.tag == tag && slot.line->key == line.key) {
                 return false;
             }
         }
@@ -103,18 +110,9 @@ public:
 private:
     struct Slot {
         std::uint32_t tag = 0;
-        std::size_t key = 0;
+        const KeyedLine* line = nullptr;
     };
     std::vector<Slot> slots_;
-    std::vector<QStringView> keys_;
-};
-
-// A line as de-duplication sees it: what is kept of it when it is the first
-// of its group, the key its group is found by, and the key's hash.
-struct KeyedLine {
-    QStringView kept;
-    QStringView key;
-    std::uint64_t hash;
 };
 
 // The lines of one part of the text, keyed; keys that are not views into the
@@ -208,7 +206,7 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
         for (std::size_t i = 0; i < parts; ++i) {
             for (std::size_t k = 0; k < keyed[i].lines.size(); ++k) {
                 const KeyedLine& line = keyed[i].lines[k];
-                if (keySet(line.hash, parts) == set && seen.insert(line.key, line.hash)) {
+                if (keySet(line.hash, parts) == set && seen.insert(line)) {
                     const std::size_t index = firsts[i] + k;
                     marks[index / 64] |= std::uint64_t(1) << (index % 64);
                 }
@@ -230,16 +228,25 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
         keptStarts[i + 1] = count;
     });
     std::partial_sum(keptStarts.begin(), keptStarts.end(), keptStarts.begin());
-    const auto kept = std::make_unique_for_overwrite<const KeyedLine*[]>(keptStarts[parts]);
+    // Only where the kept lines are outlives the keys, which are given back
+    // before the result is made.
+    struct KeptLine {
+        const QChar* start;
+        qsizetype size;
+    };
+    const auto kept = std::make_unique_for_overwrite<KeptLine[]>(keptStarts[parts]);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        const KeyedLine** to = kept.get() + keptStarts[i];
+        KeptLine* to = kept.get() + keptStarts[i];
         for (std::size_t k = 0; k < keyed[i].lines.size(); ++k) {
             if (isFirst(i, k)) {
-                *to++ = &keyed[i].lines[k];
+                *to++ = {keyed[i].lines[k].kept.data(), keyed[i].lines[k].kept.size()};
             }
         }
     });
-    return platform::joinLineViews(keptStarts[parts], [&kept](std::size_t i) { return kept[i]->kept; });
+    keyed = std::vector<KeyedPart>();
+    firstOfGroup = std::vector<std::vector<std::uint64_t>>();
+    return platform::joinLineViews(
+        keptStarts[parts], [&kept](std::size_t i) { return QStringView(kept[i].start, kept[i].size); });
 }
 
 }  // namespace scrivloom
