@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -145,6 +146,9 @@ public:
     // Maps the ASCII units from `at` on into `out` (at the same offsets) and
     // answers where they end, a block of eight at a time, in a locale that
     // maps ASCII like any other; elsewhere it maps nothing and answers `at`.
+    // The block where they end may be written whole: `out` must have room
+    // for the rest of the text, and the units from the answer on are
+    // written again.
     qsizetype mapAsciiBlocks(QStringView text, qsizetype at, char16_t* out) const {
         if (!mappings_) {
             return at;
@@ -161,15 +165,20 @@ public:
         const __m128i zero = _mm_setzero_si128();
         while (at + utf16blocks::kBlock <= text.size()) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-            // A unit from 0x80 up survives subtracting 0x7F with saturation.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, lastAscii), zero)) != 0xFFFF) {
-                break;
-            }
-            // A letter of the mapped case lies at most 25 above its first.
+            // A letter of the mapped case lies at most 25 above its first;
+            // no unit from 0x80 up is taken for one.
             const __m128i letter =
                 _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, firstLetter), lastOffset), zero);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
                              _mm_xor_si128(block, _mm_and_si128(letter, caseBit)));
+            // A unit from 0x80 up survives subtracting 0x7F with saturation;
+            // the ASCII units before the first such one are mapped.
+            const unsigned beyondAscii =
+                ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, lastAscii), zero))) &
+                0xFFFF;
+            if (beyondAscii != 0) {
+                return at + std::countr_zero(beyondAscii) / 2;
+            }
             at += utf16blocks::kBlock;
         }
 #else
