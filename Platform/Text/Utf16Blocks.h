@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,8 +50,11 @@ inline qsizetype skipBlocksOutside(const char16_t* units, qsizetype at, qsizetyp
 }
 
 // Copies the ASCII units at the start of `units[0, size)` to `out` as bytes,
-// a whole block at a time, and answers how many it copied: up to the block
-// that holds a unit from 0x80 up, or the last part block.
+// a whole block at a time, and answers how many it copied: up to the first
+// unit from 0x80 up, or (in vector registers) to the last part block. The
+// block of that unit may be written whole (every unit makes at least one byte
+// of UTF-8, so its bytes stay within the block's UTF-8), to be written again
+// from the answer on.
 inline qsizetype narrowAsciiBlocks(const char16_t* units, qsizetype size, char* out) {
     qsizetype at = 0;
 #if defined(__SSE2__)
@@ -70,16 +74,18 @@ inline qsizetype narrowAsciiBlocks(const char16_t* units, qsizetype size, char* 
     }
     while (at + kBlock <= size) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero)) != 0xFFFF) {
-            break;
-        }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(block, block));
+        const unsigned beyondAscii =
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero))) & 0xFFFF;
+        if (beyondAscii != 0) {
+            return at + std::countr_zero(beyondAscii) / 2;
+        }
         at += kBlock;
     }
 #else
-    at = skipBlocksOutside(units, at, size, 0x80, 0xFFFF);
-    for (qsizetype k = 0; k < at; ++k) {
-        out[k] = char(units[k]);
+    while (at < size && units[at] < 0x80) {
+        out[at] = char(units[at]);
+        ++at;
     }
 #endif
     return at;

@@ -271,8 +271,9 @@ std::size_t utf8Into(QStringView text, char* out) {
         const qsizetype ascii = utf16blocks::narrowAsciiBlocks(units + i, count - i, out);
         out += ascii;
         i += ascii;
-        const qsizetype blockEnd = std::min(i + utf16blocks::kBlock, count);
-        while (i < blockEnd) {
+        // One scalar at a time up to the next ASCII unit, or to the end once
+        // less than a block is left.
+        while (i < count && (units[i] >= 0x80 || count - i < utf16blocks::kBlock)) {
             i += writeScalar(units, i, count, out);
         }
     }

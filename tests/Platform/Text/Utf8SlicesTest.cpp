@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QString>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,6 +58,35 @@ TEST(Utf8Slices, WriteAndCountTheSameBytesAsToUtf8) {
         QByteArray written(3 * text.size(), Qt::Uninitialized);
         written.truncate(qsizetype(platform::utf8Into(text, written.data())));
         ASSERT_TRUE(written == whole) << "text of " << text.size() << " units";
+    }
+}
+
+TEST(Utf8Slices, WriteTheBytesOfToUtf8WhereverARunOfAsciiEnds) {
+    // Runs of ASCII of every length up to a few blocks, each ended by a unit
+    // of another UTF-8 length, a pair or a lone surrogate, so every kind of
+    // unit falls at every offset of an eight-unit block. The result is
+    // written into exactly its own length, with guard bytes after it that
+    // must stay as they are.
+    const QString enders[] = {QString::fromUtf8("\u00e9"),      QString::fromUtf8("\u07ff"),
+                              QString::fromUtf8("\u20ac"),      QString::fromUtf8("\U0001F600"),
+                              QString(QChar(0xD800)),           QString(QChar(0xDC00)),
+                              QString::fromUtf8("\u00e9\u00ef")};
+    std::mt19937 random(808);
+    std::uniform_int_distribution<int> run(0, 40);
+    std::uniform_int_distribution<std::size_t> ender(0, std::size(enders) - 1);
+    constexpr qsizetype kGuard = 32;
+    for (int round = 0; round < 500; ++round) {
+        QString text;
+        for (int pieces = round % 7; pieces > 0; --pieces) {
+            text += QString(run(random), u'k');
+            text += enders[ender(random)];
+        }
+        text += QString(run(random), u'q');
+        const QByteArray expected = text.toUtf8();
+        QByteArray written(expected.size() + kGuard, '#');
+        ASSERT_EQ(platform::utf8Into(text, written.data()), std::size_t(expected.size()));
+        ASSERT_TRUE(written.first(expected.size()) == expected) << "text of " << text.size() << " units";
+        ASSERT_TRUE(written.sliced(expected.size()) == QByteArray(kGuard, '#'));
     }
 }
 
