@@ -28,15 +28,54 @@ void promptAndFilter(const QString& input, const Command::Completion& completion
 // A part of a long text filtered on one thread: about 2 MiB of it.
 constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
-// The lines of `text` that `keep` accepts, each followed by "\n" (the last one
-// too). A long text is filtered in parts on several threads: each part's kept
-// lines are noted as spans (of `Offset`, half the size of views for any text
-// under 4 Gi units), and once the lengths tell where each part's lines go in
-// a result made at its exact length, each part copies its own. The threads
+// The lines of `part` (whole lines) that `keep` accepts, handed to `take` in
+// order, each line looked at.
+template <typename Keep>
+auto linesWhere(const Keep& keep) {
+    return [&keep](QStringView part, const auto& take) {
+        platform::forEachLine(part, [&](QStringView line) {
+            if (keep(line)) {
+                take(line);
+            }
+        });
+    };
+}
+
+// The lines of `part` (whole lines) in which `matcher` finds its needle,
+// handed to `take` in order: only the lines that hold a place where it may be
+// found are split off and searched, and the lines before them are passed over.
+template <typename Take>
+void forEachLineFinding(QStringView part, const platform::CanonicalMatcher& matcher, const Take& take) {
+    // The start of a line.
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype possible = matcher.nextPossibleIn(part, at);
+        if (possible < 0) {
+            return;
+        }
+        const qsizetype start = platform::previousLineBreak(part, possible) + 1;
+        const qsizetype end = platform::nextLineBreak(part, possible);
+        const QStringView line = part.sliced(start, end - start);
+        if (matcher.isFoundIn(line)) {
+            take(line);
+        }
+        if (end == part.size()) {
+            return;
+        }
+        at = end + 1;
+    }
+}
+
+// The lines of `text` that `keptLines` hands on from each part of it, each
+// followed by "\n" (the last one too). A long text is filtered in parts on
+// several threads: each part's kept lines are noted as spans (of `Offset`,
+// half the size of views for any text under 4 Gi units), and once the
+// lengths tell where each part's lines go in a result made at its exact
+// length, each part copies its own. The threads
 // share the first writing of the result's fresh memory, most of the cost,
 // and no page of the result is touched that the result does not keep.
-template <typename Offset, typename Keep>
-QString keptLinesEachEnded(const QString& text, const Keep& keep) {
+template <typename Offset, typename KeptLines>
+QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     const qsizetype size = text.size();
     const std::vector<qsizetype> breaks =
         platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
@@ -47,11 +86,9 @@ QString keptLinesEachEnded(const QString& text, const Keep& keep) {
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
         const qsizetype end = i == breaks.size() ? size : breaks[i];
-        platform::forEachLine(QStringView(text).sliced(start, end - start), [&](QStringView line) {
-            if (keep(line)) {
-                kept[i].emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
-                starts[i + 1] += line.size() + 1;
-            }
+        keptLines(QStringView(text).sliced(start, end - start), [&](QStringView line) {
+            kept[i].emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
+            starts[i + 1] += line.size() + 1;
         });
     });
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
@@ -68,11 +105,11 @@ QString keptLinesEachEnded(const QString& text, const Keep& keep) {
     return result;
 }
 
-template <typename Keep>
-QString keptLinesEachEnded(const QString& text, const Keep& keep) {
+template <typename KeptLines>
+QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     return text.size() <= qsizetype(std::numeric_limits<std::uint32_t>::max())
-               ? keptLinesEachEnded<std::uint32_t>(text, keep)
-               : keptLinesEachEnded<qsizetype>(text, keep);
+               ? keptLinesEachEnded<std::uint32_t>(text, keptLines)
+               : keptLinesEachEnded<qsizetype>(text, keptLines);
 }
 
 }  // namespace
@@ -80,8 +117,12 @@ QString keptLinesEachEnded(const QString& text, const Keep& keep) {
 QString filteringLinesContaining(const QString& text, const QString& searchText, LineFilter filter) {
     const bool keepMatches = filter == LineFilter::Keep;
     const platform::CanonicalMatcher matcher(searchText);
+    const auto remove = [&](QStringView line) { return !matcher.isFoundIn(line); };
     QString result =
-        keptLinesEachEnded(text, [&](QStringView line) { return matcher.isFoundIn(line) == keepMatches; });
+        keepMatches
+            ? keptLinesEachEnded(
+                  text, [&](QStringView part, const auto& take) { forEachLineFinding(part, matcher, take); })
+            : keptLinesEachEnded(text, linesWhere(remove));
     if (!result.isEmpty()) {
         result.chop(1);  // no break after the last line
     }
@@ -91,7 +132,8 @@ QString filteringLinesContaining(const QString& text, const QString& searchText,
 QString removingBlankLines(const QString& text) {
     const platform::CharacterSet& blanks = platform::CharacterSet::whitespaces();
     // The last line gains a break it did not have.
-    return keptLinesEachEnded(text, [&](QStringView line) { return !blanks.containsAll(line); });
+    const auto unblank = [&](QStringView line) { return !blanks.containsAll(line); };
+    return keptLinesEachEnded(text, linesWhere(unblank));
 }
 
 QString ZKeepLinesContaining::name() const {

@@ -71,29 +71,44 @@ bool plainForSearch(QStringView text) {
                        [](char16_t unit) { return unit < 0xC0 && unit != u'\r'; });
 }
 
-// The scalars whose canonical decomposition leaves a plain unit (one below
-// U+00C0) that no combining mark follows: U+037E to ";", U+0387 to U+00B7,
-// U+1FEF to "`", U+1FFD to U+00B4, and the Kelvin sign to "K". Every other
-// decomposition that yields a plain unit puts a mark right after it.
-bool holdsPlainSingleton(QStringView text) {
+// The first offset in [from, end) of a scalar whose canonical decomposition
+// leaves a plain unit (one below U+00C0) that no combining mark follows:
+// U+037E to ";", U+0387 to U+00B7, U+1FEF to "`", U+1FFD to U+00B4, and the
+// Kelvin sign to "K"; -1 when there is none. Every other decomposition that
+// yields a plain unit puts a mark right after it.
+qsizetype plainSingletonIn(QStringView text, qsizetype from, qsizetype end) {
     const char16_t* const units = text.utf16();
+    constexpr char16_t kFirstSingleton = 0x037E;
     const auto isSingleton = [](char16_t unit) {
-        return unit == 0x037E || unit == 0x0387 || unit == 0x1FEF || unit == 0x1FFD || unit == 0x212A;
+        return unit >= kFirstSingleton &&
+               (unit == 0x037E || unit == 0x0387 || unit == 0x1FEF || unit == 0x1FFD || unit == 0x212A);
     };
-    qsizetype at = 0;
+    qsizetype at = from;
 #if defined(__SSE2__)
-    for (; at + 8 <= text.size(); at += 8) {
+    // Most blocks hold no unit from the first singleton up, which one
+    // saturating subtraction tells.
+    const __m128i beforeSingletons = _mm_set1_epi16(short(kFirstSingleton - 1));
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= end; at += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, beforeSingletons), zero)) == 0xFFFF) {
+            continue;
+        }
         __m128i found = _mm_setzero_si128();
         for (const char16_t singleton : {0x037E, 0x0387, 0x1FEF, 0x1FFD, 0x212A}) {
             found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(short(singleton))));
         }
         if (_mm_movemask_epi8(found) != 0) {
-            return true;
+            break;
         }
     }
 #endif
-    return std::any_of(units + at, units + text.size(), isSingleton);
+    const char16_t* const singleton = std::find_if(units + at, units + end, isSingleton);
+    return singleton == units + end ? -1 : singleton - units;
+}
+
+bool holdsPlainSingleton(QStringView text) {
+    return plainSingletonIn(text, 0, text.size()) >= 0;
 }
 
 const UChar* icu(QStringView text) {
@@ -282,6 +297,20 @@ qsizetype CanonicalMatcher::indexIn(QStringView text, qsizetype from) const {
         }
     }
     return -1;
+}
+
+qsizetype CanonicalMatcher::nextPossibleIn(QStringView text, qsizetype from) const {
+    if (needle_.isEmpty()) {
+        return -1;
+    }
+    if (!plainNeedle_) {
+        return from;
+    }
+    // See isFoundIn: where the needle is not held unit for unit, only a
+    // plain singleton lets it be found.
+    const qsizetype held = indexIn(text, from);
+    const qsizetype singleton = plainSingletonIn(text, from, held < 0 ? text.size() : held);
+    return singleton >= 0 ? singleton : held;
 }
 
 bool CanonicalMatcher::isFoundIn(QStringView text) const {

@@ -38,6 +38,15 @@ public:
     explicit CanonicalMatcher(QStringView needle);
     bool isFoundIn(QStringView text) const;
 
+    // The first offset of `text` from `from` on where an occurrence may
+    // begin, or -1 when isFoundIn answers false for every part of text[from,
+    // end). A needle of plain units (below U+00C0, as typed words mostly are)
+    // is only found where the text holds it unit for unit or holds a scalar
+    // whose decomposition is a plain unit alone (such as the Kelvin sign), so
+    // most of a long text is passed over without searching its parts one by
+    // one; for any other needle it is `from`.
+    qsizetype nextPossibleIn(QStringView text, qsizetype from) const;
+
 private:
     // The first occurrence of the needle (not empty) in `text` from `from` on,
     // unit for unit; -1 when there is none.

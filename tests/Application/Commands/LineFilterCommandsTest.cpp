@@ -87,6 +87,23 @@ TEST(FilteringLinesOnRandomText, AnswersWhatFilteringTheSplitLinesAnswers) {
     }
 }
 
+// Lines that hold a plain needle only once decomposed: the Kelvin sign is
+// "K" and U+037E is ";", alone or beside what the needle continues with, in
+// lines among others that hold the needle unit for unit or not at all.
+TEST(FilteringLinesOnRandomText, FindsPlainNeedlesThatOnlyDecomposingMakes) {
+    std::vector<QString> pieces = randomtext::fragments();
+    for (const char16_t* piece :
+         {u"\u212A", u"\u212Aey", u"\u037E", u"x\u037E", u"Key", u"; ", u"\u212A\u0301"}) {
+        pieces.push_back(QString::fromUtf16(piece));
+    }
+    const std::vector<QString> needles = {QStringLiteral("K"), QStringLiteral("Key"), QStringLiteral(";"),
+                                          QStringLiteral("x;"), QStringLiteral("fox")};
+    std::mt19937 random(37);
+    for (int round = 0; round < 1000; ++round) {
+        expectWhatFilteringTheSplitLinesAnswers(randomtext::joined(random, pieces, 40), needles);
+    }
+}
+
 // Texts of a few million units are filtered in parts on several threads, each
 // part ending at a line break, and the parts' results moved together.
 TEST(FilteringLinesOnRandomText, FiltersLongTextsInPartsAsFilteringTheSplitLinesDoes) {
