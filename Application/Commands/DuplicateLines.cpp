@@ -172,13 +172,12 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
     // looked through on its own thread in input order, so that the first line
     // of each group is the one it marks. Marks go to a bit list of each set,
     // where no two threads write to one word.
-    const std::vector<qsizetype> breaks = platform::partingLineBreaks(text, partCount);
-    const std::size_t parts = breaks.size() + 1;
+    const std::vector<QStringView> textParts = platform::lineParts(text, partCount);
+    const std::size_t parts = textParts.size();
     std::vector<KeyedPart> keyed(parts);
     std::vector<std::size_t> setSizes(parts * parts, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
-        const QStringView part = text.sliced(start, (i == breaks.size() ? text.size() : breaks[i]) - start);
+        const QStringView part = textParts[i];
         KeyedPart& lines = keyed[i];
         platform::reserveOnHugePages(lines.lines, std::size_t(part.size() / 40 + 1));
         std::vector<std::size_t> sizes(parts, 0);

@@ -77,16 +77,14 @@ void forEachLineFinding(QStringView part, const platform::CanonicalMatcher& matc
 template <typename Offset, typename KeptLines>
 QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     const qsizetype size = text.size();
-    const std::vector<qsizetype> breaks =
-        platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
-    const std::size_t parts = breaks.size() + 1;
+    const std::vector<QStringView> textParts =
+        platform::lineParts(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    const std::size_t parts = textParts.size();
     std::vector<std::vector<std::pair<Offset, Offset>>> kept(parts);
     // Where each part's lines start in the result, once summed up.
     std::vector<qsizetype> starts(parts + 1, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
-        const qsizetype end = i == breaks.size() ? size : breaks[i];
-        keptLines(QStringView(text).sliced(start, end - start), [&](QStringView line) {
+        keptLines(textParts[i], [&](QStringView line) {
             kept[i].emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
             starts[i + 1] += line.size() + 1;
         });

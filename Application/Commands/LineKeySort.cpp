@@ -28,15 +28,14 @@ constexpr std::size_t kRunUnits = std::size_t(1) << 18;
 // is made.
 template <bool Descending, typename Offset>
 QString sortLinesBy(QStringView text, bool foldCase, std::size_t runCount) {
-    const std::vector<qsizetype> breaks = platform::partingLineBreaks(text, runCount);
+    const std::vector<QStringView> parts = platform::lineParts(text, runCount);
     std::vector<SortedRun<Offset>> runs;
-    runs.reserve(breaks.size() + 1);
-    for (std::size_t i = 0; i <= breaks.size(); ++i) {
+    runs.reserve(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         runs.push_back({{}, linesort::Keys<Offset>(text, foldCase)});
     }
     platform::Dispatch::concurrentPerform(runs.size(), [&](std::size_t i) {
-        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
-        const QStringView part = text.sliced(start, (i == breaks.size() ? text.size() : breaks[i]) - start);
+        const QStringView part = parts[i];
         SortedRun<Offset>& run = runs[i];
         platform::reserveOnHugePages(run.records, std::size_t(part.size() / 40 + 1));
         platform::forEachLine(part, [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });

@@ -54,26 +54,22 @@ QString affixingLines(const QString& text, const QString& affix, AffixPosition p
     // length, so the threads share the first writing of its fresh memory,
     // most of the cost.
     const qsizetype size = text.size();
-    const std::vector<qsizetype> breaks =
-        platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
-    const std::size_t parts = breaks.size() + 1;
-    const auto part = [&](std::size_t i) {
-        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
-        return QStringView(text).sliced(start, (i == breaks.size() ? size : breaks[i]) - start);
-    };
+    const std::vector<QStringView> textParts =
+        platform::lineParts(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    const std::size_t parts = textParts.size();
     // Where each part's lines start in the result, once summed up; the break
     // that ends a part goes with it.
     std::vector<qsizetype> starts(parts + 1, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         qsizetype lines = 0;
-        platform::forEachLine(part(i), [&lines](QStringView) { ++lines; });
-        starts[i + 1] = part(i).size() + lines * affix.size() + (i + 1 < parts ? 1 : 0);
+        platform::forEachLine(textParts[i], [&lines](QStringView) { ++lines; });
+        starts[i + 1] = textParts[i].size() + lines * affix.size() + (i + 1 < parts ? 1 : 0);
     });
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     QString result = platform::uninitializedText(starts[parts]);
     QChar* const out = result.data();
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        QChar* const end = affixLinesInto(part(i), affix, position, out + starts[i]);
+        QChar* const end = affixLinesInto(textParts[i], affix, position, out + starts[i]);
         if (i + 1 < parts) {
             *end = u'\n';
         }

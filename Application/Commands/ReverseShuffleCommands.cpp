@@ -113,14 +113,14 @@ QString reversingLines(const QString& text) {
     const qsizetype size = text.size();
     QString result = platform::uninitializedText(size);
     QChar* const out = result.data();
-    const std::vector<qsizetype> breaks =
-        platform::partingLineBreaks(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
-    // Part i runs from after break i - 1 to break i; its break becomes the
-    // "\n" before the lines of the part ahead of it.
-    platform::Dispatch::concurrentPerform(breaks.size() + 1, [&](std::size_t i) {
-        const qsizetype start = i == 0 ? 0 : breaks[i - 1] + 1;
-        const qsizetype end = i == breaks.size() ? size : breaks[i];
-        reverseLinesInto(QStringView(text).sliced(start, end - start), out + (size - end));
+    const std::vector<QStringView> parts =
+        platform::lineParts(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    // The break that ends a part becomes the "\n" before the lines of the
+    // part ahead of it.
+    platform::Dispatch::concurrentPerform(parts.size(), [&](std::size_t i) {
+        const qsizetype start = parts[i].data() - text.data();
+        const qsizetype end = start + parts[i].size();
+        reverseLinesInto(parts[i], out + (size - end));
         if (i > 0) {
             out[size - start] = u'\n';
         }

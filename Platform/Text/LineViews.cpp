@@ -91,6 +91,19 @@ std::vector<qsizetype> partingLineBreaks(QStringView text, std::size_t parts) {
     return breaks;
 }
 
+std::vector<QStringView> lineParts(QStringView text, std::size_t parts) {
+    const std::vector<qsizetype> breaks = partingLineBreaks(text, parts);
+    std::vector<QStringView> cut;
+    cut.reserve(breaks.size() + 1);
+    qsizetype start = 0;
+    for (const qsizetype lineBreak : breaks) {
+        cut.push_back(text.sliced(start, lineBreak - start));
+        start = lineBreak + 1;
+    }
+    cut.push_back(text.sliced(start));
+    return cut;
+}
+
 std::vector<QStringView> lineViews(QStringView text) {
     std::vector<QStringView> lines;
     lines.reserve(std::size_t(text.size() / 40 + 1));

@@ -80,6 +80,11 @@ qsizetype previousLineBreak(QStringView text, qsizetype end);
 // of breaks.
 std::vector<qsizetype> partingLineBreaks(QStringView text, std::size_t parts);
 
+// The parts that partingLineBreaks(text, parts) cuts `text` into, in order,
+// each without the break that ends it: for work on the lines of a long text
+// a part a thread.
+std::vector<QStringView> lineParts(QStringView text, std::size_t parts);
+
 // Calls `visit(line)` for each line of `text`, split as lineViews splits it,
 // first to last, without building the list: commands that look at each line
 // once read the text in one pass while each line is still in the cache.

@@ -131,6 +131,16 @@ TEST(PartingLineBreaks, TakesTheFirstBreakFromEachEvenShare) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(testing::Message() << text.toStdString() << " in " << c.parts);
         EXPECT_EQ(platform::partingLineBreaks(text, c.parts), c.breaks);
+        // The parts are the text between those breaks, each a view into it.
+        const std::vector<QStringView> parts = platform::lineParts(text, c.parts);
+        ASSERT_EQ(parts.size(), c.breaks.size() + 1);
+        qsizetype start = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const qsizetype end = i < c.breaks.size() ? c.breaks[i] : text.size();
+            EXPECT_EQ(parts[i].data(), text.data() + start) << i;
+            EXPECT_EQ(parts[i].size(), end - start) << i;
+            start = end + 1;
+        }
     }
 }
 
