@@ -389,6 +389,7 @@ private:
                 if (stopping_) {
                     return;
                 }
+                keepHandles(done);
                 expireIdle();
                 sockets_.apply();
                 closeSockets();
@@ -396,6 +397,7 @@ private:
                 workerWakesAt_ =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
             }
+            done.clear();
             ready = sockets_.wait(waitMilliseconds);
         }
     }
@@ -424,7 +426,6 @@ private:
             std::lock_guard lock(mutex_);
             inCompletion_ = false;
         }
-        done.clear();
         return true;
     }
 
@@ -658,12 +659,19 @@ private:
         auto task = std::move(found->second);
         running_.erase(found);
         curl_multi_remove_handle(multi_, task->easy);
-        if (idle_.size() < kIdleHandles) {
-            // Reset now: the handle still points at the task's buffers.
-            curl_easy_reset(task->easy);
-            idle_.push_back(std::exchange(task->easy, nullptr));
-        }
         return task;
+    }
+
+    // Keeps the handles of ended tasks for the next transfers. Done once
+    // their answers are handed on, which need not wait for it; reset before
+    // the tasks go, as a handle still points at its task's buffers.
+    void keepHandles(std::vector<Finished>& done) {
+        for (auto& finished : done) {
+            if (idle_.size() < kIdleHandles) {
+                curl_easy_reset(finished.task->easy);
+                idle_.push_back(std::exchange(finished.task->easy, nullptr));
+            }
+        }
     }
 
     void finishWithError(TaskId id, SessionError error) {
