@@ -158,10 +158,11 @@ void ZEDEJsonWriter::writeString(std::string_view value) {
 
 void ZEDEJsonWriter::appendQuoted(std::string_view value) {
     if (isAllPlainAscii(value)) {
-        // The common case: one look at each byte, then one copy.
-        text_ += '"';
-        text_ += value;
-        text_ += '"';
+        // The common case: one look at each byte, then the quotes and the
+        // text placed with one growth of the string.
+        const std::size_t at = text_.size();
+        text_.append(value.size() + 2, '"');
+        std::memcpy(text_.data() + at + 1, value.data(), value.size());
         return;
     }
     const std::size_t first = plainAsciiPrefix(value);
