@@ -229,10 +229,10 @@ struct Finished {
 // written), so the worker thread is woken only by what it has to wait for:
 // the answer, a timer, or a completion to run.
 //
-// The worker thread holds the worker alive and ends every transfer itself
-// before it leaves, so a session may be destroyed while the worker runs a
-// completion (from that completion, or from a thread the completion waits
-// for) without either side waiting for the other.
+// The worker thread holds the worker alive, so a session may be destroyed
+// while the worker runs a completion (from that completion, or from a thread
+// the completion waits for) without either side waiting for the other; the
+// transfers end all the same before the destructor returns.
 class Session::Worker : public std::enable_shared_from_this<Worker> {
 public:
     explicit Worker(SessionConfiguration configuration)
@@ -256,8 +256,10 @@ public:
         });
     }
 
-    // Makes the worker end every transfer and leave; waits for that unless
-    // the worker is (or may be about to be) inside a completion.
+    // Ends every transfer and makes the worker leave. Waits for the worker
+    // unless it runs a completion (which may be waiting for this very call):
+    // then the transfers end here, and the worker leaves once the completion
+    // returns, touching curl no more.
     void stop() {
         bool wait = false;
         {
@@ -268,9 +270,10 @@ public:
         sockets_.wake();
         if (wait) {
             thread_.join();
-        } else {
-            thread_.detach();
+            return;
         }
+        shutDown();
+        thread_.detach();
     }
 
     TaskId add(SessionRequest request, TaskCompletion completion) {
@@ -314,12 +317,17 @@ private:
         return 0;
     }
 
-    // On the worker thread, as it leaves. The dropped completions are
-    // destroyed outside the lock, with whatever they hold.
+    // Once stopping: by the worker as it leaves, or by the thread that stops
+    // it while it runs a completion; whichever comes second finds nothing
+    // left. The dropped completions are destroyed outside the lock, with
+    // whatever they hold.
     void shutDown() {
         std::map<TaskId, std::unique_ptr<Task>> running;
         std::vector<Finished> finished;
         std::lock_guard lock(mutex_);
+        if (!multi_) {
+            return;
+        }
         for (auto& [id, task] : running_) {
             curl_multi_remove_handle(multi_, task->easy);
         }

@@ -83,11 +83,11 @@ public:
 
     explicit Session(SessionConfiguration configuration = {});
     // Cancels what is still running (those completions are not called) and
-    // waits for the worker, so no transfer outlives the session. Called from a
-    // completion, or while the worker runs one, it does not wait for that
-    // completion (which may be waiting for the caller): the worker ends the
-    // transfers as soon as the completion returns. Completions already on the
-    // completion queue still run.
+    // ends every transfer, so none outlives the session. Waits for the worker
+    // unless it runs a completion: called from a completion, or while one
+    // runs (which may be waiting for the caller), it does not wait for that
+    // completion to return. Completions already on the completion queue
+    // still run.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -14,7 +14,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/HttpSession.h"
 #include "Platform/Foundation/UrlError.h"
-#include "tests/Platform/Foundation/HttpSessionRequests.h"
+#include "tests/Platform/Foundation/HttpSessionTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/RawTcpPeer.h"
 
@@ -22,6 +22,7 @@ namespace {
 
 using platform::Http::Session;
 using platform::Http::SessionConfiguration;
+using sessiontest::openSocketsTo;
 using sessiontest::post;
 using support::LocalHttpServer;
 
@@ -103,17 +104,25 @@ TEST_P(HttpSessionCompletions, ACompletionMayDestroyItsSession) {
     auto session = std::make_unique<Session>(configuration());
     NeverCalled held;
     session->dataTask(post(silent.url("/"), "held"), held.completion());
-    std::promise<bool> destroyed;
+    struct Seen {
+        bool placed = false;
+        bool heldEnded = false;
+    };
+    std::promise<Seen> destroyed;
     session->dataTask(post(server.url("/echo"), "x"), [&](auto, auto, auto) {
-        const bool placed = runsWhereItShould();
+        Seen seen;
+        seen.placed = runsWhereItShould();
         session.reset();
-        destroyed.set_value(placed);
+        // The transfer still in flight ended with the session, without its completion.
+        seen.heldEnded = held.dropped.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                         openSocketsTo(silent.port()) == 0;
+        destroyed.set_value(seen);
     });
     auto done = destroyed.get_future();
     ASSERT_TRUE(arrives(done));
-    EXPECT_TRUE(done.get());
-    // The transfer still in flight ends with the session, without its completion.
-    ASSERT_TRUE(arrives(held.dropped));
+    const Seen seen = done.get();
+    EXPECT_TRUE(seen.placed);
+    EXPECT_TRUE(seen.heldEnded);
     EXPECT_EQ(held.calls->load(), 0);
 }
 
@@ -133,10 +142,12 @@ TEST_P(HttpSessionCompletions, DestroyingTheSessionDoesNotWaitForACompletionThat
     auto inCompletion = entered.get_future();
     ASSERT_TRUE(arrives(inCompletion));
     session.reset();
+    // Ended by the destructor, though the completion still runs.
+    EXPECT_EQ(held.dropped.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(openSocketsTo(silent.port()), 0);
     holding.unlock();
     auto completionLeft = left.get_future();
     ASSERT_TRUE(arrives(completionLeft));
-    ASSERT_TRUE(arrives(held.dropped));
     EXPECT_EQ(held.calls->load(), 0);
 }
 

@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 #include "Platform/Foundation/HttpSession.h"
 #include "Platform/Foundation/UrlError.h"
-#include "tests/Platform/Foundation/HttpSessionRequests.h"
+#include "tests/Platform/Foundation/HttpSessionTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempDir.h"
@@ -23,6 +21,7 @@ using platform::Http::SessionConfiguration;
 using platform::Http::SessionError;
 using platform::Http::SessionRequest;
 using platform::Http::SessionResponse;
+using sessiontest::openSocketsTo;
 using sessiontest::post;
 using support::LocalHttpServer;
 
@@ -297,26 +296,6 @@ TEST(HttpSession, CancellingEndsATaskOnceWithTheCancelledCode) {
     std::unique_lock lock(mutex);
     done.wait_for(lock, std::chrono::seconds(10), [&] { return !codes.empty(); });
     EXPECT_THAT(codes, testing::ElementsAre(platform::UrlError::kCancelled));
-}
-
-// This process's IPv4 sockets to `port` on the peer's side that are still
-// open at our end (connected, or left by the peer and not yet closed).
-int openSocketsTo(int port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    int open = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        const auto colon = remote.find(':');
-        if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port &&
-            (state == "01" || state == "08")) {
-            ++open;
-        }
-    }
-    return open;
 }
 
 TEST(HttpSession, SocketsAreClosedOnceTheirAnswersAreHandedOn) {
