@@ -159,11 +159,8 @@ constexpr std::size_t kPartUnits = std::size_t(1) << 18;
 }  // namespace
 
 QString removingDuplicateLines(const QString& text, DuplicateRule rule) {
-    std::size_t parts = platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits);
-    if (parts > 1) {
-        parts = std::clamp<std::size_t>(platform::Dispatch::idleProcessors(), 1, parts);
-    }
-    return removingDuplicateLinesInParts(text, rule, parts);
+    return removingDuplicateLinesInParts(
+        text, rule, platform::Dispatch::idleConcurrentParts(std::size_t(text.size()), kPartUnits));
 }
 
 QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std::size_t partCount) {

@@ -66,12 +66,8 @@ constexpr qsizetype kLongestFor32Bits = qsizetype(1) << 27;
 }  // namespace
 
 QString sortLinesByKey(QStringView text, bool foldCase, bool descending) {
-    std::size_t runs = platform::Dispatch::concurrentParts(std::size_t(text.size()), kRunUnits);
-    if (runs > 1) {
-        // Runs beyond the processors that are free only add to the merge.
-        runs = std::clamp<std::size_t>(platform::Dispatch::idleProcessors(), 1, runs);
-    }
-    return sortLinesByKeyInRuns(text, foldCase, descending, runs);
+    return sortLinesByKeyInRuns(text, foldCase, descending,
+                                platform::Dispatch::idleConcurrentParts(std::size_t(text.size()), kRunUnits));
 }
 
 QString sortLinesByKeyInRuns(QStringView text, bool foldCase, bool descending, std::size_t runs) {

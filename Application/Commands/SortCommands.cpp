@@ -2,18 +2,13 @@
 
 #include <locale.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/LineKeySort.h"
-#include "Platform/Foundation/HugePages.h"
-#include "Platform/Text/LineViews.h"
+#include "Application/Commands/NumericLineSort.h"
 
 namespace scrivloom {
 namespace {
@@ -62,39 +57,6 @@ std::optional<float> lineNumericValue(QStringView line) {
         return std::nullopt;
     }
     return value;
-}
-
-QString sortLinesNumerically(const QString& text, bool descending) {
-    // The total order behind both predicates: every line falls into one group
-    // (a number, a NaN, anything else) and numbers compare by value within
-    // their group. Ascending takes the groups in that order, descending in the
-    // reverse order with values falling; -0 equals 0, and lines of one group
-    // with equal values keep their input order.
-    struct NumberedLine {
-        int group = 0;
-        float value = 0;
-        QStringView line;
-    };
-    std::vector<QStringView> views = platform::lineViews(text);
-    {
-        std::vector<NumberedLine> lines;
-        platform::reserveOnHugePages(lines, views.size());
-        for (const QStringView line : views) {
-            const std::optional<float> value = lineNumericValue(line);
-            const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
-            lines.push_back({descending ? 2 - group : group, group == 0 ? *value : 0.0f, line});
-        }
-        std::stable_sort(lines.begin(), lines.end(),
-                         [descending](const NumberedLine& x, const NumberedLine& y) {
-                             if (x.group != y.group) {
-                                 return x.group < y.group;
-                             }
-                             return descending ? x.value > y.value : x.value < y.value;
-                         });
-        std::transform(lines.begin(), lines.end(), views.begin(),
-                       [](const NumberedLine& entry) { return entry.line; });
-    }
-    return platform::joinLineViews(views);
 }
 
 QString ZSortAscending::name() const {

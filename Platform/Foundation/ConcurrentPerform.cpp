@@ -117,4 +117,9 @@ std::size_t concurrentParts(std::size_t size, std::size_t partSize) {
                                    std::max(1u, std::thread::hardware_concurrency()));
 }
 
+std::size_t idleConcurrentParts(std::size_t size, std::size_t partSize) {
+    const std::size_t parts = concurrentParts(size, partSize);
+    return parts > 1 ? std::clamp<std::size_t>(idleProcessors(), 1, parts) : parts;
+}
+
 }  // namespace platform::Dispatch

@@ -30,4 +30,9 @@ std::size_t idleProcessors(std::string_view loadAverage, std::size_t processors)
 // into: one per `partSize` bytes (at least one), at most one per processor.
 std::size_t concurrentParts(std::size_t size, std::size_t partSize);
 
+// concurrentParts, but no more than the processors that are idle now (at
+// least one): for work whose parts cost something to bring together again,
+// which parts beyond the free processors only add to.
+std::size_t idleConcurrentParts(std::size_t size, std::size_t partSize);
+
 }  // namespace platform::Dispatch

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "Application/Commands/DuplicateLines.h"
 #include "Application/Commands/LineKeySort.h"
+#include "Application/Commands/NumericLineSort.h"
 #include "Application/Commands/SortCommands.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
@@ -527,6 +530,48 @@ TEST(SortLines, IgnoringCaseIsStableInBothDirections) {
         for (qsizetype i = 1; i < output.size(); ++i) {
             const int order = output[i - 1].toLower().compare(output[i].toLower());
             ASSERT_TRUE(descending ? order >= 0 : order <= 0) << i;
+        }
+    }
+}
+
+// Numeric sorting that copies every line and sorts the copies stably by
+// group, then value.
+QString referenceNumericSort(const QString& text, bool descending) {
+    const auto rank = [descending](const QString& line) {
+        const std::optional<float> value = scrivloom::lineNumericValue(line);
+        const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
+        return std::pair(descending ? 2 - group : group, group == 0 ? *value : 0.0f);
+    };
+    QStringList lines = platform::splitAtNewlines(text);
+    std::stable_sort(lines.begin(), lines.end(), [&](const QString& x, const QString& y) {
+        const auto [xGroup, xValue] = rank(x);
+        const auto [yGroup, yValue] = rank(y);
+        if (xGroup != yGroup) {
+            return xGroup < yGroup;
+        }
+        return descending ? xValue > yValue : xValue < yValue;
+    });
+    return platform::joinLines(lines);
+}
+
+// Sorting numerically in several runs and merging them must keep the order
+// of the copying stable sort, for every number of runs, on lines where most
+// values are shared by other lines in other spellings and many lines are no
+// number at all, so that ties between runs decide most of the order.
+TEST(SortLinesNumerically, InRunsMatchesACopyingStableSort) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t count =
+            round % 4 == 0 ? 5000 : std::size_t(std::uniform_int_distribution<int>(1, 300)(random));
+        const QString text = platform::joinLines(randomLines(count, std::uint32_t(round)));
+        for (const bool descending : {false, true}) {
+            const QString expected = referenceNumericSort(text, descending);
+            for (const std::size_t runs : {1, 2, 3, 5, 8, 13}) {
+                ASSERT_EQ(textdifference::firstDifference(
+                              scrivloom::sortLinesNumericallyInRuns(text, descending, runs), expected),
+                          -1)
+                    << round << " " << descending << " in " << runs;
+            }
         }
     }
 }

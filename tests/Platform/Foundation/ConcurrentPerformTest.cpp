@@ -86,6 +86,11 @@ TEST(ConcurrentPerform, SplitsWorkIntoPartsOfTheGivenSizeUpToTheProcessors) {
                           Case{10 * workers + 5, 10, workers}, Case{1000 * workers, 10, workers}}) {
         SCOPED_TRACE(testing::Message() << c.size << " in parts of " << c.partSize);
         EXPECT_EQ(concurrentParts(c.size, c.partSize), std::min(c.parts, workers));
+        // Parts for the idle processors only: as many as the load leaves
+        // room for, never none and never more than the work is worth.
+        const std::size_t idleParts = platform::Dispatch::idleConcurrentParts(c.size, c.partSize);
+        EXPECT_GE(idleParts, 1u);
+        EXPECT_LE(idleParts, concurrentParts(c.size, c.partSize));
     }
 }
 
