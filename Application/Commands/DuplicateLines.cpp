@@ -148,7 +148,8 @@ KeyedLine keyedLine(QStringView line, DuplicateRule rule, KeyStore& store) {
 }
 
 // Which set of keys a hash belongs to, out of `sets`: taken from its top
-// bits, which the sets' own slots do not use.
+// bits, so that the low bits, which place a key among a set's slots, stay
+// spread evenly within each set.
 std::size_t keySet(std::uint64_t hash, std::size_t sets) {
     return std::size_t((hash >> 40) % sets);
 }

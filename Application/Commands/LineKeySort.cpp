@@ -1,6 +1,5 @@
 #include "Application/Commands/LineKeySort.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
