@@ -136,7 +136,7 @@ TEST_P(HttpSessionCompletions, DestroyingTheSessionDoesNotWaitForACompletionThat
     std::promise<void> left;
     session->dataTask(post(server.url("/echo"), "x"), [&](auto, auto, auto) {
         entered.set_value();
-        const std::lock_guard waitsForTheDestroyer(destroyerLock);
+        { const std::lock_guard waitsForTheDestroyer(destroyerLock); }
         left.set_value();
     });
     auto inCompletion = entered.get_future();
