@@ -72,7 +72,7 @@ BENCHMARK(SortAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescending)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortAscendingIgnoreCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescendingIgnoreCase)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortAscendingInRuns)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAscendingInRuns)->Arg(1)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortAscendingNumerically)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDescendingNumerically)->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveDuplicates)->Unit(benchmark::kMillisecond);

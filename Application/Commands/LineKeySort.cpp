@@ -1,5 +1,6 @@
 #include "Application/Commands/LineKeySort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,8 +18,13 @@ namespace {
 using linesort::LineSpan;
 using linesort::SortedRun;
 
-// A long text is sorted in runs of at least this many units, one a thread.
+// A long text is sorted in runs of at least this many units.
 constexpr std::size_t kRunUnits = std::size_t(1) << 18;
+
+// Runs for each free processor: with two each, a thread that the machine
+// holds up leaves part of its share to the others (measured quicker on a
+// busy machine), for one more round of matches in the merge.
+constexpr std::size_t kRunsPerProcessor = 2;
 
 // Sorts the lines of each part of the text that ends at a break as a run of
 // its own, the runs on several threads, then merges the runs (on several
@@ -65,8 +71,11 @@ constexpr qsizetype kLongestFor32Bits = qsizetype(1) << 27;
 }  // namespace
 
 QString sortLinesByKey(QStringView text, bool foldCase, bool descending) {
-    return sortLinesByKeyInRuns(text, foldCase, descending,
-                                platform::Dispatch::idleConcurrentParts(std::size_t(text.size()), kRunUnits));
+    const auto size = std::size_t(text.size());
+    const std::size_t processors = platform::Dispatch::idleConcurrentParts(size, kRunUnits);
+    return sortLinesByKeyInRuns(
+        text, foldCase, descending,
+        processors > 1 ? std::min(kRunsPerProcessor * processors, size / kRunUnits) : std::size_t(1));
 }
 
 QString sortLinesByKeyInRuns(QStringView text, bool foldCase, bool descending, std::size_t runs) {

@@ -13,8 +13,9 @@ namespace scrivloom {
 // a line is sorted by a record of 16 bytes (where its key is and the next
 // units of the key, packed so that they compare as one integer), only keys
 // that differ from their lines are kept, a long text is sorted in runs on as
-// many threads as there are free processors and the runs merged, and the
-// result is written once at its final size after the keys are given back.
+// many threads as there are free processors (two runs each) and the runs
+// merged, and the result is written once at its final size after the keys
+// are given back.
 QString sortLinesByKey(QStringView text, bool foldCase, bool descending);
 
 // The same in `runs` runs (fewer when the text has too few lines), for tests
