@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -311,10 +312,11 @@ private:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), low);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept + 8), high);
                 kept += 16;
-            } else if (mask != 0) {
-                for (qsizetype k = 0; k < 16; ++k) {
-                    out[kept] = units[i + k];
-                    kept += (mask >> k) & 1;
+            } else {
+                // One step for each kept unit: a filter that keeps little
+                // keeps one or two of a block that is not skipped.
+                for (unsigned left = mask; left != 0; left &= left - 1) {
+                    out[kept++] = units[i + std::countr_zero(left)];
                 }
             }
         }
