@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Commands/LetterRotation.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
-#include "Platform/Text/Utf8.h"
 #include "Platform/Text/Utf8Slices.h"
 
 namespace scrivloom {
@@ -86,29 +86,6 @@ std::optional<QString> hexDigestOfUtf8(QStringView text, DigestAlgorithm algorit
 
 namespace {
 
-// Writes `text` with its ASCII letters rotated to `out`.
-void rotateInto(QStringView text, char16_t* out) {
-    const char16_t* const units = text.utf16();
-    const auto rotated = [](char16_t unit) {
-        // Only ASCII letters land in a–z once bit 5 is set.
-        const char16_t lower = unit | 0x20;
-        const bool letter = char16_t(lower - u'a') < 26;
-        const char16_t shift = lower <= u'm' ? 13 : char16_t(-13);
-        return char16_t(unit + (letter ? shift : 0));
-    };
-    constexpr qsizetype kBlock = 8;
-    qsizetype i = 0;
-    // Blocks of a fixed size, so the compiler rotates them in vector registers.
-    for (; i + kBlock <= text.size(); i += kBlock) {
-        for (qsizetype k = 0; k < kBlock; ++k) {
-            out[i + k] = rotated(units[i + k]);
-        }
-    }
-    for (; i < text.size(); ++i) {
-        out[i] = rotated(units[i]);
-    }
-}
-
 // The end of the piece of `text` from `start` of about `length` units, moved
 // back one unit where it would cut a pair.
 qsizetype pieceEnd(QStringView text, qsizetype start, qsizetype length) {
@@ -119,8 +96,8 @@ qsizetype pieceEnd(QStringView text, qsizetype start, qsizetype length) {
 // ROT13's run: the rotated text, nothing for a text with an unpaired
 // surrogate. A large text is rotated in parts at the same time, since reading
 // it from memory and first writing the result's fresh pages go faster on
-// several threads; each part is checked a slice at a time just before the
-// slice is rotated, while its units are in the cache.
+// several threads; each part is checked as it is rotated, a slice at a time
+// so that the other parts stop soon after one finds an unpaired surrogate.
 std::optional<QString> rotatedWellFormed(QStringView text) {
     constexpr std::size_t kLeastPartBytes = std::size_t(1) << 19;
     constexpr qsizetype kSliceUnits = qsizetype(1) << 14;
@@ -138,11 +115,10 @@ std::optional<QString> rotatedWellFormed(QStringView text) {
         const QStringView part = text.sliced(bounds[k], bounds[k + 1] - bounds[k]);
         for (qsizetype at = 0; at < part.size() && !unpaired.load(std::memory_order_relaxed);) {
             const QStringView slice = part.sliced(at, pieceEnd(part, at, kSliceUnits) - at);
-            if (!platform::isWellFormedUtf16(slice)) {
+            if (!rotateLettersOfWellFormed(slice, out + bounds[k] + at)) {
                 unpaired = true;
                 return;
             }
-            rotateInto(slice, out + bounds[k] + at);
             at += slice.size();
         }
     });
@@ -156,7 +132,8 @@ std::optional<QString> rotatedWellFormed(QStringView text) {
 
 QString rotatingAsciiLetters(QStringView text) {
     QString result = platform::uninitializedText(text.size());
-    rotateInto(text, reinterpret_cast<char16_t*>(result.data()));
+    std::transform(text.begin(), text.end(), reinterpret_cast<char16_t*>(result.data()),
+                   [](QChar unit) { return rotatedLetter(unit.unicode()); });
     return result;
 }
 
