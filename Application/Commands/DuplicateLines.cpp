@@ -20,29 +20,26 @@
 namespace scrivloom {
 namespace {
 
-// Lines are compared as views into the input text, or into the store when a
-// line needs a key of its own. Keys are copied into blocks that never move,
-// so the views stay valid, and many short keys cost no allocation of their
-// own; each part of a long text has a store, so blocks are kept small.
-class KeyStore {
+// What a line is compared by: the line itself where that is its key, or the
+// key made from it. Keys are made again whenever two hashes agree rather
+// than kept for every line: only duplicates and rare collisions need them,
+// while keeping them would hold a second copy of much of a long text.
+class LineKey {
 public:
-    QStringView keep(QStringView text) {
-        if (blocks_.empty() || used_ + text.size() > blockSize_) {
-            blockSize_ = std::max(kBlockUnits, text.size());
-            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(std::size_t(blockSize_)));
-            used_ = 0;
+    LineKey(QStringView compared, DuplicateRule rule) : view_(compared) {
+        if (rule.ignoreCase) {
+            made_ = platform::lowercased(compared, "");
         }
-        char16_t* const start = blocks_.back().get() + used_;
-        std::copy(text.utf16(), text.utf16() + text.size(), start);
-        used_ += text.size();
-        return QStringView(start, text.size());
+        if (std::optional<QString> form = platform::canonicalFormIfDifferent(view())) {
+            made_ = std::move(*form);
+        }
     }
 
+    QStringView view() const { return made_ ? QStringView(*made_) : view_; }
+
 private:
-    static constexpr qsizetype kBlockUnits = qsizetype(1) << 15;
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    qsizetype blockSize_ = 0;
-    qsizetype used_ = 0;
+    QStringView view_;
+    std::optional<QString> made_;
 };
 
 // A hash of the key's units, eight bytes a step with a multiplication and a
@@ -67,27 +64,57 @@ std::uint64_t hashUnits(QStringView key) {
 }
 
 // A line as de-duplication sees it: what is kept of it when it is the first
-// of its group, the key its group is found by, and the key's hash.
+// of its group, and the hash of the key its group is found by.
 struct KeyedLine {
     QStringView kept;
-    QStringView key;
     std::uint64_t hash;
 };
+
+// The part of a line that is compared: the line without the whitespace and
+// newlines at its ends when they are ignored. Trimming only shortens the line
+// at its ends, and whitespace and newlines are scalars of the basic plane, so
+// the trimmed line is a view into the text too; a line trimmed once is its
+// own compared part.
+QStringView comparedPart(QStringView line, DuplicateRule rule) {
+    if (!rule.ignoreWhitespace) {
+        return line;
+    }
+    const platform::CharacterSet& separators = platform::CharacterSet::whitespacesAndNewlines();
+    const qsizetype trimmedSize = platform::trimmingWhitespaceAndNewlines(line).size();
+    qsizetype leading = 0;
+    while (leading < line.size() && trimmedSize < line.size() &&
+           separators.contains(line[leading].unicode())) {
+        ++leading;
+    }
+    return line.sliced(leading, trimmedSize);
+}
+
+// Whether the kept parts of two lines have one key. A key is made from the
+// kept part alone, so lines kept alike, the usual duplicates, need no keys.
+bool sameKey(QStringView kept, QStringView otherKept, DuplicateRule rule) {
+    return kept == otherKept || LineKey(comparedPart(kept, rule), rule).view() ==
+                                    LineKey(comparedPart(otherKept, rule), rule).view();
+}
 
 // The keys seen so far, for de-duplication: open addressing over a table of
 // twice as many slots as there can be keys, each slot holding the key's hash
 // and the line it is the key of. A key is compared in full only when the
 // hashes agree, and the table is allocated once, with no node per key.
+// The table is allocated where the set is made and emptied by open(), so
+// that a set made on the calling thread and filled on a pool thread has its
+// memory given back to the calling thread's heap, where the result is made,
+// while the pool thread still writes its pages first.
 class SeenKeys {
 public:
-    explicit SeenKeys(std::size_t largestCount) {
-        std::size_t slotCount = 16;
-        while (slotCount < 2 * largestCount) {
-            slotCount *= 2;
+    SeenKeys(std::size_t largestCount, DuplicateRule rule) : rule_(rule) {
+        while (slotCount_ < 2 * largestCount) {
+            slotCount_ *= 2;
         }
-        platform::reserveOnHugePages(slots_, slotCount);
-        slots_.resize(slotCount);
+        platform::reserveOnHugePages(slots_, slotCount_);
     }
+
+    // Empties every slot; called once, before the first insert.
+    void open() { slots_.resize(slotCount_); }
 
     // True when the key of `line` was not seen before; the line is then
     // kept (and must stay where it is while the set lives).
@@ -101,7 +128,8 @@ public:
                 slot = {tag, &line};
                 return true;
             }
-            if (slot.tag == tag && slot.line->key == line.key) {
+            if (slot.tag == tag && slot.line->hash == line.hash &&
+                sameKey(slot.line->kept, line.kept, rule_)) {
                 return false;
             }
         }
@@ -112,39 +140,15 @@ private:
         std::uint32_t tag = 0;
         const KeyedLine* line = nullptr;
     };
+    std::size_t slotCount_ = 16;
     std::vector<Slot> slots_;
+    DuplicateRule rule_;
 };
 
-// The lines of one part of the text, keyed; keys that are not views into the
-// text are in the part's store.
-struct KeyedPart {
-    KeyStore store;
-    std::vector<KeyedLine> lines;
-};
-
-KeyedLine keyedLine(QStringView line, DuplicateRule rule, KeyStore& store) {
-    const platform::CharacterSet& separators = platform::CharacterSet::whitespacesAndNewlines();
-    QStringView compared = line;
-    if (rule.ignoreWhitespace) {
-        // Trimming only shortens the line at its ends, and whitespace
-        // and newlines are scalars of the basic plane, so the trimmed
-        // line is a view into the text too.
-        const qsizetype trimmedSize = platform::trimmingWhitespaceAndNewlines(line).size();
-        qsizetype leading = 0;
-        while (leading < line.size() && trimmedSize < line.size() &&
-               separators.contains(line[leading].unicode())) {
-            ++leading;
-        }
-        compared = line.sliced(leading, trimmedSize);
-    }
-    QStringView key = compared;
-    if (rule.ignoreCase) {
-        key = store.keep(platform::lowercased(compared, ""));
-    }
-    if (std::optional<QString> form = platform::canonicalFormIfDifferent(key)) {
-        key = store.keep(*form);
-    }
-    return {rule.ignoreWhitespace && !rule.ignoreCase ? compared : line, key, hashUnits(key)};
+KeyedLine keyedLine(QStringView line, DuplicateRule rule) {
+    const QStringView compared = comparedPart(line, rule);
+    return {rule.ignoreWhitespace && !rule.ignoreCase ? compared : line,
+            hashUnits(LineKey(compared, rule).view())};
 }
 
 // Which set of keys a hash belongs to, out of `sets`: taken from its top
@@ -172,37 +176,48 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
     // where no two threads write to one word.
     const std::vector<QStringView> textParts = platform::lineParts(text, partCount);
     const std::size_t parts = textParts.size();
-    std::vector<KeyedPart> keyed(parts);
+    // The lists are made here rather than on the threads that fill them:
+    // memory a pool thread allocates stays with that thread's heap once
+    // given back, so the result would be made beside it.
+    std::vector<std::vector<KeyedLine>> keyed(parts);
+    for (std::size_t i = 0; i < parts; ++i) {
+        platform::reserveOnHugePages(keyed[i], std::size_t(textParts[i].size() / 40 + 1));
+    }
     std::vector<std::size_t> setSizes(parts * parts, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        const QStringView part = textParts[i];
-        KeyedPart& lines = keyed[i];
-        platform::reserveOnHugePages(lines.lines, std::size_t(part.size() / 40 + 1));
+        std::vector<KeyedLine>& lines = keyed[i];
         std::vector<std::size_t> sizes(parts, 0);
-        platform::forEachLine(part, [&](QStringView line) {
-            lines.lines.push_back(keyedLine(line, rule, lines.store));
-            ++sizes[keySet(lines.lines.back().hash, parts)];
+        platform::forEachLine(textParts[i], [&](QStringView line) {
+            lines.push_back(keyedLine(line, rule));
+            ++sizes[keySet(lines.back().hash, parts)];
         });
         std::copy(sizes.begin(), sizes.end(), setSizes.begin() + std::ptrdiff_t(i * parts));
     });
     // Where each part's lines start in the order of the whole text.
     std::vector<std::size_t> firsts(parts + 1, 0);
     for (std::size_t i = 0; i < parts; ++i) {
-        firsts[i + 1] = firsts[i] + keyed[i].lines.size();
+        firsts[i + 1] = firsts[i] + keyed[i].size();
     }
     const std::size_t words = (firsts[parts] + 63) / 64;
     std::vector<std::vector<std::uint64_t>> firstOfGroup(parts);
-    platform::Dispatch::concurrentPerform(parts, [&](std::size_t set) {
+    std::vector<SeenKeys> seenSets;
+    seenSets.reserve(parts);
+    for (std::size_t set = 0; set < parts; ++set) {
         std::size_t size = 0;
         for (std::size_t i = 0; i < parts; ++i) {
             size += setSizes[i * parts + set];
         }
-        SeenKeys seen(size);
+        seenSets.emplace_back(size, rule);
+        firstOfGroup[set].reserve(words);
+    }
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t set) {
+        SeenKeys& seen = seenSets[set];
+        seen.open();
         std::vector<std::uint64_t>& marks = firstOfGroup[set];
         marks.assign(words, 0);
         for (std::size_t i = 0; i < parts; ++i) {
-            for (std::size_t k = 0; k < keyed[i].lines.size(); ++k) {
-                const KeyedLine& line = keyed[i].lines[k];
+            for (std::size_t k = 0; k < keyed[i].size(); ++k) {
+                const KeyedLine& line = keyed[i][k];
                 if (keySet(line.hash, parts) == set && seen.insert(line)) {
                     const std::size_t index = firsts[i] + k;
                     marks[index / 64] |= std::uint64_t(1) << (index % 64);
@@ -210,16 +225,17 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
             }
         }
     });
+    seenSets = std::vector<SeenKeys>();
     const auto isFirst = [&](std::size_t i, std::size_t k) {
         const std::size_t index = firsts[i] + k;
-        const std::vector<std::uint64_t>& marks = firstOfGroup[keySet(keyed[i].lines[k].hash, parts)];
+        const std::vector<std::uint64_t>& marks = firstOfGroup[keySet(keyed[i][k].hash, parts)];
         return (marks[index / 64] >> (index % 64) & 1) != 0;
     };
     // The kept lines, each part's at its place of one list.
     std::vector<std::size_t> keptStarts(parts + 1, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         std::size_t count = 0;
-        for (std::size_t k = 0; k < keyed[i].lines.size(); ++k) {
+        for (std::size_t k = 0; k < keyed[i].size(); ++k) {
             count += isFirst(i, k) ? 1 : 0;
         }
         keptStarts[i + 1] = count;
@@ -234,13 +250,13 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
     const auto kept = std::make_unique_for_overwrite<KeptLine[]>(keptStarts[parts]);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         KeptLine* to = kept.get() + keptStarts[i];
-        for (std::size_t k = 0; k < keyed[i].lines.size(); ++k) {
+        for (std::size_t k = 0; k < keyed[i].size(); ++k) {
             if (isFirst(i, k)) {
-                *to++ = {keyed[i].lines[k].kept.data(), keyed[i].lines[k].kept.size()};
+                *to++ = {keyed[i][k].kept.data(), keyed[i][k].kept.size()};
             }
         }
     });
-    keyed = std::vector<KeyedPart>();
+    keyed = std::vector<std::vector<KeyedLine>>();
     firstOfGroup = std::vector<std::vector<std::uint64_t>>();
     return platform::joinLineViews(
         keptStarts[parts], [&kept](std::size_t i) { return QStringView(kept[i].start, kept[i].size); });
