@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "Platform/Foundation/ConcurrentPerform.h"
@@ -73,6 +74,29 @@ std::vector<qsizetype> partBounds(QStringView text, std::size_t parts) {
     return bounds;
 }
 
+#if defined(__SSE2__)
+// All ones in the lanes of the bytes below 0x80 of `bytes` whose bit is set
+// in `rows`: the row of a byte's low four bits holds a bit for each value of
+// its high four. Byte shuffles came after SSE2, so this is only called once
+// the processor is known to have them (shufflesBytes()).
+__attribute__((target("ssse3"))) __m128i inNibbleRows(__m128i bytes, __m128i rows) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i columnBits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(bytes, nibble));
+    const __m128i column = _mm_shuffle_epi8(columnBits, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128()),
+                         _mm_set1_epi8(char(-1)));
+}
+
+bool shufflesBytes() {
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+#else
+bool shufflesBytes() {
+    return false;
+}
+#endif
+
 // How a filter decides on a character from whether it and the character
 // before it are members (of a set, by a test the caller chooses).
 enum class Rule {
@@ -114,8 +138,13 @@ public:
             }
         }
         if (keptRanges_.size() > kMostKeptRanges) {
+            // Scattered kept units (all but punctuation) are looked up in a
+            // table of bits instead, where the processor can.
             keptRanges_.clear();
-            judgeBlocks_ = false;
+            judgeBlocks_ = byNibbles_ = shufflesBytes();
+            for (char16_t unit = 0; unit < kAsciiEnd; ++unit) {
+                nibbleRows_[unit & 0x0F] |= std::uint8_t(keptUnit_[unit] << (unit >> 4));
+            }
         }
         // Blocks may hold the single units above ASCII too when the filter
         // judges them all alike (none of them a member of an ASCII set, or
@@ -124,7 +153,7 @@ public:
         const bool highKept = keptUnit_[kAsciiEnd];
         const bool alike = std::all_of(keptUnit_.begin() + kAsciiEnd, keptUnit_.end(),
                                        [&](std::uint8_t kept) { return bool(kept) == highKept; });
-        if (judgeBlocks_ && alike && (!highKept || keptRanges_.size() < kMostKeptRanges)) {
+        if (judgeBlocks_ && alike && (!highKept || byNibbles_ || keptRanges_.size() < kMostKeptRanges)) {
             blockUnitsEnd_ = kSingleEnd;
             if (highKept) {
                 keptRanges_.push_back({0x80, 0xFF});
@@ -268,10 +297,11 @@ private:
             firsts[r] = _mm_set1_epi8(char(keptRanges_[r].first));
             spans[r] = _mm_set1_epi8(char(keptRanges_[r].last - keptRanges_[r].first));
         }
+        const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbleRows_.data()));
         // Units from 0x100 up (below blockUnitsEnd_) pack into 0xFF.
         const auto keptBytes = [&](__m128i low, __m128i high) {
             const __m128i bytes = _mm_packus_epi16(low, high);
-            __m128i inRanges = zero;
+            __m128i inRanges = byNibbles_ ? inNibbleRows(bytes, rows) : zero;
             for (std::size_t r = 0; r < ranges; ++r) {
                 inRanges = _mm_or_si128(
                     inRanges, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, firsts[r]), spans[r]), zero));
@@ -368,6 +398,10 @@ private:
     };
     std::vector<KeptRange> keptRanges_;
     bool judgeBlocks_ = true;
+    // Whether blocks are judged by nibbleRows_ (the kept ASCII units, a bit
+    // for each high four bits in the row of the low four) besides any ranges.
+    bool byNibbles_ = false;
+    std::array<std::uint8_t, 16> nibbleRows_{};
     // The units that blocks may hold: ASCII, or every unit that stands alone
     // when the filter judges those above ASCII alike.
     char16_t blockUnitsEnd_ = kAsciiEnd;
