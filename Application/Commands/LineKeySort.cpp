@@ -36,14 +36,17 @@ QString sortLinesBy(QStringView text, bool foldCase, std::size_t runCount) {
     const std::vector<QStringView> parts = platform::lineParts(text, runCount);
     std::vector<SortedRun<Offset>> runs;
     runs.reserve(parts.size());
+    // The records are allocated here rather than on the threads that fill
+    // them: memory a pool thread allocates stays with that thread's heap
+    // once given back, so the result would be made beside it.
     for (std::size_t i = 0; i < parts.size(); ++i) {
         runs.push_back({{}, linesort::Keys<Offset>(text, foldCase)});
+        platform::reserveOnHugePages(runs.back().records, std::size_t(parts[i].size() / 40 + 1));
     }
     platform::Dispatch::concurrentPerform(runs.size(), [&](std::size_t i) {
-        const QStringView part = parts[i];
         SortedRun<Offset>& run = runs[i];
-        platform::reserveOnHugePages(run.records, std::size_t(part.size() / 40 + 1));
-        platform::forEachLine(part, [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });
+        platform::forEachLine(parts[i],
+                              [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });
         linesort::sortRecords<Descending>(run.records.data(), run.records.data() + run.records.size(),
                                           run.keys);
     });
