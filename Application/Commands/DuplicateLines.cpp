@@ -176,12 +176,9 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
     // where no two threads write to one word.
     const std::vector<QStringView> textParts = platform::lineParts(text, partCount);
     const std::size_t parts = textParts.size();
-    // The lists are made here rather than on the threads that fill them:
-    // memory a pool thread allocates stays with that thread's heap once
-    // given back, so the result would be made beside it.
     std::vector<std::vector<KeyedLine>> keyed(parts);
     for (std::size_t i = 0; i < parts; ++i) {
-        platform::reserveOnHugePages(keyed[i], std::size_t(textParts[i].size() / 40 + 1));
+        platform::reserveForLinesOf(keyed[i], textParts[i]);
     }
     std::vector<std::size_t> setSizes(parts * parts, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {

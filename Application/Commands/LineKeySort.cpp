@@ -9,7 +9,6 @@
 #include "Application/Commands/PrefixRoundSort.h"
 #include "Application/Commands/SortedRunsMerge.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
-#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
@@ -36,12 +35,9 @@ QString sortLinesBy(QStringView text, bool foldCase, std::size_t runCount) {
     const std::vector<QStringView> parts = platform::lineParts(text, runCount);
     std::vector<SortedRun<Offset>> runs;
     runs.reserve(parts.size());
-    // The records are allocated here rather than on the threads that fill
-    // them: memory a pool thread allocates stays with that thread's heap
-    // once given back, so the result would be made beside it.
     for (std::size_t i = 0; i < parts.size(); ++i) {
         runs.push_back({{}, linesort::Keys<Offset>(text, foldCase)});
-        platform::reserveOnHugePages(runs.back().records, std::size_t(parts[i].size() / 40 + 1));
+        platform::reserveForLinesOf(runs.back().records, parts[i]);
     }
     platform::Dispatch::concurrentPerform(runs.size(), [&](std::size_t i) {
         SortedRun<Offset>& run = runs[i];

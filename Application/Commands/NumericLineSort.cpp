@@ -9,7 +9,6 @@
 #include "Application/Commands/LoserTree.h"
 #include "Application/Commands/SortCommands.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
-#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/LineViews.h"
 
 namespace scrivloom {
@@ -49,12 +48,9 @@ QString sortLinesNumericallyInRuns(QStringView text, bool descending, std::size_
     // earlier run first, so lines of one group with equal values keep their
     // input order.
     const std::vector<QStringView> parts = platform::lineParts(text, runCount);
-    // The runs are allocated here rather than on the threads that fill
-    // them: memory a pool thread allocates stays with that thread's heap
-    // once given back, so the result would be made beside it.
     std::vector<std::vector<NumberedLine>> runs(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        platform::reserveOnHugePages(runs[i], std::size_t(parts[i].size() / 40 + 1));
+        platform::reserveForLinesOf(runs[i], parts[i]);
     }
     platform::Dispatch::concurrentPerform(parts.size(), [&](std::size_t i) {
         std::vector<NumberedLine>& lines = runs[i];

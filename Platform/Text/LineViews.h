@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace platform {
@@ -84,6 +85,16 @@ std::vector<qsizetype> partingLineBreaks(QStringView text, std::size_t parts);
 // each without the break that ends it: for work on the lines of a long text
 // a part a thread.
 std::vector<QStringView> lineParts(QStringView text, std::size_t parts);
+
+// Room in `list` for about as many elements as `part` has lines, at a
+// guess of 40 units a line. Lists that pool threads fill with the lines of
+// their parts are reserved on the calling thread: memory a pool thread
+// allocates stays with that thread's heap once given back, and a command's
+// result would then be made beside it.
+template <typename Vector>
+void reserveForLinesOf(Vector& list, QStringView part) {
+    reserveOnHugePages(list, std::size_t(part.size() / 40 + 1));
+}
 
 // Calls `visit(line)` for each line of `text`, split as lineViews splits it,
 // first to last, without building the list: commands that look at each line
