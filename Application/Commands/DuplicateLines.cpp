@@ -176,10 +176,7 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
     // where no two threads write to one word.
     const std::vector<QStringView> textParts = platform::lineParts(text, partCount);
     const std::size_t parts = textParts.size();
-    std::vector<std::vector<KeyedLine>> keyed(parts);
-    for (std::size_t i = 0; i < parts; ++i) {
-        platform::reserveForLinesOf(keyed[i], textParts[i]);
-    }
+    std::vector<std::vector<KeyedLine>> keyed = platform::listsForLinesOf<KeyedLine>(textParts);
     std::vector<std::size_t> setSizes(parts * parts, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         std::vector<KeyedLine>& lines = keyed[i];

@@ -48,10 +48,7 @@ QString sortLinesNumericallyInRuns(QStringView text, bool descending, std::size_
     // earlier run first, so lines of one group with equal values keep their
     // input order.
     const std::vector<QStringView> parts = platform::lineParts(text, runCount);
-    std::vector<std::vector<NumberedLine>> runs(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        platform::reserveForLinesOf(runs[i], parts[i]);
-    }
+    std::vector<std::vector<NumberedLine>> runs = platform::listsForLinesOf<NumberedLine>(parts);
     platform::Dispatch::concurrentPerform(parts.size(), [&](std::size_t i) {
         std::vector<NumberedLine>& lines = runs[i];
         platform::forEachLine(parts[i], [&](QStringView line) {

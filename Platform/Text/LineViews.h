@@ -96,6 +96,17 @@ void reserveForLinesOf(Vector& list, QStringView part) {
     reserveOnHugePages(list, std::size_t(part.size() / 40 + 1));
 }
 
+// One list for each of `parts`, each with room for that part's lines, as
+// reserveForLinesOf gives it.
+template <typename Element>
+std::vector<std::vector<Element>> listsForLinesOf(const std::vector<QStringView>& parts) {
+    std::vector<std::vector<Element>> lists(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        reserveForLinesOf(lists[i], parts[i]);
+    }
+    return lists;
+}
+
 // Calls `visit(line)` for each line of `text`, split as lineViews splits it,
 // first to last, without building the list: commands that look at each line
 // once read the text in one pass while each line is still in the cache.
