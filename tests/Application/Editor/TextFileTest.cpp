@@ -85,6 +85,25 @@ TEST(ReadTextOnly, DecodesLongTextsInPartsAsTheWholeFileReadDoes) {
     EXPECT_EQ(scrivloom::readTextOnly(folder / "note.txt").text->front(), QChar(0xFEFF));
 }
 
+// Parts whose bytes decode to very different numbers of units (four bytes to
+// two units, three to one, one to one) still join in order with nothing
+// between them.
+TEST(ReadTextOnly, JoinsPartsThatShrinkUnevenly) {
+    support::TempDir folder;
+    std::string text;
+    for (const std::string& piece :
+         {std::string("\xF0\x9F\x98\x80"), std::string("a"), std::string("\xE2\x82\xAC"), std::string("\r\n"),
+          std::string("\xC3\xA9")}) {
+        while (text.size() % kPartBytes < kPartBytes - 8) {
+            text += piece;
+        }
+        text += std::string(8 - text.size() % 8, 'z');
+    }
+    support::writeFile(folder / "note.txt", text);
+    expectSameRead(folder / "note.txt");
+    ASSERT_TRUE(scrivloom::readTextOnly(folder / "note.txt").text);
+}
+
 TEST(ReadTextOnly, RefusesAnInvalidSequenceInAnyPartOfALongText) {
     support::TempDir folder;
     std::mt19937 random(99);
