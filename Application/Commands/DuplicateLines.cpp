@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Platform/Foundation/ConcurrentPerform.h"
-#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
@@ -110,7 +109,7 @@ public:
         while (slotCount_ < 2 * largestCount) {
             slotCount_ *= 2;
         }
-        platform::reserveOnHugePages(slots_, slotCount_);
+        slots_.reserve(slotCount_);
     }
 
     // Empties every slot; called once, before the first insert.

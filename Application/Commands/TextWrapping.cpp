@@ -9,7 +9,6 @@
 
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
-#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/LineViews.h"
@@ -95,9 +94,6 @@ public:
     WordWrapper(int width, qsizetype expectedSize, bool skipping = false)
         : width_(std::max(width, 1)), skippingWhitespace_(skipping) {
         output_.reserve(expectedSize + expectedSize / width_ + 1);
-        // Reserved room is not yet touched, so a large result can still be
-        // laid on 2 MiB pages.
-        platform::adviseHugePages(output_.data(), std::size_t(output_.capacity()) * sizeof(QChar));
     }
 
     // Takes a run of units that are each a character (see isCharacterAlone),

@@ -1,13 +1,9 @@
 #include "Platform/Text/UninitializedText.h"
 
-#include "Platform/Foundation/HugePages.h"
-
 namespace platform {
 
 QString uninitializedText(qsizetype size) {
-    QString text(size, Qt::Uninitialized);
-    adviseHugePages(text.data(), std::size_t(size) * sizeof(QChar));
-    return text;
+    return QString(size, Qt::Uninitialized);
 }
 
 }  // namespace platform
