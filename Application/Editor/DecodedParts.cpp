@@ -1,6 +1,9 @@
 #include "Application/Editor/DecodedParts.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "Platform/Foundation/ConcurrentPerform.h"
 
 namespace scrivloom {
 
@@ -23,17 +26,50 @@ void DecodedParts::finish(std::size_t i, std::optional<qsizetype> decoded) {
 }
 
 std::optional<qsizetype> DecodedParts::join() {
-    qsizetype used = 0;
-    for (std::size_t i = 0; i < decoded_.size(); ++i) {
+    const std::size_t parts = decoded_.size();
+    // Where each part is now and where it goes.
+    std::vector<qsizetype> from(parts);
+    std::vector<qsizetype> to(parts + 1, 0);
+    for (std::size_t i = 0; i < parts; ++i) {
         if (!decoded_[i]) {
             return std::nullopt;
         }
-        if (!inOrder_[i]) {
-            std::memmove(units_ + used, units_ + bounds_[i], std::size_t(*decoded_[i]) * sizeof(QChar));
-        }
-        used += *decoded_[i];
+        from[i] = inOrder_[i] ? to[i] : bounds_[i];
+        to[i + 1] = to[i] + *decoded_[i];
     }
-    return used;
+    // Parts move down by as much as the parts before them shrank, so when the
+    // last one is in place (a text of ASCII) every one is.
+    if (from.back() == to[parts - 1]) {
+        return to[parts];
+    }
+    // A part moves down by as much as the parts before it shrank, so its new
+    // place begins on the last units of the part before it, as many as that
+    // one moves by: those first units (its head) wait aside while every part
+    // moves the rest of itself at once, and go to their place after.
+    std::vector<qsizetype> head(parts, 0);
+    qsizetype waiting = 0;
+    for (std::size_t i = 1; i < parts; ++i) {
+        head[i] = std::min(*decoded_[i], from[i - 1] - to[i - 1]);
+        waiting += head[i];
+    }
+    if (waiting > to[parts] / 8) {
+        // Texts that shrink a lot (three bytes to a unit) would keep most of
+        // each part aside: they are moved one part after another.
+        for (std::size_t i = 0; i < parts; ++i) {
+            std::memmove(units_ + to[i], units_ + from[i], std::size_t(*decoded_[i]) * sizeof(QChar));
+        }
+        return to[parts];
+    }
+    std::vector<std::vector<QChar>> heads(parts);
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        heads[i].assign(units_ + from[i], units_ + from[i] + head[i]);
+        std::memmove(units_ + to[i] + head[i], units_ + from[i] + head[i],
+                     std::size_t(*decoded_[i] - head[i]) * sizeof(QChar));
+    });
+    for (std::size_t i = 0; i < parts; ++i) {
+        std::copy(heads[i].begin(), heads[i].end(), units_ + to[i]);
+    }
+    return to[parts];
 }
 
 }  // namespace scrivloom

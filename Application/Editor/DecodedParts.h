@@ -11,7 +11,8 @@ namespace scrivloom {
 // into one buffer, each part at most as many units as it has bytes. A part
 // that starts once every part before it is done (as each does when no other
 // thread helps) is decoded right after them; any other to the place of its
-// first byte, to be moved down against the part before it once all are done.
+// first byte, to be moved down against the part before it once all are done,
+// all parts at once where they shrank little.
 class DecodedParts {
 public:
     // `bounds` are the parts' first bytes and the end of the last; `units`

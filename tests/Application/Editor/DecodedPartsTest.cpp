@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -9,35 +8,53 @@
 
 namespace {
 
-// Parts of 40, 30, 50 and 20 bytes; "decoding" part i writes `lengths[i]`
-// units of the letter 'a' + i.
+// Parts of the bytes between `bounds`; "decoding" part i writes `lengths[i]`
+// units, each telling its part and its place in the part, so a unit out of
+// place shows.
 struct Fixture {
-    std::vector<qsizetype> bounds{0, 40, 70, 120, 140};
-    std::vector<qsizetype> lengths{25, 30, 10, 20};
-    QString buffer = QString(140, u'#');
+    std::vector<qsizetype> bounds;
+    std::vector<qsizetype> lengths;
+    QString buffer = QString(bounds.back(), u'#');
+
+    static QChar unit(std::size_t part, qsizetype k) { return QChar(char16_t(0x4E00 + 1000 * part + k)); }
+
+    void write(QChar* out, std::size_t i) const {
+        for (qsizetype k = 0; k < lengths[i]; ++k) {
+            out[k] = unit(i, k);
+        }
+    }
 
     void decode(scrivloom::DecodedParts& parts, std::size_t i) {
-        QChar* const out = parts.start(i);
-        std::fill_n(out, lengths[i], QChar(u'a' + int(i)));
+        write(parts.start(i), i);
         parts.finish(i, lengths[i]);
     }
 
     QString expected() const {
         QString text;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
-            text += QString(lengths[i], QChar(u'a' + int(i)));
+            for (qsizetype k = 0; k < lengths[i]; ++k) {
+                text += unit(i, k);
+            }
         }
         return text;
     }
 };
+
+// Parts that shrink by a little (as a text with a few characters of two
+// bytes does), which all move at once with their heads set aside, and parts
+// that shrink by a lot, which move one after another.
+std::vector<Fixture> fixtures() {
+    return {Fixture{{0, 400, 700, 1200, 1400, 1410}, {396, 297, 495, 198, 10}},
+            Fixture{{0, 40, 70, 120, 140}, {25, 30, 10, 20}}};
+}
 
 // Whatever order the parts start and finish in (one after another, every one
 // started before any finishes, or anything between), they join into the
 // parts' units in order.
 TEST(DecodedParts, JoinInOrderHoweverThePartsRan) {
     std::mt19937 random(4);
-    for (int round = 0; round < 200; ++round) {
-        Fixture fixture;
+    for (int round = 0; round < 400; ++round) {
+        Fixture fixture = fixtures()[round % 2];
         scrivloom::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
         // Starts in increasing order, as concurrent work hands parts out;
         // finishes in any order after each one's start.
@@ -53,7 +70,7 @@ TEST(DecodedParts, JoinInOrderHoweverThePartsRan) {
             const std::size_t pick = round % 3 == 1 ? 0 : random() % started.size();
             const std::size_t i = started[pick];
             started.erase(started.begin() + std::ptrdiff_t(pick));
-            std::fill_n(places[i], fixture.lengths[i], QChar(u'a' + int(i)));
+            fixture.write(places[i], i);
             parts.finish(i, fixture.lengths[i]);
         }
         const std::optional<qsizetype> joined = parts.join();
@@ -65,12 +82,12 @@ TEST(DecodedParts, JoinInOrderHoweverThePartsRan) {
 // Parts run one after another are each decoded right after the one before,
 // so nothing is left to move.
 TEST(DecodedParts, PutsPartsRunOneAfterAnotherInPlace) {
-    Fixture fixture;
+    Fixture fixture = fixtures().front();
     scrivloom::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
     qsizetype end = 0;
     for (std::size_t i = 0; i < fixture.lengths.size(); ++i) {
         EXPECT_EQ(parts.start(i), fixture.buffer.data() + end) << i;
-        std::fill_n(fixture.buffer.data() + end, fixture.lengths[i], QChar(u'a' + int(i)));
+        fixture.write(fixture.buffer.data() + end, i);
         parts.finish(i, fixture.lengths[i]);
         end += fixture.lengths[i];
     }
@@ -79,8 +96,8 @@ TEST(DecodedParts, PutsPartsRunOneAfterAnotherInPlace) {
 }
 
 TEST(DecodedParts, JoinNothingWhenAPartCouldNotBeDecoded) {
-    for (std::size_t failing = 0; failing < 4; ++failing) {
-        Fixture fixture;
+    for (std::size_t failing = 0; failing < 5; ++failing) {
+        Fixture fixture = fixtures().front();
         scrivloom::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
         for (std::size_t i = 0; i < fixture.lengths.size(); ++i) {
             if (i == failing) {
