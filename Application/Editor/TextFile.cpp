@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "Application/Editor/DecodedParts.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Text/DecodedParts.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
 #include "Platform/Text/Utf8Slices.h"
@@ -130,7 +130,7 @@ qsizetype decodeInParts(int fd, qsizetype size, QString& text, qsizetype& used) 
     for (std::size_t i = 1; i < parts; ++i) {
         bounds[i] = sequenceStart(fd, size / qsizetype(parts) * qsizetype(i));
     }
-    DecodedParts places(text.data(), bounds);
+    platform::DecodedParts places(text.data(), bounds);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         places.finish(i, decodePart(fd, bounds[i], bounds[i + 1], places.start(i)));
     });

@@ -5,18 +5,19 @@
 #include <optional>
 #include <vector>
 
-namespace scrivloom {
+namespace platform {
 
 // Where the parts of a text go that are decoded at once on several threads
-// into one buffer, each part at most as many units as it has bytes. A part
-// that starts once every part before it is done (as each does when no other
-// thread helps) is decoded right after them; any other to the place of its
-// first byte, to be moved down against the part before it once all are done,
-// all parts at once where they shrank little.
+// into one buffer, each part given room up to the next part's bound (for a
+// text read from UTF-8, one unit per byte). A part that starts once every
+// part before it is done (as each does when no other thread helps) is decoded
+// right after them; any other at its bound, to be moved down against the part
+// before it once all are done, all parts at once where they shrank little.
 class DecodedParts {
 public:
-    // `bounds` are the parts' first bytes and the end of the last; `units`
-    // has room for one unit per byte.
+    // `bounds` are where the parts would be decoded if none were done yet,
+    // and the end of the room; `units` has that room. Each part decodes to
+    // at most the units between its bound and the next.
     DecodedParts(QChar* units, const std::vector<qsizetype>& bounds);
 
     // Where part `i` is to be decoded, as it starts.
@@ -40,4 +41,4 @@ private:
     qsizetype end_ = 0;
 };
 
-}  // namespace scrivloom
+}  // namespace platform

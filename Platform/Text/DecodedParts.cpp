@@ -1,11 +1,11 @@
-#include "Application/Editor/DecodedParts.h"
+#include "Platform/Text/DecodedParts.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Platform/Foundation/ConcurrentPerform.h"
 
-namespace scrivloom {
+namespace platform {
 
 DecodedParts::DecodedParts(QChar* units, const std::vector<qsizetype>& bounds)
     : units_(units), bounds_(bounds), decoded_(bounds.size() - 1), inOrder_(bounds.size() - 1, false) {}
@@ -61,7 +61,7 @@ std::optional<qsizetype> DecodedParts::join() {
         return to[parts];
     }
     std::vector<std::vector<QChar>> heads(parts);
-    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+    Dispatch::concurrentPerform(parts, [&](std::size_t i) {
         heads[i].assign(units_ + from[i], units_ + from[i] + head[i]);
         std::memmove(units_ + to[i] + head[i], units_ + from[i] + head[i],
                      std::size_t(*decoded_[i] - head[i]) * sizeof(QChar));
@@ -72,4 +72,4 @@ std::optional<qsizetype> DecodedParts::join() {
     return to[parts];
 }
 
-}  // namespace scrivloom
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "Application/Editor/DecodedParts.h"
+#include "Platform/Text/DecodedParts.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Fixture {
         }
     }
 
-    void decode(scrivloom::DecodedParts& parts, std::size_t i) {
+    void decode(platform::DecodedParts& parts, std::size_t i) {
         write(parts.start(i), i);
         parts.finish(i, lengths[i]);
     }
@@ -55,7 +55,7 @@ TEST(DecodedParts, JoinInOrderHoweverThePartsRan) {
     std::mt19937 random(4);
     for (int round = 0; round < 400; ++round) {
         Fixture fixture = fixtures()[round % 2];
-        scrivloom::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
+        platform::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
         // Starts in increasing order, as concurrent work hands parts out;
         // finishes in any order after each one's start.
         std::vector<std::size_t> started;
@@ -83,7 +83,7 @@ TEST(DecodedParts, JoinInOrderHoweverThePartsRan) {
 // so nothing is left to move.
 TEST(DecodedParts, PutsPartsRunOneAfterAnotherInPlace) {
     Fixture fixture = fixtures().front();
-    scrivloom::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
+    platform::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
     qsizetype end = 0;
     for (std::size_t i = 0; i < fixture.lengths.size(); ++i) {
         EXPECT_EQ(parts.start(i), fixture.buffer.data() + end) << i;
@@ -98,7 +98,7 @@ TEST(DecodedParts, PutsPartsRunOneAfterAnotherInPlace) {
 TEST(DecodedParts, JoinNothingWhenAPartCouldNotBeDecoded) {
     for (std::size_t failing = 0; failing < 5; ++failing) {
         Fixture fixture = fixtures().front();
-        scrivloom::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
+        platform::DecodedParts parts(fixture.buffer.data(), fixture.bounds);
         for (std::size_t i = 0; i < fixture.lengths.size(); ++i) {
             if (i == failing) {
                 parts.start(i);
