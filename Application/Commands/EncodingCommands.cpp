@@ -207,53 +207,6 @@ QString base64Encoded(const QString& text) {
     return base64OfUtf8(text, platform::utf8Size(text));
 }
 
-std::optional<QString> base64Decoded(const QString& text) {
-    // Only the strict form is accepted: the shared lenient decoder skips line
-    // breaks and accepts missing padding, as property lists need.
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
-                                    std::size_t(text.size()));
-    if (units.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    // The bytes are decoded a slice at a time into a buffer that stays in the
-    // cache, and their UTF-8 at once into the result, which has room for one
-    // unit per byte and is cut to what was decoded.
-    constexpr std::size_t kSliceUnits = std::size_t(1) << 16;
-    constexpr std::size_t kLongestSequence = 4;
-    QString decoded =
-        platform::uninitializedText(qsizetype(platform::Base64::strictDecodedCapacity(units.size())));
-    QChar* out = decoded.data();
-    const auto bytes = std::make_unique_for_overwrite<char[]>(
-        kLongestSequence + platform::Base64::strictDecodedCapacity(std::min(kSliceUnits, units.size())));
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    qsizetype carried = 0;
-    for (std::size_t at = 0; at < units.size(); at += kSliceUnits) {
-        const std::u16string_view slice = units.substr(at, kSliceUnits);
-        const bool last = at + slice.size() == units.size();
-        // Padding ends only the whole text, never a slice before its end.
-        if (!last && slice.back() == u'=') {
-            return std::nullopt;
-        }
-        const std::optional<std::size_t> got =
-            platform::Base64::decodeStrictInto(slice, reinterpret_cast<std::uint8_t*>(bytes.get()) + carried);
-        if (!got) {
-            return std::nullopt;
-        }
-        // A sequence cut by the slice's end waits for the next slice; at the
-        // end the whole rest is decoded, so a cut-off sequence fails.
-        const qsizetype filled = carried + qsizetype(*got);
-        carried = last ? 0 : platform::unfinishedUtf8Sequence(bytes.get(), filled);
-        out = decoder.appendToBuffer(out, QByteArrayView(bytes.get(), filled - carried));
-        if (decoder.hasError()) {
-            return std::nullopt;
-        }
-        std::copy_n(bytes.get() + filled - carried, carried, bytes.get());
-    }
-    decoded.truncate(out - decoded.constData());
-    return decoded;
-}
-
 QString percentEncodedEveryByte(const QString& text) {
     static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
     const QByteArray bytes = text.toUtf8();

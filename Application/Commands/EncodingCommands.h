@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "Application/Commands/Base64Decoding.h"
 #include "Application/Commands/Command.h"
 
 namespace scrivloom {
@@ -16,9 +17,6 @@ namespace scrivloom {
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding) on one line.
 QString base64Encoded(const QString& text);
-// Strict Base64: only the alphabet and final padding, the length a multiple of
-// four; any other character, a line break included, makes the text invalid.
-std::optional<QString> base64Decoded(const QString& text);
 
 // Every byte of the UTF-8 form as "%" and two uppercase hexadecimal digits,
 // letters and digits included ("a b" gives "%61%20%62").

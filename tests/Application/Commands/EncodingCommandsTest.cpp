@@ -173,6 +173,47 @@ TEST(Base64Decode, DecodesLongTextsAsTheirWholeBytes) {
     EXPECT_LT(decodedRounds, 35);
 }
 
+// Texts long enough to be decoded in parts at the same time, dense with
+// sequences of every length so that wherever a part ends it cuts one (a few
+// bytes put first move the cuts through every byte of them); some rounds
+// spoil the bytes or the Base64 at a random place or leave a sequence cut
+// off at the very end.
+TEST(Base64Decode, DecodesTextsInPartsAsTheirWholeBytes) {
+    const std::vector<std::string> pieces = {
+        "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\r\n"};
+    const std::vector<std::string> broken = {"\xFF", "\x80", "\xE2\x9C", "\xED\xA0\x80", "\xF0\x9F\x98"};
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    int decodedRounds = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::string bytes(std::size_t(round % 4), 'x');
+        while (bytes.size() < 450000 + std::size_t(round)) {
+            bytes += pieces[pick(random)];
+        }
+        if (round % 6 == 1) {
+            bytes.insert(random() % bytes.size(), broken[random() % broken.size()]);
+        }
+        if (round % 6 == 2) {
+            bytes += "\xE2\x82";
+        }
+        QString text = QString::fromStdString(platform::Base64::encode(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+        const qsizetype at = qsizetype(random() % std::size_t(text.size() - 4));
+        if (round % 6 == 3) {
+            text[at] = u'=';
+        } else if (round % 6 == 4) {
+            text[at] = QChar(0x00E9);
+        }
+        ASSERT_GE(text.size(), qsizetype(1) << 19);
+        const std::optional<QString> expected = decodedWhole(text);
+        decodedRounds += expected.has_value();
+        ASSERT_EQ(base64Decoded(text), expected) << "round " << round;
+    }
+    // Both answers came up.
+    EXPECT_GT(decodedRounds, 6);
+    EXPECT_LT(decodedRounds, 20);
+}
+
 TEST(URLEncode, EncodesEveryByteIncludingLettersAndDigits) {
     const Row rows[] = {{"a b", "%61%20%62"}, {"✓", "%E2%9C%93"}, {"", ""}, {"Z9-~", "%5A%39%2D%7E"}};
     for (const Row& row : rows) {
