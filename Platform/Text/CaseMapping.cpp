@@ -20,6 +20,7 @@
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/IcuText.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf16Blocks.h"
 
@@ -350,22 +351,10 @@ constexpr qsizetype kLeastPart = qsizetype(1) << 17;
 // first starts right after a unit that ends every case context, so it maps
 // exactly as it does inside the whole text.
 std::vector<qsizetype> partBounds(QStringView text) {
-    const qsizetype size = text.size();
-    const qsizetype parts = qsizetype(Dispatch::concurrentParts(std::size_t(size) * sizeof(char16_t),
-                                                                std::size_t(kLeastPart) * sizeof(char16_t)));
-    const qsizetype nominal = std::max<qsizetype>(1, size / parts);
-    std::vector<qsizetype> bounds{0};
-    for (qsizetype start = nominal; start < size; start += nominal) {
-        qsizetype bound = std::max(start, bounds.back() + 1);
-        while (bound < size && !endsCaseContext(text[bound - 1].unicode())) {
-            ++bound;
-        }
-        if (bound < size) {
-            bounds.push_back(bound);
-        }
-    }
-    bounds.push_back(size);
-    return bounds;
+    const std::size_t parts = Dispatch::concurrentParts(std::size_t(text.size()) * sizeof(char16_t),
+                                                        std::size_t(kLeastPart) * sizeof(char16_t));
+    return partBoundsWhere(text.size(), parts, 1,
+                           [text](qsizetype at) { return endsCaseContext(text[at - 1].unicode()); });
 }
 
 // The mapping of a large text made by parts at once, when every piece keeps

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace platform {
@@ -55,23 +56,10 @@ bool unitsMeet(char16_t before, char16_t after) {
 // meets the one before it in turn, so the unit before a part is a whole
 // character.
 std::vector<qsizetype> partBounds(QStringView text, std::size_t parts) {
-    const qsizetype size = text.size();
     const char16_t* const units = text.utf16();
-    std::vector<qsizetype> bounds{0};
-    const qsizetype share = size / qsizetype(std::max<std::size_t>(parts, 1));
-    for (std::size_t i = 1; i < parts; ++i) {
-        qsizetype bound = std::max(share * qsizetype(i), bounds.back() + 2);
-        while (bound < size && !(unitsMeet(units[bound - 2], units[bound - 1]) &&
-                                 unitsMeet(units[bound - 1], units[bound]))) {
-            ++bound;
-        }
-        if (bound >= size) {
-            break;
-        }
-        bounds.push_back(bound);
-    }
-    bounds.push_back(size);
-    return bounds;
+    return partBoundsWhere(text.size(), parts, 2, [units](qsizetype at) {
+        return unitsMeet(units[at - 2], units[at - 1]) && unitsMeet(units[at - 1], units[at]);
+    });
 }
 
 #if defined(__SSE2__)

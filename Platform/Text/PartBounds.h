@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+// Where each of at most `parts` parts of a text of `size` units starts, and
+// the end of the text, for work done a part a thread: a part starts at the
+// first place from an even share on where `canStart(at)` holds (a place the
+// work can begin at as if it had come from the text's start), and at least
+// `leastPart` units after the part before it. A share with no such place
+// before the end joins the part before it.
+template <typename CanStart>
+std::vector<qsizetype> partBoundsWhere(qsizetype size, std::size_t parts, qsizetype leastPart,
+                                       const CanStart& canStart) {
+    std::vector<qsizetype> bounds{0};
+    const qsizetype share = size / qsizetype(std::max<std::size_t>(parts, 1));
+    for (std::size_t i = 1; i < parts; ++i) {
+        qsizetype bound = std::max(share * qsizetype(i), bounds.back() + leastPart);
+        while (bound < size && !canStart(bound)) {
+            ++bound;
+        }
+        if (bound >= size) {
+            break;
+        }
+        bounds.push_back(bound);
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
+}  // namespace platform
