@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 
 #include "Application/Commands/Command.h"
 
@@ -11,11 +12,15 @@ namespace scrivloom {
 // Every backslash doubled, then a backslash put before every double quote and
 // every apostrophe.
 QString escapingString(const QString& text);
+// The same worked on in at most `parts` parts at once (a long text is, on
+// several processors).
+QString escapingString(const QString& text, std::size_t parts);
 
 // Every escaped backslash ("\\") becomes one backslash and every other
 // backslash is removed, in one pass from the start, so a backslash produced by
 // an escape is never taken as the start of another. Reverses escapingString().
 QString strippingSlashes(const QString& text);
+QString strippingSlashes(const QString& text, std::size_t parts);
 
 class ZEscapeString : public Command {
 public:

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <vector>
+
 #include "Application/Commands/EscapeCommands.h"
 #include "tests/support/CommandRunner.h"
 
@@ -51,6 +55,34 @@ TEST(StripSlashes, ReversesEscapeString) {
          {QStringLiteral("\\\"'"), QStringLiteral("a\\\\b\\'c\"d"), QStringLiteral("\\\\\\"),
           QStringLiteral("<<<<XAXAXAXAXA>>>>> \\ \" '"), QStringLiteral("🎉 \\🎉"), QString()}) {
         EXPECT_EQ(strippingSlashes(escapingString(text)), text) << text.toStdString();
+    }
+}
+
+// Texts worked on in parts give what the whole text in one part gives, with
+// runs of backslashes of every length (odd and even) and quotes wherever the
+// even shares fall, and a text of backslashes only, which cannot be cut.
+TEST(EscapeCommands, GiveTheSameInPartsAsWhole) {
+    const QString pieces[] = {QStringLiteral("\\"),     QStringLiteral("\""), QStringLiteral("'"),
+                              QStringLiteral("plain "), QStringLiteral("é🎉"), QStringLiteral("\n")};
+    std::mt19937 random(1213);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::vector<QString> texts = {QString(5000, u'\\'), QString(5001, u'\\'), QString(),
+                                  QStringLiteral("\\")};
+    for (int round = 0; round < 30; ++round) {
+        QString text;
+        while (text.size() < 3000 + round) {
+            text += round % 3 == 0 ? QString(int(random() % 7), u'\\') : pieces[pick(random)];
+        }
+        texts.push_back(text);
+    }
+    for (const QString& text : texts) {
+        const QString escaped = escapingString(text, 1);
+        const QString stripped = strippingSlashes(text, 1);
+        for (const std::size_t parts : {2, 3, 7, 64}) {
+            ASSERT_EQ(escapingString(text, parts), escaped) << parts << " parts of " << text.size();
+            ASSERT_EQ(strippingSlashes(text, parts), stripped) << parts << " parts of " << text.size();
+        }
+        EXPECT_EQ(strippingSlashes(escaped, 7), text);
     }
 }
 
