@@ -1,13 +1,18 @@
 #include "Application/Commands/TabConversion.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterWalk.h"
+#include "Platform/Text/DecodedParts.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
 
@@ -153,47 +158,68 @@ void walkColumns(QStringView line, const LineUnits& units, Blank&& blank, Others
     }
 }
 
-// Writes every line of `text` for which `converts(units)` holds through
-// `convert(line, units, out)`, which answers where its output ends and writes
-// at most `widening` units for each unit of the line, and copies every other
-// line as it is; lines are joined with the "\n" that ended them. The text is
-// read once, a line at a time. With `checked`, a text with an unpaired
-// surrogate gives nothing, found out in the same reading.
+// A part of a long text converted on one thread: about 2 MiB of it.
+constexpr std::size_t kPartUnits = std::size_t(1) << 20;
+
+// Writes every line of `text` (whole lines) for which `converts(units)` holds
+// through `convert(line, units, out)`, which answers where its output ends,
+// and copies every other line as it is; lines are joined with the "\n" that
+// ended them. `out` has room for all of it (see convertingLines). The text is
+// read once, a line at a time. Answers the units written; with `checked`,
+// nothing for a text with an unpaired surrogate, found out in the same
+// reading.
 template <typename Converts, typename Convert>
-std::optional<QString> convertingLines(QStringView text, bool checked, qsizetype widening,
-                                       Converts&& converts, Convert&& convert) {
+std::optional<qsizetype> convertLinesInto(QStringView text, bool checked, const Converts& converts,
+                                          const Convert& convert, QChar* const out) {
     const qsizetype size = text.size();
-    // Room for a few widened lines; beyond that the result grows, which for a
-    // large text moves its pages rather than copying them.
-    QString result = platform::uninitializedText(size + size / 64 + 64);
-    qsizetype written = 0;
+    QChar* at = out;
     qsizetype start = 0;
     for (;;) {
         const LineUnits units = lineFrom(text, start);
         const qsizetype end = units.end;
-        const bool broken = end < size;
         const QStringView line = text.sliced(start, end - start);
         if (checked && units.surrogate && !platform::isWellFormedUtf16(line)) {
             return std::nullopt;
         }
-        const bool converting = converts(units);
-        const qsizetype needed = written + (converting ? widening : 1) * line.size() + (size - end);
-        if (needed > result.size()) {
-            result.resize(std::max(needed, result.size() + result.size() / 2));
+        at = converts(units) ? convert(line, units, at) : std::copy(line.begin(), line.end(), at);
+        if (end == size) {
+            return at - out;
         }
-        QChar* const lineOut = result.data() + written;
-        QChar* out =
-            converting ? convert(line, units, lineOut) : std::copy(line.begin(), line.end(), lineOut);
-        if (broken) {
-            *out++ = u'\n';
-        }
-        written += out - lineOut;
-        if (!broken) {
-            break;
-        }
+        *at++ = u'\n';
         start = end + 1;
     }
-    result.resize(written);
+}
+
+// The lines of `text` converted as convertLinesInto() does, into a result
+// with room for `extraPerTab` units more than the text for each tab. A long
+// text is converted in parts of whole lines at the same time, each into room
+// of its own, and the parts are moved together once all are done (see
+// DecodedParts): the threads share the first writing of the result's fresh
+// memory, most of the cost.
+template <typename Converts, typename Convert>
+std::optional<QString> convertingLines(QStringView text, std::size_t parts, bool checked,
+                                       qsizetype extraPerTab, const Converts& converts,
+                                       const Convert& convert) {
+    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
+        text.size(), parts, 1, [text](qsizetype at) { return text[at - 1] == u'\n'; });
+    parts = bounds.size() - 1;
+    const auto part = [&](std::size_t i) { return text.sliced(bounds[i], bounds[i + 1] - bounds[i]); };
+    std::vector<qsizetype> rooms(parts + 1, 0);
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        const QStringView units = part(i);
+        rooms[i + 1] = units.size() + extraPerTab * std::count(units.begin(), units.end(), u'\t');
+    });
+    std::partial_sum(rooms.begin(), rooms.end(), rooms.begin());
+    QString result = platform::uninitializedText(rooms.back());
+    platform::DecodedParts places(result.data(), rooms);
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        places.finish(i, convertLinesInto(part(i), checked, converts, convert, places.start(i)));
+    });
+    const std::optional<qsizetype> written = places.join();
+    if (!written) {
+        return std::nullopt;
+    }
+    result.truncate(*written);
     return result;
 }
 
@@ -307,34 +333,49 @@ QChar* tabLine(QStringView line, const LineUnits& units, QChar* out) {
     return tabber.finish();
 }
 
-std::optional<QString> expanded(QStringView text, bool checked) {
+std::optional<QString> expanded(QStringView text, std::size_t parts, bool checked) {
+    // A tab becomes at most four spaces.
     return convertingLines(
-        text, checked, 4, [](const LineUnits& units) { return units.tab; }, expandLine);
+        text, parts, checked, kTabWidth - 1, [](const LineUnits& units) { return units.tab; }, expandLine);
 }
 
-std::optional<QString> tabbed(QStringView text, bool checked) {
+std::optional<QString> tabbed(QStringView text, std::size_t parts, bool checked) {
     // A space alone between other characters stays as it is, so a line
-    // without a tab and without two spaces side by side is kept whole.
+    // without a tab and without two spaces side by side is kept whole. No
+    // line grows.
     return convertingLines(
-        text, checked, 1, [](const LineUnits& units) { return units.tab || units.spacePair; }, tabLine);
+        text, parts, checked, 0, [](const LineUnits& units) { return units.tab || units.spacePair; },
+        tabLine);
+}
+
+std::size_t partsFor(QStringView text) {
+    return platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits);
 }
 
 }  // namespace
 
 QString expandingTabs(QStringView text) {
-    return *expanded(text, false);
+    return expandingTabs(text, partsFor(text));
+}
+
+QString expandingTabs(QStringView text, std::size_t parts) {
+    return *expanded(text, parts, false);
 }
 
 std::optional<QString> expandingTabsIfWellFormed(QStringView text) {
-    return expanded(text, true);
+    return expanded(text, partsFor(text), true);
 }
 
 QString tabbingSpaces(QStringView text) {
-    return *tabbed(text, false);
+    return tabbingSpaces(text, partsFor(text));
+}
+
+QString tabbingSpaces(QStringView text, std::size_t parts) {
+    return *tabbed(text, parts, false);
 }
 
 std::optional<QString> tabbingSpacesIfWellFormed(QStringView text) {
-    return tabbed(text, true);
+    return tabbed(text, partsFor(text), true);
 }
 
 }  // namespace scrivloom

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <optional>
 
 namespace scrivloom {
@@ -16,6 +17,9 @@ namespace scrivloom {
 // Each tab becomes the spaces up to the next stop; every other character is
 // kept.
 QString expandingTabs(QStringView text);
+// The same worked on in at most `parts` parts of whole lines at once (a long
+// text is, on several processors).
+QString expandingTabs(QStringView text, std::size_t parts);
 // The same, or nothing for a text with an unpaired surrogate (which could not
 // be handed to a program as UTF-8), found out in the one reading of the text.
 std::optional<QString> expandingTabsIfWellFormed(QStringView text);
@@ -26,6 +30,7 @@ std::optional<QString> expandingTabsIfWellFormed(QStringView text);
 // after a non-blank stays a space when nothing but that space ends there, and
 // becomes a tab of its own when more blanks follow it.
 QString tabbingSpaces(QStringView text);
+QString tabbingSpaces(QStringView text, std::size_t parts);
 std::optional<QString> tabbingSpacesIfWellFormed(QStringView text);
 
 }  // namespace scrivloom

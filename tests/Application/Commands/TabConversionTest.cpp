@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,6 +153,36 @@ TEST(TabConversion, WellFormedFormsAnswerNothingOnlyForAnUnpairedSurrogate) {
         const auto expectedTabbed = wellFormed ? std::optional(tabbingSpaces(text)) : std::nullopt;
         ASSERT_EQ(expandingTabsIfWellFormed(text), expectedExpanded) << text.toStdString();
         ASSERT_EQ(tabbingSpacesIfWellFormed(text), expectedTabbed) << text.toStdString();
+    }
+}
+
+// A text converted in parts of whole lines at the same time must give what
+// converting each of its lines alone gives, and a lone surrogate anywhere in
+// a long text must make the checked forms answer nothing.
+TEST(TabConversion, TextsConvertInPartsAsTheirLinesDo) {
+    std::mt19937 random(1312);
+    QStringList lines;
+    while (lines.size() < 400) {
+        lines.append(QString::fromStdString(randomText(random)).remove(u'\n'));
+    }
+    const QString text = lines.join(u'\n');
+    QStringList expanded;
+    QStringList tabbed;
+    for (const QString& line : lines) {
+        expanded.append(expandingTabs(line, 1));
+        tabbed.append(tabbingSpaces(line, 1));
+    }
+    for (const std::size_t parts : {1, 2, 3, 7, 64}) {
+        ASSERT_EQ(expandingTabs(text, parts), expanded.join(u'\n')) << parts << " parts";
+        ASSERT_EQ(tabbingSpaces(text, parts), tabbed.join(u'\n')) << parts << " parts";
+    }
+    const QString longText = text.repeated(40);
+    ASSERT_TRUE(expandingTabsIfWellFormed(longText));
+    for (const qsizetype at : {qsizetype(3), longText.size() / 2, longText.size() - 2}) {
+        QString broken = longText;
+        broken.insert(at, QChar(0xDC00));
+        EXPECT_EQ(expandingTabsIfWellFormed(broken), std::nullopt) << at;
+        EXPECT_EQ(tabbingSpacesIfWellFormed(broken), std::nullopt) << at;
     }
 }
 
