@@ -37,10 +37,11 @@ std::optional<qsizetype> DecodedParts::join() {
         from[i] = inOrder_[i] ? to[i] : bounds_[i];
         to[i + 1] = to[i] + *decoded_[i];
     }
-    // Parts move down by as much as the parts before them shrank, so when the
-    // last one is in place (a text of ASCII) every one is.
-    if (from.back() == to[parts - 1]) {
-        return to[parts];
+    // Parts move down by as much as the parts before them shrank, so the
+    // parts in place (all of them in a text of ASCII) come first.
+    std::size_t first = 0;
+    while (first < parts && from[first] == to[first]) {
+        ++first;
     }
     // A part moves down by as much as the parts before it shrank, so its new
     // place begins on the last units of the part before it, as many as that
@@ -48,25 +49,26 @@ std::optional<qsizetype> DecodedParts::join() {
     // moves the rest of itself at once, and go to their place after.
     std::vector<qsizetype> head(parts, 0);
     qsizetype waiting = 0;
-    for (std::size_t i = 1; i < parts; ++i) {
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < parts; ++i) {
         head[i] = std::min(*decoded_[i], from[i - 1] - to[i - 1]);
         waiting += head[i];
     }
     if (waiting > to[parts] / 8) {
         // Texts that shrink a lot (three bytes to a unit) would keep most of
         // each part aside: they are moved one part after another.
-        for (std::size_t i = 0; i < parts; ++i) {
+        for (std::size_t i = first; i < parts; ++i) {
             std::memmove(units_ + to[i], units_ + from[i], std::size_t(*decoded_[i]) * sizeof(QChar));
         }
         return to[parts];
     }
     std::vector<std::vector<QChar>> heads(parts);
-    Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+    Dispatch::concurrentPerform(parts - first, [&](std::size_t k) {
+        const std::size_t i = first + k;
         heads[i].assign(units_ + from[i], units_ + from[i] + head[i]);
         std::memmove(units_ + to[i] + head[i], units_ + from[i] + head[i],
                      std::size_t(*decoded_[i] - head[i]) * sizeof(QChar));
     });
-    for (std::size_t i = 0; i < parts; ++i) {
+    for (std::size_t i = first; i < parts; ++i) {
         std::copy(heads[i].begin(), heads[i].end(), units_ + to[i]);
     }
     return to[parts];
