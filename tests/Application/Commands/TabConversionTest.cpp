@@ -139,8 +139,8 @@ TEST(TabConversion, SpacePairsAtEveryOffsetConvertLikeTheReference) {
 
 // The commands' forms find an unpaired surrogate in the same reading that
 // converts; they must answer nothing exactly for such texts, and the
-// conversion otherwise. Long lines of tabs make the result grow past the room
-// it starts with.
+// conversion otherwise. Long lines of tabs fill much of the room that every
+// tab is given at its widest.
 TEST(TabConversion, WellFormedFormsAnswerNothingOnlyForAnUnpairedSurrogate) {
     std::mt19937 random(5);
     for (int round = 0; round < 1000; ++round) {
