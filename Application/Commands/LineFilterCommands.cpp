@@ -41,22 +41,31 @@ auto linesWhere(const Keep& keep) {
     };
 }
 
-// The lines of `part` (whole lines) in which `matcher` finds its needle,
-// handed to `take` in order: only the lines that hold a place where it may be
-// found are split off and searched, and the lines before them are passed over.
+// The lines of `part` (whole lines) in which `matcher` finds its needle when
+// `finding`, else those in which it does not, handed to `take` in order. Only
+// the lines that hold a place where it may be found are searched; the lines
+// before such a line are passed over, or, when not finding, handed on
+// unsearched.
 template <typename Take>
-void forEachLineFinding(QStringView part, const platform::CanonicalMatcher& matcher, const Take& take) {
+void forEachLineWhere(QStringView part, const platform::CanonicalMatcher& matcher, bool finding,
+                      const Take& take) {
     // The start of a line.
     qsizetype at = 0;
     for (;;) {
         const qsizetype possible = matcher.nextPossibleIn(part, at);
         if (possible < 0) {
+            if (!finding) {
+                platform::forEachLine(part.sliced(at), take);
+            }
             return;
         }
         const qsizetype start = platform::previousLineBreak(part, possible) + 1;
+        if (!finding && start > at) {
+            platform::forEachLine(part.sliced(at, start - 1 - at), take);
+        }
         const qsizetype end = platform::nextLineBreak(part, possible);
         const QStringView line = part.sliced(start, end - start);
-        if (matcher.isFoundIn(line)) {
+        if (matcher.isFoundIn(line) == finding) {
             take(line);
         }
         if (end == part.size()) {
@@ -69,11 +78,12 @@ void forEachLineFinding(QStringView part, const platform::CanonicalMatcher& matc
 // The lines of `text` that `keptLines` hands on from each part of it, each
 // followed by "\n" (the last one too). A long text is filtered in parts on
 // several threads: each part's kept lines are noted as spans (of `Offset`,
-// half the size of views for any text under 4 Gi units), and once the
-// lengths tell where each part's lines go in a result made at its exact
-// length, each part copies its own. The threads
-// share the first writing of the result's fresh memory, most of the cost,
-// and no page of the result is touched that the result does not keep.
+// half the size of views for any text under 4 Gi units), lines kept one
+// after another as one span with their breaks inside, and once the lengths
+// tell where each part's lines go in a result made at its exact length, each
+// part copies its own. The threads share the first writing of the result's
+// fresh memory, most of the cost, and no page of the result is touched that
+// the result does not keep.
 template <typename Offset, typename KeptLines>
 QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     const qsizetype size = text.size();
@@ -84,8 +94,15 @@ QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     // Where each part's lines start in the result, once summed up.
     std::vector<qsizetype> starts(parts + 1, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        std::vector<std::pair<Offset, Offset>>& spans = kept[i];
         keptLines(textParts[i], [&](QStringView line) {
-            kept[i].emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
+            const auto start = Offset(line.data() - text.constData());
+            if (!spans.empty() && spans.back().first + spans.back().second + 1 == start &&
+                text[start - 1] == u'\n') {
+                spans.back().second += Offset(line.size() + 1);
+            } else {
+                spans.emplace_back(start, Offset(line.size()));
+            }
             starts[i + 1] += line.size() + 1;
         });
     });
@@ -115,12 +132,9 @@ QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
 QString filteringLinesContaining(const QString& text, const QString& searchText, LineFilter filter) {
     const bool keepMatches = filter == LineFilter::Keep;
     const platform::CanonicalMatcher matcher(searchText);
-    const auto remove = [&](QStringView line) { return !matcher.isFoundIn(line); };
-    QString result =
-        keepMatches
-            ? keptLinesEachEnded(
-                  text, [&](QStringView part, const auto& take) { forEachLineFinding(part, matcher, take); })
-            : keptLinesEachEnded(text, linesWhere(remove));
+    QString result = keptLinesEachEnded(text, [&](QStringView part, const auto& take) {
+        forEachLineWhere(part, matcher, keepMatches, take);
+    });
     if (!result.isEmpty()) {
         result.chop(1);  // no break after the last line
     }

@@ -104,6 +104,24 @@ TEST(FilteringLinesOnRandomText, FindsPlainNeedlesThatOnlyDecomposingMakes) {
     }
 }
 
+// Lines kept one after another, searched or passed over, end with a line feed
+// whatever break ended them in the text: texts dense with every kind of
+// break among lines with and without the needle.
+TEST(FilteringLinesOnRandomText, EndKeptLinesWithALineFeedWhateverBreakEndedThem) {
+    const std::vector<QString> pieces = {
+        QStringLiteral("fox"),    QStringLiteral("word"),   QStringLiteral(" "),
+        QStringLiteral("\n"),     QStringLiteral("\r"),     QStringLiteral("\r\n"),
+        QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u2029"),
+        QStringLiteral("\u000B"), QStringLiteral("\u000C")};
+    expectWhatFilteringTheSplitLinesAnswers(QString::fromUtf16(u"x\ry\u2028z\r\nw fox\nlast"),
+                                            {QStringLiteral("fox")});
+    std::mt19937 random(2028);
+    for (int round = 0; round < 500; ++round) {
+        expectWhatFilteringTheSplitLinesAnswers(randomtext::joined(random, pieces, 60),
+                                                {QStringLiteral("fox"), QStringLiteral("word")});
+    }
+}
+
 // Texts of a few million units are filtered in parts on several threads, each
 // part ending at a line break, and the parts' results moved together.
 TEST(FilteringLinesOnRandomText, FiltersLongTextsInPartsAsFilteringTheSplitLinesDoes) {
