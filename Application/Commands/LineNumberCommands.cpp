@@ -10,9 +10,11 @@
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Application/Commands/StringExtensions.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/NumberFormatter.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
@@ -65,49 +67,90 @@ private:
     qsizetype start_ = 0;
 };
 
-// Decimal numbers take the quick way, written in the one reading of the text
-// that finds its lines. The result starts with room for lines of some forty
-// units and grows for shorter ones, which for a large text moves its pages
-// rather than copying them; it is refused as soon as it would pass `longest`.
+// A part of a long text numbered on one thread: about 2 MiB of it.
+constexpr std::size_t kPartUnits = std::size_t(1) << 20;
+
+// How many lines `text` has, as forEachLine splits it.
+std::int64_t lineCount(QStringView text) {
+    std::int64_t lines = 1;
+    for (qsizetype at = platform::nextLineBreak(text, 0); at < text.size();
+         at = platform::nextLineBreak(text, at + 1)) {
+        ++lines;
+    }
+    return lines;
+}
+
+// How many decimal digits the numbers from `first` on, `count` of them, have
+// in all.
+qsizetype digitsOfNumbers(std::int64_t first, std::int64_t count) {
+    qsizetype digits = 0;
+    std::int64_t width = 1;
+    std::int64_t nextWidthFrom = 10;
+    for (std::int64_t n = first; count > 0;) {
+        while (n >= nextWidthFrom && width < 18) {
+            ++width;
+            nextWidthFrom *= 10;
+        }
+        const std::int64_t sameWidth = std::min(count, nextWidthFrom - n);
+        digits += qsizetype(sameWidth * width);
+        n += sameWidth;
+        count -= sameWidth;
+    }
+    return digits;
+}
+
+// Decimal numbers take the quick way. A long text is numbered in parts of
+// whole lines on several threads: each part's lines are counted first, which
+// tells the number its first line takes and where its lines go in a result
+// made at its exact length (and refused before it is made when that would
+// pass `longest`); then each part writes its own lines, counting its numbers
+// up in place.
 std::optional<QString> decimalNumberedLines(const QString& text, const QString& separator,
                                             qsizetype longest) {
     const std::int64_t first = firstLineNumber();
-    const qsizetype estimatedLines = text.size() / 40 + 1;
-    QString result =
-        platform::uninitializedText(std::min(longest, text.size() + estimatedLines * (separator.size() + 8)));
-    qsizetype written = 0;
-    bool refused = false;
-    DecimalCounter number(first);
-    bool firstLine = true;
-    platform::forEachLine(text, [&](QStringView line) {
-        if (refused) {
-            return;
+    // Each part after the first starts after a line feed; the part before it
+    // holds its lines without that feed, which the result puts back.
+    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
+        text.size(), platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits), 1,
+        [&text](qsizetype at) { return text[at - 1] == u'\n'; });
+    const std::size_t parts = bounds.size() - 1;
+    const auto part = [&](std::size_t i) {
+        const qsizetype end = i + 1 < parts ? bounds[i + 1] - 1 : text.size();
+        return QStringView(text).sliced(bounds[i], end - bounds[i]);
+    };
+    // The lines before each part, once summed up.
+    std::vector<std::int64_t> linesBefore(parts + 1, 0);
+    platform::Dispatch::concurrentPerform(parts,
+                                          [&](std::size_t i) { linesBefore[i + 1] = lineCount(part(i)); });
+    std::vector<qsizetype> starts{0};
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::int64_t lines = linesBefore[i + 1];
+        linesBefore[i + 1] += linesBefore[i];
+        const qsizetype size = (i > 0 ? 1 : 0) + part(i).size() + qsizetype(lines) * separator.size() +
+                               digitsOfNumbers(first + linesBefore[i], lines);
+        if (size > longest - starts.back()) {
+            return std::nullopt;
         }
-        if (!firstLine) {
-            number.increment();
-        }
-        const qsizetype added = (firstLine ? 0 : 1) + number.size() + separator.size() + line.size();
-        if (added > longest - written) {
-            refused = true;
-            return;
-        }
-        if (added > result.size() - written) {
-            result.resize(std::min(longest, std::max(written + added, result.size() + result.size() / 2)));
-        }
-        QChar* out = result.data() + written;
-        if (!firstLine) {
-            *out++ = u'\n';
-        }
-        firstLine = false;
-        out = number.write(out);
-        out = std::copy(separator.begin(), separator.end(), out);
-        std::copy(line.begin(), line.end(), out);
-        written += added;
-    });
-    if (refused) {
-        return std::nullopt;
+        starts.push_back(starts.back() + size);
     }
-    result.resize(written);
+    QString result = platform::uninitializedText(starts.back());
+    platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
+        QChar* out = result.data() + starts[i];
+        DecimalCounter number(first + linesBefore[i]);
+        bool firstLine = true;
+        platform::forEachLine(part(i), [&](QStringView line) {
+            if (!firstLine) {
+                number.increment();
+            }
+            if (!firstLine || i > 0) {
+                *out++ = u'\n';
+            }
+            firstLine = false;
+            out = number.write(out);
+            out = std::copy(separator.begin(), separator.end(), out);
+            out = std::copy(line.begin(), line.end(), out);
+        });
+    });
     return result;
 }
 

@@ -94,6 +94,36 @@ TEST_F(LineNumbering, DecimalNumbersOnRandomTextAreTheFormattedNumbersOfTheSplit
     }
 }
 
+// A text of a few million units is numbered in parts of whole lines on
+// several threads: each part must start from the number the lines before it
+// leave, whatever breaks end its lines, with the numbers gaining digits
+// inside parts, and the exact length must still be the limit.
+TEST_F(LineNumbering, LongTextsAreNumberedInPartsAsTheirSplitLines) {
+    std::mt19937 random(4242);
+    QString text;
+    while (text.size() < (qsizetype(9) << 19)) {
+        text += randomtext::text(random, 30);
+        text += QString(int(random() % 40), u'\n');
+    }
+    for (const bool fromZero : {false, true}) {
+        defaults().setInteger(fromZero ? 1 : 0, kFromZeroKey);
+        QString expected;
+        const std::vector<QStringView> lines = platform::lineViews(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                expected += u'\n';
+            }
+            expected += QString::number(qsizetype(i) + (fromZero ? 0 : 1)) + u' ';
+            expected += lines[i];
+        }
+        ASSERT_TRUE(scrivloom::numberLinesWithin(text, QStringLiteral(" "), LineNumberStyle::Decimal,
+                                                 expected.size()) == expected);
+        ASSERT_EQ(scrivloom::numberLinesWithin(text, QStringLiteral(" "), LineNumberStyle::Decimal,
+                                               expected.size() - 1),
+                  std::nullopt);
+    }
+}
+
 TEST_F(LineNumbering, StartsAtZeroOnlyWhenTheSettingReadsOne) {
     defaults().setInteger(1, kFromZeroKey);
     EXPECT_EQ(scrivloom::numberLines("a\nb", ") "), "0) a\n1) b");
