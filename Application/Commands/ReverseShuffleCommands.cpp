@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
@@ -48,8 +49,13 @@ QString joinSpans(const QString& text, const std::vector<std::pair<qsizetype, qs
     return result;
 }
 
+// The lines of a long shuffled text are written in runs of about this many
+// units on several threads.
+constexpr std::size_t kShuffledRunUnits = std::size_t(1) << 20;
+
 // The lines as (start, length) spans of `Offset`: half the size of views for
 // any text under 4 Gi units, so the list a shuffle reorders stays small.
+
 template <typename Offset>
 QString shufflingLineSpans(const QString& text, const RandomSource& random) {
     std::vector<std::pair<Offset, Offset>> lines;
@@ -58,16 +64,31 @@ QString shufflingLineSpans(const QString& text, const RandomSource& random) {
         lines.emplace_back(Offset(line.data() - text.constData()), Offset(line.size()));
     });
     shuffle(lines, random);
-    // Every break becomes one "\n", so the result is as long as the text.
+    // Every break becomes one "\n", so the result is as long as the text. A
+    // long one is written in runs of lines on several threads, which share
+    // the first writing of its fresh memory: each run's length tells where
+    // the next one starts.
     QString result = platform::uninitializedText(text.size());
-    QChar* out = result.data();
     const QChar* const source = text.constData();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            *out++ = u'\n';
+    const std::size_t count = lines.size();
+    const std::size_t runs = platform::Dispatch::concurrentParts(std::size_t(text.size()), kShuffledRunUnits);
+    const auto firstOf = [&](std::size_t run) { return count * run / runs; };
+    std::vector<qsizetype> starts(runs + 1, 0);
+    platform::Dispatch::concurrentPerform(runs, [&](std::size_t run) {
+        for (std::size_t i = firstOf(run); i < firstOf(run + 1); ++i) {
+            starts[run + 1] += (i > 0 ? 1 : 0) + qsizetype(lines[i].second);
         }
-        out = std::copy_n(source + lines[i].first, lines[i].second, out);
-    }
+    });
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    platform::Dispatch::concurrentPerform(runs, [&](std::size_t run) {
+        QChar* out = result.data() + starts[run];
+        for (std::size_t i = firstOf(run); i < firstOf(run + 1); ++i) {
+            if (i > 0) {
+                *out++ = u'\n';
+            }
+            out = std::copy_n(source + lines[i].first, lines[i].second, out);
+        }
+    });
     return result;
 }
 

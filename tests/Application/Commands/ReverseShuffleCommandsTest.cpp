@@ -135,6 +135,24 @@ TEST(ReorderingLinesOnRandomText, ReversesLongTextsInPartsAsSplittingAndJoiningD
     }
 }
 
+// Shuffled lines of texts of a few million units are written in runs on
+// several threads; the result must be the one of reordering the split lines
+// by the same draws and joining them.
+TEST(ReorderingLinesOnRandomText, ShufflesLongTextsAsSplittingAndJoiningDoes) {
+    std::mt19937 random(1314);
+    for (const QString& text : randomtext::longTexts(random)) {
+        std::vector<QStringView> lines = platform::lineViews(text);
+        std::vector<std::uint32_t> draws;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            draws.push_back(std::uint32_t(random() % (lines.size() - i)));
+            std::swap(lines[i], lines[i + draws.back()]);
+        }
+        ScriptedRandom scripted(draws);
+        EXPECT_TRUE(scrivloom::shufflingLines(text, scripted.source()) == platform::joinLineViews(lines))
+            << text.size();
+    }
+}
+
 QStringList sorted(QStringList items) {
     std::sort(items.begin(), items.end());
     return items;
