@@ -27,7 +27,7 @@ void KeepEmails(benchmark::State& state) {
 }
 
 void KeepURLs(benchmark::State& state) {
-    prosebench::measure(state, scrivloom::keepingURLs);
+    prosebench::measure(state, [](const QString& text) { return scrivloom::keepingURLs(text); });
 }
 
 void ConvertURLsToMarkdownLinks(benchmark::State& state) {

@@ -8,6 +8,7 @@
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace scrivloom {
@@ -32,8 +33,9 @@ void completeWithItems(const QString& text, platform::DataType type, const Comma
     });
 }
 
-// A part of a long text searched for addresses on one thread.
+// A part of a long text searched for addresses, or for links, on one thread.
 constexpr std::size_t kEmailSearchPartUnits = std::size_t(1) << 18;
+constexpr std::size_t kLinkSearchPartUnits = std::size_t(1) << 18;
 
 bool endsAddressLine(QChar unit) {
     return unit == u'\n' || unit == u'\r';
@@ -153,12 +155,30 @@ std::optional<QString> keepingEmailAddresses(const QString& text, EmailLineSearc
 }
 
 QString keepingURLs(const QString& text) {
-    QStringList urls;
-    for (const auto& match : platform::detectLinks(text)) {
-        const QString written = text.sliced(match.range.location, match.range.length);
-        if (QUrl(written, QUrl::StrictMode).isValid()) {
-            urls << written;
+    return keepingURLs(text,
+                       platform::Dispatch::concurrentParts(std::size_t(text.size()), kLinkSearchPartUnits));
+}
+
+QString keepingURLs(const QString& text, std::size_t parts) {
+    // No link holds a line break, and a line break ends or bounds every form
+    // of link as the start and the end of a text do, so a long text is
+    // searched in parts cut after line feeds, on several threads, each part's
+    // links kept in order.
+    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
+        text.size(), parts, 1, [&text](qsizetype at) { return text[at - 1] == u'\n'; });
+    std::vector<QStringList> found(bounds.size() - 1);
+    platform::Dispatch::concurrentPerform(found.size(), [&](std::size_t i) {
+        const QStringView part = QStringView(text).sliced(bounds[i], bounds[i + 1] - bounds[i]);
+        for (const auto& match : platform::detectLinks(part)) {
+            QString written = part.sliced(match.range.location, match.range.length).toString();
+            if (QUrl(written, QUrl::StrictMode).isValid()) {
+                found[i] << std::move(written);
+            }
         }
+    });
+    QStringList urls;
+    for (QStringList& part : found) {
+        urls << std::move(part);
     }
     return urls.join(u'\n');
 }

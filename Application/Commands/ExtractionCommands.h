@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,9 @@ std::optional<QString> keepingEmailAddresses(const QString& text, EmailLineSearc
 // The detected links that read as URLs, as written (a scheme-less one stays
 // without a scheme).
 QString keepingURLs(const QString& text);
+// The same searched in at most `parts` parts at once (a long text is, on
+// several processors).
+QString keepingURLs(const QString& text, std::size_t parts);
 
 // Every detected link wrapped in place as "[](" + link + ")". Each detected
 // range is wrapped once, where it was found, so a link that begins with

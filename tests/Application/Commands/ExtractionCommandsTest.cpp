@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "Application/Commands/ExtractionCommands.h"
 #include "tests/Application/Commands/CommandCases.h"
@@ -158,6 +159,41 @@ TEST(KeepEmailAddresses, FailsRatherThanMissAddressesWhenTheSearchIsCutShort) {
     EXPECT_EQ(result.calls, 1);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text, std::nullopt);
+}
+
+// Texts searched in parts cut after line feeds must list what the whole text
+// lists: links of every form right before and after every kind of break,
+// links whose trailing punctuation or brackets are left out, and words that
+// only look like links, at every offset from where the parts are cut.
+TEST(KeepURLs, ListsTheSameLinksInPartsAsWhole) {
+    const std::vector<QString> pieces = {q("example.com"),
+                                         q("https://a.io/x?y=(1)"),
+                                         q("me@x.io"),
+                                         q("www.x.org:8080/p."),
+                                         q("mailto:a@b.co"),
+                                         q("ftp://h/x),"),
+                                         q("not.a.link_"),
+                                         q("a@b"),
+                                         q(" "),
+                                         q("\n"),
+                                         q("\r\n"),
+                                         q("\u2028"),
+                                         q("("),
+                                         q("\""),
+                                         q("x"),
+                                         q("é")};
+    std::mt19937 random(808);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = 0; i < 40 + round % 60; ++i) {
+            text += pieces[pick(random)];
+        }
+        const QString whole = keepingURLs(text, 1);
+        for (const std::size_t parts : {2, 3, 7, 40}) {
+            ASSERT_EQ(keepingURLs(text, parts), whole) << parts << " parts of " << text.toStdString();
+        }
+    }
 }
 
 TEST(KeepURLs, ListsLinksAsWrittenWithoutAddingASchemeAndPrintsNothing) {
