@@ -1,37 +1,66 @@
 #include "Application/Commands/TrimCommands.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Prompt.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/DecodedParts.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/Trimming.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
 namespace {
+
+// A part of a long text trimmed on one thread: about 2 MiB of it.
+constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // Removing the members of a set from the ends of each line is also what the
 // patterns "^\s+" and "\s+$" (or a bracket of typed characters) would remove
 // line by line: inside a line, which holds no newline characters, ICU's \s
 // is exactly the whitespace set. Trimming by set needs no pattern built from
 // what the user typed, and no regular expression per line.
-// Each trimmed line is copied straight into one result, reserved at the
-// text's length (trimming only shortens it), so a long note costs no string
-// per line.
-QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, TrimmedEnds ends) {
-    QString result;
-    result.reserve(text.size());
-    bool first = true;
-    platform::forEachLine(text, [&](QStringView line) {
-        if (!first) {
-            result.append(u'\n');
-        }
-        first = false;
-        result.append(platform::trimmedCharacters(line, set, ends));
+// Each trimmed line is copied straight into one result made at the text's
+// length (trimming only shortens it), so a long note costs no string per
+// line. A long text is trimmed in parts cut after line feeds, on several
+// threads, each part from the place of its own first unit, and the parts are
+// then moved together (see DecodedParts).
+QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, TrimmedEnds ends,
+                        std::size_t parts) {
+    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
+        text.size(), parts, 1, [&text](qsizetype at) { return text[at - 1] == u'\n'; });
+    QString result = platform::uninitializedText(text.size());
+    platform::DecodedParts places(result.data(), bounds);
+    platform::Dispatch::concurrentPerform(bounds.size() - 1, [&](std::size_t i) {
+        // A part holds its lines without the line feed after them; the next
+        // part starts by putting it back.
+        const qsizetype end = i + 2 < bounds.size() ? bounds[i + 1] - 1 : text.size();
+        QChar* const start = places.start(i);
+        QChar* out = start;
+        bool first = i == 0;
+        platform::forEachLine(QStringView(text).sliced(bounds[i], end - bounds[i]), [&](QStringView line) {
+            if (!first) {
+                *out++ = u'\n';
+            }
+            first = false;
+            const QStringView trimmed = platform::trimmedCharacters(line, set, ends);
+            out = std::copy(trimmed.begin(), trimmed.end(), out);
+        });
+        places.finish(i, out - start);
     });
+    result.truncate(*places.join());
     return result;
+}
+
+std::size_t partsFor(const QString& text) {
+    return platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits);
 }
 
 }  // namespace
@@ -41,11 +70,15 @@ QString trimmingWhitespace(const QString& text) {
 }
 
 QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends) {
-    return trimmingPerLine(text, platform::CharacterSet::whitespaces(), ends);
+    return trimmingWhitespacePerLine(text, ends, partsFor(text));
+}
+
+QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends, std::size_t parts) {
+    return trimmingPerLine(text, platform::CharacterSet::whitespaces(), ends, parts);
 }
 
 QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends) {
-    return trimmingPerLine(text, platform::CharacterSet::fromCharacters(characters), ends);
+    return trimmingPerLine(text, platform::CharacterSet::fromCharacters(characters), ends, partsFor(text));
 }
 
 QString ZTrimWhitespace::name() const {

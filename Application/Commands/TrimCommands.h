@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
 #include "Application/Commands/Command.h"
@@ -20,6 +21,9 @@ QString trimmingWhitespace(const QString& text);
 // Whitespace (tab and space separators; a line holds no newlines) removed
 // from the chosen ends of each line.
 QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends);
+// The same worked on in at most `parts` parts of whole lines at once (a long
+// text is, on several processors).
+QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends, std::size_t parts);
 
 // The scalars of `characters` removed from the chosen ends of each line. Every
 // typed character stands for itself, also one that has a meaning in regular

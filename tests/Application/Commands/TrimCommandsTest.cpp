@@ -69,6 +69,26 @@ TEST(TrimWhitespacePerLine, RemovesWhatWhitespacePatternsMatchInEachLine) {
     }
 }
 
+// Texts trimmed in parts cut after line feeds give what the whole text in
+// one part gives, whatever breaks and blanks lie around the cuts.
+TEST(TrimWhitespacePerLine, TrimsTheSameInPartsAsWhole) {
+    const char* const pieces[] = {" ", "\t", "\u3000", "\n", "\n\n", "\r\n", "\u2028", "a", "word", "🎉"};
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        for (int i = 0; i < 20 + round % 50; ++i) {
+            text += q(pieces[piece(random)]);
+        }
+        for (const TrimmedEnds ends : {TrimmedEnds::Leading, TrimmedEnds::Trailing, TrimmedEnds::Both}) {
+            const QString whole = trimmingWhitespacePerLine(text, ends, 1);
+            for (const std::size_t parts : {2, 3, 7, 40}) {
+                ASSERT_EQ(trimmingWhitespacePerLine(text, ends, parts), whole) << parts << " parts";
+            }
+        }
+    }
+}
+
 TEST(TrimCharactersPerLine, TrimsTheTypedCharactersFromTheChosenEnds) {
     struct Case {
         const char* input;
