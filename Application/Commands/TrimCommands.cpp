@@ -39,20 +39,21 @@ QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, 
     QString result = platform::uninitializedText(text.size());
     platform::DecodedParts places(result.data(), bounds);
     platform::Dispatch::concurrentPerform(bounds.size() - 1, [&](std::size_t i) {
-        // A part holds its lines without the line feed after them; the next
-        // part starts by putting it back.
-        const qsizetype end = i + 2 < bounds.size() ? bounds[i + 1] - 1 : text.size();
+        // A part ends with the line feed after its last line, so it is
+        // written with the empty line that follows that feed, and the next
+        // part starts a line of its own.
         QChar* const start = places.start(i);
         QChar* out = start;
-        bool first = i == 0;
-        platform::forEachLine(QStringView(text).sliced(bounds[i], end - bounds[i]), [&](QStringView line) {
-            if (!first) {
-                *out++ = u'\n';
-            }
-            first = false;
-            const QStringView trimmed = platform::trimmedCharacters(line, set, ends);
-            out = std::copy(trimmed.begin(), trimmed.end(), out);
-        });
+        bool first = true;
+        platform::forEachLine(QStringView(text).sliced(bounds[i], bounds[i + 1] - bounds[i]),
+                              [&](QStringView line) {
+                                  if (!first) {
+                                      *out++ = u'\n';
+                                  }
+                                  first = false;
+                                  const QStringView trimmed = platform::trimmedCharacters(line, set, ends);
+                                  out = std::copy(trimmed.begin(), trimmed.end(), out);
+                              });
         places.finish(i, out - start);
     });
     result.truncate(*places.join());

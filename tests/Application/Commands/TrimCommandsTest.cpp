@@ -80,10 +80,16 @@ TEST(TrimWhitespacePerLine, TrimsTheSameInPartsAsWhole) {
         for (int i = 0; i < 20 + round % 50; ++i) {
             text += q(pieces[piece(random)]);
         }
+        if (round == 0) {
+            text = QStringLiteral("word\n").repeated(50) + QStringLiteral("end");  // nothing to trim
+        }
         for (const TrimmedEnds ends : {TrimmedEnds::Leading, TrimmedEnds::Trailing, TrimmedEnds::Both}) {
             const QString whole = trimmingWhitespacePerLine(text, ends, 1);
             for (const std::size_t parts : {2, 3, 7, 40}) {
-                ASSERT_EQ(trimmingWhitespacePerLine(text, ends, parts), whole) << parts << " parts";
+                const QString trimmed = trimmingWhitespacePerLine(text, ends, parts);
+                ASSERT_EQ(trimmed, whole) << parts << " parts";
+                // Nothing is written past the result's end, where its terminating null stays.
+                ASSERT_EQ(trimmed.utf16()[trimmed.size()], u'\0') << parts << " parts";
             }
         }
     }
