@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application/Commands/TabConversion.h"
@@ -173,8 +174,13 @@ TEST(TabConversion, TextsConvertInPartsAsTheirLinesDo) {
         tabbed.append(tabbingSpaces(line, 1));
     }
     for (const std::size_t parts : {1, 2, 3, 7, 64}) {
-        ASSERT_EQ(expandingTabs(text, parts), expanded.join(u'\n')) << parts << " parts";
-        ASSERT_EQ(tabbingSpaces(text, parts), tabbed.join(u'\n')) << parts << " parts";
+        for (const auto& [converted, expected] :
+             {std::pair(expandingTabs(text, parts), expanded.join(u'\n')),
+              std::pair(tabbingSpaces(text, parts), tabbed.join(u'\n'))}) {
+            ASSERT_EQ(converted, expected) << parts << " parts";
+            // Nothing is written past the result's end, where its terminating null stays.
+            ASSERT_EQ(converted.utf16()[converted.size()], u'\0') << parts << " parts";
+        }
     }
     const QString longText = text.repeated(40);
     ASSERT_TRUE(expandingTabsIfWellFormed(longText));
