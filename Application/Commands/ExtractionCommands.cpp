@@ -164,8 +164,7 @@ QString keepingURLs(const QString& text, std::size_t parts) {
     // of link as the start and the end of a text do, so a long text is
     // searched in parts cut after line feeds, on several threads, each part's
     // links kept in order.
-    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
-        text.size(), parts, 1, [&text](qsizetype at) { return text[at - 1] == u'\n'; });
+    const std::vector<qsizetype> bounds = platform::partBoundsAfterLineFeeds(text, parts);
     std::vector<QStringList> found(bounds.size() - 1);
     platform::Dispatch::concurrentPerform(found.size(), [&](std::size_t i) {
         const QStringView part = QStringView(text).sliced(bounds[i], bounds[i + 1] - bounds[i]);

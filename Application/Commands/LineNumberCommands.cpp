@@ -110,9 +110,8 @@ std::optional<QString> decimalNumberedLines(const QString& text, const QString& 
     const std::int64_t first = firstLineNumber();
     // Each part after the first starts after a line feed; the part before it
     // holds its lines without that feed, which the result puts back.
-    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
-        text.size(), platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits), 1,
-        [&text](qsizetype at) { return text[at - 1] == u'\n'; });
+    const std::vector<qsizetype> bounds = platform::partBoundsAfterLineFeeds(
+        text, platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits));
     const std::size_t parts = bounds.size() - 1;
     const auto part = [&](std::size_t i) {
         const qsizetype end = i + 1 < parts ? bounds[i + 1] - 1 : text.size();

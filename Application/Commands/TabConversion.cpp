@@ -200,8 +200,7 @@ template <typename Converts, typename Convert>
 std::optional<QString> convertingLines(QStringView text, std::size_t parts, bool checked,
                                        qsizetype extraPerTab, const Converts& converts,
                                        const Convert& convert) {
-    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
-        text.size(), parts, 1, [text](qsizetype at) { return text[at - 1] == u'\n'; });
+    const std::vector<qsizetype> bounds = platform::partBoundsAfterLineFeeds(text, parts);
     parts = bounds.size() - 1;
     const auto part = [&](std::size_t i) { return text.sliced(bounds[i], bounds[i + 1] - bounds[i]); };
     std::vector<qsizetype> rooms(parts + 1, 0);

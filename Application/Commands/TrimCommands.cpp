@@ -34,8 +34,7 @@ constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 // then moved together (see DecodedParts).
 QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, TrimmedEnds ends,
                         std::size_t parts) {
-    const std::vector<qsizetype> bounds = platform::partBoundsWhere(
-        text.size(), parts, 1, [&text](qsizetype at) { return text[at - 1] == u'\n'; });
+    const std::vector<qsizetype> bounds = platform::partBoundsAfterLineFeeds(text, parts);
     QString result = platform::uninitializedText(text.size());
     platform::DecodedParts places(result.data(), bounds);
     platform::Dispatch::concurrentPerform(bounds.size() - 1, [&](std::size_t i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -29,6 +30,12 @@ std::vector<qsizetype> partBoundsWhere(qsizetype size, std::size_t parts, qsizet
     }
     bounds.push_back(size);
     return bounds;
+}
+
+// partBoundsWhere for work that takes a text a line at a time: every part
+// after the first starts right after a line feed.
+inline std::vector<qsizetype> partBoundsAfterLineFeeds(QStringView text, std::size_t parts) {
+    return partBoundsWhere(text.size(), parts, 1, [text](qsizetype at) { return text[at - 1] == u'\n'; });
 }
 
 }  // namespace platform
