@@ -13,9 +13,6 @@ namespace scrivloom {
 
 namespace {
 
-// A part of a long text escaped or stripped on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
-
 bool needsEscape(char16_t unit) {
     return unit == u'\\' || unit == u'"' || unit == u'\'';
 }
@@ -93,14 +90,10 @@ QString writtenInParts(QStringView text, const std::vector<qsizetype>& bounds, c
     return result;
 }
 
-std::size_t partsFor(const QString& text) {
-    return platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits);
-}
-
 }  // namespace
 
 QString escapingString(const QString& text) {
-    return escapingString(text, partsFor(text));
+    return escapingString(text, platform::partsForText(text.size()));
 }
 
 QString escapingString(const QString& text, std::size_t parts) {
@@ -111,7 +104,7 @@ QString escapingString(const QString& text, std::size_t parts) {
 }
 
 QString strippingSlashes(const QString& text) {
-    return strippingSlashes(text, partsFor(text));
+    return strippingSlashes(text, platform::partsForText(text.size()));
 }
 
 QString strippingSlashes(const QString& text, std::size_t parts) {

@@ -13,6 +13,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
@@ -24,9 +25,6 @@ void promptAndFilter(const QString& input, const Command::Completion& completion
         input, completion, QStringLiteral("Enter search text:"), "defaultKeepText",
         [input, filter](const QString& answer) { return filteringLinesContaining(input, answer, filter); });
 }
-
-// A part of a long text filtered on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // The lines of `part` (whole lines) that `keep` accepts, handed to `take` in
 // order, each line looked at.
@@ -87,8 +85,7 @@ void forEachLineWhere(QStringView part, const platform::CanonicalMatcher& matche
 template <typename Offset, typename KeptLines>
 QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     const qsizetype size = text.size();
-    const std::vector<QStringView> textParts =
-        platform::lineParts(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    const std::vector<QStringView> textParts = platform::lineParts(text, platform::partsForText(size));
     const std::size_t parts = textParts.size();
     std::vector<std::vector<std::pair<Offset, Offset>>> kept(parts);
     // Where each part's lines start in the result, once summed up.

@@ -67,9 +67,6 @@ private:
     qsizetype start_ = 0;
 };
 
-// A part of a long text numbered on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
-
 // How many lines `text` has, as forEachLine splits it.
 std::int64_t lineCount(QStringView text) {
     std::int64_t lines = 1;
@@ -110,8 +107,8 @@ std::optional<QString> decimalNumberedLines(const QString& text, const QString& 
     const std::int64_t first = firstLineNumber();
     // Each part after the first starts after a line feed; the part before it
     // holds its lines without that feed, which the result puts back.
-    const std::vector<qsizetype> bounds = platform::partBoundsAfterLineFeeds(
-        text, platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits));
+    const std::vector<qsizetype> bounds =
+        platform::partBoundsAfterLineFeeds(text, platform::partsForText(text.size()));
     const std::size_t parts = bounds.size() - 1;
     const auto part = [&](std::size_t i) {
         const qsizetype end = i + 1 < parts ? bounds[i + 1] - 1 : text.size();

@@ -7,6 +7,7 @@
 #include "Application/Commands/StoredAnswerPrompt.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
@@ -20,9 +21,6 @@ void promptAndAffix(const QString& input, const Command::Completion& completion,
         prepend ? "defaultPrependText" : "defaultAppendText",
         [input, position](const QString& answer) { return affixingLines(input, answer, position); });
 }
-
-// A part of a long text affixed on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // Writes the lines of `part` to `out`, each with `affix` before or after it,
 // joined with "\n"; answers the end of what it wrote.
@@ -54,8 +52,7 @@ QString affixingLines(const QString& text, const QString& affix, AffixPosition p
     // length, so the threads share the first writing of its fresh memory,
     // most of the cost.
     const qsizetype size = text.size();
-    const std::vector<QStringView> textParts =
-        platform::lineParts(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    const std::vector<QStringView> textParts = platform::lineParts(text, platform::partsForText(size));
     const std::size_t parts = textParts.size();
     // Where each part's lines start in the result, once summed up; the break
     // that ends a part goes with it.

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
@@ -49,13 +50,8 @@ QString joinSpans(const QString& text, const std::vector<std::pair<qsizetype, qs
     return result;
 }
 
-// The lines of a long shuffled text are written in runs of about this many
-// units on several threads.
-constexpr std::size_t kShuffledRunUnits = std::size_t(1) << 20;
-
 // The lines as (start, length) spans of `Offset`: half the size of views for
 // any text under 4 Gi units, so the list a shuffle reorders stays small.
-
 template <typename Offset>
 QString shufflingLineSpans(const QString& text, const RandomSource& random) {
     std::vector<std::pair<Offset, Offset>> lines;
@@ -71,7 +67,7 @@ QString shufflingLineSpans(const QString& text, const RandomSource& random) {
     QString result = platform::uninitializedText(text.size());
     const QChar* const source = text.constData();
     const std::size_t count = lines.size();
-    const std::size_t runs = platform::Dispatch::concurrentParts(std::size_t(text.size()), kShuffledRunUnits);
+    const std::size_t runs = platform::partsForText(text.size());
     const auto firstOf = [&](std::size_t run) { return count * run / runs; };
     std::vector<qsizetype> starts(runs + 1, 0);
     platform::Dispatch::concurrentPerform(runs, [&](std::size_t run) {
@@ -91,9 +87,6 @@ QString shufflingLineSpans(const QString& text, const RandomSource& random) {
     });
     return result;
 }
-
-// A part of a long text reversed on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
 
 // Writes the lines of `text` last to first, each break as one "\n", to
 // `out` (room for text.size() units). The text is read once, from its end,
@@ -134,8 +127,7 @@ QString reversingLines(const QString& text) {
     const qsizetype size = text.size();
     QString result = platform::uninitializedText(size);
     QChar* const out = result.data();
-    const std::vector<QStringView> parts =
-        platform::lineParts(text, platform::Dispatch::concurrentParts(std::size_t(size), kPartUnits));
+    const std::vector<QStringView> parts = platform::lineParts(text, platform::partsForText(size));
     // The break that ends a part becomes the "\n" before the lines of the
     // part ahead of it.
     platform::Dispatch::concurrentPerform(parts.size(), [&](std::size_t i) {

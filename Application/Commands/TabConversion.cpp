@@ -158,9 +158,6 @@ void walkColumns(QStringView line, const LineUnits& units, Blank&& blank, Others
     }
 }
 
-// A part of a long text converted on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
-
 // Writes every line of `text` (whole lines) for which `converts(units)` holds
 // through `convert(line, units, out)`, which answers where its output ends,
 // and copies every other line as it is; lines are joined with the "\n" that
@@ -347,14 +344,10 @@ std::optional<QString> tabbed(QStringView text, std::size_t parts, bool checked)
         tabLine);
 }
 
-std::size_t partsFor(QStringView text) {
-    return platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits);
-}
-
 }  // namespace
 
 QString expandingTabs(QStringView text) {
-    return expandingTabs(text, partsFor(text));
+    return expandingTabs(text, platform::partsForText(text.size()));
 }
 
 QString expandingTabs(QStringView text, std::size_t parts) {
@@ -362,11 +355,11 @@ QString expandingTabs(QStringView text, std::size_t parts) {
 }
 
 std::optional<QString> expandingTabsIfWellFormed(QStringView text) {
-    return expanded(text, partsFor(text), true);
+    return expanded(text, platform::partsForText(text.size()), true);
 }
 
 QString tabbingSpaces(QStringView text) {
-    return tabbingSpaces(text, partsFor(text));
+    return tabbingSpaces(text, platform::partsForText(text.size()));
 }
 
 QString tabbingSpaces(QStringView text, std::size_t parts) {
@@ -374,7 +367,7 @@ QString tabbingSpaces(QStringView text, std::size_t parts) {
 }
 
 std::optional<QString> tabbingSpacesIfWellFormed(QStringView text) {
-    return tabbed(text, partsFor(text), true);
+    return tabbed(text, platform::partsForText(text.size()), true);
 }
 
 }  // namespace scrivloom

@@ -19,9 +19,6 @@ namespace scrivloom {
 
 namespace {
 
-// A part of a long text trimmed on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
-
 // Removing the members of a set from the ends of each line is also what the
 // patterns "^\s+" and "\s+$" (or a bracket of typed characters) would remove
 // line by line: inside a line, which holds no newline characters, ICU's \s
@@ -59,10 +56,6 @@ QString trimmingPerLine(const QString& text, const platform::CharacterSet& set, 
     return result;
 }
 
-std::size_t partsFor(const QString& text) {
-    return platform::Dispatch::concurrentParts(std::size_t(text.size()), kPartUnits);
-}
-
 }  // namespace
 
 QString trimmingWhitespace(const QString& text) {
@@ -70,7 +63,7 @@ QString trimmingWhitespace(const QString& text) {
 }
 
 QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends) {
-    return trimmingWhitespacePerLine(text, ends, partsFor(text));
+    return trimmingWhitespacePerLine(text, ends, platform::partsForText(text.size()));
 }
 
 QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends, std::size_t parts) {
@@ -78,7 +71,8 @@ QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends, std::si
 }
 
 QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends) {
-    return trimmingPerLine(text, platform::CharacterSet::fromCharacters(characters), ends, partsFor(text));
+    return trimmingPerLine(text, platform::CharacterSet::fromCharacters(characters), ends,
+                           platform::partsForText(text.size()));
 }
 
 QString ZTrimWhitespace::name() const {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/Foundation/ConcurrentPerform.h"
+
 namespace platform {
 
 // Where each of at most `parts` parts of a text of `size` units starts, and
@@ -30,6 +32,12 @@ std::vector<qsizetype> partBoundsWhere(qsizetype size, std::size_t parts, qsizet
     }
     bounds.push_back(size);
     return bounds;
+}
+
+// How many parts a text of `size` units is worked on in, a part a thread:
+// about 2 MiB of it each, enough work to be worth handing to a thread.
+inline std::size_t partsForText(qsizetype size) {
+    return Dispatch::concurrentParts(std::size_t(size), std::size_t(1) << 20);
 }
 
 // partBoundsWhere for work that takes a text a line at a time: every part
