@@ -126,12 +126,22 @@ TEST_F(ZEDEHttpClientTest, A400CompletesCancelsTheOthersAndDisables) {
 }
 
 TEST_F(ZEDEHttpClientTest, AnAnswerForACancelledCallIsIgnored) {
+    // The server holds its answer until the call is cancelled, so the answer
+    // always comes after the cancellation.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    server.setHandler("/logs", [released](const LocalHttpServer::Request&) {
+        released.wait_for(std::chrono::seconds(10));
+        return LocalHttpServer::Reply{200, {}, "ok"};
+    });
     makeClient();
-    server.setHandler("/logs", LocalHttpServer::Reply{200, {}, "ok"});
     send(server.url("/logs"));
+    ASSERT_TRUE(requests(1));
     client->setEnabled(false, true);
     ASSERT_EQ(completions.count(), 1u);
+    ASSERT_TRUE(completions.at(0).error);
     EXPECT_EQ(completions.at(0).error->code, 2);
+    release.set_value();
     EXPECT_TRUE(staysFalse([&] { return completions.count() > 1; }));
     client->setEnabled(true, false);
     send(server.url("/logs"));
