@@ -1,6 +1,6 @@
 #include "Application/Commands/Base64Decoding.h"
 
-#include <QStringDecoder>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -64,8 +64,6 @@ std::optional<qsizetype> decodePart(const Base64Part& part, QChar* out) {
     const std::u16string_view units = part.units;
     const auto bytes = std::make_unique_for_overwrite<char[]>(
         2 * kLongestSequence + platform::Base64::strictDecodedCapacity(std::min(kSliceUnits, units.size())));
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QChar* const start = out;
     qsizetype carried = 0;
     for (std::size_t at = 0; at < units.size(); at += kSliceUnits) {
@@ -89,10 +87,12 @@ std::optional<qsizetype> decodePart(const Base64Part& part, QChar* out) {
         // A sequence cut by the slice's end waits for the next slice; at the
         // end the whole rest is decoded, so a cut-off sequence fails.
         carried = last ? 0 : platform::unfinishedUtf8Sequence(bytes.get(), filled);
-        out = decoder.appendToBuffer(out, QByteArrayView(bytes.get() + begin, filled - carried - begin));
-        if (decoder.hasError()) {
+        const std::optional<qsizetype> units = platform::utf8DecodedInto(
+            QByteArrayView(bytes.get() + begin, filled - carried - begin), reinterpret_cast<char16_t*>(out));
+        if (!units) {
             return std::nullopt;
         }
+        out += *units;
         std::copy_n(bytes.get() + filled - carried, carried, bytes.get());
     }
     return out - start;

@@ -61,12 +61,6 @@ constexpr qsizetype kLongestSequence = 4;
 // A long text is decoded in parts of about this many bytes, one per thread.
 constexpr qsizetype kPartBytes = qsizetype(2) << 20;
 
-QStringDecoder utf8Decoder() {
-    // The mark of a UTF-8 text stays part of it (see decodedText).
-    return QStringDecoder(QStringDecoder::Utf8,
-                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-}
-
 // The first offset from `at` on where a sequence may begin (a byte that does
 // not continue one) among the three bytes there; past them when all three
 // continue a sequence, which only a damaged text does.
@@ -86,8 +80,7 @@ qsizetype sequenceStart(int fd, qsizetype at) {
 // bytes are not UTF-8 or not all there.
 std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar* out) {
     const auto slice = std::make_unique_for_overwrite<char[]>(kSlice + kLongestSequence);
-    QStringDecoder decoder = utf8Decoder();
-    QChar* end = out;
+    char16_t* end = reinterpret_cast<char16_t*>(out);
     qsizetype carried = 0;
     for (qsizetype at = from; at < to;) {
         const ssize_t got = ::pread(fd, slice.get() + carried, std::size_t(std::min(kSlice, to - at)), at);
@@ -101,14 +94,16 @@ std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar*
         const qsizetype filled = carried + got;
         const qsizetype complete =
             at == to ? filled : filled - platform::unfinishedUtf8Sequence(slice.get(), filled);
-        end = decoder.appendToBuffer(end, QByteArrayView(slice.get(), complete));
-        if (decoder.hasError()) {
+        const std::optional<qsizetype> units =
+            platform::utf8DecodedInto(QByteArrayView(slice.get(), complete), end);
+        if (!units) {
             return std::nullopt;
         }
+        end += *units;
         carried = filled - complete;
         std::memmove(slice.get(), slice.get() + complete, std::size_t(carried));
     }
-    return end - out;
+    return end - reinterpret_cast<char16_t*>(out);
 }
 
 // Decodes the first `size` bytes of the UTF-8 file `fd` in parts on several
@@ -240,7 +235,6 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
     // The rest (all of a short text, or what was added since the size was
     // taken) is decoded a slice at a time in order.
     const auto slice = std::make_unique_for_overwrite<char[]>(kSlice + kLongestSequence);
-    QStringDecoder decoder = utf8Decoder();
     qsizetype carried = 0;
     bool first = decodedBytes == 0;
     for (;;) {
@@ -267,12 +261,13 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
             // The file grew since its size was taken; it is read to its end.
             text.resize(std::max(used + complete, 2 * text.size()));
         }
-        const QChar* end = decoder.appendToBuffer(text.data() + used, QByteArrayView(slice.get(), complete));
-        used = end - text.constData();
-        if (decoder.hasError()) {
+        const std::optional<qsizetype> units = platform::utf8DecodedInto(
+            QByteArrayView(slice.get(), complete), reinterpret_cast<char16_t*>(text.data()) + used);
+        if (!units) {
             read.failure = "neither UTF-8 nor UTF-16 text";
             return read;
         }
+        used += *units;
         if (got == 0) {
             break;
         }

@@ -16,6 +16,12 @@ namespace platform {
 // part of the text, as U+FEFF.
 std::optional<QString> decodedUtf8(QByteArrayView bytes);
 
+// Decodes `bytes` into `out`, which has room for one unit per byte, and
+// answers the units written; nothing when a sequence is not valid UTF-8 (one
+// cut off at the end included). As decodedUtf8(), a byte-order mark is kept.
+// Room past the answer may have been written over.
+std::optional<qsizetype> utf8DecodedInto(QByteArrayView bytes, char16_t* out);
+
 // How many bytes at the end of `bytes` begin a UTF-8 sequence that bytes
 // after them would complete. UTF-8 that arrives in slices keeps them for the
 // next slice, as a sequence cut in two would otherwise read as an error.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringDecoder>
 #include <iterator>
 #include <random>
+#include <string>
 
 #include "Platform/Text/Utf8.h"
 
@@ -42,6 +44,71 @@ TEST(Utf8, WellFormedUtf16MeansNoUnpairedSurrogateOnRandomText) {
     // Both answers came up often enough to mean something.
     EXPECT_GT(wellFormed, 200);
     EXPECT_LT(wellFormed, 1800);
+}
+
+// The general decoder that the fast one must agree with: the text, or
+// nothing where it reports an error.
+std::optional<QString> decodedByQt(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+TEST(Utf8, DecodingAgreesWithTheGeneralDecoderOnRandomBytes) {
+    // Valid sequences of every length (a pair among them), line ends, a mark,
+    // and broken ones: lone continuations, overlong forms, surrogates, scalars
+    // past U+10FFFF, bytes that never start one and sequences cut short.
+    const std::string valid[] = {"\r\n",
+                                 "\n",
+                                 "\t",
+                                 "\xc3\xaf",
+                                 "\xdf\xbf",
+                                 "\xe2\x82\xac",
+                                 "\xef\xbb\xbf",
+                                 "\xed\x9f\xbf",
+                                 "\xee\x80\x80",
+                                 "\xef\xbf\xbf",
+                                 "\xf0\x9f\x98\x80",
+                                 "\xf4\x8f\xbf\xbf",
+                                 "\xf0\x90\x80\x80",
+                                 "\xe0\xa0\x80"};
+    const std::string broken[] = {
+        "\x80",         "\xbf",         "\xc0\xaf",         "\xc1\xbf",         "\xe0\x9f\xbf",
+        "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",
+        "\xff",         "\xc3",         "\xe2\x82",         "\xf0\x9f\x98",     "\xe2\x28\xa1",
+        "\xc3\x28"};
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> run(0, 40);
+    std::uniform_int_distribution<std::size_t> pickValid(0, std::size(valid) - 1);
+    std::uniform_int_distribution<std::size_t> pickBroken(0, std::size(broken) - 1);
+    int decoded = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string bytes;
+        for (int i = std::uniform_int_distribution<int>(0, 8)(random); i > 0; --i) {
+            bytes += std::string(std::size_t(run(random)), char('a' + i));
+            bytes += valid[pickValid(random)];
+            // One round in four breaks the text somewhere, often at its end.
+            if (round % 4 == 0 && i == 1) {
+                bytes += broken[pickBroken(random)];
+            }
+        }
+        const std::optional<QString> expected = decodedByQt(bytes);
+        std::u16string room(bytes.size(), u'?');
+        const std::optional<qsizetype> units =
+            platform::utf8DecodedInto(QByteArrayView(bytes.data(), qsizetype(bytes.size())), room.data());
+        ASSERT_EQ(units.has_value(), expected.has_value()) << round;
+        ASSERT_EQ(platform::decodedUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size()))), expected);
+        if (expected) {
+            ++decoded;
+            ASSERT_EQ(QStringView(room.data(), *units), *expected) << round;
+        }
+    }
+    EXPECT_GT(decoded, 2500);
+    EXPECT_LT(decoded, 3900);
 }
 
 }  // namespace
