@@ -357,8 +357,10 @@ constexpr std::size_t kLeastPartBytes = std::size_t(1) << 19;
 // starts where the one before ends dropping it is wrapped again from that
 // state. The parts are then copied into the result at once.
 QString wordWrappedInParts(QStringView text, int width) {
+    // One part a processor: each part's lines are gathered in a text of its
+    // own and copied again, which smaller parts only add to.
     const std::size_t parts =
-        platform::Dispatch::concurrentParts(std::size_t(text.size()) * sizeof(char16_t), kLeastPartBytes);
+        platform::Dispatch::concurrentParts(std::size_t(text.size()) * sizeof(char16_t), kLeastPartBytes, 1);
     std::vector<qsizetype> bounds{0};
     for (std::size_t k = 1; k < parts; ++k) {
         qsizetype bound = platform::nextLineBreak(

@@ -112,9 +112,10 @@ std::size_t idleProcessors() {
     return got > 0 ? idleProcessors(std::string_view(text, std::size_t(got)), processors) : processors;
 }
 
-std::size_t concurrentParts(std::size_t size, std::size_t partSize) {
-    return std::clamp<std::size_t>(size / std::max<std::size_t>(partSize, 1), 1,
-                                   std::max(1u, std::thread::hardware_concurrency()));
+std::size_t concurrentParts(std::size_t size, std::size_t partSize, std::size_t partsPerProcessor) {
+    return std::clamp<std::size_t>(
+        size / std::max<std::size_t>(partSize, 1), 1,
+        std::max<std::size_t>(partsPerProcessor, 1) * std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::size_t idleConcurrentParts(std::size_t size, std::size_t partSize) {

@@ -27,8 +27,14 @@ std::size_t idleProcessors();
 std::size_t idleProcessors(std::string_view loadAverage, std::size_t processors);
 
 // How many parts a job of `size` bytes of fresh memory is worth splitting
-// into: one per `partSize` bytes (at least one), at most one per processor.
-std::size_t concurrentParts(std::size_t size, std::size_t partSize);
+// into: one per `partSize` bytes (at least one), at most `partsPerProcessor`
+// per processor. By default the parts of a large job are smaller than a
+// processor's share, so that they still spread evenly over the processors
+// when some of them are busy: with one part a processor, one busy processor
+// doubles the job's time.
+constexpr std::size_t kPartsPerProcessor = 4;
+std::size_t concurrentParts(std::size_t size, std::size_t partSize,
+                            std::size_t partsPerProcessor = kPartsPerProcessor);
 
 // concurrentParts, but no more than the processors that are idle now (at
 // least one): for work whose parts cost something to bring together again,

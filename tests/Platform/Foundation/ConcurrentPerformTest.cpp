@@ -75,17 +75,22 @@ TEST(ConcurrentPerform, FinishesWhenEveryWorkerCallsItAtOnce) {
     EXPECT_TRUE(allRan);
 }
 
-TEST(ConcurrentPerform, SplitsWorkIntoPartsOfTheGivenSizeUpToTheProcessors) {
+TEST(ConcurrentPerform, SplitsWorkIntoPartsOfTheGivenSizeUpToSomeAProcessor) {
     const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t most = platform::Dispatch::kPartsPerProcessor * workers;
     struct Case {
         std::size_t size;
         std::size_t partSize;
         std::size_t parts;
+        std::size_t perProcessor = platform::Dispatch::kPartsPerProcessor;
     };
     for (const Case& c : {Case{0, 10, 1}, Case{9, 10, 1}, Case{10, 10, 1}, Case{29, 10, 2}, Case{30, 10, 3},
-                          Case{10 * workers + 5, 10, workers}, Case{1000 * workers, 10, workers}}) {
-        SCOPED_TRACE(testing::Message() << c.size << " in parts of " << c.partSize);
-        EXPECT_EQ(concurrentParts(c.size, c.partSize), std::min(c.parts, workers));
+                          Case{10 * workers + 5, 10, workers}, Case{10 * most + 9, 10, most},
+                          Case{1000 * workers, 10, most}, Case{1000 * workers, 10, workers, 1},
+                          Case{1000 * workers, 10, 2 * workers, 2}, Case{30, 10, 3, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size << " in parts of " << c.partSize << ", " << c.perProcessor << " a processor");
+        EXPECT_EQ(concurrentParts(c.size, c.partSize, c.perProcessor), c.parts);
         // Parts for the idle processors only: as many as the load leaves
         // room for, never none and never more than the work is worth.
         const std::size_t idleParts = platform::Dispatch::idleConcurrentParts(c.size, c.partSize);
