@@ -22,8 +22,10 @@ namespace platform {
 
 namespace {
 
-// A part of a long text filtered on one thread: about 2 MiB of it.
-constexpr std::size_t kPartUnits = std::size_t(1) << 20;
+// A part of a long text filtered on one thread: about 512 KiB of it, small
+// enough that the parts of a text of a few megabytes spread evenly over the
+// processors.
+constexpr std::size_t kPartUnits = std::size_t(1) << 18;
 
 // The most units of a run of ASCII scanned before they are judged.
 constexpr qsizetype kRunUnits = 512;
