@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Platform/Foundation/Utf8Check.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf16Blocks.h"
 
@@ -14,50 +16,32 @@ namespace platform {
 
 namespace {
 
-bool continues(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
 // Decodes the sequence of two to four bytes that starts with the byte from
-// 0x80 up at `bytes[at]` into `out`, which moves past its units; answers how
-// many bytes it takes, or 0 when it is not a valid sequence: a lone
-// continuation byte, an overlong form, a surrogate, a scalar past U+10FFFF or
-// a sequence cut off by the end.
-int decodeSequence(const unsigned char* bytes, qsizetype at, qsizetype size, char16_t*& out) {
-    const unsigned lead = bytes[at];
-    if (lead < 0xC2 || lead > 0xF4) {
-        return 0;
-    }
-    if (lead < 0xE0) {
-        if (at + 1 >= size || !continues(bytes[at + 1])) {
-            return 0;
+// 0x80 up at `text[at]` into `out`, which moves past its units; answers how
+// many bytes it takes, or 0 when no well-formed sequence starts there.
+std::size_t decodeSequence(std::string_view text, std::size_t at, char16_t*& out) {
+    const std::size_t length = utf8SequenceLength(text, at);
+    const auto bits = [&](std::size_t i, unsigned mask) {
+        return char32_t(static_cast<unsigned char>(text[at + i]) & mask);
+    };
+    switch (length) {
+        case 2:
+            *out++ = char16_t(bits(0, 0x1F) << 6 | bits(1, 0x3F));
+            break;
+        case 3:
+            *out++ = char16_t(bits(0, 0x0F) << 12 | bits(1, 0x3F) << 6 | bits(2, 0x3F));
+            break;
+        case 4: {
+            const char32_t scalar =
+                bits(0, 0x07) << 18 | bits(1, 0x3F) << 12 | bits(2, 0x3F) << 6 | bits(3, 0x3F);
+            *out++ = char16_t(0xD800 + ((scalar - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + (scalar & 0x3FF));
+            break;
         }
-        *out++ = char16_t((lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F));
-        return 2;
-    }
-    // The second byte's range excludes overlong forms after E0 and F0,
-    // surrogates after ED and scalars past U+10FFFF after F4.
-    const unsigned second = at + 1 < size ? bytes[at + 1] : 0;
-    const unsigned least = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned most = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (second < least || second > most) {
-        return 0;
-    }
-    if (lead < 0xF0) {
-        if (at + 2 >= size || !continues(bytes[at + 2])) {
+        default:
             return 0;
-        }
-        *out++ = char16_t((lead & 0x0F) << 12 | (second & 0x3F) << 6 | (bytes[at + 2] & 0x3F));
-        return 3;
     }
-    if (at + 3 >= size || !continues(bytes[at + 2]) || !continues(bytes[at + 3])) {
-        return 0;
-    }
-    const char32_t scalar =
-        (lead & 0x07) << 18 | (second & 0x3F) << 12 | (bytes[at + 2] & 0x3F) << 6 | (bytes[at + 3] & 0x3F);
-    *out++ = char16_t(0xD800 + ((scalar - 0x10000) >> 10));
-    *out++ = char16_t(0xDC00 + (scalar & 0x3FF));
-    return 4;
+    return length;
 }
 
 }  // namespace
@@ -65,6 +49,7 @@ int decodeSequence(const unsigned char* bytes, qsizetype at, qsizetype size, cha
 std::optional<qsizetype> utf8DecodedInto(QByteArrayView text, char16_t* out) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype size = text.size();
+    const std::string_view view(text.data(), std::size_t(size));
     char16_t* const start = out;
     qsizetype at = 0;
     while (at < size) {
@@ -99,11 +84,11 @@ std::optional<qsizetype> utf8DecodedInto(QByteArrayView text, char16_t* out) {
                 *out++ = bytes[at++];
                 continue;
             }
-            const int taken = decodeSequence(bytes, at, size, out);
+            const std::size_t taken = decodeSequence(view, std::size_t(at), out);
             if (taken == 0) {
                 return std::nullopt;
             }
-            at += taken;
+            at += qsizetype(taken);
         }
     }
     return out - start;
