@@ -189,6 +189,7 @@ public:
         : take_(take),
           chunks_(chunks),
           slots_(std::min(ringChunks, chunks)),
+          wakeBatch_(std::max<std::size_t>(slots_ / 2, 1)),
           ring_(std::make_unique_for_overwrite<char[]>(slots_ * kSlotBytes)),
           sizes_(slots_),
           ready_(slots_, false) {}
@@ -216,6 +217,7 @@ public:
             return;
         }
         handing_ = true;
+        std::size_t freed = 0;
         while (next_ < chunks_ && ready_[next_ % slots_]) {
             const std::size_t slot = next_ % slots_;
             const std::optional<std::size_t> bytes = sizes_[slot];
@@ -227,9 +229,20 @@ public:
             lock.lock();
             ready_[slot] = false;
             ++next_;
-            handed_.notify_all();
+            // Encoders waiting for room are woken once half the ring is free,
+            // not for every chunk: each wake costs the handing thread a
+            // system call, and a woken encoder then has room for several.
+            if (++freed == wakeBatch_) {
+                handed_.notify_all();
+                freed = 0;
+            }
         }
         handing_ = false;
+        // Whatever was freed since the last wake is announced before this
+        // thread goes on, so no encoder waits for room that is already there.
+        if (freed > 0) {
+            handed_.notify_all();
+        }
     }
 
 private:
@@ -239,6 +252,7 @@ private:
     const std::function<bool(QByteArrayView)>& take_;
     const std::size_t chunks_;
     const std::size_t slots_;
+    const std::size_t wakeBatch_;
     const std::unique_ptr<char[]> ring_;
     std::mutex mutex_;
     std::condition_variable handed_;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QString>
+#include <chrono>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -173,6 +174,26 @@ TEST(Utf8Slices, HandOnChunksInOrderOnAnyNumberOfThreads) {
             EXPECT_EQ(calls, 2) << threads << " threads on a text of " << text.size() << " units";
             EXPECT_TRUE(whole.startsWith(taken) && taken.size() < whole.size());
         }
+    }
+}
+
+// A taker slower than the encoders keeps the ring full, so encoders wait for
+// room again and again and are woken in batches: each run must still hand on
+// every chunk in order, and end.
+TEST(Utf8Slices, HandOnEveryChunkToASlowTakerOnAnyNumberOfThreads) {
+    const QString text = QString::fromUtf8("line of text \u00e9\u20ac\U0001F600\n").repeated(60000);
+    const QByteArray whole = text.toUtf8();
+    for (const std::size_t threads : {2, 3, 5, 8}) {
+        QByteArray taken;
+        ASSERT_TRUE(platform::forEachUtf8Chunk(
+            text, true,
+            [&](QByteArrayView bytes) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                taken += bytes;
+                return true;
+            },
+            threads));
+        ASSERT_TRUE(taken == whole) << threads << " threads";
     }
 }
 
