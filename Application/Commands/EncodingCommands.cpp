@@ -1,6 +1,6 @@
 #include "Application/Commands/EncodingCommands.h"
 
-#include <QStringDecoder>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
