@@ -7,6 +7,7 @@
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Sentences.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -67,8 +68,7 @@ QString capitalizingSentences(const QString& text) {
     // their bounds are carried back through the origin of each uppercased unit,
     // since uppercasing can change the length ("ß" becomes "SS").
     const auto [uppercase, origins] = uppercasedWithOrigins(lowered);
-    QString result;
-    result.reserve(lowered.size());
+    QString result = platform::reservedText(lowered.size());
     qsizetype done = 0;
     for (const auto& sentence : platform::sentenceRanges(uppercase)) {
         const qsizetype end = std::max(done, origins[std::size_t(sentence.end())]);

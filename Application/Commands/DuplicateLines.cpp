@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
@@ -109,7 +110,7 @@ public:
         while (slotCount_ < 2 * largestCount) {
             slotCount_ *= 2;
         }
-        slots_.reserve(slotCount_);
+        platform::reserveOnHugePages(slots_, slotCount_);
     }
 
     // Empties every slot; called once, before the first insert.

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/PartBounds.h"
 #include "Platform/Text/RegularExpression.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -186,8 +187,7 @@ QString convertingURLsToMarkdownLinks(const QString& text) {
     // Detected ranges never overlap, so building the result front to back
     // equals replacing each range from the end backwards, without moving the
     // rest of the text for every link.
-    QString converted;
-    converted.reserve(text.size());
+    QString converted = platform::reservedText(text.size());
     qsizetype copied = 0;
     for (const auto& link : platform::detectLinks(text)) {
         converted += QStringView(text).sliced(copied, link.range.location - copied);

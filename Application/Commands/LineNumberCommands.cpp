@@ -170,8 +170,8 @@ std::optional<QString> numberLinesWithin(const QString& text, const QString& sep
     const std::vector<QStringView> lines = platform::lineViews(text);
     const auto label = numeral(style);
     const std::int64_t first = firstLineNumber();
-    QString result;
-    result.reserve(std::min(longest, text.size() + qsizetype(lines.size()) * (separator.size() + 8)));
+    QString result = platform::reservedText(
+        std::min(longest, text.size() + qsizetype(lines.size()) * (separator.size() + 8)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QString number = label(first + std::int64_t(i));
         const qsizetype added = (i > 0 ? 1 : 0) + number.size() + separator.size() + lines[i].size();

@@ -10,6 +10,7 @@
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/NumberFormatter.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -64,8 +65,7 @@ QString combiningNumbers(const QString& text, NumberCombination combination) {
 
 QString formattingNumbersAsCurrency(const QString& text) {
     const NumberFormatter formatter(NumberFormatter::Style::Currency);
-    QString result;
-    result.reserve(text.size() + text.size() / 4);
+    QString result = platform::reservedText(text.size() + text.size() / 4);
     scanNumbers(
         text, [&](double number) { result += formattedOrEmpty(formatter, number); },
         [&](QStringView passedOver) { result += passedOver; });
@@ -73,8 +73,7 @@ QString formattingNumbersAsCurrency(const QString& text) {
 }
 
 QString replacingWords(const QString& text, const std::function<QString(const QString& word)>& convert) {
-    QString result;
-    result.reserve(text.size());
+    QString result = platform::reservedText(text.size());
     QString word;
     platform::forEachGrapheme(text, [&](QStringView character) {
         if (containsOnly(character, platform::CharacterSet::whitespacesAndNewlines())) {

@@ -14,6 +14,7 @@
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/NumberFormatter.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -90,8 +91,7 @@ QString capitalizingFirstLetter(QStringView text) {
     }
     const QStringView rest = text.sliced(start);
     const QString first = platform::leftGraphemes(rest, 1);
-    QString result;
-    result.reserve(text.size() + 2);
+    QString result = platform::reservedText(text.size() + 2);
     // Root locale: the same mapping whatever language the user works in.
     result += text.first(start);
     result += platform::uppercased(first, "");

@@ -3,6 +3,7 @@
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/Sentences.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -15,8 +16,7 @@ constexpr double kSpeakingWordsPerMinute = 125.0;
 // join characters (a combining mark after a space attaches to the letter before).
 qsizetype nonWhitespaceCharacterCount(QStringView text) {
     const auto& separators = platform::CharacterSet::whitespacesAndNewlines();
-    QString joined;
-    joined.reserve(text.size());
+    QString joined = platform::reservedText(text.size());
     // Separators are BMP scalars, so code units can be tested directly.
     for (const QChar unit : text) {
         if (!separators.contains(unit.unicode())) {

@@ -92,9 +92,9 @@ public:
     // `skipping`: the text starts where whitespace after a break at a space
     // is being dropped, as after such a break at the end of a line.
     WordWrapper(int width, qsizetype expectedSize, bool skipping = false)
-        : width_(std::max(width, 1)), skippingWhitespace_(skipping) {
-        output_.reserve(expectedSize + expectedSize / width_ + 1);
-    }
+        : width_(std::max(width, 1)),
+          output_(platform::reservedText(expectedSize + expectedSize / width_ + 1)),
+          skippingWhitespace_(skipping) {}
 
     // Takes a run of units that are each a character (see isCharacterAlone),
     // or any run no longer than the width, which cannot overflow, holding no

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 namespace {
@@ -96,8 +97,7 @@ void wrapInBackground(QString input, Command::Completion completion,
 
 QString wrapRespectingCodeComments(const QString& text) {
     const int width = storedCodeCommentWrapLength();
-    QString result;
-    result.reserve(text.size() + text.size() / 8);
+    QString result = platform::reservedText(text.size() + text.size() / 8);
     for (const QStringView line : platform::lineViews(text)) {
         QString prefix = commentPrefix(line);
         // A marker as wide as the width would leave no room for words.
@@ -119,8 +119,7 @@ QString wrapRespectingCodeComments(const QString& text) {
 
 QString unwrappingLines(const QString& text) {
     const std::vector<QStringView> lines = platform::lineViews(text);
-    QString result;
-    result.reserve(text.size() + 1);
+    QString result = platform::reservedText(text.size() + 1);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         appendUnwrapped(result, lines[k], k + 1 == lines.size());
     }
@@ -130,8 +129,7 @@ QString unwrappingLines(const QString& text) {
 QString unwrappingLinesKeepingBlankLines(const QString& text) {
     const std::vector<QStringView> lines = platform::lineViews(text);
     const platform::CharacterSet& whitespace = platform::CharacterSet::whitespacesAndNewlines();
-    QString result;
-    result.reserve(text.size() + 1);
+    QString result = platform::reservedText(text.size() + 1);
     bool previousWasBlank = false;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const bool blank = whitespace.containsAll(lines[k]);

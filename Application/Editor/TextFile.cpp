@@ -56,7 +56,9 @@ bool startsWithUtf16Mark(const char* bytes, qsizetype size) {
     return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
 }
 
-constexpr qsizetype kSlice = qsizetype(1) << 18;
+// Each reading thread reads through a slice of this many bytes: a small one
+// is fresh memory of few pages, and its copy stays in the processor's cache.
+constexpr qsizetype kSlice = qsizetype(1) << 16;
 constexpr qsizetype kLongestSequence = 4;
 // A long text is decoded in parts of about this many bytes, one per thread.
 constexpr qsizetype kPartBytes = qsizetype(2) << 20;

@@ -402,8 +402,7 @@ QString lowercased(QStringView text, const char* locale) {
 QString capitalized(QStringView text, const char* locale) {
     const icu::Locale icuLocale = localeOrCurrent(locale);
     const CharacterSet& separators = CharacterSet::whitespacesAndNewlines();
-    QString result;
-    result.reserve(text.size());
+    QString result = reservedText(text.size());
     qsizetype i = 0;
     const qsizetype size = text.size();
     while (i < size) {

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include "Platform/Text/BreakIterators.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace platform {
 
@@ -169,8 +170,7 @@ void forEachCharacter(QStringView text, Visit&& visit) {
 // one run.
 template <typename Keep>
 QString keepingCharactersWhere(QStringView text, Keep&& keep) {
-    QString kept;
-    kept.reserve(text.size());
+    QString kept = reservedText(text.size());
     qsizetype runStart = 0;
     qsizetype runEnd = 0;
     walkCharacters(text, [&](qsizetype start, qsizetype end) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/UninitializedText.h"
 
 namespace platform {
@@ -92,7 +93,7 @@ std::vector<QStringView> lineParts(QStringView text, std::size_t parts);
 // result would then be made beside it.
 template <typename Vector>
 void reserveForLinesOf(Vector& list, QStringView part) {
-    list.reserve(std::size_t(part.size() / 40 + 1));
+    reserveOnHugePages(list, std::size_t(part.size() / 40 + 1));
 }
 
 // One list for each of `parts`, each with room for that part's lines, as

@@ -1,9 +1,51 @@
 #include "Platform/Text/UninitializedText.h"
 
+#include <cstdint>
+
+#include "Platform/Foundation/HugePages.h"
+
 namespace platform {
 
+namespace {
+
+constexpr qsizetype kHugePageUnits = qsizetype(kHugePageSize / sizeof(char16_t));
+
+// The first unit at or after `at` that begins a 2 MiB block.
+char16_t* blockStartFrom(char16_t* at) {
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    return reinterpret_cast<char16_t*>((address + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1));
+}
+
+// A text of `size` units with room for `capacity` (at least `size`).
+QString laidOutText(qsizetype size, qsizetype capacity) {
+    if (std::size_t(capacity) * sizeof(char16_t) >= kSmallestHugePageRange) {
+        // The allocator writes its own header at the start of the room it
+        // hands out, and a block whose first page is written while on 4 KiB
+        // pages stays on them. The text therefore starts at the first block
+        // boundary inside a room one block larger, so that every whole block
+        // it covers can take a 2 MiB page; the unused head is never touched
+        // and costs no memory.
+        auto [header, room] = QTypedArrayData<char16_t>::allocate(capacity + 1 + kHugePageUnits);
+        if (header) {
+            char16_t* const start = blockStartFrom(room);
+            adviseHugePages(start, std::size_t(capacity + 1) * sizeof(char16_t));
+            start[size] = u'\0';
+            return QString(QStringPrivate(header, start, size));
+        }
+    }
+    QString text(size, Qt::Uninitialized);
+    text.reserve(capacity);
+    return text;
+}
+
+}  // namespace
+
 QString uninitializedText(qsizetype size) {
-    return QString(size, Qt::Uninitialized);
+    return laidOutText(size, size);
+}
+
+QString reservedText(qsizetype capacity) {
+    return laidOutText(0, capacity);
 }
 
 }  // namespace platform

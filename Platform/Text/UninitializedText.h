@@ -5,10 +5,13 @@
 namespace platform {
 
 // A text of `size` units whose contents are not yet written, for results made
-// once at their final size. It stays on ordinary 4 KiB pages: on virtual
-// machines that hand idle memory back to their host, a 2 MiB page has to be
-// found and cleared by the host again at its first touch, which made a
-// command run after a pause up to half again slower than on small pages.
+// once at their final size. A large one starts on a 2 MiB boundary and is
+// laid out on 2 MiB pages (adviseHugePages), which makes its first writing
+// several times cheaper.
 QString uninitializedText(qsizetype size);
+
+// An empty text with room for `capacity` units, for results that are
+// appended to; a large room is laid out as uninitializedText lays out a text.
+QString reservedText(qsizetype capacity);
 
 }  // namespace platform

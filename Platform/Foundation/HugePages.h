@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Fresh memory is handed to a process a 4 KiB page at a time, and on the
+// virtual machines this runs on each first touch of a page can cost 10 µs
+// or more, so a 20 MB text costs tens of milliseconds before a byte of it is
+// written. A buffer made of 2 MiB pages takes one fault a block instead of
+// 512. The kernel gives 2 MiB pages to the ranges a program asks for them (it
+// does not on its own), so the large buffers of a note and of a command's
+// result ask. On a machine whose host takes idle memory back, a 2 MiB page
+// touched after a pause costs more than its 4 KiB pages would; there the
+// faults were cheap to begin with, so the loss is smaller than the gain.
+
+inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+// Below this the faults saved are too few to pay for the call and for the
+// memory that a half-used 2 MiB page holds.
+inline constexpr std::size_t kSmallestHugePageRange = 2 * kHugePageSize;
+
+// Asks for 2 MiB pages for the whole 2 MiB blocks inside [start, start +
+// size), the rest being too small to gain. Call it before the buffer is first
+// written: pages already touched stay as they are. Ranges under a few blocks
+// are left alone. Never fails: where the kernel cannot, the buffer is used as
+// it is.
+void adviseHugePages(void* start, std::size_t size);
+
+// Room for `count` elements in `list` (a std::vector), asked for on 2 MiB
+// pages when large.
+template <typename Vector>
+void reserveOnHugePages(Vector& list, std::size_t count) {
+    list.reserve(count);
+    adviseHugePages(list.data(), count * sizeof(typename Vector::value_type));
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "Platform/Foundation/HugePages.h"
+#include "tests/support/MappingFlags.h"
+
+namespace {
+
+constexpr std::size_t kBlock = platform::kHugePageSize;
+
+using support::advisedForHugePages;
+using support::mappingFlags;
+
+// An untouched anonymous mapping of `blocks` 2 MiB blocks starting on a block.
+struct Mapping {
+    explicit Mapping(std::size_t blocks) : size(blocks * kBlock) {
+        // Mapped one block larger, so a block-aligned start can be chosen.
+        raw = ::mmap(nullptr, size + kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const auto at = reinterpret_cast<std::uintptr_t>(raw);
+        start = reinterpret_cast<char*>((at + kBlock - 1) & ~(kBlock - 1));
+    }
+    ~Mapping() { ::munmap(raw, size + kBlock); }
+    std::size_t size;
+    void* raw;
+    char* start;
+};
+
+TEST(HugePages, AdvisesTheWholeBlocksInsideALargeBuffer) {
+    const Mapping mapping(6);
+    ASSERT_NE(mapping.raw, MAP_FAILED);
+    ASSERT_FALSE(mappingFlags(mapping.start).empty());
+    // A buffer that starts and ends inside blocks: only the blocks it covers
+    // whole are advised, never memory beyond it.
+    platform::adviseHugePages(mapping.start + 100, 5 * kBlock);
+    EXPECT_FALSE(advisedForHugePages(mapping.start));
+    EXPECT_TRUE(advisedForHugePages(mapping.start + kBlock));
+    EXPECT_TRUE(advisedForHugePages(mapping.start + 4 * kBlock));
+    EXPECT_FALSE(advisedForHugePages(mapping.start + 5 * kBlock));
+}
+
+TEST(HugePages, LeavesSmallBuffersAlone) {
+    const Mapping mapping(4);
+    ASSERT_NE(mapping.raw, MAP_FAILED);
+    platform::adviseHugePages(mapping.start, kBlock + kBlock / 2);
+    platform::adviseHugePages(mapping.start + 2 * kBlock, 0);
+    EXPECT_FALSE(advisedForHugePages(mapping.start));
+    EXPECT_FALSE(advisedForHugePages(mapping.start + 2 * kBlock));
+}
+
+}  // namespace
