@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Text/LineViews.h"
+#include "Platform/Text/UninitializedText.h"
 
 namespace scrivloom {
 
@@ -98,7 +99,9 @@ public:
             return std::nullopt;
         }
         const QStringView all(text);
-        QString joined;
+        // Room for a result up to twice as long as the text, which costs
+        // only address space until it is written; a longer one grows.
+        QString joined = platform::reservedText(2 * text.size());
         std::vector<std::uint32_t> bounds;
         qsizetype start = 0;
         qsizetype lineCount = 0;

@@ -154,6 +154,25 @@ TEST(ScriptTransform, ALongTextGetsEveryLineWithItsIndexOnRandomText) {
     }
 }
 
+// The result of a long text is gathered in room made for twice the text; a
+// script that makes each line three times as long must outgrow it whole.
+TEST(ScriptTransform, AResultLongerThanItsRoomKeepsEveryLine) {
+    std::mt19937 random(7);
+    QString text;
+    while (text.size() < 3'000'000) {
+        text += randomtext::text(random, 40) + u'\n';
+    }
+    QString expected;
+    for (const QStringView line : platform::lineViews(text)) {
+        expected += line.toString().repeated(3) + u'\n';
+    }
+    const ScriptOutcome outcome =
+        transformed(QStringLiteral("function perLine(l) { return l + l + l + '\\n'; }"), text);
+    ASSERT_TRUE(outcome.success) << outcome.text.toStdString();
+    EXPECT_EQ(outcome.text.size(), expected.size());
+    EXPECT_TRUE(outcome.text == expected);
+}
+
 TEST(ScriptTransform, NothingFromALateLineNamesThatLine) {
     QString text;
     for (int line = 0; line < 30'000; ++line) {
