@@ -15,15 +15,11 @@ namespace platform {
 // faults were cheap to begin with, so the loss is smaller than the gain.
 
 inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
-// Below this the faults saved are too few to pay for the call and for the
-// memory that a half-used 2 MiB page holds.
-inline constexpr std::size_t kSmallestHugePageRange = 2 * kHugePageSize;
 
 // Asks for 2 MiB pages for the whole 2 MiB blocks inside [start, start +
 // size), the rest being too small to gain. Call it before the buffer is first
-// written: pages already touched stay as they are. Ranges under a few blocks
-// are left alone. Never fails: where the kernel cannot, the buffer is used as
-// it is.
+// written: pages already touched stay as they are. Never fails: where the
+// kernel cannot, the buffer is used as it is.
 void adviseHugePages(void* start, std::size_t size);
 
 // Room for `count` elements in `list` (a std::vector), asked for on 2 MiB

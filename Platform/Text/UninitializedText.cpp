@@ -18,7 +18,7 @@ char16_t* blockStartFrom(char16_t* at) {
 
 // A text of `size` units with room for `capacity` (at least `size`).
 QString laidOutText(qsizetype size, qsizetype capacity) {
-    if (std::size_t(capacity) * sizeof(char16_t) >= kSmallestHugePageRange) {
+    if (std::size_t(capacity) * sizeof(char16_t) >= kHugePageSize) {
         // The allocator writes its own header at the start of the room it
         // hands out, and a block whose first page is written while on 4 KiB
         // pages stays on them. The text therefore starts at the first block

@@ -40,13 +40,18 @@ TEST(HugePages, AdvisesTheWholeBlocksInsideALargeBuffer) {
     EXPECT_FALSE(advisedForHugePages(mapping.start + 5 * kBlock));
 }
 
-TEST(HugePages, LeavesSmallBuffersAlone) {
+TEST(HugePages, LeavesBuffersWithoutAWholeBlockAlone) {
     const Mapping mapping(4);
     ASSERT_NE(mapping.raw, MAP_FAILED);
-    platform::adviseHugePages(mapping.start, kBlock + kBlock / 2);
+    // A block's length, but across a block boundary: no block is whole.
+    platform::adviseHugePages(mapping.start + 100, kBlock);
     platform::adviseHugePages(mapping.start + 2 * kBlock, 0);
     EXPECT_FALSE(advisedForHugePages(mapping.start));
+    EXPECT_FALSE(advisedForHugePages(mapping.start + kBlock));
     EXPECT_FALSE(advisedForHugePages(mapping.start + 2 * kBlock));
+    // One whole block is enough.
+    platform::adviseHugePages(mapping.start + 3 * kBlock, kBlock);
+    EXPECT_TRUE(advisedForHugePages(mapping.start + 3 * kBlock));
 }
 
 }  // namespace
