@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -15,6 +16,11 @@ namespace platform {
 // faults were cheap to begin with, so the loss is smaller than the gain.
 
 inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+
+// The first address at or after `address` that begins a 2 MiB block.
+inline std::uintptr_t hugePageBoundaryFrom(std::uintptr_t address) {
+    return (address + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
+}
 
 // Asks for 2 MiB pages for the whole 2 MiB blocks inside [start, start +
 // size), the rest being too small to gain. Call it before the buffer is first

@@ -10,12 +10,6 @@ namespace {
 
 constexpr qsizetype kHugePageUnits = qsizetype(kHugePageSize / sizeof(char16_t));
 
-// The first unit at or after `at` that begins a 2 MiB block.
-char16_t* blockStartFrom(char16_t* at) {
-    const auto address = reinterpret_cast<std::uintptr_t>(at);
-    return reinterpret_cast<char16_t*>((address + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1));
-}
-
 // A text of `size` units with room for `capacity` (at least `size`).
 QString laidOutText(qsizetype size, qsizetype capacity) {
     if (std::size_t(capacity) * sizeof(char16_t) >= kHugePageSize) {
@@ -27,7 +21,8 @@ QString laidOutText(qsizetype size, qsizetype capacity) {
         // and costs no memory.
         auto [header, room] = QTypedArrayData<char16_t>::allocate(capacity + 1 + kHugePageUnits);
         if (header) {
-            char16_t* const start = blockStartFrom(room);
+            auto* const start =
+                reinterpret_cast<char16_t*>(hugePageBoundaryFrom(reinterpret_cast<std::uintptr_t>(room)));
             adviseHugePages(start, std::size_t(capacity + 1) * sizeof(char16_t));
             start[size] = u'\0';
             return QString(QStringPrivate(header, start, size));
