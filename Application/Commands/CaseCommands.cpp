@@ -26,7 +26,7 @@ struct Uppercased {
 
 Uppercased uppercasedWithOrigins(const QString& text) {
     Uppercased result;
-    result.text.reserve(text.size());
+    result.text = platform::reservedText(text.size());
     result.origins.reserve(std::size_t(text.size()) + 1);
     qsizetype i = 0;
     while (i < text.size()) {

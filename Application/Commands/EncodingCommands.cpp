@@ -210,8 +210,7 @@ QString base64Encoded(const QString& text) {
 QString percentEncodedEveryByte(const QString& text) {
     static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
     const QByteArray bytes = text.toUtf8();
-    QString encoded;
-    encoded.reserve(bytes.size() * 3);
+    QString encoded = platform::reservedText(bytes.size() * 3);
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
         encoded += u'%';
