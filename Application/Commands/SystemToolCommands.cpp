@@ -1,16 +1,12 @@
 #include "Application/Commands/SystemToolCommands.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "Application/Commands/LetterRotation.h"
+#include "Application/Commands/MessageDigest.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8Slices.h"
@@ -19,69 +15,38 @@ namespace scrivloom {
 
 namespace {
 
-const EVP_MD* digestMethod(DigestAlgorithm algorithm) {
-    switch (algorithm) {
-        case DigestAlgorithm::MD5:
-            return EVP_md5();
-        case DigestAlgorithm::SHA256:
-            return EVP_sha256();
-        case DigestAlgorithm::SHA512:
-            break;
-    }
-    return EVP_sha512();
-}
-
-// The digest of the bytes `feed` hands to the update it is given, in hex.
-// Nothing when the library cannot allocate its context, as from a tool that
-// could not run.
-std::optional<QString> hexDigestOf(
-    DigestAlgorithm algorithm, const std::function<void(const std::function<void(QByteArrayView)>&)>& feed) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), digestMethod(algorithm), nullptr) != 1) {
-        return std::nullopt;
-    }
-    bool updated = true;
-    feed([&](QByteArrayView bytes) {
-        updated = updated && EVP_DigestUpdate(context.get(), bytes.data(), std::size_t(bytes.size())) == 1;
-    });
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (!updated || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
-        return std::nullopt;
-    }
-    return QString::fromLatin1(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()), qsizetype(length)).toHex());
-}
-
 // The run of a digest command: the UTF-8 bytes of the text, hashed off the
 // main thread while the bytes after them are encoded on another; nothing for
 // a text with an unpaired surrogate, found in the chunk being encoded rather
 // than by a reading of its own.
 InProcessTool digestOfText(DigestAlgorithm algorithm) {
     return [algorithm](const QString& text) -> std::optional<QString> {
-        bool wellFormed = true;
-        std::optional<QString> digest = hexDigestOf(algorithm, [&text, &wellFormed](const auto& update) {
-            wellFormed = platform::forEachUtf8Chunk(
-                text, true,
-                [&update](QByteArrayView bytes) {
-                    update(bytes);
-                    return true;
-                },
-                platform::utf8ChunkThreads(text));
-        });
-        return wellFormed ? digest : std::nullopt;
+        MessageDigest digest(algorithm);
+        const bool wellFormed = platform::forEachUtf8Chunk(
+            text, true,
+            [&digest](QByteArrayView bytes) {
+                digest.update(bytes);
+                return true;
+            },
+            platform::utf8ChunkThreads(text));
+        std::optional<QString> hex = digest.hexFinal();
+        return wellFormed ? hex : std::nullopt;
     };
 }
 
 }  // namespace
 
 std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm) {
-    return hexDigestOf(algorithm, [bytes](const auto& update) { update(bytes); });
+    MessageDigest digest(algorithm);
+    digest.update(bytes);
+    return digest.hexFinal();
 }
 
 std::optional<QString> hexDigestOfUtf8(QStringView text, DigestAlgorithm algorithm) {
     // Hashed a slice at a time, so the text's UTF-8 is never whole in memory.
-    return hexDigestOf(algorithm, [text](const auto& update) { platform::forEachUtf8Slice(text, update); });
+    MessageDigest digest(algorithm);
+    platform::forEachUtf8Slice(text, [&digest](QByteArrayView bytes) { digest.update(bytes); });
+    return digest.hexFinal();
 }
 
 namespace {

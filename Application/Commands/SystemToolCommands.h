@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <optional>
 
+#include "Application/Commands/MessageDigest.h"
 #include "Application/Commands/ToolCommand.h"
 
 namespace scrivloom {
@@ -15,10 +16,8 @@ namespace scrivloom {
 // success: the digests as bare lowercase hexadecimal, ROT13 with the rotated
 // text; nothing for a text with an unpaired surrogate, which has no UTF-8 form.
 
-enum class DigestAlgorithm { MD5, SHA256, SHA512 };
-
 // The digest of `bytes` in lowercase hexadecimal; nothing when the hashing
-// library cannot work (out of memory).
+// library reports a failure.
 std::optional<QString> hexDigest(QByteArrayView bytes, DigestAlgorithm algorithm);
 // hexDigest() of toUtf8() of `text`.
 std::optional<QString> hexDigestOfUtf8(QStringView text, DigestAlgorithm algorithm);

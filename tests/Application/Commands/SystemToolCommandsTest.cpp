@@ -82,31 +82,45 @@ TEST_F(SystemToolCommands, DigestsMatchTheStandardVectors) {
     struct Case {
         std::function<std::unique_ptr<Command>()> make;
         const char* title;
+        DigestAlgorithm algorithm;
         const char* empty;
         const char* abc;
+        // A million "a": hashed in many pieces, encoded on several threads.
+        const char* millionA;
     };
     const Case cases[] = {
-        {[] { return std::make_unique<ZMD5>(); }, "MD5", "d41d8cd98f00b204e9800998ecf8427e",
-         "900150983cd24fb0d6963f7d28e17f72"},
-        {[] { return std::make_unique<ZSHA256>(); }, "SHA256",
+        {[] { return std::make_unique<ZMD5>(); }, "MD5", DigestAlgorithm::MD5,
+         "d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72",
+         "7707d6ae4e027c70eea2a935c2296f21"},
+        {[] { return std::make_unique<ZSHA256>(); }, "SHA256", DigestAlgorithm::SHA256,
          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {[] { return std::make_unique<ZSHA512>(); }, "SHA512",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {[] { return std::make_unique<ZSHA512>(); }, "SHA512", DigestAlgorithm::SHA512,
          "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b"
          "931bd4741"
          "7a81a538327af927da3e",
          "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454"
          "d4423643ce"
-         "80e2a9ac94fa54ca49f"},
+         "80e2a9ac94fa54ca49f",
+         "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb0"
+         "09c5"
+         "c2c49aa2e4eadb217ad8cc09b"},
     };
     for (const Case& c : cases) {
         auto command = c.make();
         EXPECT_EQ(command->name(), QString::fromUtf8(c.title));
-        for (const auto& [input, digest] : {std::pair{"", c.empty}, std::pair{"abc", c.abc}}) {
-            const auto result = ran(*command, QString::fromUtf8(input));
+        const std::string millionA(1000000, 'a');
+        for (const auto& [input, digest] :
+             {std::pair{std::string(), c.empty}, std::pair{std::string("abc"), c.abc},
+              std::pair{millionA, c.millionA}}) {
+            const auto result = ran(*command, QString::fromStdString(input));
             EXPECT_EQ(result.calls, 1);
             EXPECT_TRUE(result.success);
-            EXPECT_EQ(result.text, QString::fromUtf8(digest)) << c.title << " of \"" << input << "\"";
+            EXPECT_EQ(result.text, QString::fromUtf8(digest))
+                << c.title << " of " << input.size() << " bytes";
+            EXPECT_EQ(hexDigest(QByteArray::fromStdString(input), c.algorithm), QString::fromUtf8(digest))
+                << c.title << " of " << input.size() << " bytes";
         }
     }
 }
