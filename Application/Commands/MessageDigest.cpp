@@ -9,17 +9,6 @@
 
 namespace scrivloom {
 
-namespace {
-
-template <typename... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
-template <typename... Visitors>
-Overloaded(Visitors...) -> Overloaded<Visitors...>;
-
-}  // namespace
-
 MessageDigest::MessageDigest(DigestAlgorithm algorithm) {
     switch (algorithm) {
         case DigestAlgorithm::MD5:
@@ -39,33 +28,26 @@ void MessageDigest::update(QByteArrayView bytes) {
         return;
     }
     const auto size = std::size_t(bytes.size());
-    working_ = std::visit(Overloaded{
-                              [&](MD5_CTX& state) { return MD5_Update(&state, bytes.data(), size); },
-                              [&](SHA256_CTX& state) { return SHA256_Update(&state, bytes.data(), size); },
-                              [&](SHA512_CTX& state) { return SHA512_Update(&state, bytes.data(), size); },
-                          },
-                          state_) == 1;
+    if (auto* const md5 = std::get_if<MD5_CTX>(&state_)) {
+        working_ = MD5_Update(md5, bytes.data(), size) == 1;
+    } else if (auto* const sha256 = std::get_if<SHA256_CTX>(&state_)) {
+        working_ = SHA256_Update(sha256, bytes.data(), size) == 1;
+    } else {
+        working_ = SHA512_Update(&std::get<SHA512_CTX>(state_), bytes.data(), size) == 1;
+    }
 }
 
 std::optional<QString> MessageDigest::hexFinal() {
     std::array<unsigned char, SHA512_DIGEST_LENGTH> digest{};
-    std::size_t length = 0;
-    if (working_) {
-        working_ = std::visit(Overloaded{
-                                  [&](MD5_CTX& state) {
-                                      length = MD5_DIGEST_LENGTH;
-                                      return MD5_Final(digest.data(), &state);
-                                  },
-                                  [&](SHA256_CTX& state) {
-                                      length = SHA256_DIGEST_LENGTH;
-                                      return SHA256_Final(digest.data(), &state);
-                                  },
-                                  [&](SHA512_CTX& state) {
-                                      length = SHA512_DIGEST_LENGTH;
-                                      return SHA512_Final(digest.data(), &state);
-                                  },
-                              },
-                              state_) == 1;
+    std::size_t length = SHA512_DIGEST_LENGTH;
+    if (auto* const md5 = std::get_if<MD5_CTX>(&state_)) {
+        length = MD5_DIGEST_LENGTH;
+        working_ = working_ && MD5_Final(digest.data(), md5) == 1;
+    } else if (auto* const sha256 = std::get_if<SHA256_CTX>(&state_)) {
+        length = SHA256_DIGEST_LENGTH;
+        working_ = working_ && SHA256_Final(digest.data(), sha256) == 1;
+    } else {
+        working_ = working_ && SHA512_Final(digest.data(), &std::get<SHA512_CTX>(state_)) == 1;
     }
     if (!working_) {
         return std::nullopt;
