@@ -66,6 +66,20 @@ TEST(ReformatJSON, RefusesTextThatIsNotValidUnicode) {
     EXPECT_EQ(reformatJSON(text, JSONWritingCompact), std::nullopt);
 }
 
+TEST(ReformatJSON, KeepsTheNoncharacterUFFFFWhetherWrittenOrEscaped) {
+    const QString kept = QStringLiteral("[\"x") + QChar(0xFFFF) + QStringLiteral("y\"]");
+    for (const QString& input : {kept, QStringLiteral("[\"x\\uffffy\"]")}) {
+        for (const unsigned options : {unsigned(JSONWritingCompact), unsigned(JSONWritingPrettyPrinted),
+                                       unsigned(JSONWritingSortedKeys)}) {
+            const std::optional<QString> once = reformatJSON(input, options);
+            ASSERT_TRUE(once.has_value()) << shown(input);
+            EXPECT_TRUE(once->contains(QChar(0xFFFF))) << shown(*once);
+            EXPECT_FALSE(once->contains(QChar(0xFFFD))) << shown(*once);
+            EXPECT_EQ(reformatJSON(*once, options), once) << shown(*once);
+        }
+    }
+}
+
 TEST(ReformatJSON, KeepsWholeNumbersExactlyOrRefusesThem) {
     struct Case {
         const char* input;
