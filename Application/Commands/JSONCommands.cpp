@@ -86,10 +86,7 @@ std::optional<QString> reformatJSON(const QString& text, unsigned options) {
     if (!platform::isWellFormedUtf16(text) || nestingDepth(text) > kMaximumJSONDepth) {
         return std::nullopt;
     }
-    // The parser reads UTF-16 through the standard character traits, which
-    // take the unit U+FFFF for their end-of-file mark and hand on U+FFFD in
-    // its place; a text holding that unit is read as UTF-8 instead.
-    if (!(options & JSONWritingSortedKeys) && !text.contains(QChar(0xFFFF))) {
+    if (!(options & JSONWritingSortedKeys)) {
         StreamedJSON streamed = streamedJSON(text, options & JSONWritingPrettyPrinted);
         if (streamed.end == StreamedJSONEnd::Written) {
             return std::move(streamed.text);

@@ -1,11 +1,14 @@
 #include "Application/Commands/StreamedJSON.h"
 
+#include <QByteArray>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "Platform/Text/UninitializedText.h"
+#include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
 
@@ -231,24 +234,42 @@ private:
     bool duplicateKey_ = false;
 };
 
-template <typename Sink>
-bool readInto(QStringView text, EventWriter<Sink>& writer) {
-    const char16_t* const begin = text.utf16();
-    return Json::sax_parse(begin, begin + text.size(), &writer);
-}
+// The text as the parser reads it. The parser reads UTF-16 through the
+// standard character traits, which take the unit U+FFFF for their end-of-file
+// mark and hand on U+FFFD in its place, so a text holding that unit is read
+// from its UTF-8 instead.
+class ParserInput {
+public:
+    explicit ParserInput(QStringView text)
+        : text_(text), utf8_(text.contains(QChar(0xFFFF)) ? platform::encodedUtf8(text) : std::nullopt) {}
+
+    template <typename Sink>
+    bool readInto(EventWriter<Sink>& writer) const {
+        if (utf8_) {
+            return Json::sax_parse(utf8_->cbegin(), utf8_->cend(), &writer);
+        }
+        const char16_t* const begin = text_.utf16();
+        return Json::sax_parse(begin, begin + text_.size(), &writer);
+    }
+
+private:
+    QStringView text_;
+    std::optional<QByteArray> utf8_;
+};
 
 }  // namespace
 
 StreamedJSON streamedJSON(QStringView text, bool pretty) {
+    const ParserInput input(text);
     UnitCount count;
     EventWriter<UnitCount> counter(count, pretty);
-    if (!readInto(text, counter)) {
+    if (!input.readInto(counter)) {
         return {counter.duplicateKey() ? StreamedJSONEnd::DuplicateKey : StreamedJSONEnd::NotJSON, {}};
     }
     QString written = platform::uninitializedText(count.units());
     UnitWriter out(reinterpret_cast<char16_t*>(written.data()));
     EventWriter<UnitWriter> writer(out, pretty);
-    readInto(text, writer);
+    input.readInto(writer);
     return {StreamedJSONEnd::Written, std::move(written)};
 }
 
