@@ -97,8 +97,13 @@ TEST_F(ZEDEEncrypterTest, DamagedInputGivesNothing) {
     const std::string truncated = "kZSEncryptionKeyTag/AES/CBC/PKCS7/32:short";
     EXPECT_EQ(encrypter.decryptData(Data(truncated.begin(), truncated.end())), std::nullopt);
     log.clear();
+    // "x" is one block: the stored IV, then the cipher block. Damaging the
+    // cipher block leaves the padding valid one time in 256; the IV's last
+    // byte is XORed straight into the padding's last byte (15 becomes 90),
+    // so damaging it always breaks the padding.
     auto value = *platform::Base64::decode(*encrypter.encryptString("x"));
-    value.back() ^= 0x55;
+    ASSERT_GE(value.size(), 32U);
+    value[value.size() - 17] ^= 0x55;
     EXPECT_EQ(encrypter.decryptData(value), std::nullopt);
     EXPECT_EQ(log.containing("Error performing encryption or decryption.").size(), 1U);
 }
