@@ -194,8 +194,12 @@ TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
     makeClient();
     // Only the silent server is waited out; the others keep a long timeout,
     // so that a resolver slowed by a busy machine still gives its own error.
+    // Without a reachable name server, the system resolver gives up only
+    // after two tries of 5 s per server (up to three), so each row is waited
+    // for past its own timeout.
     constexpr double kShort = 0.3;
-    constexpr double kLong = 30;
+    constexpr double kLong = 60;
+    constexpr double kGrace = 5;
     struct Row {
         std::string name;
         std::string url;
@@ -216,7 +220,7 @@ TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
         SCOPED_TRACE(rows[i].name);
         client->setTimeoutInterval(rows[i].timeout);
         send(rows[i].url);
-        ASSERT_TRUE(waitFor([&] { return completions.count() == i + 1; }));
+        ASSERT_TRUE(waitFor([&] { return completions.count() == i + 1; }, rows[i].timeout + kGrace));
         const auto outcome = completions.at(i);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain, platform::UrlError::kDomain);
