@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 #include "Application/Integrations/BrowserCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Integrations/WebTestDoubles.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalHttpServer.h"
@@ -119,15 +121,14 @@ TEST_F(BrowserCommandsTest, QueriesThatFindNothingFailWithoutOutputAndSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         desktop.alerts->shown.clear();
-        int port = 0;
-        std::unique_ptr<LocalHttpServer> peer = std::make_unique<LocalHttpServer>();
-        port = peer->port();
+        std::optional<LocalHttpServer> peer;
+        std::optional<support::ClosedPort> closed;
         if (c.answer) {
-            peer->setHandler("/json/list", LocalHttpServer::Reply{200, {}, *c.answer});
+            peer.emplace().setHandler("/json/list", LocalHttpServer::Reply{200, {}, *c.answer});
         } else {
-            peer.reset();
+            closed.emplace();
         }
-        defaults().setInteger(port, "chromeDevToolsPort");
+        defaults().setInteger(peer ? peer->port() : closed->port(), "chromeDevToolsPort");
 
         const auto result = run<ZGetChromeCurrentURL>();
         EXPECT_EQ(result.calls, 1);

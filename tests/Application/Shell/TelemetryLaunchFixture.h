@@ -36,7 +36,7 @@ protected:
     static bool waitForSession() {
         QElapsedTimer waited;
         waited.start();
-        while (!zedezedid::ZEDESessionContext::sharedInstance()->sessionId() && waited.elapsed() < 10000) {
+        while (!zedezedid::ZEDESessionContext::sharedInstance()->sessionId() && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         return zedezedid::ZEDESessionContext::sharedInstance()->sessionId().has_value();

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/HttpSession.h"
 #include "Platform/Foundation/UrlError.h"
 #include "tests/Platform/Foundation/HttpSessionTestSupport.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempDir.h"
@@ -85,11 +86,7 @@ TEST(HttpSession, SendsTheRequestAsGivenAndHandsBackTheWholeAnswer) {
 }
 
 TEST(HttpSession, TransportFailuresCarryTheirUrlCodes) {
-    int closedPort = 0;
-    {
-        LocalHttpServer gone;
-        closedPort = gone.port();
-    }
+    const support::ClosedPort closed;
     support::TempDir dir;
     const support::TestCertificate certificate(dir);
     ASSERT_TRUE(certificate.made);
@@ -105,8 +102,7 @@ TEST(HttpSession, TransportFailuresCarryTheirUrlCodes) {
     support::RawTcpPeer plainPeer("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
     const std::string plainAsTls = "https://127.0.0.1:" + std::to_string(plainPeer.port()) + "/";
     const Row rows[] = {
-        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/",
-         platform::UrlError::kCannotConnectToHost},
+        {"closed port", closed.url("/"), platform::UrlError::kCannotConnectToHost},
         {"TLS to a plain server", plainAsTls, platform::UrlError::kSecureConnectionFailed},
         {"untrusted certificate", tls.url("/"), platform::UrlError::kServerCertificateUntrusted},
         {"garbage status line", garbage.url("/"), platform::UrlError::kUnsupportedUrl},

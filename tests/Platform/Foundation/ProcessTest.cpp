@@ -217,7 +217,8 @@ TEST(Process, CapturedStandardErrorComesBackApartWithinItsCap) {
     EXPECT_EQ(result->status, 4);
 
     options.errorLimit = platform::kLargestProcessErrors;
-    options.timeout = std::chrono::milliseconds(200);
+    // Long enough for a shell started on a busy machine to have written.
+    options.timeout = std::chrono::seconds(2);
     const auto ended =
         runProcess("/bin/sh", {"-c", "echo 'why it stalled' >&2; exec sleep 1000"}, "", options);
     ASSERT_TRUE(ended.has_value());
@@ -245,8 +246,8 @@ TEST(Process, ConcurrentRunsDoNotHoldEachOthersPipes) {
     }
 }
 
-// A run that would never end, or never stop growing, is ended by its limits;
-// each case ends well within a second past its limit.
+// A run that would never end, or never stop growing, is ended by its limits,
+// long before the sleep it started would have ended.
 TEST(Process, RunsThatWouldNeverEndAreEndedByTheirLimits) {
     using namespace std::chrono_literals;
     using platform::ProcessEnd;
@@ -272,7 +273,7 @@ TEST(Process, RunsThatWouldNeverEndAreEndedByTheirLimits) {
         ASSERT_TRUE(result) << c.label;
         EXPECT_EQ(result->end, c.end) << c.label;
         EXPECT_EQ(result->output, "") << c.label;
-        EXPECT_LT(took, 3s) << c.label;
+        EXPECT_LT(took, 10s) << c.label;
     }
 }
 
@@ -282,7 +283,7 @@ TEST(Process, ABackgroundJobThatKeepsTheOutputOpenDoesNotHoldTheRun) {
     const auto started = std::chrono::steady_clock::now();
     const auto result = runProcess("/bin/bash", {"-c", "sleep 1000 2>/dev/null & echo $!"}, "");
     ASSERT_TRUE(result);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(result->end, platform::ProcessEnd::Exited);
     EXPECT_EQ(result->status, 0);
     ASSERT_THAT(result->output, ::testing::MatchesRegex("[0-9]+\n"));

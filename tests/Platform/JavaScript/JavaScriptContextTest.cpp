@@ -209,9 +209,10 @@ TEST(JavaScriptContext, ContextsShareNothing) {
 }
 
 // The engine interrupts an endless loop once the run's time is up, and the
-// run reports that rather than a thrown error.
+// run reports that rather than a thrown error. The time starts before the
+// engine does, so it leaves room for a cold start on a busy machine.
 TEST(JavaScriptContext, AnEndlessLoopEndsAtTheTimeLimit) {
-    auto context = makeContext(std::chrono::milliseconds(150));
+    auto context = makeContext(std::chrono::seconds(1));
     ASSERT_TRUE(
         context->evaluate(QStringLiteral("function spin() { for (;;) {} }"), QStringLiteral("spin.js"))
             .finished());

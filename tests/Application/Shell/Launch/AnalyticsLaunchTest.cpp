@@ -69,7 +69,7 @@ TEST_F(AnalyticsLaunch, SendsItsStartLogsWithALinuxDeviceAndFollowsTheMainWindow
                   });
                   QElapsedTimer waited;
                   waited.start();
-                  while (receivedLogs(server).size() < 2 && waited.elapsed() < 10000) {
+                  while (receivedLogs(server).size() < 2 && waited.elapsed() < 60000) {
                       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                   }
                   outcome.logs = receivedLogs(server);

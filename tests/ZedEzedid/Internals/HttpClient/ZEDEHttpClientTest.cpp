@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 #include "Platform/Foundation/UrlError.h"
 #include "ZedEzedid/Internals/HttpClient/ZEDEHttpClient.h"
 #include "tests/ZedEzedid/Internals/HttpClient/HttpClientFixture.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificate.h"
@@ -163,15 +165,11 @@ TEST_F(ZEDEHttpClientTest, WhileTheMonitorIsDownACallWaitsAndGoesOnceItIsUp) {
 }
 
 TEST_F(ZEDEHttpClientTest, AFailureWhileTheNetworkIsDownIsHeldNotReported) {
-    int closedPort = 0;
-    {
-        LocalHttpServer gone;
-        closedPort = gone.port();
-    }
+    const support::ClosedPort closed;
     makeClient();
     // The monitor answers "down" before its notification has arrived.
     monitor->setQuietly(Status::notReachable);
-    send("http://127.0.0.1:" + std::to_string(closedPort) + "/logs");
+    send(closed.url("/logs"));
     ASSERT_TRUE(logged("HTTP call failed with error: Internet connection is down."));
     EXPECT_EQ(completions.count(), 0u);
     EXPECT_TRUE(client->isPaused());
@@ -182,21 +180,19 @@ TEST_F(ZEDEHttpClientTest, AFailureWhileTheNetworkIsDownIsHeldNotReported) {
 }
 
 TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
-    int closedPort = 0;
-    {
-        LocalHttpServer gone;
-        closedPort = gone.port();
-    }
+    const support::ClosedPort closed;
     support::RawTcpPeer silent;
     support::RawTcpPeer garbage("GARBAGE\r\n\r\n");
     LocalHttpServer big;
     big.setHandler("/", LocalHttpServer::Reply{200, {}, std::string(10 * 1024 * 1024, 'x')});
+    // Without a name server that answers, the system resolver would try each
+    // server twice for 5 s; one short try each keeps the row quick and well
+    // within the client's own timeout.
+    ASSERT_EQ(::setenv("RES_OPTIONS", "timeout:1 attempts:1", 1), 0);
     makeClient();
     // Only the silent server is waited out; the others keep a long timeout,
-    // so that a resolver slowed by a busy machine still gives its own error.
-    // Without a reachable name server, the system resolver gives up only
-    // after two tries of 5 s per server (up to three), so each row is waited
-    // for past its own timeout.
+    // so that a resolver slowed by a busy machine still gives its own error,
+    // and each row is waited for past its own timeout.
     constexpr double kShort = 0.3;
     constexpr double kLong = 60;
     constexpr double kGrace = 5;
@@ -207,8 +203,7 @@ TEST_F(ZEDEHttpClientTest, TransportFailuresCompleteWithTheirCodes) {
         long code;
     };
     const Row rows[] = {
-        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/", kLong,
-         platform::UrlError::kCannotConnectToHost},
+        {"closed port", closed.url("/"), kLong, platform::UrlError::kCannotConnectToHost},
         {"silent server", silent.url("/"), kShort, platform::UrlError::kTimedOut},
         // A reserved name: no resolver can find it, with or without a network.
         {"unresolvable host", "http://ingestion.scrivloom.invalid/logs", kLong,
