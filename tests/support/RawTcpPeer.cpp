@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/LoopbackSocket.h"
+
 namespace support {
 
 RawTcpPeer::RawTcpPeer() {
@@ -39,17 +41,10 @@ std::string RawTcpPeer::url(const std::string& path) const {
 }
 
 void RawTcpPeer::listen() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 16) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    listenFd_ = boundLoopbackSocket(port_);
+    if (::listen(listenFd_, 16) != 0) {
         throw std::runtime_error("no listening socket");
     }
-    port_ = ntohs(address.sin_port);
 }
 
 void RawTcpPeer::serve() {

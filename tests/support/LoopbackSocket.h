@@ -1,0 +1,9 @@
+#pragma once
+
+namespace support {
+
+// A TCP socket bound to a free port on 127.0.0.1, which it writes to `port`.
+// Throws std::runtime_error when none can be made.
+int boundLoopbackSocket(int& port);
+
+}  // namespace support
