@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/DecodedParts.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
@@ -77,15 +78,18 @@ qsizetype sequenceStart(int fd, qsizetype at) {
     return at + std::max<ssize_t>(got, 0);
 }
 
+// Each part reads through its own slice of one shared buffer.
+constexpr qsizetype kPartSlice = kSlice + kLongestSequence;
+
 // Decodes the bytes [from, to) of `fd`, which begin and end between
-// sequences, into `out`; answers the units written, or nothing when those
-// bytes are not UTF-8 or not all there.
-std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar* out) {
-    const auto slice = std::make_unique_for_overwrite<char[]>(kSlice + kLongestSequence);
+// sequences, into `out`, reading them through `slice` (kPartSlice bytes);
+// answers the units written, or nothing when those bytes are not UTF-8 or not
+// all there.
+std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, char* slice, QChar* out) {
     char16_t* end = reinterpret_cast<char16_t*>(out);
     qsizetype carried = 0;
     for (qsizetype at = from; at < to;) {
-        const ssize_t got = ::pread(fd, slice.get() + carried, std::size_t(std::min(kSlice, to - at)), at);
+        const ssize_t got = ::pread(fd, slice + carried, std::size_t(std::min(kSlice, to - at)), at);
         if (got <= 0) {
             if (got < 0 && errno == EINTR) {
                 continue;
@@ -95,15 +99,15 @@ std::optional<qsizetype> decodePart(int fd, qsizetype from, qsizetype to, QChar*
         at += got;
         const qsizetype filled = carried + got;
         const qsizetype complete =
-            at == to ? filled : filled - platform::unfinishedUtf8Sequence(slice.get(), filled);
+            at == to ? filled : filled - platform::unfinishedUtf8Sequence(slice, filled);
         const std::optional<qsizetype> units =
-            platform::utf8DecodedInto(QByteArrayView(slice.get(), complete), end);
+            platform::utf8DecodedInto(QByteArrayView(slice, complete), end);
         if (!units) {
             return std::nullopt;
         }
         end += *units;
         carried = filled - complete;
-        std::memmove(slice.get(), slice.get() + complete, std::size_t(carried));
+        std::memmove(slice, slice + complete, std::size_t(carried));
     }
     return end - reinterpret_cast<char16_t*>(out);
 }
@@ -128,8 +132,10 @@ qsizetype decodeInParts(int fd, qsizetype size, QString& text, qsizetype& used) 
         bounds[i] = sequenceStart(fd, size / qsizetype(parts) * qsizetype(i));
     }
     platform::DecodedParts places(text.data(), bounds);
+    const platform::ScratchBuffer slices(parts * std::size_t(kPartSlice));
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        places.finish(i, decodePart(fd, bounds[i], bounds[i + 1], places.start(i)));
+        char* const slice = slices.data() + i * std::size_t(kPartSlice);
+        places.finish(i, decodePart(fd, bounds[i], bounds[i + 1], slice, places.start(i)));
     });
     const std::optional<qsizetype> joined = places.join();
     if (!joined) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 
@@ -35,5 +37,22 @@ void reserveOnHugePages(Vector& list, std::size_t count) {
     list.reserve(count);
     adviseHugePages(list.data(), count * sizeof(typename Vector::value_type));
 }
+
+// Uninitialised scratch bytes for a buffer that is written through once per
+// use (the slices a file is read through, the ring a text's UTF-8 passes
+// through). One of an eighth of a block or more is rounded up to whole blocks
+// on 2 MiB pages: it costs up to a block more memory for as long as it lives,
+// and a fault a block instead of one per 4 KiB written.
+class ScratchBuffer {
+public:
+    explicit ScratchBuffer(std::size_t size);
+    char* data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+};
 
 }  // namespace platform

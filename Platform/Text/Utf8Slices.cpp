@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Foundation/HugePages.h"
 #include "Platform/Text/Utf16Blocks.h"
 #include "Platform/Text/Utf8.h"
 
@@ -190,7 +191,7 @@ public:
           chunks_(chunks),
           slots_(std::min(ringChunks, chunks)),
           wakeBatch_(std::max<std::size_t>(slots_ / 2, 1)),
-          ring_(std::make_unique_for_overwrite<char[]>(slots_ * kSlotBytes)),
+          ring_(slots_ * kSlotBytes),
           sizes_(slots_),
           ready_(slots_, false) {}
 
@@ -199,7 +200,7 @@ public:
     char* room(std::size_t chunk) {
         std::unique_lock lock(mutex_);
         handed_.wait(lock, [&] { return chunk < next_ + slots_; });
-        return ring_.get() + chunk % slots_ * kSlotBytes;
+        return ring_.data() + chunk % slots_ * kSlotBytes;
     }
 
     // True once a chunk had no UTF-8 form or the taker refused one: what is
@@ -223,7 +224,7 @@ public:
             const std::optional<std::size_t> bytes = sizes_[slot];
             lock.unlock();
             if (!stopped() &&
-                (!bytes || !take_(QByteArrayView(ring_.get() + slot * kSlotBytes, qsizetype(*bytes))))) {
+                (!bytes || !take_(QByteArrayView(ring_.data() + slot * kSlotBytes, qsizetype(*bytes))))) {
                 stopped_ = true;
             }
             lock.lock();
@@ -253,7 +254,7 @@ private:
     const std::size_t chunks_;
     const std::size_t slots_;
     const std::size_t wakeBatch_;
-    const std::unique_ptr<char[]> ring_;
+    const ScratchBuffer ring_;
     std::mutex mutex_;
     std::condition_variable handed_;
     std::vector<std::optional<std::size_t>> sizes_;

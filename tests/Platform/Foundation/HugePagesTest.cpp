@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "Platform/Foundation/HugePages.h"
 #include "tests/support/MappingFlags.h"
@@ -52,6 +53,30 @@ TEST(HugePages, LeavesBuffersWithoutAWholeBlockAlone) {
     // One whole block is enough.
     platform::adviseHugePages(mapping.start + 3 * kBlock, kBlock);
     EXPECT_TRUE(advisedForHugePages(mapping.start + 3 * kBlock));
+}
+
+// Scratch buffers are written whole, so a large one must lie on blocks that
+// are all advised, its last partly used one included, and a small one must
+// still hold every byte asked for.
+TEST(HugePages, AScratchBufferLiesOnWholeAdvisedBlocksOnceLarge) {
+    for (const std::size_t size : {kBlock / 8, kBlock + 1, 3 * kBlock - 100}) {
+        const platform::ScratchBuffer buffer(size);
+        char* const bytes = buffer.data();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % kBlock, 0u) << size;
+        EXPECT_TRUE(advisedForHugePages(bytes)) << size;
+        EXPECT_TRUE(advisedForHugePages(bytes + size - 1)) << size;
+        std::memset(bytes, 'x', size);
+        EXPECT_EQ(bytes[0], 'x');
+        EXPECT_EQ(bytes[size - 1], 'x');
+    }
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), kBlock / 8 - 1}) {
+        const platform::ScratchBuffer buffer(size);
+        ASSERT_NE(buffer.data(), nullptr) << size;
+        std::memset(buffer.data(), 'y', size);
+        if (size > 0) {
+            EXPECT_EQ(buffer.data()[size - 1], 'y');
+        }
+    }
 }
 
 }  // namespace

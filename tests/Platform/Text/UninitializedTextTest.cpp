@@ -35,6 +35,8 @@ TEST(UninitializedText, ALargeTextStartsOnABlockAdvisedForHugePages) {
     EXPECT_EQ(start % platform::kHugePageSize, 0u);
     EXPECT_TRUE(support::advisedForHugePages(text.constData()));
     EXPECT_TRUE(support::advisedForHugePages(text.constData() + size / 2));
+    // The block the text ends in is advised too, though the text uses half.
+    EXPECT_TRUE(support::advisedForHugePages(text.constData() + size - 1));
     EXPECT_EQ(text.constData()[size], QChar(u'\0'));
     fill(text);
     EXPECT_EQ(text, pattern(size));
