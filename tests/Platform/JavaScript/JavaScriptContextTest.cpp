@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "Platform/JavaScript/JavaScriptContext.h"
@@ -15,6 +16,18 @@ std::unique_ptr<JavaScriptContext> makeContext(std::chrono::milliseconds limit =
     auto context = JavaScriptContext::make(JavaScriptLimits{limit, std::move(cancelled)});
     EXPECT_NE(context, nullptr);
     return context;
+}
+
+// The first context loads the engine and tunes it through setters that take
+// each option as one type: an option set as the wrong type is not set, and
+// the engine's object system prints a critical warning on every start.
+TEST(JavaScriptContext, TheEngineStartsWithoutAWarning) {
+    ::testing::internal::CaptureStderr();
+    auto context = JavaScriptContext::make(JavaScriptLimits{std::chrono::seconds(60), nullptr});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("WARNING"), std::string::npos) << printed;
 }
 
 TEST(JavaScriptContext, EvaluationGivesTheStringFormOfTheLastValue) {
