@@ -18,15 +18,25 @@ void adviseHugePages(void* start, std::size_t size) {
 }
 
 ScratchBuffer::ScratchBuffer(std::size_t size) {
-    if (size >= kHugePageSize / 8) {
-        const std::size_t blocks = hugePageBoundaryFrom(size);
-        bytes_.reset(static_cast<char*>(std::aligned_alloc(kHugePageSize, blocks)));
-        adviseHugePages(bytes_.get(), blocks);
-    } else {
-        bytes_.reset(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))));
+    if (size < kHugePageSize / 8) {
+        small_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+        data_ = small_.get();
+        return;
     }
-    if (!bytes_) {
+    // One block more than the whole blocks, so that they can start on one.
+    const std::size_t blocks = hugePageBoundaryFrom(size);
+    mappingSize_ = blocks + kHugePageSize;
+    mapping_ = ::mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
         throw std::bad_alloc();
+    }
+    data_ = reinterpret_cast<char*>(hugePageBoundaryFrom(reinterpret_cast<std::uintptr_t>(mapping_)));
+    adviseHugePages(data_, blocks);
+}
+
+ScratchBuffer::~ScratchBuffer() {
+    if (mapping_ != nullptr) {
+        ::munmap(mapping_, mappingSize_);
     }
 }
 

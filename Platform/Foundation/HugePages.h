@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -40,19 +39,25 @@ void reserveOnHugePages(Vector& list, std::size_t count) {
 
 // Uninitialised scratch bytes for a buffer that is written through once per
 // use (the slices a file is read through, the ring a text's UTF-8 passes
-// through). One of an eighth of a block or more is rounded up to whole blocks
-// on 2 MiB pages: it costs up to a block more memory for as long as it lives,
-// and a fault a block instead of one per 4 KiB written.
+// through). One of an eighth of a block or more is a mapping of its own,
+// rounded up to whole blocks on 2 MiB pages: it costs up to a block more
+// memory for as long as it lives, and a fault a block instead of one per
+// 4 KiB written. Being its own mapping, it never lends its advice to the
+// allocator's heap, and its memory goes back to the system with it.
 class ScratchBuffer {
 public:
     explicit ScratchBuffer(std::size_t size);
-    char* data() const { return bytes_.get(); }
+    ~ScratchBuffer();
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+    char* data() const { return data_; }
 
 private:
-    struct Free {
-        void operator()(char* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<char, Free> bytes_;
+    std::unique_ptr<char[]> small_;
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+    char* data_ = nullptr;
 };
 
 }  // namespace platform

@@ -16,18 +16,23 @@ QString laidOutText(qsizetype size, qsizetype capacity) {
         // The allocator writes its own header at the start of the room it
         // hands out, and a block whose first page is written while on 4 KiB
         // pages stays on them. The text therefore starts at the first block
-        // boundary inside a room one block larger, so that every block it
-        // covers can take a 2 MiB page; the unused head is never touched and
-        // costs no memory. The room also reaches to the end of the text's
-        // last block: on 4 KiB pages that block alone would take hundreds of
-        // faults, all on the one thread that writes the text's end.
-        const std::size_t blockBytes = hugePageBoundaryFrom(std::size_t(capacity + 1) * sizeof(char16_t));
-        const auto blockUnits = qsizetype(blockBytes / sizeof(char16_t));
-        auto [header, room] = QTypedArrayData<char16_t>::allocate(blockUnits + kHugePageUnits);
+        // boundary inside a room one block larger, so that every whole block
+        // it covers can take a 2 MiB page; the unused head is never touched
+        // and costs no memory. The block the text ends in would take
+        // hundreds of faults on 4 KiB pages, all on the one thread that
+        // writes the text's end, so the room reaches to that block's end to
+        // take a 2 MiB page too, unless that would add more than an eighth
+        // to the room (a text of a few blocks, such as one part of a result
+        // made in parts).
+        const std::size_t bytes = std::size_t(capacity + 1) * sizeof(char16_t);
+        const std::size_t wholeBlocks = hugePageBoundaryFrom(bytes);
+        const std::size_t roomBytes = wholeBlocks - bytes <= bytes / 8 ? wholeBlocks : bytes;
+        const auto roomUnits = qsizetype(roomBytes / sizeof(char16_t));
+        auto [header, room] = QTypedArrayData<char16_t>::allocate(roomUnits + kHugePageUnits);
         if (header) {
             auto* const start =
                 reinterpret_cast<char16_t*>(hugePageBoundaryFrom(reinterpret_cast<std::uintptr_t>(room)));
-            adviseHugePages(start, blockBytes);
+            adviseHugePages(start, roomBytes);
             start[size] = u'\0';
             return QString(QStringPrivate(header, start, size));
         }

@@ -35,11 +35,22 @@ TEST(UninitializedText, ALargeTextStartsOnABlockAdvisedForHugePages) {
     EXPECT_EQ(start % platform::kHugePageSize, 0u);
     EXPECT_TRUE(support::advisedForHugePages(text.constData()));
     EXPECT_TRUE(support::advisedForHugePages(text.constData() + size / 2));
-    // The block the text ends in is advised too, though the text uses half.
-    EXPECT_TRUE(support::advisedForHugePages(text.constData() + size - 1));
     EXPECT_EQ(text.constData()[size], QChar(u'\0'));
     fill(text);
     EXPECT_EQ(text, pattern(size));
+}
+
+// The block a long text ends in takes a 2 MiB page like the others, which
+// spares hundreds of small faults at the text's end; a short text (a few
+// blocks) leaves it to small pages, where a whole block would add much to its
+// memory.
+TEST(UninitializedText, TheLastBlockOfALongTextIsAdvisedButNotThatOfAShortOne) {
+    const qsizetype blockUnits = qsizetype(platform::kHugePageSize / sizeof(char16_t));
+    const QString longText = platform::uninitializedText(10 * blockUnits + blockUnits / 2);
+    EXPECT_TRUE(support::advisedForHugePages(longText.constData() + longText.size() - 1));
+    const QString shortText = platform::uninitializedText(2 * blockUnits + blockUnits / 2);
+    EXPECT_TRUE(support::advisedForHugePages(shortText.constData()));
+    EXPECT_FALSE(support::advisedForHugePages(shortText.constData() + shortText.size() - 1));
 }
 
 // The text starts inside its room, past the allocator's header, and must
