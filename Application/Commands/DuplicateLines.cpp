@@ -179,11 +179,12 @@ QString removingDuplicateLinesInParts(QStringView text, DuplicateRule rule, std:
     std::vector<std::vector<KeyedLine>> keyed = platform::listsForLinesOf<KeyedLine>(textParts);
     std::vector<std::size_t> setSizes(parts * parts, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        std::vector<KeyedLine>& lines = keyed[i];
         std::vector<std::size_t> sizes(parts, 0);
-        platform::forEachLine(textParts[i], [&](QStringView line) {
-            lines.push_back(keyedLine(line, rule));
-            ++sizes[keySet(lines.back().hash, parts)];
+        platform::Dispatch::fillApart(keyed[i], [&](std::vector<KeyedLine>& lines) {
+            platform::forEachLine(textParts[i], [&](QStringView line) {
+                lines.push_back(keyedLine(line, rule));
+                ++sizes[keySet(lines.back().hash, parts)];
+            });
         });
         std::copy(sizes.begin(), sizes.end(), setSizes.begin() + std::ptrdiff_t(i * parts));
     });

@@ -91,17 +91,21 @@ QString keptLinesEachEnded(const QString& text, const KeptLines& keptLines) {
     // Where each part's lines start in the result, once summed up.
     std::vector<qsizetype> starts(parts + 1, 0);
     platform::Dispatch::concurrentPerform(parts, [&](std::size_t i) {
-        std::vector<std::pair<Offset, Offset>>& spans = kept[i];
-        keptLines(textParts[i], [&](QStringView line) {
-            const auto start = Offset(line.data() - text.constData());
-            if (!spans.empty() && spans.back().first + spans.back().second + 1 == start &&
-                text[start - 1] == u'\n') {
-                spans.back().second += Offset(line.size() + 1);
-            } else {
-                spans.emplace_back(start, Offset(line.size()));
-            }
-            starts[i + 1] += line.size() + 1;
+        // Summed here and stored once, as the spans are gathered apart.
+        qsizetype length = 0;
+        platform::Dispatch::fillApart(kept[i], [&](std::vector<std::pair<Offset, Offset>>& spans) {
+            keptLines(textParts[i], [&](QStringView line) {
+                const auto start = Offset(line.data() - text.constData());
+                if (!spans.empty() && spans.back().first + spans.back().second + 1 == start &&
+                    text[start - 1] == u'\n') {
+                    spans.back().second += Offset(line.size() + 1);
+                } else {
+                    spans.emplace_back(start, Offset(line.size()));
+                }
+                length += line.size() + 1;
+            });
         });
+        starts[i + 1] = length;
     });
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     QString result = platform::uninitializedText(starts[parts]);

@@ -40,11 +40,12 @@ QString sortLinesBy(QStringView text, bool foldCase, std::size_t runCount) {
         platform::reserveForLinesOf(runs.back().records, parts[i]);
     }
     platform::Dispatch::concurrentPerform(runs.size(), [&](std::size_t i) {
-        SortedRun<Offset>& run = runs[i];
-        platform::forEachLine(parts[i],
-                              [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });
-        linesort::sortRecords<Descending>(run.records.data(), run.records.data() + run.records.size(),
-                                          run.keys);
+        platform::Dispatch::fillApart(runs[i], [&](SortedRun<Offset>& run) {
+            platform::forEachLine(parts[i],
+                                  [&run](QStringView line) { run.records.push_back(run.keys.add(line)); });
+            linesort::sortRecords<Descending>(run.records.data(), run.records.data() + run.records.size(),
+                                              run.keys);
+        });
     });
     std::size_t count = 0;
     for (const SortedRun<Offset>& run : runs) {

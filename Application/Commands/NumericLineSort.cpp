@@ -50,16 +50,17 @@ QString sortLinesNumericallyInRuns(QStringView text, bool descending, std::size_
     const std::vector<QStringView> parts = platform::lineParts(text, runCount);
     std::vector<std::vector<NumberedLine>> runs = platform::listsForLinesOf<NumberedLine>(parts);
     platform::Dispatch::concurrentPerform(parts.size(), [&](std::size_t i) {
-        std::vector<NumberedLine>& lines = runs[i];
-        platform::forEachLine(parts[i], [&](QStringView line) {
-            const std::optional<float> value = lineNumericValue(line);
-            const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
-            lines.push_back({descending ? 2 - group : group, group == 0 ? *value : 0.0f, line});
+        platform::Dispatch::fillApart(runs[i], [&](std::vector<NumberedLine>& lines) {
+            platform::forEachLine(parts[i], [&](QStringView line) {
+                const std::optional<float> value = lineNumericValue(line);
+                const int group = !value ? 2 : (std::isnan(*value) ? 1 : 0);
+                lines.push_back({descending ? 2 - group : group, group == 0 ? *value : 0.0f, line});
+            });
+            std::stable_sort(lines.begin(), lines.end(),
+                             [descending](const NumberedLine& x, const NumberedLine& y) {
+                                 return goesBefore(x, y, descending);
+                             });
         });
-        std::stable_sort(lines.begin(), lines.end(),
-                         [descending](const NumberedLine& x, const NumberedLine& y) {
-                             return goesBefore(x, y, descending);
-                         });
     });
     std::size_t count = 0;
     for (const std::vector<NumberedLine>& run : runs) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace platform::Dispatch {
 
@@ -40,5 +41,17 @@ std::size_t concurrentParts(std::size_t size, std::size_t partSize,
 // least one): for work whose parts cost something to bring together again,
 // which parts beyond the free processors only add to.
 std::size_t idleConcurrentParts(std::size_t size, std::size_t partSize);
+
+// Runs `fill(item)` on a local of `item`, moved out and back (so a list keeps
+// its room): for work on one of the elements of a list that lie side by side,
+// each filled by its own thread. Grown in place, an element's counters share
+// a cache line with its neighbour's, and each thread's writing them for
+// every line passes that line from processor to processor.
+template <typename Item, typename Fill>
+void fillApart(Item& item, Fill&& fill) {
+    Item local = std::move(item);
+    std::forward<Fill>(fill)(local);
+    item = std::move(local);
+}
 
 }  // namespace platform::Dispatch
