@@ -15,7 +15,7 @@ ClosedPort::~ClosedPort() {
 }
 
 std::string ClosedPort::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return loopbackUrl(port_, path);
 }
 
 }  // namespace support

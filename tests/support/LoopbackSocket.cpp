@@ -26,4 +26,8 @@ int boundLoopbackSocket(int& port) {
     return fd;
 }
 
+std::string loopbackUrl(int port, const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
 }  // namespace support

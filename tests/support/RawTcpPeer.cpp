@@ -35,7 +35,7 @@ RawTcpPeer::~RawTcpPeer() {
 }
 
 std::string RawTcpPeer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return loopbackUrl(port_, path);
 }
 
 void RawTcpPeer::listen() {
