@@ -31,13 +31,28 @@ bool isInexactWholeNumber(double value) {
     return std::abs(value) > kLargestExactWhole && std::trunc(value) == value;
 }
 
+// Which words count as numbers. Leading zeros take every whole number of
+// the locale's decimal form first, thousands separators included, and then
+// any number; scientific and spelled-out words take only what numberValue
+// reads, so a grouped "1,000" stays as written there.
+enum class NumberWords { WholeFirst, NumberValueOnly };
+
 // The word in `formatter`'s style: whole numbers from their exact value; the
 // word itself when it is no number, or a whole number too large to hold.
-QString formattedNumberWord(const NumberFormatter& formatter, const QString& word) {
+QString formattedNumberWord(const NumberFormatter& formatter, const QString& word, NumberWords numberWords) {
+    std::optional<double> number;
+    if (numberWords == NumberWords::NumberValueOnly) {
+        number = numberValue(word);
+        if (!number) {
+            return word;
+        }
+    }
     if (const std::optional<std::int64_t> whole = integerValue(word)) {
         return formatter.formatInteger(*whole).value_or(QString());
     }
-    const std::optional<double> number = numberValue(word);
+    if (!number) {
+        number = numberValue(word);
+    }
     if (!number || isInexactWholeNumber(*number)) {
         return word;
     }
@@ -100,8 +115,9 @@ QString formattingNumberWords(const QString& text, NumberWordStyle style) {
             const NumberFormatter formatter(style == NumberWordStyle::Scientific
                                                 ? NumberFormatter::Style::Scientific
                                                 : NumberFormatter::Style::SpellOut);
-            return replacingWords(text,
-                                  [&](const QString& word) { return formattedNumberWord(formatter, word); });
+            return replacingWords(text, [&](const QString& word) {
+                return formattedNumberWord(formatter, word, NumberWords::NumberValueOnly);
+            });
         }
         case NumberWordStyle::Ordinal: {
             const NumberFormatter formatter(NumberFormatter::Style::Ordinal);
@@ -119,7 +135,9 @@ QString addingLeadingZeros(const QString& text, int count) {
     formatter.setUsesGroupingSeparator(false);
     formatter.setMinimumIntegerDigits(count);
     formatter.setMaximumFractionDigits(999);
-    return replacingWords(text, [&](const QString& word) { return formattedNumberWord(formatter, word); });
+    return replacingWords(text, [&](const QString& word) {
+        return formattedNumberWord(formatter, word, NumberWords::WholeFirst);
+    });
 }
 
 std::optional<int> leadingZerosCount(const QString& answer) {

@@ -166,7 +166,12 @@ TEST_F(NumberFormatting, RewritesNumberWordsInEachStyle) {
         // A word in the locale's currency form is read as its amount.
         {"$5.00 each", NumberWordStyle::SpellOut, "five each"},
         {"1 2.5 3\n11 x22", NumberWordStyle::Ordinal, "1st 2.5 3rd\n11th x22"},
+        // Ordinals take the locale's grouped whole numbers; scientific and
+        // spelled-out words only plain numbers and currency amounts.
         {"1,000 items", NumberWordStyle::Ordinal, "1,000th items"},
+        {"1,000 items", NumberWordStyle::SpellOut, "1,000 items"},
+        {"1,234 and 5", NumberWordStyle::Scientific, "1,234 and 5E0"},
+        {"$1,000.50", NumberWordStyle::SpellOut, "one thousand point five"},
         {"no numbers", NumberWordStyle::Scientific, "no numbers"},
     };
     for (const Case& c : cases) {
