@@ -25,6 +25,23 @@ std::vector<Command::RevertInfo>& commandHistory() {
     return history;
 }
 
+namespace {
+
+// The date of a new entry: now, but later than the entry before it. The clock
+// counts whole milliseconds, so "The Beginning" and the first run, recorded
+// one right after the other, shared a date, and the list (newest first,
+// equal dates in the order recorded) showed "The Beginning" on top.
+QDateTime nextEntryDate() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto& history = commandHistory();
+    if (!history.empty() && now <= history.back().date) {
+        return history.back().date.addMSecs(1);
+    }
+    return now;
+}
+
+}  // namespace
+
 Command::~Command() = default;
 
 QString Command::name() const {
@@ -74,7 +91,7 @@ void Command::runIdentity(Completion completion) {
 void recordFirstHistoryEntry(const QString& text) {
     auto& history = commandHistory();
     if (history.empty()) {
-        history.push_back({kFirstEntryName, QDateTime::currentDateTime(), text, true, nextEntryID()});
+        history.push_back({kFirstEntryName, nextEntryDate(), text, true, nextEntryID()});
     }
 }
 
@@ -104,8 +121,7 @@ void Command::willRun() {
     recordFirstHistoryEntry(text);
     // The title, not the Service name: the history shows what the user chose.
     placeholderEntryID = nextEntryID();
-    commandHistory().push_back(
-        {name(), QDateTime::currentDateTime(), std::nullopt, false, *placeholderEntryID});
+    commandHistory().push_back({name(), nextEntryDate(), std::nullopt, false, *placeholderEntryID});
     trimCommandHistory();
     incrementRunCount();
     GlobalSpinner::start(startSpinnerImmediately);

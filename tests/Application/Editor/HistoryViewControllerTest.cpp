@@ -61,6 +61,25 @@ TEST_F(HistoryListTest, ShowsTheRunsNewestFirstAndOnlyEntriesWithTextCanBeRestor
     EXPECT_TRUE(cell(1)->restoreButton->isEnabled());
 }
 
+// A command that hands its text back unchanged.
+class Identity : public Command {
+public:
+    QString name() const override { return QStringLiteral("Uppercase"); }
+    void run(Completion completion) override { runIdentity(std::move(completion)); }
+};
+
+TEST_F(HistoryListTest, AfterTheFirstRunTheRunIsListedAboveTheBeginning) {
+    scrivloom::commandHistory().clear();
+    Identity command;
+    command.text = QStringLiteral("the note");
+    // Recorded within the same millisecond more often than not.
+    ASSERT_EQ(support::runCommand(command).calls, 1);
+    popup->show();
+    ASSERT_EQ(list->tableView()->count(), 2);
+    EXPECT_EQ(cell(0)->nameTextField->text(), QStringLiteral("Uppercase"));
+    EXPECT_EQ(cell(1)->nameTextField->text(), QStringLiteral("The Beginning"));
+}
+
 TEST_F(HistoryListTest, PreviewsAndClosingWithoutRestoreBringBackTheNote) {
     popup->show();
     select(1);
