@@ -55,14 +55,16 @@ QString cleanedURL(const std::optional<QString>& text, const std::vector<QueryIt
     if (!url) {
         return *text;
     }
-    if (url->hasQuery()) {
+    // A query without items (a bare "?") is left as the parser wrote it:
+    // there is nothing in it to remove.
+    if (url->hasQuery() && !items.empty()) {
         QStringList kept;
         for (const QueryItem& item : items) {
             if (!isRemoved(item.key)) {
                 kept.push_back(item.written);
             }
         }
-        if (kept.isEmpty() && !items.empty()) {
+        if (kept.isEmpty()) {
             url->setQuery(QString());
         } else {
             url->setQuery(kept.join(u'&'), QUrl::StrictMode);
