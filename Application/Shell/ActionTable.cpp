@@ -29,6 +29,7 @@
 #include "Application/Integrations/LinkCommands.h"
 #include "Application/Integrations/MapsCommands.h"
 #include "Application/Integrations/ServiceCommands.h"
+#include "Application/Integrations/ZScreenCapture.h"
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PerlScriptCommands.h"
 #include "Application/Pipelines/TildeCommands.h"
@@ -39,7 +40,7 @@ namespace {
 
 template <typename CommandClass>
 Action row(const char* selector, CompletionKind kind, const char16_t* paletteName, const char16_t* uuid,
-           MenuGroup menu) {
+           std::optional<MenuGroup> menu) {
     return {selector,
             [] { return std::make_shared<CommandClass>(); },
             kind,
@@ -397,6 +398,10 @@ const std::vector<Action>& actionTable() {
                          u"muslin.capsule", MenuGroup::Encode),
         row<ZDecryptAES>("DecryptAES:", CompletionKind::SuccessDecides, u"Decrypt with Password...",
                          u"nectar.cabin", MenuGroup::Encode),
+        // Performed by the application's own action, which asks for the right
+        // to capture the screen first; the row counts and offers it.
+        row<ZScreenCapture>("OCRScreen:", CompletionKind::ScreenCapture, u"Capture Text From Screen",
+                            u"dissent.poltroon", std::nullopt),
         row<ZOpenAllURLs>("OpenURLs:", CompletionKind::AlwaysQuiet, u"Open All URLs in Browser",
                           u"velvet.harpoon", MenuGroup::Web),
         row<ZGetSafariCurrentPageSource>("GetSafariCurrentPageSource:", CompletionKind::AlwaysQuiet,
@@ -461,7 +466,7 @@ const std::vector<Action>& actionTable() {
         row<ZConvertToPlainText>("ConvertToPlainText:", CompletionKind::SuccessDecides,
                                  u"Convert to Plain Text", u"sorrel.wicket", MenuGroup::Characters),
         row<ZRunShellCommand>("RunShellCommand:", CompletionKind::AlwaysQuiet, u"Run Shell Command",
-                              u"conduit.lantern", MenuGroup::Lines),
+                              u"anywhere.persist", MenuGroup::Lines),
     };
     static const std::vector<Action> table = withAIRows(textCommands);
     return table;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,9 @@ struct Action {
     QString paletteName;
     // The catalogue row's stable identity, or empty for an action without a row.
     QString uuid;
-    MenuGroup menu;
+    // The command menu that shows the action; none when its item sits in a
+    // menu of another kind ("Capture Text From Screen" in the File menu).
+    std::optional<MenuGroup> menu;
 
     bool hasCatalogueRow() const { return !uuid.isEmpty(); }
 };

@@ -86,6 +86,8 @@ TEST(ActionTable, CatalogueRowsKeepTheirStoredTextsAndCountTheirCommandsTitle) {
          "Word Wrap and Respect Code Comments", nullptr},
         {"AddLeadingZeros:", "Add Leading Zeroes...", nullptr, nullptr},
         {"StreamToMarked:", "Stream to Marked.app", "Stream to Marked", nullptr},
+        {"OCRScreen:", "Capture Text From Screen", "Capture Screen", "dissent.poltroon"},
+        {"RunShellCommand:", "Run Shell Command", nullptr, "anywhere.persist"},
     };
     for (const Row& row : rows) {
         const Action* action = actionForSelector(row.selector);
@@ -102,16 +104,19 @@ TEST(ActionTable, CatalogueRowsKeepTheirStoredTextsAndCountTheirCommandsTitle) {
 
 TEST(ActionTable, TheCatalogueListsItsRowsInCatalogueOrder) {
     const auto items = allCommandItems();
+    // 142 rows of single commands, then 25 translations.
+    EXPECT_EQ(items.size(), 167u);
     std::vector<QString> names;
     for (const auto& item : items) {
         names.push_back(item.name);
         EXPECT_EQ(item.image, std::nullopt);
     }
     const char* const inOrder[] = {
-        "Convert Tabs to Spaces", "Convert Spaces to Tabs",  "Escape String",
-        "Remove Blank Lines",     "Remove All Letters",      "Hash Using MD5",
-        "Sort Ascending",         "Transform to Lowercase",  "Trim Whitespace",
-        "Stream to Marked.app",   "Add Line Numbers with 1", "Keep Only Email Addresses"};
+        "Convert Tabs to Spaces",   "Convert Spaces to Tabs",   "Escape String",
+        "Remove Blank Lines",       "Remove All Letters",       "Hash Using MD5",
+        "Sort Ascending",           "Transform to Lowercase",   "Trim Whitespace",
+        "Stream to Marked.app",     "Add Line Numbers with 1",  "Decrypt with Password...",
+        "Capture Text From Screen", "Open All URLs in Browser", "Keep Only Email Addresses"};
     std::size_t position = 0;
     for (const char* name : inOrder) {
         const auto found = std::find(names.begin() + static_cast<std::ptrdiff_t>(position), names.end(),

@@ -85,8 +85,8 @@ TEST(WebActions, SitInCatalogueOrder) {
     EXPECT_EQ(indexOf("ExtractTextFromHTML:"), indexOf("BR2NL:") + 1);
     EXPECT_EQ(indexOf("CleanURL:"), indexOf("ExtractTextFromHTML:") + 1);
     EXPECT_LT(indexOf("CleanURL:"), indexOf("ConvertMarkdownToHTML:"));
-    // Screen capture, where it is built, sits between these two.
-    EXPECT_LT(indexOf("DecryptAES:"), indexOf("OpenURLs:"));
+    EXPECT_EQ(indexOf("OCRScreen:"), indexOf("DecryptAES:") + 1);
+    EXPECT_EQ(indexOf("OpenURLs:"), indexOf("OCRScreen:") + 1);
     const char* const inOrder[] = {"OpenURLs:",
                                    "GetSafariCurrentPageSource:",
                                    "SafariGetCurrentURL:",
