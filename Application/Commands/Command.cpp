@@ -108,7 +108,10 @@ void trimCommandHistory() {
         history.begin() + (!history.empty() && history.front().name == kFirstEntryName ? 1 : 0);
     auto last = first;
     std::size_t kept = std::size_t(history.end() - first);
-    while (last != history.end() && (kept > kMaxHistoryEntries || textBytes > kMaxHistoryTextBytes)) {
+    // The newest entry stays whatever it holds: it is the run under way or
+    // the one that just ended, and a note longer than the limit would
+    // otherwise leave no entry for any run at all.
+    while (kept > 1 && (kept > kMaxHistoryEntries || textBytes > kMaxHistoryTextBytes)) {
         textBytes -= bytes(*last);
         --kept;
         ++last;

@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxHistoryTextBytes = std::size_t{64} * 1024 * 102
 // selection, so that the first entry brings back the note, not the selection.
 void recordFirstHistoryEntry(const QString& text);
 
-// Drops the oldest entries after "The Beginning" until the limits above hold.
+// Drops the oldest entries after "The Beginning" until the limits above hold,
+// but never the newest entry.
 // A run whose entry was dropped finds none when it ends and leaves the history alone.
 void trimCommandHistory();
 

@@ -57,4 +57,17 @@ TEST_F(CommandHistoryTest, TextBeyondTheLimitDropsTheOldestEntries) {
     EXPECT_EQ(names, (std::vector<QString>{"The Beginning", "two", "three", "four", "failed"}));
 }
 
+TEST_F(CommandHistoryTest, ANoteLongerThanTheLimitStillKeepsTheNewestRun) {
+    // "The Beginning" alone holds more than the limit allows.
+    const QString note(qsizetype(scrivloom::kMaxHistoryTextBytes / 2 + 1), u'a');
+    scrivloom::recordFirstHistoryEntry(note);
+    add(QStringLiteral("first"), note);
+    scrivloom::trimCommandHistory();
+    add(QStringLiteral("second"), note);
+    scrivloom::trimCommandHistory();
+    ASSERT_EQ(commandHistory().size(), 2u);
+    EXPECT_EQ(commandHistory()[0].name, QStringLiteral("The Beginning"));
+    EXPECT_EQ(commandHistory()[1].name, QStringLiteral("second"));
+}
+
 }  // namespace
