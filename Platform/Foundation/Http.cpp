@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,12 @@ struct Transfer {
     std::vector<std::uint8_t>* body = nullptr;
     bool tooLarge = false;
     bool stoppedByHandler = false;
+    // When bytes last moved either way, and how many had, for the request's
+    // limit on silence.
+    std::chrono::steady_clock::time_point lastMoved = std::chrono::steady_clock::now();
+    curl_off_t received = 0;
+    curl_off_t sent = 0;
+    bool silentTooLong = false;
 };
 
 bool isCancelled(const Request& request) {
@@ -88,13 +95,31 @@ size_t receiveBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // curl asks this at least once a second, also while the peer is silent, so a
-// cancellation takes effect even when no data arrives.
-int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* transfer = static_cast<Transfer*>(user);
-    return transfer->request->cancel && transfer->request->cancel->load() ? 1 : 0;
+// cancellation takes effect even when no data arrives, and a silence longer
+// than the request allows ends the transfer. (curl's own low-speed check
+// averages over whole seconds that include the upload just sent, and gave a
+// silent peer several seconds more than allowed.)
+int checkProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (isCancelled(*transfer->request)) {
+        return 1;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (received != transfer->received || sent != transfer->sent) {
+        transfer->received = received;
+        transfer->sent = sent;
+        transfer->lastMoved = now;
+        return 0;
+    }
+    const std::chrono::duration<double> silence = now - transfer->lastMoved;
+    transfer->silentTooLong = silence.count() > transfer->request->idleTimeoutSeconds;
+    return transfer->silentTooLong ? 1 : 0;
 }
 
 Response::Failure classify(CURLcode result, const Transfer& transfer, const Request& request) {
+    if (transfer.silentTooLong) {
+        return Response::Failure::timedOut;
+    }
     if (transfer.stoppedByHandler || result == CURLE_ABORTED_BY_CALLBACK || isCancelled(request)) {
         return Response::Failure::cancelled;
     }
@@ -146,7 +171,8 @@ Response perform(const Request& request, const BodyHandler* onBody) {
     char errorText[CURL_ERROR_SIZE] = {};
     Transfer transfer{curl.get(), &request, onBody, &response.body};
     CURL* handle = curl.get();
-    const long idleSeconds = std::max(1L, static_cast<long>(std::ceil(request.idleTimeoutSeconds)));
+    const long idleMilliseconds =
+        std::max(1L, static_cast<long>(std::ceil(request.idleTimeoutSeconds * 1000)));
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -158,9 +184,7 @@ Response perform(const Request& request, const BodyHandler* onBody) {
         curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, idleMilliseconds);
     if (onBody == nullptr) {
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     }
@@ -180,7 +204,7 @@ Response perform(const Request& request, const BodyHandler* onBody) {
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
@@ -196,7 +220,9 @@ Response perform(const Request& request, const BodyHandler* onBody) {
         return response;
     }
     response.failure = classify(result, transfer, request);
-    if (response.failure == Response::Failure::cancelled) {
+    if (transfer.silentTooLong) {
+        response.error = "the peer was silent for longer than the request allows";
+    } else if (response.failure == Response::Failure::cancelled) {
         response.error = "the transfer was cancelled";
     } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         response.error = "the response is larger than " + std::to_string(kMaxBodyBytes) + " bytes";

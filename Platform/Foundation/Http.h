@@ -58,7 +58,7 @@ struct Request {
     // Sent when present; an empty body is sent as "Content-Length: 0", an absent one not at all.
     std::optional<std::vector<std::uint8_t>> body;
     // Connecting, and every silence of the peer while the answer comes in, may last
-    // this many seconds before the transfer fails as timed out (at least one second).
+    // this many seconds before the transfer fails as timed out.
     double idleTimeoutSeconds = 60.0;
     // A PEM file of the certificate authorities to trust instead of the system's
     // store, for peers with a private certificate (tests); empty: the system's store.

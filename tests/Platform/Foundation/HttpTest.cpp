@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -413,6 +414,34 @@ TEST(HttpSend, TrustsAGivenAuthorityForTls) {
     const auto trusted = platform::Http::send(request);
     EXPECT_TRUE(trusted.ok()) << trusted.error;
     EXPECT_EQ(text(trusted.body), "private");
+}
+
+// The upload of the request is no sign of life from the peer: a POST whose
+// answer comes later than the request allows fails as timed out, while one
+// that answers in time succeeds.
+TEST(HttpSend, APeerSilentLongerThanTheRequestAllowsTimesOut) {
+    LocalHttpServer server;
+    server.setHandler("/late", [](const LocalHttpServer::Request&) {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        return LocalHttpServer::Reply{200, {}, "late"};
+    });
+    server.setHandler("/soon", [](const LocalHttpServer::Request&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return LocalHttpServer::Reply{200, {}, "soon"};
+    });
+    platform::Http::Request request;
+    request.method = "POST";
+    request.body = bytes(std::string(100'000, 'x'));
+    request.idleTimeoutSeconds = 1.5;
+    request.url = server.url("/late");
+    const auto late = platform::Http::send(request);
+    EXPECT_EQ(late.failure, platform::Http::Response::Failure::timedOut) << late.error;
+    EXPECT_FALSE(late.ok());
+
+    request.url = server.url("/soon");
+    const auto soon = platform::Http::send(request);
+    EXPECT_TRUE(soon.ok()) << soon.error;
+    EXPECT_EQ(text(soon.body), "soon");
 }
 
 TEST(HttpSend, ARefusedConnectionSaysSo) {
