@@ -39,12 +39,11 @@ QString AppDelegate::inputText() {
     if (editor == nullptr) {
         return {};
     }
-    const QString whole = editor->string();
     const TextRange selection = editor->selectedRange();
-    if (selection.length >= 1 && selection.location >= 0 && selection.end() <= whole.size()) {
-        return whole.mid(selection.location, selection.length);
+    if (selection.length >= 1 && selection.location >= 0) {
+        return editor->textIn(selection.location, selection.length);
     }
-    return whole;
+    return editor->string();
 }
 
 AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {

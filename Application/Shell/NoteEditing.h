@@ -23,8 +23,12 @@ class NoteEditing : public FrontEditor {
 public:
     // The whole text of the editor's text view.
     virtual QString string() const = 0;
-    // The selection (length 0: the insertion point).
+    // The selection (length 0: the insertion point), in the text view's
+    // positions, where every line break counts as one.
     virtual TextRange selectedRange() const = 0;
+    // The text of a range in those positions, each line break as the note
+    // writes it (string() keeps a note's "\r\n", which counts as two there).
+    virtual QString textIn(qsizetype start, qsizetype length) const = 0;
     // Replaces `range` with `text` as one undoable edit that marks the note
     // changed like typing; the insertion point ends after the new text.
     virtual void insertText(const QString& text, TextRange range) = 0;

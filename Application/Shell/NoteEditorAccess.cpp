@@ -14,6 +14,10 @@ TextRange NoteEditorAccess::selectedRange() const {
     return controller_ ? controller_->selectedRange() : TextRange{};
 }
 
+QString NoteEditorAccess::textIn(qsizetype start, qsizetype length) const {
+    return controller_ ? controller_->textView()->textIn(start, length) : QString();
+}
+
 void NoteEditorAccess::insertText(const QString& text, TextRange range) {
     if (controller_) {
         controller_->heldChanges().perform([controller = controller_, text, range] {

@@ -17,6 +17,7 @@ public:
 
     QString string() const override;
     TextRange selectedRange() const override;
+    QString textIn(qsizetype start, qsizetype length) const override;
     void insertText(const QString& text, TextRange range) override;
     void replaceAllText(const QString& text) override;
     void holdChanges() override;

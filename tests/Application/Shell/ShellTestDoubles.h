@@ -27,6 +27,7 @@ public:
 
     QString string() const override { return view_->toPlainText(); }
     scrivloom::TextRange selectedRange() const override;
+    QString textIn(qsizetype start, qsizetype length) const override { return string().mid(start, length); }
     void insertText(const QString& text, scrivloom::TextRange range) override;
     void replaceAllText(const QString& text) override;
     void holdChanges() override { held_.hold(); }

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/NoteEditorAccess.h"
+#include "tests/Application/Editor/EditorFixture.h"
+#include "tests/Application/Shell/ShellTestDoubles.h"
+#include "tests/support/CommandRunner.h"
+
+namespace {
+
+// The runner on the real editor, whose text view counts every line break as
+// one position while the note keeps its "\r\n".
+class SelectionRunTest : public editor_test::EditorTest {
+protected:
+    void SetUp() override {
+        support::resetCommandState();
+        for (const char* key : {"defaultAction", "disableSoundEffects"}) {
+            platform::UserDefaults::standard().removeObject(key);
+        }
+    }
+    void TearDown() override { support::resetCommandState(); }
+
+    void select(int start, int end) {
+        QTextCursor cursor = view().textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+    }
+
+    shelltest::RecordingPlatform platform;
+};
+
+TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInputAndAllItChanges) {
+    makeEditor(QStringLiteral("ab\r\ncd\r\nef"));
+    scrivloom::NoteEditorAccess access(editor.get());
+    scrivloom::AppDelegate delegate;
+    delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
+    // "cd": the second line, after one line break in the view's positions.
+    select(3, 5);
+    EXPECT_EQ(delegate.inputText(), QStringLiteral("cd"));
+
+    auto command = std::make_shared<shelltest::ScriptedCommand>();
+    command->output = QStringLiteral("CD");
+    command->success = true;
+    delegate.runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(command->inputs, std::vector<QString>{QStringLiteral("cd")});
+    EXPECT_EQ(access.string(), QStringLiteral("ab\r\nCD\r\nef"));
+}
+
+}  // namespace
