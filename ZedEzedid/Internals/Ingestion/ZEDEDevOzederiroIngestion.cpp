@@ -10,14 +10,19 @@
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDEProtocolExtension.h"
 #include "ZedEzedid/Internals/Model/ZEDELogContainer.h"
+#include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 
 namespace zedezedid {
+
+std::string ZEDEDevOzederiroIngestion::clientVersion() {
+    return "ACS-iOS-ObjectiveC-no-" + ZEDEUtility::sdkVersion() + "-no";
+}
 
 ZEDEDevOzederiroIngestion::ZEDEDevOzederiroIngestion(std::shared_ptr<ZEDEHttpClientProtocol> httpClient,
                                                      const std::string& baseUrl)
     : ZEDEHttpIngestion(
           std::move(httpClient), baseUrl, "/DevOzederiro/1.0",
-          {{"Content-Type", "application/x-json-stream; charset=utf-8"}, {"Client-Version", kClientVersion}},
+          {{"Content-Type", "application/x-json-stream; charset=utf-8"}, {"Client-Version", clientVersion()}},
           {}, kZEDEDefaultRetryIntervals, 2) {}
 
 void ZEDEDevOzederiroIngestion::sendAsync(const std::shared_ptr<ZEDELogContainer>& container,
@@ -53,16 +58,21 @@ std::optional<ZEDEStringDictionary> ZEDEDevOzederiroIngestion::getHeadersWithDat
             }
         }
     }
+    // Joined with a separator after every token but the last, an empty
+    // token included.
     std::string apiKey;
-    for (const auto& token : tokens) {
-        apiKey += (apiKey.empty() ? "" : ",") + token;
+    for (auto token = tokens.begin(); token != tokens.end(); ++token) {
+        apiKey += (token == tokens.begin() ? "" : ",") + *token;
     }
     headers["apikey"] = apiKey;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     headers["Upload-Time"] = std::to_string(now.count());
     if (!tickets.empty()) {
-        headers["Tickets"] = tickets.dump();
+        // A ticket comes from the application's token callback unchecked:
+        // bytes that are not UTF-8 are written as U+FFFD instead of throwing
+        // out of the send.
+        headers["Tickets"] = tickets.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
     return headers;
 }

@@ -12,7 +12,9 @@ namespace zedezedid {
 // "apikey", the upload time and the cached tickets of the logs.
 class ZEDEDevOzederiroIngestion : public ZEDEHttpIngestion {
 public:
-    static constexpr char kClientVersion[] = "ACS-Linux-Cpp-no-4.1.1-no";
+    // The "Client-Version" header: the service tells its clients apart by
+    // this text, so it stays as the service knows it.
+    static std::string clientVersion();
 
     ZEDEDevOzederiroIngestion(std::shared_ptr<ZEDEHttpClientProtocol> httpClient, const std::string& baseUrl);
 

@@ -94,7 +94,7 @@ TEST_F(ZEDEDevOzederiroIngestionTest, TheServerReceivesTheRequestExactly) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/DevOzederiro/1.0");
     EXPECT_EQ(request.header("Content-Type"), "application/x-json-stream; charset=utf-8");
-    EXPECT_EQ(request.header("Client-Version"), "ACS-Linux-Cpp-no-4.1.1-no");
+    EXPECT_EQ(request.header("Client-Version"), "ACS-iOS-ObjectiveC-no-4.1.1-no");
     EXPECT_THAT(split(request.header("apikey"), ','), UnorderedElementsAre(kFirstToken, kSecondToken));
     const auto uploadTime = std::stoll(request.header("Upload-Time"));
     EXPECT_GE(uploadTime, before.count());
@@ -107,6 +107,18 @@ TEST_F(ZEDEDevOzederiroIngestionTest, TheServerReceivesTheRequestExactly) {
     }
     EXPECT_EQ(request.body, expected);
     EXPECT_EQ(split(request.body, '\n').size(), 4u);
+}
+
+// An empty token still takes its place in "apikey", and a ticket that is not
+// UTF-8 is written with U+FFFD instead of throwing out of the send.
+TEST_F(ZEDEDevOzederiroIngestionTest, HeadersOfAnEmptyTokenAndATicketThatIsNotUtf8) {
+    ZEDETicketCache::sharedInstance().setTicket(std::string("p:\xC3\x28token"), "k3");
+    auto container = std::make_shared<ZEDELogContainer>(
+        "b", std::vector<std::shared_ptr<ZEDEAbstractLog>>{schemaLog("one", "", {"k3"}),
+                                                           schemaLog("two", kSecondToken)});
+    const auto headers = *ingestion->getHeadersWithData(container, std::nullopt);
+    EXPECT_EQ(headers.at("apikey"), "," + kSecondToken);
+    EXPECT_EQ(nlohmann::json::parse(headers.at("Tickets")), nlohmann::json({{"k3", "p:\xEF\xBF\xBD(token"}}));
 }
 
 TEST_F(ZEDEDevOzederiroIngestionTest, HeadersWithoutTokensOrTickets) {
