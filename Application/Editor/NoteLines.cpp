@@ -10,6 +10,13 @@ namespace {
 
 // The block format property that holds the whitespace a block stands for.
 constexpr int kJoinedByProperty = QTextFormat::UserProperty + 0x5c0;
+// The block format property that holds the line break before a line when it
+// is not the note's own.
+constexpr int kBrokenByProperty = QTextFormat::UserProperty + 0x5c1;
+
+QString brokenBy(const QTextBlock& block) {
+    return block.blockFormat().property(kBrokenByProperty).toString();
+}
 
 bool isLineBreak(QChar character) {
     return character == u'\n' || character == u'\r' || character == QChar::ParagraphSeparator;
@@ -26,8 +33,11 @@ bool isCutPoint(QStringView line, qsizetype index) {
            !(next.unicode() >= 0xFE00 && next.unicode() <= 0xFE0F);
 }
 
-QTextBlockFormat withoutJoin(QTextBlockFormat format) {
+// The format of a new line made from `format`'s block: neither joined nor
+// with a break of its own.
+QTextBlockFormat asLineStart(QTextBlockFormat format) {
     format.clearProperty(kJoinedByProperty);
+    format.clearProperty(kBrokenByProperty);
     return format;
 }
 
@@ -63,8 +73,10 @@ NoteLines::NoteLines(QTextDocument* document) : document_(document) {}
 void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    const QTextBlockFormat lineFormat = withoutJoin(cursor.blockFormat());
-    bool inJoinedBlock = !joinedBy(cursor.block()).isNull();
+    const QTextBlockFormat lineFormat = asLineStart(cursor.blockFormat());
+    // A block the document makes from the cursor's takes its format, so while
+    // that one is joined or has a break of its own, every line is made here.
+    bool inJoinedBlock = !joinedBy(cursor.block()).isNull() || !brokenBy(cursor.block()).isEmpty();
     qsizetype pending = 0;
     const auto insertUpTo = [&](qsizetype end) {
         if (end > pending) {
@@ -94,13 +106,20 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
         }
         const qsizetype breakLength =
             text[lineEnd] == u'\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == u'\n' ? 2 : 1;
+        const QStringView lineBreak = text.sliced(lineEnd, breakLength);
+        const bool ownBreak = lineBreak != lineBreak_;
         // The document would give the new line the format of the block it
         // is made from, and with it that block's joining whitespace.
-        if (inJoinedBlock) {
+        if (inJoinedBlock || ownBreak) {
             insertUpTo(lineEnd);
-            cursor.insertBlock(lineFormat);
+            QTextBlockFormat format = lineFormat;
+            if (ownBreak) {
+                format.setProperty(kBrokenByProperty, lineBreak.toString());
+                otherBreaks_ = true;
+            }
+            cursor.insertBlock(format);
             pending = lineEnd + breakLength;
-            inJoinedBlock = false;
+            inJoinedBlock = ownBreak;
         }
         lineStart = lineEnd + breakLength;
     }
@@ -111,7 +130,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
 void NoteLines::insertLineBreak(QTextCursor& cursor) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    cursor.insertBlock(withoutJoin(cursor.blockFormat()));
+    cursor.insertBlock(asLineStart(cursor.blockFormat()));
     cursor.endEditBlock();
 }
 
@@ -134,12 +153,34 @@ QString NoteLines::text(int from, int to, const QString& lineBreak) const {
             }
         }
     }
+    if (otherBreaks_) {
+        return withBreaks(text, from, to, lineBreak);
+    }
     if (lineBreak.size() == 1) {
         text.replace(QChar::ParagraphSeparator, lineBreak[0]);
     } else {
         text.replace(QChar::ParagraphSeparator, lineBreak);
     }
     return text;
+}
+
+QString NoteLines::withBreaks(const QString& text, int from, int to, const QString& lineBreak) const {
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    qsizetype done = 0;
+    for (QTextBlock block = document_->findBlock(from).next(); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const qsizetype separator = block.position() - 1 - from;
+        if (text[separator] != QChar::ParagraphSeparator) {
+            continue;  // a joined block's whitespace
+        }
+        const QString own = brokenBy(block);
+        result += QStringView(text).sliced(done, separator - done);
+        result += own.isEmpty() ? lineBreak : own;
+        done = separator + 1;
+    }
+    result += QStringView(text).sliced(done);
+    return result;
 }
 
 QChar NoteLines::joinedBy(const QTextBlock& block) {

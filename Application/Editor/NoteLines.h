@@ -36,15 +36,21 @@ public:
 
     explicit NoteLines(QTextDocument* document);
 
+    // The note's own line break, which a line gets unless it was made with
+    // another: the one of a note read with a single kind, "\n" otherwise.
+    void setLineBreak(const QString& lineBreak) { lineBreak_ = lineBreak; }
+    const QString& lineBreak() const { return lineBreak_; }
+
     // Replaces the cursor's selection with `text` as one edit: its line
-    // breaks ("\n", "\r\n", "\r", U+2029) make lines, and a line longer than
+    // breaks ("\n", "\r\n", "\r", U+2029) make lines, each remembering its
+    // break when it is not the note's own, and a line longer than
     // kMaxBlockLength is spread over several blocks.
     void insert(QTextCursor& cursor, QStringView text);
     // Replaces the cursor's selection with a line break.
     void insertLineBreak(QTextCursor& cursor);
 
-    // The note's text between two document positions, with `lineBreak`
-    // between lines.
+    // The note's text between two document positions: between lines the
+    // break each line was made with, `lineBreak` where that was the note's own.
     QString text(int from, int to, const QString& lineBreak) const;
 
     // The whitespace that the separator before `block` stands for, or a null
@@ -54,6 +60,9 @@ public:
     // blocks; until then every block is a line, and the lookups below are
     // the document's own.
     bool hasJoinedBlocks() const { return joined_; }
+    // Whether some line was ever made with a break other than the note's
+    // own; a new line must then be made through insertLineBreak().
+    bool hasOtherBreaks() const { return otherBreaks_; }
 
     // The first and the last block of the line that holds `block`.
     QTextBlock lineStart(QTextBlock block) const;
@@ -70,9 +79,14 @@ public:
 
 private:
     qsizetype characterCount(const QTextBlock& block) const;
+    // `text`, the document's between two positions, with each line's break.
+    QString withBreaks(const QString& text, int from, int to, const QString& lineBreak) const;
 
     QTextDocument* document_;
+    QString lineBreak_ = QStringLiteral("\n");
     bool joined_ = false;
+    // Whether some line was ever made with a break other than the note's own.
+    bool otherBreaks_ = false;
     // The characters of blocks of a long line, by block and its revision, so
     // that the column of a caret far into a long line is cheap to find.
     mutable std::unordered_map<int, std::pair<int, qsizetype>> characterCounts_;

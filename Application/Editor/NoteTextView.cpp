@@ -28,8 +28,7 @@ constexpr const char* kShowsInvisibleCharactersKey = "showsInvisibleCharacters";
 constexpr auto kInvisibleFlags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
 
 // The one kind of line break `text` uses: "\r\n" or "\r" when every break is
-// one of those, else "\n". The text view keeps lines, not their breaks, so
-// this is what lets a note written with other breaks be saved as it was.
+// one of those, else "\n". Lines made with another break remember theirs.
 QString lineBreakOf(const QString& text) {
     bool crlf = false;
     bool cr = false;
@@ -100,15 +99,15 @@ void NoteTextView::addEditingAction(const QString& title, const QKeySequence& sh
 }
 
 QString NoteTextView::string() const {
-    return lines_.text(0, document()->characterCount() - 1, lineBreak_);
+    return lines_.text(0, document()->characterCount() - 1, lines_.lineBreak());
 }
 
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
-    return lines_.text(static_cast<int>(start), static_cast<int>(start + length), lineBreak_);
+    return lines_.text(static_cast<int>(start), static_cast<int>(start + length), lines_.lineBreak());
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
-    lineBreak_ = lineBreakOf(text);
+    lines_.setLineBreak(lineBreakOf(text));
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     lines_.insert(cursor, text);
@@ -327,8 +326,10 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
     // A line break typed inside a long line must start a line of its own,
-    // not another block of that line.
-    if (lines_.hasJoinedBlocks() && !isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+    // not another block of that line, and one typed in a line written with
+    // another break gets the note's own.
+    if ((lines_.hasJoinedBlocks() || lines_.hasOtherBreaks()) && !isReadOnly() &&
+        event->matches(QKeySequence::InsertParagraphSeparator)) {
         QTextCursor cursor = textCursor();
         lines_.insertLineBreak(cursor);
         setTextCursor(cursor);

@@ -57,8 +57,9 @@ public:
 
     // Replaces the whole text with `text` as one undoable edit.
     void replaceAllText(const QString& text);
-    // The line break string() puts between lines.
-    const QString& lineBreak() const { return lineBreak_; }
+    // The note's own line break, which string() puts after a line made without
+    // another.
+    const QString& lineBreak() const { return lines_.lineBreak(); }
     // Turns every address the link detector finds into a link, until
     // removeDetectedLinks.
     void detectLinks();
@@ -148,7 +149,6 @@ private:
     NoteHighlighter* highlighter_ = nullptr;
     NoteLines lines_{nullptr};
     QList<QAction*> editingActions_;
-    QString lineBreak_ = QStringLiteral("\n");
     QBasicTimer caretTimer_;
     bool caretVisible_ = true;
     // A press inside the selection waits to see whether it becomes a drag.

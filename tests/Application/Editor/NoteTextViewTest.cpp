@@ -80,7 +80,7 @@ TEST_F(NoteTextViewTest, TextKeepsItsCharactersAsTheyWere) {
     EXPECT_EQ(view.string(), text);
 }
 
-TEST_F(NoteTextViewTest, ANoteKeepsTheOneKindOfLineBreakItWasWrittenWith) {
+TEST_F(NoteTextViewTest, ANoteKeepsTheLineBreaksItWasWrittenWith) {
     struct Case {
         const char* text;
         const char* shown;
@@ -90,8 +90,11 @@ TEST_F(NoteTextViewTest, ANoteKeepsTheOneKindOfLineBreakItWasWrittenWith) {
         {"a\r\nb\r\n", "a\r\nb\r\n", "a\r\nb\r\n\r\n"},
         {"a\rb", "a\rb", "a\rb\r"},
         {"a\nb", "a\nb", "a\nb\n"},
-        // Mixed breaks cannot be told apart once they are lines.
-        {"mixed\r\nand\nplain", "mixed\nand\nplain", "mixed\nand\nplain\n"},
+        // With breaks of several kinds a new line gets "\n", and every line
+        // keeps the break it was written with.
+        {"mixed\r\nand\nplain", "mixed\r\nand\nplain", "mixed\r\nand\nplain\n"},
+        {"a\rb\nc\r\n", "a\rb\nc\r\n", "a\rb\nc\r\n\n"},
+        {"a\u2029b", "a\u2029b", "a\u2029b\n"},
     };
     for (const Case& c : cases) {
         setText(QString::fromUtf8(c.text));
@@ -100,6 +103,24 @@ TEST_F(NoteTextViewTest, ANoteKeepsTheOneKindOfLineBreakItWasWrittenWith) {
         editor_test::type(&view, QStringLiteral("\n"));
         EXPECT_EQ(view.string(), QString::fromUtf8(c.afterNewLine));
     }
+}
+
+TEST_F(NoteTextViewTest, TextPutInKeepsItsLineBreaksAndANewLineInItGetsTheNotesOwn) {
+    setText(QStringLiteral("one\ntwo"));
+    QTextCursor cursor = view.textCursor();
+    cursor.setPosition(3);
+    view.setTextCursor(cursor);
+    view.lines().insert(cursor, QStringLiteral("\r\nx\r\ny"));
+    EXPECT_EQ(view.string(), QStringLiteral("one\r\nx\r\ny\ntwo"));
+    EXPECT_EQ(view.textIn(2, 4), QStringLiteral("e\r\nx\r\n"));
+    // A Return inside "x" splits it: the part before keeps the break before
+    // it, the part after gets the note's own.
+    cursor.setPosition(5);
+    view.setTextCursor(cursor);
+    editor_test::type(&view, QStringLiteral("\n"));
+    EXPECT_EQ(view.string(), QStringLiteral("one\r\nx\n\r\ny\ntwo"));
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral("one\r\nx\r\ny\ntwo"));
 }
 
 TEST_F(NoteTextViewTest, EveryLineIsOnePointSixTimesTheFontHeight) {

@@ -50,6 +50,16 @@ TEST_F(EditorTest, TypingForTenSecondsSavesOnceFiveSecondsAfterTheLastKey) {
     EXPECT_FALSE(fs::exists(machine.noteFile())) << "a second save followed the first";
 }
 
+// The note file is the note's text and nothing else: an edit saves every
+// other line break as it was written.
+TEST_F(EditorTest, AnEditedNoteIsSavedWithTheLineBreaksItWasWrittenWith) {
+    makeEditor(QStringLiteral("a\r\nb\nc\rd\u2029e"));
+    placeCaret(0);
+    type(&view(), QStringLiteral("x"));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("xa\r\nb\nc\rd\u2029e"));
+}
+
 TEST_F(EditorTest, AnEditorClosedBeforeItsSaveCameDueSavesAtOnce) {
     makeEditor(QStringLiteral("note"));
     placeCaret(4);
