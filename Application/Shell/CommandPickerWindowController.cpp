@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Application/Shell/ArrowTableView.h"
+#include "Application/Shell/BundledImages.h"
 #include "Application/Shell/CommandCatalogue.h"
 #include "Application/Shell/PaletteRows.h"
 
@@ -114,7 +115,7 @@ StyledRow CommandPickerWindowController::rowView(int row) const {
     const CommandItem& item = items[std::size_t(row)];
     StyledRow view{std::nullopt, styledPaletteTitle(item.name, searchField()->text())};
     if (item.image) {
-        view.image = QIcon::fromTheme(*item.image);
+        view.image = namedImage(*item.image);
     }
     return view;
 }

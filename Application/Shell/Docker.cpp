@@ -3,23 +3,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "Platform/AppKit/Bundle.h"
+#include "Application/Shell/BundledImages.h"
 
 namespace scrivloom {
-
-namespace {
-
-QIcon loadIcon(const QString& name) {
-    const auto path = platform::Bundle::pathForResource(name, QStringLiteral("svg"));
-    if (!path) {
-        return {};
-    }
-    QIcon icon(*path);
-    // A file that is there but does not draw counts as missing.
-    return icon.pixmap(16).isNull() ? QIcon() : icon;
-}
-
-}  // namespace
 
 std::optional<QString> Docker::iconName(long long number) {
     if (number < 1 || number > kIconCount) {
@@ -33,12 +19,12 @@ QIcon Docker::iconImage(long long number) {
     if (!name) {
         return {};
     }
-    QIcon icon = loadIcon(QStringLiteral("Icons/Choices/") + *name);
-    return icon.isNull() ? loadIcon(QStringLiteral("Icons/Choices/Icon1")) : icon;
+    QIcon icon = bundledImage(QStringLiteral("Choices/") + *name);
+    return icon.isNull() ? bundledImage(QStringLiteral("Choices/Icon1")) : icon;
 }
 
 QIcon Docker::normalIcon() {
-    return loadIcon(QStringLiteral("Icons/org.scrivloom.Scrivloom"));
+    return bundledImage(QStringLiteral("org.scrivloom.Scrivloom"));
 }
 
 void Docker::setIcon(long long number) {

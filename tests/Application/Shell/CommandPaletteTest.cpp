@@ -12,6 +12,7 @@
 #include "Application/Shell/CommandCatalogue.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/PaletteRows.h"
+#include "Platform/AppKit/Bundle.h"
 #include "Platform/Text/AttributeNames.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
@@ -326,6 +327,30 @@ TEST_F(CommandPaletteTest, TheSearchSurvivesClosingAndReopening) {
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("white"));
     EXPECT_EQ(palette->filter(), QStringLiteral("white"));
     EXPECT_EQ(rows(), narrowed);
+}
+
+// The palette with the row views its table draws in reach.
+class VisiblePalette : public CommandPickerWindowController {
+public:
+    using CommandPickerWindowController::rowView;
+};
+
+// A script's row shows the application's own "JSFile" image before its name.
+TEST_F(CommandPaletteTest, AScriptRowDrawsTheApplicationsScriptImage) {
+    platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+    CommandPickerWindowController::sources().scripts = [] {
+        return std::vector<CommandItem>{
+            {"tidy", "runScriptTuple:", 0, QStringLiteral("JSFile"), "scripttidy"}};
+    };
+    auto visible = std::make_unique<VisiblePalette>();
+    const VisiblePalette& shown = *visible;
+    palette = std::move(visible);
+    palette->onlyShowScripts = true;
+    open();
+    const auto script = shown.rowView(0);
+    ASSERT_TRUE(script.image);
+    EXPECT_FALSE(script.image->pixmap(16).isNull());
+    platform::Bundle::setResourceDirectory(QString());
 }
 
 TEST_F(CommandPaletteTest, ScriptsOnlyListsScriptsUnderItsOwnPlaceholder) {
