@@ -76,7 +76,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     const QTextBlockFormat lineFormat = asLineStart(cursor.blockFormat());
     // A block the document makes from the cursor's takes its format, so while
     // that one is joined or has a break of its own, every line is made here.
-    bool inJoinedBlock = !joinedBy(cursor.block()).isNull() || !brokenBy(cursor.block()).isEmpty();
+    bool madeHere = !joinedBy(cursor.block()).isNull() || !brokenBy(cursor.block()).isEmpty();
     qsizetype pending = 0;
     const auto insertUpTo = [&](qsizetype end) {
         if (end > pending) {
@@ -97,7 +97,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
                 joined.setProperty(kJoinedByProperty, int(line[cut].unicode()));
                 cursor.insertBlock(joined);
                 pending = lineStart + cut + 1;
-                inJoinedBlock = true;
+                madeHere = true;
                 joined_ = true;
             }
         }
@@ -110,7 +110,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
         const bool ownBreak = lineBreak != lineBreak_;
         // The document would give the new line the format of the block it
         // is made from, and with it that block's joining whitespace.
-        if (inJoinedBlock || ownBreak) {
+        if (madeHere || ownBreak) {
             insertUpTo(lineEnd);
             QTextBlockFormat format = lineFormat;
             if (ownBreak) {
@@ -119,7 +119,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
             }
             cursor.insertBlock(format);
             pending = lineEnd + breakLength;
-            inJoinedBlock = ownBreak;
+            madeHere = ownBreak;
         }
         lineStart = lineEnd + breakLength;
     }

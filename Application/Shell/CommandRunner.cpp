@@ -54,8 +54,9 @@ AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {
         if (NoteEditing* editor = currentTextEditorViewController()) {
             run.noteAtStart = editor->string();
             const TextRange selection = editor->selectedRange();
-            if (selection.length >= 1 && selection.location >= 0 &&
-                selection.end() <= run.noteAtStart->size()) {
+            // In the text view's positions, like the input inputText() takes
+            // from it; the note's text may count a "\r\n" as two.
+            if (selection.length >= 1 && selection.location >= 0) {
                 run.range = selection;
                 // The first entry of the history is the whole note, even
                 // when the first run only gets a selection of it.
