@@ -108,11 +108,17 @@ std::optional<qsizetype> startTagWithTooManyAttributes(const QByteArray& documen
     return std::nullopt;
 }
 
-// The line (from 1) and column (from 1, in bytes) of `offset` in `document`.
+// The line (from 1) and column (from 1) of `offset` in `document`. The column
+// counts characters, as the parser's own errors do, so one text gives one
+// column whichever check refuses it.
 std::pair<int, int> lineAndColumn(const QByteArray& document, qsizetype offset) {
     const QByteArrayView before = QByteArrayView(document).first(offset);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-    return {int(before.count('\n')) + 1, int(offset - lineStart) + 1};
+    const QByteArrayView line = before.sliced(lineStart);
+    const auto characters = std::count_if(line.begin(), line.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+    return {int(before.count('\n')) + 1, int(characters) + 1};
 }
 
 // Errors are collected from the context after the parse, not printed.

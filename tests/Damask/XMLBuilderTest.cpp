@@ -274,6 +274,19 @@ TEST(XMLBuilder, AnElementWithTooManyAttributesIsRefusedQuickly) {
     ASSERT_TRUE(many.error);
     EXPECT_EQ(many.error->line, 2);
     EXPECT_EQ(many.error->column, 1);
+    // Columns count characters, as the parser's own errors do.
+    for (const QString& before :
+         {QStringLiteral("ab"), QStringLiteral("\u00E9\u00E9"), QStringLiteral("\U0001F600x")}) {
+        const QString xml = before + element(300).mid(2);
+        const XMLParseResult wrapped = composedOfXML(xml, std::nullopt, std::vector<XMLStyleRule>{});
+        ASSERT_TRUE(wrapped.error);
+        EXPECT_EQ(wrapped.error->column, 3) << before.toStdString();
+        const XMLParseResult bare =
+            composedOfXML(QStringLiteral("<r>") + xml + QStringLiteral("</r>"), std::nullopt,
+                          std::vector<XMLStyleRule>{}, XMLParsingOptions::doNotWrapXML());
+        ASSERT_TRUE(bare.error);
+        EXPECT_EQ(bare.error->column, 6) << before.toStdString();
+    }
     // What only looks like a start tag, in a comment or a CDATA section, is no element.
     const QString quoted = element(300).mid(2);
     EXPECT_EQ(parsed(QStringLiteral("<!--") + quoted + QStringLiteral("-->z"), {}).string(),
