@@ -75,15 +75,19 @@ void ZRunThirdPartyService::run(Completion completion) {
         complete(completion, std::nullopt, false);
         return;
     }
-    Pipette::runFilter(*program, service.arguments, text, service.timeLimit,
-                       [completion, service, serviceName](Pipette::ShellResult result) {
-                           if (const auto failure = failureOf(result, service)) {
-                               tell(serviceName, *failure);
-                               complete(completion, std::nullopt, false);
-                               return;
-                           }
-                           complete(completion, std::move(result.output), true);
-                       });
+    // A filter that only acts on the text (speaks it, prints it, sends it
+    // somewhere) writes nothing back; its run leaves the text as it was.
+    Pipette::runFilter(
+        *program, service.arguments, text, service.timeLimit,
+        [completion, service, serviceName, input = text](Pipette::ShellResult result) {
+            if (const auto failure = failureOf(result, service)) {
+                tell(serviceName, *failure);
+                complete(completion, std::nullopt, false);
+                return;
+            }
+            complete(completion,
+                     result.output && !result.output->isEmpty() ? std::move(result.output) : input, true);
+        });
 }
 
 QString ZSnapshot::name() const {

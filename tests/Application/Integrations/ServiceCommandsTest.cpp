@@ -43,6 +43,8 @@ protected:
                    {QStringLiteral("\\377\\376")}),
             filter(QStringLiteral("Nowhere"), QStringLiteral("no-such-program-on-any-path")),
             filter(QStringLiteral("Relative"), QStringLiteral("bin/cat")),
+            filter(QStringLiteral("Silent"), QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("cat >/dev/null")}),
         });
     }
     void TearDown() override {
@@ -68,12 +70,23 @@ protected:
     std::string told;
 };
 
-TEST_F(RunThirdPartyService, TheFilterFoundByThePaletteTitleGivesItsOutput) {
-    const auto result = run(QStringLiteral("Reverse Each Line (rev)"), QStringLiteral("abc\nhello"));
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, QStringLiteral("cba\nolleh"));
-    EXPECT_EQ(told, "");
+TEST_F(RunThirdPartyService, TheFilterFoundByThePaletteTitleGivesItsOutputOrLeavesTheTextWhenItWritesNone) {
+    // A filter that only acts on the text (speaks it, prints it) writes nothing back.
+    const struct {
+        const char16_t* title;
+        const char16_t* input;
+        const char16_t* output;
+    } rows[] = {
+        {u"Reverse Each Line (rev)", u"abc\nhello", u"cba\nolleh"},
+        {u"Silent", u"my whole note", u"my whole note"},
+    };
+    for (const auto& row : rows) {
+        const auto result = run(QString::fromUtf16(row.title), QString::fromUtf16(row.input));
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.text, QString::fromUtf16(row.output));
+        EXPECT_EQ(told, "");
+    }
 }
 
 TEST_F(RunThirdPartyService, TheRunIsCountedUnderTheTitleAndRecordedUnderTheCommandsName) {
