@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <utility>
 
 #include "Application/Integrations/OCRCapture.h"
 #include "Application/Integrations/ReviewSheet.h"
@@ -30,7 +31,17 @@ void presentRecognitionSheet(const ZScreenCapture::Environment& environment, QIm
         return;
     }
     confirmOCRWindowController() = sheet;
-    sheet->saveAndInsert = [completion](const QString& accepted) {
+    // The shared slot holds only the newest sheet. An image recognised while
+    // this one is open (one opened from outside) takes the slot, and this run
+    // must still end when the user answers its own sheet, so the run holds it
+    // too until then.
+    auto held = std::make_shared<std::shared_ptr<ConfirmOCRWindowController>>(sheet);
+    const auto release = [held] {
+        // Let go on a later turn: the sheet is calling from its own handler.
+        platform::Dispatch::main().async([answered = std::exchange(*held, nullptr)] {});
+    };
+    sheet->saveAndInsert = [completion, release](const QString& accepted) {
+        release();
         // Nothing recognised and nothing typed: the note is left alone.
         if (accepted.isEmpty()) {
             completion(std::nullopt, false);
@@ -38,7 +49,10 @@ void presentRecognitionSheet(const ZScreenCapture::Environment& environment, QIm
             completion(accepted, true);
         }
     };
-    sheet->discardAndClose = [completion] { completion(std::nullopt, true); };
+    sheet->discardAndClose = [completion, release] {
+        release();
+        completion(std::nullopt, true);
+    };
     sheet->stopProccessing = [] {};
     sheet->beginWaiting();
     if (environment.beginSheet) {

@@ -143,6 +143,46 @@ TEST_F(ZScreenCaptureTest, ARecognisedCaptureIsReviewedAndSavedOnceWithItsText) 
     EXPECT_TRUE(completions.calls[0].second);
 }
 
+TEST_F(ZScreenCaptureTest, ASheetOpenedMeanwhileDoesNotTakeTheCapturesSheetAwayBeforeItIsAnswered) {
+    // An image opened from outside while the capture's sheet is open puts
+    // its own sheet in the shared slot; the capture must still end.
+    const struct {
+        const char* answer;
+        std::optional<QString> text;
+    } rows[] = {{"save", QStringLiteral("HELLO WORLD 2026 ")}, {"cancel", std::nullopt}};
+    for (const auto& row : rows) {
+        completions.calls.clear();
+        const auto tool = toolCapturing(support::drawText(QStringLiteral("HELLO WORLD 2026")).image);
+        std::weak_ptr<ReviewSheet> made;
+        auto command = std::make_shared<ZScreenCapture>(ZScreenCapture::Environment{
+            tool->program,
+            [&made] {
+                auto sheet = std::make_shared<ReviewSheet>();
+                made = sheet;
+                return sheet;
+            },
+            [](const std::shared_ptr<scrivloom::ConfirmOCRWindowController>& shown) {
+                static_cast<ReviewSheet&>(*shown).beginSheet(nullptr);
+            }});
+        command->run([this](std::optional<QString> text, bool success) {
+            completions.calls.emplace_back(std::move(text), success);
+        });
+        waitFor([&] { return made.lock() != nullptr && !made.lock()->isWaiting; });
+        scrivloom::confirmOCRWindowController() = std::make_shared<ReviewSheet>();
+        platform::MainLoop::runUntil([] { return false; }, 0);
+
+        const std::shared_ptr<ReviewSheet> captured = made.lock();
+        ASSERT_NE(captured, nullptr) << row.answer;
+        EXPECT_EQ(captured->textView()->string(), QStringLiteral("HELLO WORLD 2026 "));
+        (std::string(row.answer) == "save" ? captured->saveButton() : captured->cancelButton())->click();
+        platform::MainLoop::runUntil([] { return false; }, 0);
+        ASSERT_EQ(completions.calls.size(), 1u) << row.answer;
+        EXPECT_EQ(completions.calls[0].first, row.text);
+        EXPECT_TRUE(completions.calls[0].second);
+        EXPECT_TRUE(captured.use_count() == 1) << "the answered sheet is let go";
+    }
+}
+
 TEST_F(ZScreenCaptureTest, StopOnlyEndsTheWaitingAndCancelThenCompletesOnce) {
     const auto tool = toolCapturing(support::drawText(QStringLiteral("HELLO WORLD 2026")).image);
     const auto command = capture(tool->program);
