@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -346,6 +347,9 @@ private:
     std::function<void()> exitApplication_;
     bool terminationPending_ = false;
     int pendingRuns_ = 0;
+    // Every run ever launched, so that an outside pick can tell whether its
+    // action started one.
+    std::uint64_t runsLaunched_ = 0;
     LaunchSteps launchSteps_;
     std::unique_ptr<platform::SoftwareUpdater> updater_;
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;

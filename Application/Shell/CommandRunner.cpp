@@ -91,6 +91,7 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
     // willRun (which sets it) before it ended.
     command.placeholderEntryID.reset();
     ++pendingRuns_;
+    ++runsLaunched_;
     QPointer<AppDelegate> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
     command.run([weakSelf, run, kind, finished](std::optional<QString> output, bool success) {

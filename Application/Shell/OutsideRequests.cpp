@@ -79,9 +79,11 @@ void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
 void AppDelegate::performPickedCommand(const CommandItem& item, const QString& text) {
     temporaryServiceText = text;
     theCommandTuple = item;
-    if (!perform(item.selector)) {
-        // An entry whose action is unknown runs nothing; the next command
-        // must work on the editor again.
+    const std::uint64_t launchedBefore = runsLaunched_;
+    // Only a run's result ends an outside run. An entry that starts none (an
+    // unknown action, one of the application's own actions, a script that is
+    // gone) ends it here, so that the next command works on the editor again.
+    if (!perform(item.selector) || runsLaunched_ == launchedBefore) {
         temporaryServiceText.reset();
         isProccessingClipboard = false;
     }

@@ -2,11 +2,13 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "Application/Integrations/ServiceDeclaration.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/RecordingWorkspace.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -118,6 +120,43 @@ TEST(ThirdPartyServiceRows, EachFilterBecomesAnEntryCountedUnderItsTitle) {
                                       QStringLiteral("edit-undo"), QStringLiteral("service-Reverse (rev)")}));
     EXPECT_EQ(items[1], (scrivloom::CommandItem{QStringLiteral("Shout"), "RunThirdPartyService:", 0,
                                                 std::nullopt, QStringLiteral("service-Shout")}));
+}
+
+TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
+    // Only a run's result ends an outside run; the application's own actions
+    // and a script that is gone start none.
+    support::RecordingWorkspace workspace;
+    platform::Workspace::setShared(&workspace);
+    const struct {
+        const char16_t* name;
+        const char* selector;
+        const char16_t* clipboardAfterPick;
+    } rows[] = {
+        {u"Export to Drafts", "ExportToDrafts:", u"clip text"},
+        {u"No Such Script", "runScriptTuple:", u"clip text"},
+        {u"Transform to Uppercase", "Uppercase:", u"CLIP TEXT"},
+    };
+    for (const auto& row : rows) {
+        editor.setText(QStringLiteral("note text"));
+        platform.pasteboard->setString(QStringLiteral("clip text"));
+        delegate->isProccessingClipboard = true;
+        scrivloom::CommandItem item;
+        item.name = QString::fromUtf16(row.name);
+        item.selector = row.selector;
+        delegate->performPickedCommand(item, QStringLiteral("clip text"));
+        EXPECT_EQ(platform.pasteboard->string(), QString::fromUtf16(row.clipboardAfterPick)) << row.selector;
+        EXPECT_FALSE(delegate->temporaryServiceText) << row.selector;
+        EXPECT_FALSE(delegate->isProccessingClipboard) << row.selector;
+
+        ASSERT_TRUE(delegate->perform("Uppercase:"));
+        EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT")) << row.selector;
+        EXPECT_EQ(platform.pasteboard->string(), QString::fromUtf16(row.clipboardAfterPick)) << row.selector;
+    }
+    ASSERT_FALSE(workspace.opened.empty());
+    EXPECT_EQ(QUrlQuery(workspace.opened[0]).queryItemValue(QStringLiteral("text")),
+              QStringLiteral("clip text"))
+        << "the action itself still worked on the outside text";
+    platform::Workspace::setShared(nullptr);
 }
 
 TEST_F(OutsideRequests, ASnapshotRecordsTheNoteInTheHistoryAndLeavesTheNoteAlone) {
