@@ -41,6 +41,9 @@ void NoteEditorAccess::replaceAllText(const QString& text) {
 void NoteEditorAccess::holdChanges() {
     if (controller_) {
         controller_->heldChanges().hold();
+        // Typing is a change too: keys must not reach the covered text,
+        // where the user cannot see them and saving would write over them.
+        controller_->textView()->setEnabled(false);
     }
 }
 
@@ -48,10 +51,12 @@ void NoteEditorAccess::releaseChanges(const std::optional<QString>& text) {
     if (!controller_) {
         return;
     }
+    controller_->textView()->setEnabled(true);
     if (text) {
         controller_->replaceAllText(*text);
     }
     controller_->heldChanges().release();
+    controller_->textView()->setFocus();
 }
 
 void NoteEditorAccess::refreshHighlighting() {

@@ -155,8 +155,10 @@ void WindowController::rearrangeText() {
     QWidget* editorView = split_->detailItem();
     table->setParent(editorView);
     table->setGeometry(editorView->rect());
+    editorView->installEventFilter(this);
     table->show();
     table->raise();
+    table->setFocus();
     reorderTextViewController_->reloadData();
     // What would change the note under the table waits until it is gone,
     // so that saving the new order does not write over it.
@@ -181,6 +183,9 @@ void WindowController::cancelReorder() {
 void WindowController::endReorder(const std::optional<QString>& text) {
     if (reorderTextViewController_) {
         reorderTextViewController_->view()->hide();
+    }
+    if (QWidget* editorView = split_->detailItem()) {
+        editorView->removeEventFilter(this);
     }
     if (isReorderingText_) {
         if (NoteEditing* editor = textEditorViewController()) {
@@ -419,6 +424,14 @@ void WindowController::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         validateToolbarItems();
     }
+}
+
+bool WindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && isReorderingText_ && reorderTextViewController_ &&
+        watched == split_->detailItem()) {
+        reorderTextViewController_->view()->setGeometry(split_->detailItem()->rect());
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace scrivloom

@@ -86,6 +86,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Keeps the rearranging table over the whole editor as the editor's
+    // size changes (the window resized, the info panel shown or hidden).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -172,6 +173,59 @@ TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFil
     EXPECT_TRUE(rearranging);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
     EXPECT_EQ(noteFileText(), QStringLiteral("ONE\nTWO"));
+}
+
+TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCannotReachTheHiddenNote) {
+    // Keys or clicks that reached the covered text would be lost when the
+    // rearranged paragraphs are saved over it.
+    std::vector<std::pair<QRect, QRect>> coverings;
+    bool typingReachedTheNote = true;
+    QString saved;
+    bool focusBack = false;
+
+    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+        auto& controller = window.windowController();
+        auto* view = window.textEditorViewController().textView();
+        controller.show();
+        view->replaceAllText(QStringLiteral("alpha\nbeta\ngamma\n"));
+        view->setFocus();
+        controller.rearrangeText();
+        QWidget* editorView = controller.splitViewController()->detailItem();
+        auto* table = editorView->findChild<QAbstractItemView*>();
+        ASSERT_NE(table, nullptr);
+        const auto covering = [&] {
+            QCoreApplication::processEvents();
+            coverings.emplace_back(table->geometry(), editorView->rect());
+        };
+        covering();
+        controller.resize(controller.width() + 600, controller.height() + 400);
+        covering();
+        controller.perform("toggleInfoSidebar:");
+        covering();
+        controller.resize(controller.width() - 700, controller.height() - 450);
+        covering();
+
+        for (QWidget* target : {static_cast<QWidget*>(view), QApplication::focusWidget()}) {
+            if (target != nullptr) {
+                QKeyEvent typed(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+                QApplication::sendEvent(target, &typed);
+            }
+        }
+        typingReachedTheNote = view->string() != QStringLiteral("alpha\nbeta\ngamma\n");
+        controller.saveReorder();
+        saved = view->string();
+        focusBack = view->isEnabled() && view->hasFocus();
+        controller.perform("toggleInfoSidebar:");
+    });
+
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(coverings.size(), 4u);
+    for (const auto& [table, editor] : coverings) {
+        EXPECT_EQ(table, editor);
+    }
+    EXPECT_FALSE(typingReachedTheNote);
+    EXPECT_EQ(saved, QStringLiteral("alpha\nbeta\ngamma\n"));
+    EXPECT_TRUE(focusBack) << "typing goes on in the note once rearranging ends";
 }
 
 TEST_F(ApplicationRun, ADroppedImagesTextIsReviewedOnTheWindowAndInsertedAsOneUndoableStep) {
