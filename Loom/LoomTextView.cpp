@@ -35,7 +35,7 @@ void LoomTextView::setString(const QString& markdown) {
     if (unchanged) {
         return;
     }
-    show(platform::AttributedString(markdown));
+    display(platform::AttributedString(markdown));
     renderedSource_.reset();
     render();
 }
@@ -48,12 +48,12 @@ std::optional<LoomErrors> LoomTextView::render() {
         return document.error();
     }
     AttributedStringVisitor visitor(styler_, LoomOptions::none());
-    show(accept(**document, visitor));
+    display(accept(**document, visitor));
     renderedSource_ = source;
     return std::nullopt;
 }
 
-void LoomTextView::show(platform::AttributedString text) {
+void LoomTextView::display(platform::AttributedString text) {
     storage_ = std::move(text);
     filling_ = true;
     fillDocument(*document(), storage_);

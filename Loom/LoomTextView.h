@@ -48,7 +48,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void show(platform::AttributedString text);
+    // Puts `text` into the storage and the document; named apart from
+    // QWidget::show(), which callers still reach.
+    void display(platform::AttributedString text);
 
     std::shared_ptr<Styler> styler_;
     std::unique_ptr<LoomLayoutManager> layoutManager_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
 
@@ -112,6 +113,15 @@ TEST(LoomTextView, PaintsCodeBackgroundsQuoteStripesAndDebugOutlines) {
     const QImage debugImage = paint(debug);
     EXPECT_TRUE(has(debugImage, QColor(Qt::red)));
     EXPECT_TRUE(has(debugImage, QColor(Qt::blue)));
+}
+
+TEST(LoomTextView, ShowingTheViewLaysOutItsText) {
+    LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+    view.resize(400, 300);
+    view.setString(QStringLiteral("# Title"));
+    view.show();
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_GT(view.document()->documentLayout()->blockBoundingRect(view.document()->begin()).height(), 0);
 }
 
 TEST(TextDocumentBridge, BlockFormatsCarryIndentsSpacingAndTabs) {
