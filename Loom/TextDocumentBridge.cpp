@@ -37,9 +37,11 @@ QTextBlockFormat blockFormat(const platform::ParagraphStyle& style) {
     if (style.lineSpacing > 0) {
         format.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
     }
+    // A stop is placed from the paragraph's leading edge, but Qt measures it
+    // from where the first line starts, already past the first-line indent.
     QList<QTextOption::Tab> tabs;
     for (const platform::TextTab& tab : style.tabStops) {
-        tabs.append(QTextOption::Tab(tab.location, tabType(tab.alignment)));
+        tabs.append(QTextOption::Tab(tab.location - style.firstLineHeadIndent, tabType(tab.alignment)));
     }
     format.setTabPositions(tabs);
     return format;

@@ -17,6 +17,8 @@ namespace loom {
 // styled text are positions of the document and the other way round.
 
 // The Qt block format for a paragraph style: indents, spacing, tab stops.
+// Tab stops are moved to count from the first line's start, as Qt counts
+// them, so a stop lands where the style places it.
 QTextBlockFormat blockFormat(const platform::ParagraphStyle& style);
 
 // Replaces the document's content with `text`: character formats from the

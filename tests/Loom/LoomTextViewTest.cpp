@@ -3,6 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <cmath>
 
 #include "Loom/LoomTextView.h"
 #include "Loom/TextDocumentBridge.h"
@@ -139,7 +141,41 @@ TEST(TextDocumentBridge, BlockFormatsCarryIndentsSpacingAndTabs) {
     EXPECT_DOUBLE_EQ(format.topMargin(), 4);
     EXPECT_DOUBLE_EQ(format.bottomMargin(), 5);
     ASSERT_EQ(format.tabPositions().size(), 1);
-    EXPECT_DOUBLE_EQ(format.tabPositions().front().position, 23);
+    EXPECT_DOUBLE_EQ(format.tabPositions().front().position, 16);
+}
+
+// Where the character at `position` of the document starts, in document
+// coordinates; not a number while its block is not laid out.
+double xOf(QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const double blockX = document.documentLayout()->blockBoundingRect(block).x();
+    const int inBlock = position - block.position();
+    const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+    return line.isValid() ? blockX + line.cursorToX(inBlock) : std::nan("");
+}
+
+TEST(LoomTextView, AnItemsFirstLineTextLinesUpWithItsLaterParagraphs) {
+    struct Case {
+        const char* name;
+        QString markdown;
+    };
+    const std::vector<Case> cases = {
+        {"ordered", "1. first\n\n   second\n"},
+        {"bullet", "- first\n\n  second\n"},
+        {"bullet in ordered", "1. outer\n\n   - first\n\n     second\n"},
+    };
+    for (const Case& c : cases) {
+        LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+        view.resize(400, 300);
+        view.setString(c.markdown);
+        view.show();
+        const QString text = view.textStorage().string();
+        const int afterTab = text.indexOf(QStringLiteral("\tfirst")) + 1;
+        const int second = text.indexOf(QStringLiteral("second"));
+        ASSERT_GT(afterTab, 0) << c.name;
+        ASSERT_GE(second, 0) << c.name;
+        EXPECT_NEAR(xOf(*view.document(), afterTab), xOf(*view.document(), second), 0.5) << c.name;
+    }
 }
 
 }  // namespace
