@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "Platform/Text/AttributeNames.h"
 #include "Platform/Text/AttributedTextLayout.h"
@@ -72,6 +73,12 @@ std::vector<LineFragment> lineFragments(QTextDocument& document) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const double margin = document.documentMargin();
     const double width = document.textWidth() > 0 ? document.textWidth() : document.size().width();
+    // Decorations drawn line by line (quote stripes) must join, so each line
+    // reaches down to where the next one's rectangle starts: the line spacing
+    // and the space between blocks belong to the lines around them. A block's
+    // first line starts its top margin above its glyphs; Qt collapses the
+    // margins between blocks, so the line before keeps what is left of the gap.
+    double previousBottom = margin;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* textLayout = block.layout();
         if (textLayout == nullptr) {
@@ -83,8 +90,13 @@ std::vector<LineFragment> lineFragments(QTextDocument& document) {
         for (int i = 0; i < textLayout->lineCount(); ++i) {
             const QTextLine line = textLayout->lineAt(i);
             const double top = position.y() + line.y();
+            const double lineTop =
+                i == 0 ? std::max(previousBottom, top - block.blockFormat().topMargin()) : top;
+            if (!fragments.empty()) {
+                fragments.back().lineRect.setBottom(lineTop);
+            }
             LineFragment fragment;
-            fragment.lineRect = QRectF(0, top, width, line.height());
+            fragment.lineRect = QRectF(0, lineTop, width, top + line.height() - lineTop);
             fragment.usedRect =
                 QRectF(position.x() + line.x() - margin, top, line.naturalTextWidth(), line.height());
             fragment.padding = margin;
@@ -92,7 +104,13 @@ std::vector<LineFragment> lineFragments(QTextDocument& document) {
             fragment.characters = {block.position() + line.textStart(),
                                    line.textLength() + (lastLine && hasSeparator ? 1 : 0)};
             fragments.push_back(fragment);
+            previousBottom = top + line.height();
         }
+    }
+    // The last line keeps the line spacing Qt lays out after it.
+    if (!fragments.empty()) {
+        QRectF& last = fragments.back().lineRect;
+        last.setBottom(std::max(last.bottom(), layout->documentSize().height() - margin));
     }
     return fragments;
 }

@@ -26,8 +26,11 @@ QTextBlockFormat blockFormat(const platform::ParagraphStyle& style);
 void fillDocument(QTextDocument& document, const platform::AttributedString& text);
 
 // The laid-out lines of the document, in document coordinates. A line spans
-// the document's text width; its padding is the document margin; the last
-// line of a block also holds the block's separator.
+// the document's text width and runs down to the next line's rectangle, so
+// consecutive lines touch: a block's first line takes the block's top margin,
+// its last line what is left of the space below. The used part is the glyphs'
+// own line. The padding is the document margin; the last line of a block also
+// holds the block's separator.
 std::vector<LineFragment> lineFragments(QTextDocument& document);
 
 }  // namespace loom

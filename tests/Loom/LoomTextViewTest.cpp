@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Loom/LoomTextView.h"
 #include "Loom/TextDocumentBridge.h"
@@ -115,6 +117,40 @@ TEST(LoomTextView, PaintsCodeBackgroundsQuoteStripesAndDebugOutlines) {
     const QImage debugImage = paint(debug);
     EXPECT_TRUE(has(debugImage, QColor(Qt::red)));
     EXPECT_TRUE(has(debugImage, QColor(Qt::blue)));
+}
+
+TEST(LoomTextView, QuoteStripesOfConsecutiveLinesJoin) {
+    struct Case {
+        const char* name;
+        QString markdown;
+        int width;
+    };
+    const std::vector<Case> cases = {
+        {"wrapped paragraph", "> one two three four five six seven eight nine ten eleven twelve\n", 120},
+        {"two paragraphs", "> first\n>\n> second\n", 400},
+        {"nested quote", "> outer\n>\n> > inner one\n> >\n> > inner two\n>\n> outer again\n", 400},
+    };
+    for (const Case& c : cases) {
+        LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+        view.resize(c.width, 400);
+        view.setString(c.markdown);
+        view.show();
+        const std::vector<FilledRect> stripes = quoteStripes(
+            view.textStorage(), lineFragments(*view.document()), {0, view.textStorage().length()}, QPointF());
+        std::map<double, std::vector<QRectF>> columns;
+        for (const FilledRect& stripe : stripes) {
+            columns[stripe.rect.x()].push_back(stripe.rect);
+        }
+        int joins = 0;
+        for (auto& [x, rects] : columns) {
+            std::sort(rects.begin(), rects.end(),
+                      [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+            for (std::size_t i = 1; i < rects.size(); ++i, ++joins) {
+                EXPECT_NEAR(rects[i - 1].bottom(), rects[i].top(), 1e-6) << c.name << " at x " << x;
+            }
+        }
+        EXPECT_GT(joins, 0) << c.name;
+    }
 }
 
 TEST(LoomTextView, ShowingTheViewLaysOutItsText) {
