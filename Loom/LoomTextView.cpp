@@ -31,8 +31,9 @@ QString LoomTextView::string() const {
 }
 
 void LoomTextView::setString(const QString& markdown) {
-    const bool unchanged = markdown == storage_.string() || (renderedSource_ && *renderedSource_ == markdown);
-    if (unchanged) {
+    // Only the Markdown last rendered counts: a new string that merely reads
+    // like the text shown ("Title" after "# Title") still has to be rendered.
+    if (renderedSource_ == markdown) {
         return;
     }
     display(platform::AttributedString(markdown));

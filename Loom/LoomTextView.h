@@ -26,8 +26,8 @@ public:
     // The text shown: the rendering of the last string written, or that
     // string itself when its rendering failed.
     QString string() const;
-    // Stores `markdown` and renders it. Writing the string the view already
-    // shows, or again the Markdown whose rendering it still shows, does nothing.
+    // Stores `markdown` and renders it. Writing again the Markdown whose
+    // rendering the view still shows does nothing.
     // A rendering error is ignored: the plain text stays.
     void setString(const QString& markdown);
     // Renders the current string again (default options) and replaces the

@@ -35,8 +35,40 @@ TEST(LoomTextView, WritingTheSameStringTwiceRendersOnce) {
     view.setString(QStringLiteral("# Title\n\n*text*"));
     EXPECT_EQ(styler->documents, 1);
     EXPECT_EQ(view.string(), u"Title\u2029text"_qs);
+    // The text shown is other Markdown than the text written: it is rendered
+    // once, however often it is written.
     view.setString(view.string());
-    EXPECT_EQ(styler->documents, 1);
+    view.setString(view.string());
+    EXPECT_EQ(styler->documents, 2);
+}
+
+TEST(LoomTextView, WritingTheTextShownAsNewMarkdownRendersIt) {
+    struct Case {
+        QString first;
+        QString second;
+    };
+    const std::vector<Case> cases = {{"# Title", "Title"}, {"*a*", "a"}};
+    // Name, size and traits: what tells a heading or an emphasis from body text.
+    const auto fontAtStart = [](const LoomTextView& view) {
+        const platform::Font* font =
+            platform::findAttributeOf<platform::Font>(view.textStorage().attributes(0), attribute::kFont);
+        return font ? QStringLiteral("%1 %2 %3")
+                          .arg(font->fontName())
+                          .arg(font->pointSize())
+                          .arg(font->symbolicTraits())
+                    : QString();
+    };
+    for (const Case& c : cases) {
+        LoomTextView view(std::make_shared<LoomStyler>(testConfiguration()));
+        view.setString(c.first);
+        const QString firstFont = fontAtStart(view);
+        view.setString(c.second);
+        LoomTextView fresh(std::make_shared<LoomStyler>(testConfiguration()));
+        fresh.setString(c.second);
+        EXPECT_EQ(view.string(), c.second);
+        EXPECT_NE(fontAtStart(view), firstFont) << c.second.toStdString();
+        EXPECT_EQ(fontAtStart(view), fontAtStart(fresh)) << c.second.toStdString();
+    }
 }
 
 TEST(LoomTextView, WritingAnEmptyStringLeavesTheStorageEmpty) {
