@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -23,25 +24,35 @@ bool hasSchemeHandler(const QWebEngineProfile* profile, const QUrl& url) {
 
 bool isLocalScheme(const QUrl& url) {
     const QString scheme = url.scheme();
-    return scheme == QLatin1String("file") || scheme == QLatin1String("qrc") ||
-           scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
-           scheme == QLatin1String("about");
+    return scheme == QLatin1String("qrc") || scheme == QLatin1String("data") ||
+           scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+}
+
+// Compared as canonical paths, so neither ".." nor a symbolic link leads out
+// of the folder; a file that does not exist has no canonical path and is not inside.
+bool isInsideFolder(const QString& path, const QString& folder) {
+    if (folder.isEmpty()) {
+        return false;
+    }
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
 // The rendered Markdown is outside input: nothing it names is fetched from
-// the network, whatever loads it (images, style sheets, frames).
+// the network or read from the disk outside the page's folder, whatever
+// loads it (images, style sheets, frames).
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-    LocalOnlyInterceptor(QWebEngineProfile* profile, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), profile_(profile) {}
+    LocalOnlyInterceptor(LoomView* view, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), view_(view) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
-        info.block(!isLocalScheme(url) && !hasSchemeHandler(profile_, url));
+        info.block(!view_->mayLoad(info.requestUrl()));
     }
 
 private:
-    QWebEngineProfile* profile_;
+    LoomView* view_;
 };
 
 }  // namespace
@@ -73,10 +84,12 @@ LoomView::LoomView(LoomViewSettings settings, QWidget* parent)
     QWebEngineProfile* profile =
         settings.configuration ? settings.configuration : new QWebEngineProfile(this);
     auto* page = new LoomViewPage(profile, this);
-    page->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile, page));
+    page->setUrlRequestInterceptor(new LocalOnlyInterceptor(this, page));
     QWebEngineSettings* pageSettings = page->settings();
     pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // The page reads its own style sheets and images; the interceptor keeps
+    // it to its folder.
     pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     setPage(page);
@@ -141,6 +154,13 @@ std::optional<LoomViewError> LoomView::renderAndLoad(const QString& markdown) {
     const QUrl pageUrl = QUrl::fromLocalFile(pages_.pagePath());
     load(pageUrl);
     return std::nullopt;
+}
+
+bool LoomView::mayLoad(const QUrl& url) const {
+    if (url.isLocalFile()) {
+        return isInsideFolder(url.toLocalFile(), pages_.pageFolder());
+    }
+    return isLocalScheme(url) || hasSchemeHandler(page()->profile(), url);
 }
 
 bool LoomView::decidePolicyForNavigation(const QUrl& url, bool linkActivated) {

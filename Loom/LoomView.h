@@ -35,9 +35,9 @@ struct LoomViewSettings {
 // A web view that shows Markdown as a page made from a template: the HTML
 // replaces every "LOOM_HTML" of the template's "index.html", and the page is
 // written beside a temporary copy of the template's files and loaded from
-// there. The page runs no scripts and loads nothing from the network; a
-// followed link leaves the view only for the browser, and only for http,
-// https and mailto. Main thread only.
+// there. The page runs no scripts, loads nothing from the network and reads
+// no file outside its page folder; a followed link leaves the view only for
+// the browser, and only for http, https and mailto. Main thread only.
 class LoomView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -72,6 +72,12 @@ public:
     // otherwise it is cancelled and http, https and mailto links go to the
     // link opener. Every other navigation (the page's own loads) goes ahead.
     bool decidePolicyForNavigation(const QUrl& url, bool linkActivated);
+
+    // Whether the page may load `url`: a file only when it exists inside the
+    // latest page's folder, ".." and symbolic links resolved; qrc, data, blob
+    // and about URLs, and those whose scheme has a handler in the profile;
+    // nothing else.
+    bool mayLoad(const QUrl& url) const;
 
 private:
     LoomView(LoomViewSettings settings, QWidget* parent);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -206,6 +207,34 @@ TEST_F(LoomViewTest, PagesRunNoScriptsAndLoadNothingRemote) {
     EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
     EXPECT_NE(view->title(), QStringLiteral("ran"));
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(LoomViewDefaultTemplate, ThePageReadsFilesOnlyFromItsOwnFolder) {
+    std::unique_ptr<LoomView> view = LoomView::create(QStringLiteral("# Hello"), LoomViewSettings{});
+    ASSERT_NE(view, nullptr);
+    const QString folder = view->temporaryDirectory();
+    support::TempDir elsewhere;
+    support::writeFile(elsewhere / "outside.txt", "outside");
+    const QString outside = QString::fromStdString((elsewhere / "outside.txt").string());
+    const QString beside = QFileInfo(folder).path() + QStringLiteral("/beside.txt");
+    support::writeFile(beside.toStdString(), "beside");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/link.txt")));
+    support::LocalHttpServer server;
+    struct Case {
+        QUrl url;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {QUrl::fromLocalFile(folder + QStringLiteral("/style.css")), true},
+        {QUrl::fromLocalFile(QStringLiteral("/etc/hostname")), false},
+        {QUrl::fromLocalFile(outside), false},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/../beside.txt")), false},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/link.txt")), false},
+        {QUrl(QString::fromStdString(server.url("/"))), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(view->mayLoad(c.url), c.allowed) << c.url.toString().toStdString();
+    }
 }
 
 TEST(LoomViewDefaultTemplate, TheLibrarysOwnTemplateRendersIntoItsPage) {
