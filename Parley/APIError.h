@@ -10,7 +10,7 @@ namespace parley {
 // whose address could not be made from the configured host.
 enum class ParleyError { emptyData = 0, invalidURL = 1 };
 
-// A streamed piece that is not UTF-8 text. `emptyContent` is never raised.
+// A streamed event that is not UTF-8 text or is too long to hold. `emptyContent` is never raised.
 enum class StreamingError { unknownContent = 0, emptyContent = 1 };
 
 // The error object that the service returns in an answer body.

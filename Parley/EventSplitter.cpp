@@ -1,6 +1,5 @@
 #include "Parley/EventSplitter.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "Platform/Foundation/Utf8Check.h"
@@ -29,63 +28,53 @@ struct Cut {
     std::size_t next;      // where the text after it starts
 };
 
-// The end of the first blank line at or after `from`: a line feed, blanks, and
-// another line feed. Nothing when the text holds none (yet).
-std::optional<std::size_t> blankLineEnd(std::string_view text, std::size_t from) {
-    for (std::size_t lineFeed = text.find('\n', from); lineFeed != std::string_view::npos;
-         lineFeed = text.find('\n', lineFeed + 1)) {
-        std::size_t i = lineFeed + 1;
-        while (i < text.size() && text[i] != '\n' && isSpace(text[i])) {
-            ++i;
-        }
-        if (i < text.size() && text[i] == '\n') {
-            return i + 1;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 void EventSplitter::append(std::span<const std::uint8_t> piece) {
+    std::size_t at = buffer_.size();
     buffer_.append(reinterpret_cast<const char*>(piece.data()), piece.size());
     std::size_t start = 0;
-    for (;;) {
-        const std::string_view rest = std::string_view(buffer_).substr(start);
-        const std::size_t from = searched_ > start ? searched_ - start : 0;
-        const std::size_t separator = rest.find(kSeparator, from);
-        const auto blankEnd = blankLineEnd(rest, from);
+    for (; at < buffer_.size(); ++at) {
+        const char c = buffer_[at];
         std::optional<Cut> cut;
-        if (blankEnd && (separator == std::string_view::npos || *blankEnd <= separator)) {
-            cut = Cut{*blankEnd, *blankEnd};
-        } else if (separator != std::string_view::npos) {
-            cut = Cut{separator, separator + kSeparator.size()};
-        }
-        if (!cut) {
-            // A separator or a blank line may be completed by the next piece: look
-            // again from just before where either could begin.
-            const std::size_t lastLineFeed = rest.rfind('\n');
-            std::size_t resume = rest.size() >= kSeparator.size() ? rest.size() - kSeparator.size() + 1 : 0;
-            if (lastLineFeed != std::string_view::npos &&
-                std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(lastLineFeed) + 1, rest.end(),
-                            isSpace)) {
-                resume = std::min(resume, lastLineFeed);
+        if (c == '\n') {
+            if (reading_.lineIsBlank) {
+                cut = Cut{at + 1, at + 1};
             }
-            searched_ = start + resume;
-            break;
+            reading_.lineIsBlank = true;
+        } else if (!isSpace(c)) {
+            reading_.lineIsBlank = false;
         }
-        emit(rest.substr(0, cut->eventEnd));
-        start += cut->next;
-        searched_ = start;
+        // Looked for when its last byte arrives, so a "data:" split between two
+        // pieces is found all the same.
+        if (c == kSeparator.back() && at + 1 - start >= kSeparator.size() &&
+            std::string_view(buffer_).substr(at + 1 - kSeparator.size(), kSeparator.size()) == kSeparator) {
+            cut = Cut{at + 1 - kSeparator.size(), at + 1};
+        }
+        if (cut) {
+            if (!reading_.overflowed) {
+                emit(std::string_view(buffer_).substr(start, cut->eventEnd - start));
+            }
+            start = cut->next;
+            reading_ = {};
+        } else if (!reading_.overflowed && at + 1 - start > kMaxEventBytes) {
+            reading_.overflowed = true;
+            reportUnreadable();
+        }
     }
     buffer_.erase(0, start);
-    searched_ -= start;
+    // Of an event already dropped only what may begin a "data:" is worth keeping.
+    if (reading_.overflowed && buffer_.size() >= kSeparator.size()) {
+        buffer_.erase(0, buffer_.size() - (kSeparator.size() - 1));
+    }
 }
 
 void EventSplitter::finish() {
-    emit(buffer_);
+    if (!reading_.overflowed) {
+        emit(buffer_);
+    }
     buffer_.clear();
-    searched_ = 0;
+    reading_ = {};
 }
 
 void EventSplitter::emit(std::string_view segment) {
@@ -94,13 +83,17 @@ void EventSplitter::emit(std::string_view segment) {
         return;
     }
     if (!platform::isWellFormedUtf8(event)) {
-        if (sink_.onUnreadable) {
-            sink_.onUnreadable();
-        }
+        reportUnreadable();
         return;
     }
     if (sink_.onEvent) {
         sink_.onEvent(event);
+    }
+}
+
+void EventSplitter::reportUnreadable() {
+    if (sink_.onUnreadable) {
+        sink_.onUnreadable();
     }
 }
 

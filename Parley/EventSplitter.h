@@ -13,14 +13,20 @@ namespace parley {
 // comes first; the text before the first "data:" and a tail without either end are
 // events too. Pieces are buffered, so an event, or a multi-byte character, split
 // between two network reads is handed on whole, and the result never depends on
-// where the reads were cut. Each event is trimmed of whitespace and newlines;
-// events that are empty after trimming are dropped.
+// where the reads were cut. Each byte is read once, so the work grows with the
+// body's length alone. Each event is trimmed of whitespace and newlines; events
+// that are empty after trimming are dropped.
 class EventSplitter {
 public:
+    // The most bytes an event, counted from its start to what ends it, may take;
+    // far more than any event the service writes. A longer one is reported as
+    // unreadable once and dropped whole, so a body without ends cannot fill memory.
+    static constexpr std::size_t kMaxEventBytes = 16 * 1024 * 1024;
+
     struct Sink {
         // One trimmed, non-empty event text.
         std::function<void(std::string_view event)> onEvent;
-        // One event whose bytes are not UTF-8.
+        // One event whose bytes are not UTF-8, or that runs past kMaxEventBytes.
         std::function<void()> onUnreadable;
     };
 
@@ -33,11 +39,20 @@ public:
 
 private:
     void emit(std::string_view segment);
+    void reportUnreadable();
 
     Sink sink_;
+    // The current event's bytes (after one past kMaxEventBytes, only its last few,
+    // enough to recognise a "data:" that the next piece completes).
     std::string buffer_;
-    // Where the search for the next event's end resumes; all before it is known to hold none.
-    std::size_t searched_ = 0;
+    // How the current event has been read so far; fresh at each event's start.
+    struct Reading {
+        // A line feed has been read and nothing but blanks since.
+        bool lineIsBlank = false;
+        // The event ran past kMaxEventBytes and has been reported.
+        bool overflowed = false;
+    };
+    Reading reading_;
 };
 
 }  // namespace parley

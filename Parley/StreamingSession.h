@@ -31,8 +31,9 @@ public:
 
     // Called once per decoded event.
     std::function<void(StreamingSession&, T)> onReceiveContent;
-    // Called once per event that is not UTF-8 (StreamingError::unknownContent) or
-    // does not decode as a T (its decoding error). Decoding errors never end the stream.
+    // Called once per event that is not UTF-8 or is too long (see EventSplitter;
+    // StreamingError::unknownContent) or does not decode as a T (its decoding
+    // error). Neither ends the stream.
     std::function<void(StreamingSession&, Error)> onProcessingError;
     // Called once when the request ends: nothing when it ended well; the transport's
     // error; or, for an answer with a status outside 2xx, the service's error object

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,68 @@ TEST(EventSplitter, TheCutsOfTheNetworkDoNotMatter) {
         bytes.emplace_back(1, c);
     }
     EXPECT_EQ(split(bytes), whole);
+}
+
+// What came out of a splitter: the sizes of the events and the count of unreadable ones.
+struct Outcome {
+    std::vector<std::size_t> eventSizes;
+    int unreadable = 0;
+};
+
+// Feeds `length` bytes of one event without an end, in the pieces a network read
+// gives, then `tail` one byte at a time, then finishes.
+Outcome splitLongEvent(std::size_t length, const std::string& tail) {
+    Outcome outcome;
+    EventSplitter splitter({[&](std::string_view event) { outcome.eventSizes.push_back(event.size()); },
+                            [&] { ++outcome.unreadable; }});
+    const std::string piece(16 * 1024, 'x');
+    for (std::size_t fed = 0; fed < length; fed += piece.size()) {
+        splitter.append(
+            {reinterpret_cast<const std::uint8_t*>(piece.data()), std::min(piece.size(), length - fed)});
+    }
+    for (const char c : tail) {
+        splitter.append({reinterpret_cast<const std::uint8_t*>(&c), 1});
+    }
+    splitter.finish();
+    return outcome;
+}
+
+TEST(EventSplitter, AnEventPastTheLimitIsReportedOnceAndDropped) {
+    constexpr std::size_t kLimit = EventSplitter::kMaxEventBytes;
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::string tail;
+        std::vector<std::size_t> eventSizes;
+        int unreadable;
+    };
+    const Case cases[] = {
+        {"within the limit", kLimit - 16, "\n\ndata: ok\n\n", {kLimit - 16, 2}, 0},
+        {"one byte past it and never ended", kLimit + 1, "", {}, 1},
+        {"one byte past it, then a blank line", kLimit + 1, "\n\ndata: ok\n\n", {2}, 1},
+        {"past the limit, then the next data:", kLimit + 3, "data: ok\n\n", {2}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = splitLongEvent(c.length, c.tail);
+        EXPECT_EQ(outcome.eventSizes, c.eventSizes) << c.name;
+        EXPECT_EQ(outcome.unreadable, c.unreadable) << c.name;
+    }
+}
+
+// The processor time this thread has used so far, in seconds: unlike the clock on
+// the wall it does not grow while other programs have the processor.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TEST(EventSplitter, ABodyWithoutLineFeedsTakesTimeInProportionToItsLength) {
+    // Searching all that is held again at each piece took about 12 s here.
+    const double began = threadSeconds();
+    const auto outcome = splitLongEvent(32 * 1024 * 1024, "");
+    EXPECT_LT(threadSeconds() - began, 3.0);
+    EXPECT_EQ(outcome.unreadable, 1);
 }
 
 }  // namespace
