@@ -42,13 +42,29 @@ void EventSplitter::append(std::span<const std::uint8_t> piece) {
                 cut = Cut{at + 1, at + 1};
             }
             reading_.lineIsBlank = true;
+            // JSON never holds a line feed inside a string, so one left open ends
+            // here rather than hiding every "data:" after it.
+            reading_.inString = false;
+            reading_.escaped = false;
         } else if (!isSpace(c)) {
             reading_.lineIsBlank = false;
         }
-        // Looked for when its last byte arrives, so a "data:" split between two
-        // pieces is found all the same.
-        if (c == kSeparator.back() && at + 1 - start >= kSeparator.size() &&
-            std::string_view(buffer_).substr(at + 1 - kSeparator.size(), kSeparator.size()) == kSeparator) {
+        if (reading_.inString) {
+            if (reading_.escaped) {
+                reading_.escaped = false;
+            } else if (c == '\\') {
+                reading_.escaped = true;
+            } else if (c == '"') {
+                reading_.inString = false;
+            }
+        } else if (c == '"') {
+            reading_.inString = true;
+        } else if (c == kSeparator.back() && at + 1 - start >= kSeparator.size() &&
+                   std::string_view(buffer_).substr(at + 1 - kSeparator.size(), kSeparator.size()) ==
+                       kSeparator) {
+            // Looked for when its last byte arrives, so a "data:" split between two
+            // pieces is found all the same; none of its bytes opens or closes a
+            // string, so all of it lies outside one.
             cut = Cut{at + 1 - kSeparator.size(), at + 1};
         }
         if (cut) {

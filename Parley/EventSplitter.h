@@ -11,11 +11,14 @@ namespace parley {
 // Cuts a streamed answer body into event texts. An event is the text after a
 // "data:" up to the next "data:" or the end of its blank line ("\n\n"), whichever
 // comes first; the text before the first "data:" and a tail without either end are
-// events too. Pieces are buffered, so an event, or a multi-byte character, split
-// between two network reads is handed on whole, and the result never depends on
-// where the reads were cut. Each byte is read once, so the work grows with the
-// body's length alone. Each event is trimmed of whitespace and newlines; events
-// that are empty after trimming are dropped.
+// events too. A "data:" inside a JSON string of the event (quotes counted from the
+// event's start, backslash escapes honoured) is text and ends nothing, so a message
+// that mentions "metadata:" arrives whole; a line feed closes such a string, as JSON
+// never holds one inside a string. Pieces are buffered, so an event, or a
+// multi-byte character, split between two network reads is handed on whole, and the
+// result never depends on where the reads were cut. Each byte is read once, so the
+// work grows with the body's length alone. Each event is trimmed of whitespace and
+// newlines; events that are empty after trimming are dropped.
 class EventSplitter {
 public:
     // The most bytes an event, counted from its start to what ends it, may take;
@@ -47,6 +50,8 @@ private:
     std::string buffer_;
     // How the current event has been read so far; fresh at each event's start.
     struct Reading {
+        bool inString = false;
+        bool escaped = false;
         // A line feed has been read and nothing but blanks since.
         bool lineIsBlank = false;
         // The event ran past kMaxEventBytes and has been reported.

@@ -41,6 +41,15 @@ TEST(EventSplitter, CutsEventsAsTheServiceWritesThem) {
         {"an unfinished tail", "data: 1\n\ndata: {\"b\":", {"1", "{\"b\":"}},
         {"bytes that are not UTF-8", "data: \xff\n\ndata: ok\n\n", {"!", "ok"}},
         {"a line break inside one event", "data: {\"a\":\n1}\n\n", {"{\"a\":\n1}"}},
+        {"data: inside a JSON string",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"metadata: x\"}}]}\n\n",
+         {"{\"choices\":[{\"delta\":{\"content\":\"metadata: x\"}}]}"}},
+        {"data: after an escaped quote",
+         "data: {\"c\":\"a \\\"data: b\\\\\"}data: 2",
+         {"{\"c\":\"a \\\"data: b\\\\\"}", "2"}},
+        {"a string left open ends with its line",
+         "data: {\"a\":\"open\ndata: {\"b\":2}\n\n",
+         {"{\"a\":\"open", "{\"b\":2}"}},
         {"empty", "", {}},
     };
     for (const auto& c : cases) {
@@ -51,9 +60,10 @@ TEST(EventSplitter, CutsEventsAsTheServiceWritesThem) {
 TEST(EventSplitter, TheCutsOfTheNetworkDoNotMatter) {
     const std::string body =
         "data: {\"content\":\"caf\xc3\xa9\"}\n\ndata: {\"content\":\"\xe2\x9c\x93\xf0\x9f\x98\x80\"}\r\n\r\n"
-        "data: {\"content\":\"data\"}\n \n\ndata: [DONE]\n\n";
+        "data: {\"content\":\"data\"}\n \n\ndata: {\"content\":\"the \\\"data:\\\" field\"}\n\n"
+        "data: [DONE]\n\n";
     const auto whole = split({body});
-    ASSERT_EQ(whole.size(), 4U);
+    ASSERT_EQ(whole.size(), 5U);
     for (std::size_t first = 0; first <= body.size(); ++first) {
         EXPECT_EQ(split({body.substr(0, first), body.substr(first)}), whole) << first;
         for (std::size_t second = first; second <= body.size(); second += 5) {

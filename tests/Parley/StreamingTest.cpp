@@ -202,16 +202,32 @@ TEST(StreamingChats, ASessionOutlivesItsClient) {
 }
 
 TEST(StreamedChats, ABlockingStreamYieldsValuesInOrderAndEndsNormally) {
-    LocalChatService service;
-    streamPieces(service, {chatEvent("a") + chatEvent("b"), chatEvent("c"), "data: [DONE]\n\n"});
-    auto stream = async::streamedChats(*service.client(), streamQuery());
-    std::vector<std::string> seen;
-    while (auto item = stream.next()) {
-        ASSERT_TRUE(item->ok()) << item->error().localizedDescription();
-        seen.push_back(item->value().choices.at(0).delta.content.value());
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> contents;
+    };
+    const Case cases[] = {
+        {"plain texts",
+         {chatEvent("a") + chatEvent("b"), chatEvent("c"), "data: [DONE]\n\n"},
+         {"a", "b", "c"}},
+        {"a text that mentions data:",
+         {chatEvent("The") + chatEvent("metadata: field") + chatEvent("holds it"), "data: [DONE]\n\n"},
+         {"The", "metadata: field", "holds it"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalChatService service;
+        streamPieces(service, c.pieces);
+        auto stream = async::streamedChats(*service.client(), streamQuery());
+        std::vector<std::string> seen;
+        while (auto item = stream.next()) {
+            ASSERT_TRUE(item->ok()) << item->error().localizedDescription();
+            seen.push_back(item->value().choices.at(0).delta.content.value());
+        }
+        EXPECT_EQ(seen, c.contents);
+        EXPECT_FALSE(stream.next().has_value());
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_FALSE(stream.next().has_value());
 }
 
 TEST(StreamedChats, TheFirstUnreadableEventEndsTheStreamWithItsError) {
