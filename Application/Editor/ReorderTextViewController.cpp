@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Application/Editor/Styles.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
@@ -87,13 +88,15 @@ public:
     }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
                          const QModelIndex& parent) const override {
-        return isOurRow(data) && action == Qt::MoveAction && row >= 0 && !parent.isValid();
+        // Row -1 outside every row is the empty space below the last one.
+        return isOurRow(data) && action == Qt::MoveAction && row >= -1 && !parent.isValid();
     }
     // The move happens here; the model removes no rows afterwards, so the
     // view's own clean-up after a move leaves the list as it is.
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override {
-        return canDropMimeData(data, action, row, column, parent) && owner_.acceptDrop(row);
+        return canDropMimeData(data, action, row, column, parent) &&
+               owner_.acceptDrop(row == -1 ? rowCount({}) : row);
     }
     void reload() {
         beginResetModel();
@@ -126,6 +129,13 @@ ReorderTextViewController::ReorderTextViewController(QWidget* parent) : QWidget(
     tableView_->setAlternatingRowColors(true);
     tableView_->setCursor(Qt::OpenHandCursor);
     layout->addWidget(tableView_);
+    // The other appearance than the window's sets the table apart from the
+    // note it covers while the paragraphs are moved.
+    using platform::ApplicationControl::Appearance;
+    setPalette(platform::ApplicationControl::paletteOf(
+        platform::ApplicationControl::currentAppearance() == Appearance::Dark ? Appearance::Light
+                                                                              : Appearance::Dark));
+    setAutoFillBackground(true);
 }
 
 ReorderTextViewController::~ReorderTextViewController() = default;

@@ -84,8 +84,18 @@ void activateIgnoringOtherApps(QWidget* window) {
 void setAppearance(Appearance appearance) {
     // Fusion draws every widget from the palette, so both palettes look whole.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(appearance == Appearance::Dark ? darkPalette()
-                                                            : QApplication::style()->standardPalette());
+    QApplication::setPalette(paletteOf(appearance));
+}
+
+QPalette paletteOf(Appearance appearance) {
+    return appearance == Appearance::Dark ? darkPalette() : QApplication::style()->standardPalette();
+}
+
+Appearance currentAppearance() {
+    const QPalette palette = QApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness()
+               ? Appearance::Dark
+               : Appearance::Light;
 }
 
 }  // namespace platform::ApplicationControl

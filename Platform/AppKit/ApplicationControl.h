@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPalette>
 
 class QWidget;
 
@@ -20,5 +21,9 @@ void activateIgnoringOtherApps(QWidget* window);
 enum class Appearance { Light, Dark };
 // Sets the application's light or dark palette for every window.
 void setAppearance(Appearance appearance);
+// The palette that setAppearance() installs for `appearance`.
+QPalette paletteOf(Appearance appearance);
+// Dark when the application's windows are drawn light on dark.
+Appearance currentAppearance();
 
 }  // namespace platform::ApplicationControl

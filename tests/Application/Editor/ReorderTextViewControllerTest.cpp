@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListView>
 #include <QMimeData>
 #include <memory>
 
 #include "Application/Editor/ReorderTextViewController.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace {
@@ -72,6 +74,9 @@ TEST(ReorderText, DraggingRowsGivesTheNewOrderWithoutMergingLines) {
         // The gaps right above and below a row leave the order as it was.
         {"a\nb\nc", 1, 1, "a\nb\nc"},
         {"a\nb\nc", 1, 2, "a\nb\nc"},
+        // A drop into the empty space below the last row moves to the end.
+        {"a\nb\nc", 0, -1, "b\nc\na"},
+        {"a\nb\nc\n", 1, -1, "a\nc\nb\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rearranged(QString::fromLatin1(c.text), c.from, c.to), QString::fromLatin1(c.result))
@@ -87,6 +92,19 @@ TEST(ReorderText, DropsOntoARowAreNotOffered) {
     EXPECT_FALSE(model->canDropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(1, 0)));
     EXPECT_FALSE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(1, 0)));
     EXPECT_EQ(table.paragraphs(), (QStringList{"a\n", "b\n", "c"}));
+}
+
+TEST(ReorderText, TheTableTakesTheOtherAppearanceThanTheWindows) {
+    using platform::ApplicationControl::Appearance;
+    const QPalette before = QApplication::palette();
+    for (const Appearance window : {Appearance::Light, Appearance::Dark}) {
+        platform::ApplicationControl::setAppearance(window);
+        ReorderTextViewController table;
+        const QPalette rows = table.tableView()->palette();
+        const bool darkRows = rows.color(QPalette::Base).lightness() < rows.color(QPalette::Text).lightness();
+        EXPECT_EQ(darkRows, window == Appearance::Light) << (window == Appearance::Dark ? "dark" : "light");
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(ReorderText, TextDraggedInFromAnotherProgramIsRefused) {
