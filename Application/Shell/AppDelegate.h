@@ -76,8 +76,11 @@ public:
     bool isProccessingClipboard = false;
     // When set, the editor shows this text instead of the note file, and
     // quitting prints it instead of saving. (The C library owns the name
-    // `stdin`.) Nothing in the application sets it.
+    // `stdin`.) Set by a start with "--stdin".
     std::optional<QString> stdinText;
+    // Where quitting prints the edited standard input: the process's
+    // standard output as it was at launch.
+    int standardInputTextOutput = 1;
     // The command object of the latest run, kept so it can be repeated.
     std::shared_ptr<Command> theCommand;
     // The palette entry picked last.
@@ -316,6 +319,10 @@ public:
     // The quit action: asks shouldTerminate and ends the application when
     // it answers Now.
     void terminate();
+    // While standard input is edited: prints the editor's text and one line
+    // feed to standardInputTextOutput, once, however the application ends
+    // (the quit action, a signal, its last window closed).
+    void printStandardInputText();
     // Replaces how the application ends (tests); an empty function puts back
     // the end of the event loop.
     void setExitApplication(std::function<void()> exitApplication);
@@ -346,6 +353,7 @@ private:
     DataHelper* dataHelper_ = nullptr;
     std::function<void()> exitApplication_;
     bool terminationPending_ = false;
+    bool standardInputTextPrinted_ = false;
     int pendingRuns_ = 0;
     // Every run ever launched, so that an outside pick can tell whether its
     // action started one.

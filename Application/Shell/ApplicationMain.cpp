@@ -1,5 +1,8 @@
 #include "Application/Shell/ApplicationMain.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
@@ -24,6 +27,7 @@
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
+#include "Platform/AppKit/TerminationSignals.h"
 #include "Platform/AppKit/ViewControllerAppearanceFilter.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -114,6 +118,16 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         if (input.open(stdin, QIODevice::ReadOnly)) {
             delegate.stdinText = QString::fromUtf8(input.readAll());
         }
+        // Standard output carries back only the edited text; whatever the
+        // launch has to say goes to standard error.
+        std::cout.flush();
+        if (const int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); output >= 0) {
+            if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+                delegate.standardInputTextOutput = output;
+            } else {
+                ::close(output);
+            }
+        }
     }
     ServicesProvider services(delegate);
     delegate.launchSteps().registerServicesProvider = [&services] { services.registerOnSessionBus(); };
@@ -142,6 +156,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,
                      [&delegateHooks] { delegateHooks.willTerminate(); });
+    const platform::TerminationSignals terminationSignals([&delegate] { delegate.terminate(); });
 
     if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
         const QString file = parser.value(screenshot);

@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+#include <cerrno>
 #include <iostream>
 
 #include "Application/Editor/DataHelper.h"
@@ -82,7 +85,7 @@ void AppDelegate::applicationDidResignActive() {
 AppDelegate::TerminateReply AppDelegate::shouldTerminate() {
     NoteEditing* editor = currentTextEditorViewController();
     if (stdinText && editor != nullptr) {
-        std::cout << editor->string().toStdString() << '\n' << std::flush;
+        printStandardInputText();
         return TerminateReply::Now;
     }
     if (editor == nullptr) {
@@ -126,6 +129,28 @@ void AppDelegate::terminate() {
     }
     if (shouldTerminate() == TerminateReply::Now) {
         exitApplication();
+    }
+}
+
+void AppDelegate::printStandardInputText() {
+    NoteEditing* editor = currentTextEditorViewController();
+    if (!stdinText || editor == nullptr || standardInputTextPrinted_) {
+        return;
+    }
+    standardInputTextPrinted_ = true;
+    const QByteArray text = editor->string().toUtf8() + '\n';
+    std::cout.flush();
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(standardInputTextOutput, text.constData() + written,
+                                      static_cast<size_t>(text.size() - written));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return;
+        }
+        written += count;
     }
 }
 

@@ -49,6 +49,8 @@ MainWindow::MainWindow(AppDelegate& delegate)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::saveBeforeQuitting() {
+    // However the application ends, edited standard input goes back.
+    delegate_.printStandardInputText();
     // Rearranging that was never saved ends as a cancel would, which lets
     // the changes that waited for it reach the note before it is written.
     if (window_->isReorderingText()) {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -173,6 +174,39 @@ TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFil
     EXPECT_TRUE(rearranging);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
     EXPECT_EQ(noteFileText(), QStringLiteral("ONE\nTWO"));
+}
+
+TEST_F(ApplicationRun, ASignalToEndTheProgramSavesWhatWasJustTypedFirst) {
+    // Logout, shutdown and kill end a program with SIGTERM; the note must
+    // not lose what the 5 s save delay still held.
+    const int status = startOffscreen([](AppDelegate&, MainWindow& window) {
+        QTimer::singleShot(0, [&window] {
+            window.textEditorViewController().textView()->replaceAllText(QStringLiteral("typed just now"));
+            ::raise(SIGTERM);
+        });
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(noteFileText(), QStringLiteral("typed just now"));
+}
+
+TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputHoweverItEnds) {
+    // A start with "--screenshot" quits by itself, the way closing the last
+    // window does, without the quit action.
+    QTemporaryDir folder;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(SCRIVLOOM_PROGRAM),
+                  {QStringLiteral("--stdin"), QStringLiteral("--screenshot"),
+                   folder.filePath(QStringLiteral("shot.png"))});
+    program.write("piped text\nline two");
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(120000));
+
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray("piped text\nline two\n"));
 }
 
 TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCannotReachTheHiddenNote) {
