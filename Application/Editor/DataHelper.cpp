@@ -73,6 +73,17 @@ void DataHelper::save(const QString& text, std::function<void()> completion) {
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, text);
     }
+    // A text the record already holds (a pulled one that the editor saves as
+    // an edit of its own) goes no further: sent back, it would reach the other
+    // machine as a newer record, be saved there and come back, for ever.
+    // With unsent changes it still goes: an upload still on its way carries an
+    // older text and would otherwise have the last word.
+    if (!hasUnsentChanges() && isLastKnownText(text)) {
+        if (completion) {
+            completion();
+        }
+        return;
+    }
     // Marked before the upload starts: an upload that fails (the folder is
     // unmounted, say) leaves the mark, and the next tick sends the note.
     markUnsentChanges();

@@ -43,7 +43,9 @@ namespace scrivloom {
 // and uploads happen only with the
 // setting "userSyncEnabled" on; with it off nothing is written to the sync
 // folder, not even the first record. A text that was pulled is handed to
-// didFetchNewData and written to the note file, never uploaded back.
+// didFetchNewData and written to the note file, never uploaded back: a save
+// of the text last pulled or uploaded ("lastKnownTextRecordDigest", its
+// SHA-256) sends nothing.
 //
 // The store calls back on its own queue; only didFetchNewData is moved to the
 // main queue. The fields are safe to use from any thread.
@@ -89,7 +91,9 @@ public:
     // Writes `text` to the note file (a failure is dropped; a file that does
     // not read as text is kept aside first), then hands it to upload, which
     // calls `completion` once: at once when sync is off or not ready, else
-    // after the upload.
+    // after the upload. A text equal to that of the record last pulled or
+    // uploaded is not uploaded (`completion` runs at once), unless unsent
+    // changes are waiting.
     void save(const QString& text, std::function<void()> completion = {});
 
     // ----- Sync
@@ -168,8 +172,11 @@ private:
     bool userSyncEnabled() const;
     platform::cloudkit::Container container() const;
     void storeLastKnownTextRecordDate(std::optional<platform::cloudkit::Date> date);
-    // Stores the record's date and change tag as the last known.
-    void storeLastKnownRecord(const platform::cloudkit::Record& record);
+    // Stores the record's date and change tag, and a digest of its `text`, as
+    // the last known.
+    void storeLastKnownRecord(const platform::cloudkit::Record& record, const QString& text);
+    // Whether `text` is the text of the last known record.
+    bool isLastKnownText(const QString& text) const;
     bool isNewerThanLastKnown(const platform::cloudkit::Record& record) const;
     // The setting "textChangedSinceUpload": a save whose upload has not
     // succeeded yet.

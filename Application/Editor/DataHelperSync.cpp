@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QUuid>
 #include <cstdio>
 
@@ -30,11 +31,19 @@ constexpr const char* kSyncFolderKey = "syncFolderPath";
 constexpr const char* kUserSyncKey = "userSyncEnabled";
 constexpr const char* kLastKnownDateKey = "lastKnownTextRecordDate";
 constexpr const char* kLastKnownTagKey = "lastKnownTextRecordChangeTag";
+constexpr const char* kLastKnownDigestKey = "lastKnownTextRecordDigest";
 constexpr const char* kUnsentKey = "textChangedSinceUpload";
 constexpr double kSyncInterval = 30.0;
 
 std::function<void()> orNothing(std::function<void()> completion) {
     return completion ? std::move(completion) : [] {};
+}
+
+// Tells texts apart without keeping a whole note in the settings. The UTF-16
+// units are hashed as they are, which spares a copy of a large note.
+std::string digestOf(const QString& text) {
+    const QByteArrayView units(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return QCryptographicHash::hash(units, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 // The asset file that makeNoteRecord wrote for `record`.
@@ -104,12 +113,17 @@ void DataHelper::storeLastKnownTextRecordDate(std::optional<Date> date) {
     defaults().setValue(platform::PlistValue(date.value_or(distantPast())), kLastKnownDateKey);
 }
 
-void DataHelper::storeLastKnownRecord(const Record& record) {
+void DataHelper::storeLastKnownRecord(const Record& record, const QString& text) {
     if (record.modificationDate() && platform::cloudkit::isDamagedDate(*record.modificationDate())) {
         return;
     }
     storeLastKnownTextRecordDate(record.modificationDate());
     defaults().setString(record.recordChangeTag(), kLastKnownTagKey);
+    defaults().setString(digestOf(text), kLastKnownDigestKey);
+}
+
+bool DataHelper::isLastKnownText(const QString& text) const {
+    return defaults().stringForKey(kLastKnownDigestKey) == digestOf(text);
 }
 
 bool DataHelper::isNewerThanLastKnown(const Record& record) const {
@@ -176,7 +190,8 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
         completion();
         return;
     }
-    auto record = makeNoteRecord(loadText());
+    const QString text = loadText();
+    auto record = makeNoteRecord(text);
     if (!record) {
         completion();
         return;
@@ -184,7 +199,7 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
     const std::filesystem::path asset = assetFileOf(*record);
     container().privateCloudDatabase().saveRecord(
         std::move(*record),
-        [weak = weak(), completion, asset](std::optional<Record> saved, std::optional<Error> error) {
+        [weak = weak(), completion, asset, text](std::optional<Record> saved, std::optional<Error> error) {
             removeAssetFile(asset);
             if (!saved) {
                 std::printf("%s\n",
@@ -194,7 +209,7 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
                 return;
             }
             if (const auto self = weak.lock()) {
-                self->storeLastKnownRecord(*saved);
+                self->storeLastKnownRecord(*saved, text);
                 self->readyToSync = true;
             }
             completion();
@@ -274,7 +289,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     if (hasUnsentChanges() && !keepUnsentNote(file)) {
         return;
     }
-    storeLastKnownRecord(*record);
+    storeLastKnownRecord(*record, *text);
     defaults().setBool(false, kUnsentKey);
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, *text);
@@ -303,29 +318,30 @@ void DataHelper::upload(const QString& text, std::function<void()> completion) {
     // one this upload carries.
     const std::uint64_t generation = saveGeneration_.load();
     const Container store = container();
-    store.accountStatus([weak = weak(), store, text, done, generation](AccountStatus status,
-                                                                       std::optional<Error>) {
-        const auto self = weak.lock();
-        if (status != AccountStatus::Available || !self) {
-            done();
-            return;
-        }
-        auto record = self->makeNoteRecord(text);
-        if (!record) {
-            done();
-            return;
-        }
-        const std::filesystem::path asset = assetFileOf(*record);
-        auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
-                                                                  std::vector<RecordID>{});
-        operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
-        operation->modifyRecordsCompletionBlock =
-            [weak, done, asset, generation](const std::vector<Record>& saved, const std::vector<RecordID>&,
-                                            const std::optional<Error>& error) {
+    store.accountStatus(
+        [weak = weak(), store, text, done, generation](AccountStatus status, std::optional<Error>) {
+            const auto self = weak.lock();
+            if (status != AccountStatus::Available || !self) {
+                done();
+                return;
+            }
+            auto record = self->makeNoteRecord(text);
+            if (!record) {
+                done();
+                return;
+            }
+            const std::filesystem::path asset = assetFileOf(*record);
+            auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
+                                                                      std::vector<RecordID>{});
+            operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
+            operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text](
+                                                          const std::vector<Record>& saved,
+                                                          const std::vector<RecordID>&,
+                                                          const std::optional<Error>& error) {
                 removeAssetFile(asset);
                 if (!error && !saved.empty()) {
                     if (const auto self = weak.lock()) {
-                        self->storeLastKnownRecord(saved.front());
+                        self->storeLastKnownRecord(saved.front(), text);
                         if (self->saveGeneration_.load() == generation) {
                             self->defaults().setBool(false, kUnsentKey);
                         }
@@ -333,8 +349,8 @@ void DataHelper::upload(const QString& text, std::function<void()> completion) {
                 }
                 done();
             };
-        store.privateCloudDatabase().add(std::move(operation));
-    });
+            store.privateCloudDatabase().add(std::move(operation));
+        });
 }
 
 std::optional<Record> DataHelper::makeNoteRecord(const QString& text) {

@@ -7,6 +7,7 @@
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/NamedPasteboard.h"
+#include "Platform/CloudKit/FolderRecordStore.h"
 #include "tests/Application/Editor/EditorFixture.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using editor_test::EditorTest;
 using editor_test::FakeReviewSheet;
+using editor_test::NoteMachine;
+using editor_test::settle;
 using editor_test::type;
 
 scrivloom::Command::RevertInfo entry(const QString& text) {
@@ -500,5 +503,106 @@ TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideBeforeAnythingIsSaved) {
     }
     EXPECT_TRUE(kept) << "the unreadable note's bytes are kept beside it";
 }
+
+// Two machines, each with an editor on a note of its own, that share one sync
+// folder. The parameter says whether they also watch the folder, or learn of
+// a change only at their 30 s ticks.
+class TwoEditorsTest : public ::testing::TestWithParam<bool> {
+protected:
+    TwoEditorsTest() {
+        fs::create_directories(a.noteFile().parent_path());
+        support::writeFile(a.noteFile(), "one");
+        editorA = std::make_unique<scrivloom::TextEditorViewController>(hostA, a.helper());
+        settle();
+        editorB = std::make_unique<scrivloom::TextEditorViewController>(hostB, b.helper());
+        settle();
+        // Counts what reaches A's editor, and still hands it on.
+        a.helper().setDidFetchNewData([this, handOn = a.helper().didFetchNewData()](const QString& text) {
+            ++fetchedByA;
+            handOn(text);
+        });
+    }
+
+    void TearDown() override {
+        editorA.reset();
+        editorB.reset();
+        ASSERT_TRUE(settle());
+    }
+
+    std::string changeTag() const {
+        const auto record = platform::cloudkit::FolderRecordStore(sync.path(), scratch / "assets")
+                                .fetch(scrivloom::DataHelper::noteRecordID())
+                                .record;
+        return record ? record->recordChangeTag() : std::string();
+    }
+
+    // Moves the clock a second at a time, lets the sync work of each second
+    // finish, and counts the writes of the record. With the watch on, a write
+    // is given (real) time to reach both machines before the clock moves on.
+    void run(int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            platform::MainLoop::advance(1.0);
+            settle();
+            const std::string tag = changeTag();
+            if (tag == lastTag) {
+                continue;
+            }
+            ++recordWrites;
+            lastTag = tag;
+            if (GetParam()) {
+                platform::MainLoop::runUntil([&] {
+                    return a.defaults().stringForKey("lastKnownTextRecordChangeTag") == tag &&
+                           b.defaults().stringForKey("lastKnownTextRecordChangeTag") == tag;
+                });
+                settle();
+            }
+        }
+    }
+
+    editor_test::EditorSettings settings;
+    support::ManualTime time;
+    support::FakeShell shell;
+    support::TempDir sync;
+    support::TempDir scratch;
+    NoteMachine a{sync.path(), GetParam()};
+    NoteMachine b{sync.path(), GetParam()};
+    editor_test::FakeEditorHost hostA;
+    editor_test::FakeEditorHost hostB;
+    std::unique_ptr<scrivloom::TextEditorViewController> editorA;
+    std::unique_ptr<scrivloom::TextEditorViewController> editorB;
+    int fetchedByA = 0;
+    int recordWrites = 0;
+    std::string lastTag;
+};
+
+// B's editor takes A's text as an edit and saves it five seconds later; that
+// save must not send the text back as a newer record.
+TEST_P(TwoEditorsTest, AnEditIsWrittenToTheRecordOnceAndNeverComesBack) {
+    run(40);  // B takes A's first text, and saves it
+    ASSERT_EQ(editorB->textView()->string(), QStringLiteral("one"));
+    lastTag = changeTag();
+    recordWrites = 0;
+
+    editorA->textView()->moveCursor(QTextCursor::End);
+    type(editorA->textView(), QStringLiteral(" two"));
+    run(300);
+    EXPECT_EQ(recordWrites, 1);
+    EXPECT_EQ(fetchedByA, 0);
+    EXPECT_EQ(editorB->textView()->string(), QStringLiteral("one two"));
+
+    // Typing on A just after its save is not replaced by an echo of that save.
+    type(editorA->textView(), QStringLiteral(" three"));
+    run(6);
+    type(editorA->textView(), QStringLiteral(" four"));
+    run(10);
+    EXPECT_EQ(editorA->textView()->string(), QStringLiteral("one two three four"));
+    EXPECT_EQ(fetchedByA, 0);
+    EXPECT_EQ(recordWrites, 3) << "each of A's saves is written once";
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderWatch, TwoEditorsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Watched" : "TicksOnly";
+                         });
 
 }  // namespace
