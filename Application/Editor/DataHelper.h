@@ -37,8 +37,9 @@ namespace scrivloom {
 // more than a day ahead of the clock is damaged: never applied, never stored.
 // A save with sync on sets "textChangedSinceUpload" until an upload of it
 // succeeds; while it is set, a pull uploads the note instead (so a failed
-// upload is retried at the next tick), and a pulled text that replaces such
-// changes anyway keeps them beside the note (UnreadableNotes.h). A record
+// upload is retried at the next tick), a pull that a save overtakes applies
+// nothing (the save's upload comes after it), and a pulled text that replaces
+// such changes anyway keeps them beside the note (UnreadableNotes.h). A record
 // that went missing while sync was ready is made again from the note. Pulls
 // and uploads happen only with the
 // setting "userSyncEnabled" on; with it off nothing is written to the sync
@@ -121,7 +122,11 @@ public:
     // Applies a pulled text whose record is strictly later than
     // lastKnownTextRecordDate: stores the record's date, writes the note file,
     // and calls didFetchNewData on the main queue. Nothing is uploaded.
-    void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record);
+    // `saveGenerationAtPull`, when given, counts the saves made before the
+    // pull began: after a later save nothing is applied, since that save's
+    // upload, which follows the fetch, makes the note the newer record.
+    void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record,
+                             std::optional<std::uint64_t> saveGenerationAtPull = std::nullopt);
 
     // Uploads `text` as the note record (saving all keys, no change check)
     // and stores the saved record's date. `completion` runs exactly once; the

@@ -230,9 +230,11 @@ void DataHelper::pullIfEnabled() {
         upload(loadText());
         return;
     }
-    pull([weak = weak()](std::optional<QString> text, std::optional<Record> record) {
+    // A save made while the fetch is on its way is newer than what it brings.
+    const std::uint64_t generation = saveGeneration_.load();
+    pull([weak = weak(), generation](std::optional<QString> text, std::optional<Record> record) {
         if (const auto self = weak.lock()) {
-            self->handleFetchedRecord(std::move(text), std::move(record));
+            self->handleFetchedRecord(std::move(text), std::move(record), generation);
         }
     });
 }
@@ -279,8 +281,17 @@ void DataHelper::pull(PullCompletion completion) {
     });
 }
 
-void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<Record> record) {
+void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<Record> record,
+                                     std::optional<std::uint64_t> saveGenerationAtPull) {
     if (!text || !record || !isNewerThanLastKnown(*record)) {
+        return;
+    }
+    // The note was saved after the pull began: its upload waits behind this
+    // fetch and replaces the record, so the saved text stays in the note and
+    // the editor. Applied here, the pulled text would be what this machine
+    // shows while the record holds the save, and the record would look known.
+    // Should that upload fail, its mark of unsent changes sends it next tick.
+    if (saveGenerationAtPull && *saveGenerationAtPull != saveGeneration_.load()) {
         return;
     }
     const std::filesystem::path file(textFileURL().toLocalFile().toStdString());

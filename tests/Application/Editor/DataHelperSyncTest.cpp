@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 
 #include "Application/Editor/DataHelper.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
+#include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Application/Editor/NoteMachine.h"
@@ -438,6 +440,40 @@ TEST_F(DataHelperSyncTest, APulledTextKeepsUnsentChangesBesideTheNote) {
         }
     }
     EXPECT_EQ(kept, std::vector<std::string>{"saved with sync off"});
+}
+
+TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndTheEditorHold) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("first")));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("R from B")));
+    const std::size_t handedBefore = a.received().size();
+
+    // A's tick and A's save come while the store is busy, so the fetch and the
+    // upload wait on its queue together, the fetch first.
+    std::promise<void> busy;
+    ck::serviceQueue().async([held = busy.get_future().share()] { held.wait(); });
+    a.helper().pullIfEnabled();
+    std::atomic<bool> saved{false};
+    a.helper().save(QStringLiteral("L typed on A"), [&] { saved = true; });
+    busy.set_value();
+    ASSERT_TRUE(runUntil([&] { return saved.load(); }));
+    ASSERT_TRUE(settle());
+
+    // A's editor shows what was typed there, unless a text was handed to it.
+    const auto shownOnA = [&] {
+        return (a.received().size() > handedBefore ? a.received().back() : QStringLiteral("L typed on A"))
+            .toStdString();
+    };
+    EXPECT_EQ(recordText(), support::readFile(a.noteFile()));
+    EXPECT_EQ(recordText(), shownOnA());
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(recordText(), support::readFile(a.noteFile()));
+    EXPECT_EQ(recordText(), shownOnA());
+    EXPECT_EQ(recordText(), support::readFile(b.noteFile()));
 }
 
 TEST_F(DataHelperSyncTest, ARecordRemovedWhileSyncIsReadyIsMadeAgainFromTheNote) {
