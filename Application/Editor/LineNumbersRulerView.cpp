@@ -37,7 +37,10 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     textColor = namedColor(QStringLiteral("RulerText")).value_or(Qt::gray);
     backgroundColor = namedColor(QStringLiteral("RulerBackground")).value_or(Qt::white);
 
-    connect(client, &QPlainTextEdit::blockCountChanged, this, &LineNumbersRulerView::updateThickness);
+    // The line count can change while the block count stays (typing on the
+    // empty line after a final line break, joining a long line), so every
+    // edit is measured again.
+    connect(client, &QPlainTextEdit::textChanged, this, &LineNumbersRulerView::updateThickness);
     connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (dy != 0) {
             scroll(0, dy);

@@ -57,6 +57,24 @@ TEST_F(RulerTest, ThicknessFitsTheLargestNumber) {
     }
 }
 
+TEST_F(RulerTest, WidensWhenTypingOnTheLineAfterAFinalLineBreakAddsADigit) {
+    // The new line makes no new block, only a new numbered line.
+    for (const int before : {9, 99}) {
+        setText(lines(before));
+        view.moveCursor(QTextCursor::End);
+        editor_test::type(&view, QStringLiteral("x"));
+        view.grab();
+        EXPECT_EQ(ruler->lineCount(), before + 1);
+        EXPECT_EQ(ruler->width(), ruler->ruleThickness()) << before << " lines";
+        const auto labels = ruler->visibleLabels();
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.back().number, before + 1) << "the typed line is in view";
+        for (const auto& label : labels) {
+            EXPECT_GE(label.rect.x(), 0.0) << "label " << label.number << " after " << before << " lines";
+        }
+    }
+}
+
 TEST_F(RulerTest, NumbersEveryLineInViewButNoneAfterAFinalLineBreak) {
     setText(QStringLiteral("a\nb\nc\n"));
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
