@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QNativeGestureEvent>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -25,7 +27,6 @@ namespace scrivloom {
 namespace {
 
 constexpr const char* kShowsInvisibleCharactersKey = "showsInvisibleCharacters";
-constexpr auto kInvisibleFlags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
 
 // The one kind of line break `text` uses: "\r\n" or "\r" when every break is
 // one of those, else "\n". Lines made with another break remember theirs.
@@ -54,7 +55,48 @@ QString lineBreakOf(const QString& text) {
     return QStringLiteral("\n");
 }
 
+// Whether `text` holds a character written right to left: the characters of
+// such a row are not placed in the order of the text.
+bool hasRightToLeft(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t character = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            character = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(character)) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+QChar invisibleCharacterMark(QChar character) {
+    switch (character.unicode()) {
+        case u' ':
+            return QChar(0x00B7);
+        case QChar::Nbsp:
+            return QChar(0x00B0);
+        case u'\t':
+            return QChar(0x21D2);
+        case u'\n':
+        case u'\r':
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+            return QChar(0x21B5);
+        default:
+            return {};
+    }
+}
 
 NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     auto* document = new QTextDocument(this);
@@ -225,17 +267,7 @@ bool NoteTextView::wrapsText() const {
 }
 
 bool NoteTextView::showsInvisibleCharacters() const {
-    return (document()->defaultTextOption().flags() & kInvisibleFlags) != 0;
-}
-
-void NoteTextView::updateInvisibleCharacters() {
-    const bool shows = platform::UserDefaults::standard().boolForKey(kShowsInvisibleCharactersKey);
-    if (shows == showsInvisibleCharacters()) {
-        return;
-    }
-    QTextOption option = document()->defaultTextOption();
-    option.setFlags(shows ? option.flags() | kInvisibleFlags : option.flags() & ~kInvisibleFlags);
-    document()->setDefaultTextOption(option);
+    return showsInvisibleCharacters_;
 }
 
 void NoteTextView::applyStyles() {
@@ -307,13 +339,76 @@ void NoteTextView::keepShapesOfVisibleBlocks(const QTextBlock& first, const QTex
     blocksKeepingShapes_ = std::move(kept);
 }
 
+void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& first,
+                                           const QTextBlock& last) {
+    QPainter painter(viewport());
+    const QFont font = document()->defaultFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(namedColor(QStringLiteral("RulerText")).value_or(Qt::gray));
+    // A mark is centred in the room of the character it stands for, and
+    // starts where that room starts when it is wider than the room.
+    const auto draw = [&](QChar mark, qreal from, qreal to, qreal baseline) {
+        const qreal width = metrics.horizontalAdvance(mark);
+        const qreal room = std::abs(to - from);
+        const qreal left = std::min(from, to) + (room > width ? (room - width) / 2 : 0);
+        painter.drawText(QPointF(left, baseline), QString(mark));
+    };
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QPointF origin = blockBoundingGeometry(block).translated(offset).topLeft();
+        const QString text = block.text();
+        const bool inTextOrder = !hasRightToLeft(text);
+        for (int row = 0; row < layout->lineCount(); ++row) {
+            const QTextLine line = layout->lineAt(row);
+            const QRectF rect = line.rect().translated(origin);
+            if (rect.bottom() < area.top() || rect.top() > area.bottom()) {
+                continue;
+            }
+            int from = line.textStart();
+            int to = line.textStart() + line.textLength();
+            if (inTextOrder) {
+                // Finding a character's place costs as much as the characters
+                // before it in its row, so a long unwrapped row is measured
+                // only across the area being drawn.
+                from = std::max(from, line.xToCursor(area.left() - origin.x()) - 1);
+                to = std::min(to, line.xToCursor(area.right() + 1 - origin.x()) + 1);
+            }
+            const qreal baseline = origin.y() + line.y() + line.ascent();
+            for (int i = from; i < to; ++i) {
+                const QChar mark = invisibleCharacterMark(text[i]);
+                if (!mark.isNull()) {
+                    draw(mark, origin.x() + line.cursorToX(i), origin.x() + line.cursorToX(i + 1), baseline);
+                }
+            }
+        }
+        // The separator after a block stands for its line's break, or for the
+        // whitespace a long line was cut at; the last block has none.
+        const QTextBlock next = block.next();
+        if (next.isValid() && layout->lineCount() > 0) {
+            const QChar joined = NoteLines::joinedBy(next);
+            const QTextLine end = layout->lineAt(layout->lineCount() - 1);
+            const qreal x = origin.x() + end.cursorToX(static_cast<int>(text.size()));
+            draw(invisibleCharacterMark(joined.isNull() ? QChar(u'\n') : joined), x, x,
+                 origin.y() + end.y() + end.ascent());
+        }
+        if (block == last) {
+            break;
+        }
+    }
+}
+
 void NoteTextView::paintEvent(QPaintEvent* event) {
-    updateInvisibleCharacters();
+    showsInvisibleCharacters_ = platform::UserDefaults::standard().boolForKey(kShowsInvisibleCharactersKey);
     const QTextBlock first = firstVisibleBlock();
     const QTextBlock last = lastVisibleBlock();
     keepShapesOfVisibleBlocks(first, last);
     highlighter_->highlight(first, last);
     QPlainTextEdit::paintEvent(event);
+    if (showsInvisibleCharacters_) {
+        drawInvisibleCharacters(event->rect(), first, last);
+    }
     if (!hasFocus() || !caretVisible_ || isReadOnly() || textCursor().hasSelection()) {
         return;
     }

@@ -25,6 +25,12 @@ public:
     virtual void handleDrop(const QUrl& item) = 0;
 };
 
+// The mark drawn in place of `character` while invisible characters are
+// shown: a middle dot for a space, a degree sign for a no-break space, a
+// double arrow (U+21D2) for a tab and a return arrow (U+21B5) for a line
+// break of any kind; a null character for one that is drawn as itself.
+QChar invisibleCharacterMark(QChar character);
+
 // The editing surface of the note: a plain-text editor (lines are laid out
 // and highlighted only as they are shown, so long notes stay fast) with the
 // note's line height, a wider caret in the accent colour, whole-text
@@ -85,8 +91,9 @@ public:
     void setWrapsText(bool wraps);
     bool wrapsText() const;
 
-    // Shows spaces, tabs and line breaks as visible marks. Read from the
-    // setting "showsInvisibleCharacters" each time the view is drawn.
+    // Shows spaces, tabs and line breaks as the marks of
+    // invisibleCharacterMark, in the quiet colour of the line numbers. Read
+    // from the setting "showsInvisibleCharacters" each time the view is drawn.
     bool showsInvisibleCharacters() const;
 
     // The font and colours of Styles, applied again (after a change of the
@@ -137,7 +144,9 @@ private:
     std::pair<qsizetype, QString> lineAt(qsizetype offset) const;
     void swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers);
     void addEditingAction(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
-    void updateInvisibleCharacters();
+    // The marks of the invisible characters of the blocks from `first` to
+    // `last` that fall in `area`.
+    void drawInvisibleCharacters(const QRect& area, const QTextBlock& first, const QTextBlock& last);
     void restartCaretBlink();
     QTextBlock lastVisibleBlock() const;
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
@@ -151,6 +160,7 @@ private:
     QList<QAction*> editingActions_;
     QBasicTimer caretTimer_;
     bool caretVisible_ = true;
+    bool showsInvisibleCharacters_ = false;
     // A press inside the selection waits to see whether it becomes a drag.
     std::optional<QPoint> pressInSelection_;
     bool dragStarted_ = false;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
@@ -272,6 +273,62 @@ TEST_F(NoteTextViewTest, InvisibleCharactersFollowTheSetting) {
     EXPECT_NE(plain, marked) << "spaces, tabs and line breaks are drawn";
     platform::UserDefaults::standard().setBool(false, "showsInvisibleCharacters");
     EXPECT_EQ(view.grab().toImage(), plain);
+}
+
+TEST(InvisibleCharacterMark, StandsForSpacesTabsAndLineBreaksOnly) {
+    struct Case {
+        char16_t character;
+        char16_t mark;
+    };
+    const Case cases[] = {
+        {u' ', u'\u00b7'},  {u'\u00a0', u'\u00b0'}, {u'\t', u'\u21d2'},     {u'\n', u'\u21b5'},
+        {u'\r', u'\u21b5'}, {u'\u2028', u'\u21b5'}, {u'\u2029', u'\u21b5'}, {u'a', 0},
+        {u'\u00b6', 0},     {u'\u2192', 0},         {u'\u00b7', 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scrivloom::invisibleCharacterMark(QChar(c.character)), QChar(c.mark))
+            << "U+" << std::hex << int(c.character);
+    }
+}
+
+TEST_F(NoteTextViewTest, InvisibleCharactersAreDrawnAsTheirMarksInTheQuietColour) {
+    setText(QStringLiteral("a b\tc\nd"));
+    const QImage plain = view.grab().toImage();
+    platform::UserDefaults::standard().setBool(true, "showsInvisibleCharacters");
+    const QImage marked = view.grab().toImage();
+    // The room of the character at `position` in the first row, a pixel in
+    // from each side so that no edge of a letter beside it falls in; the
+    // line break's reaches a letter's height past the end of the row.
+    const auto room = [this](int position, std::optional<int> width = std::nullopt) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        const QRect start = view.cursorRect(cursor);
+        cursor.setPosition(position + 1);
+        const int right = width ? start.left() + *width : view.cursorRect(cursor).left();
+        return QRect(QPoint(start.left(), start.top()), QPoint(right, start.bottom())).adjusted(1, 0, -1, 0);
+    };
+    const QRect space = room(1);
+    const QRect tab = room(3);
+    const int letter = QFontMetrics(view.document()->defaultFont()).height();
+    const QRect lineEnd = room(5, letter);
+    const int quiet = qGray(scrivloom::namedColor(QStringLiteral("RulerText"))->rgb());
+    for (const auto& [name, rect] : {std::pair{"space", space}, {"tab", tab}, {"line break", lineEnd}}) {
+        ASSERT_FALSE(rect.isEmpty()) << name;
+        EXPECT_NE(marked.copy(rect), plain.copy(rect)) << "the " << name << " has a mark";
+        int darkest = 255;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                darkest = std::min(darkest, qGray(marked.pixel(x, y)));
+            }
+        }
+        EXPECT_GE(darkest, quiet - 8)
+            << "the " << name << "'s mark is drawn in the quiet colour, not the text's";
+    }
+    // A pilcrow typed after the row is not what marks its end.
+    platform::UserDefaults::standard().setBool(false, "showsInvisibleCharacters");
+    setText(QStringLiteral("a b\tc\u00b6\nd"));
+    const QImage pilcrow = view.grab().toImage();
+    EXPECT_NE(marked.copy(lineEnd), pilcrow.copy(lineEnd));
 }
 
 TEST_F(NoteTextViewTest, OnlyFilesFromOutsideAreTakenAndOnlyWithADelegate) {
