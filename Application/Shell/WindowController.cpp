@@ -74,8 +74,9 @@ void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, Q
     editor_ = editor;
     split_->setItems(editorView, infoPanel);
     buildToolbar();
-    validateToolbarItems();
+    // Collapsed first, so that the items' tooltips describe the panel as shown.
     split_->setInfoCollapsed(defaults().boolForKey("hideSideBar"));
+    validateToolbarItems();
 }
 
 NoteEditing* WindowController::textEditorViewController() {

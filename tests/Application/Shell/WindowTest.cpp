@@ -127,6 +127,7 @@ TEST_F(WindowTest, TwoInfoPanelTogglesBringThePanelBack) {
     load();
     auto* split = window->splitViewController();
     EXPECT_TRUE(split->isInfoCollapsed());
+    EXPECT_EQ(window->toolbarItem(Identifiers::infoSidebar())->toolTip(), QStringLiteral("Show info panel"));
 
     window->perform("toggleInfoSidebar:");
     EXPECT_FALSE(split->isInfoCollapsed());
