@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/WebKit/InMemoryDocument.h"
 #include "Platform/WebKit/InlineContent.h"
 
 namespace scrivloom {
@@ -45,10 +46,10 @@ WebBrowserViewController::WebBrowserViewController(QWidget* parent)
     : QWidget(parent), webView_(new QWebEngineView(this)) {
     auto* page = new PreviewPage(QWebEngineProfile::defaultProfile(), this);
     // Nothing the previewed HTML names is fetched: no remote images, style
-    // sheets or frames, and no local files either.
-    platform::restrictToInlineContent(*page, [](const QUrl& url) {
-        const QString scheme = url.scheme();
-        return scheme == QLatin1String("data") || scheme == QLatin1String("about");
+    // sheets or frames, and no local files either; only the page itself.
+    platform::restrictToInlineContent(*page, [this](const QUrl& url) {
+        return url.scheme() == QLatin1String("data") || url.scheme() == QLatin1String("about") ||
+               isShown(url);
     });
     webView_->setPage(page);
     auto* layout = new QVBoxLayout(this);
@@ -57,10 +58,19 @@ WebBrowserViewController::WebBrowserViewController(QWidget* parent)
     setHtml(std::nullopt);
 }
 
+WebBrowserViewController::~WebBrowserViewController() = default;
+
 void WebBrowserViewController::setHtml(std::optional<QString> html) {
     html_ = std::move(html);
     ++ownLoadsPending_;
-    webView_->setHtml(html_.value_or(QString()), QUrl());
+    // Loading from memory has no size limit, where handing the page over
+    // as a data address has one of 2 MB.
+    document_ = std::make_unique<platform::InMemoryDocument>(html_.value_or(QString()));
+    webView_->load(document_->url());
+}
+
+bool WebBrowserViewController::isShown(const QUrl& url) const {
+    return document_ && url.adjusted(QUrl::RemoveFragment) == document_->url();
 }
 
 bool WebBrowserViewController::decidePolicyForNavigation(const QUrl& url, bool linkActivated,
@@ -69,7 +79,7 @@ bool WebBrowserViewController::decidePolicyForNavigation(const QUrl& url, bool l
         if (leavesForTheDesktop(url)) {
             platform::Workspace::shared().openURL(url);
         }
-    } else if (mainFrame && ownLoadsPending_ > 0 && url.scheme() == QLatin1String("data")) {
+    } else if (mainFrame && ownLoadsPending_ > 0 && isShown(url)) {
         --ownLoadsPending_;
         return true;
     }

@@ -3,7 +3,12 @@
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWidget>
+#include <memory>
 #include <optional>
+
+namespace platform {
+class InMemoryDocument;
+}
 
 namespace scrivloom {
 
@@ -17,11 +22,13 @@ class WebBrowserViewController : public QWidget {
     Q_OBJECT
 public:
     explicit WebBrowserViewController(QWidget* parent = nullptr);
+    ~WebBrowserViewController() override;
 
     QWebEngineView* webView() const { return webView_; }
 
     const std::optional<QString>& html() const { return html_; }
-    // Stores `html` and loads it at once (nothing: an empty page), with no base address.
+    // Stores `html` and loads it at once (nothing: an empty page), with no
+    // base address. Pages of any size load: they are served from memory.
     void setHtml(std::optional<QString> html);
 
     // Whether the page may go to `url`: only the loads of setHtml(); a link
@@ -35,8 +42,13 @@ signals:
     void navigationRefused();
 
 private:
+    // Whether `url` is the page setHtml() loaded last.
+    bool isShown(const QUrl& url) const;
+
     QWebEngineView* webView_;
     std::optional<QString> html_;
+    // The page shown, served from memory for as long as it is shown.
+    std::unique_ptr<platform::InMemoryDocument> document_;
     // Loads started by setHtml() that the page has not asked about yet.
     int ownLoadsPending_ = 0;
     int refusedNavigations_ = 0;

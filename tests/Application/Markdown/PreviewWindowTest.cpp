@@ -83,6 +83,30 @@ TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {
     EXPECT_FALSE(shown.contains(QStringLiteral("First")));
 }
 
+TEST_F(PreviewWindowTest, ANoteOfSeveralMegabytesReplacesThePageToo) {
+    // A page handed over as a data address stops at 2 MB, and the window
+    // would go on showing the note before.
+    preview(QStringLiteral("small note"));
+    WebBrowserViewController& content = webBrowserWindowController().contentViewController();
+    waitFor(content.webView(), &QWebEngineView::loadFinished);
+    QString large;
+    while (large.size() < 3 * 1024 * 1024) {
+        large += QStringLiteral("A paragraph of the large note, long enough to fill it up.\n\n");
+    }
+    large += QStringLiteral("The very last paragraph.");
+
+    bool loaded = false;
+    QObject::connect(
+        content.webView(), &QWebEngineView::loadFinished, content.webView(),
+        [&loaded](bool ok) { loaded = ok; }, Qt::SingleShotConnection);
+    preview(large);
+    waitFor(content.webView(), &QWebEngineView::loadFinished);
+    EXPECT_TRUE(loaded);
+    const QString shown = pageHtml(*content.webView());
+    EXPECT_TRUE(shown.contains(QStringLiteral("The very last paragraph."))) << shown.left(200).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("small note")));
+}
+
 TEST_F(PreviewWindowTest, AnEmptyTextShowsAnEmptyPage) {
     EXPECT_TRUE(preview(QString()).success);
     EXPECT_EQ(webBrowserWindowController().contentViewController().html(), QString());
@@ -102,17 +126,32 @@ TEST_F(PreviewWindowTest, ClickedWebAndMailLinksGoToTheWorkspaceAndTheOthersNowh
 
 TEST_F(PreviewWindowTest, APageThatNavigatesByItselfGoesNowhereAndOpensNothing) {
     WebBrowserViewController& content = webBrowserWindowController().contentViewController();
-    const int refusedBefore = content.refusedNavigations();
-    // The refresh is asked about once the page has loaded, so its refusal also means the page is there.
-    ASSERT_TRUE(preview(QStringLiteral(
-                            "<meta http-equiv=\"refresh\" content=\"0; url=file:///etc/hostname\">\n\nstays"))
-                    .success);
-    while (content.refusedNavigations() == refusedBefore) {
-        ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused));
+    // The engine itself stops a page's way to a local file; the way to a web
+    // address is asked about and refused.
+    const struct {
+        const char* target;
+        bool asked;
+    } rows[] = {{"file:///etc/hostname", false}, {"https://example.com/", true}};
+    for (const auto& row : rows) {
+        const int refusedBefore = content.refusedNavigations();
+        ASSERT_TRUE(preview(QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=%1\">\n\nstays")
+                                .arg(QLatin1String(row.target)))
+                        .success);
+        ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished)) << row.target;
+        const QUrl shown = content.webView()->url();
+        EXPECT_NE(shown.scheme(), QUrl(QLatin1String(row.target)).scheme());
+        // The refresh comes once the page has loaded; give it time to go wherever it would.
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
+        if (row.asked) {
+            EXPECT_GT(content.refusedNavigations(), refusedBefore) << row.target;
+        }
+        EXPECT_EQ(content.webView()->url(), shown) << row.target;
+        EXPECT_TRUE(pageHtml(*content.webView()).contains(QStringLiteral("stays"))) << row.target;
     }
     EXPECT_TRUE(workspace_.opened.empty());
     EXPECT_FALSE(content.webView()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
-    EXPECT_TRUE(pageHtml(*content.webView()).contains(QStringLiteral("stays")));
 }
 
 }  // namespace
