@@ -14,8 +14,30 @@
 namespace ruderizor {
 namespace {
 
+// The most of an exception's name and reason a report keeps: the report must
+// stay under its size limit to decode at all, and the threads and images need
+// most of that room.
+constexpr size_t kMaxExceptionName = 1024;
+constexpr size_t kMaxExceptionReason = 64 * 1024;
+
 char* copy(const std::string& text) {
     return strdup(text.c_str());
+}
+
+// At most `limit` bytes of `text`, cut before the character the limit falls
+// in so that the kept part is still whole UTF-8 characters.
+char* copyAtMost(const std::string& text, size_t limit) {
+    if (text.size() <= limit) {
+        return copy(text);
+    }
+    size_t cut = limit;
+    // A character is at most four bytes: at most three continuation bytes
+    // (10xxxxxx) lie between the cut and the character's first byte.
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+         ++back) {
+        --cut;
+    }
+    return strndup(text.data(), cut);
 }
 
 void makeUuid(uint8_t uuid[16]) {
@@ -95,8 +117,8 @@ void RUderizor_log_writer_set_exception(ruderizor_log_writer* writer,
         abort();
     }
     writer->uncaught_exception.has_exception = true;
-    writer->uncaught_exception.name = copy(exception.name());
-    writer->uncaught_exception.reason = copy(exception.reason());
+    writer->uncaught_exception.name = copyAtMost(exception.name(), kMaxExceptionName);
+    writer->uncaught_exception.reason = copyAtMost(exception.reason(), kMaxExceptionReason);
     const std::vector<uint64_t>& addresses = exception.callStackReturnAddresses();
     if (!addresses.empty()) {
         writer->uncaught_exception.frames =

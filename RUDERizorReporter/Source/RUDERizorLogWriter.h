@@ -67,8 +67,10 @@ ruderizor_error_t ruderizor_log_writer_init(ruderizor_log_writer* writer, const 
                                             const char* version, const char* marketing_version,
                                             uint32_t symbol_strategy, bool user_requested);
 
-// Records the exception that is about to end the process. Recording a second
-// one is a programming error.
+// Records the exception that is about to end the process. Its name keeps at
+// most 1 KiB and its reason at most 64 KiB, each cut between UTF-8
+// characters, so that the report still fits its size limit. Recording a
+// second one is a programming error.
 void RUderizor_log_writer_set_exception(ruderizor_log_writer* writer,
                                         const platform::UncaughtException& exception);
 

@@ -182,28 +182,40 @@ void walkThread(const Walk& walk, const ThreadJob& job, WalkedThread* walked) {
     lastTimings.unwinding += monotonicNow() - start;
 }
 
-// The thread's content. With a null file and a budget it counts how many
-// frames fit (`frames` out); with a file it writes exactly `frame_limit`.
-size_t packThreadBody(ruderizor_async_file* file, const Walk& walk, const ThreadJob& job,
-                      const WalkedThread& walked, uint32_t frame_limit, uint64_t budget, uint32_t* frames) {
-    size_t size = packUInt32(file, 1, job.number) + packBool(file, 3, job.crashed);
+// Packs `pcs` as frames in `field` after `size` bytes of other content and
+// answers the new size. With a null file and a budget it counts how many
+// frames fit (`frames` out); with a file it writes them all.
+size_t packFrames(ruderizor_async_file* file, const Walk& walk, uint32_t field, const uint64_t* pcs,
+                  uint32_t count, size_t size, uint64_t budget, uint32_t* frames) {
     uint32_t written = 0;
-    while (written < walked.count && written < frame_limit) {
-        if (written == 0 && job.crashed) {
-            size += packRegisters(file, &walked.first);
+    while (written < count) {
+        if (file != nullptr) {
+            size += packFrame(file, walk, field, pcs[written]);
+        } else {
+            size_t frameSize = packFrame(nullptr, walk, field, pcs[written]);
+            if (budget != 0 && size + frameSize > budget) {
+                break;
+            }
+            size += frameSize;
         }
-        uint64_t pc = walked.pcs[written];
-        size_t frameSize = packFrame(nullptr, walk, 2, pc);
-        if (file == nullptr && budget != 0 && size + frameSize > budget) {
-            break;
-        }
-        size += file != nullptr ? packFrame(file, walk, 2, pc) : frameSize;
         ++written;
     }
     if (frames != nullptr) {
         *frames = written;
     }
     return size;
+}
+
+// The thread's content. With a null file and a budget it counts how many
+// frames fit (`frames` out); with a file it writes exactly `frame_limit`.
+size_t packThreadBody(ruderizor_async_file* file, const Walk& walk, const ThreadJob& job,
+                      const WalkedThread& walked, uint32_t frame_limit, uint64_t budget, uint32_t* frames) {
+    size_t size = packUInt32(file, 1, job.number) + packBool(file, 3, job.crashed);
+    uint32_t count = walked.count < frame_limit ? walked.count : frame_limit;
+    if (job.crashed && count > 0) {
+        size += packRegisters(file, &walked.first);
+    }
+    return packFrames(file, walk, 2, walked.pcs, count, size, budget, frames);
 }
 
 size_t packImage(ruderizor_async_file* file, const ruderizor_async_elf_image* image) {
@@ -291,15 +303,23 @@ void packSignal(ruderizor_async_file* file, const ruderizor_signal_info* info) {
     });
 }
 
-size_t packException(ruderizor_async_file* file, const Walk& walk) {
+// The exception's content, counted or written as packThreadBody does.
+size_t packExceptionBody(ruderizor_async_file* file, const Walk& walk, uint32_t frame_limit, uint64_t budget,
+                         uint32_t* frames) {
     const auto& exception = walk.writer->uncaught_exception;
-    return packMessage(file, 5, [&](ruderizor_async_file* out) {
-        size_t size = packString(out, 1, exception.name) + packString(out, 2, exception.reason);
-        for (size_t i = 0; i < exception.frame_count && i < kMaxFrames; ++i) {
-            size += packFrame(out, walk, 3, exception.frames[i]);
-        }
-        return size;
-    });
+    size_t size = packString(file, 1, exception.name) + packString(file, 2, exception.reason);
+    uint32_t count =
+        exception.frame_count < frame_limit ? static_cast<uint32_t>(exception.frame_count) : frame_limit;
+    return packFrames(file, walk, 3, exception.frames, count, size, budget, frames);
+}
+
+// The exception with as many of its frames as fit, with its name and reason,
+// in half of the file: the threads and images need the other half.
+void packException(ruderizor_async_file* file, const Walk& walk, uint64_t limit) {
+    uint32_t frames = 0;
+    packExceptionBody(nullptr, walk, kMaxFrames, limit / 2, &frames);
+    packMessage(file, 5,
+                [&](ruderizor_async_file* out) { return packExceptionBody(out, walk, frames, 0, nullptr); });
 }
 
 // The threads to write, in the kernel's order: the stopped ones with their
@@ -353,13 +373,13 @@ ruderizor_error_t ruderizor_log_writer_write(ruderizor_log_writer* writer, pid_t
     ruderizor_report_write_header(file);
     packHeadSections(file, writer);
     packSignal(file, signal_info);
+    uint64_t limit = file->limit != 0 ? file->limit : kReportSizeLimit;
     if (writer->uncaught_exception.has_exception) {
-        packException(file, walk);
+        packException(file, walk, limit);
     }
 
     // What must still fit after the threads: the images (at most a quarter
     // of the file) and the custom data when it is small enough to keep.
-    uint64_t limit = file->limit != 0 ? file->limit : kReportSizeLimit;
     uint64_t imageBudget = limit / 4;
     uint64_t imagesSize = packImages(nullptr, image_list, imageBudget);
     ProtobufCBinaryData custom{writer->custom_data_length, writer->custom_data};

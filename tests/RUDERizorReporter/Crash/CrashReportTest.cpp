@@ -178,19 +178,46 @@ TEST_F(CrashReport, UnboundedRecursionOnMainAndOnAPoolThreadIsCutAt512Frames) {
     }
 }
 
-TEST_F(CrashReport, AnExceptionHandedToTheSlotIsWrittenWithItsFrames) {
-    std::unique_ptr<RUDERizorReport> report = crash("slot", SIGABRT);
-    ASSERT_NE(report, nullptr);
-    ASSERT_TRUE(report->hasExceptionInfo());
-    EXPECT_EQ(report->exceptionInfo()->exceptionName, "std::runtime_error");
-    EXPECT_EQ(report->exceptionInfo()->exceptionReason, "handed to the slot");
-    ASSERT_TRUE(report->exceptionInfo()->stackFrames.has_value());
-    std::vector<std::string> names = symbolizeFrames(*report, *report->exceptionInfo()->stackFrames);
-    EXPECT_TRUE(inOrder(names, {"crash_slot_exception", "crash_middle", "crash_outer", "main"}))
-        << joined(names);
-    const RUDERizorReportThreadInfo* crashed = onlyCrashedThread(*report);
-    ASSERT_NE(crashed, nullptr);
-    EXPECT_TRUE(inOrder(symbolizeFrames(*report, crashed->stackFrames), {"crash_slot_exception", "main"}));
+TEST_F(CrashReport, AnExceptionHandedToTheSlotIsWrittenWithItsFramesAndAReasonCutToFit) {
+    // The child's long reason: 300,000 bytes of three-byte characters.
+    std::string longReason;
+    for (int i = 0; i < 100000; ++i) {
+        longReason += "\u20ac";
+    }
+    struct Row {
+        const char* mode;
+        std::string reason;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"slot", "handed to the slot", true},
+        {"slot-long", longReason, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        std::unique_ptr<RUDERizorReport> report = crash(row.mode, SIGABRT);
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(report->hasExceptionInfo());
+        EXPECT_EQ(report->exceptionInfo()->exceptionName, "std::runtime_error");
+        const std::string& reason = report->exceptionInfo()->exceptionReason;
+        if (row.whole) {
+            EXPECT_EQ(reason, row.reason);
+        } else {
+            // A prefix of whole characters.
+            EXPECT_FALSE(reason.empty());
+            EXPECT_LT(reason.size(), row.reason.size());
+            EXPECT_EQ(reason.size() % 3, 0u);
+            EXPECT_EQ(row.reason.compare(0, reason.size(), reason), 0);
+        }
+        ASSERT_TRUE(report->exceptionInfo()->stackFrames.has_value());
+        std::vector<std::string> names = symbolizeFrames(*report, *report->exceptionInfo()->stackFrames);
+        EXPECT_TRUE(inOrder(names, {"crash_slot_exception", "crash_middle", "crash_outer", "main"}))
+            << joined(names);
+        const RUDERizorReportThreadInfo* crashed = onlyCrashedThread(*report);
+        ASSERT_NE(crashed, nullptr);
+        EXPECT_TRUE(
+            inOrder(symbolizeFrames(*report, crashed->stackFrames), {"crash_slot_exception", "main"}));
+    }
 }
 
 TEST_F(CrashReport, ALibraryLoadedAfterEnablingIsListedAndUnwound) {

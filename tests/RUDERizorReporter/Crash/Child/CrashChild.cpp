@@ -148,8 +148,8 @@ __attribute__((noinline)) void crash_throw() {
     throw std::runtime_error("nobody catches this");
 }
 
-__attribute__((noinline)) void crash_slot_exception() {
-    platform::UncaughtException exception("std::runtime_error", "handed to the slot",
+__attribute__((noinline)) void crash_slot_exception(const std::string& reason) {
+    platform::UncaughtException exception("std::runtime_error", reason,
                                           platform::UncaughtException::currentCallStackReturnAddresses());
     platform::uncaughtExceptionHandler()(exception);
 }
@@ -189,7 +189,14 @@ __attribute__((noinline, optimize("omit-frame-pointer"))) void crash_middle(cons
     } else if (mode == "throw") {
         crash_throw();
     } else if (mode == "slot") {
-        crash_slot_exception();
+        crash_slot_exception("handed to the slot");
+    } else if (mode == "slot-long") {
+        // 300,000 bytes of three-byte characters, more than a report holds.
+        std::string reason;
+        for (int i = 0; i < 100000; ++i) {
+            reason += "\u20ac";
+        }
+        crash_slot_exception(reason);
     } else if (mode == "recurse" || mode == "pool-recurse") {
         crash_recurse(0);
     } else if (mode == "plugin") {
