@@ -115,8 +115,12 @@ bool signalCallback(int signal, siginfo_t* info, ucontext_t* uap, void* context,
     }
     ruderizor_async_thread_state state;
     ruderizor_async_thread_state_init_from_mcontext(&state, &uap->uc_mcontext);
+    // Only a signal the kernel raised for a fault (si_code > 0) has an
+    // address; for one a process sent (kill, tgkill, sigqueue, abort) the
+    // same bytes hold the sender's pid and uid.
+    bool fault = info != nullptr && info->si_code > 0;
     ruderizor_signal_info signalInfo{signal, info != nullptr ? info->si_code : 0,
-                                     info != nullptr ? reinterpret_cast<uint64_t>(info->si_addr) : 0};
+                                     fault ? reinterpret_cast<uint64_t>(info->si_addr) : 0};
     ruderizor_error_t error = ruderizor_live_report_write(handlerContext, self, &state, &signalInfo, true);
     if (error == RUDERIZOR_ESUCCESS && crashCallbacks.handleSignal != nullptr) {
         crashCallbacks.handleSignal(info, uap, crashCallbacks.context);

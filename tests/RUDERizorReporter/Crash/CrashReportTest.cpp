@@ -88,11 +88,16 @@ protected:
 };
 
 TEST_F(CrashReport, FatalSignalsWalkTheCrashedThreadToItsStartAndDecodeConvertAndRender) {
+    // What the signal's address must be: 0 for a write through null and for
+    // a signal a process sent, the faulting instruction, or the data address
+    // that faulted.
+    enum class Address { Zero, CrashedPc, Data };
     struct Row {
         const char* mode;
         int signal;
         const char* signalName;
         const char* codeName;
+        Address address;
         std::vector<std::string> frames;
     };
     const std::vector<std::string> chain = {"crash_middle", "crash_outer", "main"};
@@ -101,14 +106,15 @@ TEST_F(CrashReport, FatalSignalsWalkTheCrashedThreadToItsStartAndDecodeConvertAn
         frames.insert(frames.end(), chain.begin(), chain.end());
         return frames;
     };
+    const std::vector<std::string> poolChain = {"crash_null_write", "crash_middle", "crash_outer"};
     const Row rows[] = {
-        {"segv", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", withChain("crash_null_write")},
-        {"abort", SIGABRT, "SIGABRT", "SI_TKILL", withChain("crash_abort")},
-        {"fpe", SIGFPE, "SIGFPE", "FPE_INTDIV", withChain("crash_divide")},
-        {"ill", SIGILL, "SIGILL", "ILL_ILLOPN", withChain("crash_trap")},
-        {"bus", SIGBUS, "SIGBUS", "BUS_ADRERR", withChain("crash_bus")},
-        {"throw", SIGABRT, "SIGABRT", "SI_TKILL", withChain("crash_throw")},
-        {"pool", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", {"crash_null_write", "crash_middle", "crash_outer"}},
+        {"segv", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", Address::Zero, withChain("crash_null_write")},
+        {"abort", SIGABRT, "SIGABRT", "SI_TKILL", Address::Zero, withChain("crash_abort")},
+        {"fpe", SIGFPE, "SIGFPE", "FPE_INTDIV", Address::CrashedPc, withChain("crash_divide")},
+        {"ill", SIGILL, "SIGILL", "ILL_ILLOPN", Address::CrashedPc, withChain("crash_trap")},
+        {"bus", SIGBUS, "SIGBUS", "BUS_ADRERR", Address::Data, withChain("crash_bus")},
+        {"throw", SIGABRT, "SIGABRT", "SI_TKILL", Address::Zero, withChain("crash_throw")},
+        {"pool", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", Address::Zero, poolChain},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
@@ -123,6 +129,21 @@ TEST_F(CrashReport, FatalSignalsWalkTheCrashedThreadToItsStartAndDecodeConvertAn
         EXPECT_EQ(crashed->registers[0].registerName, "rip");
         ASSERT_FALSE(crashed->stackFrames.empty());
         EXPECT_EQ(crashed->registers[0].registerValue, crashed->stackFrames[0].instructionPointer);
+        uint64_t address = report->signalInfo().address;
+        uint64_t pc = crashed->stackFrames[0].instructionPointer;
+        switch (row.address) {
+            case Address::Zero:
+                EXPECT_EQ(address, 0u);
+                break;
+            case Address::CrashedPc:
+                EXPECT_EQ(address, pc);
+                break;
+            case Address::Data:
+                EXPECT_NE(address, 0u);
+                EXPECT_NE(address, pc);
+                EXPECT_EQ(report->imageForAddress(address), nullptr);
+                break;
+        }
         std::vector<std::string> names = symbolizeFrames(*report, crashed->stackFrames);
         EXPECT_TRUE(inOrder(names, row.frames)) << joined(names);
         bool onPool = std::string(row.mode) == "pool";
