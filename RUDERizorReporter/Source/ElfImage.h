@@ -50,6 +50,9 @@ struct ruderizor_async_elf_image {
     uint64_t strtab;
     uint64_t strtab_size;
     uint64_t symbol_count;
+    // Kept by the image list: its last check against the loader's chain that
+    // found this image there (0: none).
+    uint32_t loader_pass;
 };
 
 // Fills `image` from the program headers at `phdr` (`phnum` entries) of an

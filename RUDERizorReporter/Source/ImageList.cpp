@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "RUDERizorReporter/Source/AsyncString.h"
+
 namespace ruderizor {
 namespace {
 
@@ -54,14 +56,91 @@ int collect(struct dl_phdr_info* info, size_t size, void* data) {
     return 0;
 }
 
-bool listed(ruderizor_async_image_list* list, uint64_t header_address) {
+// Every record, listed or reserved, whatever the loader checks found.
+ruderizor_async_elf_image* nextRecord(ruderizor_async_image_list* list,
+                                      ruderizor_async_image_cursor* cursor) {
+    if (!cursor->in_reserve) {
+        cursor->node = list->images.next(cursor->node);
+        if (cursor->node != nullptr) {
+            return cursor->node->value;
+        }
+        cursor->in_reserve = true;
+        cursor->reserve_index = 0;
+    }
+    if (cursor->reserve_index < list->reserve_used.load()) {
+        return &list->reserve[cursor->reserve_index++];
+    }
+    return nullptr;
+}
+
+// Whether `pass` found a record whose header lies at `header_address`.
+bool foundHeader(ruderizor_async_image_list* list, uint32_t pass, uint64_t header_address) {
     ruderizor_async_image_cursor cursor{};
-    while (const ruderizor_async_elf_image* image = ruderizor_async_image_list_next(list, &cursor)) {
-        if (image->header_address == header_address) {
+    while (const ruderizor_async_elf_image* image = nextRecord(list, &cursor)) {
+        if (image->loader_pass == pass && image->header_address == header_address) {
             return true;
         }
     }
     return false;
+}
+
+// Marks as found by `pass` the records of the loader's entry at `slide`
+// named `name`, of which `name_length` bytes could be read. An entry without
+// a name is the main program, which the list names by its path. Answers
+// whether any record was marked.
+bool markFound(ruderizor_async_image_list* list, uint32_t pass, int64_t slide, const char* name,
+               size_t name_length) {
+    bool found = false;
+    ruderizor_async_image_cursor cursor{};
+    while (ruderizor_async_elf_image* image = nextRecord(list, &cursor)) {
+        if (image->slide == slide &&
+            (name[0] == '\0' || ruderizor_async_strncmp(image->name, name, name_length) == 0)) {
+            image->loader_pass = pass;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Reads the name the loader keeps at `address` into `name`
+// (kReserveNameLength bytes) and answers how many bytes were read; "" and 0
+// when there is none.
+size_t readLoaderName(ruderizor_task_t task, uint64_t address, char* name) {
+    size_t want = address != 0 ? ruderizor_async_image_list::kReserveNameLength - 1 : 0;
+    // Read in shrinking pieces: the name may end near unmapped memory.
+    while (want > 0 && ruderizor_async_task_memcpy(task, address, 0, name, want) != RUDERIZOR_ESUCCESS) {
+        want /= 2;
+    }
+    name[want] = '\0';
+    return want;
+}
+
+// Adds the loader's entry `map`, which no record matched, from the reserve
+// while it lasts.
+void addFromReserve(ruderizor_async_image_list* list, uint32_t pass, const struct link_map& map,
+                    const char* name, uint32_t* added) {
+    // A shared object's first segment starts at file offset and address 0, so
+    // its ELF header lies at the load bias.
+    Elf64_Ehdr header;
+    if (ruderizor_async_task_memcpy(list->task, map.l_addr, 0, &header, sizeof(header)) !=
+            RUDERIZOR_ESUCCESS ||
+        memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return;
+    }
+    uint32_t index = list->reserve_used.load();
+    if (index >= ruderizor_async_image_list::kReserveCount) {
+        return;
+    }
+    char* kept = list->reserve_names[index];
+    ruderizor_async_memcpy(kept, name, ruderizor_async_image_list::kReserveNameLength);
+    ruderizor_async_elf_image* image = &list->reserve[index];
+    if (ruderizor_async_elf_image_init(image, list->task, kept, static_cast<int64_t>(map.l_addr),
+                                       map.l_addr + header.e_phoff, header.e_phnum) == RUDERIZOR_ESUCCESS &&
+        !foundHeader(list, pass, image->header_address)) {
+        image->loader_pass = pass;
+        list->reserve_used.store(index + 1);
+        ++*added;
+    }
 }
 
 bool listedSlide(ruderizor_async_image_list* list, int64_t slide) {
@@ -93,6 +172,8 @@ void ruderizor_async_image_list_init(ruderizor_async_image_list* list, ruderizor
     list->reserve_names =
         new char[ruderizor_async_image_list::kReserveCount][ruderizor_async_image_list::kReserveNameLength]();
     list->reserve_used.store(0);
+    list->loader_passes = 0;
+    list->checked_pass.store(0);
 }
 
 void ruderizor_async_image_list_sync(ruderizor_async_image_list* list) {
@@ -106,6 +187,9 @@ void ruderizor_async_image_list_sync(ruderizor_async_image_list* list) {
     dl_iterate_phdr(&collect, &scan);
     list->adds = scan.adds;
     list->subs = scan.subs;
+    // The list follows the loader again, until the next check against its
+    // chain.
+    list->checked_pass.store(0);
 
     // Drop what the loader no longer has, then add what is new.
     list->images.set_reading(true);
@@ -167,48 +251,24 @@ uint32_t ruderizor_async_image_list_add_loader_images(ruderizor_async_image_list
                                     sizeof(entry)) != RUDERIZOR_ESUCCESS) {
         return 0;
     }
+    uint32_t pass = ++list->loader_passes;
     uint32_t added = 0;
-    for (uint32_t steps = 0; entry != 0 && steps < kMaxLoaderEntries; ++steps) {
+    char name[ruderizor_async_image_list::kReserveNameLength];
+    for (uint32_t steps = 0; entry != 0; ++steps) {
         struct link_map map;
-        if (ruderizor_async_task_memcpy(list->task, entry, 0, &map, sizeof(map)) != RUDERIZOR_ESUCCESS) {
-            break;
+        if (steps == kMaxLoaderEntries ||
+            ruderizor_async_task_memcpy(list->task, entry, 0, &map, sizeof(map)) != RUDERIZOR_ESUCCESS) {
+            // Without the whole chain, what it lacks is not known to be gone.
+            return added;
         }
         entry = reinterpret_cast<uint64_t>(map.l_next);
         int64_t slide = static_cast<int64_t>(map.l_addr);
-        if (slide == 0 || listedSlide(list, slide)) {
-            continue;
-        }
-        // A shared object's first segment starts at file offset and address
-        // 0, so its ELF header lies at the load bias.
-        Elf64_Ehdr header;
-        if (ruderizor_async_task_memcpy(list->task, map.l_addr, 0, &header, sizeof(header)) !=
-                RUDERIZOR_ESUCCESS ||
-            memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-            continue;
-        }
-        uint32_t index = list->reserve_used.load();
-        if (index >= ruderizor_async_image_list::kReserveCount) {
-            break;
-        }
-        char* name = list->reserve_names[index];
-        memset(name, 0, ruderizor_async_image_list::kReserveNameLength);
-        if (map.l_name != nullptr) {
-            // Read the name in shrinking pieces: it may end near unmapped memory.
-            size_t want = ruderizor_async_image_list::kReserveNameLength - 1;
-            while (want > 0 && ruderizor_async_task_memcpy(list->task, reinterpret_cast<uint64_t>(map.l_name),
-                                                           0, name, want) != RUDERIZOR_ESUCCESS) {
-                want /= 2;
-            }
-            name[want] = '\0';
-        }
-        if (ruderizor_async_elf_image_init(&list->reserve[index], list->task, name, slide,
-                                           map.l_addr + header.e_phoff,
-                                           header.e_phnum) == RUDERIZOR_ESUCCESS &&
-            !listed(list, list->reserve[index].header_address)) {
-            list->reserve_used.store(index + 1);
-            ++added;
+        size_t length = readLoaderName(list->task, reinterpret_cast<uint64_t>(map.l_name), name);
+        if (!markFound(list, pass, slide, name, length) && slide != 0) {
+            addFromReserve(list, pass, map, name, &added);
         }
     }
+    list->checked_pass.store(pass);
     return added;
 }
 
@@ -218,16 +278,11 @@ void ruderizor_async_image_list_set_reading(ruderizor_async_image_list* list, bo
 
 const ruderizor_async_elf_image* ruderizor_async_image_list_next(ruderizor_async_image_list* list,
                                                                  ruderizor_async_image_cursor* cursor) {
-    if (!cursor->in_reserve) {
-        cursor->node = list->images.next(cursor->node);
-        if (cursor->node != nullptr) {
-            return cursor->node->value;
+    uint32_t checked = list->checked_pass.load();
+    while (const ruderizor_async_elf_image* image = nextRecord(list, cursor)) {
+        if (checked == 0 || image->loader_pass == checked) {
+            return image;
         }
-        cursor->in_reserve = true;
-        cursor->reserve_index = 0;
-    }
-    if (cursor->reserve_index < list->reserve_used.load()) {
-        return &list->reserve[cursor->reserve_index++];
     }
     return nullptr;
 }

@@ -38,9 +38,14 @@ bool isPositionIndependent(const std::string& path) {
 
 }  // namespace
 
-ChildRun runCrashChild(const std::string& mode, const std::string& argument,
+ChildRun runCrashChild(const std::string& mode, const std::vector<std::string>& arguments,
                        const std::filesystem::path& cache) {
     ChildRun run;
+    std::vector<const char*> argv{RUDERIZOR_CRASH_CHILD, mode.c_str()};
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    argv.push_back(nullptr);
     run.reportFolder = cache / "org.scrivloom.CrashReporter" / "org.scrivloom.Scrivloom";
     run.reportPath = run.reportFolder / "live_report.rzcrash";
     int fds[2];
@@ -54,7 +59,7 @@ ChildRun runCrashChild(const std::string& mode, const std::string& argument,
         close(fds[1]);
         disableCoreFiles();
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        execl(RUDERIZOR_CRASH_CHILD, RUDERIZOR_CRASH_CHILD, mode.c_str(), argument.c_str(), nullptr);
+        execv(RUDERIZOR_CRASH_CHILD, const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     close(fds[1]);

@@ -19,9 +19,9 @@ struct ChildRun {
     std::filesystem::path reportPath;
 };
 
-// Runs the crash child in `mode` (plus `argument`) with XDG_CACHE_HOME set to
-// `cache`, no core files, and waits for it to end.
-ChildRun runCrashChild(const std::string& mode, const std::string& argument,
+// Runs the crash child in `mode` (plus `arguments`) with XDG_CACHE_HOME set
+// to `cache`, no core files, and waits for it to end.
+ChildRun runCrashChild(const std::string& mode, const std::vector<std::string>& arguments,
                        const std::filesystem::path& cache);
 
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);

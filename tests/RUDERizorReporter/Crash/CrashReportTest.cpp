@@ -31,8 +31,8 @@ protected:
     // Runs the child and decodes its report; fails the test when either goes
     // wrong.
     std::unique_ptr<RUDERizorReport> crash(const std::string& mode, int signal,
-                                           const std::string& argument = "") {
-        run_ = runCrashChild(mode, argument, cache_.path());
+                                           const std::vector<std::string>& arguments = {}) {
+        run_ = runCrashChild(mode, arguments, cache_.path());
         EXPECT_TRUE(WIFSIGNALED(run_.status)) << mode << ": " << run_.standardError;
         EXPECT_EQ(WTERMSIG(run_.status), signal) << mode << ": " << run_.standardError;
         EXPECT_NE(run_.standardError.find("callback"), std::string::npos) << mode;
@@ -241,20 +241,37 @@ TEST_F(CrashReport, AnExceptionHandedToTheSlotIsWrittenWithItsFramesAndAReasonCu
     }
 }
 
-TEST_F(CrashReport, ALibraryLoadedAfterEnablingIsListedAndUnwound) {
-    std::unique_ptr<RUDERizorReport> report = crash("plugin", SIGSEGV, RUDERIZOR_CRASH_PLUGIN);
-    ASSERT_NE(report, nullptr);
-    auto plugin = std::find_if(report->images().begin(), report->images().end(), [](const auto& image) {
-        return image.imageName.find("ruderizor_crash_plugin") != std::string::npos;
-    });
-    ASSERT_NE(plugin, report->images().end());
-    EXPECT_EQ(plugin->imageUUID, buildIdOfFile(plugin->imageName));
-    const RUDERizorReportThreadInfo* crashed = onlyCrashedThread(*report);
-    ASSERT_NE(crashed, nullptr);
-    std::vector<std::string> names = symbolizeFrames(*report, crashed->stackFrames);
-    EXPECT_TRUE(
-        inOrder(names, {"ruderizor_plugin_crash", "crash_plugin", "crash_middle", "crash_outer", "main"}))
-        << joined(names);
+TEST_F(CrashReport, ALibraryLoadedAfterEnablingIsListedAndUnwoundEvenWhereAnUnloadedOneWas) {
+    struct Row {
+        const char* mode;
+        std::vector<std::string> arguments;
+    };
+    // "swap" loads the second library before enabling and unloads it just
+    // before it loads the plugin, most often at the same address.
+    const Row rows[] = {
+        {"plugin", {RUDERIZOR_CRASH_PLUGIN}},
+        {"swap", {RUDERIZOR_CRASH_UNLOADED, RUDERIZOR_CRASH_PLUGIN}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        std::unique_ptr<RUDERizorReport> report = crash(row.mode, SIGSEGV, row.arguments);
+        ASSERT_NE(report, nullptr);
+        for (const RUDERizorReportBinaryImageInfo& image : report->images()) {
+            EXPECT_EQ(image.imageName.find("ruderizor_crash_unloaded"), std::string::npos) << image.imageName;
+        }
+        const RUDERizorReportThreadInfo* crashed = onlyCrashedThread(*report);
+        ASSERT_NE(crashed, nullptr);
+        ASSERT_FALSE(crashed->stackFrames.empty());
+        const RUDERizorReportBinaryImageInfo* plugin =
+            report->imageForAddress(crashed->stackFrames[0].instructionPointer);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_NE(plugin->imageName.find("ruderizor_crash_plugin"), std::string::npos) << plugin->imageName;
+        EXPECT_EQ(plugin->imageUUID, buildIdOfFile(RUDERIZOR_CRASH_PLUGIN));
+        std::vector<std::string> names = symbolizeFrames(*report, crashed->stackFrames);
+        EXPECT_TRUE(
+            inOrder(names, {"ruderizor_plugin_crash", "crash_plugin", "crash_middle", "crash_outer", "main"}))
+            << joined(names);
+    }
 }
 
 TEST_F(CrashReport, AThreadBlockingTheStopSignalIsListedWithoutFrames) {
@@ -276,14 +293,14 @@ TEST_F(CrashReport, ThreeHundredThreadsStillFitTheSizeLimitAndDecode) {
 }
 
 TEST_F(CrashReport, AReportThatCannotBeWrittenStillEndsTheProcessByItsSignalWithoutCallback) {
-    ChildRun layout = runCrashChild("none", "", cache_.path());
+    ChildRun layout = runCrashChild("none", {}, cache_.path());
     ASSERT_TRUE(WIFEXITED(layout.status)) << layout.standardError;
 
     // The report path is a link to another file: it is never followed.
     std::filesystem::path elsewhere = cache_.path() / "elsewhere";
     support::writeFile(elsewhere, "untouched");
     std::filesystem::create_symlink(elsewhere, layout.reportPath);
-    ChildRun linked = runCrashChild("segv", "", cache_.path());
+    ChildRun linked = runCrashChild("segv", {}, cache_.path());
     EXPECT_TRUE(WIFSIGNALED(linked.status));
     EXPECT_EQ(WTERMSIG(linked.status), SIGSEGV);
     EXPECT_EQ(linked.standardError.find("callback"), std::string::npos);
@@ -292,7 +309,7 @@ TEST_F(CrashReport, AReportThatCannotBeWrittenStillEndsTheProcessByItsSignalWith
 
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(layout.reportFolder.c_str(), 0500), 0);
-        ChildRun unwritable = runCrashChild("segv", "", cache_.path());
+        ChildRun unwritable = runCrashChild("segv", {}, cache_.path());
         chmod(layout.reportFolder.c_str(), 0700);
         EXPECT_TRUE(WIFSIGNALED(unwritable.status));
         EXPECT_EQ(WTERMSIG(unwritable.status), SIGSEGV);

@@ -2,7 +2,7 @@
 // different ways, and then crashes the way its first argument names. The
 // crash tests run it and read the report it leaves.
 //
-// Usage: ruderizor_crash_child <mode> [plugin path]
+// Usage: ruderizor_crash_child <mode> [plugin path | library path plugin path]
 // Any other mode only enables the reporter and exits. The report goes to
 // $XDG_CACHE_HOME's reporter folder; the crash callback
 // writes "callback" to standard error.
@@ -199,7 +199,7 @@ __attribute__((noinline, optimize("omit-frame-pointer"))) void crash_middle(cons
         crash_slot_exception(reason);
     } else if (mode == "recurse" || mode == "pool-recurse") {
         crash_recurse(0);
-    } else if (mode == "plugin") {
+    } else if (mode == "plugin" || mode == "swap") {
         crash_plugin(argument);
     }
     asm volatile("" ::: "memory");
@@ -218,6 +218,14 @@ int main(int argc, char** argv) {
     }
     std::string mode = argv[1];
     const char* argument = argc > 2 ? argv[2] : "";
+    void* unloaded = nullptr;
+    if (mode == "swap") {
+        unloaded = argc > 3 ? dlopen(argument, RTLD_NOW) : nullptr;
+        if (unloaded == nullptr) {
+            say("dlopen failed\n");
+            return 4;
+        }
+    }
 
     ruderizor::RUDERizorReporter reporter(ruderizor::RUDERizorReporterConfig(0, 1));
     ruderizor::ruderizor_crash_callbacks callbacks{0, nullptr, &crashCallback};
@@ -245,6 +253,15 @@ int main(int argc, char** argv) {
         for (;;) {
             pause();
         }
+    }
+    if (mode == "swap") {
+        // Unloaded for good, so that its address is free for the plugin.
+        dlclose(unloaded);
+        if (dlopen(argument, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+            say("still loaded\n");
+            return 5;
+        }
+        argument = argv[3];
     }
     crash_outer(mode, argument);
     return 0;
