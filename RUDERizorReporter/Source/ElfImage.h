@@ -74,7 +74,8 @@ using ruderizor_symbol_callback = void (*)(uint64_t start, const char* name, voi
 inline constexpr uint32_t kSymbolStrategySymbolTable = 1;
 inline constexpr uint32_t kSymbolStrategyObjectRuntime = 2;
 
-// The dynamic symbol with the greatest start not above `address`: 0 and the
+// The dynamic symbol with the greatest start not above `address` that holds
+// it (a symbol of size 0 holds everything from its start on): 0 and the
 // callback called, or RUDERIZOR_ENOTFOUND.
 ruderizor_error_t ruderizor_async_elf_image_find_symbol_by_pc(const ruderizor_async_elf_image* image,
                                                               uint64_t address,

@@ -107,39 +107,69 @@ TEST(ElfImage, RecordsOfLoadedObjectsAgreeWithTheLoaderAndTheirFiles) {
 }
 
 TEST(ElfImage, DynamicSymbolsNameTheFunctionHoldingAnAddress) {
+    void* sample = dlopen(RUDERIZOR_SYMBOL_SAMPLE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(sample, nullptr) << dlerror();
     ruderizor_async_image_list list;
     ruderizor_async_image_list_init(&list, getpid());
     ruderizor_async_image_list_sync(&list);
-    auto* target = reinterpret_cast<uint64_t>(dlsym(RTLD_DEFAULT, "getpid")) != 0
-                       ? reinterpret_cast<uint8_t*>(dlsym(RTLD_DEFAULT, "getpid"))
-                       : nullptr;
-    ASSERT_NE(target, nullptr);
-    ruderizor_async_image_list_set_reading(&list, true);
-    const ruderizor_async_elf_image* libc =
-        ruderizor_async_image_list_find(&list, reinterpret_cast<uint64_t>(target));
-    ASSERT_NE(libc, nullptr);
+    auto address = [](void* function) { return reinterpret_cast<uint64_t>(function); };
+    uint64_t inLibc = address(dlsym(RTLD_DEFAULT, "getpid"));
+    uint64_t exported = address(dlsym(sample, "ruderizor_sample_exported"));
+    auto localAddress = reinterpret_cast<void* (*)()>(dlsym(sample, "ruderizor_sample_local_address"));
+    ASSERT_NE(inLibc, 0u);
+    ASSERT_NE(exported, 0u);
+    ASSERT_NE(localAddress, nullptr);
+    uint64_t local = address(localAddress());
+    // The local function must lie past the exported one for its address to
+    // be mistaken for the exported one's.
+    ASSERT_GT(local, exported);
     struct Found {
         uint64_t start = 0;
         std::string name;
-    } found;
+    };
     auto keep = [](uint64_t start, const char* name, void* context) {
         auto* into = static_cast<Found*>(context);
         into->start = start;
         into->name = name;
     };
-    ASSERT_EQ(ruderizor_async_find_symbol(libc, kSymbolStrategySymbolTable,
-                                          reinterpret_cast<uint64_t>(target) + 2, keep, &found),
-              RUDERIZOR_ESUCCESS);
-    EXPECT_EQ(found.start, reinterpret_cast<uint64_t>(target));
-    EXPECT_EQ(dlsym(RTLD_DEFAULT, found.name.c_str()), target) << found.name;
+    ruderizor_async_image_list_set_reading(&list, true);
+    const ruderizor_async_elf_image* libc = ruderizor_async_image_list_find(&list, inLibc);
+    ASSERT_NE(libc, nullptr);
+    struct Row {
+        const char* what;
+        uint64_t address;
+        // The symbol's start, 0 when no symbol holds the address.
+        uint64_t start;
+        void* library;
+    };
+    const Row rows[] = {
+        {"inside a C library function", inLibc + 2, inLibc, RTLD_DEFAULT},
+        {"the C library's header", libc->header_address, 0, RTLD_DEFAULT},
+        {"inside an exported function", exported + 1, exported, sample},
+        {"inside a local function after it", local, 0, sample},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ruderizor_async_elf_image* image = ruderizor_async_image_list_find(&list, row.address);
+        ASSERT_NE(image, nullptr);
+        Found found;
+        ruderizor_error_t result =
+            ruderizor_async_find_symbol(image, kSymbolStrategySymbolTable, row.address, keep, &found);
+        if (row.start == 0) {
+            EXPECT_EQ(result, RUDERIZOR_ENOTFOUND) << found.name;
+            continue;
+        }
+        ASSERT_EQ(result, RUDERIZOR_ESUCCESS);
+        EXPECT_EQ(found.start, row.start);
+        EXPECT_EQ(address(dlsym(row.library, found.name.c_str())), row.start) << found.name;
+    }
     // Without an object runtime, only the symbol table can answer.
-    EXPECT_EQ(ruderizor_async_find_symbol(libc, kSymbolStrategyObjectRuntime,
-                                          reinterpret_cast<uint64_t>(target), keep, &found),
-              RUDERIZOR_ENOTFOUND);
-    EXPECT_EQ(ruderizor_async_elf_image_find_symbol_by_pc(libc, libc->header_address, keep, &found),
+    Found found;
+    EXPECT_EQ(ruderizor_async_find_symbol(libc, kSymbolStrategyObjectRuntime, inLibc, keep, &found),
               RUDERIZOR_ENOTFOUND);
     ruderizor_async_image_list_set_reading(&list, false);
     ruderizor_async_image_list_free(&list);
+    dlclose(sample);
 }
 
 // A made-up object in our own memory: an ELF header, its program headers and

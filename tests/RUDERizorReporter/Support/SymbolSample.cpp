@@ -1,0 +1,19 @@
+// A library for the symbol lookup tests: an exported function followed by a
+// local one, which has no dynamic symbol of its own.
+
+extern "C" __attribute__((noinline, visibility("default"))) int ruderizor_sample_exported(int value) {
+    return value * 3 + 1;
+}
+
+namespace {
+
+// Reached only through its address, so it is never inlined away.
+__attribute__((noinline, used)) int sampleLocal(int value) {
+    return value * 5 + 2;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void* ruderizor_sample_local_address() {
+    return reinterpret_cast<void*>(&sampleLocal);
+}
