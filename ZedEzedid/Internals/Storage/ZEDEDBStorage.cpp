@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -200,6 +201,9 @@ sqlite3* ZEDEDBStorage::connection(int& result) {
     const std::int64_t maxPageCount = maxSizeInBytes_ / pageSize_;
     if (maxPageCount != connectionMaxPageCount_) {
         result = setMaxPageCount(maxPageCount, connection_);
+        if (result == SQLITE_OK) {
+            result = limitWriteAheadLog(maxPageCount, pageSize_, connection_);
+        }
         if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT) {
             closeConnection();
             return nullptr;
@@ -737,6 +741,20 @@ std::int64_t ZEDEDBStorage::querySingleValue(const std::string& query, sqlite3* 
 int ZEDEDBStorage::setMaxPageCount(std::int64_t count, sqlite3* database) {
     int result = SQLITE_OK;
     executeSelectionQuery("PRAGMA max_page_count = " + std::to_string(count), database, &result);
+    return result;
+}
+
+int ZEDEDBStorage::limitWriteAheadLog(std::int64_t maxPageCount, std::int64_t pageSize, sqlite3* database) {
+    // The log grows by every commit until a checkpoint copies it into the
+    // file, and even then keeps its largest size unless told to shrink: left
+    // at SQLite's defaults it takes many times a small limit beside the file.
+    const std::int64_t pages = std::clamp<std::int64_t>(maxPageCount / 4, 1, kMaxWriteAheadLogPages);
+    int result = SQLITE_OK;
+    executeSelectionQuery("PRAGMA wal_autocheckpoint = " + std::to_string(pages), database, &result);
+    if (result == SQLITE_OK) {
+        executeSelectionQuery("PRAGMA journal_size_limit = " + std::to_string(pages * pageSize), database,
+                              &result);
+    }
     return result;
 }
 

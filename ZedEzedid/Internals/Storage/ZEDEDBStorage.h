@@ -30,12 +30,17 @@ using ZEDEDBRows = std::vector<ZEDEDBRow>;
 // replaced by an empty one, and a byte limit enforced through the page limit
 // of every connection. The file is kept in write-ahead mode with commits not
 // synced to disk one by one: a committed transaction survives a crash of the
-// process. Instance queries share one connection, opened on first
-// use and kept, whose statements are prepared once and reused. Result codes
-// are SQLite's. Not thread-safe: callers use one serial queue.
+// process. The limit covers the write-ahead log as well: it is checkpointed
+// once it holds a quarter of the limit and then cut back to that size, so
+// the file and its log stay within about twice the limit. Instance queries
+// share one connection, opened on first use and kept, whose statements are
+// prepared once and reused. Result codes are SQLite's. Not thread-safe:
+// callers use one serial queue.
 class ZEDEDBStorage {
 public:
     static constexpr std::int64_t kDefaultMaxSizeInBytes = 10 * 1024 * 1024;
+    // SQLite's default checkpoint threshold, kept for stores large enough.
+    static constexpr std::int64_t kMaxWriteAheadLogPages = 1000;
 
     // `filename` is relative to the client's folder.
     ZEDEDBStorage(std::optional<ZEDEDBSchema> schema, std::uint32_t version, const std::string& filename);
@@ -118,6 +123,10 @@ public:
     static std::int64_t getMaxPageCountInOpenedDatabase(sqlite3* database);
     static std::int64_t querySingleValue(const std::string& query, sqlite3* database);
     static int setMaxPageCount(std::int64_t count, sqlite3* database);
+    // Checkpoints the write-ahead log once it holds a quarter of
+    // `maxPageCount` pages (1 to kMaxWriteAheadLogPages) and cuts it back to
+    // that size after each checkpoint. Answers SQLite's result code.
+    static int limitWriteAheadLog(std::int64_t maxPageCount, std::int64_t pageSize, sqlite3* database);
     // `name` quoted for SQL text. Names are ours, never outside input: one
     // outside [A-Za-z0-9_]+ is a programmer error and stops the process.
     static std::string quotedIdentifier(const std::string& name);

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -356,6 +357,35 @@ TEST_F(ZEDELogDBStorageFullTest, ALogAsLargeAsTheStoreIsRefusedWithoutEviction) 
     EXPECT_THAT(log.containing("to store in database. Current maximum database size is 65536 bytes."),
                 SizeIs(1));
     EXPECT_EQ(store.countLogs(), 1u);
+}
+
+// The limit caps what the store takes on disk, so the write-ahead log beside
+// the file counts too: while the store stays open it is checkpointed and cut
+// back instead of growing by every commit. The bound leaves room for the
+// checkpoint threshold and one commit on top of a full file. Over ten times
+// the limit passes through; left to itself the log grows past 4 MB by then.
+TEST_F(ZEDELogDBStorageFullTest, TheLimitAlsoHoldsTheWriteAheadLogWhileTheStoreIsOpen) {
+    constexpr std::int64_t kLimit = 16 * 4096;
+    constexpr int kLogs = 600;
+    ZEDELogDBStorage store;
+    // The connection is already open at the default limit when it is lowered.
+    ASSERT_TRUE(store.saveLog(named("first"), "g", 1));
+    limitTo(store, kLimit);
+    const auto onDisk = [] { return fs::file_size(file()) + fs::file_size(sideFile("-wal")); };
+    std::uintmax_t largest = 0;
+    int stored = 0;
+    for (int i = 1; i <= kLogs; ++i) {
+        store.saveLog(named("n" + std::to_string(i) + std::string(1000, 'x')), "g", 1,
+                      [&stored](bool ok) { stored += ok ? 1 : 0; });
+        if (i % 100 == 0) {
+            store.commitPendingSaves();
+            largest = std::max(largest, onDisk());
+        }
+    }
+
+    EXPECT_EQ(stored, kLogs);
+    EXPECT_LE(fs::file_size(file()), static_cast<std::uintmax_t>(kLimit));
+    EXPECT_LE(largest, static_cast<std::uintmax_t>(2 * kLimit));
 }
 
 TEST_F(ZEDELogDBStorageTest, AFolderInPlaceOfTheFileGivesARefusingStore) {
