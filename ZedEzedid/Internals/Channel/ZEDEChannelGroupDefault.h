@@ -33,7 +33,9 @@ public:
         "org.scrivloom.Scrivloom.ZedEzedid.ChannelGroupQueue";
 
     // A group sending through `ingestion` and keeping logs in `storage`, or
-    // in a new log store ("Logs.sqlite") when none is given.
+    // in a new log store ("Logs.sqlite") when none is given. With no
+    // ingestion, units made without their own drop every log, as they do
+    // while an ingestion is not ready to send.
     static std::shared_ptr<ZEDEChannelGroupDefault> create(std::shared_ptr<ZEDEIngestionProtocol> ingestion,
                                                            std::shared_ptr<ZEDEStorage> storage = nullptr);
     // The group the client runs: a new logs-endpoint ingestion over

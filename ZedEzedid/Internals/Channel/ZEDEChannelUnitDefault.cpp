@@ -142,7 +142,9 @@ void ZEDEChannelUnitDefault::enqueueOnQueue(const std::shared_ptr<ZEDEAbstractLo
         answer(false);
         return;
     }
-    if (!ingestion_->isReadyToSend()) {
+    // A group made without an ingestion gives its units none: nothing could
+    // ever send the log, so it is not kept.
+    if (!ingestion_ || !ingestion_->isReadyToSend()) {
         ZEDELogDebug(kZEDELogTag, [&] {
             return "Log of type '" + type() +
                    "' was not filtered out by delegate(s) but ingestion is not ready to send it.";

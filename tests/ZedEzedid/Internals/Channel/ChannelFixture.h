@@ -35,9 +35,10 @@ protected:
     }
 
     // A new group and store over the same file and settings: the next launch.
-    void makeGroup() {
+    // Without an ingestion its units have none either.
+    void makeGroup(bool withIngestion = true) {
         group.reset();
-        group = zedezedid::ZEDEChannelGroupDefault::create(ingestion);
+        group = zedezedid::ZEDEChannelGroupDefault::create(withIngestion ? ingestion : nullptr);
         group->addDelegate(delegate);
     }
 

@@ -82,12 +82,16 @@ TEST_F(ZEDEChannelUnitDefaultTest, LogsThatAreNotStoredStillCompleteTheirEnqueue
         const char* name;
         bool filter;
         bool ready;
+        bool withIngestion;
         const char* message;
     };
-    for (const auto& c : {Case{"filtered", true, true, "was filtered out by delegate(s)"},
-                          Case{"not ready", false, false, "but ingestion is not ready to send it."}}) {
+    for (const auto& c :
+         {Case{"filtered", true, true, true, "was filtered out by delegate(s)"},
+          Case{"not ready", false, false, true, "but ingestion is not ready to send it."},
+          Case{"no ingestion", false, true, false, "but ingestion is not ready to send it."}}) {
         SCOPED_TRACE(c.name);
-        makeGroup();
+        log.clear();
+        makeGroup(c.withIngestion);
         delegate->filter = c.filter;
         ingestion->ready = c.ready;
         const auto unit = defaultUnit();
