@@ -26,13 +26,18 @@ std::string engineLanguages(const std::vector<std::string>& languageTags) {
     return joined;
 }
 
+// A word's observation spans the height of its whole line: words with and
+// without descenders or capitals then share one line in the positional form,
+// and only their horizontal places differ.
 RecognizedTextObservation wordObservation(tesseract::ResultIterator& word, const QString& text, double width,
                                           double height) {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
-    word.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+    int unused = 0;
+    word.BoundingBox(tesseract::RIL_WORD, &left, &unused, &right, &unused);
+    word.BoundingBox(tesseract::RIL_TEXTLINE, &unused, &top, &unused, &bottom);
     const double minX = left / width;
     const double maxX = right / width;
     const double maxY = 1.0 - top / height;

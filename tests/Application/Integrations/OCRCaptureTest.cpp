@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImageWriter>
+#include <QPainter>
+#include <vector>
 
 #include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/OCRCapture.h"
@@ -59,6 +62,45 @@ TEST_F(OCRCaptureTest, PositionalFormWhenVisualOCRIsOn) {
     EXPECT_EQ(*outcome.text, OCRCapture::layoutText(*outcome.observations, 1.0));
     EXPECT_EQ(outcome.text->count(QLatin1Char('\n')), 2);
     EXPECT_EQ(outcome.text->simplified(), "HELLO WORLD 2026");
+}
+
+TEST_F(OCRCaptureTest, ThePositionalFormKeepsTheWordsOfALineOnOneLineInTheirOrder) {
+    // Descenders and capitals give the words of one line different bottoms.
+    struct Line {
+        const char* text;
+        int baseline;
+    };
+    const std::vector<std::vector<Line>> pages = {
+        {{"Name        Quantity", 80}, {"apple        12", 150}, {"grapes       7", 220}},
+        {{"The quick brown fox jumps", 100}, {"over the lazy dog quietly", 200}},
+        {{"Alpha Beta Gamma Delta", 100}, {"happy puppy yogurt jelly", 170}, {"ONE TWO THREE FOUR", 240}},
+    };
+    for (const auto& page : pages) {
+        QImage image = support::blankImage({900, 300});
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(32);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        QStringList drawn;
+        for (const Line& line : page) {
+            painter.drawText(QPoint(40, line.baseline), QString::fromLatin1(line.text));
+            drawn.append(QString::fromLatin1(line.text).simplified());
+        }
+        painter.end();
+
+        const Outcome outcome = recognize(image);
+        ASSERT_TRUE(outcome.observations);
+        QStringList shown;
+        for (const QString& line :
+             OCRCapture::layoutText(*outcome.observations, 1.0).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty()) {
+                shown.append(line.simplified());
+            }
+        }
+        EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(),
+                  drawn.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 TEST_F(OCRCaptureTest, NothingRecognisedOrNoLanguageCompletesOnceWithoutText) {
