@@ -311,6 +311,8 @@ QWidget* PrefsWindowController::makeAppearancePane() {
                                       } else if (value == "dark") {
                                           platform::ApplicationControl::setAppearance(
                                               platform::ApplicationControl::Appearance::Dark);
+                                      } else {
+                                          platform::ApplicationControl::followSystemAppearance();
                                       }
                                   }));
 

@@ -108,8 +108,7 @@ void WindowController::toggleLinkMode() {
     }
     const bool linkMode = !defaults().boolForKey("linkMode");
     defaults().setBool(linkMode, "linkMode");
-    item->setIcon(
-        toolbarImage(linkMode ? QStringLiteral("link.circle.fill") : QStringLiteral("link.circle")));
+    updateToolbarImages();
     if (auto* delegate = AppDelegate::shared()) {
         if (NoteEditing* editor = delegate->currentTextEditorViewController()) {
             editor->refreshHighlighting();
@@ -125,7 +124,7 @@ void WindowController::toggleWindowFloat() {
     }
     const bool floating = !isWindowFloating();
     setWindowFloating(floating);
-    item->setIcon(toolbarImage(floating ? QStringLiteral("pin.circle.fill") : QStringLiteral("pin.circle")));
+    updateToolbarImages();
     validateToolbarItems();
 }
 
@@ -345,6 +344,10 @@ void WindowController::buildToolbar() {
         connect(item, &QAction::triggered, this, [this, selector, button] { perform(selector, button); });
     }
     toolbar_->addAction(spinnerItem_);
+    updateToolbarImages();
+}
+
+void WindowController::updateToolbarImages() {
     const bool linkMode = defaults().boolForKey("linkMode");
     const bool floating = defaults().boolForKey("FloatWindow");
     const std::pair<QString, QString> images[] = {
@@ -424,6 +427,10 @@ void WindowController::changeEvent(QEvent* event) {
     // a setting changed elsewhere shows up then.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         validateToolbarItems();
+    }
+    // The images are drawn in the palette's ink, so a new appearance redraws them.
+    if (event->type() == QEvent::PaletteChange && toolbar_ != nullptr) {
+        updateToolbarImages();
     }
 }
 

@@ -92,6 +92,8 @@ protected:
 
 private:
     void buildToolbar();
+    // Draws every item's image for the items' states and the palette's ink.
+    void updateToolbarImages();
     void updateRearrangeImage();
     // Takes the table away and lets the editor's held changes through, after
     // `text` (the new order) when saving.

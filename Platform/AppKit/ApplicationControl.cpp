@@ -81,10 +81,32 @@ void activateIgnoringOtherApps(QWidget* window) {
     window->activateWindow();
 }
 
+namespace {
+
+// The desktop's own style and palette, taken before the first change.
+struct SystemLook {
+    QString style;
+    QPalette palette;
+};
+
+const SystemLook& systemLook() {
+    static const SystemLook look{QApplication::style()->name(), QApplication::palette()};
+    return look;
+}
+
+}  // namespace
+
 void setAppearance(Appearance appearance) {
+    systemLook();
     // Fusion draws every widget from the palette, so both palettes look whole.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(paletteOf(appearance));
+}
+
+void followSystemAppearance() {
+    const SystemLook& look = systemLook();
+    QApplication::setStyle(QStyleFactory::create(look.style));
+    QApplication::setPalette(look.palette);
 }
 
 QPalette paletteOf(Appearance appearance) {

@@ -21,6 +21,9 @@ void activateIgnoringOtherApps(QWidget* window);
 enum class Appearance { Light, Dark };
 // Sets the application's light or dark palette for every window.
 void setAppearance(Appearance appearance);
+// Gives the application back the style and palette of the desktop it was
+// started on, as before any setAppearance().
+void followSystemAppearance();
 // The palette that setAppearance() installs for `appearance`.
 QPalette paletteOf(Appearance appearance);
 // Dark when the application's windows are drawn light on dark.

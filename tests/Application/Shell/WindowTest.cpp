@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/WindowController.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
 namespace {
@@ -140,6 +142,43 @@ TEST_F(WindowTest, TwoInfoPanelTogglesBringThePanelBack) {
 
     EXPECT_FALSE(split->validateToolbarItem(Identifiers::history()).enabled);
     EXPECT_EQ(split->validateToolbarItem(Identifiers::history()).toolTip, std::nullopt);
+}
+
+// The colour of the most opaque pixel of `icon`: its ink.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(64).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    int alpha = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > alpha) {
+                alpha = pixel.alpha();
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(WindowTest, ToolbarImagesAreRedrawnInTheInkOfANewAppearance) {
+    using platform::ApplicationControl::Appearance;
+    const QPalette before = QApplication::palette();
+    load();
+    for (const Appearance appearance : {Appearance::Dark, Appearance::Light, Appearance::Dark}) {
+        platform::ApplicationControl::setAppearance(appearance);
+        QCoreApplication::processEvents();
+        const int background = QApplication::palette().color(QPalette::Window).lightness();
+        for (const QString& identifier :
+             {Identifiers::links(), Identifiers::history(), Identifiers::rearrange()}) {
+            const int ink = inkOf(window->toolbarItem(identifier)->icon()).lightness();
+            EXPECT_GE(std::abs(ink - background), 100)
+                << identifier.toStdString() << " ink " << ink << " on " << background;
+        }
+    }
+    platform::ApplicationControl::followSystemAppearance();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+    QApplication::setPalette(before);
 }
 
 TEST_F(WindowTest, RearrangingJoinsTheParagraphsAsHeldAndASecondPressSaves) {
