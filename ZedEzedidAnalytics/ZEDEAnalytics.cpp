@@ -114,8 +114,15 @@ void ZEDEAnalytics::setTransmissionInterval(std::uint64_t seconds) {
 
 void ZEDEAnalytics::setAutoPageTrackingEnabled(bool isEnabled) {
     const auto instance = sharedInstance();
-    std::lock_guard lock(instance->monitor());
-    instance->autoPageTrackingEnabled_ = isEnabled;
+    {
+        std::lock_guard lock(instance->monitor());
+        instance->autoPageTrackingEnabled_ = isEnabled;
+    }
+    // Pages appear before the service starts: the hook has to know the
+    // service from now on to keep the last of them for the start to send.
+    if (isEnabled) {
+        ZEDEAnalyticsCategory::setService(instance);
+    }
 }
 
 bool ZEDEAnalytics::isAutoPageTrackingEnabled() {
@@ -167,7 +174,6 @@ void ZEDEAnalytics::startWithChannelGroup(const std::shared_ptr<ZEDEChannelGroup
     std::lock_guard lock(monitor());
     channelUnitConfiguration_.emplace(kGroupId, flushInterval_);
     sessionTracker_->setDelegate(weak_from_this());
-    ZEDEAnalyticsCategory::setService(weak_from_this());
     ZEDEServiceAbstract::startWithChannelGroup(channelGroup, appSecret, transmissionTargetToken,
                                                fromApplication);
     if (transmissionTargetToken) {

@@ -87,6 +87,9 @@ public:
     // the service starts.
     static std::uint64_t transmissionInterval();
     static void setTransmissionInterval(std::uint64_t seconds);
+    // Automatic page views (ZEDEAnalyticsCategory). Switching them on
+    // registers the service with the page hook at once, so the last page
+    // seen before the start is kept and sent when the service is enabled.
     static void setAutoPageTrackingEnabled(bool isEnabled);
     static bool isAutoPageTrackingEnabled();
     // Held strongly.

@@ -37,7 +37,7 @@ public:
     // The page last seen while the analytics service was not available.
     static std::optional<std::string> missedPageViewName();
     // The service whose page switch decides and which tracks the pages; held
-    // weakly (the service registers itself).
+    // weakly (the service registers itself when its page switch is turned on).
     static void setService(std::weak_ptr<ZEDEPageTrackingService> service);
 
     // One appearance of a view controller of class `className` (as the

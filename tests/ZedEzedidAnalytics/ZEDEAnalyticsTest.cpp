@@ -538,9 +538,9 @@ TEST_F(ZEDEAnalyticsTest, DisablingTheServiceDisablesItsTargetsAndEnablingBrings
 TEST_F(ZEDEAnalyticsTest, APageMissedBeforeStartIsSentOnceWhenTrackingIsOn) {
     ZEDEAnalyticsCategory::activateCategory();
     ZEDEAnalytics::setAutoPageTrackingEnabled(true);
-    ZEDEAnalyticsCategory::setService(ZEDEAnalytics::sharedInstance());
     ZEDEAnalyticsCategory::ms_viewWillAppear("scrivloom::HistoryViewController");
     ZEDEAnalyticsCategory::ms_viewWillAppear("scrivloom::NoteInfoViewController");
+    EXPECT_EQ(ZEDEAnalyticsCategory::missedPageViewName(), "NoteInfo");
     start();
     platform::Dispatch::drainMain();
     drain();
