@@ -51,8 +51,9 @@ public:
     // The stored flag; true when nothing is stored.
     bool isEnabled() const;
     // Applies and stores a changed flag (applying first); the current value
-    // again changes nothing, not even the stored one.
-    void setEnabled(bool isEnabled);
+    // again changes nothing, not even the stored one. A service that passes
+    // every switch on to parts of its own extends it and calls this version.
+    virtual void setEnabled(bool isEnabled);
     // Switches the service's unit, deleting its stored logs when disabling.
     // Services extend it and call this version. It runs under monitor(),
     // which the client may be waiting for while it holds its own lock: an

@@ -197,6 +197,21 @@ void ZEDEAnalytics::updateConfigurationWithAppSecret(
     }
 }
 
+void ZEDEAnalytics::setEnabled(bool isEnabled) {
+    std::lock_guard lock(monitor());
+    ZEDEServiceAbstract::setEnabled(isEnabled);
+    // After the base: a target is switched on only under an enabled service,
+    // so it has to find the service's new state stored. Every call goes
+    // through, so a target switched off on its own comes back with the
+    // service's next switch on.
+    for (const auto& [token, target] : transmissionTargets_) {
+        target->setEnabled(isEnabled);
+    }
+    if (defaultTransmissionTarget_) {
+        defaultTransmissionTarget_->setEnabled(isEnabled);
+    }
+}
+
 void ZEDEAnalytics::applyEnabledState(bool isEnabled) {
     std::lock_guard lock(monitor());
     {
@@ -237,16 +252,6 @@ void ZEDEAnalytics::applyEnabledState(bool isEnabled) {
             ZEDESessionContext::sharedInstance()->clearSessionHistoryAndKeepCurrentSession(false);
         }
     }
-    // Targets store their state only under an enabled service, and the new
-    // state is stored after this returns: they see the one being applied.
-    applyingEnabledState_ = isEnabled;
-    for (const auto& [token, target] : transmissionTargets_) {
-        target->setEnabled(isEnabled);
-    }
-    if (defaultTransmissionTarget_) {
-        defaultTransmissionTarget_->setEnabled(isEnabled);
-    }
-    applyingEnabledState_.reset();
     ZEDELogInfo(kLogTag, [isEnabled] {
         return std::string("Analytics service has been ") + (isEnabled ? "enabled." : "disabled.");
     });
@@ -254,9 +259,6 @@ void ZEDEAnalytics::applyEnabledState(bool isEnabled) {
 
 bool ZEDEAnalytics::isAnalyticsEnabled() {
     std::lock_guard lock(monitor());
-    if (applyingEnabledState_) {
-        return *applyingEnabledState_;
-    }
     // Started implies configured; the client's own lock is not taken here,
     // as targets ask while they hold this service's.
     return isStarted() && isEnabled();

@@ -119,6 +119,10 @@ public:
                                bool fromApplication) override;
     void updateConfigurationWithAppSecret(const std::optional<std::string>& appSecret,
                                           const std::optional<std::string>& transmissionTargetToken) override;
+    // Switches the service as its base does, then every transmission target
+    // and the default one to the same state, on every call: also when the
+    // service's own state does not change.
+    void setEnabled(bool isEnabled) override;
     void applyEnabledState(bool isEnabled) override;
 
     // Puts a log in the critical unit when the flags ask for it, else in the
@@ -224,8 +228,6 @@ private:
     mutable std::mutex unitsMutex_;
     std::shared_ptr<ZEDEChannelUnitProtocol> normalUnit_;
     std::shared_ptr<ZEDEChannelUnitProtocol> criticalChannelUnit_;
-    // The state being applied: targets asked during a switch see the new one.
-    std::optional<bool> applyingEnabledState_;
     // The delegate is read on the log queue; a lock of its own keeps that
     // queue from ever waiting for the service.
     mutable std::mutex delegateMutex_;

@@ -535,6 +535,34 @@ TEST_F(ZEDEAnalyticsTest, DisablingTheServiceDisablesItsTargetsAndEnablingBrings
     EXPECT_TRUE(late->isEnabled());
 }
 
+// A target switched off on its own comes back with every switch of the
+// service to on, even when the service was on already.
+TEST_F(ZEDEAnalyticsTest, SwitchingTheServiceOnWhileItIsOnSwitchesItsTargetsOnAgain) {
+    start("appsecret=secret;target=default-token");
+    auto target = ZEDEAnalytics::transmissionTargetForToken("other-token");
+    auto child = target->transmissionTargetForToken("child-token");
+    const auto defaultTarget = ZEDEAnalytics::sharedInstance()->defaultTransmissionTarget();
+    target->setEnabled(false);
+    defaultTarget->setEnabled(false);
+    ASSERT_FALSE(child->isEnabled());
+    ZEDEAnalytics::setServiceEnabled(true);
+    EXPECT_TRUE(target->isEnabled());
+    EXPECT_TRUE(child->isEnabled());
+    EXPECT_TRUE(defaultTarget->isEnabled());
+    EXPECT_TRUE(zedetest::FreshSettings::standard().boolForKey("ZSZedEzedidAnalyticsIsEnabled/other"));
+}
+
+// Only a switch reaches the targets: the application taking the service over
+// from a library leaves them as they are.
+TEST_F(ZEDEAnalyticsTest, AnApplicationTakingTheServiceOverFromALibraryLeavesItsTargetsAsTheyAre) {
+    ZEDEZedEzedid::startFromLibraryWithServices({{ZEDEAnalytics::serviceClass()}});
+    auto target = ZEDEAnalytics::transmissionTargetForToken("other-token");
+    target->setEnabled(false);
+    start();
+    ASSERT_TRUE(ZEDEAnalytics::sharedInstance()->isStartedFromApplication());
+    EXPECT_FALSE(target->isEnabled());
+}
+
 TEST_F(ZEDEAnalyticsTest, APageMissedBeforeStartIsSentOnceWhenTrackingIsOn) {
     ZEDEAnalyticsCategory::activateCategory();
     ZEDEAnalytics::setAutoPageTrackingEnabled(true);
