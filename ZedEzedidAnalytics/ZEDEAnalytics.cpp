@@ -44,6 +44,13 @@ void migrateEarlierReleases() {
     });
 }
 
+// The tracker drops the obsolete session list when it is made, so it is made
+// once the migration has moved that list under the name it looks for.
+std::shared_ptr<ZEDESessionTracker> migratedSessionTracker() {
+    migrateEarlierReleases();
+    return std::make_shared<ZEDESessionTracker>();
+}
+
 std::uint64_t persistenceFlags(std::uint64_t flags) {
     const auto persistence = flags & kPersistenceMask;
     if (persistence != kNormalFlags && persistence != kCriticalFlags) {
@@ -155,9 +162,8 @@ void ZEDEAnalytics::resetSharedInstance() {
 
 // ---- Creation and start ----
 
-ZEDEAnalytics::ZEDEAnalytics() : sessionTracker_(std::make_shared<ZEDESessionTracker>()) {
+ZEDEAnalytics::ZEDEAnalytics() : sessionTracker_(migratedSessionTracker()) {
     ZEDERegisterAnalyticsArchiveClasses();
-    migrateEarlierReleases();
 }
 
 ZEDEAnalytics::~ZEDEAnalytics() = default;

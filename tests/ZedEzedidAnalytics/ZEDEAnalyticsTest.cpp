@@ -147,6 +147,16 @@ TEST_F(ZEDEAnalyticsTest, StartingMakesASessionAndEveryLaterLogCarriesIt) {
     EXPECT_FALSE(lastEvent()->sid);
 }
 
+TEST_F(ZEDEAnalyticsTest, TheFirstStartDropsTheSessionListAnEarlierReleaseLeft) {
+    // The settings as an earlier release left them: its session list under
+    // its own key, and nothing migrated yet.
+    settings.standard().removeObject("ZSZedEzedid310AnalyticsUserDefaultsMigratedKey");
+    settings.standard().setValue(platform::PlistValue("sessions"), "pastSessionsKey");
+    start();
+    EXPECT_FALSE(settings.standard().objectForKey("pastSessionsKey"));
+    EXPECT_FALSE(settings.standard().objectForKey("ZSZedEzedidPastSessions"));
+}
+
 TEST_F(ZEDEAnalyticsTest, PersistenceFlagsChooseTheUnit) {
     start();
     const struct {
