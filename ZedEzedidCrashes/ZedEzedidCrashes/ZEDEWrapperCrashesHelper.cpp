@@ -1,5 +1,7 @@
 #include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDEWrapperCrashesHelper.h"
 
+#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
+
 namespace zedezedid {
 
 ZEDEWrapperCrashesHelper& ZEDEWrapperCrashesHelper::sharedInstance() {
@@ -28,8 +30,15 @@ void ZEDEWrapperCrashesHelper::setCrashes(const std::shared_ptr<ZEDEWrapperCrash
 
 std::shared_ptr<ZEDEWrapperCrashesForwarding> ZEDEWrapperCrashesHelper::crashes() {
     ZEDEWrapperCrashesHelper& helper = sharedInstance();
-    std::lock_guard lock(helper.mutex_);
-    return helper.crashes_.lock();
+    {
+        std::lock_guard lock(helper.mutex_);
+        if (auto registered = helper.crashes_.lock()) {
+            return registered;
+        }
+    }
+    // Wrappers set the service up before they start it: what they set then
+    // has to reach the instance the start will take.
+    return ZEDECrashes::sharedInstance();
 }
 
 void ZEDEWrapperCrashesHelper::setAutomaticProcessing(bool automaticProcessing) {

@@ -47,8 +47,11 @@ public:
 
 // A wrapper layer's door into the crash service: the set-up delegate (held
 // weakly, so it reads as null once its owner lets it go) and forwarders to
-// the registered service. Before a service registers, the forwarders do
-// nothing and answer false, empty or null. Any thread.
+// the registered service. Before a service registers, the forwarders reach
+// the shared crash service (ZEDECrashes::sharedInstance()) as it is before its
+// start, so a setting made then holds once it starts; unprocessedCrashReports
+// then waits, as the service's own does, for the first pass after the start.
+// Any thread.
 class ZEDEWrapperCrashesHelper {
 public:
     static ZEDEWrapperCrashesHelper& sharedInstance();
@@ -59,7 +62,8 @@ public:
         return crashHandlerSetupDelegate();
     }
 
-    // The crash service registers here (null to leave); held weakly.
+    // The crash service registers here when it starts (null to leave); held
+    // weakly.
     static void setCrashes(const std::shared_ptr<ZEDEWrapperCrashesForwarding>& crashes);
 
     static void setAutomaticProcessing(bool automaticProcessing);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDEWrapperCrashesHelper.h"
+#include "tests/ZedEzedidCrashes/CrashesFixture.h"
 
 namespace {
 
@@ -53,15 +55,34 @@ public:
     int calls = 0;
 };
 
-TEST(ZEDEWrapperCrashesHelper, WithoutAServiceForwardersAnswerNothing) {
-    ZEDEWrapperCrashesHelper::setCrashes(nullptr);
-    ZEDEWrapperCrashesHelper::setAutomaticProcessing(true);
+// The shared crash service of a new launch, not started and with nothing
+// registered with the helper; dropped again afterwards with its files.
+class ZEDEWrapperCrashesHelperBeforeStart : public ::testing::Test {
+protected:
+    ZEDEWrapperCrashesHelperBeforeStart() {
+        ZEDECrashes::resetSharedInstance();
+        ZEDEWrapperCrashesHelper::setCrashes(nullptr);
+    }
+    ~ZEDEWrapperCrashesHelperBeforeStart() override {
+        ZEDECrashes::resetSharedInstance();
+        zedetest::CrashesFixture::wipeCrashFolders();
+    }
+};
+
+// Wrappers set the crash service up before they start it: until a service
+// registers, the forwarders reach the shared one, which the start takes.
+TEST_F(ZEDEWrapperCrashesHelperBeforeStart, ForwardersReachTheSharedService) {
+    EXPECT_TRUE(ZEDEWrapperCrashesHelper::automaticProcessing()) << "the service's default";
+    ZEDEWrapperCrashesHelper::setAutomaticProcessing(false);
+    EXPECT_FALSE(ZEDECrashes::sharedInstance()->isAutomaticProcessingEnabled());
     EXPECT_FALSE(ZEDEWrapperCrashesHelper::automaticProcessing());
-    EXPECT_TRUE(ZEDEWrapperCrashesHelper::unprocessedCrashReports().empty());
     EXPECT_FALSE(ZEDEWrapperCrashesHelper::sendCrashReportsOrAwaitUserConfirmationForFilteredIds({"a"}));
     EXPECT_EQ(ZEDEWrapperCrashesHelper::trackModelException(std::make_shared<ZEDEException>(), {}, {}),
-              std::nullopt);
-    EXPECT_EQ(ZEDEWrapperCrashesHelper::buildHandledErrorReportWithErrorID("x"), nullptr);
+              std::nullopt)
+        << "not started";
+    const auto report = ZEDEWrapperCrashesHelper::buildHandledErrorReportWithErrorID("x");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->incidentIdentifier(), "x");
 }
 
 TEST(ZEDEWrapperCrashesHelper, ForwardersReachTheRegisteredService) {
@@ -84,8 +105,9 @@ TEST(ZEDEWrapperCrashesHelper, ForwardersReachTheRegisteredService) {
     EXPECT_EQ(ZEDEWrapperCrashesHelper::buildHandledErrorReportWithErrorID("E7")->incidentIdentifier(), "E7");
 
     // A service that went away is not kept alive by the helper.
+    const std::weak_ptr<FakeCrashes> gone = crashes;
     crashes.reset();
-    EXPECT_FALSE(ZEDEWrapperCrashesHelper::automaticProcessing());
+    EXPECT_TRUE(gone.expired());
 }
 
 TEST(ZEDEWrapperCrashesHelper, SetUpDelegateIsHeldWeakly) {
