@@ -388,6 +388,23 @@ TEST_F(ZEDECrashesChildTest, AnUncaughtExceptionIsReportedWithItsTypeTextAndTheS
     }
 }
 
+// An event tracked through a transmission target is kept at the crash only
+// in the Common Schema form its target sends: the next start stores it once.
+TEST_F(ZEDECrashesChildTest, ATargetEventBeforeACrashIsStoredOnceForItsTargetAtTheNextStart) {
+    const auto crash = home.run("segv-target");
+    ASSERT_TRUE(diedOf(crash, SIGSEGV)) << crash.status << crash.output;
+    ASSERT_THAT(home.filledBufferFiles(), Not(IsEmpty())) << "the event was kept at the crash";
+
+    const auto next = home.run("store");
+
+    ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+    const auto rows = home.rows("CrashesBuffer/one");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_THAT(rows[0].log, HasSubstr("\"targeted\""));
+    EXPECT_THAT(rows[0].log, HasSubstr("\"o:crashtarget\""));
+    EXPECT_THAT(home.filledBufferFiles(), IsEmpty());
+}
+
 // Two launches of a program installed under the user's home, over the real
 // log store and HTTP client: the first crashes with three events still on
 // their way to the store, the second sends the crash and the events to a

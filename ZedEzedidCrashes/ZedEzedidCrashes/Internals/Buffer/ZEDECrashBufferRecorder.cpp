@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZedEzedid/Internals/Channel/ZEDEChannelUnitProtocol.h"
+#include "ZedEzedid/Internals/Channel/ZEDEDevOzederiroChannelDelegate.h"
 #include "ZedEzedid/Internals/Model/ZEDEAbstractLog.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
@@ -58,8 +59,13 @@ void ZEDECrashBufferRecorder::setupLogBuffer() {
 void ZEDECrashBufferRecorder::channelDidPrepareLog(ZEDEChannelProtocol&,
                                                    const std::shared_ptr<ZEDEAbstractLog>& log,
                                                    const std::string& internalId, std::uint64_t) {
+    // A log for transmission targets never reaches the store itself: its unit
+    // drops it, and the Common Schema copies made of it are buffered when
+    // their own unit prepares them. Kept as well, it would be sent twice
+    // after a crash.
     if (!log || !isEnabled_() || std::dynamic_pointer_cast<ZEDEAppleErrorLog>(log) ||
-        std::dynamic_pointer_cast<ZEDEErrorAttachmentLog>(log)) {
+        std::dynamic_pointer_cast<ZEDEErrorAttachmentLog>(log) ||
+        ZEDEDevOzederiroChannelDelegate::shouldSendLogToDevOzederiro(*log)) {
         return;
     }
     const auto data = ZEDEUtility::archiveKeyedData(log);

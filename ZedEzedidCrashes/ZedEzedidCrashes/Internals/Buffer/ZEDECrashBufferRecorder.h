@@ -16,8 +16,9 @@ namespace zedezedid {
 // crash-time log buffer, so a crash loses none of them: the crash callback
 // writes the copies to the "crasheslogbuffer" folder and the next launch
 // enqueues them again on a unit of their own. Crash logs and attachments are
-// never copied (the crash path handles them). Target tokens are kept
-// encrypted. Any thread; owned by a shared_ptr.
+// never copied (the crash path handles them), nor a log meant for
+// transmission targets alone (its Common Schema copies are). Target tokens
+// are kept encrypted. Any thread; owned by a shared_ptr.
 class ZEDECrashBufferRecorder : public ZEDEChannelDelegate {
 public:
     // The unit of replayed logs: "CrashesBuffer", priority 2, flushed every

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "RUDERizorReporter/Source/RUDERizorReport.h"
+#include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Buffer/ZEDECrashBufferRecorder.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Model/ZEDEErrorAttachmentLog.h"
@@ -73,6 +74,15 @@ protected:
         return log;
     }
 
+    // A target's event in the Common Schema form it is stored and sent in.
+    static std::shared_ptr<ZEDECommonSchemaLog> targetLog(const std::string& name, const std::string& token) {
+        auto log = zedetest::stamped(std::make_shared<ZEDECommonSchemaLog>());
+        log->ver = "3.0";
+        log->name = name;
+        log->addTransmissionTargetToken(token);
+        return log;
+    }
+
     std::string slotText(int index) const {
         const auto& data = buffer.slot(index).logData;
         return std::string(data.begin(), data.end());
@@ -99,7 +109,7 @@ TEST_F(ZEDECrashBufferRecorderTest, The61stPendingLogTakesTheEarliestSlotLowestI
         unit->enqueueItem(held.back(), 1);
     }
     now.advance(1);
-    const auto sixtyFirst = serviceLog("sixty-first", "token-61");
+    const auto sixtyFirst = targetLog("sixty-first", "token-61");
     unit->enqueueItem(sixtyFirst, 1);
     EXPECT_EQ(slotText(0), archived(sixtyFirst)) << "all sixty stored at once: the lowest index goes";
     EXPECT_EQ(encrypter.decryptString(
@@ -125,7 +135,7 @@ TEST_F(ZEDECrashBufferRecorderTest, The61stPendingLogTakesTheEarliestSlotLowestI
 // every slot is freed once its log is stored.
 TEST_F(ZEDECrashBufferRecorderTest, LogsEnqueuedFromSeveralThreadsAtOnceEachHoldASlotUntilStored) {
     constexpr int kThreads = 4;
-    const auto enqueueFromThreads = [this](const std::vector<std::shared_ptr<ZEDEStartServiceLog>>& logs) {
+    const auto enqueueFromThreads = [this](const std::vector<std::shared_ptr<ZEDEAbstractLog>>& logs) {
         std::vector<std::thread> threads;
         for (int thread = 0; thread < kThreads; ++thread) {
             threads.emplace_back([this, &logs, thread] {
@@ -140,10 +150,14 @@ TEST_F(ZEDECrashBufferRecorderTest, LogsEnqueuedFromSeveralThreadsAtOnceEachHold
         }
     };
     const auto logsNamed = [this](const std::string& prefix, int count) {
-        std::vector<std::shared_ptr<ZEDEStartServiceLog>> logs;
+        std::vector<std::shared_ptr<ZEDEAbstractLog>> logs;
         for (int index = 0; index < count; ++index) {
-            logs.push_back(serviceLog(prefix + std::to_string(index),
-                                      index % 3 == 0 ? std::optional<std::string>("token") : std::nullopt));
+            const std::string name = prefix + std::to_string(index);
+            if (index % 3 == 0) {
+                logs.push_back(targetLog(name, "token"));
+            } else {
+                logs.push_back(serviceLog(name));
+            }
         }
         return logs;
     };
@@ -186,6 +200,9 @@ TEST_F(ZEDECrashBufferRecorderTest, OnlyLogsOfAnEnabledServiceThatAreNotCrashDat
     const Case cases[] = {
         {"an event of an enabled service", serviceLog("a"), true, true},
         {"an event of a disabled service", serviceLog("b"), false, false},
+        {"a target's Common Schema log", targetLog("targeted", "token"), true, true},
+        // Its unit drops it; the Common Schema copy above is what is stored.
+        {"a log for a target, not yet in Common Schema form", serviceLog("c", "token"), true, false},
         {"a crash log", ZEDEErrorLogFormatter::errorLogFromCrashReport(*report), true, false},
         {"an attachment", attachment, true, false},
     };
@@ -204,7 +221,7 @@ TEST_F(ZEDECrashBufferRecorderTest, ACrashWritesThePendingLogsAndTheNextLaunchRe
     {
         QueueGate gate(*group->logsDispatchQueue());
         unit->enqueueItem(serviceLog("first"), 1);
-        unit->enqueueItem(serviceLog("second", "token-2"), 1);
+        unit->enqueueItem(targetLog("second", "token-2"), 1);
         buffer.writeAtCrash();
         // The process dies here: nothing after the crash reaches the buffer.
         group->removeDelegate(recorder);
@@ -225,8 +242,9 @@ TEST_F(ZEDECrashBufferRecorderTest, ACrashWritesThePendingLogsAndTheNextLaunchRe
     std::map<std::string, std::optional<std::set<std::string>>> tokens;
     for (const auto& log : prepared->logs()) {
         const auto service = std::dynamic_pointer_cast<ZEDEStartServiceLog>(log);
-        ASSERT_NE(service, nullptr);
-        tokens[service->services->front()] = log->transmissionTargetTokens();
+        const auto targeted = std::dynamic_pointer_cast<ZEDECommonSchemaLog>(log);
+        ASSERT_TRUE(service || targeted);
+        tokens[service ? service->services->front() : *targeted->name] = log->transmissionTargetTokens();
     }
     EXPECT_EQ(tokens["first"], std::nullopt);
     EXPECT_EQ(tokens["second"], (std::set<std::string>{"token-2"}));

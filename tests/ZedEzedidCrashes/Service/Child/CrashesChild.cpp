@@ -14,6 +14,10 @@
 //                    function>", hold the log queue, track the events
 //                    "first", "second" and "third" and write through a null
 //                    pointer: the events are in the crash-time buffer only
+//   segv-target      the same with one event "targeted", tracked through a
+//                    transmission target
+//   store            start the Analytics service too, wait until the logs
+//                    the start enqueued are stored and exit 0
 //   throw            throw std::runtime_error("x") that nothing catches
 //   throw-int        throw the int 42 that nothing catches
 //   rethrow          catch std::runtime_error("older"), throw and catch a
@@ -39,6 +43,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -63,6 +68,7 @@ namespace {
 using namespace zedezedid;
 
 constexpr char kUserId[] = "reader-of-crashes";
+constexpr char kTargetToken[] = "crashtarget-token";
 
 void drainLogQueue() {
     if (const auto group = ZEDEZedEzedid::sharedInstance()->channelGroup()) {
@@ -88,7 +94,7 @@ int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 
-[[noreturn]] void crashWithEventsInTheBufferOnly() {
+[[noreturn]] void crashWithEventsInTheBufferOnly(const std::function<void()>& trackEvents) {
     if (!platform::MainLoop::runUntil(
             [] { return ZEDESessionContext::sharedInstance()->sessionId().has_value(); })) {
         std::fprintf(stderr, "no session\n");
@@ -104,9 +110,7 @@ int* volatile nowhere = nullptr;
             pause();
         }
     });
-    for (const char* name : {"first", "second", "third"}) {
-        ZEDEAnalytics::trackEvent(name);
-    }
+    trackEvents();
     writeThroughNull();
     _exit(3);
 }
@@ -228,7 +232,7 @@ int main(int argc, char** argv) {
         ZEDEZedEzedid::setLogUrl(argv[3]);
     }
     ZEDEServiceList services{{ZEDECrashes::serviceClass()}};
-    if (mode == "segv" || mode == "send") {
+    if (mode == "segv" || mode == "segv-target" || mode == "send" || mode == "store") {
         services->push_back(ZEDEAnalytics::serviceClass());
     }
     ZEDEZedEzedid::start(secret == "-" ? std::nullopt : std::optional<std::string>(secret), services);
@@ -240,7 +244,15 @@ int main(int argc, char** argv) {
         __builtin_trap();
     }
     if (mode == "segv") {
-        crashWithEventsInTheBufferOnly();
+        crashWithEventsInTheBufferOnly([] {
+            for (const char* name : {"first", "second", "third"}) {
+                ZEDEAnalytics::trackEvent(name);
+            }
+        });
+    }
+    if (mode == "segv-target") {
+        crashWithEventsInTheBufferOnly(
+            [] { ZEDEAnalytics::transmissionTargetForToken(kTargetToken)->trackEvent("targeted"); });
     }
     if (mode == "throw") {
         throwRuntimeError();
@@ -253,6 +265,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "send") {
         return sendEverything(*clock);
+    }
+    if (mode == "store") {
+        drainLogQueue();
+        return 0;
     }
     if (mode == "disable") {
         ZEDECrashes::setServiceEnabled(false);
