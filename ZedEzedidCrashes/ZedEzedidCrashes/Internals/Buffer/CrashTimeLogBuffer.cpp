@@ -11,6 +11,9 @@
 #include <limits>
 #include <system_error>
 
+#include "ZedEzedid/Internals/Util/ZEDELogger.h"
+#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesLogTag.h"
+
 namespace zedezedid {
 namespace {
 
@@ -60,10 +63,10 @@ std::filesystem::path tokenPathFor(const std::filesystem::path& logPath) {
     return tokenPath;
 }
 
-// The log files of `folder`, in listing order.
-std::vector<std::filesystem::path> logFilesIn(const std::string& folder) {
+// The log files of `folder`, in listing order; none, with `error` set, when
+// the folder cannot be read.
+std::vector<std::filesystem::path> logFilesIn(const std::string& folder, std::error_code& error) {
     std::vector<std::filesystem::path> files;
-    std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (entry.path().extension() == std::string(".") + CrashTimeLogBuffer::kLogExtension) {
             files.push_back(entry.path());
@@ -115,14 +118,24 @@ void CrashTimeLogBuffer::store(std::string_view logData, std::string_view encryp
         CrashBufferSlot& slot = slots_[index];
         if (slot.state.load(std::memory_order_relaxed) == CrashBufferSlot::State::Free) {
             fill(slot, logData, encryptedToken, internalId, now);
+            ZEDELogVerbose(kZEDECrashesLogTag, [] { return std::string("Found an empty buffer position."); });
             return;
         }
         if (oldest > slot.storedAt) {
             oldest = slot.storedAt;
             oldestIndex = index;
+            ZEDELogVerbose(kZEDECrashesLogTag, [&] {
+                return "Remembering index " + std::to_string(oldestIndex) + " for oldest timestamp " +
+                       std::to_string(oldest) + ".";
+            });
         }
     }
+    ZEDELogVerbose(kZEDECrashesLogTag, [] {
+        return std::string("Reached end of buffer. Next step is overwriting the oldest one.");
+    });
     fill(slots_[oldestIndex], logData, encryptedToken, internalId, now);
+    ZEDELogVerbose(kZEDECrashesLogTag,
+                   [&] { return "Overwrote buffered log at index " + std::to_string(oldestIndex) + "."; });
 }
 
 int CrashTimeLogBuffer::release(const std::string& internalId) {
@@ -145,6 +158,8 @@ int CrashTimeLogBuffer::release(const std::string& internalId) {
         ++released;
         if (writtenAtCrash_.load(std::memory_order_acquire)) {
             unlink(slot.logFilePath.c_str());
+            ZEDELogVerbose(kZEDECrashesLogTag,
+                           [&slot] { return "Deleted crash buffer file: " + slot.logFilePath + "."; });
         }
     }
     return released;
@@ -170,7 +185,8 @@ void CrashTimeLogBuffer::writeAtCrash() {
 
 void CrashTimeLogBuffer::replayFiles(const ReplayHandler& replay) const {
     std::lock_guard guard(lock_);
-    for (const std::filesystem::path& logPath : logFilesIn(folder_)) {
+    std::error_code listError;
+    for (const std::filesystem::path& logPath : logFilesIn(folder_, listError)) {
         const std::string logData = readFile(logPath);
         if (!logData.empty()) {
             const std::filesystem::path tokenPath = tokenPathFor(logPath);
@@ -189,7 +205,15 @@ void CrashTimeLogBuffer::replayFiles(const ReplayHandler& replay) const {
 
 void CrashTimeLogBuffer::emptyFiles() const {
     std::lock_guard guard(lock_);
-    for (const std::filesystem::path& logPath : logFilesIn(folder_)) {
+    std::error_code listError;
+    const auto files = logFilesIn(folder_, listError);
+    if (listError) {
+        ZEDELogError(kZEDECrashesLogTag, [&] {
+            return "Couldn't get files in the directory \"" + folder_ + "\": " + listError.message();
+        });
+        return;
+    }
+    for (const std::filesystem::path& logPath : files) {
         std::error_code error;
         if (std::filesystem::file_size(logPath, error) > 0 && !error) {
             truncateFile(logPath);

@@ -51,8 +51,13 @@ void ZEDEApplicationForwarder::registerForwarding() {
     }
     std::call_once(forwardingOnce, [] {
         keptHandler = platform::setEventDispatchExceptionHandler(&forwardException);
+        // The one handler takes both ways an exception leaves the application's
+        // events: reported by the application and escaping the dispatch.
         ZEDELogDebug(kZEDECrashesLogTag, [] {
             return std::string("Selector 'reportException:' of class 'NSApplication' is swizzled.");
+        });
+        ZEDELogDebug(kZEDECrashesLogTag, [] {
+            return std::string("Selector 'sendEvent:' of class 'NSApplication' is swizzled.");
         });
     });
 }

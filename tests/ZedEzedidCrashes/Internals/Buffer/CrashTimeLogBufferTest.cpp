@@ -2,13 +2,17 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Buffer/CrashTimeLogBuffer.h"
+#include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -16,7 +20,7 @@ namespace {
 using zedezedid::CrashTimeLogBuffer;
 namespace fs = std::filesystem;
 
-class CrashTimeLogBufferTest : public ::testing::Test {
+class CrashTimeLogBufferTest : public zedetest::LoggerFixture {
 protected:
     void SetUp() override {
         folder_ = (temp_ / "crasheslogbuffer").string();
@@ -29,6 +33,19 @@ protected:
     }
     fs::path tokenFile(int index) const {
         return fs::path(folder_) / (std::to_string(index) + ".targettoken");
+    }
+
+    // The captured lines of the crash service as "<LEVEL> <message>", in order.
+    std::vector<std::string> crashesLines() const {
+        static const std::regex line(R"(^\[ZedEzedidCrashes\] ([A-Z]+): .*?/[0-9]+ (.*)$)");
+        std::vector<std::string> found;
+        for (const std::string& text : log.texts()) {
+            std::smatch match;
+            if (std::regex_match(text, match, line)) {
+                found.push_back(match[1].str() + " " + match[2].str());
+            }
+        }
+        return found;
     }
 
     static mode_t modeOf(const fs::path& path) {
@@ -152,6 +169,56 @@ TEST_F(CrashTimeLogBufferTest, ConcurrentStoreAndReleaseLeaveNoPendingLog) {
     for (int index = 0; index < CrashTimeLogBuffer::kSlotCount; ++index) {
         EXPECT_EQ(buffer_->slot(index).state.load(), zedezedid::CrashBufferSlot::State::Free) << index;
         EXPECT_EQ(fs::file_size(logFile(index)), 0u) << index;
+    }
+}
+
+// Each path of the buffer says what it did, at the level it belongs to.
+TEST_F(CrashTimeLogBufferTest, EachPathLogsWhatItDid) {
+    logEverything();
+    const auto fillEverySlot = [this] {
+        for (int index = 0; index < CrashTimeLogBuffer::kSlotCount; ++index) {
+            buffer_->store("log", "", "id" + std::to_string(index), index == 5 ? 50 : 100 + index);
+        }
+    };
+    struct Case {
+        const char* path;
+        std::function<void()> before;
+        std::function<void()> act;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a free slot",
+         [] {},
+         [this] { buffer_->store("log", "", "a", 1); },
+         {"VERBOSE Found an empty buffer position."}},
+        {"every slot taken",
+         fillEverySlot,
+         [this] { buffer_->store("newer", "", "new", 1000); },
+         {"VERBOSE Remembering index 0 for oldest timestamp 100.000000.",
+          "VERBOSE Remembering index 5 for oldest timestamp 50.000000.",
+          "VERBOSE Reached end of buffer. Next step is overwriting the oldest one.",
+          "VERBOSE Overwrote buffered log at index 5."}},
+        {"a log stored after the crash wrote the files",
+         [this] {
+             buffer_->store("log", "", "a", 1);
+             buffer_->writeAtCrash();
+         },
+         [this] { buffer_->release("a"); },
+         {"VERBOSE Deleted crash buffer file: " + logFile(0).string() + "."}},
+        {"emptying a folder that is gone",
+         [this] { fs::remove_all(folder_); },
+         [this] { buffer_->emptyFiles(); },
+         {"ERROR Couldn't get files in the directory \"" + folder_ +
+          "\": " + std::make_error_code(std::errc::no_such_file_or_directory).message()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        buffer_ = std::make_unique<CrashTimeLogBuffer>();
+        buffer_->setup(folder_);
+        c.before();
+        log.clear();
+        c.act();
+        EXPECT_EQ(crashesLines(), c.lines);
     }
 }
 

@@ -34,6 +34,7 @@ constexpr char kNotCatchingLine[] =
     "Catching uncaught exceptions thrown on the main thread disabled. Set `NSApplicationCrashOnExceptions` "
     "flag before SDK initialization, to allow crash on uncaught exceptions and the SDK can report them.";
 constexpr char kReplacedLine[] = "Selector 'reportException:' of class 'NSApplication' is swizzled.";
+constexpr char kSendEventLine[] = "Selector 'sendEvent:' of class 'NSApplication' is swizzled.";
 
 class ZEDEApplicationForwarderTest : public zedetest::LoggerFixture {
 protected:
@@ -47,7 +48,8 @@ protected:
     // message only.
     std::vector<std::string> forwarderLines() const {
         std::vector<std::string> lines;
-        for (const char* known : {kEnabledLine, kDisabledLine, kNotCatchingLine, kReplacedLine}) {
+        for (const char* known :
+             {kEnabledLine, kDisabledLine, kNotCatchingLine, kReplacedLine, kSendEventLine}) {
             for (const std::string& line : log.texts()) {
                 if (line.find(known) != std::string::npos) {
                     lines.emplace_back(known);
@@ -114,11 +116,11 @@ TEST_F(ZEDEApplicationForwarderTest, WithTheSettingOnTheSlotForwardsOnceAndThenC
         }
         const bool replaced = platform::setEventDispatchExceptionHandler(nullptr) != &countKept;
         const auto count = [this](const char* line) { return log.containing(line).size(); };
-        std::fprintf(stderr, "replaced=%d enabled=%zu swizzled=%zu kept=%d\n", replaced ? 1 : 0,
-                     count(kEnabledLine), count(kReplacedLine), keptCalls);
+        std::fprintf(stderr, "replaced=%d enabled=%zu swizzled=%zu sendEvent=%zu kept=%d\n", replaced ? 1 : 0,
+                     count(kEnabledLine), count(kReplacedLine), count(kSendEventLine), keptCalls);
         std::exit(0);
     };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "replaced=1 enabled=2 swizzled=1 kept=1\n");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "replaced=1 enabled=2 swizzled=1 sendEvent=1 kept=1\n");
 }
 
 void ignoreUncaught(const zedezedid::ZEDECXXExceptionInfo*) {}
