@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -29,12 +30,29 @@ extern "C" void onSignal(int number) {
     errno = saved;
 }
 
-void setAction(int number, void (*handler)(int)) {
+// What each signal did before the watcher; signals the application was
+// started ignoring (under nohup, or in the background of a script) stay
+// ignored.
+std::array<struct sigaction, kSignals.size()> previous{};
+std::array<bool, kSignals.size()> caught{};
+
+void catchSignal(std::size_t index) {
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(number, &action, nullptr);
+    ::sigaction(kSignals[index], nullptr, &previous[index]);
+    caught[index] = previous[index].sa_handler != SIG_IGN;
+    if (caught[index]) {
+        ::sigaction(kSignals[index], &action, nullptr);
+    }
+}
+
+void releaseSignal(std::size_t index) {
+    if (caught[index]) {
+        ::sigaction(kSignals[index], &previous[index], nullptr);
+        caught[index] = false;
+    }
 }
 
 }  // namespace
@@ -52,8 +70,8 @@ TerminationSignals::TerminationSignals(std::function<void()> quit, QObject* pare
     connect(notifier_, &QSocketNotifier::activated, this, [this] { received(); });
     // Caught signals go back to their default actions in programs started
     // from here, so their children stay as killable as before.
-    for (const int number : kSignals) {
-        setAction(number, onSignal);
+    for (std::size_t index = 0; index < kSignals.size(); ++index) {
+        catchSignal(index);
     }
 }
 
@@ -61,9 +79,11 @@ TerminationSignals::~TerminationSignals() {
     if (notifier_ == nullptr) {
         return;
     }
-    for (const int number : kSignals) {
-        setAction(number, SIG_DFL);
+    for (std::size_t index = 0; index < kSignals.size(); ++index) {
+        releaseSignal(index);
     }
+    delete notifier_;
+    notifier_ = nullptr;
     const int write = writeEnd;
     writeEnd = -1;
     ::close(write);
@@ -74,20 +94,26 @@ TerminationSignals::~TerminationSignals() {
 void TerminationSignals::received() {
     unsigned char numbers[16];
     ssize_t count = 0;
-    int last = 0;
+    bool quitNow = false;
     while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
         for (ssize_t index = 0; index < count; ++index) {
-            last = numbers[index];
-            if (quitting_) {
-                // Asked again while the quit is under way: end now, as the
-                // signal would have.
-                setAction(last, SIG_DFL);
-                ::raise(last);
+            const int number = numbers[index];
+            if (firstSignal_ == 0) {
+                firstSignal_ = number;
+                quitNow = true;
+            } else if (number == firstSignal_ && !quitNow) {
+                // The same request again while the quit is under way: end
+                // now, as the signal would have. Another signal arriving
+                // with it (a logout sends SIGHUP right after SIGTERM) asks
+                // for the same quit and waits for it.
+                const auto found = std::find(kSignals.begin(), kSignals.end(), number);
+                releaseSignal(std::size_t(found - kSignals.begin()));
+                ::signal(number, SIG_DFL);
+                ::raise(number);
             }
-            quitting_ = true;
         }
     }
-    if (last != 0 && quit_) {
+    if (quitNow && quit_) {
         quit_();
     }
 }

@@ -10,9 +10,10 @@ namespace platform {
 // Turns the signals that end a desktop session's programs (SIGTERM at logout
 // or shutdown, SIGHUP when a terminal closes, SIGINT from Ctrl+C) into an
 // ordinary quit on the main thread, so that what a quit does (save the note,
-// hand back edited text) is not skipped. A second signal ends the process at
-// once, as the signal would have without this watcher. Lives on the main
-// thread, one at a time; the default actions come back when it is destroyed.
+// hand back edited text) is not skipped. The same signal sent again ends the
+// process at once, as it would have without this watcher; a signal the
+// process was started ignoring stays ignored. Lives on the main thread, one
+// at a time; the previous actions come back when it is destroyed.
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(std::function<void()> quit, QObject* parent = nullptr);
@@ -26,7 +27,8 @@ private:
 
     std::function<void()> quit_;
     QSocketNotifier* notifier_ = nullptr;
-    bool quitting_ = false;
+    // The signal that asked for the quit; 0 before any.
+    int firstSignal_ = 0;
 };
 
 }  // namespace platform
