@@ -283,11 +283,6 @@ ruderizor_error_t ruderizor_async_elf_image_find_symbol_by_pc(const ruderizor_as
             symbol.st_value > fileAddress) {
             continue;
         }
-        // A sized symbol ends where its size says: the code after it, a local
-        // function most often, has no dynamic symbol and must not take its name.
-        if (symbol.st_size != 0 && fileAddress - symbol.st_value >= symbol.st_size) {
-            continue;
-        }
         // An equal start keeps the entry found first.
         if (!found || symbol.st_value > best.st_value) {
             best = symbol;
@@ -295,7 +290,11 @@ ruderizor_error_t ruderizor_async_elf_image_find_symbol_by_pc(const ruderizor_as
         }
     }
     ruderizor_async_mobject_free(&symbols);
-    if (!found || best.st_name >= image->strtab_size) {
+    // The nearest symbol below the address ends where its size says: the
+    // code after it, a local function most often, has no dynamic symbol and
+    // must not take its name. A symbol that names no size reaches the next.
+    if (!found || best.st_name >= image->strtab_size ||
+        (best.st_size != 0 && fileAddress - best.st_value >= best.st_size)) {
         return RUDERIZOR_ENOTFOUND;
     }
     char name[kMaxSymbolName + 1] = {};

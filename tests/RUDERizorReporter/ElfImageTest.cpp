@@ -120,6 +120,9 @@ TEST(ElfImage, DynamicSymbolsNameTheFunctionHoldingAnAddress) {
     ASSERT_NE(exported, 0u);
     ASSERT_NE(localAddress, nullptr);
     uint64_t local = address(localAddress());
+    uint64_t unsized = address(dlsym(sample, "ruderizor_sample_unsized"));
+    ASSERT_NE(unsized, 0u);
+    ASSERT_LT(unsized, exported) << "an unsized symbol before the others must not claim what follows them";
     // The local function must lie past the exported one for its address to
     // be mistaken for the exported one's.
     ASSERT_GT(local, exported);
@@ -147,6 +150,7 @@ TEST(ElfImage, DynamicSymbolsNameTheFunctionHoldingAnAddress) {
         {"the C library's header", libc->header_address, 0, RTLD_DEFAULT},
         {"inside an exported function", exported + 1, exported, sample},
         {"inside a local function after it", local, 0, sample},
+        {"at a symbol that names no size", unsized, unsized, sample},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
