@@ -37,10 +37,25 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     textColor = namedColor(QStringLiteral("RulerText")).value_or(Qt::gray);
     backgroundColor = namedColor(QStringLiteral("RulerBackground")).value_or(Qt::white);
 
-    // The line count can change while the block count stays (typing on the
-    // empty line after a final line break, joining a long line), so every
-    // edit is measured again.
-    connect(client, &QPlainTextEdit::textChanged, this, &LineNumbersRulerView::updateThickness);
+    // The line count changes with the block count, or while it stays when
+    // an edit reaches the last block (typing on the empty line after a final
+    // line break). Counting lines can walk the whole note, so other edits
+    // are not measured again, and the measuring waits until the edit is
+    // whole (a long line is cut into blocks in several steps).
+    connect(client->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        QTextDocument* document = client_->document();
+        if (!measurePending_ && (document->blockCount() != measuredBlocks_ ||
+                                 position + added >= document->lastBlock().position())) {
+            measurePending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    measurePending_ = false;
+                    updateThickness();
+                },
+                Qt::QueuedConnection);
+        }
+    });
     connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (dy != 0) {
             scroll(0, dy);
@@ -49,6 +64,7 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
         }
     });
     client->installEventFilter(this);
+    measuredBlocks_ = client->document()->blockCount();
     thickness_ = ruleThickness();
     place();
 }
@@ -65,6 +81,7 @@ int LineNumbersRulerView::ruleThickness() const {
 }
 
 void LineNumbersRulerView::updateThickness() {
+    measuredBlocks_ = client_ != nullptr ? client_->document()->blockCount() : 0;
     const int thickness = ruleThickness();
     if (thickness != thickness_) {
         thickness_ = thickness;

@@ -56,6 +56,9 @@ private:
 
     QPointer<NoteTextView> client_;
     int thickness_ = 10;
+    // The note's block count when the thickness was last measured.
+    int measuredBlocks_ = 0;
+    bool measurePending_ = false;
 };
 
 }  // namespace scrivloom

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <cmath>
@@ -18,7 +19,11 @@ protected:
         view.resize(400, 300);
         ruler->setVisible(true);
     }
-    void setText(const QString& text) { view.replaceAllText(text); }
+    // The width follows once the event loop turns, before the next draw.
+    void setText(const QString& text) {
+        view.replaceAllText(text);
+        QCoreApplication::processEvents();
+    }
     static QString lines(int count, const QString& ending = QStringLiteral("\n")) {
         QString text;
         for (int i = 1; i <= count; ++i) {
@@ -63,6 +68,7 @@ TEST_F(RulerTest, WidensWhenTypingOnTheLineAfterAFinalLineBreakAddsADigit) {
         setText(lines(before));
         view.moveCursor(QTextCursor::End);
         editor_test::type(&view, QStringLiteral("x"));
+        QCoreApplication::processEvents();
         view.grab();
         EXPECT_EQ(ruler->lineCount(), before + 1);
         EXPECT_EQ(ruler->width(), ruler->ruleThickness()) << before << " lines";
