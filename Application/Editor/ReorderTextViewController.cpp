@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QMimeData>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "Application/Editor/Styles.h"
@@ -129,13 +130,20 @@ ReorderTextViewController::ReorderTextViewController(QWidget* parent) : QWidget(
     tableView_->setAlternatingRowColors(true);
     tableView_->setCursor(Qt::OpenHandCursor);
     layout->addWidget(tableView_);
-    // The other appearance than the window's sets the table apart from the
-    // note it covers while the paragraphs are moved.
+    takeTheOtherAppearance();
+    setAutoFillBackground(true);
+}
+
+void ReorderTextViewController::takeTheOtherAppearance() {
     using platform::ApplicationControl::Appearance;
     setPalette(platform::ApplicationControl::paletteOf(
         platform::ApplicationControl::currentAppearance() == Appearance::Dark ? Appearance::Light
                                                                               : Appearance::Dark));
-    setAutoFillBackground(true);
+}
+
+void ReorderTextViewController::showEvent(QShowEvent* event) {
+    takeTheOtherAppearance();
+    QWidget::showEvent(event);
 }
 
 ReorderTextViewController::~ReorderTextViewController() = default;

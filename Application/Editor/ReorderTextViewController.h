@@ -45,7 +45,16 @@ public:
     // row that the list has.
     bool acceptDrop(int to);
 
+protected:
+    // The table is kept between rearrangings; each showing takes the other
+    // appearance than the application has then.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The other appearance than the window's sets the table apart from the
+    // note it covers while the paragraphs are moved.
+    void takeTheOtherAppearance();
+
     // The line break the note uses, given to a paragraph that had none when
     // it moves above another one.
     QString lineBreak() const;

@@ -97,12 +97,21 @@ TEST(ReorderText, DropsOntoARowAreNotOffered) {
 TEST(ReorderText, TheTableTakesTheOtherAppearanceThanTheWindows) {
     using platform::ApplicationControl::Appearance;
     const QPalette before = QApplication::palette();
+    const auto darkRows = [](const ReorderTextViewController& table) {
+        const QPalette rows = table.tableView()->palette();
+        return rows.color(QPalette::Base).lightness() < rows.color(QPalette::Text).lightness();
+    };
     for (const Appearance window : {Appearance::Light, Appearance::Dark}) {
         platform::ApplicationControl::setAppearance(window);
         ReorderTextViewController table;
-        const QPalette rows = table.tableView()->palette();
-        const bool darkRows = rows.color(QPalette::Base).lightness() < rows.color(QPalette::Text).lightness();
-        EXPECT_EQ(darkRows, window == Appearance::Light) << (window == Appearance::Dark ? "dark" : "light");
+        EXPECT_EQ(darkRows(table), window == Appearance::Light)
+            << (window == Appearance::Dark ? "dark" : "light");
+        // The table is kept between rearrangings: shown after a change of appearance, it turns over too.
+        const Appearance other = window == Appearance::Dark ? Appearance::Light : Appearance::Dark;
+        platform::ApplicationControl::setAppearance(other);
+        table.show();
+        EXPECT_EQ(darkRows(table), other == Appearance::Light) << "shown after the change";
+        table.hide();
     }
     QApplication::setPalette(before);
 }
