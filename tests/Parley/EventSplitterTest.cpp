@@ -134,10 +134,12 @@ double threadSeconds() {
 }
 
 TEST(EventSplitter, ABodyWithoutLineFeedsTakesTimeInProportionToItsLength) {
-    // Searching all that is held again at each piece took about 12 s here.
+    // Searching all that is held again at each piece took 12 to 19 s here;
+    // reading each byte once takes under 0.2 s, which leaves room for a
+    // build with checks or a slow machine.
     const double began = threadSeconds();
     const auto outcome = splitLongEvent(32 * 1024 * 1024, "");
-    EXPECT_LT(threadSeconds() - began, 3.0);
+    EXPECT_LT(threadSeconds() - began, 6.0);
     EXPECT_EQ(outcome.unreadable, 1);
 }
 

@@ -140,12 +140,16 @@ TEST_F(PreviewWindowTest, APageThatNavigatesByItselfGoesNowhereAndOpensNothing) 
         ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished)) << row.target;
         const QUrl shown = content.webView()->url();
         EXPECT_NE(shown.scheme(), QUrl(QLatin1String(row.target)).scheme());
-        // The refresh comes once the page has loaded; give it time to go wherever it would.
-        QEventLoop settle;
-        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-        settle.exec();
         if (row.asked) {
-            EXPECT_GT(content.refusedNavigations(), refusedBefore) << row.target;
+            // The refresh is asked about once the page has loaded.
+            while (content.refusedNavigations() == refusedBefore) {
+                ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused)) << row.target;
+            }
+        } else {
+            // Nothing is asked; give the refresh time to go wherever it would.
+            QEventLoop settle;
+            QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+            settle.exec();
         }
         EXPECT_EQ(content.webView()->url(), shown) << row.target;
         EXPECT_TRUE(pageHtml(*content.webView()).contains(QStringLiteral("stays"))) << row.target;
