@@ -183,6 +183,24 @@ void BM_ScrollAPageOf10MBNote(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollAPageOf10MBNote)->Unit(benchmark::kMillisecond);
 
+// A page of unwrapped 4,100-character lines drawn with the marks of
+// invisible characters, in left-to-right text (0) and in right-to-left text
+// (1), whose marks cannot be limited to the area drawn.
+void BM_PaintPageWithInvisibleCharacters(benchmark::State& state) {
+    useTrackerRule();
+    const QString word =
+        state.range(0) != 0 ? QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD ") : QStringLiteral("word ");
+    const QString line = word.repeated(820) + u'\n';
+    Editor editor(line.repeated(2000), false);
+    platform::UserDefaults::standard().setBool(true, "showsInvisibleCharacters");
+    editor.open();
+    for (auto _ : state) {
+        editor.view().viewport()->repaint();
+    }
+    platform::UserDefaults::standard().setBool(false, "showsInvisibleCharacters");
+}
+BENCHMARK(BM_PaintPageWithInvisibleCharacters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // One line of `MB` megabytes, without and with soft wrap, in the note's
 // words: the view holds it in blocks of a few thousand characters, so a
 // keystroke lays out one of them rather than the whole line.

@@ -28,6 +28,12 @@ namespace {
 
 constexpr const char* kShowsInvisibleCharactersKey = "showsInvisibleCharacters";
 
+// Rows holding right-to-left text are not laid out in text order, so their
+// marks cannot be limited to the area drawn, and each mark's place costs as
+// much as its row is long. Longer rows than this (unwrapped lines only) show
+// their line's end mark alone, so that drawing stays within one frame.
+constexpr int kLongestRowMarkedOutOfTextOrder = 512;
+
 // The one kind of line break `text` uses: "\r\n" or "\r" when every break is
 // one of those, else "\n". Lines made with another break remember theirs.
 QString lineBreakOf(const QString& text) {
@@ -374,6 +380,8 @@ void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& 
                 // only across the area being drawn.
                 from = std::max(from, line.xToCursor(area.left() - origin.x()) - 1);
                 to = std::min(to, line.xToCursor(area.right() + 1 - origin.x()) + 1);
+            } else if (line.textLength() > kLongestRowMarkedOutOfTextOrder) {
+                continue;
             }
             const qreal baseline = origin.y() + line.y() + line.ascent();
             for (int i = from; i < to; ++i) {
