@@ -95,6 +95,11 @@ void JumpWindowController::showWindow() {
     raise();
     activateWindow();
     searchField_->setFocus();
+    // The last search stays, chosen whole: typing starts a new one. Taking
+    // the focus as the window becomes active lets go of a choice made
+    // before, so it is made again then.
+    searchField_->selectAll();
+    selectSearchOnFocus_ = true;
     reloadData();
     tableView_->selectRow(0);
 }
@@ -135,6 +140,10 @@ void JumpWindowController::changeEvent(QEvent* event) {
 }
 
 bool JumpWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchField_ && event->type() == QEvent::FocusIn && selectSearchOnFocus_) {
+        selectSearchOnFocus_ = false;
+        QMetaObject::invokeMethod(searchField_, &QLineEdit::selectAll, Qt::QueuedConnection);
+    }
     if (watched == searchField_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down) {
@@ -142,6 +151,17 @@ bool JumpWindowController::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             return doCommandBySelector("insertNewline:");
+        }
+        // Escape empties the search and lists everything again; with the
+        // search empty already, it closes the palette without a pick.
+        if (key->key() == Qt::Key_Escape) {
+            if (searchField_->text().isEmpty()) {
+                close();
+            } else {
+                searchField_->clear();
+                didSearchWithSearchField();
+            }
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -61,6 +61,8 @@ private:
     ArrowTableView* tableView_ = nullptr;
     JumpTableModel* model_ = nullptr;
     std::optional<QString> filter_;
+    // Set by showWindow() until the search field next takes the focus.
+    bool selectSearchOnFocus_ = false;
 };
 
 }  // namespace scrivloom

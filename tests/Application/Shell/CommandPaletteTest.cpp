@@ -327,6 +327,24 @@ TEST_F(CommandPaletteTest, TheSearchSurvivesClosingAndReopening) {
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("white"));
     EXPECT_EQ(palette->filter(), QStringLiteral("white"));
     EXPECT_EQ(rows(), narrowed);
+    // Kept, but chosen whole: what is typed next starts a new search.
+    type(palette->searchField(), QStringLiteral("lower"));
+    EXPECT_EQ(palette->filter(), QStringLiteral("lower"));
+    EXPECT_GT(rows(), 0);
+}
+
+TEST_F(CommandPaletteTest, EscapeEmptiesTheSearchAndThenClosesThePalette) {
+    open();
+    const int everything = rows();
+    type(palette->searchField(), QStringLiteral("zz"));
+    sendKey(palette->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(palette->searchField()->text(), QString());
+    EXPECT_FALSE(palette->filter()) << "a blank search filters nothing";
+    EXPECT_EQ(rows(), everything);
+    EXPECT_TRUE(palette->isVisible());
+    sendKey(palette->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(palette->isVisible());
+    EXPECT_TRUE(picks.empty());
 }
 
 // The palette with the row views its table draws in reach.
