@@ -428,9 +428,15 @@ void WindowController::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         validateToolbarItems();
     }
-    // The images are drawn in the palette's ink, so a new appearance redraws them.
-    if (event->type() == QEvent::PaletteChange && toolbar_ != nullptr) {
-        updateToolbarImages();
+    // The toolbar's images and the note's colours are taken from the
+    // palette, so a new appearance draws them again.
+    if (event->type() == QEvent::PaletteChange) {
+        if (toolbar_ != nullptr) {
+            updateToolbarImages();
+        }
+        if (NoteEditing* editor = textEditorViewController()) {
+            editor->refreshHighlighting();
+        }
     }
 }
 

@@ -161,7 +161,7 @@ QColor inkOf(const QIcon& icon) {
     return ink;
 }
 
-TEST_F(WindowTest, ToolbarImagesAreRedrawnInTheInkOfANewAppearance) {
+TEST_F(WindowTest, ToolbarImagesAndTheNoteAreRedrawnInTheColoursOfANewAppearance) {
     using platform::ApplicationControl::Appearance;
     const QPalette before = QApplication::palette();
     load();
@@ -176,6 +176,7 @@ TEST_F(WindowTest, ToolbarImagesAreRedrawnInTheInkOfANewAppearance) {
                 << identifier.toStdString() << " ink " << ink << " on " << background;
         }
     }
+    EXPECT_GE(editor.highlightingRefreshes, 3) << "the note takes each appearance's colours too";
     platform::ApplicationControl::followSystemAppearance();
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
     QApplication::setPalette(before);

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/SoundPlayer.h"
@@ -174,6 +177,39 @@ TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFil
     EXPECT_TRUE(rearranging);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
     EXPECT_EQ(noteFileText(), QStringLiteral("ONE\nTWO"));
+}
+
+TEST_F(ApplicationRun, TheNoteTakesTheColoursOfANewAppearanceAtOnce) {
+    using platform::ApplicationControl::Appearance;
+    std::vector<std::pair<QColor, QColor>> backgrounds;
+    std::vector<std::pair<QColor, QColor>> inks;
+
+    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("readable in either look"));
+        for (const Appearance appearance : {Appearance::Dark, Appearance::Light}) {
+            platform::ApplicationControl::setAppearance(appearance);
+            QCoreApplication::processEvents();
+            const QPalette application = QApplication::palette();
+            backgrounds.emplace_back(view->palette().color(QPalette::Base),
+                                     application.color(QPalette::Base));
+            const QTextCharFormat first =
+                view->document()->firstBlock().layout()->formats().isEmpty()
+                    ? view->document()->firstBlock().charFormat()
+                    : view->document()->firstBlock().layout()->formats().front().format;
+            const QColor ink = first.hasProperty(QTextFormat::ForegroundBrush)
+                                   ? first.foreground().color()
+                                   : view->palette().color(QPalette::Text);
+            inks.emplace_back(ink, application.color(QPalette::Text));
+        }
+    });
+
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(backgrounds.size(), 2u);
+    for (std::size_t index = 0; index < backgrounds.size(); ++index) {
+        EXPECT_EQ(backgrounds[index].first, backgrounds[index].second) << index;
+        EXPECT_EQ(inks[index].first, inks[index].second) << index;
+    }
 }
 
 TEST_F(ApplicationRun, ASignalToEndTheProgramSavesWhatWasJustTypedFirst) {
