@@ -1,15 +1,13 @@
-#include <unistd.h>
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
-#include <cerrno>
 #include <iostream>
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -140,18 +138,7 @@ void AppDelegate::printStandardInputText() {
     standardInputTextPrinted_ = true;
     const QByteArray text = editor->string().toUtf8() + '\n';
     std::cout.flush();
-    qsizetype written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(standardInputTextOutput, text.constData() + written,
-                                      static_cast<size_t>(text.size() - written));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return;
-        }
-        written += count;
-    }
+    platform::writeAll(standardInputTextOutput, std::string_view(text.constData(), std::size_t(text.size())));
 }
 
 void AppDelegate::setExitApplication(std::function<void()> exitApplication) {
