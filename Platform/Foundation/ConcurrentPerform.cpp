@@ -46,7 +46,7 @@ struct Job {
 };
 
 std::size_t workerCount() {
-    return static_cast<detail::GlobalQueue&>(global()).threadCount();
+    return static_cast<detail::GlobalQueue&>(global()).threadLimit();
 }
 
 }  // namespace

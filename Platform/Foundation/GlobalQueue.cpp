@@ -2,6 +2,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 #include "Platform/Foundation/DispatchRuntime.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/RunningQueue.h"
@@ -11,19 +15,27 @@
 
 namespace platform::detail {
 
-GlobalQueue::GlobalQueue(unsigned threadCount) {
-    workers_.reserve(threadCount);
-    for (unsigned i = 0; i < threadCount; ++i) {
-        workers_.emplace_back([this] { runWorker(); });
-    }
+GlobalQueue::GlobalQueue(unsigned threadLimit) : threadLimit_(std::max(1U, threadLimit)) {
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &signalMask_);
+}
+
+unsigned GlobalQueue::startedThreads() const {
+    std::lock_guard lock(mutex_);
+    return started_;
 }
 
 void GlobalQueue::async(Work work) {
+    bool start = false;
     {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(work));
+        start = claimThreadStart();
     }
-    changed_.notify_one();
+    if (start) {
+        startThread();
+    } else {
+        changed_.notify_one();
+    }
 }
 
 void GlobalQueue::asyncAfter(double seconds, Work work) {
@@ -38,17 +50,50 @@ bool GlobalQueue::isCurrent() const {
     return RunningQueue::is(this);
 }
 
+bool GlobalQueue::claimThreadStart() {
+    if (starting_ || items_.size() <= idle_ || started_ >= threadLimit_) {
+        return false;
+    }
+    starting_ = true;
+    ++started_;
+    return true;
+}
+
+void GlobalQueue::startThread() {
+    try {
+        std::thread([this] { runWorker(); }).detach();
+    } catch (const std::system_error&) {
+        // Out of threads for now: the items wait for a thread that is running,
+        // or for the next item, which tries again.
+        std::lock_guard lock(mutex_);
+        starting_ = false;
+        --started_;
+    }
+}
+
 void GlobalQueue::runWorker() {
+    ::pthread_sigmask(SIG_SETMASK, &signalMask_, nullptr);
     ::pthread_setname_np(::pthread_self(), "dispatch-global");
     runThreadStartHook();
     const RunningQueue running(this);
+    {
+        std::lock_guard lock(mutex_);
+        starting_ = false;
+    }
     for (;;) {
         Work item;
+        bool startAnother = false;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             changed_.wait(lock, [&] { return !items_.empty(); });
+            --idle_;
             item = std::move(items_.front());
             items_.pop_front();
+            startAnother = claimThreadStart();
+        }
+        if (startAnother) {
+            startThread();
         }
         item();
         item = nullptr;
