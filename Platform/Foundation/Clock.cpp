@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Clock.h"
 
+#include <time.h>
+
 #include <chrono>
 
 namespace platform {
@@ -7,6 +9,12 @@ namespace platform {
 double SystemClock::now() const {
     using Seconds = std::chrono::duration<double>;
     return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double SystemClock::nowCountingSleep() const {
+    timespec time{};
+    ::clock_gettime(CLOCK_BOOTTIME, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
 double ManualClock::now() const {

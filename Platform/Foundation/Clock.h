@@ -13,14 +13,19 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual double now() const = 0;
+    // Seconds on a scale that also runs while the machine sleeps, for timers
+    // set in wall-clock time. A clock without sleep has one scale for both.
+    virtual double nowCountingSleep() const { return now(); }
     // True for a clock that only moves when told to (tests).
     virtual bool isManual() const { return false; }
 };
 
-// Real monotonic time.
+// Real monotonic time, which stands still while the machine sleeps; the
+// time counting sleep is the time since the machine started.
 class SystemClock final : public Clock {
 public:
     double now() const override;
+    double nowCountingSleep() const override;
 };
 
 // A clock that stands still until advanced. Advancing it walks through every

@@ -57,18 +57,20 @@ std::shared_ptr<Queue> makeSerialQueue(const std::string& label) {
     return std::make_shared<detail::SerialQueue>(label);
 }
 
-std::shared_ptr<TimerSource> makeTimer(Queue& queue, double seconds, bool repeating, Work handler) {
+std::shared_ptr<TimerSource> makeTimer(Queue& queue, double seconds, bool repeating, Work handler,
+                                       TimerTime time) {
     double interval = seconds > 0 ? seconds : 0.0;  // also turns NaN into 0
     if (repeating) {
         interval = std::max(interval, kShortestRepeat);
     }
-    auto core = std::make_shared<detail::TimerCore>(queue, &queue == &main(), interval, repeating,
+    auto core = std::make_shared<detail::TimerCore>(queue, &queue == &main(), interval, repeating, time,
                                                     std::move(handler));
     return std::make_shared<detail::DispatchTimer>(std::move(core));
 }
 
-std::shared_ptr<TimerSource> scheduleTimer(Queue& queue, double seconds, bool repeating, Work handler) {
-    auto timer = makeTimer(queue, seconds, repeating, std::move(handler));
+std::shared_ptr<TimerSource> scheduleTimer(Queue& queue, double seconds, bool repeating, Work handler,
+                                           TimerTime time) {
+    auto timer = makeTimer(queue, seconds, repeating, std::move(handler), time);
     timer->resume();
     return timer;
 }

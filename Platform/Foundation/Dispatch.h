@@ -30,8 +30,13 @@ public:
     virtual std::string label() const = 0;
 };
 
+// What a timer's interval is measured in: time the machine is up (the dispatch
+// clock), or wall-clock time, which also runs while the machine sleeps, so a
+// timer due during a sleep fires as soon as the machine wakes.
+enum class TimerTime { Uptime, Wall };
+
 // A timer that fires `handler` on its queue, once or every `interval` seconds
-// of the dispatch clock. It is created suspended; `resume` arms it. Cancelling
+// of the dispatch clock (or of wall-clock time). It is created suspended; `resume` arms it. Cancelling
 // (or destroying the last reference) stops it; a cancelled timer never fires.
 class TimerSource {
 public:
@@ -69,9 +74,11 @@ std::shared_ptr<Queue> makeSerialQueue(const std::string& label);
 // (every fire is scheduled from the previous deadline, not from when it ran);
 // intervals below a millisecond are raised to one. Every fire runs the handler
 // once, even when several come due before the queue gets to them.
-std::shared_ptr<TimerSource> makeTimer(Queue& queue, double seconds, bool repeating, Work handler);
+std::shared_ptr<TimerSource> makeTimer(Queue& queue, double seconds, bool repeating, Work handler,
+                                       TimerTime time = TimerTime::Uptime);
 // Convenience: a timer that is already armed.
-std::shared_ptr<TimerSource> scheduleTimer(Queue& queue, double seconds, bool repeating, Work handler);
+std::shared_ptr<TimerSource> scheduleTimer(Queue& queue, double seconds, bool repeating, Work handler,
+                                           TimerTime time = TimerTime::Uptime);
 
 // The clock every delay is measured on. Defaults to a SystemClock. Tests install
 // a ManualClock before creating timers. The reference stays valid after the

@@ -24,11 +24,12 @@ struct DeadlineKey {
 struct TimerCore {
     enum class State { Suspended, Armed, Done };
 
-    TimerCore(Queue& queue, bool main, double interval, bool repeating, Work handler)
+    TimerCore(Queue& queue, bool main, double interval, bool repeating, TimerTime time, Work handler)
         : target(QueueRef::to(queue)),
           onMain(main),
           interval(interval),
           repeating(repeating),
+          countsSleep(time == TimerTime::Wall),
           handler(std::move(handler)) {}
 
     // Runs the handler unless the timer was cancelled after this fire was handed over.
@@ -42,6 +43,8 @@ struct TimerCore {
     const bool onMain;
     const double interval;
     const bool repeating;
+    // Set in wall-clock time: the machine's sleep counts towards the interval.
+    const bool countsSleep;
     const Work handler;
     std::atomic<bool> cancelled{false};
 

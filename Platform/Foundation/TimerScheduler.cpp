@@ -15,6 +15,10 @@ namespace {
 // The scheduler thread re-reads the clock at least this often, which also keeps
 // far-away deadlines from overflowing the condition variable's time arithmetic.
 constexpr double kLongestWait = 3600.0;
+// While a wall-clock timer is pending the scheduler sleeps until a moment of
+// the real-time clock, which a waking machine moves past at once; setting that
+// clock back could only lengthen one wait by this much.
+constexpr double kLongestWallWait = 60.0;
 
 // A repeating timer stays on the grid of its first deadline; when it has fallen
 // behind (a busy machine, a clock switch) it skips the missed ticks instead of
@@ -49,10 +53,12 @@ std::shared_ptr<Clock> TimerScheduler::setClock(std::shared_ptr<Clock> clock) {
         std::lock_guard lock(mutex_);
         previous = clock_;
         const double shift = clock->now() - previous->now();
-        for (Entries* entries : {&main_, &background_}) {
+        const double wallShift = clock->nowCountingSleep() - previous->nowCountingSleep();
+        for (Entries* entries : {&main_, &background_, &wall_}) {
+            const double by = entries == &wall_ ? wallShift : shift;
             Entries moved;
             for (auto& [key, entry] : *entries) {
-                const DeadlineKey rebased{key.deadline + shift, key.order};
+                const DeadlineKey rebased{key.deadline + by, key.order};
                 if (entry.timer) {
                     entry.timer->key = rebased;
                 }
@@ -69,7 +75,7 @@ std::shared_ptr<Clock> TimerScheduler::setClock(std::shared_ptr<Clock> clock) {
         // Callers may still hold a reference from clock(); keep the old clock alive.
         retiredClocks_.push_back(previous);
         clock_ = std::move(clock);
-        if (!background_.empty()) {
+        if (!background_.empty() || !wall_.empty()) {
             startThreadLocked();
         }
     }
@@ -84,14 +90,14 @@ void TimerScheduler::schedule(Queue& queue, double seconds, Work work) {
         queue.async(std::move(work));
         return;
     }
-    const bool onMain = &queue == &mainQueue_;
+    Entries& entries = &queue == &mainQueue_ ? main_ : background_;
     bool earliest = false;
     {
         std::lock_guard lock(mutex_);
         earliest =
-            insertLocked(onMain, clock_->now() + seconds, Entry{QueueRef::to(queue), std::move(work), {}});
+            insertLocked(entries, clock_->now() + seconds, Entry{QueueRef::to(queue), std::move(work), {}});
     }
-    noteInserted(onMain, earliest);
+    noteInserted(entries, earliest);
 }
 
 void TimerScheduler::arm(const std::shared_ptr<TimerCore>& timer) {
@@ -101,15 +107,15 @@ void TimerScheduler::arm(const std::shared_ptr<TimerCore>& timer) {
         if (timer->state != TimerCore::State::Suspended || timer->cancelled.load()) {
             return;
         }
-        earliest = armLocked(timer, clock_->now() + timer->interval);
+        earliest = armLocked(timer);
     }
-    noteInserted(timer->onMain, earliest);
+    noteInserted(entriesFor(*timer), earliest);
 }
 
 void TimerScheduler::disarm(TimerCore& timer) {
     std::lock_guard lock(mutex_);
     if (timer.state == TimerCore::State::Armed) {
-        entriesFor(timer.onMain).erase(timer.key);
+        entriesFor(timer).erase(timer.key);
     }
     timer.state = TimerCore::State::Done;
 }
@@ -148,7 +154,7 @@ void TimerScheduler::announceMainDeadline() {
 double TimerScheduler::nextDeadline() const {
     std::lock_guard lock(mutex_);
     double next = -1.0;
-    for (const Entries* entries : {&main_, &background_}) {
+    for (const Entries* entries : {&main_, &background_, &wall_}) {
         if (!entries->empty()) {
             const double deadline = entries->begin()->first.deadline;
             next = next < 0 ? deadline : std::min(next, deadline);
@@ -164,27 +170,32 @@ void TimerScheduler::fireDue(double now) {
         std::lock_guard lock(mutex_);
         takeDueLocked(main_, now, mainDue);
         takeDueLocked(background_, now, backgroundDue);
+        takeDueLocked(wall_, now, backgroundDue);
     }
     deliver(std::move(mainDue), true, true);
     deliver(std::move(backgroundDue), false, false);
 }
 
-bool TimerScheduler::insertLocked(bool onMain, double deadline, Entry entry) {
-    Entries& entries = entriesFor(onMain);
+double TimerScheduler::nowFor(const Entries& entries) const {
+    return &entries == &wall_ ? clock_->nowCountingSleep() : clock_->now();
+}
+
+bool TimerScheduler::insertLocked(Entries& entries, double deadline, Entry entry) {
     const DeadlineKey key{deadline, nextOrder_++};
     if (entry.timer) {
         entry.timer->key = key;
     }
     const auto inserted = entries.emplace(key, std::move(entry)).first;
-    if (!onMain) {
+    if (&entries != &main_) {
         startThreadLocked();
     }
     return inserted == entries.begin();
 }
 
-bool TimerScheduler::armLocked(const std::shared_ptr<TimerCore>& timer, double deadline) {
+bool TimerScheduler::armLocked(const std::shared_ptr<TimerCore>& timer) {
     timer->state = TimerCore::State::Armed;
-    return insertLocked(timer->onMain, deadline, Entry{timer->target, {}, timer});
+    Entries& entries = entriesFor(*timer);
+    return insertLocked(entries, nowFor(entries) + timer->interval, Entry{timer->target, {}, timer});
 }
 
 void TimerScheduler::takeDueLocked(Entries& entries, double now, Due& due) {
@@ -193,7 +204,9 @@ void TimerScheduler::takeDueLocked(Entries& entries, double now, Due& due) {
         Entry entry = std::move(node.mapped());
         if (auto timer = entry.timer) {
             if (timer->repeating) {
-                armLocked(timer, nextTick(node.key().deadline, timer->interval, now));
+                timer->state = TimerCore::State::Armed;
+                insertLocked(entries, nextTick(node.key().deadline, timer->interval, now),
+                             Entry{timer->target, {}, timer});
             } else {
                 timer->state = TimerCore::State::Done;
             }
@@ -203,11 +216,11 @@ void TimerScheduler::takeDueLocked(Entries& entries, double now, Due& due) {
     }
 }
 
-void TimerScheduler::noteInserted(bool onMain, bool earliest) {
+void TimerScheduler::noteInserted(const Entries& entries, bool earliest) {
     if (!earliest) {
         return;
     }
-    if (onMain) {
+    if (&entries == &main_) {
         // A waiting MainLoop::runUntil recomputes how long it may sleep.
         mainQueue_.noteActivity();
         announceMainDeadline();
@@ -247,18 +260,35 @@ void TimerScheduler::runThread() {
     runThreadStartHook();
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (clock_->isManual() || background_.empty()) {
+        if (clock_->isManual() || (background_.empty() && wall_.empty())) {
             changed_.wait(lock);
             continue;
         }
         const double now = clock_->now();
-        const double first = background_.begin()->first.deadline;
-        if (first > now) {
-            changed_.wait_for(lock, std::chrono::duration<double>(std::min(first - now, kLongestWait)));
+        const double wallNow = clock_->nowCountingSleep();
+        double wait = kLongestWait;
+        if (!background_.empty()) {
+            wait = std::min(wait, background_.begin()->first.deadline - now);
+        }
+        if (!wall_.empty()) {
+            wait = std::min({wait, wall_.begin()->first.deadline - wallNow, kLongestWallWait});
+        }
+        if (wait > 0) {
+            const std::chrono::duration<double> seconds(wait);
+            if (wall_.empty()) {
+                changed_.wait_for(lock, seconds);
+            } else {
+                // A wait measured in uptime would go on for what it had left
+                // after the machine wakes.
+                changed_.wait_until(
+                    lock, std::chrono::system_clock::now() +
+                              std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds));
+            }
             continue;
         }
         Due due;
         takeDueLocked(background_, now, due);
+        takeDueLocked(wall_, wallNow, due);
         lock.unlock();
         deliver(std::move(due), false, false);
         lock.lock();

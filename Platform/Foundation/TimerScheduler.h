@@ -21,9 +21,10 @@ class MainQueue;
 //
 // Who notices that a deadline has come depends on the clock:
 // - a real-time clock: a scheduler thread sleeps until the earliest deadline of
-//   the worker queues; main-queue deadlines are met by the main thread itself,
-//   which drains them (woken by the binding's wakeUpAfter, or by
-//   MainLoop::runUntil's timed wait);
+//   the worker queues and of the timers set in wall-clock time (on any queue);
+//   the other main-queue deadlines are met by the main thread itself, which
+//   drains them (woken by the binding's wakeUpAfter, or by MainLoop::runUntil's
+//   timed wait);
 // - a manual clock: nothing is due until the clock is advanced, and the clock
 //   then walks through the deadlines through the callbacks installed here.
 class TimerScheduler {
@@ -65,12 +66,16 @@ private:
     using Entries = std::map<DeadlineKey, Entry>;
     using Due = std::vector<Entry>;
 
-    Entries& entriesFor(bool onMain) { return onMain ? main_ : background_; }
+    Entries& entriesFor(const TimerCore& timer) {
+        return timer.countsSleep ? wall_ : timer.onMain ? main_ : background_;
+    }
+    // The clock's now on the scale of `entries`.
+    double nowFor(const Entries& entries) const;
     // Both return whether the entry became the earliest of its list.
-    bool insertLocked(bool onMain, double deadline, Entry entry);
-    bool armLocked(const std::shared_ptr<TimerCore>& timer, double deadline);
+    bool insertLocked(Entries& entries, double deadline, Entry entry);
+    bool armLocked(const std::shared_ptr<TimerCore>& timer);
     void takeDueLocked(Entries& entries, double now, Due& due);
-    void noteInserted(bool onMain, bool earliest);
+    void noteInserted(const Entries& entries, bool earliest);
     void deliver(Due due, bool onMain, bool wakeMain);
     void startThreadLocked();
     void runThread();
@@ -85,6 +90,9 @@ private:
     std::vector<std::shared_ptr<Clock>> retiredClocks_;
     Entries main_;
     Entries background_;
+    // Timers set in wall-clock time, measured on the clock's time counting
+    // sleep, whatever their queue.
+    Entries wall_;
     std::uint64_t nextOrder_ = 0;
     std::thread thread_;
 };

@@ -227,8 +227,11 @@ void ZEDEChannelUnitDefault::startTimer(std::uint64_t seconds) {
     }
     resetTimer();
     std::weak_ptr<ZEDEChannelUnitDefault> weakSelf = weak_from_this();
-    timerSource_ =
-        platform::Dispatch::makeTimer(*logsDispatchQueue_, static_cast<double>(seconds), false, [weakSelf] {
+    // In wall-clock time, as the persisted start of the wait is: logs due to
+    // go while the machine slept go when it wakes.
+    timerSource_ = platform::Dispatch::makeTimer(
+        *logsDispatchQueue_, static_cast<double>(seconds), false,
+        [weakSelf] {
             const auto self = weakSelf.lock();
             if (!self) {
                 return;
@@ -239,7 +242,8 @@ void ZEDEChannelUnitDefault::startTimer(std::uint64_t seconds) {
             }
             self->resetTimer();
             ZEDEZedEzedidUserDefaults::shared().removeObjectForKey(self->oldestPendingLogTimestampKey());
-        });
+        },
+        platform::TimerTime::Wall);
     timerSource_->resume();
 }
 

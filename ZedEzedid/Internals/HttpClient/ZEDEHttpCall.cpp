@@ -73,8 +73,9 @@ void ZEDEHttpCall::startRetryTimerWithStatusCode(long statusCode, std::optional<
     if (timerSource_) {
         timerSource_->cancel();
     }
+    // In wall-clock time: a retry due while the machine slept goes out when it wakes.
     timerSource_ = platform::Dispatch::scheduleTimer(platform::Dispatch::global(), delay / 1000.0, false,
-                                                     std::move(event));
+                                                     std::move(event), platform::TimerTime::Wall);
     // Logged once the timer is armed, so whoever waits for this line may move the clock past the retry.
     ZEDELogWarning(kZEDELogTag, [&] {
         return "Call attempt #" + std::to_string(attempt) +

@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/support/ManualTime.h"
+#include "tests/support/SleepingTime.h"
 
 namespace {
 
@@ -250,6 +251,51 @@ TEST_F(ManualTimers, ReplacedManualClockNoLongerFiresAnything) {
     advance(1.0);
     EXPECT_TRUE(ran);
     platform::Dispatch::setClock(replaced);
+}
+
+TEST_F(ManualTimers, WallClockTimersFireAsTheClockAdvancesOnAnyQueue) {
+    using platform::TimerTime;
+    auto serial = platform::Dispatch::makeSerialQueue("wall-timers");
+    int mainFires = 0;
+    std::atomic<int> serialFires{0};
+    std::atomic<int> cancelledFires{0};
+    auto mainTimer = platform::Dispatch::scheduleTimer(
+        main(), 2.0, false, [&] { ++mainFires; }, TimerTime::Wall);
+    auto serialTimer = platform::Dispatch::scheduleTimer(
+        *serial, 1.0, true, [&] { ++serialFires; }, TimerTime::Wall);
+    auto cancelled = platform::Dispatch::scheduleTimer(
+        *serial, 1.0, false, [&] { ++cancelledFires; }, TimerTime::Wall);
+    cancelled->cancel();
+
+    advance(1.5);
+    ASSERT_TRUE(runUntil([&] { return serialFires == 1; }));
+    EXPECT_EQ(mainFires, 0);
+    advance(1.5);
+    ASSERT_TRUE(runUntil([&] { return serialFires == 3 && mainFires == 1; }));
+    advance(10.0);
+    ASSERT_TRUE(runUntil([&] { return serialFires == 13; }));
+    EXPECT_EQ(mainFires, 1);
+    EXPECT_EQ(cancelledFires, 0);
+    serialTimer->cancel();
+    serial->sync([] {});
+}
+
+TEST(RealTimeTimers, AWallClockTimerDueDuringASleepFiresOnWakingWhileAnUptimeTimerWaits) {
+    support::SleepingTime time;
+    auto serial = platform::Dispatch::makeSerialQueue("sleeping");
+    auto wallFired = std::make_shared<std::atomic<bool>>(false);
+    auto uptimeFired = std::make_shared<std::atomic<bool>>(false);
+    auto wall = platform::Dispatch::scheduleTimer(
+        *serial, 30.0, false, [wallFired] { *wallFired = true; }, platform::TimerTime::Wall);
+    auto uptime =
+        platform::Dispatch::scheduleTimer(*serial, 30.0, false, [uptimeFired] { *uptimeFired = true; });
+
+    time.sleep(31.0);
+    EXPECT_TRUE(runUntil([&] { return wallFired->load(); }, 10.0));
+    serial->sync([] {});
+    EXPECT_FALSE(uptimeFired->load());
+    wall->cancel();
+    uptime->cancel();
 }
 
 // Real time, kept to a few milliseconds: the scheduler thread and the timed wait

@@ -12,6 +12,7 @@
 #include "ZedEzedid/Internals/Model/Util/ZEDEZedEzedidUserDefaults.h"
 #include "tests/ZedEzedid/Internals/Channel/ChannelFixture.h"
 #include "tests/ZedEzedid/Internals/Storage/StoreObserver.h"
+#include "tests/support/SleepingTime.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ TEST_F(ZEDEChannelUnitDefaultTest, FewerLogsGoThreeSecondsAfterTheLast) {
     now.advance(0.1);
     drain();
     EXPECT_THAT(ingestion->batchSizes(), ElementsAre(49u));
+}
+
+TEST_F(ZEDEChannelUnitDefaultTest, LogsDueWhileTheMachineSleptGoOutOnWaking) {
+    const auto unit = addUnit(ZEDEChannelUnitConfiguration("Crashes", 60));
+    support::SleepingTime time;
+    enqueue(*unit, 1);
+    time.sleep(61);
+    EXPECT_TRUE(zedetest::waitFor([&] { return ingestion->batchSizes() == std::vector<std::size_t>{1}; }));
 }
 
 TEST_F(ZEDEChannelUnitDefaultTest, LogsAreCompletedBeforeTheyAreChecked) {

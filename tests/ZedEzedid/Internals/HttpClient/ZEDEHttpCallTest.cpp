@@ -6,6 +6,7 @@
 #include "ZedEzedid/Internals/HttpClient/ZEDEHttpCall.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/support/ManualTime.h"
+#include "tests/support/SleepingTime.h"
 
 namespace {
 
@@ -108,6 +109,15 @@ TEST_F(ZEDEHttpCallRetryTest, ARetryFiresOnceAfterItsDelayAndCounts) {
     EXPECT_FALSE(subject.hasReachedMaxRetries());
     platform::MainLoop::advance(2000);
     EXPECT_FALSE(platform::MainLoop::runUntil([&] { return fired.load() > 1; }, 0.05));
+}
+
+TEST(ZEDEHttpCall, ARetryDueWhileTheMachineSleptGoesOutOnWaking) {
+    support::SleepingTime time;
+    auto subject = call(std::nullopt);
+    auto fired = std::make_shared<std::atomic<int>>(0);
+    subject.startRetryTimerWithStatusCode(503, 600000, [fired] { ++*fired; });
+    time.sleep(601);
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return fired->load() == 1; }, 10.0));
 }
 
 }  // namespace
