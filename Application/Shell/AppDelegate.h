@@ -85,8 +85,12 @@ public:
     std::shared_ptr<Command> theCommand;
     // The palette entry picked last.
     std::optional<CommandItem> theCommandTuple;
-    // The input of an outside run; while set, a run is an outside run.
+    // The input of an outside run about to start; the next run started takes
+    // it as its input and is the outside run.
     std::optional<QString> temporaryServiceText;
+    // An outside run took its input and has not finished. Runs the user starts
+    // meanwhile work on the editor.
+    bool outsideRunUnderWay = false;
 
     // ----- The front editor
 

@@ -65,6 +65,13 @@ AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {
         }
     }
     run.command->text = inputText();
+    if (run.outside) {
+        // Taken: a command the user starts while this run is under way (a
+        // shell command may take minutes) works on the editor, not on this
+        // run's input and the clipboard.
+        temporaryServiceText.reset();
+        outsideRunUnderWay = true;
+    }
     return run;
 }
 

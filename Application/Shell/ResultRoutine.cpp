@@ -38,7 +38,7 @@ int AppDelegate::defaultAction() {
 
 void AppDelegate::finishCommand(std::optional<QString> output, bool quiet) {
     Run run;
-    run.outside = temporaryServiceText.has_value();
+    run.outside = outsideRunUnderWay || temporaryServiceText.has_value();
     if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && !run.outside) {
         const TextRange selection = editor->selectedRange();
         if (selection.length >= 1) {
@@ -62,6 +62,7 @@ void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bo
     }
     if (run.outside) {
         temporaryServiceText.reset();
+        outsideRunUnderWay = false;
         finishOutsideRun(arguments, success);
         return;
     }

@@ -159,6 +159,27 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
     platform::Workspace::setShared(nullptr);
 }
 
+TEST_F(OutsideRequests, ACommandStartedWhileAnOutsideRunIsUnderWayWorksOnTheNote) {
+    editor.setText(QStringLiteral("note text"));
+    platform.pasteboard->setString(QStringLiteral("clip text"));
+    delegate->isProccessingClipboard = true;
+    delegate->temporaryServiceText = QStringLiteral("clip text");
+    auto outside = std::make_shared<shelltest::ScriptedCommand>();
+    outside->completesAtOnce = false;
+    delegate->runCommand(outside, scrivloom::CompletionKind::SuccessOnly);
+    ASSERT_EQ(outside->inputs, std::vector<QString>{QStringLiteral("clip text")});
+
+    ASSERT_TRUE(delegate->perform("Uppercase:"));
+    EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT"));
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("clip text"));
+
+    outside->finish(QStringLiteral("SHELL:clip text"), true);
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("SHELL:clip text"));
+    EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT"));
+    EXPECT_FALSE(delegate->outsideRunUnderWay);
+    EXPECT_FALSE(delegate->isProccessingClipboard);
+}
+
 TEST_F(OutsideRequests, ASnapshotRecordsTheNoteInTheHistoryAndLeavesTheNoteAlone) {
     editor.setText(QStringLiteral("keep me"));
     ASSERT_TRUE(delegate->perform("takeSnapshot:"));
