@@ -26,6 +26,9 @@ InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* w
         field_ = new QLineEdit(prompt->defaultInput, this);
         field_->setEchoMode(prompt->isSecure ? QLineEdit::Password : QLineEdit::Normal);
         field_->setMinimumWidth(320);
+        // The answer offered (the last one given) is chosen whole, so that
+        // typing replaces it instead of adding to it.
+        field_->selectAll();
         layout->addWidget(field_);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

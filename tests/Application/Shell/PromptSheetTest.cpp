@@ -74,6 +74,23 @@ TEST_F(PromptSheetTest, AMultiLineSheetHandsOverLineBreaksAsTyped) {
     delegate->endSheet(prompt);
 }
 
+TEST_F(PromptSheetTest, TypingIntoAOneLineSheetReplacesTheOfferedAnswer) {
+    auto prompt = std::make_shared<InputWindowController>();
+    prompt->title = QStringLiteral("Wrap lines at:");
+    prompt->defaultInput = QStringLiteral("80");
+    std::optional<QString> answer;
+    prompt->didOK = [&answer](std::optional<QString> input) { answer = input; };
+    ASSERT_TRUE(delegate->beginSheet(prompt));
+    InputSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* field = sheet->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    typeInto(field, QStringLiteral("20"));
+    sheet->pressOK();
+    EXPECT_EQ(answer, QStringLiteral("20"));
+    delegate->endSheet(prompt);
+}
+
 TEST_F(PromptSheetTest, APromptWithoutTitleShowsNoLabelAndAnEmptyAnswerReachesOK) {
     auto prompt = std::make_shared<InputWindowController>();
     std::optional<QString> answer;
