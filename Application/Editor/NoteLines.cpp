@@ -1,5 +1,6 @@
 #include "Application/Editor/NoteLines.h"
 
+#include <QAbstractUndoItem>
 #include <QTextDocument>
 
 #include "Application/Editor/CursorStatus.h"
@@ -41,6 +42,16 @@ QTextBlockFormat asLineStart(QTextBlockFormat format) {
     return format;
 }
 
+// Closes an edit's undo step. The document joins a typed character to an
+// insertion (and a deletion to a removal) just before it, so without it one
+// undo after typing behind a replaced text would take back the replacement
+// with the typing.
+class UndoStepEnd final : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
 }  // namespace
 
 std::vector<qsizetype> longLineBreaks(QStringView line, qsizetype maxLength) {
@@ -72,6 +83,7 @@ NoteLines::NoteLines(QTextDocument* document) : document_(document) {}
 
 void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     cursor.beginEditBlock();
+    const bool removes = cursor.hasSelection();
     cursor.removeSelectedText();
     const QTextBlockFormat lineFormat = asLineStart(cursor.blockFormat());
     // A block the document makes from the cursor's takes its format, so while
@@ -124,6 +136,9 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
         lineStart = lineEnd + breakLength;
     }
     insertUpTo(text.size());
+    if (removes || !text.isEmpty()) {
+        document_->appendUndoItem(new UndoStepEnd);
+    }
     cursor.endEditBlock();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -73,6 +74,47 @@ TEST_F(NoteTextViewTest, ReplaceAllTextIsOneUndoStepEvenWithTheSameText) {
     EXPECT_EQ(view.string(), QStringLiteral("second\nline"));
     view.undo();
     EXPECT_EQ(view.string(), QStringLiteral("first"));
+}
+
+TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
+    const auto backspace = [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+    };
+    const auto typeXY = [this] { editor_test::type(&view, QStringLiteral("XY")); };
+    const auto replaceRange = [this](int from, int to, const QString& text) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view.lines().insert(cursor, text);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+        int caret;
+        std::function<void()> typing;
+        const char16_t* replaced;
+    } rows[] = {
+        {"whole note, typing", [this] { view.replaceAllText(QStringLiteral("HELLO")); }, 5, typeXY, u"HELLO"},
+        {"part, typing", [&] { replaceRange(1, 4, QStringLiteral("ELL")); }, 4, typeXY, u"hELLo"},
+        {"removal, deleting", [&] { replaceRange(1, 4, QString()); }, 1, backspace, u"ho"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setText(QStringLiteral("hello"));
+        row.replace();
+        const QString replaced = QString::fromUtf16(row.replaced);
+        ASSERT_EQ(view.string(), replaced);
+        QTextCursor caret = view.textCursor();
+        caret.setPosition(row.caret);
+        view.setTextCursor(caret);
+        row.typing();
+        ASSERT_NE(view.string(), replaced);
+        view.undo();
+        EXPECT_EQ(view.string(), replaced);
+        view.undo();
+        EXPECT_EQ(view.string(), QStringLiteral("hello"));
+    }
 }
 
 TEST_F(NoteTextViewTest, TextKeepsItsCharactersAsTheyWere) {
