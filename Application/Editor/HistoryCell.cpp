@@ -18,6 +18,10 @@ HistoryCell::HistoryCell(QWidget* parent) : QWidget(parent) {
     nameTextField->setFont(bold);
     dateTextField = new QLabel(this);
     succesTextField = new QLabel(this);
+    // Titles such as "Newlines to <br>" are text, not markup.
+    for (QLabel* label : {nameTextField, dateTextField, succesTextField}) {
+        label->setTextFormat(Qt::PlainText);
+    }
     texts->addWidget(nameTextField);
     texts->addWidget(dateTextField);
     layout->addLayout(texts, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -59,6 +60,20 @@ TEST_F(HistoryListTest, ShowsTheRunsNewestFirstAndOnlyEntriesWithTextCanBeRestor
     }
     EXPECT_FALSE(cell(0)->restoreButton->isEnabled());
     EXPECT_TRUE(cell(1)->restoreButton->isEnabled());
+}
+
+TEST(HistoryCell, ShowsATitleAsWrittenEvenWhenItLooksLikeMarkup) {
+    for (const QString& title : {QStringLiteral("Newlines to <br>"), QStringLiteral("<br> to Newlines"),
+                                 QStringLiteral("<b>bold</b>")}) {
+        SCOPED_TRACE(title.toStdString());
+        HistoryCell cell;
+        cell.configure({title, QDateTime::currentDateTimeUtc(), QStringLiteral("text"), true, 1});
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setFont(cell.nameTextField->font());
+        plain.setText(title);
+        EXPECT_EQ(cell.nameTextField->sizeHint(), plain.sizeHint());
+    }
 }
 
 // A command that hands its text back unchanged.
