@@ -89,7 +89,7 @@ void runCollecting(const QString& launchPath, const std::optional<QStringList>& 
         // A run that was ended (too long, too much output, the application
         // quitting) has no output to give, only how it ended.
         if (result->end != platform::ProcessEnd::Exited) {
-            deliver(std::move(shared), {std::nullopt, result->status, errors, true});
+            deliver(std::move(shared), {std::nullopt, result->status, errors, result->end});
             return;
         }
         // Output that is not UTF-8 to the last byte is no text; the status still counts.
@@ -117,12 +117,15 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
 
 void Pipette::runShell(const QString& commandLine, const std::optional<QString>& input,
                        ShellCompletion completion) {
+    runCollecting(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), commandLine}, input,
+                  std::chrono::seconds(shellCommandSeconds()), true, std::move(completion));
+}
+
+std::int64_t Pipette::shellCommandSeconds() {
     const std::int64_t stored = platform::UserDefaults::standard().integerForKey(kShellCommandTimeoutKey);
-    const std::int64_t seconds = stored > 0 ? stored : kDefaultShellCommandSeconds;
     // Far beyond any sensible limit, and within what milliseconds can count.
     constexpr std::int64_t kLongestSeconds = std::int64_t{1} << 40;
-    runCollecting(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), commandLine}, input,
-                  std::chrono::seconds(std::min(seconds, kLongestSeconds)), true, std::move(completion));
+    return std::min(stored > 0 ? stored : kDefaultShellCommandSeconds, kLongestSeconds);
 }
 
 void Pipette::runFilter(const QString& launchPath, const QStringList& arguments, const QString& input,

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "Platform/Foundation/Process.h"
+
 namespace scrivloom {
 
 // Runs an external program for a command: the command's text goes to the
@@ -46,9 +48,10 @@ public:
         std::optional<QString> output;
         std::optional<std::int32_t> status;
         QString errors;
-        // The runner ended the run (its time limit, too much output, the
-        // application quitting) before the program ended by itself.
-        bool ended = false;
+        // How the run ended: Exited when the program ended by itself, else
+        // why the runner ended it (its time limit, too much output, the
+        // application quitting).
+        platform::ProcessEnd end = platform::ProcessEnd::Exited;
     };
     using ShellCompletion = std::function<void(ShellResult result)>;
 
@@ -58,6 +61,8 @@ public:
     // no positive number). Its standard error is captured for the result.
     static void runShell(const QString& commandLine, const std::optional<QString>& input,
                          ShellCompletion completion);
+    // The longest a shell command line may run, in seconds.
+    static std::int64_t shellCommandSeconds();
 
     // run() for a text filter that another program declares: its standard
     // error is captured as runShell's is, so that a failure can be told in

@@ -9,13 +9,31 @@ namespace scrivloom {
 
 namespace {
 
+// Why the application stopped a command line before it ended by itself.
+QString stopMessage(platform::ProcessEnd end) {
+    switch (end) {
+        case platform::ProcessEnd::TimedOut:
+            return QStringLiteral("The shell command was stopped after %1 s, the longest it may run.")
+                .arg(Pipette::shellCommandSeconds());
+        case platform::ProcessEnd::OutputTooLarge:
+            return QStringLiteral(
+                "The shell command was stopped: it wrote more text than the note can take.");
+        case platform::ProcessEnd::Cancelled:
+        case platform::ProcessEnd::Exited:
+            break;
+    }
+    return QStringLiteral("The shell command was stopped as the application quit.");
+}
+
 // What the user is shown when the command line failed: how it ended, and
 // what it said on its standard error.
 QString failureMessage(const Pipette::ShellResult& result) {
     if (!result.status) {
         return QStringLiteral("The shell command could not be run.");
     }
-    QString message = QStringLiteral("The shell command ended with status %1.").arg(*result.status);
+    QString message = result.end != platform::ProcessEnd::Exited
+                          ? stopMessage(result.end)
+                          : QStringLiteral("The shell command ended with status %1.").arg(*result.status);
     const QString errors = result.errors.trimmed();
     if (!errors.isEmpty()) {
         message += QStringLiteral("\n\n") + errors;

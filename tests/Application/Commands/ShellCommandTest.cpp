@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "Application/Commands/Pipette.h"
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/CommandRunner.h"
@@ -97,7 +98,18 @@ TEST_F(ShellCommand, AFailingCommandFailsWithAMessageInsteadOfItsOutput) {
     const support::CommandResult missing = runEntered("abc", "no-such-program-here");
     ASSERT_TRUE(missing.text.has_value());
     EXPECT_TRUE(missing.text->startsWith("The shell command ended with status 127.\n\n"));
-    EXPECT_TRUE(missing.text->endsWith("no-such-program-here: command not found")) << missing.text->toStdString();
+    EXPECT_TRUE(missing.text->endsWith("no-such-program-here: command not found"))
+        << missing.text->toStdString();
+}
+
+TEST_F(ShellCommand, ACommandStoppedForRunningTooLongSaysSoInsteadOfAStatus) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setInteger(1, scrivloom::kShellCommandTimeoutKey);
+    const support::CommandResult result = runEntered("abc", "echo stuck >&2; sleep 1000");
+    defaults.removeObject(scrivloom::kShellCommandTimeoutKey);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text,
+              QStringLiteral("The shell command was stopped after 1 s, the longest it may run.\n\nstuck"));
 }
 
 TEST_F(ShellCommand, ABlankLineOrCancelEndsWithoutTextAndStoresNothing) {
