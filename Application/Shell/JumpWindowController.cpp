@@ -58,6 +58,7 @@ JumpWindowController::JumpWindowController(QWidget* parent)
     layout->addWidget(searchField_);
 
     tableView_ = new ArrowTableView(this);
+    tableView_->installEventFilter(this);
     model_ = new JumpTableModel(*this);
     tableView_->setModel(model_);
     tableView_->setItemDelegate(new StyledRowDelegate([this](int row) { return rowView(row); }, tableView_));
@@ -152,17 +153,19 @@ bool JumpWindowController::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             return doCommandBySelector("insertNewline:");
         }
-        // Escape empties the search and lists everything again; with the
-        // search empty already, it closes the palette without a pick.
-        if (key->key() == Qt::Key_Escape) {
-            if (searchField_->text().isEmpty()) {
-                close();
-            } else {
-                searchField_->clear();
-                didSearchWithSearchField();
-            }
-            return true;
+    }
+    // Escape empties the search and lists everything again; with the search
+    // empty already, it closes the palette without a pick. The same from the
+    // list, where the arrow keys lead.
+    if ((watched == searchField_ || watched == tableView_) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (searchField_->text().isEmpty()) {
+            close();
+        } else {
+            searchField_->clear();
+            didSearchWithSearchField();
         }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

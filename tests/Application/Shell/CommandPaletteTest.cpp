@@ -347,6 +347,19 @@ TEST_F(CommandPaletteTest, EscapeEmptiesTheSearchAndThenClosesThePalette) {
     EXPECT_TRUE(picks.empty());
 }
 
+TEST_F(CommandPaletteTest, EscapeInTheListEmptiesTheSearchAndThenClosesThePalette) {
+    open();
+    type(palette->searchField(), QStringLiteral("case"));
+    sendKey(palette->searchField(), Qt::Key_Down);
+    sendKey(palette->tableView(), Qt::Key_Down);
+    sendKey(palette->tableView(), Qt::Key_Escape);
+    EXPECT_EQ(palette->searchField()->text(), QString());
+    EXPECT_TRUE(palette->isVisible());
+    sendKey(palette->tableView(), Qt::Key_Escape);
+    EXPECT_FALSE(palette->isVisible());
+    EXPECT_TRUE(picks.empty());
+}
+
 // The palette with the row views its table draws in reach.
 class VisiblePalette : public CommandPickerWindowController {
 public:
