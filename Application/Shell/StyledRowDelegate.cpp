@@ -37,9 +37,12 @@ void StyledRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         row.image->paint(painter, imageRect);
         area.setLeft(area.left() + kImageSide + option.fontMetrics.horizontalAdvance(QLatin1Char(' ')));
     }
-    const QSizeF size = platform::boundingSize(row.text);
+    // A title wider than the row ends in "…" rather than wrapping into a
+    // second line that the row's height cuts off.
+    const platform::AttributedString text = platform::elidedToWidth(row.text, area.width());
+    const QSizeF size = platform::boundingSize(text);
     area.setTop(area.top() + std::max(0.0, (area.height() - size.height()) / 2));
-    platform::drawAttributedString(*painter, row.text, area);
+    platform::drawAttributedString(*painter, text, area);
     painter->restore();
 }
 

@@ -212,6 +212,37 @@ QSizeF boundingSize(const AttributedString& text, double width) {
     return {layout.width, layout.height};
 }
 
+AttributedString elidedToWidth(const AttributedString& text, double width) {
+    if (boundingSize(text).width() <= width) {
+        return text;
+    }
+    const QString& string = text.string();
+    const auto shortened = [&](qsizetype kept) {
+        // Never between the two halves of a pair, nor after a space.
+        if (kept > 0 && kept < string.size() && string[kept].isLowSurrogate()) {
+            --kept;
+        }
+        while (kept > 0 && string[kept - 1].isSpace()) {
+            --kept;
+        }
+        AttributedString result = text.attributedSubstring({0, kept});
+        result.append(QStringLiteral("\u2026"), text.attributes(std::max<qsizetype>(kept - 1, 0)));
+        return result;
+    };
+    // The longest beginning that fits: fitting is monotonic in its length.
+    qsizetype fits = 0;
+    qsizetype tooLong = string.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = fits + (tooLong - fits) / 2;
+        if (boundingSize(shortened(middle)).width() <= width) {
+            fits = middle;
+        } else {
+            tooLong = middle;
+        }
+    }
+    return shortened(fits);
+}
+
 void drawAttributedString(QPainter& painter, const AttributedString& text, const QRectF& rect) {
     const Layout layout = layOut(text, rect.width());
     painter.save();

@@ -28,6 +28,11 @@ QTextCharFormat characterFormat(const AttributeDictionary& attributes);
 // by default: then every paragraph is one line).
 QSizeF boundingSize(const AttributedString& text, double width = std::numeric_limits<double>::infinity());
 
+// `text` as one line at most `width` wide: unchanged when it fits, else its
+// longest beginning that fits with "…" after it (in the attributes of the
+// last character kept).
+AttributedString elidedToWidth(const AttributedString& text, double width);
+
 // Draws `text` into `rect`, lines wrapped at its width, starting at its top.
 void drawAttributedString(QPainter& painter, const AttributedString& text, const QRectF& rect);
 

@@ -141,5 +141,37 @@ TEST(AttributedTextLayout, WiderTextMeasuresWider) {
               boundingSize(AttributedString(QStringLiteral("a"), font)).height());
 }
 
+TEST(AttributedTextLayout, TextWiderThanItsPlaceEndsInAnEllipsisThatFits) {
+    const AttributeDictionary font{{attribute::kFont, Font(QStringLiteral("Menlo-Regular"), 12)}};
+    AttributedString title(QStringLiteral("Remove Duplicate Lines using Ignore Case and Whitespace"), font);
+    AttributeDictionary highlighted = font;
+    highlighted.insert_or_assign(attribute::kForegroundColor, kRed);
+    title.setAttributes(highlighted, {7, 9});
+    const double whole = boundingSize(title).width();
+
+    EXPECT_EQ(elidedToWidth(title, whole), title);
+    for (const double width : {whole * 0.8, whole * 0.5, whole * 0.2}) {
+        SCOPED_TRACE(width);
+        const AttributedString elided = elidedToWidth(title, width);
+        EXPECT_LE(boundingSize(elided).width(), width);
+        EXPECT_TRUE(elided.string().endsWith(QChar(0x2026)));
+        const QString kept = elided.string().chopped(1);
+        EXPECT_TRUE(title.string().startsWith(kept));
+        EXPECT_FALSE(kept.endsWith(u' '));
+        // One more character would not have fitted.
+        AttributedString next = title.attributedSubstring({0, kept.size() + 1});
+        next.append(QString(QChar(0x2026)), font);
+        if (!title.string()[kept.size()].isSpace()) {
+            EXPECT_GT(boundingSize(next).width(), width);
+        }
+        if (kept.size() > 8) {
+            EXPECT_EQ(elided.attributes(8), highlighted);
+        }
+    }
+    const AttributedString pair(QString::fromUtf16(u"\U0001F600\U0001F600\U0001F600\U0001F600"), font);
+    const AttributedString cut = elidedToWidth(pair, boundingSize(pair).width() * 0.6);
+    EXPECT_FALSE(cut.string().chopped(1).back().isHighSurrogate());
+}
+
 }  // namespace
 }  // namespace platform
