@@ -49,6 +49,8 @@ public:
     virtual bool isDirty() const = 0;
     // The earlier text shown in place of the note, or nothing.
     virtual std::optional<QString> temporaryText() const = 0;
+    // Ends such a preview: the note's own text is shown again.
+    virtual void revertTemporaryText() = 0;
     // Writes the note (never a preview on show) now; `completion` runs once
     // the save ended, on any thread.
     virtual void saveNote(std::function<void()> completion) = 0;

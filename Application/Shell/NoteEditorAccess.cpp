@@ -86,6 +86,12 @@ std::optional<QString> NoteEditorAccess::temporaryText() const {
     return controller_->temporaryText();
 }
 
+void NoteEditorAccess::revertTemporaryText() {
+    if (controller_) {
+        controller_->revertTemporaryText();
+    }
+}
+
 // Without the pane there is nothing to save, and a quit waiting for the save
 // must still go on.
 void NoteEditorAccess::saveNote(std::function<void()> completion) {

@@ -27,6 +27,7 @@ public:
     void setEditable(bool editable) override;
     bool isDirty() const override;
     std::optional<QString> temporaryText() const override;
+    void revertTemporaryText() override;
     void saveNote(std::function<void()> completion) override;
     void setWrapsText(bool wraps) override;
     void setShowsLineNumbers(bool shows) override;

@@ -50,4 +50,34 @@ TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInpu
     EXPECT_EQ(access.string(), QStringLiteral("ab\r\nCD\r\nef"));
 }
 
+TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
+    const struct {
+        const char* name;
+        const char16_t* previewed;
+    } rows[] = {{"a preview of the same text", u"alpha"}, {"a preview of another text", u"earlier"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform.alerts->shown.clear();
+        makeEditor(QStringLiteral("alpha"));
+        scrivloom::NoteEditorAccess access(editor.get());
+        scrivloom::AppDelegate delegate;
+        delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
+        auto command = std::make_shared<shelltest::ScriptedCommand>();
+        command->completesAtOnce = false;
+        delegate.runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+
+        editor->showTemporaryText({QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(),
+                                   QString::fromUtf16(row.previewed), true, 7});
+        command->finish(QStringLiteral("ALPHA"), true);
+        platform::Dispatch::drainMain();
+        EXPECT_EQ(access.string(), QStringLiteral("ALPHA"));
+        EXPECT_TRUE(platform.alerts->shown.empty());
+        // Closing the list afterwards keeps the result.
+        editor->revertTemporaryText();
+        EXPECT_EQ(access.string(), QStringLiteral("ALPHA"));
+        view().undo();
+        EXPECT_EQ(access.string(), QStringLiteral("alpha"));
+    }
+}
+
 }  // namespace

@@ -37,6 +37,7 @@ public:
     void setEditable(bool editable) override { view_->setReadOnly(!editable); }
     bool isDirty() const override { return dirty; }
     std::optional<QString> temporaryText() const override { return preview; }
+    void revertTemporaryText() override { preview.reset(); }
     // Records the save; the test ends it with finishSaves().
     void saveNote(std::function<void()> completion) override;
     // Ends every save still under way, as a store thread would.
