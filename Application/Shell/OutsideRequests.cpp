@@ -1,33 +1,29 @@
-#include <QFile>
 #include <QPointer>
 #include <iostream>
 
 #include "Application/Commands/StringExtensions.h"
+#include "Application/Editor/TextFile.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
-#include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
 
 namespace {
 
-// The contents of the file at `path` when they are UTF-8 text; nothing
-// (and one line on standard error) otherwise.
-std::optional<QString> readTextFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "Scrivloom: could not open " << path.toStdString() << ": "
-                  << file.errorString().toStdString() << std::endl;
-        return std::nullopt;
+// The text of the file at `path`, read as a dropped file is read (a pipe or a
+// device is refused rather than waited on); nothing, and one line on standard
+// error, when there is none.
+std::optional<QString> readOutsideFile(const QString& path) {
+    TextFileRead read = readTextFile(path.toStdString());
+    if (read.bytes && !read.text) {
+        std::cerr << "Scrivloom: " << path.toStdString() << " is " << read.failure
+                  << "; the note is left as it is." << std::endl;
+    } else if (!read.text) {
+        std::cerr << "Scrivloom: could not open " << path.toStdString() << ": " << read.failure << std::endl;
     }
-    auto text = platform::decodedUtf8(file.readAll());
-    if (!text) {
-        std::cerr << "Scrivloom: " << path.toStdString() << " is not UTF-8 text; the note is left as it is."
-                  << std::endl;
-    }
-    return text;
+    return std::move(read.text);
 }
 
 }  // namespace
@@ -41,13 +37,8 @@ std::optional<QString> AppDelegate::pasteboardText(const platform::Pasteboard& p
     if (files.empty()) {
         return std::nullopt;
     }
-    QFile file(files.front().toLocalFile());
-    if (file.open(QIODevice::ReadOnly)) {
-        if (auto text = platform::decodedUtf8(file.readAll())) {
-            return text;
-        }
-    }
-    return files.front().toLocalFile();
+    const QString path = files.front().toLocalFile();
+    return readTextFile(path.toStdString()).text.value_or(path);
 }
 
 void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
@@ -117,7 +108,7 @@ void AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
         }
         return;
     }
-    const auto text = readTextFile(file.toLocalFile());
+    const auto text = readOutsideFile(file.toLocalFile());
     if (!text || editor == nullptr) {
         return;
     }
@@ -140,7 +131,7 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
     std::optional<QString> joined;
     for (const QString& path : paths) {
-        if (const auto text = readTextFile(path)) {
+        if (const auto text = readOutsideFile(path)) {
             joined = joined.value_or(QString()) + *text + u'\n';
         }
     }

@@ -1,8 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QStringEncoder>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "Application/Integrations/ServiceDeclaration.h"
 #include "Application/Shell/PaletteRows.h"
@@ -25,9 +34,45 @@ protected:
     support::TempDir folder;
 };
 
+// Writes "late" into the FIFO at `fifo` two seconds after it starts, unless it
+// is stopped first. A reader that waits in open() for a writer gets that text;
+// a reader that never opens the FIFO leaves the writer nobody to write to.
+class LateFifoWriter {
+public:
+    explicit LateFifoWriter(std::filesystem::path fifo)
+        : thread_([this, fifo = std::move(fifo)] {
+              std::unique_lock lock(mutex_);
+              if (stopped_.wait_for(lock, std::chrono::seconds(2), [this] { return stop_; })) {
+                  return;
+              }
+              const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) {
+                  [[maybe_unused]] const ssize_t written = ::write(fd, "late", 4);
+                  ::close(fd);
+              }
+          }) {}
+    LateFifoWriter(const LateFifoWriter&) = delete;
+    LateFifoWriter& operator=(const LateFifoWriter&) = delete;
+    ~LateFifoWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 TEST_F(OutsideRequests, APasteboardOffersItsTextElseItsFirstFileElseThatFilesPath) {
     const QString text = file("a.txt", "file text");
-    const QString binary = file("b.bin", "\xff\xfe\x00");
+    // Bytes that are neither UTF-8 nor UTF-16 with a byte-order mark.
+    const QString binary = file("b.bin", "\x80\xfe\x81");
     platform::MemoryPasteboard pasteboard;
     EXPECT_FALSE(AppDelegate::pasteboardText(pasteboard));
     pasteboard.setString(QString());
@@ -75,7 +120,7 @@ TEST_F(OutsideRequests, OpenedTextFilesJoinWithOneLineFeedAndUnreadableOnesAreSk
     delegate->openFiles({a, latin1, QStringLiteral("/nonexistent/d.txt"), b});
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
-    EXPECT_NE(told.find("c.txt is not UTF-8 text"), std::string::npos) << told;
+    EXPECT_NE(told.find("c.txt is neither UTF-8 nor UTF-16 text"), std::string::npos) << told;
     EXPECT_NE(told.find("could not open /nonexistent/d.txt"), std::string::npos) << told;
     editor.view().undo();
     EXPECT_EQ(editor.string(), QStringLiteral("note"));
@@ -84,6 +129,59 @@ TEST_F(OutsideRequests, OpenedTextFilesJoinWithOneLineFeedAndUnreadableOnesAreSk
     delegate->openFiles({latin1});
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(editor.string(), QStringLiteral("note")) << "nothing readable leaves the note alone";
+}
+
+TEST_F(OutsideRequests, FilesFromOutsideAreReadAsDroppedFilesWithoutWaitingOnAPipe) {
+    const QString text = QStringLiteral(u"caf\u00e9 \u2713");
+    const auto utf16 = [&text](QStringEncoder::Encoding encoding) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(text);
+        return bytes.toStdString();
+    };
+    const std::filesystem::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder");
+    const struct {
+        const char* name;
+        QString path;
+        std::optional<QString> text;
+    } rows[] = {
+        {"UTF-8", file("utf8.txt", text.toStdString()), text},
+        {"UTF-16LE with a mark", file("le.txt", utf16(QStringEncoder::Utf16LE)), text},
+        {"UTF-16BE with a mark", file("be.txt", utf16(QStringEncoder::Utf16BE)), text},
+        {"a folder", QString::fromStdString((folder / "folder").string()), std::nullopt},
+        {"a FIFO", QString::fromStdString(fifo.string()), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        // Each call meets a writer that comes to the FIFO only after two seconds.
+        const auto promptly = [&row, &fifo](const std::function<void()>& call) {
+            const LateFifoWriter writer(fifo);
+            const auto started = std::chrono::steady_clock::now();
+            call();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << row.name;
+        };
+        platform::MemoryPasteboard request;
+        request.setFileURLs({QUrl::fromLocalFile(row.path)});
+        const std::function<void()> opens[] = {
+            [&] { delegate->openFiles({row.path}); },
+            [&] { delegate->openFileFromService(request); },
+        };
+        for (const auto& open : opens) {
+            editor.setText(QStringLiteral("note"));
+            testing::internal::CaptureStderr();
+            promptly(open);
+            const std::string told = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(editor.string(), row.text.value_or(QStringLiteral("note"))) << row.name;
+            EXPECT_FALSE(editor.string().contains(QStringLiteral("late"))) << row.name;
+            if (!row.text) {
+                EXPECT_NE(told.find("could not open " + row.path.toStdString()), std::string::npos)
+                    << row.name << ": " << told;
+            }
+        }
+        std::optional<QString> offered;
+        promptly([&] { offered = AppDelegate::pasteboardText(request); });
+        EXPECT_EQ(offered, row.text.value_or(row.path)) << row.name << " on the clipboard";
+    }
 }
 
 TEST_F(OutsideRequests, TheFileServiceSendsAnImageToRecognitionAndReadsTextFiles) {
