@@ -24,6 +24,7 @@
 #include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/ServicesProvider.h"
 #include "Application/Shell/TelemetryStart.h"
+#include "Application/Shell/WebEngineSandbox.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
@@ -68,6 +69,7 @@ long long monotonicNanoseconds() {
 }  // namespace
 
 int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
+    letWebEngineStartForUser();
     if (const auto status = runServiceRequest(argc, argv)) {
         return *status;
     }
