@@ -5,7 +5,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace scrivloom {
 namespace {
@@ -24,7 +23,9 @@ qreal ScrivloomLayoutManager::lineHeight() const {
 
 QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const {
     // The base lays the block out when it has to, with its lines stacked at
-    // their natural height from 0; they are then moved apart once.
+    // their natural height from 0; they are then moved into their rows. The
+    // rows follow only from the lines' heights, so moving them again on
+    // every call puts them where they already are.
     const QRectF natural = QPlainTextDocumentLayout::blockBoundingRect(block);
     if (!block.isValid() || !block.isVisible() || block.layout()->lineCount() == 0) {
         return natural;
@@ -33,22 +34,20 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
     const qreal fontHeight = QFontMetricsF(document()->defaultFont()).height();
     const qreal height = lineHeightMultiple * fontHeight;
     const qreal above = (height - fontHeight) * kSpaceAbove;
-    const int lines = layout->lineCount();
-    // Positions are kept in 1/64 pixel, so "already moved" is "near".
-    if (std::abs(layout->lineAt(0).y() - above) > 0.1) {
-        qreal top = 0;
-        for (int i = 0; i < lines; ++i) {
-            QTextLine line = layout->lineAt(i);
-            line.setPosition(QPointF(line.x(), top + above));
-            top += std::max(height, line.height());
-        }
+    qreal top = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine line = layout->lineAt(i);
+        const qreal row = std::max(height, line.height());
+        // A line too tall for the space left below `above` rises as far as
+        // it must to stay inside its row, so that it never reaches into the
+        // row below, where clicks and the next line belong.
+        line.setPosition(QPointF(line.x(), top + std::min(above, row - line.height())));
+        top += row;
     }
-    const QTextLine last = layout->lineAt(lines - 1);
-    qreal blockHeight = last.y() - above + std::max(height, last.height());
     if (!block.next().isValid()) {
-        blockHeight += document()->documentMargin();
+        top += document()->documentMargin();
     }
-    return QRectF(natural.topLeft(), QSizeF(natural.width(), blockHeight));
+    return QRectF(natural.topLeft(), QSizeF(natural.width(), top));
 }
 
 }  // namespace scrivloom

@@ -8,8 +8,10 @@ namespace scrivloom {
 // needed, so a long note opens fast) with every line as tall as
 // lineHeightMultiple times the height of the document's font. A line taller
 // than that (a fallback font for some character) keeps its own height. The
-// extra space goes 60% above the text and 40% below it, and the empty line
-// after a final line break is as tall as any other.
+// extra space goes 60% above the text and 40% below it; a line too tall for
+// that gives up the space below, then the space above, so that every line
+// lies inside its own row and rows never overlap. The empty line after a
+// final line break is as tall as any other.
 class ScrivloomLayoutManager : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
