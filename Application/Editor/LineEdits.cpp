@@ -3,21 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Text/Lines.h"
+
 namespace scrivloom {
 namespace {
-
-bool isLineBreak(QChar character) {
-    switch (character.unicode()) {
-        case u'\n':
-        case u'\r':
-        case 0x0085:
-        case 0x2028:
-        case 0x2029:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The UTF-16 offset where the line that holds `offset` starts. An offset
 // between the two halves of "\r\n" belongs to the line the pair ends.
@@ -26,7 +15,7 @@ qsizetype lineStart(QStringView text, qsizetype offset) {
     if (start > 0 && start < text.size() && text[start - 1] == u'\r' && text[start] == u'\n') {
         --start;
     }
-    while (start > 0 && !isLineBreak(text[start - 1])) {
+    while (start > 0 && !platform::isNewlineScalar(text[start - 1].unicode())) {
         --start;
     }
     return start;
@@ -34,7 +23,7 @@ qsizetype lineStart(QStringView text, qsizetype offset) {
 
 qsizetype lineEnd(QStringView text, qsizetype start) {
     qsizetype end = start;
-    while (end < text.size() && !isLineBreak(text[end])) {
+    while (end < text.size() && !platform::isNewlineScalar(text[end].unicode())) {
         ++end;
     }
     return end;

@@ -26,8 +26,9 @@ enum class IndentStyle {
 };
 
 // Inserts the indent of `style` at the start of the line that holds the
-// UTF-16 offset `offset` (a line ends at its line break: "\n", "\r", "\r\n",
-// U+0085, U+2028 or U+2029; an offset past the end means the last line).
+// UTF-16 offset `offset` (a line ends at any newline character, as the
+// statistics count them, with "\r\n" one break; an offset past the end means
+// the last line).
 TextEdit indentLine(QStringView text, qsizetype offset, IndentStyle style);
 
 // Removes from the start of the line that holds `offset` the first of four,

@@ -5,6 +5,7 @@
 
 #include "Application/Editor/CursorStatus.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/Lines.h"
 
 namespace scrivloom {
 namespace {
@@ -17,10 +18,6 @@ constexpr int kBrokenByProperty = QTextFormat::UserProperty + 0x5c1;
 
 QString brokenBy(const QTextBlock& block) {
     return block.blockFormat().property(kBrokenByProperty).toString();
-}
-
-bool isLineBreak(QChar character) {
-    return character == u'\n' || character == u'\r' || character == QChar::ParagraphSeparator;
 }
 
 // Whitespace where a line may be cut: the character after it starts a
@@ -98,7 +95,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     };
     for (qsizetype lineStart = 0;;) {
         qsizetype lineEnd = lineStart;
-        while (lineEnd < text.size() && !isLineBreak(text[lineEnd])) {
+        while (lineEnd < text.size() && !platform::isNewlineScalar(text[lineEnd].unicode())) {
             ++lineEnd;
         }
         if (lineEnd - lineStart > kMaxBlockLength) {

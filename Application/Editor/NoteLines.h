@@ -42,9 +42,11 @@ public:
     const QString& lineBreak() const { return lineBreak_; }
 
     // Replaces the cursor's selection with `text` as one edit: its line
-    // breaks ("\n", "\r\n", "\r", U+2029) make lines, each remembering its
-    // break when it is not the note's own, and a line longer than
-    // kMaxBlockLength is spread over several blocks.
+    // breaks (every newline character, as the statistics count lines, with
+    // "\r\n" one break) make lines, each remembering its break when it is
+    // not the note's own, and a line longer than kMaxBlockLength is spread
+    // over several blocks. So the caret's line and the gutter's numbers
+    // follow the same breaks as the line count.
     void insert(QTextCursor& cursor, QStringView text);
     // Replaces the cursor's selection with a line break.
     void insertLineBreak(QTextCursor& cursor);

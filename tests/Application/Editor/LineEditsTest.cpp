@@ -20,6 +20,10 @@ TEST(IndentLine, PutsTheIndentOfItsStyleAtTheStartOfTheLineThatHoldsTheOffset) {
         {u"first\nsecond", 5, IndentStyle::BulletItem, {0, 0, QStringLiteral("    * ")}},
         {u"a\r\nb", 2, IndentStyle::Spaces, {0, 0, QStringLiteral("    ")}},
         {u"a\r\nb", 3, IndentStyle::Spaces, {3, 0, QStringLiteral("    ")}},
+        {u"a\vb", 2, IndentStyle::Spaces, {2, 0, QStringLiteral("    ")}},
+        {u"a\fb", 2, IndentStyle::Spaces, {2, 0, QStringLiteral("    ")}},
+        {u"a\u0085b\u2028c", 4, IndentStyle::Spaces, {4, 0, QStringLiteral("    ")}},
+        {u"a\u2029b", 2, IndentStyle::Spaces, {2, 0, QStringLiteral("    ")}},
         {u"", 0, IndentStyle::Spaces, {0, 0, QStringLiteral("    ")}},
         {u"last\n", 99, IndentStyle::Spaces, {5, 0, QStringLiteral("    ")}},
     };

@@ -90,6 +90,23 @@ TEST_F(RulerTest, NumbersEveryLineInViewButNoneAfterAFinalLineBreak) {
     EXPECT_TRUE(numbers().empty());
 }
 
+TEST_F(RulerTest, EveryKindOfLineBreakStartsANumberedLineOnARowOfItsOwn) {
+    const qreal row = view.layoutManager().lineHeight();
+    for (const char16_t* lineBreak : {u"\n", u"\r", u"\r\n", u"\v", u"\f", u"\u0085", u"\u2028", u"\u2029"}) {
+        const QString breakText = QString::fromUtf16(lineBreak);
+        SCOPED_TRACE("U+" + QString::number(breakText[0].unicode(), 16).toStdString());
+        setText(QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}.join(breakText));
+        EXPECT_EQ(ruler->lineCount(), 3);
+        const auto labels = ruler->visibleLabels();
+        EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            EXPECT_NEAR(labels[i].rect.center().y() - labels[i - 1].rect.center().y(), row, 0.01);
+        }
+        setText(QStringLiteral("a") + breakText + QStringLiteral("b") + breakText);
+        EXPECT_EQ(numbers(), (std::vector<int>{1, 2})) << "a final line break opens no numbered line";
+    }
+}
+
 TEST_F(RulerTest, LabelsAreRightAlignedBesideTheDividerAndCentredOnTheirFirstRow) {
     setText(QStringLiteral("a\nb"));
     const auto labels = ruler->visibleLabels();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Application/Commands/ShellServices.h"
+#include "Application/Commands/StringExtensions.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
@@ -194,6 +195,44 @@ TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
     placeCaret(2);
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->charactersTextField->text() == "5"; }))
         << "clearing the selection brings back the whole text";
+}
+
+TEST_F(EditorTest, CursorStatusCountsEveryKindOfLineBreakAsTheStatisticsDo) {
+    makeEditor(QString());
+    const auto statusBecomes = [&](const QString& status) {
+        return platform::MainLoop::runUntil([&] { return panel->statusTextField->text() == status; });
+    };
+    for (const char16_t* lineBreak : {u"\n", u"\r", u"\r\n", u"\v", u"\f", u"\u0085", u"\u2028", u"\u2029"}) {
+        const QString breakText = QString::fromUtf16(lineBreak);
+        SCOPED_TRACE("U+" + QString::number(breakText[0].unicode(), 16).toStdString());
+        const QString note =
+            QStringList{QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("ef")}.join(breakText);
+        editor->replaceAllText(note);
+        ASSERT_EQ(view().string(), note);
+        const QTextDocument* document = view().document();
+        struct Place {
+            int position;
+            const char* status;
+        };
+        const Place places[] = {
+            {0, "Line: 1:1"},
+            {2, "Line: 1:3"},
+            {document->findBlockByNumber(1).position() + 1, "Line: 2:2"},
+            {document->findBlockByNumber(2).position(), "Line: 3:1"},
+            {document->characterCount() - 1, "Line: 3:3"},
+        };
+        for (const Place& place : places) {
+            placeCaret(place.position);
+            EXPECT_TRUE(statusBecomes(QString::fromUtf8(place.status)))
+                << place.status << " at " << place.position
+                << ", shown: " << panel->statusTextField->text().toStdString();
+        }
+        // "\r\n" is one line break to the caret but two newline characters
+        // to the statistics.
+        if (breakText.size() == 1) {
+            EXPECT_EQ(scrivloom::textStatistics(note).lines, 3);
+        }
+    }
 }
 
 TEST_F(EditorTest, GoToLineMovesTheCaretAsTheAnswerSays) {
