@@ -34,8 +34,7 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(kLabelPointSize);
     font.setWeight(QFont::Normal);
-    textColor = namedColor(QStringLiteral("RulerText")).value_or(Qt::gray);
-    backgroundColor = namedColor(QStringLiteral("RulerBackground")).value_or(Qt::white);
+    applyAppearance(false);
 
     // The line count changes with the block count, or while it stays when
     // an edit reaches the last block (typing on the empty line after a final
@@ -67,6 +66,13 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     measuredBlocks_ = client->document()->blockCount();
     thickness_ = ruleThickness();
     place();
+}
+
+void LineNumbersRulerView::applyAppearance(bool inverted) {
+    const bool dark = isDarkAppearance() != inverted;
+    textColor = namedColor(QStringLiteral("RulerText"), dark).value_or(Qt::gray);
+    backgroundColor = namedColor(QStringLiteral("RulerBackground"), dark).value_or(Qt::white);
+    update();
 }
 
 int LineNumbersRulerView::lineCount() const {

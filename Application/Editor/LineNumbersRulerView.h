@@ -27,6 +27,10 @@ public:
     QColor textColor;
     QColor backgroundColor;
 
+    // Takes the colours of the appearance in force, or, while `inverted`, of
+    // the other of light and dark, as the editor does during a preview.
+    void applyAppearance(bool inverted);
+
     // The numbered lines of the client's text.
     int lineCount() const;
     // max(10, ceil(width of "0" × digits + 8)), with digits the number of

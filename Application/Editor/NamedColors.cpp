@@ -41,11 +41,15 @@ bool isDarkAppearance() {
 }
 
 std::optional<QColor> namedColor(const QString& name) {
+    return namedColor(name, isDarkAppearance());
+}
+
+std::optional<QColor> namedColor(const QString& name, bool dark) {
     const auto found = catalogue().find(name);
     if (found == catalogue().end()) {
         return std::nullopt;
     }
-    return isDarkAppearance() ? found->second.dark : found->second.light;
+    return dark ? found->second.dark : found->second.light;
 }
 
 QColor textColor() {

@@ -17,6 +17,9 @@ bool isDarkAppearance();
 // "RulerBackground": the line-number gutter), or nothing for a
 // name the application does not have.
 std::optional<QColor> namedColor(const QString& name);
+// The colour named `name` in the dark appearance when `dark`, else in the
+// light one, whatever the appearance in force.
+std::optional<QColor> namedColor(const QString& name, bool dark);
 
 // The colour of body text in the current appearance: the palette's text
 // colour, or black where there is no GUI application.

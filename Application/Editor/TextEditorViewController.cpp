@@ -228,6 +228,7 @@ void TextEditorViewController::applyPalette() {
         colours.setColor(QPalette::Text, page);
     }
     textView_->setPalette(colours);
+    lineNumberRulerView_->applyAppearance(inverted_);
 }
 
 // ----- Highlighting, streaming, line numbers

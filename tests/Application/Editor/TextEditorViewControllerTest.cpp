@@ -6,6 +6,8 @@
 
 #include "Application/Commands/ShellServices.h"
 #include "Application/Commands/StringExtensions.h"
+#include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/NamedColors.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
@@ -448,16 +450,40 @@ TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
 
 TEST_F(EditorTest, APreviewIsShownInTheOtherAppearanceUntilItEnds) {
     makeEditor(QStringLiteral("the note"));
+    const scrivloom::LineNumbersRulerView& ruler = *editor->lineNumberRulerView();
     const QColor page = view().palette().color(QPalette::Base);
     const QColor ink = view().palette().color(QPalette::Text);
+    const QColor rulerPage = ruler.backgroundColor;
+    const QColor rulerInk = ruler.textColor;
+    const bool dark = scrivloom::isDarkAppearance();
+    // The gutter is dark where the page is, and its numbers are lighter than
+    // its background where the text is lighter than the page.
+    const auto rulerMatchesThePage = [&] {
+        const QColor shownPage = view().palette().color(QPalette::Base);
+        const QColor shownInk = view().palette().color(QPalette::Text);
+        EXPECT_EQ(ruler.backgroundColor.lightness() < 128, shownPage.lightness() < 128);
+        EXPECT_EQ(ruler.textColor.lightness() > ruler.backgroundColor.lightness(),
+                  shownInk.lightness() > shownPage.lightness());
+    };
+    rulerMatchesThePage();
+
     editor->showTemporaryText(entry(QStringLiteral("earlier")));
     EXPECT_EQ(view().palette().color(QPalette::Base), ink);
     EXPECT_EQ(view().palette().color(QPalette::Text), page);
+    EXPECT_EQ(ruler.backgroundColor, *scrivloom::namedColor(QStringLiteral("RulerBackground"), !dark));
+    EXPECT_EQ(ruler.textColor, *scrivloom::namedColor(QStringLiteral("RulerText"), !dark));
+    EXPECT_EQ(editor->lineNumberRulerView()->grab().toImage().pixelColor(1, 1), ruler.backgroundColor)
+        << "the gutter is drawn so";
+    rulerMatchesThePage();
     editor->refreshHighlighting();
     EXPECT_EQ(view().palette().color(QPalette::Base), ink) << "a refresh keeps the preview's look";
+    EXPECT_NE(ruler.backgroundColor, rulerPage) << "a refresh keeps the preview's look";
+
     editor->revertTemporaryText();
     EXPECT_EQ(view().palette().color(QPalette::Base), page);
     EXPECT_EQ(view().palette().color(QPalette::Text), ink);
+    EXPECT_EQ(ruler.backgroundColor, rulerPage);
+    EXPECT_EQ(ruler.textColor, rulerInk);
 }
 
 TEST_F(EditorTest, SelectActionsTakeTheWordTheParagraphAndTheLine) {
