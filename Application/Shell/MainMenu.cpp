@@ -33,6 +33,22 @@ QAction* addItem(QMenu& menu, const QString& title, const std::string& selector,
     return item;
 }
 
+void enableItems(QMenu& menu) {
+    for (QAction* item : menu.actions()) {
+        if (!item->objectName().isEmpty()) {
+            item->setEnabled(true);
+        }
+    }
+}
+
+// A disabled item's key is dead as well, so the state that an opening gave
+// the items lasts only while the menu is open: closed, every item takes its
+// key again, and an action that cannot run then (a repeat before anything
+// ran, or while a run is under way) does nothing.
+void enableWhileClosed(QMenu& menu) {
+    QObject::connect(&menu, &QMenu::aboutToHide, &menu, [&menu] { enableItems(menu); });
+}
+
 // Check marks and titles as the menu opens, from the window for its own
 // toggles and from the delegate for everything else.
 void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window) {
@@ -61,6 +77,7 @@ void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window
             }
         }
     });
+    enableWhileClosed(menu);
 }
 
 void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
@@ -130,6 +147,8 @@ void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
     });
     // Built once now as well, so that its keys work before it first opens.
     delegate.rebuildScriptsMenu(*menu);
+    enableItems(*menu);
+    enableWhileClosed(*menu);
 }
 
 void buildViewMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {

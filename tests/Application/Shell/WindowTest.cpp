@@ -14,7 +14,9 @@
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/WindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -326,6 +328,71 @@ TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
     EXPECT_TRUE(floating->isChecked());
     EXPECT_TRUE(defaults().boolForKey("FloatWindow"));
     defaults().removeObject("defaultAction");
+}
+
+// Opening a menu while its repeat cannot run greys the item out, and a grey
+// item's key is dead as well: once the menu has closed and something ran,
+// the repeat must run it again.
+TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
+    support::TempDir folder;
+    support::writeFile(folder / "shout.js", "function pre(t) { return t.toUpperCase(); }");
+    const scrivloom::ScriptManager::JSScript shout{QString::fromStdString((folder / "shout.js").string())};
+    struct Case {
+        const char* selector;
+        // Opened while a run was under way, rather than before anything ran.
+        bool openedDuringARun;
+    };
+    const Case cases[] = {
+        {"repeatLastCommand:", false}, {"repeatLastCommand:", true}, {"repeatLastScript:", false}};
+    load();
+    window->show();
+    editor.setText(QStringLiteral("text"));
+    const auto waitForRuns = [this] {
+        ASSERT_TRUE(platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); }, 30.0));
+        platform::Dispatch::drainMain();
+    };
+    for (const Case& c : cases) {
+        delegate->theCommand.reset();
+        delegate->lastScript.reset();
+        QMenuBar menuBar;
+        scrivloom::buildMainMenu(menuBar, *delegate, *window);
+        auto command = std::make_shared<shelltest::ScriptedCommand>();
+        command->output = QStringLiteral("done");
+        command->completesAtOnce = !c.openedDuringARun;
+        if (c.openedDuringARun) {
+            delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+        }
+        auto* menu = qobject_cast<QMenu*>(scrivloom::menuItem(menuBar, c.selector)->parent());
+        ASSERT_NE(menu, nullptr);
+        // The Scripts menu makes its items anew as it opens.
+        const auto repeat = [&] {
+            for (QAction* item : menu->actions()) {
+                if (item->objectName() == QLatin1String(c.selector)) {
+                    return item;
+                }
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        emit menu->aboutToShow();
+        ASSERT_NE(repeat(), nullptr);
+        EXPECT_FALSE(repeat()->isEnabled()) << c.selector << ": greyed out while open";
+        emit menu->aboutToHide();
+
+        if (c.openedDuringARun) {
+            command->completesAtOnce = true;
+            command->finish(QStringLiteral("done"), true);
+        } else if (std::string_view(c.selector) == "repeatLastScript:") {
+            delegate->runScript(shout);
+            waitForRuns();
+        } else {
+            delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+        }
+        const std::size_t runs = scrivloom::commandHistory().size();
+        repeat()->trigger();
+        waitForRuns();
+        EXPECT_EQ(scrivloom::commandHistory().size(), runs + 1)
+            << c.selector << (c.openedDuringARun ? " opened during a run" : " opened before any run");
+    }
 }
 
 TEST_F(MainMenuTest, EveryCommandOfTheTableHasOneMenuItem) {
