@@ -5,8 +5,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
+#include "Application/Commands/NamedAction.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/DataHelper.h"
@@ -79,6 +81,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(textView_);
 
+    textView_->viewport()->installEventFilter(this);
     lineNumberRulerView_ = new LineNumbersRulerView(textView_);
     updateLineNumbersVisibility();
 
@@ -454,6 +457,38 @@ void TextEditorViewController::goToLineNumber() {
         }
     };
     shell->beginSheet(prompt);
+}
+
+bool TextEditorViewController::perform(std::string_view selector) {
+    const NamedAction<TextEditorViewController> actions[] = {
+        {"selectCurrentLine:", &TextEditorViewController::selectCurrentLine},
+        {"selectCurrentParagraph:", &TextEditorViewController::selectCurrentParagraph},
+        {"selectCurrentWord:", &TextEditorViewController::selectCurrentWord},
+        {"increaseFontSize:", &TextEditorViewController::increaseFontSize},
+        {"decreaseFontSize:", &TextEditorViewController::decreaseFontSize},
+        {"defaultFontSize:", &TextEditorViewController::defaultFontSize},
+        {"goToLineNumber:", &TextEditorViewController::goToLineNumber},
+    };
+    return performNamedAction(*this, selector, actions);
+}
+
+bool TextEditorViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != textView_->viewport() || event->type() != QEvent::Wheel) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (!wheel->modifiers().testFlag(Qt::ControlModifier)) {
+        return false;
+    }
+    constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+    fontSizeWheelTurn_ += wheel->angleDelta().y();
+    for (; fontSizeWheelTurn_ >= kNotch; fontSizeWheelTurn_ -= kNotch) {
+        increaseFontSize();
+    }
+    for (; fontSizeWheelTurn_ <= -kNotch; fontSizeWheelTurn_ += kNotch) {
+        decreaseFontSize();
+    }
+    return true;
 }
 
 // ----- FrontEditor

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "Application/Commands/Command.h"
 #include "Application/Commands/ShellServices.h"
@@ -110,10 +111,18 @@ public:
     // The prompt "Line Number:" on the front editor's window; a whole number
     // moves the caret to that line.
     void goToLineNumber();
+    // Runs one of the menu actions above by its selector ("selectCurrentLine:",
+    // "increaseFontSize:", "goToLineNumber:", …); false for others.
+    bool perform(std::string_view selector);
 
     // ----- FrontEditor
     void setEditable(bool editable) override;
     bool hasWindow() const override;
+
+protected:
+    // Control with the wheel over the text changes the font size, a point
+    // for each notch.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // EditorSurface
@@ -140,6 +149,9 @@ private:
     HeldChanges heldChanges_;
     // The undo history's length before the latest replaceAllText.
     int undoStepsBeforeReplacement_ = 0;
+    // Wheel turns with Control, in eighths of a degree, not yet a whole notch
+    // (fine-grained wheels and touchpads send parts of one).
+    int fontSizeWheelTurn_ = 0;
 };
 
 }  // namespace scrivloom

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "Application/Commands/NamedAction.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
@@ -172,7 +173,7 @@ bool AppDelegate::applicationOpenUntitledFile() {
 }
 
 bool AppDelegate::performApplicationAction(std::string_view selector) {
-    const std::pair<std::string_view, void (AppDelegate::*)()> actions[] = {
+    const NamedAction<AppDelegate> actions[] = {
         {"copyAll:", &AppDelegate::copyAll},
         {"exportText:", &AppDelegate::exportText},
         {"toggleWrapLines:", &AppDelegate::toggleWrapLines},
@@ -187,13 +188,7 @@ bool AppDelegate::performApplicationAction(std::string_view selector) {
         {"showPreferencesWindow:", &AppDelegate::showPreferencesWindow},
         {"about:", &AppDelegate::about},
     };
-    for (const auto& [name, action] : actions) {
-        if (selector == name) {
-            (this->*action)();
-            return true;
-        }
-    }
-    return false;
+    return performNamedAction(*this, selector, actions);
 }
 
 }  // namespace scrivloom

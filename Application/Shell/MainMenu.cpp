@@ -114,6 +114,12 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Paste Before Each Line"), "PasteBeforeEachLine:", delegate, window);
     addItem(*menu, QObject::tr("Send to Drafts"), "ExportToDrafts:", delegate, window);
     menu->addSeparator();
+    addItem(*menu, QObject::tr("Select Line"), "selectCurrentLine:", delegate, window);
+    addItem(*menu, QObject::tr("Select Word"), "selectCurrentWord:", delegate, window);
+    addItem(*menu, QObject::tr("Select Paragraph"), "selectCurrentParagraph:", delegate, window);
+    addItem(*menu, QObject::tr("Go to Line…"), "goToLineNumber:", delegate, window,
+            QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu->addSeparator();
     QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
     addItem(*results, QObject::tr("Replace Text"), "setDefaultReplace:", delegate, window);
     addItem(*results, QObject::tr("Copy to Clipboard"), "setDefaultCopy:", delegate, window);
@@ -156,6 +162,17 @@ void buildViewMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Wrap Lines"), "toggleWrapLines:", delegate, window);
     addItem(*menu, QObject::tr("Line Numbers"), "toggleLineNumbers:", delegate, window);
     addItem(*menu, QObject::tr("Invisible Characters"), "toggleInvisibleCharacters:", delegate, window);
+    menu->addSeparator();
+    QAction* bigger =
+        addItem(*menu, QObject::tr("Increase Font Size"), "increaseFontSize:", delegate, window);
+    // Control with "=" as well: on most layouts "+" is a shifted "=", and
+    // people press the key without Shift.
+    bigger->setShortcuts(QKeySequence::keyBindings(QKeySequence::ZoomIn)
+                         << QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    addItem(*menu, QObject::tr("Decrease Font Size"), "decreaseFontSize:", delegate, window,
+            QKeySequence::ZoomOut);
+    addItem(*menu, QObject::tr("Default Font Size"), "defaultFontSize:", delegate, window,
+            QKeySequence(Qt::CTRL | Qt::Key_0));
     validateOnOpen(*menu, delegate, window);
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Text/TextRange.h"
@@ -17,8 +18,8 @@ using TextRange = platform::TextRange;
 // What the runner, the result routine, the quit and the application's own
 // actions need of the front editor: its text and selection, the two undoable
 // ways of changing the text, the highlighting refresh after a change, the
-// window its sheets go on, the note's save state, the view settings and the
-// recognition of opened files.
+// window its sheets go on, the note's save state, the view settings, the
+// recognition of opened files and the editor's own menu actions.
 class NoteEditing : public FrontEditor {
 public:
     // The whole text of the editor's text view.
@@ -69,6 +70,10 @@ public:
     // file into the review sheet.
     virtual void recognizeText(const QUrl& imageFile) = 0;
     virtual void transcribeAudio(const QUrl& audioFile) = 0;
+    // Runs one of the editor's own menu actions by its selector (selecting
+    // the caret's line, word or paragraph, the font size, going to a line);
+    // false for others.
+    virtual bool perform(std::string_view selector) = 0;
 
     bool hasWindow() const override { return window() != nullptr; }
     QWidget* sheetWindow() const override { return window(); }

@@ -139,4 +139,8 @@ void NoteEditorAccess::transcribeAudio(const QUrl& audioFile) {
     }
 }
 
+bool NoteEditorAccess::perform(std::string_view selector) {
+    return controller_ && controller_->perform(selector);
+}
+
 }  // namespace scrivloom

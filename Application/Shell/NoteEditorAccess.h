@@ -35,6 +35,7 @@ public:
     void streamToPreviewPasteboard() override;
     void recognizeText(const QUrl& imageFile) override;
     void transcribeAudio(const QUrl& audioFile) override;
+    bool perform(std::string_view selector) override;
 
     TextEditorViewController* controller() const { return controller_; }
 

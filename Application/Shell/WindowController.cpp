@@ -239,7 +239,8 @@ bool WindowController::perform(std::string_view selector, QWidget* sender) {
     } else if (selector == "showHistory:") {
         showHistory(sender);
     } else {
-        return false;
+        NoteEditing* editor = textEditorViewController();
+        return editor != nullptr && editor->perform(selector);
     }
     return true;
 }

@@ -63,7 +63,8 @@ public:
     void showHistory(QWidget* sender);
     bool isReorderingText() const { return isReorderingText_; }
 
-    // Runs one of the actions above by its selector; false for others.
+    // Runs one of the actions above, or one of its editor's own, by its
+    // selector; false for others.
     bool perform(std::string_view selector, QWidget* sender = nullptr);
     // The check mark of the window's menu items (floating, link mode).
     std::optional<bool> menuItemCheckState(std::string_view selector);

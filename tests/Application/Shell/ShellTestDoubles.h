@@ -50,6 +50,7 @@ public:
     void streamToPreviewPasteboard() override { ++streams; }
     void recognizeText(const QUrl& imageFile) override { recognized.push_back(imageFile); }
     void transcribeAudio(const QUrl& audioFile) override { transcribed.push_back(audioFile); }
+    bool perform(std::string_view) override { return false; }
 
     bool isEditable() const { return !view_->isReadOnly(); }
     void setText(const QString& text) { view_->setPlainText(text); }

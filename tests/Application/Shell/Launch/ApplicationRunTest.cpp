@@ -18,8 +18,11 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "Application/Commands/Command.h"
@@ -31,6 +34,7 @@
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/InputSheet.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -520,6 +524,123 @@ TEST_F(ApplicationRun, TheViewTogglesChangeTheEditorOnScreen) {
     EXPECT_TRUE(invisiblesAfter);
     for (const char* key : {"doesNotWrapLines", "showsLineNumbers", "showsInvisibleCharacters"}) {
         settings.removeObject(key);
+    }
+}
+
+// The editor's own menu items reach the editor in the window: the stored
+// font size, the caret's line, word and paragraph selected, the line the
+// go-to-line prompt asks for; Control with the wheel sizes the text too.
+TEST_F(ApplicationRun, TheEditorsMenuItemsSizeTheTextSelectAroundTheCaretAndGoToALine) {
+    auto& settings = platform::UserDefaults::standard();
+    settings.removeObject("baseFontSize");
+    // The size the settings file holds; nothing when it holds none.
+    const auto storedSize = [&settings]() -> std::optional<double> {
+        settings.flush();
+        const platform::UserDefaults stored(settings.file());
+        if (!stored.objectForKey("baseFontSize")) {
+            return std::nullopt;
+        }
+        return stored.doubleForKey("baseFontSize");
+    };
+    struct Step {
+        const char* selector;
+        std::optional<double> size;
+    };
+    const Step sizeSteps[] = {{"increaseFontSize:", 17},
+                              {"increaseFontSize:", 18},
+                              {"decreaseFontSize:", 17},
+                              {"defaultFontSize:", std::nullopt}};
+    struct Selection {
+        const char* selector;
+        QString selected;
+    };
+    const Selection selections[] = {{"selectCurrentLine:", QStringLiteral("second line here")},
+                                    {"selectCurrentWord:", QStringLiteral("line")},
+                                    {"selectCurrentParagraph:", QStringLiteral("second line here\n")}};
+    const QString text = QStringLiteral("first\nsecond line here\nthird");
+    std::vector<std::optional<double>> sizes;
+    std::vector<QString> selected;
+    int caretAfterGoTo = -1;
+    std::vector<std::optional<double>> wheelSizes;
+    std::map<QString, int> keyUses;
+    const char* const keyed[] = {
+        "increaseFontSize:", "decreaseFontSize:", "defaultFontSize:", "goToLineNumber:"};
+    std::map<std::string, QList<QKeySequence>> keysOf;
+
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        QMenuBar& menuBar = *window.windowController().menuBar();
+        const auto trigger = [&menuBar](const char* selector) {
+            if (QAction* item = scrivloom::menuItem(menuBar, selector)) {
+                item->trigger();
+            } else {
+                ADD_FAILURE() << "no menu item sends " << selector;
+            }
+        };
+        auto& editor = window.textEditorViewController();
+        auto* view = editor.textView();
+        view->replaceAllText(text);
+        for (const Step& step : sizeSteps) {
+            trigger(step.selector);
+            sizes.push_back(storedSize());
+        }
+        for (const Selection& selection : selections) {
+            QTextCursor caret = view->textCursor();
+            caret.setPosition(static_cast<int>(text.indexOf(QStringLiteral("line"))) + 2);
+            view->setTextCursor(caret);
+            trigger(selection.selector);
+            const auto range = editor.selectedRange();
+            selected.push_back(view->textIn(range.location, range.length));
+        }
+
+        trigger("goToLineNumber:");
+        const auto sheets = window.windowController().findChildren<scrivloom::InputSheet*>();
+        ASSERT_EQ(sheets.size(), 1);
+        sheets.front()->setInput(QStringLiteral("3"));
+        sheets.front()->pressOK();
+        caretAfterGoTo = view->textCursor().position();
+
+        // A notch up, then two half notches down.
+        for (const int turn : {120, -60, -60}) {
+            const QPointF middle = QRectF(view->viewport()->rect()).center();
+            QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, turn),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+            wheelSizes.push_back(storedSize());
+        }
+
+        // A key that two of the window's actions share runs neither.
+        for (const QAction* action : window.windowController().findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts()) {
+                if (const QString name = key.toString(QKeySequence::PortableText); !name.isEmpty()) {
+                    ++keyUses[name];
+                }
+            }
+        }
+        for (const char* selector : keyed) {
+            if (const QAction* item = scrivloom::menuItem(menuBar, selector)) {
+                keysOf[selector] = item->shortcuts();
+            }
+        }
+    });
+
+    settings.removeObject("baseFontSize");
+    ASSERT_EQ(sizes.size(), std::size(sizeSteps));
+    for (std::size_t index = 0; index < sizes.size(); ++index) {
+        EXPECT_EQ(sizes[index], sizeSteps[index].size) << index << ": " << sizeSteps[index].selector;
+    }
+    ASSERT_EQ(selected.size(), std::size(selections));
+    for (std::size_t index = 0; index < selected.size(); ++index) {
+        EXPECT_EQ(selected[index], selections[index].selected) << selections[index].selector;
+    }
+    EXPECT_EQ(caretAfterGoTo, text.indexOf(QStringLiteral("third")));
+    const std::vector<std::optional<double>> expectedWheelSizes = {17, 17, 16};
+    EXPECT_EQ(wheelSizes, expectedWheelSizes);
+    for (const char* selector : keyed) {
+        EXPECT_FALSE(keysOf[selector].isEmpty()) << selector;
+    }
+    EXPECT_TRUE(keysOf["increaseFontSize:"].contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)));
+    for (const auto& [key, uses] : keyUses) {
+        EXPECT_EQ(uses, 1) << key.toStdString();
     }
 }
 
