@@ -95,4 +95,13 @@ const HaHaServices::Service* HaHaServices::serviceNamed(const QString& serviceNa
     return nullptr;
 }
 
+const HaHaServices::Service* HaHaServices::serviceTitled(const QString& title) const {
+    for (const Service& service : services_) {
+        if (service.title == title) {
+            return &service;
+        }
+    }
+    return serviceNamed(serviceNameOfTitle(title));
+}
+
 }  // namespace scrivloom

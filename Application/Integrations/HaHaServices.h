@@ -53,6 +53,12 @@ public:
     // or null. Main thread.
     const Service* serviceNamed(const QString& serviceName) const;
 
+    // The first filter listed exactly as `title`, or else serviceNamed() of
+    // the title's run name, or null: filters whose titles differ only in
+    // their last parenthesis share a run name, and the palette's pick must
+    // still run the one picked. Main thread.
+    const Service* serviceTitled(const QString& title) const;
+
     // Replaces the list (tests, and a gathering's hand-over). Main thread.
     void setServices(std::vector<Service> services) { services_ = std::move(services); }
 

@@ -61,7 +61,7 @@ void ZRunThirdPartyService::run(Completion completion) {
         return;
     }
     const QString serviceName = serviceNameOfTitle(*thirdPartyServiceName);
-    const HaHaServices::Service* found = HaHaServices::shared().serviceNamed(serviceName);
+    const HaHaServices::Service* found = HaHaServices::shared().serviceTitled(*thirdPartyServiceName);
     if (found == nullptr) {
         tell(serviceName, QStringLiteral("is not offered by any program"));
         complete(completion, std::nullopt, false);

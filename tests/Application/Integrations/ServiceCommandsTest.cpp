@@ -31,6 +31,7 @@ protected:
         support::resetCommandState();
         HaHaServices::shared().setServices({
             filter(QStringLiteral("Reverse Each Line (rev)"), QStringLiteral("rev")),
+            filter(QStringLiteral("Reverse Each Line (tac)"), QStringLiteral("tac")),
             filter(
                 QStringLiteral("Fail Loudly"), QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"), QStringLiteral("echo 'bad input here' >&2; echo more >&2; exit 3")}),
@@ -72,12 +73,16 @@ protected:
 
 TEST_F(RunThirdPartyService, TheFilterFoundByThePaletteTitleGivesItsOutputOrLeavesTheTextWhenItWritesNone) {
     // A filter that only acts on the text (speaks it, prints it) writes nothing back.
+    // Two filters whose titles share a run name each run when picked; a title
+    // that no filter carries runs the first filter of its run name.
     const struct {
         const char16_t* title;
         const char16_t* input;
         const char16_t* output;
     } rows[] = {
         {u"Reverse Each Line (rev)", u"abc\nhello", u"cba\nolleh"},
+        {u"Reverse Each Line (tac)", u"a\nb\n", u"b\na\n"},
+        {u"Reverse Each Line (as once listed)", u"ab", u"ba"},
         {u"Silent", u"my whole note", u"my whole note"},
     };
     for (const auto& row : rows) {
