@@ -54,12 +54,17 @@ QString formatted(TabQuery query, const TabList& tabs) {
 // one before the browser answers.
 void readTabs(const ChromiumBrowser& browser, TabQuery query, int port, Command::Completion completion) {
     fetchDevToolsTabs(port, [&browser, query, port, completion](std::optional<TabList> tabs) {
+        auto& defaults = platform::UserDefaults::standard();
         if (!tabs) {
+            // The next run asks for the port again: there is nowhere else to
+            // mend a mistyped one.
+            defaults.setInteger(port, browser.unansweredPortKey);
             tellHowToStart(browser, port,
                            QStringLiteral("%1 did not answer on port %2.").arg(browser.name).arg(port));
             complete(completion, std::nullopt, false);
             return;
         }
+        defaults.removeObject(browser.unansweredPortKey);
         const QString result = formatted(query, *tabs);
         if (result.isEmpty()) {
             platform::AlertPresenter::current().runModal(
@@ -74,12 +79,14 @@ void readTabs(const ChromiumBrowser& browser, TabQuery query, int port, Command:
 }  // namespace
 
 const ChromiumBrowser& ChromiumBrowser::chrome() {
-    static const ChromiumBrowser browser{QStringLiteral("Google Chrome"), "chromeDevToolsPort"};
+    static const ChromiumBrowser browser{QStringLiteral("Google Chrome"), "chromeDevToolsPort",
+                                         "chromeDevToolsPortUnanswered"};
     return browser;
 }
 
 const ChromiumBrowser& ChromiumBrowser::brave() {
-    static const ChromiumBrowser browser{QStringLiteral("Brave Browser"), "braveDevToolsPort"};
+    static const ChromiumBrowser browser{QStringLiteral("Brave Browser"), "braveDevToolsPort",
+                                         "braveDevToolsPortUnanswered"};
     return browser;
 }
 
@@ -87,23 +94,26 @@ void ChromiumTabCommand::run(Completion completion) {
     willRun();
     const ChromiumBrowser& browser = browser_;
     const TabQuery query = query_;
-    if (const auto port = portFrom(platform::UserDefaults::standard().integerForKey(browser.portKey))) {
-        readTabs(browser, query, *port, std::move(completion));
+    const auto& defaults = platform::UserDefaults::standard();
+    const auto stored = portFrom(defaults.integerForKey(browser.portKey));
+    if (stored && defaults.integerForKey(browser.unansweredPortKey) != *stored) {
+        readTabs(browser, query, *stored, std::move(completion));
         return;
     }
+    const int offered = stored.value_or(kSuggestedPort);
     // Both answers lead to exactly one completion; the shared slot hands it
     // to whichever comes.
     auto pending = std::make_shared<Completion>(std::move(completion));
     const PromptRequest request{QStringLiteral("Port of %1's remote debugging (start it with %2)")
-                                    .arg(browser.name, startingOption(kSuggestedPort)),
-                                QString::number(kSuggestedPort)};
+                                    .arg(browser.name, startingOption(offered)),
+                                QString::number(offered)};
     const bool shown = showPrompt(
         request,
-        [&browser, query, pending](const QString& answer) {
+        [&browser, query, offered, pending](const QString& answer) {
             bool isNumber = false;
             const auto port = portFrom(answer.trimmed().toLongLong(&isNumber));
             if (!isNumber || !port) {
-                tellHowToStart(browser, kSuggestedPort,
+                tellHowToStart(browser, offered,
                                QStringLiteral("\"%1\" is not a port number.").arg(answer.trimmed()));
                 complete(*pending, std::nullopt, false);
                 return;

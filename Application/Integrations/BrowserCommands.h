@@ -12,18 +12,22 @@ enum class TabQuery { CurrentURL, CurrentMarkdownLink, AllURLs, AllMarkdownLinks
 // A browser of the Chromium family, reached through the DevTools endpoint it
 // opens on the loopback address when started with
 // "--remote-debugging-port=PORT". The port is a setting of ours per browser
-// (an integer; 0 or missing: not set yet).
+// (an integer; 0 or missing: not set yet), and so is the port that last did
+// not answer (missing once the browser answered).
 struct ChromiumBrowser {
     QString name;
     std::string portKey;
+    std::string unansweredPortKey;
 
     static const ChromiumBrowser& chrome();
     static const ChromiumBrowser& brave();
 };
 
 // Reads the tabs of a running browser of the Chromium family. The input text
-// is not used. Without a port setting the command first asks for the port
-// on a prompt sheet that says how to start the browser with it. A browser
+// is not used. Without a port setting, or when the stored port did not
+// answer at the last run, the command first asks for the port on a prompt
+// sheet that says how to start the browser with it, filled with the stored
+// port (or a suggestion when there is none). A browser
 // that cannot be reached, has no tabs or gives an empty result completes
 // with no text and failure after an alert that says how to start it, so the
 // note is never emptied.

@@ -31,16 +31,21 @@ platform::UserDefaults& defaults() {
     return platform::UserDefaults::standard();
 }
 
+const char* const kPortKeys[] = {"chromeDevToolsPort", "braveDevToolsPort", "chromeDevToolsPortUnanswered",
+                                 "braveDevToolsPortUnanswered"};
+
 class BrowserCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         support::resetCommandState();
-        defaults().removeObject("chromeDevToolsPort");
-        defaults().removeObject("braveDevToolsPort");
+        for (const char* key : kPortKeys) {
+            defaults().removeObject(key);
+        }
     }
     void TearDown() override {
-        defaults().removeObject("chromeDevToolsPort");
-        defaults().removeObject("braveDevToolsPort");
+        for (const char* key : kPortKeys) {
+            defaults().removeObject(key);
+        }
     }
 
     void answerWith(const std::string& body) {
@@ -157,6 +162,33 @@ TEST_F(BrowserCommandsTest, WithoutAPortTheSheetAsksForItAndSaysHowToStartTheBro
     EXPECT_EQ(result.text, QStringLiteral("https://docs.example/x?y=1"));
     EXPECT_EQ(defaults().integerForKey("chromeDevToolsPort"), server.port());
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
+}
+
+TEST_F(BrowserCommandsTest, AStoredPortThatDidNotAnswerIsAskedForAgainFilledWithIt) {
+    answerWith(kTwoTabs);
+    const support::ClosedPort closed;
+    const QString closedPort = QString::number(closed.port());
+    defaults().setInteger(closed.port(), "braveDevToolsPort");
+
+    EXPECT_FALSE(run<ZGetBraveCurrentURL>().success);
+    ASSERT_EQ(desktop.alerts->shown.size(), 1u);
+    EXPECT_TRUE(desktop.alerts->shown[0].messageText.contains(QStringLiteral("did not answer on port")));
+    EXPECT_TRUE(shell.sheets().empty());
+
+    ZGetBraveCurrentURL command;
+    support::PendingRun again(command);
+    ASSERT_TRUE(shell.lastSheet());
+    EXPECT_EQ(shell.lastSheet()->defaultInput, closedPort);
+    EXPECT_TRUE(shell.lastSheet()->title->contains(QStringLiteral("--remote-debugging-port=") + closedPort));
+    shell.answerOK(QString::number(server.port()));
+    EXPECT_EQ(again.wait().text, QStringLiteral("https://docs.example/x?y=1"));
+    EXPECT_EQ(defaults().integerForKey("braveDevToolsPort"), server.port());
+
+    // A port that answered is used again without asking.
+    EXPECT_EQ(run<ZGetBraveAllURLs>().text,
+              QStringLiteral("https://docs.example/x?y=1\nhttps://mail.example/inbox"));
+    EXPECT_EQ(shell.sheets().size(), 1u);
+    EXPECT_EQ(desktop.alerts->shown.size(), 1u);
 }
 
 TEST_F(BrowserCommandsTest, ACancelledOrUnusablePortAnswerFailsAndStoresNothing) {
