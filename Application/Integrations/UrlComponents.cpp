@@ -12,12 +12,46 @@ namespace UrlComponents {
 
 namespace {
 
-std::optional<QUrl> parsed(const QString& text) {
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) {
+// A URL in a note cut around its query, so that everything but the query
+// comes back exactly as typed: the parser's own writing would turn a
+// Unicode host into its ASCII form and escape a path the user typed plain.
+struct QueryCut {
+    QString before;                // any white space before the URL, then the URL up to its "?"
+    std::optional<QString> query;  // after the "?", as typed; none without "?"
+    QString after;                 // the fragment, then any white space after the URL
+};
+
+// None when the text, without the white space around it, is not an absolute
+// URL: text with white space inside is words, not a URL.
+std::optional<QueryCut> cut(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].isSpace()) {
+        ++start;
+    }
+    while (end > start && text[end - 1].isSpace()) {
+        --end;
+    }
+    const QString url = text.mid(start, end - start);
+    if (url.isEmpty() || std::any_of(url.begin(), url.end(), [](QChar c) { return c.isSpace(); })) {
         return std::nullopt;
     }
-    return url;
+    // Tolerant: a "|" or a letter beyond ASCII in a pasted URL is what
+    // browsers write too.
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid() || parsed.isRelative()) {
+        return std::nullopt;
+    }
+    // The first "?" before any "#" starts the query; neither can stand
+    // unescaped in the parts before it.
+    const qsizetype fragment = url.indexOf(u'#');
+    const qsizetype mark = url.indexOf(u'?');
+    const qsizetype queryEnd = fragment < 0 ? url.size() : fragment;
+    if (mark < 0 || mark > queryEnd) {
+        return QueryCut{text.left(end), std::nullopt, text.mid(end)};
+    }
+    return QueryCut{text.left(start + mark), url.mid(mark + 1, queryEnd - mark - 1),
+                    url.mid(queryEnd) + text.mid(end)};
 }
 
 QString decoded(const QString& written) {
@@ -27,12 +61,12 @@ QString decoded(const QString& written) {
 }  // namespace
 
 std::vector<QueryItem> queryItems(const QString& text) {
-    const auto url = parsed(text);
-    if (!url || url->query(QUrl::FullyEncoded).isEmpty()) {
+    const auto url = cut(text);
+    if (!url || !url->query || url->query->isEmpty()) {
         return {};
     }
     std::vector<QueryItem> items;
-    for (const QString& written : url->query(QUrl::FullyEncoded).split(u'&')) {
+    for (const QString& written : url->query->split(u'&')) {
         const qsizetype equals = written.indexOf(u'=');
         if (equals < 0) {
             items.push_back({decoded(written), std::nullopt, written});
@@ -51,26 +85,19 @@ QString cleanedURL(const std::optional<QString>& text, const std::vector<QueryIt
     if (!text) {
         return QString();
     }
-    auto url = parsed(*text);
-    if (!url) {
+    const auto url = cut(*text);
+    // A query without items (a bare "?") is left as it was: there is
+    // nothing in it to remove.
+    if (!url || !url->query || items.empty()) {
         return *text;
     }
-    // A query without items (a bare "?") is left as the parser wrote it:
-    // there is nothing in it to remove.
-    if (url->hasQuery() && !items.empty()) {
-        QStringList kept;
-        for (const QueryItem& item : items) {
-            if (!isRemoved(item.key)) {
-                kept.push_back(item.written);
-            }
-        }
-        if (kept.isEmpty()) {
-            url->setQuery(QString());
-        } else {
-            url->setQuery(kept.join(u'&'), QUrl::StrictMode);
+    QStringList kept;
+    for (const QueryItem& item : items) {
+        if (!isRemoved(item.key)) {
+            kept.push_back(item.written);
         }
     }
-    return url->toString(QUrl::FullyEncoded);
+    return url->before + (kept.isEmpty() ? QString() : u'?' + kept.join(u'&')) + url->after;
 }
 
 }  // namespace UrlComponents

@@ -24,14 +24,14 @@ namespace UrlComponents {
 
 // The query items of `url` sorted by their names in lower case (items whose
 // lower-case names are equal keep their order in the URL); none when the text
-// is not a URL or has no query.
+// (white space around it aside) is not an absolute URL or has no query.
 std::vector<QueryItem> queryItems(const QString& url);
 
 // `url` with exactly the items of `items` for which `isRemoved` answers
 // false, in the order of `items`, each as the URL wrote it. A URL that loses
-// every item loses its "?" too. Text that is not a URL comes back unchanged;
-// a URL comes back as the URL parser writes it (an upper-case host in lower
-// case, for one). No URL: "".
+// every item loses its "?" too. Everything else comes back as typed: the
+// scheme, host, path and fragment, and the white space around the URL. Text
+// that is not a URL comes back unchanged. No URL: "".
 QString cleanedURL(const std::optional<QString>& url, const std::vector<QueryItem>& items,
                    const std::function<bool(const QString& key)>& isRemoved);
 
