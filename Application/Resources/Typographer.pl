@@ -23,6 +23,13 @@ local $/;
 my $text = <STDIN>;
 $text = '' unless defined $text;
 
+my %typographic = ('---' => "\x{2014}", '--' => "\x{2013}", '...' => "\x{2026}");
+
+sub entity {
+    my ($character) = @_;
+    return sprintf '&#%d;', ord $character;
+}
+
 my $out = '';
 my $previous = '';    # the last character of text written, tags aside
 for my $piece (split /(<[^<>]*>)/, $text) {
@@ -30,25 +37,21 @@ for my $piece (split /(<[^<>]*>)/, $text) {
         $out .= $piece;
         next;
     }
-    $piece =~ s/---/&#8212;/g;
-    $piece =~ s/--/&#8211;/g;
-    $piece =~ s/\.\.\./&#8230;/g;
+    # Quotes are decided on the typographic characters themselves; an entity
+    # seen character by character would end in ";" and hide what came before.
     my $converted = '';
-    for my $char (split //, $piece) {
-        if ($char eq '"' || $char eq "'") {
-            my $opens = $previous eq '' || $previous =~ /[\s(\[{\x{2014}\x{2013};]/ || $previous =~ /[\x{201C}\x{2018}]/;
-            # The entities of dashes end in ";": a quote right after one opens.
-            if ($char eq '"') {
-                $converted .= $opens ? '&#8220;' : '&#8221;';
-                $previous = $opens ? "\x{201C}" : "\x{201D}";
-            } else {
-                $converted .= $opens ? '&#8216;' : '&#8217;';
-                $previous = $opens ? "\x{2018}" : "\x{2019}";
-            }
-            next;
+    for my $token (split /(---|--|\.\.\.|["'])/, $piece) {
+        if ($token eq '"' || $token eq "'") {
+            my $opens = $previous eq '' || $previous =~ /[\s(\[{\x{2014}\x{2013}\x{201C}\x{2018}]/;
+            $previous = $token eq '"' ? ($opens ? "\x{201C}" : "\x{201D}") : ($opens ? "\x{2018}" : "\x{2019}");
+            $converted .= entity($previous);
+        } elsif (exists $typographic{$token}) {
+            $previous = $typographic{$token};
+            $converted .= entity($previous);
+        } elsif ($token ne '') {
+            $converted .= $token;
+            $previous = substr $token, -1;
         }
-        $converted .= $char;
-        $previous = $char;
     }
     $out .= $converted;
 }

@@ -42,6 +42,27 @@ TEST_F(PerlScriptCommandsTest, SmartPunctuationMakesQuotesApostrophesDashesAndEl
             .toStdString());
 }
 
+TEST_F(PerlScriptCommandsTest, SmartPunctuationClosesAQuoteAfterAnEllipsisOrSemicolonAndOpensOneAfterADash) {
+    struct Case {
+        QString input;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("\"Wait...\" she said"), QStringLiteral("\u201CWait\u2026\u201D she said")},
+        {QStringLiteral("'so...' ok"), QStringLiteral("\u2018so\u2026\u2019 ok")},
+        {QStringLiteral("\"a;\" b"), QStringLiteral("\u201Ca;\u201D b")},
+        {QStringLiteral("-- \"x\""), QStringLiteral("\u2013 \u201Cx\u201D")},
+        {QStringLiteral("a--\"x\" b---'y'"), QStringLiteral("a\u2013\u201Cx\u201D b\u2014\u2018y\u2019")},
+        {QStringLiteral("\"ok,\" he said"), QStringLiteral("\u201Cok,\u201D he said")},
+    };
+    for (const Case& c : cases) {
+        const support::CommandResult result = run<ZSmartPunctuation>(c.input);
+        EXPECT_TRUE(result.success) << c.input.toStdString();
+        EXPECT_EQ(result.text.value_or(QString()).toStdString(), c.expected.toStdString())
+            << c.input.toStdString();
+    }
+}
+
 TEST(DecodeTypographerEntities, OnlyTheSevenEntitiesAreDecoded) {
     EXPECT_EQ(
         decodeTypographerEntities("&#8220;&#8221;&#8216;&#8217;&#8230;&#8211;&#8212; &#8482; &amp; &#x2014;"),
