@@ -14,7 +14,8 @@
 #   5. Each part of a hyphenated word follows rules 1 to 4 on its own, the
 #      first part being capitalised like a whole word (Step-by-Step,
 #      Out-of-Town).
-# White space and line ends are kept as they are.
+# White space and line ends are kept as they are; a line ends at LF, VT, FF,
+# CR, CR LF, NEL, U+2028 or U+2029.
 use strict;
 use warnings;
 
@@ -65,7 +66,13 @@ sub title_case_line {
     return join '', @tokens;
 }
 
-while (my $line = <STDIN>) {
-    my ($body, $end) = $line =~ /^(.*?)(\r?\n?)$/s;
-    print title_case_line($body), $end;
+local $/;
+my $text = <STDIN>;
+$text = '' unless defined $text;
+
+# Lines end at any of the Unicode line ends, a CR LF pair being one end; the
+# ends sit at the odd places of the list and are written back as they were.
+my @pieces = split /(\r\n|[\n\x{0B}\x{0C}\r\x{85}\x{2028}\x{2029}])/, $text, -1;
+for my $i (0 .. $#pieces) {
+    print $i % 2 ? $pieces[$i] : title_case_line($pieces[$i]);
 }

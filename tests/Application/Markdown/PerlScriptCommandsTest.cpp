@@ -73,6 +73,8 @@ TEST_F(PerlScriptCommandsTest, TitleCaseFollowsTheRulesOfItsHeader) {
     struct Case {
         const char* input;
         const char* expected;
+        // What ends the line; the small words around each end must be capitalised.
+        const char* end = "\r\n";
     };
     const std::vector<Case> cases = {
         {"a tale of two cities", "A Tale of Two Cities"},
@@ -82,12 +84,19 @@ TEST_F(PerlScriptCommandsTest, TitleCaseFollowsTheRulesOfItsHeader) {
         {"notes on example.com and e.g. NASA", "Notes on example.com and e.g. NASA"},
         {"out-of-town news", "Out-of-Town News"},
         {"caf\u00e9 au lait in \u00e9t\u00e9", "Caf\u00e9 Au Lait in \u00c9t\u00e9"},
+        {"what the war was for", "What the War Was For", "\r"},
+        {"of mice and men in", "Of Mice and Men In", "\u2028"},
+        {"the one to count on", "The One to Count On", "\u0085"},
+        {"a place to come in", "A Place to Come In", "\v"},
+        {"the book to look at", "The Book to Look At", "\f"},
+        {"of war and peace by", "Of War and Peace By", "\u2029"},
+        {"an end to it", "An End to It"},
     };
     QString input;
     QString expected;
     for (const Case& c : cases) {
-        input += QString::fromUtf8(c.input) + QStringLiteral("\r\n");
-        expected += QString::fromUtf8(c.expected) + QStringLiteral("\r\n");
+        input += QString::fromUtf8(c.input) + QString::fromUtf8(c.end);
+        expected += QString::fromUtf8(c.expected) + QString::fromUtf8(c.end);
     }
     const support::CommandResult result = run<ZQVTitleCase>(input);
     EXPECT_TRUE(result.success);
