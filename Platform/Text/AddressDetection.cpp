@@ -19,13 +19,16 @@ const QString kLineBreak = u"(?:,[ \\t]*|[ \\t]*\\r?\\n[ \\t]*)"_s;
 QStringList addressPatterns() {
     const QString streetSuffix =
         u"(?i:street|st|avenue|ave|road|rd|boulevard|blvd|lane|ln|drive|dr|court|ct|place|pl|way|terrace|"_s
-        u"ter|parkway|pkwy|highway|hwy|square|sq|circle|cir|trail|trl|alley|plaza|row|crescent|close)"_s;
+        u"ter|parkway|pkwy|highway|hwy|square|sq|circle|cir|trail|trl|alley|plaza|row|crescent|close|loop|"_s
+        u"path|pike|point|pt|center|ctr|expressway|expy|freeway|fwy|turnpike|tpke|causeway|cswy)"_s;
     const QString unit =
         u"(?:,?[ \\t]+(?:(?i:apt|apartment|suite|ste|unit|floor|fl|room|rm)\\.?[ \\t]*|#[ \\t]*)[\\w-]+)?"_s;
     const QString city = kNameWord + u"(?:[ \\t]+"_s + kNameWord + u"){0,3}"_s;
     const QString zip = u"[0-9]{5}(?:-[0-9]{4})?"_s;
+    // The street runs to the last suffix among its words, so a suffix inside
+    // the name ("Harbor Point Rd", "Town Center Dr") does not cut it short.
     const QString northAmerican =
-        u"\\b[0-9]{1,6}[A-Z]?[ \\t]+(?:(?:"_s + kNameWord + u"|[0-9]{1,3}(?:st|nd|rd|th))[ \\t]+){1,5}?"_s +
+        u"\\b[0-9]{1,6}[A-Z]?[ \\t]+(?:(?:"_s + kNameWord + u"|[0-9]{1,3}(?:st|nd|rd|th))[ \\t]+){1,5}"_s +
         streetSuffix + u"(?![\\p{L}\\d])\\.?"_s + unit + u"(?:"_s + kLineBreak + city +
         u"(?:,[ \\t]*|[ \\t]+)(?:[A-Z]{2}(?:[ \\t]+"_s + zip + u")?|"_s + zip + u")(?![\\p{L}\\d]))?"_s;
 

@@ -234,6 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{u"Send it to\n123 Main St\nSpringfield, IL 62704-1234\nThanks",
                       u"123 Main St\nSpringfield, IL 62704-1234"},
         DetectionCase{u"12 North Elm Street, Apt 4 is ours", u"12 North Elm Street, Apt 4"},
+        DetectionCase{u"1 Infinite Loop, Cupertino, CA 95014", u"1 Infinite Loop, Cupertino, CA 95014"},
+        DetectionCase{u"Meet at 200 Lancaster Pike or 9 Mill Path", u"200 Lancaster Pike|9 Mill Path"},
+        DetectionCase{u"40 Harbor Point Rd and 5 Oak Pt", u"40 Harbor Point Rd|5 Oak Pt"},
+        DetectionCase{u"3 Town Center, Reston, VA 20190 or 8 Town Center Dr",
+                      u"3 Town Center, Reston, VA 20190|8 Town Center Dr"},
+        DetectionCase{u"At 7 Gulf Fwy, 88 Jersey Turnpike, 12 Bay Causeway and 9 Long Expy",
+                      u"7 Gulf Fwy|88 Jersey Turnpike|12 Bay Causeway|9 Long Expy"},
         DetectionCase{u"Wir wohnen in der Hauptstraße 5, 10115 Berlin.", u"Hauptstraße 5, 10115 Berlin"},
         DetectionCase{u"Bureau: 12 rue de la Paix, 75002 Paris", u"12 rue de la Paix, 75002 Paris"},
         DetectionCase{u"I have 3 big dogs. Bring 5 apples. Room 12 Dr", u""}, DetectionCase{u"", u""}));
