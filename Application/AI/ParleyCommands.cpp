@@ -1,6 +1,7 @@
 #include "Application/AI/ParleyCommands.h"
 
 #include "Application/AI/ParleyKey.h"
+#include "Application/Commands/Completing.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -11,20 +12,41 @@ QString missingKeyMessage() {
            QStringLiteral("Settings") + QStringLiteral(".");
 }
 
+QString unreadableKeyMessage() {
+    return QStringLiteral(
+        "Your Parley key could not be read from the keyring. If the keyring is locked, unlock it and try "
+        "again.");
+}
+
+QString keyFailureMessage(platform::KeychainStatus status) {
+    return status == platform::KeychainStatus::ItemNotFound ? missingKeyMessage() : unreadableKeyMessage();
+}
+
 void ParleyCommand::runParleyPrompt(const WrapperCall& call, Completion completion) {
-    if (!parleyKey()) {
-        if (completion) {
-            completion(missingKeyMessage(), false);
-        }
-        return;
-    }
-    startSpinnerImmediately = true;
-    willRun();
-    // The pending request holds the completion only, never the command.
-    call(ParleyWrapper::shared(), text,
-         [completion = std::move(completion)](std::optional<QString> answer, bool success) {
-             deliverParleyResult(std::move(answer), success, completion);
-         });
+    // A locked keyring puts up its unlock prompt and waits for the user: on the
+    // main thread that would stop the window from painting all that time.
+    platform::Dispatch::global().async([this, alive = std::weak_ptr<bool>(alive_), call,
+                                        completion = std::move(completion)]() mutable {
+        std::string key;
+        const auto status = readParleyKey(key);
+        platform::Dispatch::main().async([this, alive = std::move(alive), call = std::move(call),
+                                          completion = std::move(completion), status] {
+            if (status != platform::KeychainStatus::Success) {
+                complete(completion, keyFailureMessage(status), false);
+                return;
+            }
+            if (alive.expired()) {
+                complete(completion, std::nullopt, false);
+                return;
+            }
+            startSpinnerImmediately = true;
+            willRun();
+            // The pending request holds the completion only, never the command.
+            call(ParleyWrapper::shared(), text, [completion](std::optional<QString> answer, bool success) {
+                deliverParleyResult(std::move(answer), success, completion);
+            });
+        });
+    });
 }
 
 void ParleyCommand::deliverParleyResult(std::optional<QString> text, bool success, Completion completion) {

@@ -6,18 +6,28 @@
 
 #include "Application/AI/ParleyWrapper.h"
 #include "Application/Commands/Command.h"
+#include "Platform/Foundation/Keychain.h"
 
 namespace scrivloom {
 
 // "To enable AI support, please enter your Parley key in Scrivloom's Settings."
 QString missingKeyMessage();
+// "Your Parley key could not be read from the keyring. If the keyring is
+// locked, unlock it and try again."
+QString unreadableKeyMessage();
+// What a run reports when reading the key gave `status` instead of a key:
+// missingKeyMessage() for ItemNotFound, unreadableKeyMessage() otherwise.
+QString keyFailureMessage(platform::KeychainStatus status);
 
-// The shared run of the AI commands. Without a stored key the run completes at
-// once, on the calling thread, with missingKeyMessage() and false, and nothing
-// else happens (no history entry, no run count, no busy state, no request).
+// The shared run of the AI commands. The key is looked up on a worker, since
+// the keychain may wait for the user to unlock it, and the run goes on on the
+// main queue. Without a key to send (none stored, or the keychain could not be
+// read) the run completes with keyFailureMessage() and false, and nothing else
+// happens (no history entry, no run count, no busy state, no request).
 // Otherwise the busy indicator starts at once, willRun() marks the run, and the
 // wrapper's answer comes back on the main queue, trimmed of whitespace and
-// newlines at both ends, with the wrapper's success flag.
+// newlines at both ends, with the wrapper's success flag. A command destroyed
+// while its key is looked up completes with no text and false.
 class ParleyCommand : public Command {
 protected:
     using WrapperCall = std::function<void(ParleyWrapper&, const QString& text, ParleyWrapper::Completion)>;
@@ -27,6 +37,10 @@ protected:
     static void deliverParleyResult(std::optional<QString> text, bool success, Completion completion);
     // On the main queue.
     static void finishParleyRun(std::optional<QString> text, bool success, const Completion& completion);
+
+private:
+    // Tells the key lookup, which runs on a worker, whether the command is still there.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // "Summarize text using AI"

@@ -37,11 +37,14 @@ void migrateKeyFromSettings() {
 
 }  // namespace
 
-std::optional<std::string> parleyKey() {
+platform::KeychainStatus readParleyKey(std::string& key) {
     migrateKeyFromSettings();
+    return platform::Keychain::standard()->copy(keychainService(), kParleyKeySetting, key);
+}
+
+std::optional<std::string> parleyKey() {
     std::string key;
-    if (platform::Keychain::standard()->copy(keychainService(), kParleyKeySetting, key) !=
-        platform::KeychainStatus::Success) {
+    if (readParleyKey(key) != platform::KeychainStatus::Success) {
         return std::nullopt;
     }
     return key;

@@ -3,12 +3,21 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Keychain.h"
+
 namespace scrivloom {
 
 // The user's key for the chat-completion service, kept in the keychain (never
 // in the settings file, a log or a command line). A key that an older version
 // left under the "parleyKey" setting is moved into the keychain on first read
 // and removed from the settings.
+//
+// Reads it into `key`: Success; ItemNotFound when none is stored; Failure when
+// the keychain could not be read, as when the user refuses to unlock a locked
+// keyring. Reading may put up the keyring's unlock prompt and wait for the
+// user, so code on the main thread calls it from a worker.
+platform::KeychainStatus readParleyKey(std::string& key);
+// The stored key; nothing when none is stored or the keychain could not be read.
 std::optional<std::string> parleyKey();
 // Stores the key the user entered (the preferences' key field); an empty text
 // removes it. False when the keychain could not take it.

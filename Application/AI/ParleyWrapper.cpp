@@ -4,6 +4,7 @@
 #include "Application/AI/ParleyKey.h"
 #include "Application/AI/ParleyPrompts.h"
 #include "Parley/Parley.h"
+#include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
 namespace {
@@ -72,23 +73,29 @@ void ParleyWrapper::send(const QString& text, const QString& prompt, Completion 
 }
 
 void ParleyWrapper::sendChat(std::vector<Chat> messages, Completion completion) {
-    const auto key = parleyKey();
-    if (!key) {
-        // The key went away after the command looked: the run still has to end.
-        if (completion) {
-            completion(missingKeyMessage(), false);
-        }
-        return;
-    }
     ClientFactory factory;
     {
         std::lock_guard lock(mutex_);
         factory = factory_ ? factory_ : ClientFactory(defaultClient);
     }
-    factory(*key)->chats(query(std::move(messages)),
-                         [completion = std::move(completion)](parley::Result<parley::ChatResult> result) {
-                             handle(result, completion);
-                         });
+    // Reading the key may wait for the keyring's unlock prompt: never on the caller's thread.
+    platform::Dispatch::global().async([factory = std::move(factory), messages = std::move(messages),
+                                        completion = std::move(completion)]() mutable {
+        std::string key;
+        const auto status = readParleyKey(key);
+        if (status != platform::KeychainStatus::Success) {
+            // The key went away, or became unreadable, after the command looked:
+            // the run still has to end.
+            if (completion) {
+                completion(keyFailureMessage(status), false);
+            }
+            return;
+        }
+        factory(key)->chats(query(std::move(messages)),
+                            [completion = std::move(completion)](parley::Result<parley::ChatResult> result) {
+                                handle(result, completion);
+                            });
+    });
 }
 
 void ParleyWrapper::handle(const parley::Result<parley::ChatResult>& result, const Completion& completion) {

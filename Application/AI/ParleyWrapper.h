@@ -20,8 +20,10 @@ namespace scrivloom {
 // - no text with false when the answer has no choices;
 // - the error's description with false (for the service's error object, its
 //   message exactly);
-// - without a key, the missing-key message with false and nothing sent.
-// The completion runs on the client's worker thread, never on the caller's.
+// - without a key to send (none stored, or the keychain could not be read),
+//   keyFailureMessage() with false and nothing sent.
+// The key is read on a worker, and the completion runs on a worker thread,
+// never on the caller's.
 class ParleyWrapper {
 public:
     using Completion = std::function<void(std::optional<QString> text, bool success)>;

@@ -66,17 +66,29 @@ KeychainStatus SecretServiceKeychain::add(const std::string& service, const std:
 
 KeychainStatus SecretServiceKeychain::copy(const std::string& service, const std::string& account,
                                            std::string& secret) {
+    // A search rather than a lookup: a lookup answers "nothing" both when no
+    // item matches and when the item stayed locked because the user refused
+    // to unlock the keyring, and the second is no missing item.
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.c_str(),
-                                               "account", account.c_str(), nullptr);
+    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_UNLOCK, nullptr, &error, "service",
+                                               service.c_str(), "account", account.c_str(), nullptr);
     if (failed(error)) {
+        g_list_free_full(items, g_object_unref);
         return KeychainStatus::Failure;
     }
-    if (!found) {
+    if (!items) {
         return KeychainStatus::ItemNotFound;
     }
-    secret = found;
-    secret_password_free(found);
+    SecretValue* value =
+        secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(items->data), nullptr, &error);
+    g_list_free_full(items, g_object_unref);
+    if (failed(error) || !value) {
+        return KeychainStatus::Failure;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    secret.assign(bytes, length);
+    secret_value_unref(value);
     return KeychainStatus::Success;
 }
 

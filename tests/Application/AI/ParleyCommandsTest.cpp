@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "Application/AI/ParleyCommands.h"
 #include "Application/AI/ParleyKey.h"
 #include "Application/AI/ParleyPrompts.h"
 #include "Application/AI/ParleyWrapper.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -44,7 +48,7 @@ protected:
     support::FakeShell shell;
 };
 
-TEST_F(ParleyCommandsTest, EveryCommandWithoutAKeyAnswersAtOnceAndDoesNothingElse) {
+TEST_F(ParleyCommandsTest, EveryCommandWithoutAKeyAnswersWithTheMessageAndDoesNothingElse) {
     std::vector<std::shared_ptr<Command>> commands = {
         std::make_shared<ZParleySummarizeText>(),
         std::make_shared<ZParleyImproveWriting>(),
@@ -54,17 +58,100 @@ TEST_F(ParleyCommandsTest, EveryCommandWithoutAKeyAnswersAtOnceAndDoesNothingEls
         std::make_shared<ZParleyTranslateText>(QStringLiteral("Arabic"))};
     for (const auto& command : commands) {
         command->text = QStringLiteral("text");
-        int calls = 0;
-        command->run([&](std::optional<QString> text, bool success) {
-            ++calls;
-            EXPECT_EQ(text,
-                      QStringLiteral(
-                          "To enable AI support, please enter your Parley key in Scrivloom's Settings."));
-            EXPECT_FALSE(success);
-        });
-        EXPECT_EQ(calls, 1) << command->name().toStdString();
+        const auto result = support::runCommand(*command, 60.0);
+        EXPECT_EQ(result.calls, 1) << command->name().toStdString();
+        EXPECT_EQ(
+            result.text,
+            QStringLiteral("To enable AI support, please enter your Parley key in Scrivloom's Settings."));
+        EXPECT_FALSE(result.success);
         EXPECT_EQ(command->runCount(), 0);
     }
+    EXPECT_TRUE(commandHistory().empty());
+    EXPECT_EQ(service.server().requestCount(), 0U);
+}
+
+// A keychain that answers every read with one status (and, with Success, one
+// key), the way a locked keyring whose unlock the user refused answers
+// Failure, and notes whether it was ever read on the main thread, where an
+// unlock prompt would keep the window from painting.
+class AnsweringKeychain : public platform::Keychain {
+public:
+    AnsweringKeychain(platform::KeychainStatus status, std::string key)
+        : status_(status), key_(std::move(key)) {}
+
+    platform::KeychainStatus add(const std::string&, const std::string&, const std::string&) override {
+        return platform::KeychainStatus::Failure;
+    }
+    platform::KeychainStatus copy(const std::string&, const std::string&, std::string& secret) override {
+        readOnMainThread = readOnMainThread || platform::Dispatch::main().isCurrent();
+        if (status_ == platform::KeychainStatus::Success) {
+            secret = key_;
+        }
+        return status_;
+    }
+    platform::KeychainStatus remove(const std::string&, const std::string&) override {
+        return platform::KeychainStatus::Failure;
+    }
+    platform::KeychainStatus removeAll(const std::string&) override {
+        return platform::KeychainStatus::Failure;
+    }
+
+    std::atomic<bool> readOnMainThread{false};
+
+private:
+    const platform::KeychainStatus status_;
+    const std::string key_;
+};
+
+TEST_F(ParleyCommandsTest, TheKeychainsAnswerDecidesTheRunAndIsNeverAwaitedOnTheMainThread) {
+    struct Case {
+        const char* name;
+        platform::KeychainStatus status;
+        std::optional<QString> text;
+        bool success;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"no key stored", platform::KeychainStatus::ItemNotFound,
+         QStringLiteral("To enable AI support, please enter your Parley key in Scrivloom's Settings."), false,
+         0},
+        {"a keyring left locked", platform::KeychainStatus::Failure,
+         QStringLiteral(
+             "Your Parley key could not be read from the keyring. If the keyring is locked, unlock it "
+             "and try again."),
+         false, 0},
+        {"a stored key", platform::KeychainStatus::Success, QStringLiteral("Answer."), true, 1},
+    };
+    service.answer("/v1/chat/completions", 200, chatAnswer("Answer."));
+    for (const auto& c : cases) {
+        support::resetCommandState();
+        const auto keychain = std::make_shared<AnsweringKeychain>(c.status, "sk-user");
+        platform::Keychain::setStandard(keychain);
+        const auto before = service.server().requestCount();
+        ZParleyExplainText command;
+        command.text = QStringLiteral("text");
+        const auto result = support::runCommand(command, 60.0);
+        EXPECT_EQ(result.calls, 1) << c.name;
+        EXPECT_EQ(result.text, c.text) << c.name;
+        EXPECT_EQ(result.success, c.success) << c.name;
+        EXPECT_EQ(service.server().requestCount() - before, c.requests) << c.name;
+        EXPECT_EQ(command.placeholderEntryID.has_value(), c.requests == 1) << c.name;
+        EXPECT_FALSE(keychain->readOnMainThread) << c.name;
+    }
+    EXPECT_EQ(service.server().requests().back().header("Authorization"), "Bearer sk-user");
+}
+
+TEST_F(ParleyCommandsTest, ACommandGoneBeforeItsKeyIsReadEndsTheRunWithoutSending) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    service.answer("/v1/chat/completions", 200, chatAnswer("Answer."));
+    auto command = std::make_unique<ZParleyFreeform>();
+    command->text = QStringLiteral("text");
+    const support::PendingRun run(*command);
+    command.reset();
+    const auto result = run.wait(60.0);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.text, std::nullopt);
+    EXPECT_FALSE(result.success);
     EXPECT_TRUE(commandHistory().empty());
     EXPECT_EQ(service.server().requestCount(), 0U);
 }
@@ -183,10 +270,12 @@ TEST_F(ParleyCommandsTest, FailuresArriveAsTheirMessageWithFalse) {
 }
 
 TEST_F(ParleyCommandsTest, AKeyThatVanishesBeforeTheWrapperReadsItStillEndsTheRun) {
-    std::optional<bool> success;
+    const auto success = std::make_shared<std::promise<bool>>();
+    auto answered = success->get_future();
     ParleyWrapper::shared().summarize(QStringLiteral("text"),
-                                      [&](std::optional<QString>, bool ok) { success = ok; });
-    EXPECT_EQ(success, false);
+                                      [success](std::optional<QString>, bool ok) { success->set_value(ok); });
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(answered.get());
     EXPECT_EQ(service.server().requestCount(), 0U);
 }
 

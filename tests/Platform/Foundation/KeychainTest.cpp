@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,45 @@ TEST(SecretServiceKeychainTest, PassesTheSameTable) {
     }
     platform::SecretServiceKeychain keychain;
     checkKeychain(keychain);
+}
+
+// Locks every collection of the Secret Service, as the desktop does after a
+// while or when the screen locks.
+bool lockEveryCollection() {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    if (!service) {
+        g_clear_error(&error);
+        return false;
+    }
+    GList* collections = secret_service_get_collections(service);
+    const gint locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(service);
+    const bool failed = error != nullptr;
+    g_clear_error(&error);
+    return !failed && locked > 0;
+}
+
+// The "SecretServiceKeychainLocked" CTest entry runs this under a private
+// keyring and without a display, so the keyring's unlock prompt cannot come
+// up and the keyring takes it as dismissed, as when the user cancels it. It
+// locks the keyring, so it never runs against the user's own.
+TEST(SecretServiceLockedKeychainTest, AnItemLeftLockedIsAFailureAndAMissingOneIsNotFound) {
+    if (!std::getenv("SCRIVLOOM_REQUIRE_SECRET_SERVICE")) {
+        GTEST_SKIP() << "locks the keyring: runs only under a private one";
+    }
+    ASSERT_TRUE(platform::SecretServiceKeychain::isAvailable());
+    platform::SecretServiceKeychain keychain;
+    const std::string service = "org.scrivloom.Test.Locked";
+    ASSERT_EQ(keychain.add(service, "key", "stored"), KeychainStatus::Success);
+    ASSERT_TRUE(lockEveryCollection());
+
+    std::string secret;
+    EXPECT_EQ(keychain.copy(service, "key", secret), KeychainStatus::Failure);
+    EXPECT_EQ(secret, "");
+    EXPECT_EQ(keychain.copy(service, "absent", secret), KeychainStatus::ItemNotFound);
+    EXPECT_EQ(keychain.add(service, "key", "other"), KeychainStatus::Failure);
 }
 
 }  // namespace
