@@ -13,9 +13,8 @@ using parley::Chat;
 
 constexpr double kTemperature = 0.7;
 
-std::shared_ptr<parley::ParleyProtocol> defaultClient(const std::string& key) {
-    return std::make_shared<parley::Parley>(parley::Parley::Configuration(
-        key, std::nullopt, parleyHost(), parley::Parley::kDefaultTimeoutInterval));
+std::shared_ptr<parley::ParleyProtocol> defaultClient(parley::Parley::Configuration configuration) {
+    return std::make_shared<parley::Parley>(std::move(configuration));
 }
 
 Chat message(Chat::Role role, const QString& content) {
@@ -91,10 +90,12 @@ void ParleyWrapper::sendChat(std::vector<Chat> messages, Completion completion) 
             }
             return;
         }
-        factory(key)->chats(query(std::move(messages)),
-                            [completion = std::move(completion)](parley::Result<parley::ChatResult> result) {
-                                handle(result, completion);
-                            });
+        factory(parley::Parley::Configuration(key, std::nullopt, parleyHost(),
+                                              parley::Parley::kDefaultTimeoutInterval))
+            ->chats(query(std::move(messages)),
+                    [completion = std::move(completion)](parley::Result<parley::ChatResult> result) {
+                        handle(result, completion);
+                    });
     });
 }
 

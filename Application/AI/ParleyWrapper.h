@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Parley/Parley.h"
 #include "Parley/ParleyProtocol.h"
 
 namespace scrivloom {
@@ -27,8 +28,11 @@ namespace scrivloom {
 class ParleyWrapper {
 public:
     using Completion = std::function<void(std::optional<QString> text, bool success)>;
-    // Makes the client for a key; the default reaches the host of parleyHost().
-    using ClientFactory = std::function<std::shared_ptr<parley::ParleyProtocol>(const std::string& key)>;
+    // Makes the client of a run from its configuration: the key, the host of
+    // parleyHost(), no organization and the default timeout. The default makes
+    // a parley::Parley with the shared session.
+    using ClientFactory =
+        std::function<std::shared_ptr<parley::ParleyProtocol>(parley::Parley::Configuration configuration)>;
 
     static ParleyWrapper& shared();
 
@@ -39,8 +43,8 @@ public:
     void translate(const QString& text, const QString& language, Completion completion);
     void freeform(const QString& text, Completion completion);
 
-    // Replaces how clients are made (tests point them at a local service);
-    // null restores the default.
+    // Replaces how clients are made (tests let them trust a local service's
+    // certificate); null restores the default.
     void setClientFactory(ClientFactory factory);
 
     // The chat query of a run: the messages with the model and temperature above.

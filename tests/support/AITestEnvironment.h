@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "Application/AI/ParleyKey.h"
 #include "Application/AI/ParleyWrapper.h"
 #include "Parley/Parley.h"
 #include "Platform/Foundation/Keychain.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/LocalChatService.h"
 #include "tests/support/TempDir.h"
 
@@ -12,20 +14,24 @@ namespace support {
 
 // What the AI commands meet in a test, for as long as the object lives: a
 // keychain of its own (empty at first) and a chat service on 127.0.0.1 that
-// every client the wrapper makes reaches with the stored key.
+// the host setting names and whose certificate every client the wrapper makes
+// trusts.
 class AITestEnvironment {
 public:
     AITestEnvironment() : previousKeychain_(platform::Keychain::standard()) {
         platform::Keychain::setStandard(
             std::make_shared<platform::FileKeychain>(keychainDir_ / "Keychain.plist"));
-        scrivloom::ParleyWrapper::shared().setClientFactory([this](const std::string& key) {
-            auto configuration = service.configuration();
-            configuration.token = key;
-            return std::make_shared<parley::Parley>(configuration);
-        });
+        platform::UserDefaults::standard().setString(service.configuration().host,
+                                                     scrivloom::kParleyHostSetting);
+        scrivloom::ParleyWrapper::shared().setClientFactory(
+            [this](parley::Parley::Configuration configuration) {
+                configuration.trustedCertificatesFile = service.configuration().trustedCertificatesFile;
+                return std::make_shared<parley::Parley>(std::move(configuration));
+            });
     }
     ~AITestEnvironment() {
         scrivloom::ParleyWrapper::shared().setClientFactory(nullptr);
+        platform::UserDefaults::standard().removeObject(scrivloom::kParleyHostSetting);
         platform::Keychain::setStandard(previousKeychain_);
     }
     AITestEnvironment(const AITestEnvironment&) = delete;
