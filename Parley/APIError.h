@@ -7,7 +7,8 @@ namespace parley {
 
 // A request that the transport finished without an error but also without any
 // answer body (a body of zero bytes is a body; it is decoded and fails), or one
-// whose address could not be made from the configured host.
+// whose address could not be made from the configured host. `emptyData` has
+// only the generic description; `invalidURL` says that the host is not one.
 enum class ParleyError { emptyData = 0, invalidURL = 1 };
 
 // A streamed event that is not UTF-8 text or is too long to hold. `emptyContent` is never raised.

@@ -5,6 +5,10 @@ namespace {
 
 struct Describe {
     std::string operator()(ParleyError error) const {
+        if (error == ParleyError::invalidURL) {
+            return "The AI service host is not a valid host name, such as api.example.com or "
+                   "api.example.com:8443.";
+        }
         return "The operation couldn't be completed. (parley::ParleyError error " +
                std::to_string(static_cast<int>(error)) + ".)";
     }

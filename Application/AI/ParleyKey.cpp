@@ -1,5 +1,7 @@
 #include "Application/AI/ParleyKey.h"
 
+#include <QUrl>
+
 #include "Parley/Parley.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
@@ -61,6 +63,24 @@ bool setParleyKey(const std::string& key) {
 std::string parleyHost() {
     const auto host = platform::UserDefaults::standard().stringForKey(kParleyHostSetting);
     return host && !host->empty() ? *host : parley::Parley::kDefaultHost;
+}
+
+std::string parleyRequestHost() {
+    const std::string host = parleyHost();
+    if (host.find("://") == std::string::npos) {
+        return host;
+    }
+    const QUrl url(QString::fromStdString(host), QUrl::StrictMode);
+    const QString path = url.path();
+    const bool apiRoot = path.isEmpty() || path == QStringLiteral("/") || path == QStringLiteral("/v1") ||
+                         path == QStringLiteral("/v1/");
+    if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() || !apiRoot) {
+        return host;
+    }
+    // The authority keeps an IPv6 address in its brackets and spells a
+    // non-ASCII name the way a host name may be sent.
+    return url.authority(QUrl::FullyEncoded).toStdString();
 }
 
 }  // namespace scrivloom

@@ -26,6 +26,12 @@ bool setParleyKey(const std::string& key);
 // The service's host from the "parleyHost" setting, so any service that speaks
 // the same protocol can be used; the client's default host when it is empty.
 std::string parleyHost();
+// The host the requests go to: parleyHost(), or, for a value given as an https
+// URL ("https://chat.example.org:8443/v1"), that URL's host and port. Its path
+// may only name the API root that every request's path begins with ("/v1"),
+// since requests cannot go below another path. A value of any other form is
+// handed on as it is, for the client to report as no valid host.
+std::string parleyRequestHost();
 
 inline constexpr const char* kParleyKeySetting = "parleyKey";
 inline constexpr const char* kParleyHostSetting = "parleyHost";

@@ -90,7 +90,7 @@ void ParleyWrapper::sendChat(std::vector<Chat> messages, Completion completion) 
             }
             return;
         }
-        factory(parley::Parley::Configuration(key, std::nullopt, parleyHost(),
+        factory(parley::Parley::Configuration(key, std::nullopt, parleyRequestHost(),
                                               parley::Parley::kDefaultTimeoutInterval))
             ->chats(query(std::move(messages)),
                     [completion = std::move(completion)](parley::Result<parley::ChatResult> result) {

@@ -29,7 +29,7 @@ class ParleyWrapper {
 public:
     using Completion = std::function<void(std::optional<QString> text, bool success)>;
     // Makes the client of a run from its configuration: the key, the host of
-    // parleyHost(), no organization and the default timeout. The default makes
+    // parleyRequestHost(), no organization and the default timeout. The default makes
     // a parley::Parley with the shared session.
     using ClientFactory =
         std::function<std::shared_ptr<parley::ParleyProtocol>(parley::Parley::Configuration configuration)>;

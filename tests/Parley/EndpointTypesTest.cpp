@@ -265,6 +265,9 @@ TEST(ErrorKinds, CompareAndDescribeThemselves) {
     EXPECT_EQ(std::hash<ParleyError>{}(ParleyError::emptyData),
               std::hash<ParleyError>{}(ParleyError::emptyData));
     EXPECT_FALSE(Error(ParleyError::emptyData).localizedDescription().empty());
+    EXPECT_EQ(
+        Error(ParleyError::invalidURL).localizedDescription(),
+        "The AI service host is not a valid host name, such as api.example.com or api.example.com:8443.");
     EXPECT_EQ(Error(HttpStatusError{503}).localizedDescription(),
               "The service answered with HTTP status 503.");
     EXPECT_EQ(Error(TransportError{TransportError::Kind::timedOut, "x"}).localizedDescription(),

@@ -298,6 +298,43 @@ TEST_F(ParleyCommandsTest, AKeyLeftInTheSettingsMovesIntoTheKeychainOnce) {
     EXPECT_EQ(parleyKey(), std::nullopt);
 }
 
+TEST_F(ParleyCommandsTest, TheHostSettingMayBeTheServicesURL) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    service.answer("/v1/chat/completions", 200, chatAnswer("Answer."));
+    // "127.0.0.1:<port>" of the service on this machine.
+    const std::string host = service.configuration().host;
+    const QString noHost = QStringLiteral(
+        "The AI service host is not a valid host name, such as api.example.com or api.example.com:8443.");
+    struct Case {
+        std::string setting;
+        QString text;
+    };
+    const Case cases[] = {
+        {"https://" + host + "/v1", QStringLiteral("Answer.")},
+        {"https://" + host + "/v1/", QStringLiteral("Answer.")},
+        {"HTTPS://" + host, QStringLiteral("Answer.")},
+        {host, QStringLiteral("Answer.")},
+        {"bad host", noHost},
+        {"https://" + host + "/elsewhere/v1", noHost},
+        {"http://" + host + "/v1", noHost},
+        {"https://user@" + host + "/v1", noHost},
+    };
+    for (const auto& c : cases) {
+        platform::UserDefaults::standard().setString(c.setting, kParleyHostSetting);
+        const auto before = service.server().requestCount();
+        ZParleyImproveWriting command;
+        command.text = QStringLiteral("text");
+        const auto result = support::runCommand(command, 60.0);
+        const bool sent = c.text == QStringLiteral("Answer.");
+        EXPECT_EQ(result.text, c.text) << c.setting;
+        EXPECT_EQ(result.success, sent) << c.setting;
+        ASSERT_EQ(service.server().requestCount() - before, sent ? 1U : 0U) << c.setting;
+        if (sent) {
+            EXPECT_EQ(service.server().requests().back().target, "/v1/chat/completions") << c.setting;
+        }
+    }
+}
+
 TEST_F(ParleyCommandsTest, TheHostSettingPointsTheCommandsElsewhere) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.removeObject(kParleyHostSetting);
