@@ -23,8 +23,12 @@ struct Describe {
                 return "cancelled";
             case TransportError::Kind::timedOut:
                 return "The request timed out.";
+            case TransportError::Kind::cannotFindHost:
+                return "A server with the specified hostname could not be found.";
             case TransportError::Kind::cannotConnect:
                 return "Could not connect to the server.";
+            case TransportError::Kind::connectionLost:
+                return "The network connection was lost.";
             case TransportError::Kind::other:
                 break;
         }

@@ -10,7 +10,7 @@ namespace parley {
 
 // The transport could not finish the request.
 struct TransportError {
-    enum class Kind { cancelled, timedOut, cannotConnect, other };
+    enum class Kind { cancelled, timedOut, cannotFindHost, cannotConnect, connectionLost, other };
     Kind kind = Kind::other;
     // The transport's own words; never holds a request header (so never the key).
     std::string message;

@@ -21,8 +21,12 @@ TransportError transportError(const platform::Http::Response& response) {
             return {TransportError::Kind::cancelled, response.error};
         case Failure::timedOut:
             return {TransportError::Kind::timedOut, response.error};
+        case Failure::cannotFindHost:
+            return {TransportError::Kind::cannotFindHost, response.error};
         case Failure::cannotConnect:
             return {TransportError::Kind::cannotConnect, response.error};
+        case Failure::connectionLost:
+            return {TransportError::Kind::connectionLost, response.error};
         case Failure::none:
         case Failure::other:
             break;

@@ -126,10 +126,16 @@ Response::Failure classify(CURLcode result, const Transfer& transfer, const Requ
     switch (result) {
         case CURLE_OPERATION_TIMEDOUT:
             return Response::Failure::timedOut;
-        case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
+            return Response::Failure::cannotFindHost;
+        case CURLE_COULDNT_CONNECT:
             return Response::Failure::cannotConnect;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return Response::Failure::connectionLost;
         default:
             return Response::Failure::other;
     }

@@ -23,8 +23,11 @@ struct Response {
     std::vector<std::uint8_t> body;
     // Why the transfer failed; empty when it completed, whatever its status.
     std::string error;
-    // What kind of failure `error` describes (requests made with `send` only).
-    enum class Failure { none, cancelled, timedOut, cannotConnect, other };
+    // What kind of failure `error` describes (requests made with `send` only):
+    // the host name did not resolve, the peer refused the connection, or the
+    // connection broke before the whole answer was in (an empty reply, a
+    // body cut short, a failed send or receive).
+    enum class Failure { none, cancelled, timedOut, cannotFindHost, cannotConnect, connectionLost, other };
     Failure failure = Failure::none;
     // False when the transfer failed or the answer carries no body by HTTP's
     // rules (a HEAD request, a 1xx, 204 or 304 status); true for any other

@@ -272,6 +272,8 @@ TEST(ErrorKinds, CompareAndDescribeThemselves) {
               "The service answered with HTTP status 503.");
     EXPECT_EQ(Error(TransportError{TransportError::Kind::timedOut, "x"}).localizedDescription(),
               "The request timed out.");
+    EXPECT_EQ(Error(TransportError{TransportError::Kind::cannotFindHost, "x"}).localizedDescription(),
+              "A server with the specified hostname could not be found.");
     EXPECT_EQ(Error(DecodingError{DecodingError::Kind::keyNotFound, "id", ""}).localizedDescription(),
               "The data couldn't be read because it is missing.");
 }

@@ -210,6 +210,28 @@ TEST(ParleyClient, AnUntrustedCertificateIsATransportError) {
     EXPECT_EQ(service.server().requestCount(), 0U);
 }
 
+TEST(ParleyClient, AConnectionThatBreaksOffIsDescribedAsLost) {
+    struct Case {
+        const char* name;
+        LocalHttpServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"an answer cut short",
+         LocalHttpServer::Reply{200, {{"Content-Length", "300"}}, R"({"object":"list")"}},
+        {"no answer at all", LocalHttpServer::Reply{200, {}, "", nullptr, true}},
+    };
+    for (const auto& c : cases) {
+        LocalChatService service;
+        service.server().setHandler("/v1/models", c.reply);
+        Captured<ModelsResult> captured;
+        service.client()->models(captured.completion());
+        const auto result = captured.get();
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().localizedDescription(), "The network connection was lost.") << c.name;
+        EXPECT_EQ(service.server().requestCount(), 1U) << c.name;
+    }
+}
+
 TEST(ParleyClient, TheKeyAppearsInNoErrorText) {
     // A key with a line break cannot smuggle a header, and its text is not repeated in the error.
     LocalChatService service;

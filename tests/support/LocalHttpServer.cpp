@@ -509,6 +509,9 @@ void LocalHttpServer::answer(Channel& channel) {
         requests_.push_back(request);
     }
     const Reply reply = replyFor(request);
+    if (reply.hangUp) {
+        return;
+    }
     const bool withBody = request.method != "HEAD";
     if (!channel.sendAll(render(reply, withBody && !reply.stream)) || !withBody || !reply.stream) {
         return;

@@ -59,6 +59,9 @@ public:
         // `write` goes out at once as one chunk of a chunked answer. It runs until it
         // returns or `write` answers false (the client went away, or the server stops).
         std::function<void(const std::function<bool(std::string_view)>& write)> stream = nullptr;
+        // When set, nothing at all is written: the connection closes after the
+        // request was read, as a server that gives up does.
+        bool hangUp = false;
     };
 
     using Handler = std::function<Reply(const Request&)>;
