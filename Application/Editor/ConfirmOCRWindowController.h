@@ -25,7 +25,7 @@ public:
     std::optional<QString> text;
     // The timed segments of a transcription; nothing for a recognition.
     std::optional<std::vector<Transcriber::Words>> timestamps;
-    // The words of a recognition, from which the sheet rebuilds the plain and
+    // The text lines of a recognition, from which the sheet rebuilds the plain and
     // the positional form; nothing for a transcription.
     std::optional<std::vector<platform::RecognizedTextObservation>> observations;
     // Called with the text the user accepted.

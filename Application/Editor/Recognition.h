@@ -19,7 +19,7 @@ namespace scrivloom {
 class TextRecognizer {
 public:
     using Observations = std::vector<platform::RecognizedTextObservation>;
-    // With the text and the words it was formed from, or with nothing and the
+    // With the text and the text lines it was formed from, or with nothing and the
     // reason ("" when there is none to tell beyond that nothing was found).
     using Completion = std::function<void(std::optional<QString> text,
                                           std::optional<Observations> observations, QString error)>;

@@ -10,11 +10,11 @@
 
 namespace scrivloom {
 
-// Turns an image into text, in one of two forms built from the same words:
-// the plain form (every word followed by a space, on one line) and the
+// Turns an image into text, in one of two forms built from the same text
+// lines: the plain form (every line followed by a space, all on one line) and the
 // positional form (one line per horizontal band, leading spaces standing for
 // the horizontal position, so columns and indentation survive). The review
-// sheet keeps the words and rebuilds either form without recognising again.
+// sheet keeps the lines and rebuilds either form without recognising again.
 class OCRCapture {
 public:
     using Observations = std::vector<platform::RecognizedTextObservation>;

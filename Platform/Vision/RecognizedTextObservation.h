@@ -18,7 +18,9 @@ struct RecognizedText {
     float confidence = 0;
 };
 
-// One recognised word: its four corners and its readings, best first.
+// One recognised text line: its four corners and its readings, best first.
+// A reading separates the words by one space, and by more where a wide gap
+// in the image separates columns, so that the columns keep their places.
 struct RecognizedTextObservation {
     NormalizedPoint topLeft;
     NormalizedPoint topRight;

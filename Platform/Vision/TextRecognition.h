@@ -13,11 +13,12 @@ struct TextRecognitionResult {
     bool succeeded = false;
     // Why it could not run; empty on success.
     std::string error;
-    // The words found, in reading order; empty when the image holds no text.
+    // The text lines found, in reading order; empty when the image holds no
+    // text.
     std::vector<RecognizedTextObservation> observations;
 };
 
-// Finds the words in `image` with the engine's most accurate mode, reading
+// Finds the text lines in `image` with the engine's most accurate mode, reading
 // the languages named by `languageTags` (see RecognitionLanguages.h).
 // Blocks for as long as recognition takes: call it off the main thread. Safe
 // to call from several threads at once.

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Application/Integrations/InstalledEngines.h"
@@ -52,7 +54,7 @@ TEST_F(OCRCaptureTest, RecognisesDrawnTextOffTheMainThreadInThePlainForm) {
     EXPECT_FALSE(outcome.onMainThread);
     EXPECT_EQ(outcome.text, "HELLO WORLD 2026 ");
     ASSERT_TRUE(outcome.observations);
-    EXPECT_EQ(outcome.observations->size(), 3u);
+    EXPECT_EQ(outcome.observations->size(), 1u) << "one observation per line";
 }
 
 TEST_F(OCRCaptureTest, PositionalFormWhenVisualOCRIsOn) {
@@ -100,6 +102,64 @@ TEST_F(OCRCaptureTest, ThePositionalFormKeepsTheWordsOfALineOnOneLineInTheirOrde
         }
         EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(),
                   drawn.join(QStringLiteral(" | ")).toStdString());
+    }
+}
+
+// Monospaced lines, one above the other with room between them, so that a
+// space in the image is one character of the text.
+QImage drawnLines(const QStringList& lines) {
+    constexpr int kLineHeight = 70;
+    QImage image = support::blankImage({900, kLineHeight * static_cast<int>(lines.size()) + 40});
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(32);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter.drawText(QPoint(40, 60 + kLineHeight * static_cast<int>(i)), lines[i]);
+    }
+    return image;
+}
+
+// The lines of a positional form that hold text, without the space that
+// ends each and without the indentation they all share.
+QStringList shownLines(const QString& layout) {
+    QStringList shown;
+    qsizetype shared = std::numeric_limits<qsizetype>::max();
+    for (const QString& line : layout.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        shown.append(line.endsWith(QLatin1Char(' ')) ? line.chopped(1) : line);
+        const auto text = std::find_if(line.begin(), line.end(), [](QChar c) { return c != u' '; });
+        shared = std::min(shared, static_cast<qsizetype>(text - line.begin()));
+    }
+    for (QString& line : shown) {
+        line.remove(0, shared);
+    }
+    return shown;
+}
+
+TEST_F(OCRCaptureTest, ThePositionalFormKeepsTheSpacesColumnsAndIndentationOfTheImage) {
+    const struct {
+        const char* name;
+        QStringList lines;
+    } cases[] = {
+        {"a phrase keeps one space between its words", {QStringLiteral("Invoice Number 4711")}},
+        {"columns start at the same place on every line",
+         {QStringLiteral("Name        Price"), QStringLiteral("Apple       1.20"),
+          QStringLiteral("Red Grapes  3.99")}},
+        {"an indented line stays indented",
+         {QStringLiteral("Total due"), QStringLiteral("    Paid in full")}},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = recognize(drawnLines(c.lines));
+        ASSERT_TRUE(outcome.observations) << c.name;
+        const QString layout = OCRCapture::layoutText(*outcome.observations, 1.0);
+        EXPECT_EQ(shownLines(layout).join(QLatin1Char('\n')).toStdString(),
+                  c.lines.join(QLatin1Char('\n')).toStdString())
+            << c.name << "\n"
+            << layout.toStdString();
     }
 }
 

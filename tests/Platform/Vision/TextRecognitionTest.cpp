@@ -5,38 +5,28 @@
 
 namespace {
 
-TEST(TextRecognition, ReadsDrawnWordsWithTheirBoxesAndConfidences) {
+TEST(TextRecognition, ReadsADrawnLineAsOneObservationWithItsBoxAndConfidence) {
     const support::DrawnText line = support::drawText(QStringLiteral("HELLO WORLD 2026"));
     const platform::TextRecognitionResult result = platform::recognizeText(line.image, {"en-US"});
     ASSERT_TRUE(result.succeeded) << result.error;
-    ASSERT_EQ(result.observations.size(), 3u);
-    const QStringList expected{"HELLO", "WORLD", "2026"};
+    ASSERT_EQ(result.observations.size(), 1u);
+    const platform::RecognizedTextObservation& observation = result.observations.front();
+    ASSERT_EQ(observation.topCandidates(1).size(), 1u);
+    EXPECT_EQ(observation.topCandidates(1).front().string, QStringLiteral("HELLO WORLD 2026"));
+    EXPECT_GT(observation.candidates.front().confidence, 0.8f);
+    EXPECT_LE(observation.candidates.front().confidence, 1.0f);
+    // The drawn text in normalised coordinates, y up. The box spans the
+    // characters' cells, which reach past their ink by a few pixels.
     const double width = line.image.width();
     const double height = line.image.height();
-    // The drawn text in normalised coordinates, y up, with a few pixels of slack.
-    const double slack = 4.0;
-    const double textLeft = (line.textBounds.left() - slack) / width;
-    const double textRight = (line.textBounds.right() + slack) / width;
-    const double textTop = 1.0 - (line.textBounds.top() - slack) / height;
-    const double textBottom = 1.0 - (line.textBounds.bottom() + slack) / height;
-    double previousRight = 0;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].toStdString());
-        const platform::RecognizedTextObservation& word = result.observations[i];
-        ASSERT_EQ(word.topCandidates(1).size(), 1u);
-        EXPECT_EQ(word.topCandidates(1).front().string, expected[i]);
-        EXPECT_GT(word.candidates.front().confidence, 0.8f);
-        EXPECT_LE(word.candidates.front().confidence, 1.0f);
-        EXPECT_GE(word.bottomLeft.x, textLeft);
-        EXPECT_LE(word.bottomRight.x, textRight);
-        EXPECT_GE(word.bottomLeft.y, textBottom);
-        EXPECT_LE(word.topLeft.y, textTop);
-        EXPECT_LT(word.bottomLeft.y, word.topLeft.y);
-        EXPECT_EQ(word.topLeft.x, word.bottomLeft.x);
-        EXPECT_EQ(word.topRight.x, word.bottomRight.x);
-        EXPECT_GT(word.bottomLeft.x, previousRight) << "words come left to right without overlap";
-        previousRight = word.bottomRight.x;
-    }
+    const double slack = 8.0;
+    EXPECT_NEAR(observation.bottomLeft.x, line.textBounds.left() / width, slack / width);
+    EXPECT_NEAR(observation.bottomRight.x, line.textBounds.right() / width, slack / width);
+    EXPECT_GE(observation.bottomLeft.y, 1.0 - (line.textBounds.bottom() + slack) / height);
+    EXPECT_LE(observation.topLeft.y, 1.0 - (line.textBounds.top() - slack) / height);
+    EXPECT_LT(observation.bottomLeft.y, observation.topLeft.y);
+    EXPECT_EQ(observation.topLeft.x, observation.bottomLeft.x);
+    EXPECT_EQ(observation.topRight.x, observation.bottomRight.x);
 }
 
 TEST(TextRecognition, BlankImageSucceedsWithNoWords) {
