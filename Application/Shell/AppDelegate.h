@@ -232,7 +232,9 @@ public:
     // text, the output back onto it.
     void quickClipboardAction();
     // Puts the pasteboard's text into the note by "defaultAction" (as one
-    // undoable edit, no history entry) and shows the main window.
+    // undoable edit, no history entry) and shows the main window. Here and
+    // in the two below, a history preview on show ends before the note
+    // changes.
     void sendTextToNote(const platform::Pasteboard& pasteboard);
     // The pasteboard's first file: audio and video are transcribed, images
     // recognised, anything else replaces the note when it reads as UTF-8

@@ -52,6 +52,14 @@ public:
     virtual std::optional<QString> temporaryText() const = 0;
     // Ends such a preview: the note's own text is shown again.
     virtual void revertTemporaryText() = 0;
+    // Ends the preview when one is shown. Called before a command's output or
+    // text from another program is put into the editor: the preview would
+    // take that text for its own and drop it when the list closes.
+    void endPreview() {
+        if (temporaryText()) {
+            revertTemporaryText();
+        }
+    }
     // Writes the note (never a preview on show) now; `completion` runs once
     // the save ended, on any thread.
     virtual void saveNote(std::function<void()> completion) = 0;

@@ -90,6 +90,9 @@ void AppDelegate::sendTextToNote(const platform::Pasteboard& pasteboard) {
     if (!text) {
         return;
     }
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        editor->endPreview();
+    }
     applyResultToText(*text);
     showMainWindow();
 }
@@ -112,6 +115,7 @@ void AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
     if (!text || editor == nullptr) {
         return;
     }
+    editor->endPreview();
     editor->replaceAllText(*text);
     editor->refreshHighlighting();
     showMainWindow();
@@ -141,6 +145,7 @@ void AppDelegate::openFiles(const QStringList& paths) {
         return;
     }
     joined->chop(1);
+    editor->endPreview();
     editor->replaceAllText(*joined);
     editor->refreshHighlighting();
     showMainWindow();

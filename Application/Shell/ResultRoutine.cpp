@@ -108,8 +108,8 @@ void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& argumen
     // The output belongs to the note, not to an earlier text the history
     // list shows in its place: the preview ends before the result lands, or
     // the result would be taken for the preview and undone with it.
-    if (editor != nullptr && editor->temporaryText()) {
-        editor->revertTemporaryText();
+    if (editor != nullptr) {
+        editor->endPreview();
     }
     // The output belongs to the text the run started from; applied to a note
     // edited since, it would overwrite the edit or land in the wrong place.

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "Application/Integrations/ServiceDeclaration.h"
+#include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "tests/Application/Shell/EditorShellTest.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/RecordingWorkspace.h"
 #include "tests/support/TempDir.h"
@@ -32,6 +34,21 @@ protected:
     }
 
     support::TempDir folder;
+};
+
+// Requests from outside reaching the real editor, on a note of its own.
+class OutsideRequestsOnTheEditor : public shelltest::EditorShellTest {
+protected:
+    // A fresh editor on `noteText`, the delegate's front editor.
+    void openNote(const QString& noteText) {
+        makeEditor(noteText);
+        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
+        delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
+    }
+
+    support::TempDir folder;
+    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+    AppDelegate delegate;
 };
 
 // Writes "late" into the FIFO at `fifo` two seconds after it starts, unless it
@@ -197,6 +214,38 @@ TEST_F(OutsideRequests, TheFileServiceSendsAnImageToRecognitionAndReadsTextFiles
     request.setFileURLs({QUrl::fromLocalFile(text), QUrl::fromLocalFile(image)});
     delegate->openFileFromService(request);
     EXPECT_EQ(editor.string(), QStringLiteral("from a file"));
+}
+
+TEST_F(OutsideRequestsOnTheEditor, TextFromOutsideDuringAHistoryPreviewStaysInTheNoteAfterTheListCloses) {
+    support::writeFile(folder / "outside.txt", "from outside");
+    const QString path = QString::fromStdString((folder / "outside.txt").string());
+    platform::MemoryPasteboard textRequest;
+    textRequest.setString(QStringLiteral("from outside"));
+    platform::MemoryPasteboard fileRequest;
+    fileRequest.setFileURLs({QUrl::fromLocalFile(path)});
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } rows[] = {
+        {"the text service", [&] { delegate.sendTextToNote(textRequest); }},
+        {"the file service", [&] { delegate.openFileFromService(fileRequest); }},
+        {"files opened by a second start", [&] { delegate.openFiles({path}); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openNote(QStringLiteral("alpha"));
+        editor->showTemporaryText({QStringLiteral("The Beginning"), QDateTime::currentDateTimeUtc(),
+                                   QStringLiteral("earlier"), true, 7});
+        row.send();
+        EXPECT_EQ(access->string(), QStringLiteral("from outside"));
+        // The list closes.
+        editor->revertTemporaryText();
+        EXPECT_EQ(access->string(), QStringLiteral("from outside"));
+        advance(5.1);
+        EXPECT_EQ(noteOnDisk(), QStringLiteral("from outside"));
+        view().undo();
+        EXPECT_EQ(access->string(), QStringLiteral("alpha"));
+    }
 }
 
 TEST(ThirdPartyServiceRows, EachFilterBecomesAnEntryCountedUnderItsTitle) {

@@ -4,32 +4,20 @@
 
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/NoteEditorAccess.h"
-#include "tests/Application/Editor/EditorFixture.h"
-#include "tests/Application/Shell/ShellTestDoubles.h"
-#include "tests/support/CommandRunner.h"
+#include "tests/Application/Shell/EditorShellTest.h"
 
 namespace {
 
 // The runner on the real editor, whose text view counts every line break as
 // one position while the note keeps its "\r\n".
-class SelectionRunTest : public editor_test::EditorTest {
+class SelectionRunTest : public shelltest::EditorShellTest {
 protected:
-    void SetUp() override {
-        support::resetCommandState();
-        for (const char* key : {"defaultAction", "disableSoundEffects"}) {
-            platform::UserDefaults::standard().removeObject(key);
-        }
-    }
-    void TearDown() override { support::resetCommandState(); }
-
     void select(int start, int end) {
         QTextCursor cursor = view().textCursor();
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
         view().setTextCursor(cursor);
     }
-
-    shelltest::RecordingPlatform platform;
 };
 
 TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInputAndAllItChanges) {
