@@ -182,6 +182,7 @@ void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController&
     addItem(*menu, QObject::tr("Link Mode"), "toggleLinkMode:", delegate, window);
     addItem(*menu, QObject::tr("Show/Hide Info"), "toggleInfoSidebar:", delegate, window);
     addItem(*menu, QObject::tr("Rearrange Text"), "rearrangeText:", delegate, window);
+    addItem(*menu, QObject::tr("Cancel Rearranging"), "cancelReorder:", delegate, window);
     addItem(*menu, QObject::tr("Pipeline Editor"), "showPipelineEditor:", delegate, window);
     validateOnOpen(*menu, delegate, window);
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -148,6 +149,7 @@ void WindowController::rearrangeText() {
             return;
         }
         reorderTextViewController_ = make();
+        reorderTextViewController_->view()->installEventFilter(this);
     }
     reorderTextViewController_->setParagraphs(splitParagraphs(editor->string()));
     // The table covers the editor exactly, edge to edge.
@@ -442,6 +444,15 @@ void WindowController::changeEvent(QEvent* event) {
 }
 
 bool WindowController::eventFilter(QObject* watched, QEvent* event) {
+    // Escape gives up the new order, as cancelReorder: does. The table's
+    // list leaves the key to the view that holds it, so it arrives here
+    // wherever the focus is in the table.
+    if (event->type() == QEvent::KeyPress && isReorderingText_ && reorderTextViewController_ &&
+        watched == reorderTextViewController_->view() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        cancelReorder();
+        return true;
+    }
     if (event->type() == QEvent::Resize && isReorderingText_ && reorderTextViewController_ &&
         watched == split_->detailItem()) {
         reorderTextViewController_->view()->setGeometry(split_->detailItem()->rect());

@@ -88,7 +88,8 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     // Keeps the rearranging table over the whole editor as the editor's
-    // size changes (the window resized, the info panel shown or hidden).
+    // size changes (the window resized, the info panel shown or hidden),
+    // and cancels rearranging on Escape in the table.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,17 +2,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <functional>
 
+#include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/WindowController.h"
+#include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -236,6 +241,43 @@ TEST_F(WindowTest, CancellingRearrangingLeavesTheNote) {
 
     EXPECT_FALSE(window->isReorderingText());
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
+}
+
+TEST_F(WindowTest, EscapeInTheTableOrTheMenuItemCancelsRearranging) {
+    using scrivloom::ReorderTextViewController;
+    scrivloom::installWindowViews(*delegate);
+    load();
+    window->show();
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    const std::pair<const char*, std::function<void(ReorderTextViewController&)>> cancels[] = {
+        {"Escape in the table",
+         [](ReorderTextViewController& table) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(table.tableView(), &escape);
+         }},
+        {"the menu item",
+         [&menuBar](ReorderTextViewController&) {
+             QAction* cancel = scrivloom::menuItem(menuBar, "cancelReorder:");
+             ASSERT_NE(cancel, nullptr);
+             cancel->trigger();
+         }},
+    };
+    for (const auto& [how, cancel] : cancels) {
+        editor.setText(QStringLiteral("one\ntwo\nthree"));
+        window->perform("rearrangeText:");
+        auto* table = window->findChild<ReorderTextViewController*>();
+        ASSERT_NE(table, nullptr) << how;
+        table->pasteboardWriterForRow(0);
+        ASSERT_TRUE(table->acceptDrop(3)) << how;
+        ASSERT_EQ(table->paragraphs(), (QStringList{"two\n", "three\n", "one"})) << how;
+
+        cancel(*table);
+
+        EXPECT_FALSE(window->isReorderingText()) << how;
+        EXPECT_FALSE(table->isVisible()) << how;
+        EXPECT_EQ(editor.string(), QStringLiteral("one\ntwo\nthree")) << how;
+    }
 }
 
 TEST_F(WindowTest, AChangeOfTheNoteWhileRearrangingWaitsUntilRearrangingEnds) {
