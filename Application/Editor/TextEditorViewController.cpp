@@ -266,7 +266,7 @@ void TextEditorViewController::handleDrop(const QUrl& item) {
         transcribeAudio(item);
     } else if (platform::isImageFile(path)) {
         recognizeText(item);
-    } else if (const TextFileRead read = readTextFile(path.toStdString()); read.text) {
+    } else if (const TextFileRead read = readOutsideTextFile(path.toStdString()); read.text) {
         textView_->replaceAllText(*read.text);
     }
 }

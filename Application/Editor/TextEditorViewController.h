@@ -98,7 +98,8 @@ public:
     void recognizeText(const QUrl& imageFile);
     void transcribeAudio(const QUrl& audioFile);
     // Audio and video go to transcription, images to text recognition, any
-    // other file replaces the note when it reads as text.
+    // other file replaces the note when it reads as text (see
+    // readOutsideTextFile: a file too large for a note is left unread).
     void handleDrop(const QUrl& item) override;
 
     // ----- Menu actions

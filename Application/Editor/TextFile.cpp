@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/HugePages.h"
+#include "Platform/Foundation/RegularFile.h"
 #include "Platform/Text/DecodedParts.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
@@ -177,7 +178,10 @@ std::optional<QString> decodedText(QByteArrayView bytes) {
     return platform::decodedUtf8(bytes);
 }
 
-TextFileRead readTextFile(const std::filesystem::path& path) {
+namespace {
+
+// Reads the whole regular file at `path` when it has at most `largest` bytes.
+TextFileRead readTextFileUpTo(const std::filesystem::path& path, std::uint64_t largest) {
     TextFileRead read;
     if (auto failure = unreadableKind(path)) {
         read.failure = std::move(*failure);
@@ -191,24 +195,48 @@ TextFileRead readTextFile(const std::filesystem::path& path) {
     // Read straight into a buffer of the file's size: a note of many
     // megabytes is then copied once, not grown byte by byte and copied again.
     const std::streamoff expected = std::max<std::streamoff>(in.tellg(), 0);
+    const auto refuse = [&read, largest] {
+        read.tooLarge = true;
+        read.failure = "larger than " + std::to_string(largest) + " bytes";
+        return read;
+    };
+    if (static_cast<std::uint64_t>(expected) > largest) {
+        return refuse();
+    }
     in.seekg(0);
     QByteArray bytes(static_cast<qsizetype>(expected), Qt::Uninitialized);
     in.read(bytes.data(), expected);
     bytes.truncate(static_cast<qsizetype>(in.gcount()));
-    // A file that grew since its size was taken is read to its end.
+    // A file that grew since its size was taken is read to its end, as long
+    // as it stays within the limit.
     in.clear(in.rdstate() & std::ios::badbit);
-    const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char slice[64 * 1024];
+    while (in.read(slice, sizeof slice), in.gcount() > 0) {
+        if (static_cast<std::uint64_t>(bytes.size() + in.gcount()) > largest) {
+            return refuse();
+        }
+        bytes.append(slice, static_cast<qsizetype>(in.gcount()));
+    }
     if (in.bad()) {
         read.failure = "read error";
         return read;
     }
-    bytes.append(rest.data(), static_cast<qsizetype>(rest.size()));
     read.bytes = std::move(bytes);
     read.text = decodedText(*read.bytes);
     if (!read.text) {
         read.failure = "neither UTF-8 nor UTF-16 text";
     }
     return read;
+}
+
+}  // namespace
+
+TextFileRead readTextFile(const std::filesystem::path& path) {
+    return readTextFileUpTo(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+TextFileRead readOutsideTextFile(const std::filesystem::path& path) {
+    return readTextFileUpTo(path, platform::kLargestOutsideFile);
 }
 
 TextFileRead readTextOnly(const std::filesystem::path& path) {

@@ -8,7 +8,8 @@
 
 namespace scrivloom {
 
-// Reading and writing whole text files: the note and the custom link rules.
+// Reading and writing whole text files: the note, the custom link rules and
+// the files handed over from outside.
 
 // The text that `bytes` hold: UTF-16 when they start with a UTF-16 byte-order
 // mark, else UTF-8 (a UTF-8 byte-order mark stays part of the text, so the
@@ -23,11 +24,20 @@ struct TextFileRead {
     std::optional<QByteArray> bytes;
     // Why there is no text ("" when there is).
     std::string failure;
+    // The file was left unread because it is larger than the reader takes.
+    bool tooLarge = false;
 };
 
 // Reads the whole regular file at `path`. Folders, pipes and devices are not
 // read (a pipe could block for ever) and count as unreadable.
 TextFileRead readTextFile(const std::filesystem::path& path);
+
+// Reads a file handed over from outside (opened, sent by another program,
+// dropped, on the clipboard) as readTextFile() does, but leaves one larger
+// than platform::kLargestOutsideFile unread (`tooLarge`): no note is that
+// large, and reading it would hold the application and its memory for as long
+// as the file goes on.
+TextFileRead readOutsideTextFile(const std::filesystem::path& path);
 
 // Reads only the text of the file at `path`, decoded as readTextFile() decodes
 // it, without keeping its bytes: UTF-8 is decoded a slice at a time straight

@@ -217,7 +217,8 @@ public:
     // ----- Text and files from outside: services and the clipboard transform
 
     // The text a pasteboard offers: its plain text, else the contents of its
-    // first file read as UTF-8 (the file's path when it does not read so);
+    // first file read as UTF-8 (the file's path when it does not read so or
+    // is too large for a note);
     // nothing when it holds neither, or only an empty text.
     static std::optional<QString> pasteboardText(const platform::Pasteboard& pasteboard);
     // Opens the palette on the pasteboard's text; the picked command runs

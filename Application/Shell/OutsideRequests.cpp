@@ -13,11 +13,11 @@ namespace scrivloom {
 namespace {
 
 // The text of the file at `path`, read as a dropped file is read (a pipe or a
-// device is refused rather than waited on); nothing, and one line on standard
-// error, when there is none.
+// device is refused rather than waited on, a file too large for a note is left
+// unread); nothing, and one line on standard error, when there is none.
 std::optional<QString> readOutsideFile(const QString& path) {
-    TextFileRead read = readTextFile(path.toStdString());
-    if (read.bytes && !read.text) {
+    TextFileRead read = readOutsideTextFile(path.toStdString());
+    if (read.tooLarge || (read.bytes && !read.text)) {
         std::cerr << "Scrivloom: " << path.toStdString() << " is " << read.failure
                   << "; the note is left as it is." << std::endl;
     } else if (!read.text) {
@@ -38,7 +38,7 @@ std::optional<QString> AppDelegate::pasteboardText(const platform::Pasteboard& p
         return std::nullopt;
     }
     const QString path = files.front().toLocalFile();
-    return readTextFile(path.toStdString()).text.value_or(path);
+    return readOutsideTextFile(path.toStdString()).text.value_or(path);
 }
 
 void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {

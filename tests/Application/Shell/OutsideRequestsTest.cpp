@@ -17,6 +17,7 @@
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/Foundation/RegularFile.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/RecordingWorkspace.h"
@@ -246,6 +247,45 @@ TEST_F(OutsideRequestsOnTheEditor, TextFromOutsideDuringAHistoryPreviewStaysInTh
         view().undo();
         EXPECT_EQ(access->string(), QStringLiteral("alpha"));
     }
+}
+
+TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanAnyNoteIsLeftUnreadAndTheNoteKept) {
+    // Sparse: one byte over the limit takes no room on the disk, and its zero
+    // bytes would read as text.
+    const std::filesystem::path huge = folder / "huge.txt";
+    support::writeFile(huge, "");
+    std::filesystem::resize_file(huge, platform::kLargestOutsideFile + 1);
+    const QString path = QString::fromStdString(huge.string());
+    platform::MemoryPasteboard request;
+    request.setFileURLs({QUrl::fromLocalFile(path)});
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        // A dropped file that cannot be read is ignored without a word.
+        bool told;
+    } rows[] = {
+        {"opened", [&] { delegate.openFiles({path}); }, true},
+        {"sent to the file service", [&] { delegate.openFileFromService(request); }, true},
+        {"dropped", [&] { editor->handleDrop(QUrl::fromLocalFile(path)); }, false},
+    };
+    const std::string refusal = path.toStdString() + " is larger than " +
+                                std::to_string(platform::kLargestOutsideFile) +
+                                " bytes; the note is left as it is.";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openNote(QStringLiteral("alpha"));
+        testing::internal::CaptureStderr();
+        const auto started = std::chrono::steady_clock::now();
+        row.open();
+        const auto took = std::chrono::steady_clock::now() - started;
+        const std::string told = testing::internal::GetCapturedStderr();
+        // A guard against reading the file, not a measurement.
+        EXPECT_LT(took, std::chrono::seconds(10));
+        // Compared without printing: a failure would print the whole file.
+        EXPECT_TRUE(access->string() == QStringLiteral("alpha")) << "the note was replaced";
+        EXPECT_EQ(told.find(refusal) != std::string::npos, row.told) << told;
+    }
+    EXPECT_TRUE(AppDelegate::pasteboardText(request) == path) << "on the clipboard it is offered by its path";
 }
 
 TEST(ThirdPartyServiceRows, EachFilterBecomesAnEntryCountedUnderItsTitle) {
