@@ -99,7 +99,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                                  QStringLiteral("[FILE...]"));
     parser.addHelpOption();
     parser.process(application);
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = absoluteFilePaths(parser.positionalArguments());
     // One instance per session: a second start hands its files over and
     // ends. A start that edits standard input or only takes a picture of
     // its own window is no second start: it runs on its own, without services.

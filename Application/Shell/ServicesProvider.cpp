@@ -27,17 +27,6 @@ std::vector<QUrl> fileURLs(const QStringList& paths) {
     return urls;
 }
 
-// Absolute paths of the files named on a command line, as paths or file URLs.
-QStringList absolutePaths(const QStringList& arguments) {
-    QStringList paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        paths.push_back(QFileInfo(path).absoluteFilePath());
-    }
-    return paths;
-}
-
 std::optional<QString> standardInputText() {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
@@ -110,6 +99,16 @@ ServicesEndpoint::Registration ServicesProvider::registerOnSessionBus() {
     return registration;
 }
 
+QStringList absoluteFilePaths(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths.push_back(QFileInfo(path).absoluteFilePath());
+    }
+    return paths;
+}
+
 std::optional<int> runServiceRequest(int argc, char** argv) {
     int serviceAt = -1;
     for (int i = 1; i < argc; ++i) {
@@ -159,7 +158,7 @@ std::optional<int> runServiceRequest(int argc, char** argv) {
             }
             arguments = text->split(u'\n', Qt::SkipEmptyParts);
         }
-        return sent(platform::sendServiceRequest(QStringLiteral("File"), {absolutePaths(arguments)}));
+        return sent(platform::sendServiceRequest(QStringLiteral("File"), {absoluteFilePaths(arguments)}));
     }
     std::cerr << kUsage << std::endl;
     return 2;
@@ -172,7 +171,7 @@ std::optional<int> handOverToRunningInstance(const QStringList& files) {
     if (files.isEmpty()) {
         return sent(platform::sendServiceRequest(QStringLiteral("Activate"), {}));
     }
-    return sent(platform::sendServiceRequest(QStringLiteral("OpenFiles"), {absolutePaths(files)}));
+    return sent(platform::sendServiceRequest(QStringLiteral("OpenFiles"), {files}));
 }
 
 }  // namespace scrivloom

@@ -28,6 +28,12 @@ private:
     std::unique_ptr<platform::ServicesEndpoint> endpoint_;
 };
 
+// Absolute paths of the files named on a command line, each given as a path
+// (relative to the current folder) or as a file URL, whose escapes such as
+// "%20" are decoded. Every start turns its files into these before opening
+// them or handing them over, so a name is understood alike either way.
+QStringList absoluteFilePaths(const QStringList& arguments);
+
 // The command line of a start that only sends a request to the running
 // instance ("--service text|process-text|file [FILE...]"): nothing when
 // `argv` does not ask for one; otherwise the request is sent (text from
@@ -38,9 +44,9 @@ private:
 std::optional<int> runServiceRequest(int argc, char** argv);
 
 // A second start: when an instance already owns the bus name, hands it
-// `files` (or, without files, asks it to come to the front) and answers the
-// exit status for this start; nothing when no instance runs. Needs a
-// QCoreApplication.
+// `files`, absolute paths as absoluteFilePaths() gives them (or, without
+// files, asks it to come to the front), and answers the exit status for this
+// start; nothing when no instance runs. Needs a QCoreApplication.
 std::optional<int> handOverToRunningInstance(const QStringList& files);
 
 }  // namespace scrivloom

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -20,26 +22,36 @@ public:
     std::vector<QString> played;
 };
 
-// Starts the application as the process entry does, offscreen, and answers
-// the exit status; `didLaunch` runs once its window is shown.
+// Starts the application as the process entry does, offscreen, with
+// `arguments` after the program's name, and answers the exit status;
+// `didLaunch` runs once its window is shown.
 inline int startOffscreen(
-    const std::function<void(scrivloom::AppDelegate&, scrivloom::MainWindow&)>& didLaunch) {
-    static char program[] = "scrivloom";
-    static char platformOption[] = "-platform";
-    static char offscreen[] = "offscreen";
-    char* argv[] = {program, platformOption, offscreen, nullptr};
-    int argc = 3;
-    return scrivloom::applicationMain(argc, argv, didLaunch);
+    const std::function<void(scrivloom::AppDelegate&, scrivloom::MainWindow&)>& didLaunch,
+    const QStringList& arguments = {}) {
+    std::vector<QByteArray> words = {"scrivloom", "-platform", "offscreen"};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    return scrivloom::applicationMain(argc, argv.data(), didLaunch);
 }
 
 // Runs `drive` once the window is shown, then quits.
-inline int runApplication(const std::function<void(scrivloom::AppDelegate&, scrivloom::MainWindow&)>& drive) {
-    return startOffscreen([&drive](scrivloom::AppDelegate& delegate, scrivloom::MainWindow& window) {
-        QTimer::singleShot(0, [&] {
-            drive(delegate, window);
-            QApplication::quit();
-        });
-    });
+inline int runApplication(const std::function<void(scrivloom::AppDelegate&, scrivloom::MainWindow&)>& drive,
+                          const QStringList& arguments = {}) {
+    return startOffscreen(
+        [&drive](scrivloom::AppDelegate& delegate, scrivloom::MainWindow& window) {
+            QTimer::singleShot(0, [&] {
+                drive(delegate, window);
+                QApplication::quit();
+            });
+        },
+        arguments);
 }
 
 }  // namespace shelltest

@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <csignal>
 #include <cstdlib>
@@ -162,6 +163,31 @@ TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNam
     EXPECT_EQ(transformed, QStringLiteral("keep this, UPPER THAT"));
     EXPECT_EQ(repeatTitle, QStringLiteral("Repeat Convert to Uppercase"));
     EXPECT_EQ(undone, QStringLiteral("keep this, upper that"));
+}
+
+TEST_F(ApplicationRun, AFileNamedByItsFileURLOpensInTheNoteOnTheFirstStart) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("u rl.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("from the named file");
+    file.close();
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(url.startsWith(QStringLiteral("file:///")) && url.endsWith(QStringLiteral("/u%20rl.txt")))
+        << url.toStdString();
+    QString shown;
+
+    testing::internal::CaptureStderr();
+    const int status = runApplication(
+        [&shown](AppDelegate&, MainWindow& window) {
+            shown = window.textEditorViewController().textView()->string();
+        },
+        {url});
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown, QStringLiteral("from the named file"));
+    EXPECT_EQ(told.find("could not open"), std::string::npos) << told;
 }
 
 TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFileAtQuit) {
