@@ -69,16 +69,7 @@ JumpWindowController::JumpWindowController(QWidget* parent)
     tableView_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     tableView_->setShowGrid(false);
     tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Rows draw their own text colour, so the selection is a light tint of
-    // the highlight under it rather than a solid fill that text must contrast with.
-    QPalette colors = tableView_->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        QColor selection = colors.color(group, QPalette::Highlight);
-        selection.setAlphaF(0.3f);
-        colors.setColor(group, QPalette::Highlight, selection);
-        colors.setColor(group, QPalette::HighlightedText, colors.color(group, QPalette::Text));
-    }
-    tableView_->setPalette(colors);
+    tintSelection();
     tableView_->up = [this] {
         if (tableView_->selectedRow() == 0) {
             searchField_->setFocus();
@@ -133,8 +124,26 @@ void JumpWindowController::reloadData() {
     model_->reload();
 }
 
+void JumpWindowController::tintSelection() {
+    // Rows draw their own text colour, so the selection is a light tint of
+    // the highlight under it rather than a solid fill that text must contrast with.
+    QPalette colors = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        QColor selection = colors.color(group, QPalette::Highlight);
+        selection.setAlphaF(0.3f);
+        colors.setColor(group, QPalette::Highlight, selection);
+        colors.setColor(group, QPalette::HighlightedText, colors.color(group, QPalette::Text));
+    }
+    tableView_->setPalette(colors);
+}
+
 void JumpWindowController::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // The table keeps the colours it was given, so a new appearance tints
+    // it again from the window's new colours.
+    if (event->type() == QEvent::PaletteChange) {
+        tintSelection();
+    }
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
         didLoseFocus();
     }

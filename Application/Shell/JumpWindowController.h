@@ -57,6 +57,9 @@ protected:
 private:
     friend class JumpTableModel;
 
+    // Gives the table its selection colours from the window's palette.
+    void tintSelection();
+
     QLineEdit* searchField_ = nullptr;
     ArrowTableView* tableView_ = nullptr;
     JumpTableModel* model_ = nullptr;

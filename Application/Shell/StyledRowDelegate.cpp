@@ -14,6 +14,15 @@ namespace {
 constexpr int kImageSide = 20;
 constexpr int kMargin = 6;
 
+// The palette's colour group for an item in `state`, as the platform's own
+// item views choose it.
+QPalette::ColorGroup colorGroup(QStyle::State state) {
+    if (!state.testFlag(QStyle::State_Enabled)) {
+        return QPalette::Disabled;
+    }
+    return state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+}
+
 }  // namespace
 
 StyledRowDelegate::StyledRowDelegate(RowSource rows, QObject* parent)
@@ -42,6 +51,11 @@ void StyledRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const platform::AttributedString text = platform::elidedToWidth(row.text, area.width());
     const QSizeF size = platform::boundingSize(text);
     area.setTop(area.top() + std::max(0.0, (area.height() - size.height()) / 2));
+    // Title text without a colour of its own takes the row's text colour, so
+    // it reads on the selection and in either appearance.
+    painter->setPen(option.palette.color(
+        colorGroup(option.state),
+        option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     platform::drawAttributedString(*painter, text, area);
     painter->restore();
 }

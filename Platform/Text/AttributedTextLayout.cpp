@@ -57,7 +57,8 @@ struct Layout {
     double height = 0;
 };
 
-Layout layOut(const AttributedString& text, double width) {
+// `ink` colours the runs that carry no foreground colour of their own.
+Layout layOut(const AttributedString& text, double width, const QColor& ink = QColor(Qt::black)) {
     Layout result;
     const bool unlimited = !std::isfinite(width);
     const double lineWidth = unlimited ? kUnlimitedWidth : width;
@@ -83,8 +84,12 @@ Layout layOut(const AttributedString& text, double width) {
         if (paragraph.range.length > 0) {
             text.enumerateAttributes(
                 paragraph.range, [&](const AttributeDictionary& attributes, TextRange run, bool&) {
-                    formats.append({static_cast<int>(run.location - start), static_cast<int>(run.length),
-                                    characterFormat(attributes)});
+                    QTextCharFormat format = characterFormat(attributes);
+                    if (!findAttributeOf<QColor>(attributes, attribute::kForegroundColor)) {
+                        format.setForeground(ink);
+                    }
+                    formats.append(
+                        {static_cast<int>(run.location - start), static_cast<int>(run.length), format});
                 });
             paragraph.layout->setFont(characterFormat(text.attributes(start)).font());
         } else {
@@ -244,7 +249,7 @@ AttributedString elidedToWidth(const AttributedString& text, double width) {
 }
 
 void drawAttributedString(QPainter& painter, const AttributedString& text, const QRectF& rect) {
-    const Layout layout = layOut(text, rect.width());
+    const Layout layout = layOut(text, rect.width(), painter.pen().color());
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     for (const Paragraph& paragraph : layout.paragraphs) {

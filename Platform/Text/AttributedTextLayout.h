@@ -34,6 +34,7 @@ QSizeF boundingSize(const AttributedString& text, double width = std::numeric_li
 AttributedString elidedToWidth(const AttributedString& text, double width);
 
 // Draws `text` into `rect`, lines wrapped at its width, starting at its top.
+// Text without a foreground colour of its own takes the painter's pen colour.
 void drawAttributedString(QPainter& painter, const AttributedString& text, const QRectF& rect);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <optional>
 
 #include "Damask/Composable.h"
 #include "Damask/XMLStyleRule.h"
@@ -98,6 +100,50 @@ TEST(Drawing, NodeTitleIsCentred) {
     const int rightMargin = image.width() - 1 - ink.right();
     EXPECT_GT(leftMargin, 60);
     EXPECT_NEAR(leftMargin, rightMargin, 4);
+}
+
+// The colour of the most covered pixel: the text's ink.
+QColor inkColor(const QImage& image) {
+    QColor ink(Qt::white);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.lightness() < ink.lightness()) {
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(Drawing, TextWithoutAColourOfItsOwnTakesThePaintersPen) {
+    const platform::Font font("Helvetica-Bold", 20);
+    struct Case {
+        std::optional<QColor> own;
+        QColor pen;
+        QColor ink;
+    };
+    const Case cases[] = {
+        {std::nullopt, Qt::darkRed, Qt::darkRed},
+        {std::nullopt, Qt::black, Qt::black},
+        {QColor(Qt::darkBlue), Qt::darkRed, Qt::darkBlue},
+    };
+    for (const Case& test : cases) {
+        const StringStyle style =
+            test.own ? StringStyle{Part::font(font), Part::color(*test.own)} : StringStyle{Part::font(font)};
+        QImage image = blankImage();
+        {
+            QPainter painter(&image);
+            painter.setPen(test.pen);
+            platform::drawAttributedString(painter, styled(platform::AttributedString("Sort Lines"), style),
+                                           QRectF(10, 10, 280, 40));
+        }
+        const QColor ink = inkColor(image);
+        EXPECT_LE(std::abs(ink.red() - test.ink.red()) + std::abs(ink.green() - test.ink.green()) +
+                      std::abs(ink.blue() - test.ink.blue()),
+                  24)
+            << ink.name().toStdString() << " for " << test.ink.name().toStdString();
+    }
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/ArrowTableView.h"
 #include "Application/Shell/CommandCatalogue.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/PaletteRows.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Text/AttributeNames.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -140,6 +144,41 @@ TEST(PaletteRows, TheWholeTitleIsInTheBoldBodyFont) {
         ASSERT_NE(font, nullptr);
         EXPECT_TRUE(font->isBold());
     }
+}
+
+// The relative luminance of `color` (0 black to 1 white), as readability
+// measures compare text with its background.
+double luminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+// The strongest contrast between any pixel of `image` and the colour most
+// of its pixels have, the background it is drawn on: 1 for a blank image,
+// 21 for black on white.
+double strongestContrast(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    if (counts.empty()) {
+        return 1;
+    }
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const double backgroundLuminance = luminance(QColor(background));
+    double strongest = 1;
+    for (const auto& [pixel, count] : counts) {
+        const double one = luminance(QColor(pixel));
+        strongest = std::max(strongest, (std::max(one, backgroundLuminance) + 0.05) /
+                                            (std::min(one, backgroundLuminance) + 0.05));
+    }
+    return strongest;
 }
 
 class CommandPaletteTest : public shelltest::ShellFixture {
@@ -430,6 +469,35 @@ TEST_F(CommandPaletteTest, AMenuPickRunsThePickedCommandOnTheNote) {
     EXPECT_EQ(*delegate->theCommandTuple, *lowercase);
     QApplication::processEvents();
     EXPECT_EQ(editor.string(), QStringLiteral("shout"));
+}
+
+TEST_F(CommandPaletteTest, RowTitlesReadInTheDarkAppearanceSelectedOrNot) {
+    using platform::ApplicationControl::Appearance;
+    const QPalette before = QApplication::palette();
+    for (const bool madeInLight : {false, true}) {
+        palette.reset();
+        if (madeInLight) {
+            platform::ApplicationControl::setAppearance(Appearance::Light);
+            open().close();
+        }
+        platform::ApplicationControl::setAppearance(Appearance::Dark);
+        open();
+        type(palette->searchField(), QStringLiteral("case"));
+        QTableView* table = palette->tableView();
+        const QImage shot = table->viewport()->grab().toImage();
+        // Row 0 is the selected one, the rows after it are not.
+        for (int row = 0; row < std::min(rows(), 2); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            EXPECT_EQ(table->selectionModel()->isSelected(index), row == 0);
+            // 4.5 to 1 is the usual least contrast of readable body text.
+            EXPECT_GE(strongestContrast(shot.copy(table->visualRect(index))), 4.5)
+                << rowTitle(row).toStdString()
+                << (madeInLight ? ", palette made in the light appearance" : "");
+        }
+        EXPECT_GE(rows(), 2);
+    }
+    platform::ApplicationControl::followSystemAppearance();
+    QApplication::setPalette(before);
 }
 
 TEST_F(CommandPaletteTest, ScreenshotOfTheOpenPaletteWithAHighlightedMatch) {
