@@ -1,6 +1,7 @@
 #include "Application/Shell/AboutWindowController.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <algorithm>
@@ -155,9 +156,8 @@ void AboutWindowController::setUpScene() {
             weakSelf->closeDisk();
         }
     };
-    // The scene's own window closes as a window of the desktop would.
     auto* close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &AboutWindowController::closeWindow);
+    connect(close, &QShortcut::activated, this, &AboutWindowController::closeFrontWindow);
     const std::pair<about::MenuButton*, QWidget*> menus[] = {
         {appleMenuButton, appleMenu},     {fileMenuButton, fileMenu},   {editMenuButton, editMenu},
         {viewMenuButton, viewMenu},       {labelMenuButton, labelMenu}, {specialMenuButton, specialMenu},
@@ -243,6 +243,24 @@ void AboutWindowController::closeDisk() {
 void AboutWindowController::closeWindow() {
     windowImageView->hide();
     closeDisk();
+}
+
+void AboutWindowController::closeFrontWindow() {
+    // The scene's own window is in front of the desktop it sits on, so it
+    // closes first, as a window of that desktop would.
+    if (!windowImageView->isHidden()) {
+        closeWindow();
+    } else {
+        close();
+    }
+}
+
+void AboutWindowController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace scrivloom

@@ -62,10 +62,17 @@ public:
     // The pressed icon goes on top with the tag 500 and is the one selected;
     // the other icons are numbered by their order and deselected.
     void selectIcon(about::Icon* icon);
-    // Hides the disk's window and closes the disk (the Close key, Ctrl+W).
+    // Hides the disk's window and closes the disk.
     void closeWindow();
 
+protected:
+    // Escape closes the About window, as it does a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // The Close key (Ctrl+W) closes the front window: the disk's window
+    // while the scene shows it, else the About window itself.
+    void closeFrontWindow();
     void windowDidLoad();
     void buildScene();
     void setUpScene();

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <functional>
 
 #include "Application/Shell/AboutWindowController.h"
 #include "Platform/AppKit/Bundle.h"
@@ -188,6 +190,29 @@ TEST_F(AboutWindowTest, APressOutsideTheCloseBoxKeepsTheWindowOpenAndTheCloseKey
     emit close->activated();
     EXPECT_FALSE(about->windowImageView->isVisible());
     EXPECT_FALSE(about->diskImageView->isOpen);
+    EXPECT_TRUE(about->isVisible()) << "the scene's window was in front, so only it closed";
+}
+
+TEST_F(AboutWindowTest, EscapeOrTheCloseKeyClosesTheAboutWindow) {
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        {"Escape",
+         [this] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(about.get(), &escape);
+         }},
+        {"the Close key",
+         [this] {
+             auto* close = about->findChild<QShortcut*>();
+             ASSERT_NE(close, nullptr);
+             emit close->activated();
+         }},
+    };
+    for (const auto& [how, close] : closes) {
+        openAndBoot();
+        ASSERT_TRUE(about->isVisible()) << how;
+        close();
+        EXPECT_FALSE(about->isVisible()) << how;
+    }
 }
 
 TEST_F(AboutWindowTest, AMenuTitleShowsItsMenuWhileHeld) {
