@@ -28,20 +28,33 @@ std::function<void(AppDelegate&)> actionOf(const std::string& setting) {
     };
 }
 
-// The combinations bound last, so that a changed setting releases its old one.
-std::vector<QKeyCombination>& boundCombinations() {
-    static std::vector<QKeyCombination> bound;
-    return bound;
+struct HeldHotKey {
+    QKeyCombination combination;
+    std::function<void()> action;
+};
+
+// The hot keys bound last, so that a changed setting releases its old one and
+// the end of a suspension binds them again.
+std::vector<HeldHotKey>& heldHotKeys() {
+    static std::vector<HeldHotKey> held;
+    return held;
+}
+
+bool& hotKeysSuspended() {
+    static bool suspended = false;
+    return suspended;
 }
 
 }  // namespace
 
 HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
     HotKeyBinder& binder = HotKeyBinder::shared();
-    for (const QKeyCombination combination : boundCombinations()) {
-        binder.unbind(combination);
+    if (!hotKeysSuspended()) {
+        for (const HeldHotKey& held : heldHotKeys()) {
+            binder.unbind(held.combination);
+        }
     }
-    boundCombinations().clear();
+    heldHotKeys().clear();
 
     HotKeyBindings results;
     QPointer<AppDelegate> weakDelegate(&delegate);
@@ -50,15 +63,18 @@ HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
         if (!combination) {
             continue;
         }
-        auto action = actionOf(setting);
-        const auto result = binder.bind(*combination, [weakDelegate, action] {
+        std::function<void()> action = [weakDelegate, perform = actionOf(setting)] {
             if (weakDelegate) {
-                action(*weakDelegate);
+                perform(*weakDelegate);
             }
-        });
+        };
+        const auto result = binder.bind(*combination, action);
         results[setting] = result;
         if (result == HotKeyBinder::BindResult::Bound) {
-            boundCombinations().push_back(*combination);
+            heldHotKeys().push_back({*combination, std::move(action)});
+            if (hotKeysSuspended()) {
+                binder.unbind(*combination);
+            }
         }
     }
     static const HotKeyBinder* toldUnavailable = nullptr;
@@ -67,6 +83,21 @@ HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
         std::cerr << "Scrivloom: " << binder.unavailableReason().toStdString() << std::endl;
     }
     return results;
+}
+
+void setGlobalHotKeysSuspended(bool suspended) {
+    if (suspended == hotKeysSuspended()) {
+        return;
+    }
+    hotKeysSuspended() = suspended;
+    HotKeyBinder& binder = HotKeyBinder::shared();
+    for (const HeldHotKey& held : heldHotKeys()) {
+        if (suspended) {
+            binder.unbind(held.combination);
+        } else {
+            binder.bind(held.combination, held.action);
+        }
+    }
 }
 
 }  // namespace scrivloom

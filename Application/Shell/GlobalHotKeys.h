@@ -32,4 +32,10 @@ using HotKeyBindings = std::map<std::string, platform::HotKeyBinder::BindResult>
 // standard error.
 HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate);
 
+// Releases the bound hot keys while `suspended`, and binds them again after.
+// A key recorder needs this: a grabbed combination never reaches it, so the
+// current hot key could not be typed in again. Binding while suspended only
+// learns whether each combination can be had, and keeps it for the resumption.
+void setGlobalHotKeysSuspended(bool suspended);
+
 }  // namespace scrivloom

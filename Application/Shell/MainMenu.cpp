@@ -215,4 +215,21 @@ QAction* menuItem(QMenuBar& menuBar, const std::string& selector) {
     return menuBar.findChild<QAction*>(QString::fromStdString(selector));
 }
 
+std::optional<QString> menuItemWithKey(QKeyCombination combination) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* menuBar = qobject_cast<QMenuBar*>(widget);
+        if (menuBar == nullptr) {
+            continue;
+        }
+        for (const QAction* item : menuBar->findChildren<QAction*>()) {
+            for (const QKeySequence& key : item->shortcuts()) {
+                if (key.count() == 1 && key[0] == combination) {
+                    return item->text().remove(u'&');
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace scrivloom

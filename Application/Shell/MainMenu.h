@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QString>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -23,5 +25,9 @@ void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
 
 // The menu bar's item that sends `selector`, or null.
 QAction* menuItem(QMenuBar& menuBar, const std::string& selector);
+
+// The title of an item of any menu bar of the application whose key is
+// `combination` ("Quit Scrivloom" for Ctrl+Q), or nothing when no item has it.
+std::optional<QString> menuItemWithKey(QKeyCombination combination);
 
 }  // namespace scrivloom

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,6 +23,7 @@
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/GlobalHotKeys.h"
+#include "Application/Shell/MainMenu.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/HotKeyBinder.h"
 #include "Platform/AppKit/Workspace.h"
@@ -41,6 +43,12 @@ platform::UserDefaults& defaults() {
 constexpr int kIconsPerRow = 6;
 constexpr const char* kOcrLanguageKey = "ocrLanguage";
 constexpr const char* kAudioLanguageKey = "audioLanguage";
+
+// The hot key settings with the titles of their recorders, in the pane's order.
+constexpr std::pair<const char*, const char*> kHotKeyTitles[] = {
+    {kShowShortcutKey, "Show Scrivloom"},
+    {kTakeScreenshotKey, "Capture text from the screen"},
+    {kTransformClipboardKey, "Run a command on the clipboard"}};
 
 QCheckBox* settingCheckBox(const QString& title, const char* setting, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
@@ -69,6 +77,34 @@ QComboBox* settingPopup(const std::vector<std::pair<QString, Value>>& items, con
         }
     });
     return popup;
+}
+
+void showStoredHotKey(QKeySequenceEdit* recorder, const char* setting) {
+    const auto stored = platform::StoredShortcut::read(setting);
+    recorder->setKeySequence(stored ? QKeySequence(*stored) : QKeySequence());
+}
+
+// Why `combination` cannot be the hot key under `setting`, or "" when it can.
+QString hotKeyRefusal(QKeyCombination combination, const char* setting) {
+    const QString key = QKeySequence(combination).toString(QKeySequence::NativeText);
+    if (!platform::StoredShortcut::isUsable(combination)) {
+        return QStringLiteral(
+                   "%1 cannot be a hot key: choose a combination with Ctrl, Alt or Super, or a "
+                   "function key.")
+            .arg(key);
+    }
+    // The global grab would take the key away from the menu item.
+    if (const auto item = menuItemWithKey(combination)) {
+        return QStringLiteral("%1 cannot be a hot key: the menu item \u201C%2\u201D has it.").arg(key, *item);
+    }
+    // Of two hot keys on one combination, only the one bound last would work.
+    for (const auto& [other, title] : kHotKeyTitles) {
+        if (std::string_view(other) != setting && platform::StoredShortcut::read(other) == combination) {
+            return QStringLiteral("%1 cannot be a hot key: \u201C%2\u201D has it already.")
+                .arg(key, QString::fromUtf8(title));
+        }
+    }
+    return {};
 }
 
 QPushButton* helpButton(QWidget* parent, std::function<void()> open) {
@@ -135,6 +171,12 @@ LanguageSources& PrefsWindowController::defaultLanguageSourcesSlot() {
 PrefsWindowController::PrefsWindowController(LanguageSources sources, QWidget* parent)
     : QMainWindow(parent), sources_(std::move(sources)) {
     setWindowTitle(QStringLiteral("Settings"));
+    // A grabbed combination never reaches a recorder: while one has the focus
+    // the hot keys are released.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        setGlobalHotKeysSuspended(now != nullptr && qobject_cast<QKeySequenceEdit*>(now) != nullptr &&
+                                  isAncestorOf(now));
+    });
 }
 
 PrefsWindowController::~PrefsWindowController() = default;
@@ -183,23 +225,19 @@ void PrefsWindowController::windowDidLoad() {
 QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidget* parent) {
     auto* recorder = new QKeySequenceEdit(parent);
     recorder->setObjectName(QString::fromLatin1(setting));
-    if (const auto stored = platform::StoredShortcut::read(setting)) {
-        recorder->setKeySequence(QKeySequence(*stored));
-    }
+    showStoredHotKey(recorder, setting);
     // One key combination is a hot key: the first one typed is kept.
     connect(recorder, &QKeySequenceEdit::editingFinished, this, [this, recorder, setting] {
         const QKeySequence typed = recorder->keySequence();
+        // The recorder empties itself at the first key it sees, a lone
+        // modifier included; only Clear removes a hot key.
         if (typed.isEmpty()) {
-            platform::StoredShortcut::write(std::nullopt, setting);
+            showStoredHotKey(recorder, setting);
             return;
         }
-        if (!platform::StoredShortcut::isUsable(typed[0])) {
-            const auto stored = platform::StoredShortcut::read(setting);
-            recorder->setKeySequence(stored ? QKeySequence(*stored) : QKeySequence());
-            hotKeyProblem->setText(
-                QStringLiteral("%1 cannot be a hot key: choose a combination with Ctrl, Alt "
-                               "or Super, or a function key.")
-                    .arg(QKeySequence(typed[0]).toString(QKeySequence::NativeText)));
+        if (const QString refusal = hotKeyRefusal(typed[0], setting); !refusal.isEmpty()) {
+            showStoredHotKey(recorder, setting);
+            hotKeyProblem->setText(refusal);
             hotKeyProblem->show();
             return;
         }
@@ -261,15 +299,11 @@ QWidget* PrefsWindowController::makeGeneralPane() {
     hotKeyProblem = new QLabel(pane);
     hotKeyProblem->setWordWrap(true);
     hotKeyProblem->hide();
-    const std::pair<const char*, QKeySequenceEdit**> recorders[] = {
-        {kShowShortcutKey, &showShortcutKeyView},
-        {kTakeScreenshotKey, &screenshotShortcutKeyView},
-        {kTransformClipboardKey, &clipboardShortcutKeyView}};
-    const QString titles[] = {QStringLiteral("Show Scrivloom:"),
-                              QStringLiteral("Capture text from the screen:"),
-                              QStringLiteral("Run a command on the clipboard:")};
-    for (std::size_t index = 0; index < std::size(recorders); ++index) {
-        const auto& [setting, field] = recorders[index];
+    QKeySequenceEdit** const fields[] = {&showShortcutKeyView, &screenshotShortcutKeyView,
+                                         &clipboardShortcutKeyView};
+    for (std::size_t index = 0; index < std::size(fields); ++index) {
+        const auto& [setting, title] = kHotKeyTitles[index];
+        QKeySequenceEdit** const field = fields[index];
         *field = makeRecorder(setting, pane);
         auto* row = new QHBoxLayout;
         row->addWidget(*field);
@@ -285,7 +319,7 @@ QWidget* PrefsWindowController::makeGeneralPane() {
         if (std::string_view(setting) == kTransformClipboardKey) {
             row->addWidget(helpButton(pane, [this] { openTransformClipboardHelp(); }));
         }
-        layout->addRow(titles[index], row);
+        layout->addRow(QString::fromUtf8(title) + u':', row);
     }
     layout->addRow(hotKeyProblem);
     return pane;

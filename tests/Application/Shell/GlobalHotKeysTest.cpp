@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMenuBar>
+#include <QToolButton>
 #include <map>
 
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/GlobalHotKeys.h"
+#include "Application/Shell/MainMenu.h"
 #include "Application/Shell/PrefsWindowController.h"
+#include "Application/Shell/WindowController.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -165,6 +170,78 @@ TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnothe
     EXPECT_TRUE(prefs.hotKeyProblem->isHidden());
     EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Bound);
     platform::Bundle::setResourceDirectory(QString());
+}
+
+// A grabbed combination never reaches the recorder: the hot key it already
+// holds could not be typed in again.
+TEST_F(GlobalHotKeysTest, WhileARecorderHasTheFocusTheHotKeysAreReleased) {
+    platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
+    delegate->applicationDidFinishLaunching();
+    scrivloom::PrefsWindowController& prefs = delegate->prefsWindowController();
+    prefs.showWindow();
+    QApplication::setActiveWindow(&prefs);
+    ASSERT_EQ(binder->bindings.size(), 3u);
+
+    prefs.screenshotShortcutKeyView->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), prefs.screenshotShortcutKeyView);
+    EXPECT_TRUE(binder->bindings.empty());
+
+    const QKeyCombination newCapture(Qt::MetaModifier, Qt::Key_F7);
+    prefs.screenshotShortcutKeyView->setKeySequence(QKeySequence(newCapture));
+    emit prefs.screenshotShortcutKeyView->editingFinished();
+    platform::MainLoop::runUntil([this] {
+        return delegate->hotKeyBindings.contains("kTakeScreenshot") &&
+               delegate->hotKeyBindings.at("kTakeScreenshot") == HotKeyBinder::BindResult::Bound;
+    });
+    EXPECT_TRUE(binder->bindings.empty()) << "still recording";
+
+    prefs.showShortcutKeyView->setFocus();
+    EXPECT_TRUE(binder->bindings.empty()) << "from one recorder to the next";
+    prefs.generalView->findChild<QToolButton*>(QStringLiteral("kShowShortcutClear"))->setFocus();
+    EXPECT_EQ(binder->bindings.size(), 3u);
+    EXPECT_TRUE(binder->press(kShow));
+    EXPECT_TRUE(binder->press(newCapture));
+    EXPECT_FALSE(binder->press(kCapture));
+    platform::Bundle::setResourceDirectory(QString());
+}
+
+// A hot key grabbed from the whole desktop would take the key away from the
+// menu item, and of two hot keys on one combination only one can work.
+TEST_F(GlobalHotKeysTest, ARecorderRefusesTheKeysOfMenuItemsAndOfTheOtherHotKeys) {
+    struct Case {
+        QKeyCombination combination;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_R),
+         "Ctrl+R cannot be a hot key: the menu item \u201CRepeat\u201D has it."},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_K),
+         "Ctrl+K cannot be a hot key: the menu item \u201CQuick Command\u2026\u201D has it."},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C),
+         "Ctrl+Shift+C cannot be a hot key: the menu item \u201CCopy All\u201D has it."},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_0),
+         "Ctrl+0 cannot be a hot key: the menu item \u201CDefault Font Size\u201D has it."},
+        {kCapture,
+         "Ctrl+Alt+C cannot be a hot key: \u201CCapture text from the screen\u201D has it already."},
+    };
+    scrivloom::WindowController window;
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, window);
+    scrivloom::PrefsWindowController& prefs = delegate->prefsWindowController();
+    prefs.showWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        prefs.showShortcutKeyView->setKeySequence(QKeySequence(c.combination));
+        emit prefs.showShortcutKeyView->editingFinished();
+        EXPECT_EQ(platform::StoredShortcut::read(scrivloom::kShowShortcutKey), kShow);
+        EXPECT_EQ(prefs.showShortcutKeyView->keySequence(), QKeySequence(kShow));
+        EXPECT_FALSE(prefs.hotKeyProblem->isHidden());
+        EXPECT_EQ(prefs.hotKeyProblem->text(), QString::fromUtf8(c.problem));
+    }
+
+    prefs.showShortcutKeyView->setKeySequence(QKeySequence(kShow));
+    emit prefs.showShortcutKeyView->editingFinished();
+    EXPECT_TRUE(prefs.hotKeyProblem->isHidden()) << "its own combination again is no conflict";
 }
 
 TEST_F(GlobalHotKeysTest, TheClipboardKeyOpensThePaletteOnTheClipboardButNotWhileARunIsUnderWay) {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +164,32 @@ TEST_F(PrefsWindowTest, APlainKeyIsRefusedAndTheStoredHotKeyKept) {
     emit prefs->showShortcutKeyView->editingFinished();
     EXPECT_EQ(defaults().stringForKey("kShowShortcut"), "Alt+A");
     EXPECT_TRUE(prefs->hotKeyProblem->isHidden());
+}
+
+// The recorder empties itself at the first key it sees; a lone Ctrl (or a key
+// that a grab took away) ends the recording a second later with nothing typed.
+TEST_F(PrefsWindowTest, ARecordingThatEndsEmptyKeepsTheStoredHotKey) {
+    platform::StoredShortcut::write(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K),
+                                    "kShowShortcut");
+    open();
+    QKeySequenceEdit* recorder = prefs->showShortcutKeyView;
+    bool finished = false;
+    QObject::connect(recorder, &QKeySequenceEdit::editingFinished, recorder,
+                     [&finished] { finished = true; });
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(recorder, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(recorder, &release);
+    const QDeadlineTimer deadline(30000);
+    while (!finished && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(platform::StoredShortcut::read("kShowShortcut"),
+              QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K));
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
 }
 
 TEST_F(PrefsWindowTest, WhereHotKeysCannotWorkTheWindowSaysWhyOnce) {
