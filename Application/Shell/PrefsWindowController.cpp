@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -43,6 +45,8 @@ platform::UserDefaults& defaults() {
 constexpr int kIconsPerRow = 6;
 constexpr const char* kOcrLanguageKey = "ocrLanguage";
 constexpr const char* kAudioLanguageKey = "audioLanguage";
+// The space a line edit leaves on each side of its text, within its frame.
+constexpr int kLineEditTextMargin = 2;
 
 // The hot key settings with the titles of their recorders, in the pane's order.
 constexpr std::pair<const char*, const char*> kHotKeyTitles[] = {
@@ -237,11 +241,10 @@ QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidg
         }
         if (const QString refusal = hotKeyRefusal(typed[0], setting); !refusal.isEmpty()) {
             showStoredHotKey(recorder, setting);
-            hotKeyProblem->setText(refusal);
-            hotKeyProblem->show();
+            setHotKeyProblem(refusal);
             return;
         }
-        hotKeyProblem->hide();
+        setHotKeyProblem(QString());
         recorder->setKeySequence(QKeySequence(typed[0]));
         platform::StoredShortcut::write(typed[0], setting);
         // The change rebinds the hot keys on the main queue; this runs after.
@@ -263,10 +266,15 @@ void PrefsWindowController::showBindingOutcome(const char* setting, QKeyCombinat
     const auto outcome = delegate->hotKeyBindings.find(setting);
     if (outcome != delegate->hotKeyBindings.end() &&
         outcome->second == platform::HotKeyBinder::BindResult::TakenByAnotherProgram) {
-        hotKeyProblem->setText(QStringLiteral("%1 is used by another program: choose another combination.")
-                                   .arg(QKeySequence(combination).toString(QKeySequence::NativeText)));
-        hotKeyProblem->show();
+        setHotKeyProblem(QStringLiteral("%1 is used by another program: choose another combination.")
+                             .arg(QKeySequence(combination).toString(QKeySequence::NativeText)));
     }
+}
+
+void PrefsWindowController::setHotKeyProblem(const QString& problem) {
+    hotKeyProblem->setText(problem);
+    hotKeyProblem->setVisible(!problem.isEmpty());
+    fitWindowToPane();
 }
 
 QWidget* PrefsWindowController::makeGeneralPane() {
@@ -407,6 +415,7 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     keyRow->addWidget(helpButton(pane, [this] { showParleyHelp(); }));
     layout->addRow(QStringLiteral("AI service key:"), keyRow);
     parleyKeyStatus = new QLabel(pane);
+    parleyKeyStatus->setWordWrap(true);
     layout->addRow(QString(), parleyKeyStatus);
     refreshParleyKeyStatus();
 
@@ -434,13 +443,10 @@ void PrefsWindowController::showAdvanced() {
     showPane(advancedView);
 }
 
-// The window takes the pane's size below its toolbar; its top edge stays
-// where it was.
 void PrefsWindowController::showPane(QWidget* pane) {
     if (pane == currentView_) {
         return;
     }
-    const QPoint topLeft = geometry().topLeft();
     if (currentView_) {
         // Kept (as the window's child) for the next time it is chosen.
         QWidget* previous = takeCentralWidget();
@@ -450,9 +456,23 @@ void PrefsWindowController::showPane(QWidget* pane) {
     currentView_ = pane;
     setCentralWidget(pane);
     pane->show();
-    const QSize paneSize = pane->sizeHint().expandedTo(pane->minimumSizeHint());
-    const QSize size(std::max(paneSize.width(), toolbar_->sizeHint().width()),
-                     paneSize.height() + toolbar_->sizeHint().height());
+    fitWindowToPane();
+}
+
+// Called again whenever a label of the pane changes its text: a window kept at
+// the pane's earlier size would cut the new text off and squeeze the rows.
+void PrefsWindowController::fitWindowToPane() {
+    if (!currentView_) {
+        return;
+    }
+    const QPoint topLeft = geometry().topLeft();
+    const QSize paneSize = currentView_->sizeHint().expandedTo(currentView_->minimumSizeHint());
+    const int width = std::max(paneSize.width(), toolbar_->sizeHint().width());
+    // Wrapped labels need more height at a narrower width than their own hint.
+    const int paneHeight = currentView_->hasHeightForWidth()
+                               ? std::max(paneSize.height(), currentView_->heightForWidth(width))
+                               : paneSize.height();
+    const QSize size(width, paneHeight + toolbar_->sizeHint().height());
     setFixedSize(size);
     setGeometry(QRect(topLeft, size));
 }
@@ -557,12 +577,13 @@ void PrefsWindowController::parleyKeyEntered() {
     if (typed.isEmpty()) {
         return;
     }
-    // Out of the field at once: the key lives in the keychain only.
-    parleyKeyField->clear();
+    // Kept in the field only while the keychain refuses it, so that the user
+    // can try again without pasting it anew.
     if (!setParleyKey(typed.toStdString())) {
         refreshParleyKeyStatus(QStringLiteral("The key could not be stored in the keychain."));
         return;
     }
+    parleyKeyField->clear();
     refreshParleyKeyStatus();
 }
 
@@ -577,12 +598,22 @@ void PrefsWindowController::removeParleyKey() {
 
 void PrefsWindowController::refreshParleyKeyStatus(const QString& problem) {
     const bool stored = parleyKey().has_value();
-    parleyKeyField->setPlaceholderText(stored
-                                           ? QStringLiteral("A key is stored; type a new one to replace it")
-                                           : QStringLiteral("Paste your key here"));
+    const QString placeholder = stored ? QStringLiteral("A key is stored; type a new one to replace it")
+                                       : QStringLiteral("Paste your key here");
+    parleyKeyField->setPlaceholderText(placeholder);
+    // A field narrower than its placeholder cuts the hint off mid-word.
+    QStyleOptionFrame frame;
+    frame.initFrom(parleyKeyField);
+    frame.lineWidth =
+        parleyKeyField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, parleyKeyField);
+    const QFontMetrics metrics = parleyKeyField->fontMetrics();
+    const QSize text(metrics.horizontalAdvance(placeholder) + 2 * kLineEditTextMargin, metrics.height());
+    parleyKeyField->setMinimumWidth(
+        parleyKeyField->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, parleyKeyField).width());
     parleyKeyStatus->setText(!problem.isEmpty() ? problem
                              : stored           ? QStringLiteral("A key is stored in the keychain.")
                                                 : QStringLiteral("No key is stored."));
+    fitWindowToPane();
 }
 
 // ----- Help pages

@@ -113,6 +113,11 @@ private:
     // another program.
     void showBindingOutcome(const char* setting, QKeyCombination combination);
     void showPane(QWidget* pane);
+    // The window takes the current pane's size below its toolbar; its top
+    // edge stays where it was.
+    void fitWindowToPane();
+    // Shows `problem` under the recorders; "" hides it.
+    void setHotKeyProblem(const QString& problem);
     void fillPopup(QComboBox* popup, QStringList& codes,
                    const std::vector<std::pair<QString, QString>>& pairs, const char* setting);
     void startLanguageLists();

@@ -86,6 +86,19 @@ protected:
         return *prefs;
     }
 
+    // The label lies wholly within the window and has room for all its text.
+    void expectWhollyShown(const QLabel* label) {
+        QCoreApplication::sendPostedEvents();
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(prefs->rect().contains(QRect(label->mapTo(prefs.get(), QPoint(0, 0)), label->size())));
+        const QRect room = label->contentsRect();
+        const QRect needed =
+            label->fontMetrics().boundingRect(QRect(0, 0, room.width(), QWIDGETSIZE_MAX),
+                                              label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+    }
+
     template <typename Widget>
     Widget* control(const char* name) {
         auto* widget = prefs->findChild<Widget*>(QString::fromLatin1(name));
@@ -281,6 +294,32 @@ TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSetti
 
     prefs->findChild<QPushButton*>(QStringLiteral("removeParleyKey"))->click();
     EXPECT_EQ(scrivloom::parleyKey(), std::nullopt);
+}
+
+// The window took the pane's size before these messages were shown.
+TEST_F(PrefsWindowTest, MessagesShownLaterFitInTheWindow) {
+    open();
+    prefs->showShortcutKeyView->setKeySequence(QKeySequence(QStringLiteral("K")));
+    emit prefs->showShortcutKeyView->editingFinished();
+    ASSERT_FALSE(prefs->hotKeyProblem->isHidden());
+    expectWhollyShown(prefs->hotKeyProblem);
+
+    support::writeFile(keychainDir / "not-a-folder", "");
+    platform::Keychain::setStandard(
+        std::make_shared<platform::FileKeychain>(keychainDir / "not-a-folder" / "Keychain.plist"));
+    prefs->showAdvanced();
+    const QString key = QStringLiteral("sk-test-0123456789abcdef");
+    prefs->parleyKeyField->setText(key);
+    emit prefs->parleyKeyField->editingFinished();
+    ASSERT_EQ(prefs->parleyKeyStatus->text(), QStringLiteral("The key could not be stored in the keychain."));
+    expectWhollyShown(prefs->parleyKeyStatus);
+    EXPECT_EQ(prefs->parleyKeyField->text(), key) << "kept for another try";
+
+    // The line edit leaves 2 pixels on each side of its text.
+    const QLineEdit* field = prefs->parleyKeyField;
+    EXPECT_GE(field->contentsRect().width() - 4,
+              field->fontMetrics().horizontalAdvance(field->placeholderText()))
+        << "the placeholder is not cut off";
 }
 
 TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
