@@ -174,7 +174,7 @@ LanguageSources& PrefsWindowController::defaultLanguageSourcesSlot() {
 
 PrefsWindowController::PrefsWindowController(LanguageSources sources, QWidget* parent)
     : QMainWindow(parent), sources_(std::move(sources)) {
-    setWindowTitle(QStringLiteral("Settings"));
+    platform::ApplicationControl::setExactWindowTitle(this, QStringLiteral("Settings"));
     // A grabbed combination never reaches a recorder: while one has the focus
     // the hot keys are released.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

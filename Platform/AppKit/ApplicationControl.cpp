@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace platform::ApplicationControl {
@@ -58,6 +59,18 @@ QList<QWidget*> orderedWindows() {
         return rank(left) < rank(right);
     });
     return windows;
+}
+
+void setExactWindowTitle(QWidget* window, const QString& title) {
+    window->setWindowTitle(title);
+    // The platform appends the display name whenever it passes a title on,
+    // the making of the native window included: so the native window is made
+    // now and given the title again while the application has no display name.
+    window->winId();
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QString());
+    window->windowHandle()->setTitle(title);
+    QGuiApplication::setApplicationDisplayName(displayName);
 }
 
 void hide() {

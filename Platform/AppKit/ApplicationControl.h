@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPalette>
 
+class QString;
 class QWidget;
 
 namespace platform::ApplicationControl {
@@ -17,6 +18,11 @@ void hide();
 // Shows `window` (unminimised), raises it and asks the window manager for
 // the focus even while another program is active.
 void activateIgnoringOtherApps(QWidget* window);
+
+// Sets `title` as the title of the top-level `window`, and the desktop shows
+// it as it is: Qt otherwise hands the window manager the title followed by
+// the application's display name ("Settings — Scrivloom").
+void setExactWindowTitle(QWidget* window, const QString& title);
 
 enum class Appearance { Light, Dark };
 // Sets the application's light or dark palette for every window.

@@ -9,7 +9,9 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "Application/AI/ParleyKey.h"
@@ -22,6 +24,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -320,6 +323,40 @@ TEST_F(PrefsWindowTest, MessagesShownLaterFitInTheWindow) {
     EXPECT_GE(field->contentsRect().width() - 4,
               field->fontMetrics().horizontalAdvance(field->placeholderText()))
         << "the placeholder is not cut off";
+}
+
+// Only a real display shows what the window manager was told: Qt appends the
+// application's display name to what it passes on, not to QWindow::title().
+TEST(SettingsWindowTitle, TheWindowManagerIsToldSettingsAndNothingMore) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(SETTINGS_WINDOW_CHILD), QStringList());
+    QByteArray windowId;
+    while (!windowId.contains('\n') && child.waitForReadyRead(30000)) {
+        windowId += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(windowId.contains('\n')) << child.readAllStandardError().toStdString();
+
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("getwindowname"), QString::fromLatin1(windowId.trimmed())});
+    ASSERT_TRUE(xdotool.waitForFinished(30000));
+    child.closeWriteChannel();
+    EXPECT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_EQ(QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed(), QStringLiteral("Settings"));
 }
 
 TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
