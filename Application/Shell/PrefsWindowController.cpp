@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
@@ -27,6 +28,7 @@
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/MainMenu.h"
 #include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/HotKeyBinder.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -45,6 +47,8 @@ platform::UserDefaults& defaults() {
 constexpr int kIconsPerRow = 6;
 constexpr const char* kOcrLanguageKey = "ocrLanguage";
 constexpr const char* kAudioLanguageKey = "audioLanguage";
+constexpr const char* kUserSyncKey = "userSyncEnabled";
+constexpr const char* kSyncFolderKey = "syncFolderPath";
 // The space a line edit leaves on each side of its text, within its frame.
 constexpr int kLineEditTextMargin = 2;
 
@@ -109,6 +113,14 @@ QString hotKeyRefusal(QKeyCombination combination, const char* setting) {
         }
     }
     return {};
+}
+
+QPushButton* namedButton(const QString& title, const char* name, QWidget* parent,
+                         std::function<void()> press) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    QObject::connect(button, &QPushButton::clicked, button, std::move(press));
+    return button;
 }
 
 QPushButton* helpButton(QWidget* parent, std::function<void()> open) {
@@ -401,17 +413,29 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     layout->addRow(settingCheckBox(QStringLiteral("Offer other programs' services in the command palette"),
                                    "offerThirdPartyServices", pane));
 
+    // The note's copy lives in a folder that another program (a file sync
+    // service, a shared drive) keeps in step between computers.
+    layout->addRow(
+        settingCheckBox(QStringLiteral("Keep the note in step through the sync folder"), kUserSyncKey, pane));
+    syncFolderLabel = new QLabel(pane);
+    syncFolderLabel->setObjectName(QString::fromLatin1(kSyncFolderKey));
+    syncFolderLabel->setWordWrap(true);
+    showSyncFolder();
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(syncFolderLabel, 1);
+    folderRow->addWidget(namedButton(QStringLiteral("Choose\u2026"), "chooseSyncFolder", pane,
+                                     [this] { chooseSyncFolder(); }));
+    layout->addRow(QStringLiteral("Sync folder:"), folderRow);
+
     parleyKeyField = new QLineEdit(pane);
     parleyKeyField->setObjectName(QStringLiteral("parleyKeyField"));
     parleyKeyField->setEchoMode(QLineEdit::Password);
     parleyKeyField->setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(parleyKeyField, &QLineEdit::editingFinished, this, &PrefsWindowController::parleyKeyEntered);
-    auto* remove = new QPushButton(QStringLiteral("Remove Key"), pane);
-    remove->setObjectName(QStringLiteral("removeParleyKey"));
-    connect(remove, &QPushButton::clicked, this, &PrefsWindowController::removeParleyKey);
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(parleyKeyField, 1);
-    keyRow->addWidget(remove);
+    keyRow->addWidget(
+        namedButton(QStringLiteral("Remove Key"), "removeParleyKey", pane, [this] { removeParleyKey(); }));
     keyRow->addWidget(helpButton(pane, [this] { showParleyHelp(); }));
     layout->addRow(QStringLiteral("AI service key:"), keyRow);
     parleyKeyStatus = new QLabel(pane);
@@ -613,6 +637,29 @@ void PrefsWindowController::refreshParleyKeyStatus(const QString& problem) {
     parleyKeyStatus->setText(!problem.isEmpty() ? problem
                              : stored           ? QStringLiteral("A key is stored in the keychain.")
                                                 : QStringLiteral("No key is stored."));
+    fitWindowToPane();
+}
+
+// ----- Sync
+
+void PrefsWindowController::chooseSyncFolder() {
+    QPointer<PrefsWindowController> weakSelf(this);
+    platform::FilePanelPresenter::current().beginOpenPanel(
+        {QStringLiteral("Choose the folder that keeps the note in step"), QStringLiteral("Choose"), true},
+        this, [weakSelf](std::optional<QString> path) {
+            if (!path) {
+                return;
+            }
+            defaults().setString(QFileInfo(*path).absoluteFilePath().toStdString(), kSyncFolderKey);
+            if (weakSelf) {
+                weakSelf->showSyncFolder();
+            }
+        });
+}
+
+void PrefsWindowController::showSyncFolder() {
+    const std::string folder = defaults().stringForKey(kSyncFolderKey).value_or("");
+    syncFolderLabel->setText(folder.empty() ? QStringLiteral("None chosen") : QString::fromStdString(folder));
     fitWindowToPane();
 }
 

@@ -34,9 +34,9 @@ struct LanguageSources {
 // one at a time in a window that takes each pane's size with its top edge
 // kept; the three hot key recorders, the application icon chooser, the two
 // language pop-ups filled in the background from the installed engines, the
-// key of the AI service (stored in the keychain, never shown), and the help
-// pages. Made once and kept; its window loads at the first showing. Main
-// thread only.
+// key of the AI service (stored in the keychain, never shown), the switch and
+// the folder of the note's sync, and the help pages. Made once and kept; its window loads at the first
+// showing. Main thread only.
 class PrefsWindowController : public QMainWindow {
     Q_OBJECT
 
@@ -95,6 +95,11 @@ public:
     void parleyKeyEntered();
     void removeParleyKey();
 
+    // ----- Sync of the note: the switch ("userSyncEnabled") and the folder
+    // that holds the note's copy ("syncFolderPath"), chosen in a folder panel.
+    QLabel* syncFolderLabel = nullptr;
+    void chooseSyncFolder();
+
     // ----- Help pages
     static const char* const kTransformClipboardHelpPage;
     static const char* const kAudioLanguageHelpPage;
@@ -122,6 +127,7 @@ private:
                    const std::vector<std::pair<QString, QString>>& pairs, const char* setting);
     void startLanguageLists();
     void refreshParleyKeyStatus(const QString& problem = QString());
+    void showSyncFolder();
 
     LanguageSources sources_;
     bool loaded_ = false;

@@ -61,7 +61,8 @@ void QtFilePanelPresenter::beginOpenPanel(const OpenPanel& panel, QWidget* windo
                                           std::function<void(std::optional<QString>)> completion) {
     auto* dialog = new QFileDialog(window, panel.message);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(panel.choosesFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::ShowDirsOnly, panel.choosesFolders);
     dialog->setLabelText(QFileDialog::Accept, panel.prompt);
     begin(dialog, std::move(completion));
 }

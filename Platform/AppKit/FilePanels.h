@@ -22,6 +22,8 @@ struct OpenPanel {
     QString message;
     // The confirming button's title.
     QString prompt;
+    // Folders are chosen rather than files.
+    bool choosesFolders = false;
 };
 
 // Save and open panels shown as sheets on one window: only that window waits

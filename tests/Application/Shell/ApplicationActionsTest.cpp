@@ -28,29 +28,6 @@ public:
     std::vector<QUrl> opened;
 };
 
-// Keeps each panel open until the test answers it, as a user would.
-class AnsweringPanels : public platform::FilePanelPresenter {
-public:
-    struct Shown {
-        bool save = false;
-        platform::SavePanel savePanel;
-        platform::OpenPanel openPanel;
-        QWidget* window = nullptr;
-        std::function<void(std::optional<QString>)> completion;
-    };
-    void beginSavePanel(const platform::SavePanel& panel, QWidget* window,
-                        std::function<void(std::optional<QString>)> completion) override {
-        shown.push_back({true, panel, {}, window, std::move(completion)});
-    }
-    void beginOpenPanel(const platform::OpenPanel& panel, QWidget* window,
-                        std::function<void(std::optional<QString>)> completion) override {
-        shown.push_back({false, {}, panel, window, std::move(completion)});
-    }
-    void answer(std::optional<QString> path) { shown.back().completion(std::move(path)); }
-
-    std::vector<Shown> shown;
-};
-
 // A capture the test ends.
 class CaptureCommand : public ScriptedCommand {
 public:

@@ -24,6 +24,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Shell/ShellTestDoubles.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
@@ -38,7 +39,7 @@ platform::UserDefaults& defaults() {
 const char* const kSettings[] = {
     "showOnActivate", "hideOnDeactivate", "disableSoundEffects", "defaultAction",           "color",
     "appIconIndex",   "ocrLanguage",      "audioLanguage",       "offerThirdPartyServices", "parleyHost",
-    "kShowShortcut",  "kTakeScreenshot",  "kTransformClipboard"};
+    "kShowShortcut",  "kTakeScreenshot",  "kTransformClipboard", "userSyncEnabled",         "syncFolderPath"};
 
 class OpenedPages : public platform::Workspace {
 public:
@@ -118,8 +119,8 @@ protected:
 TEST_F(PrefsWindowTest, EachCheckBoxWritesItsSettingAndShowsTheStoredValue) {
     defaults().setBool(true, "hideOnDeactivate");
     open();
-    for (const char* key :
-         {"showOnActivate", "hideOnDeactivate", "disableSoundEffects", "offerThirdPartyServices"}) {
+    for (const char* key : {"showOnActivate", "hideOnDeactivate", "disableSoundEffects",
+                            "offerThirdPartyServices", "userSyncEnabled"}) {
         SCOPED_TRACE(key);
         QCheckBox* box = control<QCheckBox>(key);
         ASSERT_NE(box, nullptr);
@@ -206,6 +207,30 @@ TEST_F(PrefsWindowTest, ARecordingThatEndsEmptyKeepsTheStoredHotKey) {
     EXPECT_EQ(platform::StoredShortcut::read("kShowShortcut"),
               QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K));
     EXPECT_EQ(recorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+}
+
+TEST_F(PrefsWindowTest, TheSyncFolderIsChosenInAFolderPanelAndShown) {
+    const auto panels = std::make_shared<shelltest::AnsweringPanels>();
+    const auto previousPanels = platform::FilePanelPresenter::setCurrent(panels);
+    open();
+    prefs->showAdvanced();
+    QLabel* shown = control<QLabel>("syncFolderPath");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("None chosen"));
+
+    control<QPushButton>("chooseSyncFolder")->click();
+    ASSERT_EQ(panels->shown.size(), 1u);
+    EXPECT_TRUE(panels->shown[0].openPanel.choosesFolders);
+    EXPECT_EQ(panels->shown[0].window, prefs.get());
+    const QString folder = QString::fromStdString(keychainDir.path().string());
+    panels->answer(folder);
+    EXPECT_EQ(defaults().stringForKey("syncFolderPath"), folder.toStdString());
+    EXPECT_EQ(shown->text(), folder);
+
+    control<QPushButton>("chooseSyncFolder")->click();
+    panels->answer(std::nullopt);
+    EXPECT_EQ(defaults().stringForKey("syncFolderPath"), folder.toStdString()) << "cancelling keeps it";
+    platform::FilePanelPresenter::setCurrent(previousPanels);
 }
 
 TEST_F(PrefsWindowTest, WhereHotKeysCannotWorkTheWindowSaysWhyOnce) {

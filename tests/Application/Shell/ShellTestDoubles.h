@@ -14,6 +14,7 @@
 #include "Application/Editor/HeldChanges.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/SoundPlayer.h"
 
@@ -136,6 +137,29 @@ public:
 
 private:
     Completion pending_;
+};
+
+// Keeps each panel open until the test answers it, as a user would.
+class AnsweringPanels : public platform::FilePanelPresenter {
+public:
+    struct Shown {
+        bool save = false;
+        platform::SavePanel savePanel;
+        platform::OpenPanel openPanel;
+        QWidget* window = nullptr;
+        std::function<void(std::optional<QString>)> completion;
+    };
+    void beginSavePanel(const platform::SavePanel& panel, QWidget* window,
+                        std::function<void(std::optional<QString>)> completion) override {
+        shown.push_back({true, panel, {}, window, std::move(completion)});
+    }
+    void beginOpenPanel(const platform::OpenPanel& panel, QWidget* window,
+                        std::function<void(std::optional<QString>)> completion) override {
+        shown.push_back({false, {}, panel, window, std::move(completion)});
+    }
+    void answer(std::optional<QString> path) { shown.back().completion(std::move(path)); }
+
+    std::vector<Shown> shown;
 };
 
 }  // namespace shelltest
