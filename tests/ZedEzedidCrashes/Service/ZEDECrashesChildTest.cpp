@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/support/LocalHttpServer.h"
@@ -50,6 +51,14 @@ public:
 
     // Where every later run sends its logs; none by default.
     void setIngestionUrl(const std::string& url) { ingestionUrl_ = url; }
+
+    // Stores `value` under `key` in the settings file that every later run
+    // reads, as a user editing that file would.
+    void setSetting(const std::string& key, bool value) const {
+        platform::UserDefaults settings(home_ / ".config/org.scrivloom.Scrivloom/Defaults.plist");
+        settings.setBool(value, key);
+        settings.flush();
+    }
 
     // Runs the child in `mode` with `secret` ("-" for none) and waits for it.
     Run run(const std::string& mode, const std::string& secret = "app-secret") const {
@@ -289,17 +298,37 @@ TEST_F(ZEDECrashesChildTest, AServiceDisabledAtLaunchCapturesNothing) {
 }
 
 TEST_F(ZEDECrashesChildTest, EnablingAfterADisabledRunPurgesWhatThatRunCaught) {
-    // Disabling leaves the reporter installed: the crash is written all the same.
-    const auto crash = home.run("disable-crash");
-    ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.status;
-    ASSERT_EQ(home.pendingReports().size(), 1u);
+    struct Case {
+        const char* name;
+        // A flag the user set to false in the settings file before the run.
+        const char* offSetting;
+        const char* crashMode;
+        const char* switchOnMode;
+    };
+    // Off either way, the reporter stays installed (a client that is off in
+    // the settings switches its services off only after they started), so
+    // the crash is written all the same.
+    const Case cases[] = {
+        {"the service switched off in its run", nullptr, "disable-crash", "enable-process"},
+        {"the client off in the settings", "ZSZedEzedidZedEzedidIsEnabled", "trap", "enable-client-process"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildHome fresh;
+        if (c.offSetting) {
+            fresh.setSetting(c.offSetting, false);
+        }
+        const auto crash = fresh.run(c.crashMode);
+        ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.status;
+        ASSERT_EQ(fresh.pendingReports().size(), 1u);
 
-    const auto next = home.run("enable-process");
+        const auto next = fresh.run(c.switchOnMode);
 
-    ASSERT_TRUE(exitedCleanly(next)) << next.status;
-    EXPECT_EQ(next.output, "crashed=0 report=0\n");
-    EXPECT_THAT(home.pendingReports(), IsEmpty());
-    EXPECT_THAT(home.rows(), IsEmpty());
+        ASSERT_TRUE(exitedCleanly(next)) << next.status;
+        EXPECT_EQ(next.output, "crashed=0 report=0\n");
+        EXPECT_THAT(fresh.pendingReports(), IsEmpty());
+        EXPECT_THAT(fresh.rows(), IsEmpty());
+    }
 }
 
 TEST_F(ZEDECrashesChildTest, ATracedRunCapturesNothingButStillSendsStoredReports) {

@@ -9,6 +9,8 @@
 //   process          let the first processing pass run, wait until its logs
 //                    are stored, print what the service saw and exit 0
 //   enable-process   the same, switching the service on first
+//   enable-client-process
+//                    the same, switching the whole client on first
 //   segv             start the Analytics service too, set a user id, print
 //                    "session=<id>" and "fault=<address of the faulting
 //                    function>", hold the log queue, track the events
@@ -283,11 +285,14 @@ int main(int argc, char** argv) {
     if (mode == "enable-process") {
         ZEDECrashes::setServiceEnabled(true);
     }
+    if (mode == "enable-client-process") {
+        ZEDEZedEzedid::setEnabled(true);
+    }
     if (mode == "start") {
         std::printf("reporter=%d\n", ZEDECrashes::sharedInstance()->plCrashReporter() ? 1 : 0);
         return 0;
     }
-    if (mode == "process" || mode == "enable-process") {
+    if (mode == "process" || mode == "enable-process" || mode == "enable-client-process") {
         waitForFirstPass(*clock);
         std::printf("crashed=%d report=%d\n", ZEDECrashes::hasCrashedInLastSession() ? 1 : 0,
                     ZEDECrashes::lastSessionCrashReport() ? 1 : 0);
