@@ -19,8 +19,9 @@ namespace scrivloom {
 class TextRecognizer {
 public:
     using Observations = std::vector<platform::RecognizedTextObservation>;
-    // With the text and the text lines it was formed from, or with nothing and the
-    // reason ("" when there is none to tell beyond that nothing was found).
+    // With the text and the text lines it was formed from (both empty for an
+    // image without text), or, when recognition failed, with nothing and the
+    // reason ("" when there is none to tell).
     using Completion = std::function<void(std::optional<QString> text,
                                           std::optional<Observations> observations, QString error)>;
 

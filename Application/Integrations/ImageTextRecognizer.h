@@ -7,8 +7,8 @@ namespace scrivloom {
 // The editor's text recognition of image files, done by OCRCapture.
 class ImageTextRecognizer final : public TextRecognizer {
 public:
-    // Reads the image off the main thread; an unreadable image or one without
-    // text completes with nothing.
+    // Reads the image off the main thread; an unreadable image completes with
+    // nothing, one without text with the empty text.
     void recognizeText(const QString& path, Completion completion) override;
 };
 

@@ -20,11 +20,6 @@ void handleResults(const platform::TextRecognitionResult& result, const OCRCaptu
         completion(std::nullopt, std::nullopt);
         return;
     }
-    // No words is no text: an empty result must not reach the note as "".
-    if (result.observations.empty()) {
-        completion(std::nullopt, std::nullopt);
-        return;
-    }
     const bool visual = platform::UserDefaults::standard().boolForKey(kVisualKey);
     completion(visual ? OCRCapture::layoutText(result.observations, 1.0)
                       : OCRCapture::plainText(result.observations),

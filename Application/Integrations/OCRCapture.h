@@ -18,8 +18,8 @@ namespace scrivloom {
 class OCRCapture {
 public:
     using Observations = std::vector<platform::RecognizedTextObservation>;
-    // With the text and the words; both absent when recognition failed or
-    // found no text.
+    // With the text and the text lines; both absent when recognition failed.
+    // An image without text is no failure: its text is empty, as is the list.
     using Completion =
         std::function<void(std::optional<QString> text, std::optional<Observations> observations)>;
 

@@ -42,12 +42,7 @@ void presentRecognitionSheet(const ZScreenCapture::Environment& environment, QIm
     };
     sheet->saveAndInsert = [completion, release](const QString& accepted) {
         release();
-        // Nothing recognised and nothing typed: the note is left alone.
-        if (accepted.isEmpty()) {
-            completion(std::nullopt, false);
-        } else {
-            completion(accepted, true);
-        }
+        completion(accepted, true);
     };
     sheet->discardAndClose = [completion, release] {
         release();

@@ -14,11 +14,11 @@ namespace scrivloom {
 // Capture Screen: the user drags out a region of the screen with the
 // installed capture program, the text in it is recognised and offered in the
 // review sheet, and the command completes when the user saves (with the
-// text) or cancels (without). Stop in the sheet only ends the waiting. A
-// cancelled selection, an unreadable capture, a sheet that cannot be made
-// and an empty accepted text complete without text and with failure. The
-// capture is written into a private folder of its own, removed as soon as
-// the image is read, whatever happened.
+// text, empty when nothing was recognised or kept) or cancels (without).
+// Stop in the sheet only ends the waiting. A cancelled selection, an
+// unreadable capture and a sheet that cannot be made complete without text
+// and with failure. The capture is written into a private folder of its
+// own, removed as soon as the image is read, whatever happened.
 class ZScreenCapture final : public Command {
 public:
     // What a run uses of its surroundings, replaceable by tests.

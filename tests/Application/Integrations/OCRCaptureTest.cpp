@@ -163,12 +163,18 @@ TEST_F(OCRCaptureTest, ThePositionalFormKeepsTheSpacesColumnsAndIndentationOfThe
     }
 }
 
-TEST_F(OCRCaptureTest, NothingRecognisedOrNoLanguageCompletesOnceWithoutText) {
-    const Outcome blank = recognize(support::blankImage());
-    EXPECT_EQ(blank.calls, 1);
-    EXPECT_FALSE(blank.text);
-    EXPECT_FALSE(blank.observations);
+TEST_F(OCRCaptureTest, AnImageWithoutTextCompletesOnceWithTheEmptyTextInEitherForm) {
+    for (const bool visual : {false, true}) {
+        defaults().setBool(visual, "useVisualOCR");
+        const Outcome blank = recognize(support::blankImage());
+        EXPECT_EQ(blank.calls, 1) << visual;
+        EXPECT_EQ(blank.text, QString()) << visual;
+        ASSERT_TRUE(blank.observations) << visual;
+        EXPECT_TRUE(blank.observations->empty()) << visual;
+    }
+}
 
+TEST_F(OCRCaptureTest, NoLanguageCompletesOnceWithoutText) {
     defaults().setString("xx-NOPE", "ocrLanguage");
     testing::internal::CaptureStdout();
     const Outcome missing = recognize(support::drawText(QStringLiteral("HELLO")).image);
@@ -183,6 +189,8 @@ TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQue
     support::TempDir folder;
     const QString picture = QString::fromStdString((folder / "words.png").string());
     ASSERT_TRUE(QImageWriter(picture).write(support::drawText(QStringLiteral("HELLO WORLD 2026")).image));
+    const QString blank = QString::fromStdString((folder / "blank.png").string());
+    ASSERT_TRUE(QImageWriter(blank).write(support::blankImage()));
     support::writeFile(folder / "broken.png", "not an image");
     support::writeFile(folder / "empty.png", "");
     support::writeFile(folder / "huge.png", support::pngClaimingSize(200000, 200000));
@@ -191,6 +199,7 @@ TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQue
         std::optional<QString> expected;
     } cases[] = {
         {picture, QStringLiteral("HELLO WORLD 2026 ")},
+        {blank, QString()},
         {QString::fromStdString((folder / "broken.png").string()), std::nullopt},
         {QString::fromStdString((folder / "missing.png").string()), std::nullopt},
         {QString::fromStdString((folder / "empty.png").string()), std::nullopt},

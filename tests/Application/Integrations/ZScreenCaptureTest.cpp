@@ -203,16 +203,21 @@ TEST_F(ZScreenCaptureTest, StopOnlyEndsTheWaitingAndCancelThenCompletesOnce) {
     EXPECT_TRUE(completions.calls[0].second);
 }
 
-TEST_F(ZScreenCaptureTest, SavingAnEmptyResultCompletesWithoutTextAndWithFailure) {
+TEST_F(ZScreenCaptureTest, ACaptureWithoutTextShowsAnEmptyResultAndSavesTheEmptyText) {
     const auto tool = toolCapturing(support::blankImage());
     const auto command = capture(tool->program);
     waitFor([&] { return sheet != nullptr && !sheet->isWaiting; });
     ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->didFail);
+    EXPECT_EQ(sheet->text, QString()) << "an empty text, not a failed recognition";
+    ASSERT_TRUE(sheet->observations.has_value());
+    EXPECT_TRUE(sheet->observations->empty());
     EXPECT_TRUE(sheet->textView()->string().isEmpty());
+    EXPECT_TRUE(sheet->saveButton()->isVisible());
     sheet->saveButton()->click();
     ASSERT_EQ(completions.calls.size(), 1u);
-    EXPECT_EQ(completions.calls[0].first, std::nullopt);
-    EXPECT_FALSE(completions.calls[0].second);
+    EXPECT_EQ(completions.calls[0].first, QString());
+    EXPECT_TRUE(completions.calls[0].second);
 }
 
 TEST_F(ZScreenCaptureTest, WithoutACaptureProgramTheRunFailsAtOnce) {

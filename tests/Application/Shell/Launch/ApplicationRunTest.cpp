@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -328,43 +329,77 @@ TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCann
     EXPECT_TRUE(focusBack) << "typing goes on in the note once rearranging ends";
 }
 
-TEST_F(ApplicationRun, ADroppedImagesTextIsReviewedOnTheWindowAndInsertedAsOneUndoableStep) {
-    QTemporaryDir folder;
-    const QString picture = folder.filePath(QStringLiteral("words.png"));
-    platform::UserDefaults::standard().removeObject("useVisualOCR");
-    platform::UserDefaults::standard().removeObject("defaultAction");
+// How the review of an image dropped on the note "before" went: the sheet,
+// the note once the review was saved, and the note after an undo.
+struct DroppedImageReview {
     bool sheetOnWindow = false;
     bool reviewed = false;
+    bool failed = true;
+    QString shown = QStringLiteral("<not shown>");
+    bool closed = false;
     QString inserted;
     QString undone;
-    bool closed = false;
+};
 
+// Drops the image that `draw` makes (once the application runs, for its
+// fonts) on the editor, waits for its review, lets `edit` work on the sheet,
+// saves it and undoes what that did to the note.
+DroppedImageReview reviewDroppedImage(const std::function<QImage()>& draw,
+                                      const std::function<void(scrivloom::ReviewSheet&)>& edit) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("dropped.png"));
+    platform::UserDefaults::standard().removeObject("useVisualOCR");
+    platform::UserDefaults::standard().removeObject("defaultAction");
+    DroppedImageReview review;
     runApplication([&](AppDelegate&, MainWindow& window) {
-        ASSERT_TRUE(support::drawText(QStringLiteral("HELLO WORLD 2026")).image.save(picture));
+        ASSERT_TRUE(draw().save(picture));
         auto& editor = window.textEditorViewController();
         editor.textView()->replaceAllText(QStringLiteral("before"));
         editor.handleDrop(QUrl::fromLocalFile(picture));
         auto* sheet = dynamic_cast<scrivloom::ReviewSheet*>(scrivloom::confirmOCRWindowController().get());
         ASSERT_NE(sheet, nullptr);
-        sheetOnWindow =
+        review.sheetOnWindow =
             sheet->window()->isVisible() && sheet->window()->parentWidget() == &window.windowController();
-        reviewed = platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120);
-        EXPECT_EQ(sheet->textView()->string(), QStringLiteral("HELLO WORLD 2026 "));
-        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("!"));
-        sheet->textView()->moveCursor(QTextCursor::End);
-        QApplication::sendEvent(sheet->textView(), &typed);
+        review.reviewed = platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120);
+        review.failed = sheet->didFail || sheet->waitLabel()->isVisible();
+        review.shown = sheet->textView()->string();
+        edit(*sheet);
         sheet->saveButton()->click();
-        closed = !sheet->window()->isVisible();
-        inserted = editor.textView()->string();
+        review.closed = !sheet->window()->isVisible();
+        review.inserted = editor.textView()->string();
         editor.textView()->undo();
-        undone = editor.textView()->string();
+        review.undone = editor.textView()->string();
     });
+    return review;
+}
 
-    EXPECT_TRUE(sheetOnWindow);
-    EXPECT_TRUE(reviewed);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(inserted, QStringLiteral("HELLO WORLD 2026 !")) << "the reviewed text replaces the note";
-    EXPECT_EQ(undone, QStringLiteral("before"));
+TEST_F(ApplicationRun, ADroppedImagesTextIsReviewedOnTheWindowAndInsertedAsOneUndoableStep) {
+    const DroppedImageReview review = reviewDroppedImage(
+        [] { return support::drawText(QStringLiteral("HELLO WORLD 2026")).image; },
+        [](auto& sheet) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("!"));
+            sheet.textView()->moveCursor(QTextCursor::End);
+            QApplication::sendEvent(sheet.textView(), &typed);
+        });
+
+    EXPECT_TRUE(review.sheetOnWindow);
+    EXPECT_TRUE(review.reviewed);
+    EXPECT_FALSE(review.failed);
+    EXPECT_EQ(review.shown, QStringLiteral("HELLO WORLD 2026 "));
+    EXPECT_TRUE(review.closed);
+    EXPECT_EQ(review.inserted, QStringLiteral("HELLO WORLD 2026 !")) << "the reviewed text replaces the note";
+    EXPECT_EQ(review.undone, QStringLiteral("before"));
+}
+
+TEST_F(ApplicationRun, AnImageWithoutTextIsReviewedAsAnEmptyResultThatSavingPutsInTheNote) {
+    const DroppedImageReview review = reviewDroppedImage([] { return support::blankImage(); }, [](auto&) {});
+
+    EXPECT_TRUE(review.reviewed);
+    EXPECT_FALSE(review.failed) << "an image without text is no error";
+    EXPECT_EQ(review.shown.toStdString(), "");
+    EXPECT_TRUE(review.closed);
+    EXPECT_EQ(review.inserted.toStdString(), "") << "the empty result replaces the note like any other";
+    EXPECT_EQ(review.undone.toStdString(), "before");
 }
 
 TEST_F(ApplicationRun, CapturedScreenTextIsReviewedOnTheWindowAndReplacesTheNote) {
