@@ -44,14 +44,6 @@ platform::KeychainStatus readParleyKey(std::string& key) {
     return platform::Keychain::standard()->copy(keychainService(), kParleyKeySetting, key);
 }
 
-std::optional<std::string> parleyKey() {
-    std::string key;
-    if (readParleyKey(key) != platform::KeychainStatus::Success) {
-        return std::nullopt;
-    }
-    return key;
-}
-
 bool setParleyKey(const std::string& key) {
     if (key.empty()) {
         return platform::Keychain::standard()->remove(keychainService(), kParleyKeySetting) !=

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "Platform/Foundation/Keychain.h"
@@ -17,8 +16,6 @@ namespace scrivloom {
 // keyring. Reading may put up the keyring's unlock prompt and wait for the
 // user, so code on the main thread calls it from a worker.
 platform::KeychainStatus readParleyKey(std::string& key);
-// The stored key; nothing when none is stored or the keychain could not be read.
-std::optional<std::string> parleyKey();
 // Stores the key the user entered (the preferences' key field); an empty text
 // removes it. False when the keychain could not take it.
 bool setParleyKey(const std::string& key);

@@ -185,7 +185,9 @@ LanguageSources& PrefsWindowController::defaultLanguageSourcesSlot() {
 }
 
 PrefsWindowController::PrefsWindowController(LanguageSources sources, QWidget* parent)
-    : QMainWindow(parent), sources_(std::move(sources)) {
+    : QMainWindow(parent),
+      sources_(std::move(sources)),
+      keychainQueue_(platform::Dispatch::makeSerialQueue("org.scrivloom.Scrivloom.settings-keychain")) {
     platform::ApplicationControl::setExactWindowTitle(this, QStringLiteral("Settings"));
     // A grabbed combination never reaches a recorder: while one has the focus
     // the hot keys are released.
@@ -200,6 +202,9 @@ PrefsWindowController::~PrefsWindowController() = default;
 void PrefsWindowController::showWindow() {
     if (!loaded_) {
         windowDidLoad();
+    } else {
+        // The keyring may have been unlocked, or the key changed, since.
+        refreshParleyKeyStatus();
     }
     platform::ApplicationControl::activateIgnoringOtherApps(this);
 }
@@ -598,32 +603,76 @@ void PrefsWindowController::audioLanguageChanged() {
 
 void PrefsWindowController::parleyKeyEntered() {
     const QString typed = parleyKeyField->text().trimmed();
-    if (typed.isEmpty()) {
+    if (typed.isEmpty() || parleyKeyField->isReadOnly()) {
         return;
     }
-    // Kept in the field only while the keychain refuses it, so that the user
-    // can try again without pasting it anew.
-    if (!setParleyKey(typed.toStdString())) {
-        refreshParleyKeyStatus(QStringLiteral("The key could not be stored in the keychain."));
-        return;
-    }
-    parleyKeyField->clear();
-    refreshParleyKeyStatus();
+    // Kept in the field only while the keychain has not taken it, so that the
+    // user can try again without pasting it anew; not editable meanwhile, so
+    // that what is cleared is what was stored.
+    parleyKeyField->setReadOnly(true);
+    parleyKeyStatus->setText(QStringLiteral("Storing the key in the keychain\u2026"));
+    runKeychainJob(
+        [key = typed.toStdString()] {
+            return setParleyKey(key) ? platform::KeychainStatus::Success : platform::KeychainStatus::Failure;
+        },
+        [this](platform::KeychainStatus status) {
+            parleyKeyField->setReadOnly(false);
+            if (status != platform::KeychainStatus::Success) {
+                showParleyKeyStatus(std::nullopt,
+                                    QStringLiteral("The key could not be stored in the keychain."));
+                return;
+            }
+            parleyKeyField->clear();
+            refreshParleyKeyStatus();
+        });
 }
 
 void PrefsWindowController::removeParleyKey() {
     parleyKeyField->clear();
-    if (!setParleyKey(std::string())) {
-        refreshParleyKeyStatus(QStringLiteral("The key could not be removed from the keychain."));
-        return;
-    }
-    refreshParleyKeyStatus();
+    runKeychainJob(
+        [] {
+            return setParleyKey(std::string()) ? platform::KeychainStatus::Success
+                                               : platform::KeychainStatus::Failure;
+        },
+        [this](platform::KeychainStatus status) {
+            if (status != platform::KeychainStatus::Success) {
+                showParleyKeyStatus(std::nullopt,
+                                    QStringLiteral("The key could not be removed from the keychain."));
+                return;
+            }
+            refreshParleyKeyStatus();
+        });
 }
 
-void PrefsWindowController::refreshParleyKeyStatus(const QString& problem) {
-    const bool stored = parleyKey().has_value();
-    const QString placeholder = stored ? QStringLiteral("A key is stored; type a new one to replace it")
-                                       : QStringLiteral("Paste your key here");
+void PrefsWindowController::refreshParleyKeyStatus() {
+    parleyKeyStatus->setText(QStringLiteral("Looking for a stored key\u2026"));
+    runKeychainJob(
+        [] {
+            // Only whether there is a key is shown, never the key itself.
+            std::string key;
+            const auto status = readParleyKey(key);
+            std::fill(key.begin(), key.end(), '\0');
+            return status;
+        },
+        [this](platform::KeychainStatus status) {
+            if (status == platform::KeychainStatus::Failure) {
+                showParleyKeyStatus(
+                    std::nullopt,
+                    QStringLiteral("The keychain could not be read. If your keyring is locked, unlock "
+                                   "it and open Settings again."));
+                return;
+            }
+            showParleyKeyStatus(status == platform::KeychainStatus::Success, QString());
+        });
+}
+
+void PrefsWindowController::showParleyKeyStatus(std::optional<bool> stored, const QString& problem) {
+    if (stored) {
+        parleyKeyStored_ = *stored;
+    }
+    const QString placeholder = parleyKeyStored_
+                                    ? QStringLiteral("A key is stored; type a new one to replace it")
+                                    : QStringLiteral("Paste your key here");
     parleyKeyField->setPlaceholderText(placeholder);
     // A field narrower than its placeholder cuts the hint off mid-word.
     QStyleOptionFrame frame;
@@ -635,9 +684,22 @@ void PrefsWindowController::refreshParleyKeyStatus(const QString& problem) {
     parleyKeyField->setMinimumWidth(
         parleyKeyField->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, parleyKeyField).width());
     parleyKeyStatus->setText(!problem.isEmpty() ? problem
-                             : stored           ? QStringLiteral("A key is stored in the keychain.")
+                             : parleyKeyStored_ ? QStringLiteral("A key is stored in the keychain.")
                                                 : QStringLiteral("No key is stored."));
     fitWindowToPane();
+}
+
+void PrefsWindowController::runKeychainJob(std::function<platform::KeychainStatus()> job,
+                                           std::function<void(platform::KeychainStatus)> done) {
+    QPointer<PrefsWindowController> weakSelf(this);
+    keychainQueue_->async([weakSelf, job = std::move(job), done = std::move(done)] {
+        const auto status = job();
+        platform::Dispatch::main().async([weakSelf, done, status] {
+            if (weakSelf) {
+                done(status);
+            }
+        });
+    });
 }
 
 // ----- Sync

@@ -5,8 +5,13 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Keychain.h"
 
 class QAction;
 class QCheckBox;
@@ -126,7 +131,18 @@ private:
     void fillPopup(QComboBox* popup, QStringList& codes,
                    const std::vector<std::pair<QString, QString>>& pairs, const char* setting);
     void startLanguageLists();
-    void refreshParleyKeyStatus(const QString& problem = QString());
+    // Asks the keychain whether a key is stored and shows the answer when it
+    // comes; the window keeps working meanwhile.
+    void refreshParleyKeyStatus();
+    // Shows whether a key is stored (the last answer when `stored` is
+    // nothing) and `problem`, when there is one, in place of that.
+    void showParleyKeyStatus(std::optional<bool> stored, const QString& problem);
+    // Runs `job` off the main thread, after the keychain jobs asked for
+    // before it, and hands its status to `done` on the main thread while the
+    // window lives. Reading or writing the keychain may wait for the user to
+    // unlock the keyring.
+    void runKeychainJob(std::function<platform::KeychainStatus()> job,
+                        std::function<void(platform::KeychainStatus)> done);
     void showSyncFolder();
 
     LanguageSources sources_;
@@ -136,6 +152,8 @@ private:
     QAction* generalItem_ = nullptr;
     QAction* appearanceItem_ = nullptr;
     QAction* advancedItem_ = nullptr;
+    std::shared_ptr<platform::Queue> keychainQueue_;
+    bool parleyKeyStored_ = false;
 };
 
 // The name of the language `tag` in the application's language ("German

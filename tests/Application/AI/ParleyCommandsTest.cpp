@@ -282,7 +282,9 @@ TEST_F(ParleyCommandsTest, AKeyThatVanishesBeforeTheWrapperReadsItStillEndsTheRu
 TEST_F(ParleyCommandsTest, AKeyLeftInTheSettingsMovesIntoTheKeychainOnce) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString("sk-old", kParleyKeySetting);
-    EXPECT_EQ(parleyKey(), "sk-old");
+    std::string key;
+    EXPECT_EQ(readParleyKey(key), platform::KeychainStatus::Success);
+    EXPECT_EQ(key, "sk-old");
     EXPECT_FALSE(defaults.objectForKey(kParleyKeySetting).has_value());
     std::string stored;
     EXPECT_EQ(platform::Keychain::standard()->copy(platform::FileManager::applicationIdentifier(),
@@ -291,11 +293,12 @@ TEST_F(ParleyCommandsTest, AKeyLeftInTheSettingsMovesIntoTheKeychainOnce) {
     EXPECT_EQ(stored, "sk-old");
 
     ASSERT_TRUE(setParleyKey("sk-new"));
-    EXPECT_EQ(parleyKey(), "sk-new");
+    EXPECT_EQ(readParleyKey(key), platform::KeychainStatus::Success);
+    EXPECT_EQ(key, "sk-new");
     EXPECT_FALSE(defaults.objectForKey(kParleyKeySetting).has_value());
     EXPECT_EQ(support::readFile(defaults.file()).find("sk-new"), std::string::npos);
     ASSERT_TRUE(setParleyKey(""));
-    EXPECT_EQ(parleyKey(), std::nullopt);
+    EXPECT_EQ(readParleyKey(key), platform::KeychainStatus::ItemNotFound);
 }
 
 TEST_F(ParleyCommandsTest, TheHostSettingMayBeTheServicesURL) {

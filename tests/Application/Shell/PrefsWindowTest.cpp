@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <filesystem>
+#include <future>
+#include <mutex>
 
 #include "Application/AI/ParleyKey.h"
 #include "Application/Shell/AppIconButton.h"
@@ -88,6 +91,13 @@ protected:
         };
         platform::MainLoop::runUntil(filled);
         return *prefs;
+    }
+
+    // Runs the main loop until the key's status line reads `text`.
+    bool waitForKeyStatus(const QString& text) {
+        platform::MainLoop::runUntil([&] { return prefs->parleyKeyStatus->text() == text; }, 10);
+        EXPECT_EQ(prefs->parleyKeyStatus->text(), text);
+        return prefs->parleyKeyStatus->text() == text;
     }
 
     // The label lies wholly within the window and has room for all its text.
@@ -302,9 +312,12 @@ TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSetti
     const QString key = QStringLiteral("sk-test-0123456789abcdef");
     prefs->parleyKeyField->setText(key);
     emit prefs->parleyKeyField->editingFinished();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("A key is stored in the keychain.")));
 
-    EXPECT_EQ(scrivloom::parleyKey(), key.toStdString());
-    EXPECT_TRUE(prefs->parleyKeyField->text().isEmpty()) << "the field lets go of the key at once";
+    std::string stored;
+    EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::Success);
+    EXPECT_EQ(stored, key.toStdString());
+    EXPECT_TRUE(prefs->parleyKeyField->text().isEmpty()) << "the field lets go of the key once stored";
     EXPECT_EQ(prefs->parleyKeyField->echoMode(), QLineEdit::Password);
     for (QWidget* widget : prefs->findChildren<QWidget*>()) {
         if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -321,7 +334,72 @@ TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSetti
     }
 
     prefs->findChild<QPushButton*>(QStringLiteral("removeParleyKey"))->click();
-    EXPECT_EQ(scrivloom::parleyKey(), std::nullopt);
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+    EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::ItemNotFound);
+}
+
+// A keychain that waits, as one does while its unlock prompt is up, until the
+// test lets it answer; it answers at the latest when the test ends.
+class WaitingKeychain : public platform::Keychain {
+public:
+    explicit WaitingKeychain(const std::filesystem::path& file) : file_(file) {}
+    ~WaitingKeychain() override { answer(); }
+
+    platform::KeychainStatus add(const std::string& service, const std::string& account,
+                                 const std::string& secret) override {
+        return file_.add(service, account, secret);
+    }
+    platform::KeychainStatus copy(const std::string& service, const std::string& account,
+                                  std::string& secret) override {
+        answered_.wait();
+        return file_.copy(service, account, secret);
+    }
+    platform::KeychainStatus remove(const std::string& service, const std::string& account) override {
+        return file_.remove(service, account);
+    }
+    platform::KeychainStatus removeAll(const std::string& service) override {
+        return file_.removeAll(service);
+    }
+
+    void answer() {
+        std::call_once(once_, [this] { unlocked_.set_value(); });
+    }
+
+private:
+    platform::FileKeychain file_;
+    std::promise<void> unlocked_;
+    std::shared_future<void> answered_ = unlocked_.get_future().share();
+    std::once_flag once_;
+};
+
+TEST_F(PrefsWindowTest, TheWindowKeepsWorkingWhileTheKeychainWaitsForItsUnlock) {
+    ASSERT_TRUE(scrivloom::setParleyKey("sk-test-0123456789abcdef"));
+    auto keychain = std::make_shared<WaitingKeychain>(keychainDir / "Keychain.plist");
+    platform::Keychain::setStandard(keychain);
+    const std::unique_ptr<WaitingKeychain, void (*)(WaitingKeychain*)> answerAtTheEnd(
+        keychain.get(), [](WaitingKeychain* waiting) { waiting->answer(); });
+
+    open();  // fills the language pop-ups on the main loop: it would hang if the loop were stopped
+    EXPECT_EQ(prefs->parleyKeyStatus->text(), QStringLiteral("Looking for a stored key\u2026"));
+    prefs->showGeneral();
+    EXPECT_EQ(prefs->currentView(), prefs->generalView);
+
+    keychain->answer();
+    EXPECT_TRUE(waitForKeyStatus(QStringLiteral("A key is stored in the keychain.")));
+    EXPECT_EQ(prefs->parleyKeyField->placeholderText(),
+              QStringLiteral("A key is stored; type a new one to replace it"));
+}
+
+TEST_F(PrefsWindowTest, AKeychainThatCannotBeReadIsNotTakenForOneWithoutAKey) {
+    support::writeFile(keychainDir / "Keychain.plist", "not a property list");
+    open();
+    EXPECT_TRUE(waitForKeyStatus(QStringLiteral(
+        "The keychain could not be read. If your keyring is locked, unlock it and open Settings again.")));
+
+    // Once it can be read, showing the window again asks again.
+    std::filesystem::remove(keychainDir / "Keychain.plist");
+    prefs->showWindow();
+    EXPECT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
 }
 
 // The window took the pane's size before these messages were shown.
@@ -339,7 +417,7 @@ TEST_F(PrefsWindowTest, MessagesShownLaterFitInTheWindow) {
     const QString key = QStringLiteral("sk-test-0123456789abcdef");
     prefs->parleyKeyField->setText(key);
     emit prefs->parleyKeyField->editingFinished();
-    ASSERT_EQ(prefs->parleyKeyStatus->text(), QStringLiteral("The key could not be stored in the keychain."));
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("The key could not be stored in the keychain.")));
     expectWhollyShown(prefs->parleyKeyStatus);
     EXPECT_EQ(prefs->parleyKeyField->text(), key) << "kept for another try";
 
