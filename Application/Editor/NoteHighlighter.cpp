@@ -40,13 +40,22 @@ NoteHighlighter::NoteHighlighter(QTextDocument* document) : QObject(document), d
 void NoteHighlighter::invalidateAll() {
     ++generation_;
     // Links keep the body font: only their colour and underline are theirs.
-    const QTextCharFormat link = platform::characterFormat(Styles::shared().linkAttributes());
+    const Styles& styles = Styles::shared();
+    const QTextCharFormat link =
+        platform::characterFormat(dark_ ? styles.linkAttributes(*dark_) : styles.linkAttributes());
     linkFormat_ = QTextCharFormat();
     for (const int property : {int(QTextFormat::ForegroundBrush), int(QTextFormat::TextUnderlineStyle),
                                int(QTextFormat::TextUnderlineColor)}) {
         if (link.hasProperty(property)) {
             linkFormat_.setProperty(property, link.property(property));
         }
+    }
+}
+
+void NoteHighlighter::setDarkAppearance(std::optional<bool> dark) {
+    if (dark != dark_) {
+        dark_ = dark;
+        invalidateAll();
     }
 }
 

@@ -36,6 +36,12 @@ public:
     // link detection may have changed. Takes effect at the next highlight.
     void invalidateAll();
 
+    // Draws links in the look of the dark appearance when `dark`, else of the
+    // light one; nothing (the start) follows the appearance in force. Every
+    // line is highlighted again when this changes which one is drawn for, so
+    // a preview in the other appearance gets links that read on its page.
+    void setDarkAppearance(std::optional<bool> dark);
+
     // Turns the link detector on or off; invalidateAll() makes it count.
     void setDetectsLinks(bool detects) { detectsLinks_ = detects; }
     bool detectsLinks() const { return detectsLinks_; }
@@ -60,6 +66,7 @@ private:
     QPointer<QTextDocument> document_;
     int generation_ = 1;
     bool detectsLinks_ = false;
+    std::optional<bool> dark_;
     bool applyingFormats_ = false;
     std::optional<BlockLinker> linker_;
     QTextCharFormat linkFormat_;

@@ -85,11 +85,15 @@ platform::AttributeDictionary Styles::defaultAttributes() {
 }
 
 platform::AttributeDictionary Styles::linkAttributes() const {
+    return linkAttributes(isDarkAppearance());
+}
+
+platform::AttributeDictionary Styles::linkAttributes(bool dark) const {
     platform::AttributeDictionary attributes = {
         {platform::attribute::kUnderlineStyle, platform::underline::kSingle},
         {platform::attribute::kCursor, platform::cursor::kPointingHand},
     };
-    if (const auto color = namedColor(QStringLiteral("WikiLink"))) {
+    if (const auto color = namedColor(QStringLiteral("WikiLink"), dark)) {
         attributes.emplace(platform::attribute::kForegroundColor, *color);
     }
     return attributes;

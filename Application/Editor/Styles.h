@@ -42,9 +42,12 @@ public:
 
     // The font and the text colour.
     platform::AttributeDictionary defaultAttributes();
-    // A link's colour (the named colour "WikiLink"), a single underline and
-    // the pointing-hand cursor.
+    // A link's colour (the named colour "WikiLink" of the appearance in
+    // force), a single underline and the pointing-hand cursor.
     platform::AttributeDictionary linkAttributes() const;
+    // The same with the link colour of the dark appearance when `dark`, else
+    // of the light one, whatever the appearance in force.
+    platform::AttributeDictionary linkAttributes(bool dark) const;
 
     // Stores the larger of `size` and 6 under "baseFontSize", or removes the
     // key for 0 (the default size applies again); then clearFontCache().

@@ -232,6 +232,7 @@ void TextEditorViewController::applyPalette() {
     }
     textView_->setPalette(colours);
     lineNumberRulerView_->applyAppearance(inverted_);
+    textView_->highlighter().setDarkAppearance(isDarkAppearance() != inverted_);
 }
 
 // ----- Highlighting, streaming, line numbers

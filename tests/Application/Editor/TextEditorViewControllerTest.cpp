@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPalette>
+#include <QTextLayout>
 #include <filesystem>
 
 #include "Application/Commands/ShellServices.h"
 #include "Application/Commands/StringExtensions.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
+#include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
@@ -484,6 +488,58 @@ TEST_F(EditorTest, APreviewIsShownInTheOtherAppearanceUntilItEnds) {
     EXPECT_EQ(view().palette().color(QPalette::Text), ink);
     EXPECT_EQ(ruler.backgroundColor, rulerPage);
     EXPECT_EQ(ruler.textColor, rulerInk);
+}
+
+TEST_F(EditorTest, LinksInAPreviewTakeTheOtherAppearancesLinkColourUntilItEnds) {
+    scrivloom::customLinkRules = {{QStringLiteral("#(\\d+)"), QStringLiteral("https://t/{{1}}")}};
+    platform::UserDefaults::standard().setBool(true, "linkMode");
+    makeEditor(QStringLiteral("see #12 at https://example.org"));
+    // The colour each link of the first line is drawn in, by its start.
+    const auto linkColours = [&] {
+        const QTextBlock line = view().document()->firstBlock();
+        std::vector<std::pair<qsizetype, QString>> colours;
+        const std::vector<scrivloom::LinkSpan> links = view().highlighter().links(line);
+        for (const scrivloom::LinkSpan& link : links) {
+            for (const QTextLayout::FormatRange& range : line.layout()->formats()) {
+                if (range.start == link.start) {
+                    colours.emplace_back(link.start, range.format.foreground().color().name());
+                }
+            }
+        }
+        return colours;
+    };
+    const auto drawnIn = [](bool dark) {
+        const QString link = scrivloom::namedColor(QStringLiteral("WikiLink"), dark)->name();
+        return std::vector<std::pair<qsizetype, QString>>{{4, link}, {11, link}};
+    };
+    struct Appearance {
+        const char* name;
+        QColor window;
+        bool dark;
+    };
+    const Appearance appearances[] = {
+        {"light", Qt::white, false},
+        {"dark", QColor(0x1E, 0x1E, 0x1E), true},
+    };
+    for (const Appearance& appearance : appearances) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, appearance.window);
+        QGuiApplication::setPalette(palette);
+        // What the window does when the appearance changes.
+        editor->refreshHighlighting();
+        EXPECT_EQ(linkColours(), drawnIn(appearance.dark)) << appearance.name;
+
+        editor->showTemporaryText(entry(QStringLiteral("was #12 at https://example.org")));
+        EXPECT_EQ(linkColours(), drawnIn(!appearance.dark))
+            << appearance.name << ": the preview's page is the other appearance's";
+        editor->refreshHighlighting();
+        EXPECT_EQ(linkColours(), drawnIn(!appearance.dark))
+            << appearance.name << ": a refresh keeps the preview's look";
+
+        editor->revertTemporaryText();
+        EXPECT_EQ(linkColours(), drawnIn(appearance.dark)) << appearance.name;
+    }
+    QGuiApplication::setPalette(QPalette());
 }
 
 TEST_F(EditorTest, SelectActionsTakeTheWordTheParagraphAndTheLine) {
