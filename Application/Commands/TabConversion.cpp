@@ -19,8 +19,6 @@
 namespace scrivloom {
 namespace {
 
-constexpr qsizetype kTabWidth = 4;
-
 qsizetype nextStop(qsizetype column) {
     return column + kTabWidth - column % kTabWidth;
 }

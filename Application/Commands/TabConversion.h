@@ -14,6 +14,9 @@ namespace scrivloom {
 // one column too. Lines end at "\n" alone: a carriage return is a column, and a
 // backspace steps one column back (never before the first).
 
+// Columns from one tab stop to the next.
+inline constexpr qsizetype kTabWidth = 4;
+
 // Each tab becomes the spaces up to the next stop; every other character is
 // kept.
 QString expandingTabs(QStringView text);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Application/Commands/TabConversion.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
@@ -279,6 +280,10 @@ bool NoteTextView::showsInvisibleCharacters() const {
 void NoteTextView::applyStyles() {
     Styles& styles = Styles::shared();
     setFont(styles.font().toQFont());
+    // Stops a whole number of spaces apart, as many as the tab commands
+    // count, so that tabbed columns line up and stay in proportion to the
+    // text at every size of the font.
+    setTabStopDistance(kTabWidth * QFontMetricsF(font()).horizontalAdvance(u' '));
     QPalette colours = palette();
     colours.setColor(QPalette::Text, styles.fontColor.value_or(textColor()));
     setPalette(colours);

@@ -97,7 +97,8 @@ public:
     bool showsInvisibleCharacters() const;
 
     // The font and colours of Styles, applied again (after a change of the
-    // base size or the theme), and every line highlighted anew.
+    // base size or the theme), with tab stops kTabWidth spaces of the font
+    // apart, and every line highlighted anew.
     void applyStyles();
 
     // The link under `point` (viewport coordinates), if any.

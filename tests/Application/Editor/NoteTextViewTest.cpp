@@ -8,11 +8,13 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
+#include "Application/Editor/Styles.h"
 #include "tests/Application/Editor/EditorFixture.h"
 
 namespace {
@@ -180,6 +182,28 @@ TEST_F(NoteTextViewTest, EveryLineIsOnePointSixTimesTheFontHeight) {
     // below the last line.
     const QTextBlock last = view.document()->lastBlock();
     EXPECT_NEAR(view.layoutManager().blockBoundingRect(last).height(), lineHeight + 10, kPrecision);
+}
+
+TEST_F(NoteTextViewTest, TabStopsAreFourSpacesOfTheBodyFontAtEverySize) {
+    setText(QStringLiteral("tab\tseparated\tcolumns\there"));
+    view.setWrapsText(false);  // one row at the largest size too
+    // The text after each tab, and the stop (of four spaces each) it starts
+    // at: the tabs stand at columns 3, 13 and 23.
+    const std::pair<int, int> afterTabs[] = {{4, 1}, {14, 4}, {22, 6}};
+    for (const double size : {7.0, 16.0, 22.0, 30.0}) {
+        SCOPED_TRACE(size);
+        scrivloom::Styles::shared().setBaseFontSize(size);
+        view.applyStyles();
+        const qreal space =
+            QFontMetricsF(scrivloom::Styles::shared().font().toQFont()).horizontalAdvance(u' ');
+        EXPECT_DOUBLE_EQ(view.tabStopDistance(), 4 * space);
+        view.grab();
+        const QTextLine line = view.document()->firstBlock().layout()->lineAt(0);
+        for (const auto& [position, stop] : afterTabs) {
+            // Positions in a line are kept in 1/64 pixel.
+            EXPECT_NEAR(line.cursorToX(position) - line.x(), stop * 4 * space, 0.1) << "text at " << position;
+        }
+    }
 }
 
 TEST_F(NoteTextViewTest, WrappedRowsAreEachALineHighAndWrappingCanBeTurnedOff) {
