@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -446,6 +448,17 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        endTypingRun();
+    }
+}
+
+void NoteTextView::endTypingRun() {
+    // The document joins a keystroke to the typing before it only while it
+    // counts as modified since it was last marked unmodified; nothing here
+    // reads that mark otherwise. An undo item appended to end the run would
+    // be a step of its own that undo takes back without a visible change.
+    document()->setModified(false);
 }
 
 QMimeData* NoteTextView::createMimeDataFromSelection() const {
@@ -498,6 +511,7 @@ void NoteTextView::focusOutEvent(QFocusEvent* event) {
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
+    endTypingRun();
     dragStarted_ = false;
     const QTextCursor cursor = textCursor();
     if (event->button() == Qt::LeftButton && cursor.hasSelection()) {
@@ -512,6 +526,18 @@ void NoteTextView::mousePressEvent(QMouseEvent* event) {
     }
     pressInSelection_.reset();
     QPlainTextEdit::mousePressEvent(event);
+}
+
+void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {
+    // The standard menu, whose Undo and Redo end a typing run as their keys do.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == u"edit-undo" || action->objectName() == u"edit-redo") {
+            connect(action, &QAction::triggered, this, &NoteTextView::endTypingRun);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void NoteTextView::mouseMoveEvent(QMouseEvent* event) {

@@ -128,6 +128,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -140,6 +141,9 @@ private:
     friend class LineNumbersRulerView;
 
     void applyEdit(const TextEdit& edit, std::optional<qsizetype> caret = std::nullopt);
+    // Makes the next typing an undo step of its own instead of a part of the
+    // typing before: after a click in the text and after an undo or redo.
+    void endTypingRun();
     void wrapSelection(QStringView marker);
     // The start and the text of the line that holds `offset`.
     std::pair<qsizetype, QString> lineAt(qsizetype offset) const;

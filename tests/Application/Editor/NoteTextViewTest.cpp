@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -116,6 +118,61 @@ TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
         EXPECT_EQ(view.string(), replaced);
         view.undo();
         EXPECT_EQ(view.string(), QStringLiteral("hello"));
+    }
+}
+
+TEST_F(NoteTextViewTest, TypingAfterAnUndoAndRedoOrAClickIsAnUndoStepOfItsOwn) {
+    const auto press = [this](QKeySequence::StandardKey standard) {
+        const QKeyCombination keys = QKeySequence::keyBindings(standard).first()[0];
+        QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(&view, &event);
+    };
+    // Picks `name` ("edit-undo", "edit-redo") from the view's context menu.
+    const auto fromMenu = [this](const QString& name) {
+        const QPoint point = view.cursorRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, point, view.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view.viewport(), &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        menu->close();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> between;
+    } rows[] = {
+        {"undo and redo from the keyboard",
+         [&] {
+             press(QKeySequence::Undo);
+             EXPECT_EQ(view.string(), QString());
+             press(QKeySequence::Redo);
+         }},
+        {"undo and redo from the menu",
+         [&] {
+             fromMenu(QStringLiteral("edit-undo"));
+             EXPECT_EQ(view.string(), QString());
+             fromMenu(QStringLiteral("edit-redo"));
+         }},
+        {"a click at the caret",
+         [this] {
+             click(view.cursorRect().center());
+             EXPECT_EQ(view.textCursor().position(), 3) << "the caret stays";
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setText(QString());
+        editor_test::type(&view, QStringLiteral("abc"));
+        row.between();
+        ASSERT_EQ(view.string(), QStringLiteral("abc"));
+        editor_test::type(&view, QStringLiteral("def"));
+        ASSERT_EQ(view.string(), QStringLiteral("abcdef"));
+        press(QKeySequence::Undo);
+        EXPECT_EQ(view.string(), QStringLiteral("abc"));
+        press(QKeySequence::Undo);
+        EXPECT_EQ(view.string(), QString());
     }
 }
 
