@@ -99,6 +99,9 @@ WebBrowserWindowController::WebBrowserWindowController() : content_(new WebBrows
 }
 
 void WebBrowserWindowController::orderFront() {
+    // Getting the application out of the way minimises this window with the
+    // others, and show() leaves a minimised window minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
 }

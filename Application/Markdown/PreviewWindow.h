@@ -62,7 +62,8 @@ public:
     WebBrowserWindowController();
 
     WebBrowserViewController& contentViewController() const { return *content_; }
-    // Shows the window in front of the others without taking the keyboard focus.
+    // Shows the window in front of the others, minimised or not before,
+    // without taking the keyboard focus.
     void orderFront();
 
 private:

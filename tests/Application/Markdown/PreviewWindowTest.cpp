@@ -8,6 +8,7 @@
 
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PreviewWindow.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Workspace.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
@@ -81,6 +82,19 @@ TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {
     const QString shown = pageHtml(*content.webView());
     EXPECT_TRUE(shown.contains(QStringLiteral("<em>second</em>"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("First")));
+}
+
+TEST_F(PreviewWindowTest, APreviewBringsBackTheWindowTheApplicationMinimised) {
+    // A quiet run from the clipboard gets the application out of the way,
+    // the preview window included; the next preview must show it again.
+    ASSERT_TRUE(preview(QStringLiteral("# From clipboard")).success);
+    WebBrowserWindowController& window = webBrowserWindowController();
+    platform::ApplicationControl::hide();
+    ASSERT_TRUE(window.isMinimized());
+
+    ASSERT_TRUE(preview(QStringLiteral("# From the editor")).success);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(PreviewWindowTest, ANoteOfSeveralMegabytesReplacesThePageToo) {
