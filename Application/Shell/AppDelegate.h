@@ -83,6 +83,9 @@ public:
     int standardInputTextOutput = 1;
     // The command object of the latest run, kept so it can be repeated.
     std::shared_ptr<Command> theCommand;
+    // How the latest run reported its outcome; a repeat reports its own the
+    // same way, or a command that succeeds without output would read as failed.
+    CompletionKind theCommandKind = CompletionKind::SuccessOnly;
     // The palette entry picked last.
     std::optional<CommandItem> theCommandTuple;
     // The input of an outside run about to start; the next run started takes

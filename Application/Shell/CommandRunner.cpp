@@ -80,6 +80,7 @@ void AppDelegate::runCommand(std::shared_ptr<Command> command, CompletionKind ki
         return;
     }
     theCommand = command;
+    theCommandKind = kind;
     launch(startRun(std::move(command)), kind);
 }
 
@@ -89,7 +90,7 @@ void AppDelegate::repeatLastCommand() {
     if (!theCommand || isRunPending()) {
         return;
     }
-    launch(startRun(theCommand), CompletionKind::Repeat);
+    launch(startRun(theCommand), theCommandKind);
 }
 
 void AppDelegate::launch(Run run, CompletionKind kind) {

@@ -16,7 +16,6 @@ FinishArguments finishArguments(CompletionKind kind, std::optional<QString> outp
         case CompletionKind::SuccessDecides:
             return {std::move(output), success};
         case CompletionKind::SuccessOnly:
-        case CompletionKind::Repeat:
             return {onlyOnSuccess(), false};
         case CompletionKind::SuccessOnlyQuietFailure:
             return {onlyOnSuccess(), !success};

@@ -28,8 +28,6 @@ enum class CompletionKind {
     // application delegate also ends the capture and shows the main window
     // after a failure.
     ScreenCapture,
-    // A repeated command: the output only on success; every missing output is reported.
-    Repeat,
 };
 
 // What the result routine receives.

@@ -134,6 +134,35 @@ TEST_F(CommandRunnerTest, RepeatRunsTheSameObjectOnFreshInputAndWaitsForTheRunBe
     EXPECT_EQ(editor.string(), QStringLiteral("ONE TWO"));
 }
 
+TEST_F(CommandRunnerTest, ARepeatReportsItsOutcomeTheWayTheRunItRepeatsDid) {
+    // A preview or a shell command succeeds without any output: reporting
+    // that as a failure on a repeat would tell the user it did not work.
+    const struct {
+        const char* name;
+        CompletionKind kind;
+        bool success;
+        bool alerted;
+    } rows[] = {
+        {"a success without output, status only", CompletionKind::StatusOnly, true, false},
+        {"a failure, always quiet", CompletionKind::AlwaysQuiet, false, false},
+        {"a failure, always loud", CompletionKind::AlwaysLoud, false, true},
+        {"a failure, success only", CompletionKind::SuccessOnly, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor.setText(QStringLiteral("note"));
+        const auto command = run(std::nullopt, row.success, row.kind);
+        const std::size_t alertsBefore = platform.alerts->shown.size();
+
+        delegate->perform("repeatLastCommand:");
+
+        ASSERT_EQ(command->inputs.size(), 2u);
+        EXPECT_EQ(platform.alerts->shown.size() - alertsBefore, row.alerted ? 1u : 0u);
+        EXPECT_EQ(scrivloom::commandHistory().back().success, row.success);
+        EXPECT_EQ(editor.string(), QStringLiteral("note"));
+    }
+}
+
 TEST_F(CommandRunnerTest, ACompletionAfterTheDelegateIsGoneDoesNothing) {
     editor.setText(QStringLiteral("note"));
     const auto command = start();
