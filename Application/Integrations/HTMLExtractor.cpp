@@ -104,6 +104,12 @@ void HTMLExtractor::didFinishNavigation(bool ok) {
         return;
     }
     reading_ = true;
+    // With scripts off the page shows what it keeps for browsers without
+    // them; a reader's browser runs scripts and never shows that. Scripts of
+    // one world run in order, so it is gone before the text is read.
+    webView_->runJavaScript(
+        QStringLiteral("document.querySelectorAll('noscript').forEach((element) => element.remove());"),
+        QWebEngineScript::ApplicationWorld);
     const QPointer<HTMLExtractor> self(this);
     const QPointer<QWebEnginePage> page = webView_;
     innerText(QStringLiteral("body"), [self, page](std::optional<QString> body) {

@@ -94,6 +94,24 @@ TEST_F(HTMLExtractorTest, TheTextIsWhatAReaderSeesWithHiddenElementsLeftOut) {
     EXPECT_EQ(result.text, QStringLiteral("Heading\n\nFirst bold line\n\none\ntwo"));
 }
 
+TEST_F(HTMLExtractorTest, FallbackTextForBrowsersWithoutScriptsIsLeftOut) {
+    // A reader's browser runs scripts, so it never shows what a page keeps
+    // for browsers that do not; the extraction page runs none itself.
+    const struct {
+        const char* html;
+        const char16_t* text;
+    } rows[] = {
+        {"<p>x</p><noscript><p>Please enable JavaScript to continue.</p></noscript><p>y</p>", u"x\n\ny"},
+        {"<p>before <noscript>fallback</noscript>after</p>", u"before after"},
+        {"<head><noscript><style>p { display: none }</style></noscript></head><p>shown</p>", u"shown"},
+    };
+    for (const auto& row : rows) {
+        const auto result = extract(QString::fromUtf8(row.html));
+        EXPECT_TRUE(result.success) << row.html;
+        EXPECT_EQ(result.text, QString::fromUtf16(row.text)) << row.html;
+    }
+}
+
 TEST_F(HTMLExtractorTest, AFragmentWithoutABodyYieldsItsText) {
     const auto result =
         extract(QStringLiteral("Caf\u00e9 <i>cr\u00e8me</i> &amp; <span>\u4e2d\u6587</span>"));
