@@ -17,7 +17,10 @@ class PreviewPage;
 // The page of the preview window. It shows HTML made from the user's text,
 // so it runs no scripts, loads nothing from the network and goes nowhere by
 // itself: only a link the user follows leaves the page, and only an http,
-// https or mailto link, which goes to the desktop's browser or mail program.
+// https or mailto link, which goes to the desktop's browser or mail program,
+// whether it was followed in place or opened as a new window or tab. Its
+// context menu offers no page action that a page without history, source
+// file or downloads could not carry out.
 class WebBrowserViewController : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+
+#include "Platform/Foundation/Dispatch.h"
 
 namespace support {
 
@@ -15,6 +20,26 @@ inline bool prepareWebEngine() {
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return true;
+}
+
+// Runs Qt's event loop, where the web engine answers, and the main dispatch
+// queue until `done` holds; the 60 s bound is a safety net only. Returns
+// whether `done` holds.
+inline bool runWebEngineUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        platform::Dispatch::drainMain();
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
 }
 
 }  // namespace support

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
-#include <functional>
 
 #include "Application/Integrations/HTMLExtractor.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -19,25 +16,6 @@ namespace scrivloom {
 namespace {
 
 const bool kWebEnginePrepared = support::prepareWebEngine();
-
-// Runs Qt's event loop, where the web engine answers, and the main dispatch
-// queue until `done` holds. The 60 s bound is a safety net only.
-bool runUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        platform::Dispatch::drainMain();
-        if (done()) {
-            loop.quit();
-        }
-    });
-    poll.start(5);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (!done()) {
-        loop.exec();
-    }
-    return done();
-}
 
 // Every report of one extractor.
 struct Reports {
@@ -63,9 +41,9 @@ support::CommandResult extract(const QString& html) {
     ZExtractTextFromHTML command;
     command.text = html;
     support::PendingRun run(command);
-    runUntil([&] { return run.result().calls > 0; });
+    support::runWebEngineUntil([&] { return run.result().calls > 0; });
     // Whatever else the page still sends must not complete the run again.
-    runUntil([&] { return command.extractor->webView() == nullptr; });
+    support::runWebEngineUntil([&] { return command.extractor->webView() == nullptr; });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::Dispatch::drainMain();
     return run.result();
@@ -174,7 +152,7 @@ TEST_F(HTMLExtractorTest, APageThatDoesNotFinishEndsAtTheTimeOutOnce) {
     EXPECT_EQ(extractor.webView(), nullptr);
 
     // Once the abandoned page is gone nothing can report again.
-    EXPECT_TRUE(runUntil([&] { return page.isNull(); }));
+    EXPECT_TRUE(support::runWebEngineUntil([&] { return page.isNull(); }));
     platform::Dispatch::drainMain();
     EXPECT_EQ(reports.count, 1);
 }
@@ -182,7 +160,7 @@ TEST_F(HTMLExtractorTest, APageThatDoesNotFinishEndsAtTheTimeOutOnce) {
 TEST_F(HTMLExtractorTest, AFinishedExtractionLeavesNoTimeOutBehind) {
     support::ManualTime time;
     extractor.extractText(QStringLiteral("<p>quick</p>"));
-    ASSERT_TRUE(runUntil([&] { return reports.count > 0; }));
+    ASSERT_TRUE(support::runWebEngineUntil([&] { return reports.count > 0; }));
     platform::MainLoop::advance(HTMLExtractor::kTimeoutSeconds * 2);
     EXPECT_EQ(reports.count, 1);
     EXPECT_TRUE(reports.success);
@@ -193,7 +171,7 @@ TEST_F(HTMLExtractorTest, ANewExtractionReplacesOneUnderWayWhichNeverReports) {
     extractor.extractText(QStringLiteral("<p>first</p>"));
     const QPointer<QWebEnginePage> first = extractor.webView();
     extractor.extractText(QStringLiteral("<p>second</p>"));
-    ASSERT_TRUE(runUntil([&] { return reports.count > 0 && first.isNull(); }));
+    ASSERT_TRUE(support::runWebEngineUntil([&] { return reports.count > 0 && first.isNull(); }));
     EXPECT_EQ(reports.count, 1);
     EXPECT_EQ(reports.text, QStringLiteral("second"));
 }

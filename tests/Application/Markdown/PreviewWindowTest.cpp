@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -46,6 +49,51 @@ QString pageHtml(QWebEngineView& view) {
     loop.exec();
     return html;
 }
+
+// The user's mouse on the page; places on it are fractions of its width and
+// height. The engine drops what reaches a page before it is ready for input,
+// so the mouse first rests on a link until the engine reports that link under
+// it: the page is then laid out and takes clicks. The engine reports a link
+// only when it changes, and may find it under the mouse by itself as the page
+// loads, so the mouse watches from before the pages it is used on load.
+class MouseOnThePage {
+public:
+    explicit MouseOnThePage(QWebEngineView& view)
+        : view_(view),
+          watch_(QObject::connect(view.page(), &QWebEnginePage::linkHovered,
+                                  [this](const QString& link) { hovered_ = link; })) {}
+    ~MouseOnThePage() { QObject::disconnect(watch_); }
+    MouseOnThePage(const MouseOnThePage&) = delete;
+    MouseOnThePage& operator=(const MouseOnThePage&) = delete;
+
+    bool restOnLink(QPointF at, const QString& url) {
+        return support::runWebEngineUntil([&] {
+            send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            return hovered_ == url;
+        });
+    }
+
+    void click(QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        send(QEvent::MouseButtonPress, at, button, button, modifiers);
+        send(QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
+    }
+
+private:
+    void send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers) {
+        // The engine makes the widget that takes the input with its first page.
+        QWidget* surface = view_.focusProxy();
+        const QPointF local(at.x() * surface->width(), at.y() * surface->height());
+        QMouseEvent event(type, local, surface->mapToGlobal(local), button, buttons, modifiers);
+        QApplication::sendEvent(surface, &event);
+    }
+
+    QWebEngineView& view_;
+    QString hovered_;
+    QMetaObject::Connection watch_;
+};
+
+const QPointF kMiddle(0.5, 0.5);
 
 class PreviewWindowTest : public ::testing::Test {
 protected:
@@ -136,6 +184,102 @@ TEST_F(PreviewWindowTest, ClickedWebAndMailLinksGoToTheWorkspaceAndTheOthersNowh
     EXPECT_FALSE(content.decidePolicyForNavigation(QUrl("https://example.com/"), false, false));
     EXPECT_EQ(workspace_.opened,
               (std::vector<QUrl>{QUrl("http://example.com/a"), QUrl("mailto:me@example.com")}));
+}
+
+TEST_F(PreviewWindowTest, ALinkOpenedAsANewWindowGoesWhereAClickedLinkGoes) {
+    WebBrowserViewController& content = webBrowserWindowController().contentViewController();
+    const struct {
+        const char* name;
+        const char* href;
+        bool newWindow;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    } rows[] = {
+        {"a plain click", "https://example.com/a", false, Qt::LeftButton, Qt::NoModifier},
+        {"a link to a new window", "https://example.com/b", true, Qt::LeftButton, Qt::NoModifier},
+        {"a control click", "https://example.com/c", false, Qt::LeftButton, Qt::ControlModifier},
+        {"a shift click", "mailto:me@example.com", false, Qt::LeftButton, Qt::ShiftModifier},
+        {"a middle click", "https://example.com/d", false, Qt::MiddleButton, Qt::NoModifier},
+    };
+    MouseOnThePage mouse(*content.webView());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace_.opened.clear();
+        const QString href = QLatin1String(row.href);
+        // The link fills the page, so the middle of the view is on it.
+        ASSERT_TRUE(preview(QStringLiteral("<a href=\"%1\"%2 style=\"position:fixed;inset:0\">the link</a>")
+                                .arg(href, row.newWindow ? QStringLiteral(" target=\"_blank\"") : QString()))
+                        .success);
+        ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished));
+        const QUrl shown = content.webView()->url();
+        const int refusedBefore = content.refusedNavigations();
+        ASSERT_TRUE(mouse.restOnLink(kMiddle, href));
+
+        mouse.click(kMiddle, row.button, row.modifiers);
+
+        while (content.refusedNavigations() == refusedBefore) {
+            ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused));
+        }
+        EXPECT_EQ(workspace_.opened, std::vector<QUrl>{QUrl(href)});
+        EXPECT_EQ(content.webView()->url(), shown);
+    }
+}
+
+TEST_F(PreviewWindowTest, AFormSentToANewWindowGoesNowhere) {
+    // Only a link the user follows leaves the preview, in a new window as in
+    // place; a form is not one.
+    WebBrowserViewController& content = webBrowserWindowController().contentViewController();
+    MouseOnThePage mouse(*content.webView());
+    ASSERT_TRUE(
+        preview(
+            QStringLiteral(
+                "<a href=\"https://example.com/ready\" style=\"position:fixed;inset:0 0 50% 0\">ready</a>\n\n"
+                "<form action=\"https://example.com/form\" target=\"_blank\">"
+                "<button style=\"position:fixed;inset:50% 0 0 0\">send</button></form>"))
+            .success);
+    ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished));
+    const QUrl shown = content.webView()->url();
+    const int refusedBefore = content.refusedNavigations();
+    ASSERT_TRUE(mouse.restOnLink(QPointF(0.5, 0.25), QStringLiteral("https://example.com/ready")));
+
+    mouse.click(QPointF(0.5, 0.75), Qt::LeftButton, Qt::NoModifier);
+
+    while (content.refusedNavigations() == refusedBefore) {
+        ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused));
+    }
+    EXPECT_TRUE(workspace_.opened.empty());
+    EXPECT_EQ(content.webView()->url(), shown);
+}
+
+TEST_F(PreviewWindowTest, TheContextMenuOfALinkOffersOnlyWhatWorksInThePreview) {
+    WebBrowserViewController& content = webBrowserWindowController().contentViewController();
+    QWebEngineView& view = *content.webView();
+    MouseOnThePage mouse(view);
+    // A second page gives the view a history to go back in.
+    ASSERT_TRUE(preview(QStringLiteral("first")).success);
+    ASSERT_TRUE(waitFor(&view, &QWebEngineView::loadFinished));
+    ASSERT_TRUE(
+        preview(QStringLiteral("<a href=\"https://example.com/\" style=\"position:fixed;inset:0\">link</a>"))
+            .success);
+    ASSERT_TRUE(waitFor(&view, &QWebEngineView::loadFinished));
+
+    ASSERT_TRUE(mouse.restOnLink(kMiddle, QStringLiteral("https://example.com/")));
+    mouse.click(kMiddle, Qt::RightButton, Qt::NoModifier);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(support::runWebEngineUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+
+    const QList<QAction*> offered = menu->actions();
+    EXPECT_TRUE(offered.contains(view.pageAction(QWebEnginePage::CopyLinkToClipboard)));
+    for (const QWebEnginePage::WebAction action :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload, QWebEnginePage::SavePage,
+          QWebEnginePage::ViewSource, QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
+          QWebEnginePage::DownloadLinkToDisk}) {
+        EXPECT_FALSE(offered.contains(view.pageAction(action))) << action;
+    }
+    menu->close();
 }
 
 TEST_F(PreviewWindowTest, APageThatNavigatesByItselfGoesNowhereAndOpensNothing) {
