@@ -70,9 +70,7 @@ QString DataHelper::loadText() {
 
 void DataHelper::save(const QString& text, std::function<void()> completion) {
     const std::filesystem::path file = localPath(textFileURL());
-    if (keepUnreadableNote(file)) {
-        writeTextFileAtomically(file, text);
-    }
+    const bool written = keepUnreadableNote(file) && !writeTextFileAtomically(file, text);
     // A text the record already holds (a pulled one that the editor saves as
     // an edit of its own) goes no further: sent back, it would reach the other
     // machine as a newer record, be saved there and come back, for ever.
@@ -87,7 +85,7 @@ void DataHelper::save(const QString& text, std::function<void()> completion) {
     // Marked before the upload starts: an upload that fails (the folder is
     // unmounted, say) leaves the mark, and the next tick sends the note.
     markUnsentChanges();
-    upload(text, std::move(completion));
+    upload(text, std::move(completion), written);
 }
 
 void DataHelper::setDidFetchNewData(FetchedTextHandler handler) {

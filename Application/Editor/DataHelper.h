@@ -89,12 +89,14 @@ public:
     // are kept beside it.
     QString loadText();
 
-    // Writes `text` to the note file (a failure is dropped; a file that does
-    // not read as text is kept aside first), then hands it to upload, which
-    // calls `completion` once: at once when sync is off or not ready, else
-    // after the upload. A text equal to that of the record last pulled or
-    // uploaded is not uploaded (`completion` runs at once), unless unsent
-    // changes are waiting.
+    // Writes `text` to the note file (a file that does not read as text is
+    // kept aside first), then hands it to upload, which calls `completion`
+    // once: at once when sync is off or not ready, else after the upload. A
+    // text equal to that of the record last pulled or uploaded is not
+    // uploaded (`completion` runs at once), unless unsent changes are
+    // waiting. When the note file could not be written, the text is still
+    // uploaded but not taken as the last known record, so the next pull
+    // writes it to the note file and hands it to didFetchNewData.
     void save(const QString& text, std::function<void()> completion = {});
 
     // ----- Sync
@@ -129,9 +131,10 @@ public:
                              std::optional<std::uint64_t> saveGenerationAtPull = std::nullopt);
 
     // Uploads `text` as the note record (saving all keys, no change check)
-    // and stores the saved record's date. `completion` runs exactly once; the
-    // asset file is removed afterwards.
-    void upload(const QString& text, std::function<void()> completion = {});
+    // and, when `asKnown`, stores the saved record as the last known one
+    // (false when the note file could not take `text`). `completion` runs
+    // exactly once; the asset file is removed afterwards.
+    void upload(const QString& text, std::function<void()> completion = {}, bool asKnown = true);
 
     // A record of the note: `text` in UTF-8 in a new asset file named by a
     // fresh UUID in the upload folder. Nothing when the file cannot be written.

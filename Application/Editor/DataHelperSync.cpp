@@ -314,7 +314,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     });
 }
 
-void DataHelper::upload(const QString& text, std::function<void()> completion) {
+void DataHelper::upload(const QString& text, std::function<void()> completion, bool asKnown) {
     auto done = orNothing(std::move(completion));
     if (!userSyncEnabled()) {
         done();
@@ -330,7 +330,7 @@ void DataHelper::upload(const QString& text, std::function<void()> completion) {
     const std::uint64_t generation = saveGeneration_.load();
     const Container store = container();
     store.accountStatus(
-        [weak = weak(), store, text, done, generation](AccountStatus status, std::optional<Error>) {
+        [weak = weak(), store, text, done, generation, asKnown](AccountStatus status, std::optional<Error>) {
             const auto self = weak.lock();
             if (status != AccountStatus::Available || !self) {
                 done();
@@ -345,14 +345,20 @@ void DataHelper::upload(const QString& text, std::function<void()> completion) {
             auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
                                                                       std::vector<RecordID>{});
             operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
-            operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text](
+            operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text, asKnown](
                                                           const std::vector<Record>& saved,
                                                           const std::vector<RecordID>&,
                                                           const std::optional<Error>& error) {
                 removeAssetFile(asset);
                 if (!error && !saved.empty()) {
                     if (const auto self = weak.lock()) {
-                        self->storeLastKnownRecord(saved.front(), text);
+                        // A note file that kept an older text (a full disk)
+                        // must not look as if it held the record: the next
+                        // pull brings the record into it, where the old text
+                        // would otherwise stay and later go over the record.
+                        if (asKnown) {
+                            self->storeLastKnownRecord(saved.front(), text);
+                        }
                         if (self->saveGeneration_.load() == generation) {
                             self->defaults().setBool(false, kUnsentKey);
                         }

@@ -418,6 +418,33 @@ TEST_F(DataHelperSyncTest, AnEditSavedWhileTheFolderWasAwayIsUploadedWhenItIsBac
     EXPECT_EQ(recordText(), "offline edit on A") << "sent once, then left alone";
 }
 
+TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRecordAtTheNextTick) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.save(QStringLiteral("before")));
+
+    // The note's folder takes no write (a full disk) while the sync folder does.
+    a.defaults().setString((scratch_ / "missing" / "text.txt").string(), "customFilePath");
+    ASSERT_TRUE(a.save(QStringLiteral("typed on a full disk")));
+    a.defaults().removeObject("customFilePath");
+    ASSERT_EQ(support::readFile(a.noteFile()), "before");
+    ASSERT_EQ(recordText(), "typed on a full disk");
+
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "typed on a full disk");
+    EXPECT_EQ(recordText(), "typed on a full disk");
+    EXPECT_EQ(support::readFile(b.noteFile()), "typed on a full disk");
+
+    // A's next edit builds on the text the note file now holds.
+    ASSERT_TRUE(
+        a.save(QString::fromStdString(support::readFile(a.noteFile())) + QStringLiteral(", then more")));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(recordText(), "typed on a full disk, then more");
+    EXPECT_EQ(support::readFile(b.noteFile()), "typed on a full disk, then more");
+}
+
 TEST_F(DataHelperSyncTest, APulledTextKeepsUnsentChangesBesideTheNote) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());
