@@ -69,22 +69,28 @@ QString DataHelper::loadText() {
 }
 
 void DataHelper::save(const QString& text, std::function<void()> completion) {
-    const std::filesystem::path file = localPath(textFileURL());
-    const bool written = keepUnreadableNote(file) && !writeTextFileAtomically(file, text);
     // A text the record already holds (a pulled one that the editor saves as
     // an edit of its own) goes no further: sent back, it would reach the other
     // machine as a newer record, be saved there and come back, for ever.
     // With unsent changes it still goes: an upload still on its way carries an
     // older text and would otherwise have the last word.
-    if (!hasUnsentChanges() && isLastKnownText(text)) {
+    const bool uploads = hasUnsentChanges() || !isLastKnownText(text);
+    // Marked before the note is written: a process killed once the note holds
+    // the edit still finds the mark at its next start, and sends the note
+    // rather than pull a newer record over it with no copy kept. An upload
+    // that fails (the folder is unmounted, say) leaves the mark too, and the
+    // next tick sends the note.
+    if (uploads) {
+        markUnsentChanges();
+    }
+    const std::filesystem::path file = localPath(textFileURL());
+    const bool written = keepUnreadableNote(file) && !writeTextFileAtomically(file, text);
+    if (!uploads) {
         if (completion) {
             completion();
         }
         return;
     }
-    // Marked before the upload starts: an upload that fails (the folder is
-    // unmounted, say) leaves the mark, and the next tick sends the note.
-    markUnsentChanges();
     upload(text, std::move(completion), written);
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -443,6 +447,33 @@ TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRec
     ASSERT_TRUE(tick());
     EXPECT_EQ(recordText(), "typed on a full disk, then more");
     EXPECT_EQ(support::readFile(b.noteFile()), "typed on a full disk, then more");
+}
+
+// The save runs in a child process whose files may not grow past 64 KiB, so
+// the note's write of a longer edit ends it with SIGXFSZ, as a kill in the
+// middle of the write would. The settings file must already say that the
+// edit was never sent, or the next start would take the note as in step.
+TEST_F(DataHelperSyncTest, AProcessEndedWhileWritingTheNoteLeavesTheMarkOfUnsentChanges) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("sent")));
+    const QString edit = QStringLiteral("a line of a long edit\n").repeated(10000);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit smallFiles{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &smallFiles);
+        a.helper().save(edit);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        << "the save ended in a write, " << status;
+    EXPECT_EQ(support::readFile(a.noteFile()), "sent") << "the write was cut short";
+    EXPECT_TRUE(platform::UserDefaults(a.defaults().file()).boolForKey("textChangedSinceUpload"));
 }
 
 TEST_F(DataHelperSyncTest, APulledTextKeepsUnsentChangesBesideTheNote) {
