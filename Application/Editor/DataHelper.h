@@ -37,13 +37,14 @@ namespace scrivloom {
 // more than a day ahead of the clock is damaged: never applied, never stored.
 // A save with sync on sets "textChangedSinceUpload" until an upload of it
 // succeeds; while it is set, a pull uploads the note instead (so a failed
-// upload is retried at the next tick), a pull that a save overtakes applies
-// nothing (the save's upload comes after it), and a pulled text that replaces
-// such changes anyway keeps them beside the note (UnreadableNotes.h). A record
-// that went missing while sync was ready is made again from the note. Pulls
-// and uploads happen only with the
-// setting "userSyncEnabled" on; with it off nothing is written to the sync
-// folder, not even the first record. A text that was pulled is handed to
+// upload is retried at the next tick), first keeping the record's text beside
+// the note when another machine wrote it meanwhile (UnreadableNotes.h); a pull
+// that a save overtakes applies nothing (the save's upload comes after it),
+// and a pulled text that replaces such changes anyway keeps them beside the
+// note (UnreadableNotes.h). A record that went missing while sync was ready
+// is made again from the note. Pulls and uploads happen only with the setting
+// "userSyncEnabled" on; with it off nothing is written to the sync folder,
+// not even the first record. A text that was pulled is handed to
 // didFetchNewData and written to the note file, never uploaded back: a save
 // of the text last pulled or uploaded ("lastKnownTextRecordDigest", its
 // SHA-256) sends nothing.
@@ -116,9 +117,10 @@ public:
     void pullIfEnabled();
 
     // Fetches the record and reads its asset as text. `completion` gets the
-    // text and the record, or nothing and nothing when sync is off, not ready
-    // (an account check is started), the folder is unusable, or the record,
-    // its field or its asset is missing or unreadable.
+    // text and the record; the record alone when its field or its asset is
+    // missing or unreadable; nothing and nothing when sync is off, not ready
+    // (an account check is started), the folder is unusable, or the record is
+    // missing.
     void pull(PullCompletion completion);
 
     // Applies a pulled text whose record is strictly later than
@@ -190,6 +192,9 @@ private:
     // succeeded yet.
     bool hasUnsentChanges() const;
     void markUnsentChanges();
+    // Uploads the note after a fetch of the record, keeping the record's text
+    // beside the note when another machine wrote it meanwhile.
+    void sendUnsentChanges();
     void saveFirstRecord(std::function<void()> completion);
     void watchSyncFolder();
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }

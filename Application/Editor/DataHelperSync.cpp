@@ -227,7 +227,7 @@ void DataHelper::pullIfEnabled() {
     // Changes that never reached the sync folder go there first; a pull now
     // could only replace them.
     if (hasUnsentChanges()) {
-        upload(loadText());
+        sendUnsentChanges();
         return;
     }
     // A save made while the fetch is on its way is newer than what it brings.
@@ -235,6 +235,35 @@ void DataHelper::pullIfEnabled() {
     pull([weak = weak(), generation](std::optional<QString> text, std::optional<Record> record) {
         if (const auto self = weak.lock()) {
             self->handleFetchedRecord(std::move(text), std::move(record), generation);
+        }
+    });
+}
+
+void DataHelper::sendUnsentChanges() {
+    const std::uint64_t generation = saveGeneration_.load();
+    pull([weak = weak(), generation](std::optional<QString> text, std::optional<Record> record) {
+        const auto self = weak.lock();
+        // Without a record nothing is replaced: a missing one the pull made
+        // again from the note, and a folder that cannot be used now is tried
+        // again at the next tick.
+        if (!self || !record) {
+            return;
+        }
+        const QString note = self->loadText();
+        // Another machine wrote the record while these changes waited (both
+        // were away from the sync folder): its text is kept beside the note
+        // before the note replaces it. The last writer still wins, but
+        // nothing is lost.
+        const bool writtenElsewhere =
+            self->defaults().stringForKey(kLastKnownTagKey) != record->recordChangeTag();
+        if (text && writtenElsewhere && *text != note &&
+            !keepReplacedRecordText(std::filesystem::path(self->textFileURL().toLocalFile().toStdString()),
+                                    *text)) {
+            return;
+        }
+        // A save made meanwhile uploads its newer text itself.
+        if (self->saveGeneration_.load() == generation) {
+            self->upload(note);
         }
     });
 }
@@ -266,17 +295,13 @@ void DataHelper::pull(PullCompletion completion) {
                     completion(std::nullopt, std::nullopt);
                     return;
                 }
-                const std::filesystem::path asset = record ? assetFileOf(*record) : std::filesystem::path();
-                if (asset.empty()) {
+                if (!record) {
                     completion(std::nullopt, std::nullopt);
                     return;
                 }
-                TextFileRead read = readTextOnly(asset);
-                if (!read.text) {
-                    completion(std::nullopt, std::nullopt);
-                    return;
-                }
-                completion(std::move(read.text), std::move(record));
+                const std::filesystem::path asset = assetFileOf(*record);
+                std::optional<QString> text = asset.empty() ? std::nullopt : readTextOnly(asset).text;
+                completion(std::move(text), std::move(record));
             });
     });
 }

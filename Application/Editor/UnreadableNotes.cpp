@@ -57,6 +57,24 @@ bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
     return false;
 }
 
+// Writes `bytes` beside `file` as "<name>.unsent-<UTC time>" (mode 0600).
+// One line on standard error tells `what` happened and where the bytes are
+// kept, or that they could not be.
+bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what) {
+    const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix);
+    std::string failure;
+    const bool kept = platform::writeFileAtomically(
+        copy, std::string_view(bytes.constData(), bytes.size()),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure);
+    if (kept) {
+        std::fprintf(stderr, "Scrivloom: %s; they are kept in %s\n", what.c_str(), copy.c_str());
+    } else {
+        std::fprintf(stderr, "Scrivloom: %s; they could not be kept (%s)\n", what.c_str(), failure.c_str());
+    }
+    std::fflush(stderr);
+    return kept;
+}
+
 void report(const std::filesystem::path& file, const std::string& why, const std::string& outcome) {
     std::fprintf(stderr, "Scrivloom: the note file %s cannot be read as text (%s); %s\n", file.c_str(),
                  why.c_str(), outcome.c_str());
@@ -132,21 +150,14 @@ bool keepUnsentNote(const std::filesystem::path& file) {
     if (!read.bytes) {
         return !std::filesystem::exists(file);
     }
-    const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix);
-    std::string failure;
-    if (!platform::writeFileAtomically(
-            copy, std::string_view(read.bytes->constData(), read.bytes->size()),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
-        std::fprintf(stderr, "Scrivloom: the unsent changes of %s could not be kept (%s)\n", file.c_str(),
-                     failure.c_str());
-        return false;
-    }
-    std::fprintf(
-        stderr,
-        "Scrivloom: the note %s had changes that never reached the sync folder; they are kept in %s\n",
-        file.c_str(), copy.c_str());
-    std::fflush(stderr);
-    return true;
+    return keepUnsentCopy(file, *read.bytes,
+                          "the note " + file.string() + " had changes that never reached the sync folder");
+}
+
+bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text) {
+    return keepUnsentCopy(file, text.toUtf8(),
+                          "another machine's changes to the note " + file.string() +
+                              " are replaced in the sync folder by changes made here while it was away");
 }
 
 }  // namespace scrivloom

@@ -31,4 +31,11 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
 // there is no file; false when the file exists and could not be copied.
 bool keepUnsentNote(const std::filesystem::path& file);
 
+// Keeps `text`, the record's text that another machine wrote while this
+// machine's changes could not reach the sync folder, beside the note as
+// "<name>.unsent-<UTC time>" (mode 0600) before those changes replace it in
+// the sync folder; one line on standard error says where. Answers whether it
+// is kept.
+bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text);
+
 }  // namespace scrivloom

@@ -23,13 +23,7 @@ unsigned modeOf(const fs::path& path) {
 
 // The names of the files beside `file` that keep an unreadable note.
 std::vector<fs::path> keptCopies(const fs::path& file) {
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-")) {
-            copies.push_back(entry.path());
-        }
-    }
-    return copies;
+    return editor_test::keptCopies(file, ".unreadable-");
 }
 
 fs::path pathOf(const QUrl& url) {

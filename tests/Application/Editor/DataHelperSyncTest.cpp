@@ -38,6 +38,15 @@ bool isEmptyFolder(const fs::path& folder) {
     return !fs::exists(folder) || fs::is_empty(folder);
 }
 
+// The texts kept beside `note` as copies of changes that a sync replaced.
+std::vector<std::string> keptUnsentCopies(const fs::path& note) {
+    std::vector<std::string> kept;
+    for (const fs::path& copy : editor_test::keptCopies(note, ".unsent-")) {
+        kept.push_back(support::readFile(copy));
+    }
+    return kept;
+}
+
 // Two machines whose notes share one sync folder; time runs on a manual clock.
 class DataHelperSyncTest : public ::testing::Test {
 protected:
@@ -422,6 +431,37 @@ TEST_F(DataHelperSyncTest, AnEditSavedWhileTheFolderWasAwayIsUploadedWhenItIsBac
     EXPECT_EQ(recordText(), "offline edit on A") << "sent once, then left alone";
 }
 
+TEST_F(DataHelperSyncTest, EditsMadeOnTwoMachinesWhileTheFolderWasAwayAreBothKept) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.save(QStringLiteral("shared")));
+    ASSERT_TRUE(tick());
+
+    const fs::path away = scratch_ / "unmounted";
+    fs::rename(sync_.path(), away);
+    ASSERT_TRUE(a.save(QStringLiteral("A offline")));
+    ASSERT_TRUE(b.save(QStringLiteral("B offline")));
+    fs::rename(away, sync_.path());
+
+    // A reaches the folder first; B, whose unsent edit comes last, finds A's
+    // record there.
+    ::testing::internal::CaptureStderr();
+    a.helper().syncTick();
+    ASSERT_TRUE(settle());
+    b.helper().syncTick();
+    ASSERT_TRUE(settle());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(tick());
+
+    EXPECT_EQ(recordText(), "B offline") << "the last writer wins";
+    EXPECT_EQ(support::readFile(a.noteFile()), "B offline");
+    EXPECT_EQ(support::readFile(b.noteFile()), "B offline");
+    EXPECT_EQ(keptUnsentCopies(b.noteFile()), std::vector<std::string>{"A offline"}) << said;
+    EXPECT_TRUE(keptUnsentCopies(a.noteFile()).empty()) << "A's upload replaced only what A knew";
+}
+
 TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRecordAtTheNextTick) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());
@@ -491,13 +531,7 @@ TEST_F(DataHelperSyncTest, APulledTextKeepsUnsentChangesBesideTheNote) {
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(settle());
     EXPECT_EQ(support::readFile(a.noteFile()), "remote text");
-    std::vector<std::string> kept;
-    for (const auto& entry : fs::directory_iterator(a.noteFile().parent_path())) {
-        if (entry.path().filename().string().starts_with("text.txt.unsent-")) {
-            kept.push_back(support::readFile(entry.path()));
-        }
-    }
-    EXPECT_EQ(kept, std::vector<std::string>{"saved with sync off"});
+    EXPECT_EQ(keptUnsentCopies(a.noteFile()), std::vector<std::string>{"saved with sync off"});
 }
 
 TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndTheEditorHold) {

@@ -31,6 +31,19 @@ inline bool settle() {
     return true;
 }
 
+// The files beside `note` that keep its texts: those whose names are the
+// note's name followed by `infix` (".unreadable-", ".unsent-").
+inline std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& note,
+                                                     const std::string& infix) {
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(note.parent_path())) {
+        if (entry.path().filename().string().starts_with(note.filename().string() + infix)) {
+            copies.push_back(entry.path());
+        }
+    }
+    return copies;
+}
+
 // One machine's note: a data folder, a settings file and a DataHelper of its
 // own, and the texts its editor was handed through didFetchNewData.
 class NoteMachine {
