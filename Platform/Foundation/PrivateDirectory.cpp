@@ -18,12 +18,17 @@ std::string reason(const std::filesystem::path& folder, int code) {
 
 std::optional<std::string> createPrivateDirectory(const std::filesystem::path& path) {
     const std::filesystem::path target = path.lexically_normal();
+    if (target.empty()) {
+        return reason(target, ENOENT);
+    }
     std::filesystem::path partial;
+    mode_t existingMode = 0;
     for (const auto& component : target) {
         partial /= component;
         if (component.empty() || partial == partial.root_path()) {
             continue;
         }
+        existingMode = 0;
         if (::mkdir(partial.c_str(), kPrivate) == 0) {
             // The umask may have taken bits away; the owner needs all three.
             if (::chmod(partial.c_str(), kPrivate) != 0) {
@@ -42,9 +47,13 @@ std::optional<std::string> createPrivateDirectory(const std::filesystem::path& p
         if (!S_ISDIR(info.st_mode)) {
             return reason(partial, ENOTDIR);
         }
+        existingMode = info.st_mode;
     }
-    if (::chmod(target.c_str(), kPrivate) != 0) {
-        return reason(target, errno);
+    // A folder that was there already is the user's to shape: only what
+    // others may do is taken away. It stays usable however that ends (a
+    // read-only file system refuses the change), so that is no failure.
+    if ((existingMode & 077) != 0) {
+        ::chmod(target.c_str(), existingMode & 0700);
     }
     return std::nullopt;
 }
