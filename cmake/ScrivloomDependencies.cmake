@@ -40,6 +40,8 @@ target_link_libraries(Scrivloom::phonenumber INTERFACE ${PHONENUMBER_LIBRARY} Pk
 if(SCRIVLOOM_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Key presses that go through the shortcut map as the window system's do.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 endif()
 if(SCRIVLOOM_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

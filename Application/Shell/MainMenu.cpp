@@ -94,6 +94,9 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     menu->addSeparator();
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);
+    // From every window of the application, not only the main one: the
+    // history list is a popup that takes the keyboard while it is open.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(
         quit, &QAction::triggered, &delegate, [&delegate] { delegate.terminate(); }, Qt::QueuedConnection);

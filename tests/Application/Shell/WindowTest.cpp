@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -435,6 +436,38 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
         EXPECT_EQ(scrivloom::commandHistory().size(), runs + 1)
             << c.selector << (c.openedDuringARun ? " opened during a run" : " opened before any run");
     }
+}
+
+// The history list is a popup, which takes the keyboard from the main window
+// and with it the keys of the window's menu items.
+TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
+    scrivloom::installWindowViews(*delegate);
+    load();
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    QAction* quit = nullptr;
+    for (QAction* item : window->menuBar()->findChildren<QAction*>()) {
+        if (item->menuRole() == QAction::QuitRole) {
+            quit = item;
+        }
+    }
+    ASSERT_NE(quit, nullptr);
+    // The offscreen platform follows a convention without a quit key; the
+    // desktops give it Ctrl+Q.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    window->show();
+    int exits = 0;
+    delegate->setExitApplication([&exits] { ++exits; });
+    delegate->setFrontEditorLookup([]() -> scrivloom::NoteEditing* { return nullptr; });
+    QToolButton button(window.get());
+    window->showHistory(&button);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+
+    QTest::keyClick(popup, Qt::Key_Q, Qt::ControlModifier);
+    // The item hands the quit over through the event loop.
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(exits, 1);
 }
 
 TEST_F(MainMenuTest, EveryCommandOfTheTableHasOneMenuItem) {
