@@ -23,8 +23,9 @@ namespace {
 
 const bool kWebEnginePrepared = support::prepareWebEngine();
 
-// Runs the event loop until `signal` of `sender` fires or 20 seconds pass (a
-// safety net only: the engine answers in well under a second).
+// Runs the event loop until `signal` of `sender` fires or 60 seconds pass (a
+// safety net only: the engine answers a small page in well under a second,
+// but a page of megabytes takes several on a busy machine).
 template <class Sender, class Signal>
 bool waitFor(Sender* sender, Signal signal) {
     QEventLoop loop;
@@ -33,7 +34,7 @@ bool waitFor(Sender* sender, Signal signal) {
         fired = true;
         loop.quit();
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     return fired;
 }
@@ -45,7 +46,7 @@ QString pageHtml(QWebEngineView& view) {
         html = result;
         loop.quit();
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     return html;
 }
