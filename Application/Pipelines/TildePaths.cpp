@@ -11,26 +11,42 @@ namespace scrivloom {
 
 namespace {
 
-// A home folder without its trailing slashes ("/" stays "/").
-QString homeFolder() {
-    QString home = QDir::homePath();
-    while (home.size() > 1 && home.endsWith(u'/')) {
-        home.chop(1);
-    }
-    return home;
-}
-
-std::optional<QString> homeFolderOfUser(const QString& user) {
-    const QByteArray name = user.toLocal8Bit();
+// The home folder of the password database entry that `lookup` (a getpw*_r
+// call missing its first argument) finds; nothing without one.
+template <typename Lookup>
+std::optional<QString> homeFolderOfEntry(Lookup lookup) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir) {
+    if (lookup(&entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) {
         return std::nullopt;
     }
     return QString::fromLocal8Bit(found->pw_dir);
+}
+
+std::optional<QString> homeFolderOfUser(const QString& user) {
+    const QByteArray name = user.toLocal8Bit();
+    return homeFolderOfEntry([&](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+        return ::getpwnam_r(name.constData(), entry, buffer, size, found);
+    });
+}
+
+// A home folder without its trailing slashes ("/" stays "/").
+QString homeFolder() {
+    // Without HOME, Qt answers "/"; a shell takes the account's own folder
+    // from the password database instead, and so does this.
+    std::optional<QString> home;
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        home = homeFolderOfEntry([](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+            return ::getpwuid_r(::getuid(), entry, buffer, size, found);
+        });
+    }
+    QString folder = home.value_or(QDir::homePath());
+    while (folder.size() > 1 && folder.endsWith(u'/')) {
+        folder.chop(1);
+    }
+    return folder;
 }
 
 }  // namespace

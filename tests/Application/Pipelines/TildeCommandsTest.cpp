@@ -108,6 +108,43 @@ TEST_F(TildeTest, AbbreviateWritesPathsInsideHomeWithATilde) {
     }
 }
 
+TEST_F(TildeTest, WithoutHomeTheAccountsFolderInThePasswordDatabaseIsHome) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    home_ = QString::fromLocal8Bit(account->pw_dir);
+    if (home_ == "/") {
+        GTEST_SKIP() << "this account's folder is \"/\", the folder a missing HOME used to give";
+    }
+    struct Case {
+        bool expand;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "~/a", "$HOME/a"},
+        {true, "~", "$HOME"},
+        {false, "$HOME/b", "~/b"},
+        {false, "$HOME", "~"},
+    };
+    for (const bool unset : {true, false}) {
+        SCOPED_TRACE(unset ? "HOME unset" : "HOME empty");
+        if (unset) {
+            qunsetenv("HOME");
+        } else {
+            qputenv("HOME", "");
+        }
+        for (const Case& c : cases) {
+            std::unique_ptr<scrivloom::Command> command;
+            if (c.expand) {
+                command = std::make_unique<scrivloom::ZExpandTilde>();
+            } else {
+                command = std::make_unique<scrivloom::ZAbbreviateTilde>();
+            }
+            expectRun(*command, c.input, c.expected);
+        }
+    }
+}
+
 TEST_F(TildeTest, AHomeWithATrailingSlashIsTheSameFolder) {
     qputenv("HOME", (home_ + "/").toUtf8());
     EXPECT_EQ(scrivloom::abbreviatingWithTildeInPath(home_ + "/a"), "~/a");
