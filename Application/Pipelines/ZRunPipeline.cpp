@@ -162,16 +162,19 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
                 }
                 *finished = true;
                 forgetStepRun(*command);
-                if (!success || !text) {
+                if (!success) {
                     QString message =
                         QStringLiteral("\u201C%1\u201D failed in the pipeline.").arg(step.item.name);
-                    if (!success && text && !text->isEmpty()) {
+                    if (text && !text->isEmpty()) {
                         message += QStringLiteral("\n\n") + *text;
                     }
                     self->fail(message);
                     return;
                 }
-                self->outputs.insert(step.uuid, *text);
+                // A step that did its work outside the text (opened links,
+                // showed a preview) has no text of its own: the nodes after
+                // it get the text it was given.
+                self->outputs.insert(step.uuid, text ? *text : self->inputOf(step));
                 self->runNext();
             });
     }

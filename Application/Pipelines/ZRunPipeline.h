@@ -28,11 +28,13 @@ struct PipelineStep {
 // result is the output of the reached nodes that link to no reached node, in
 // canvas order, joined by line feeds; a pipeline with no links gives the text
 // back. Nodes not reached from the start node take no part.
+// A node whose command succeeds without text (it opened links, showed a
+// preview) passes its own input on unchanged.
 // The run fails, with a message and no text, when the reached nodes form a
-// cycle, when a node's command cannot be made, or when one of them fails or
-// gives no text; nothing of a failed run reaches the note. The steps' own
-// runs leave no entries of their own in the history (the pipeline's run has
-// one) but are counted like any run.
+// cycle, when a node's command cannot be made, or when one of them fails;
+// nothing of a failed run reaches the note. The steps' own runs leave no
+// entries of their own in the history (the pipeline's run has one) but are
+// counted like any run.
 class ZRunPipeline : public Command {
 public:
     // The command of a node's palette entry, with empty fields; null when

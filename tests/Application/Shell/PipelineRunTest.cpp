@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Pipelines/ZRunPipeline.h"
@@ -43,21 +44,30 @@ void link(ActionNode& from, ActionNode& to) {
     to.inputs.push_back(from.uuid);
 }
 
-support::CommandResult runPipeline(const PipelineCanvas& canvas, const QString& text) {
-    ZRunPipeline pipeline(ZRunPipeline::stepsOf(canvas), &scrivloom::AppDelegate::pipelineCommand);
+// The start node followed by one node for each catalogue row of `names`,
+// each linked to the one before it.
+void addChain(PipelineCanvas& canvas, std::initializer_list<const char*> names) {
+    ActionNode* previous = &canvas.addStartNode({0, 0});
+    for (const char* name : names) {
+        ActionNode& node = addNode(canvas, name);
+        link(*previous, node);
+        previous = &node;
+    }
+}
+
+support::CommandResult runPipeline(
+    const PipelineCanvas& canvas, const QString& text,
+    ZRunPipeline::CommandFactory factory = &scrivloom::AppDelegate::pipelineCommand) {
+    ZRunPipeline pipeline(ZRunPipeline::stepsOf(canvas), std::move(factory));
     pipeline.text = text;
     return support::runCommand(pipeline);
 }
 
-class PipelineRunTest : public shelltest::ShellFixture {};
+class PipelineRunTest : public shelltest::RecordingWorkspaceFixture {};
 
 TEST_F(PipelineRunTest, TrimThenSortGivesTheSortedTrimmedText) {
     PipelineCanvas canvas;
-    ActionNode& start = canvas.addStartNode({0, 0});
-    ActionNode& trim = addNode(canvas, "Trim Whitespace");
-    ActionNode& sort = addNode(canvas, "Sort Ascending");
-    link(start, trim);
-    link(trim, sort);
+    addChain(canvas, {"Trim Whitespace", "Sort Ascending"});
     const support::CommandResult result =
         runPipeline(canvas, QStringLiteral("\n  pear\nbanana\napple  \n\n"));
     EXPECT_EQ(result.calls, 1);
@@ -96,6 +106,64 @@ TEST_F(PipelineRunTest, APipelineWithoutLinksGivesTheTextBack) {
     canvas.addStartNode({0, 0});
     addNode(canvas, "Transform to Uppercase");
     EXPECT_EQ(runPipeline(canvas, QStringLiteral("as it was")).text, QStringLiteral("as it was"));
+}
+
+// "Open All URLs in Browser" does its work outside the text and gives none
+// back; the node after it works on the text it was given.
+TEST_F(PipelineRunTest, AStepThatOpensLinksHandsItsTextOn) {
+    PipelineCanvas canvas;
+    addChain(canvas, {"Open All URLs in Browser", "Transform to Uppercase"});
+    const support::CommandResult result = runPipeline(canvas, QStringLiteral("see https://example.com/a"));
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QStringLiteral("SEE HTTPS://EXAMPLE.COM/A"));
+    EXPECT_EQ(workspace.opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://example.com/a"))}));
+}
+
+// A step between two text commands: what it completes with decides what the
+// step after it gets, or whether the run goes on at all.
+TEST_F(PipelineRunTest, AStepsOutcomeDecidesWhatTheNextStepGets) {
+    struct Case {
+        const char* label;
+        std::optional<QString> output;
+        bool success;
+        bool expectedSuccess;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"success without text", std::nullopt, true, true, QStringLiteral("B\nA")},
+        {"success with text", QStringLiteral("x\ny"), true, true, QStringLiteral("y\nx")},
+        {"failure without text", std::nullopt, false, false,
+         QStringLiteral("\u201CMiddle\u201D failed in the pipeline.")},
+        {"failure with a message", QStringLiteral("It broke."), false, false,
+         QStringLiteral("\u201CMiddle\u201D failed in the pipeline.\n\nIt broke.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto middleCommand = std::make_shared<shelltest::ScriptedCommand>();
+        middleCommand->output = c.output;
+        middleCommand->success = c.success;
+        const ZRunPipeline::CommandFactory factory =
+            [&](const CommandItem& item) -> std::shared_ptr<scrivloom::Command> {
+            if (item.selector == "middleStep:") {
+                return middleCommand;
+            }
+            return scrivloom::AppDelegate::pipelineCommand(item);
+        };
+        PipelineCanvas canvas;
+        ActionNode& start = canvas.addStartNode({0, 0});
+        ActionNode& upper = addNode(canvas, "Transform to Uppercase");
+        ActionNode& middle =
+            canvas.addNode({QStringLiteral("Middle"), "middleStep:", 0, std::nullopt, {}}, {0, 0});
+        ActionNode& reverse = addNode(canvas, "Reverse Lines");
+        link(start, upper);
+        link(upper, middle);
+        link(middle, reverse);
+        const support::CommandResult result = runPipeline(canvas, QStringLiteral("a\nb"), factory);
+        EXPECT_EQ(result.calls, 1);
+        EXPECT_EQ(result.success, c.expectedSuccess);
+        EXPECT_EQ(result.text, c.expected);
+        EXPECT_EQ(middleCommand->inputs, (std::vector<QString>{QStringLiteral("A\nB")}));
+    }
 }
 
 TEST_F(PipelineRunTest, CyclesUnknownEntriesAndFailingStepsFailWithAMessage) {

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/ShellTestDoubles.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/RecordingWorkspace.h"
 
 namespace shelltest {
 
@@ -45,6 +46,22 @@ protected:
     PlainNoteEditor editor;
     bool hasEditor = true;
     std::unique_ptr<scrivloom::AppDelegate> delegate;
+};
+
+// The shell fixture with the workspace recording what it is asked to open,
+// so that no run starts a real browser.
+class RecordingWorkspaceFixture : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        platform::Workspace::setShared(&workspace);
+    }
+    void TearDown() override {
+        platform::Workspace::setShared(nullptr);
+        ShellFixture::TearDown();
+    }
+
+    support::RecordingWorkspace workspace;
 };
 
 }  // namespace shelltest

@@ -109,19 +109,7 @@ TEST(WebActions, SitInCatalogueOrder) {
     }
 }
 
-class WebActionsRunTest : public shelltest::ShellFixture {
-protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        platform::Workspace::setShared(&workspace);
-    }
-    void TearDown() override {
-        platform::Workspace::setShared(nullptr);
-        ShellFixture::TearDown();
-    }
-
-    support::RecordingWorkspace workspace;
-};
+class WebActionsRunTest : public shelltest::RecordingWorkspaceFixture {};
 
 // The two commands of one title count their runs in one counter, and both
 // palette rows show it.
