@@ -8,6 +8,7 @@
 
 #include "Application/Commands/CommandItem.h"
 #include "Application/Pipelines/CanvasView.h"
+#include "Application/Pipelines/ZRunPipeline.h"
 
 class QPushButton;
 
@@ -23,7 +24,7 @@ struct PipelineEditorHooks {
     // Runs `pipeline` like any command on the note's text.
     std::function<void(std::shared_ptr<Command> pipeline)> runPipeline;
     // The command of a node's palette entry (see ZRunPipeline::CommandFactory).
-    std::function<std::shared_ptr<Command>(const CommandItem& item)> makeCommand;
+    ZRunPipeline::CommandFactory makeCommand;
 };
 
 // The pipeline editor's window: a canvas that starts with the "Text Input"

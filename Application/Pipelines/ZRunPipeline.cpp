@@ -145,7 +145,8 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
             runNext();
             return;
         }
-        std::shared_ptr<Command> command = factory ? factory(step.item) : nullptr;
+        const ZRunPipeline::StepCommand made = factory ? factory(step.item) : ZRunPipeline::StepCommand{};
+        const std::shared_ptr<Command>& command = made.command;
         if (!command) {
             fail(QStringLiteral("\u201C%1\u201D cannot run in a pipeline.").arg(step.item.name));
             return;
@@ -155,28 +156,34 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
         command->placeholderEntryID.reset();
         auto self = shared_from_this();
         auto finished = std::make_shared<bool>(false);
-        command->run(
-            [self, finished, command = command.get(), &step](std::optional<QString> text, bool success) {
-                if (*finished) {
-                    return;
+        command->run([self, finished, command = command.get(), quietFailure = made.quietFailure, &step](
+                         std::optional<QString> text, bool success) {
+            if (*finished) {
+                return;
+            }
+            *finished = true;
+            forgetStepRun(*command);
+            if (!success && !text && quietFailure) {
+                // The step alone would end without a word (its prompt was
+                // cancelled); so does the pipeline.
+                complete(self->completion, std::nullopt, false);
+                return;
+            }
+            if (!success) {
+                QString message =
+                    QStringLiteral("\u201C%1\u201D failed in the pipeline.").arg(step.item.name);
+                if (text && !text->isEmpty()) {
+                    message += QStringLiteral("\n\n") + *text;
                 }
-                *finished = true;
-                forgetStepRun(*command);
-                if (!success) {
-                    QString message =
-                        QStringLiteral("\u201C%1\u201D failed in the pipeline.").arg(step.item.name);
-                    if (text && !text->isEmpty()) {
-                        message += QStringLiteral("\n\n") + *text;
-                    }
-                    self->fail(message);
-                    return;
-                }
-                // A step that did its work outside the text (opened links,
-                // showed a preview) has no text of its own: the nodes after
-                // it get the text it was given.
-                self->outputs.insert(step.uuid, text ? *text : self->inputOf(step));
-                self->runNext();
-            });
+                self->fail(message);
+                return;
+            }
+            // A step that did its work outside the text (opened links,
+            // showed a preview) has no text of its own: the nodes after
+            // it get the text it was given.
+            self->outputs.insert(step.uuid, text ? *text : self->inputOf(step));
+            self->runNext();
+        });
     }
 };
 

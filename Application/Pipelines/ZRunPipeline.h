@@ -32,14 +32,23 @@ struct PipelineStep {
 // preview) passes its own input on unchanged.
 // The run fails, with a message and no text, when the reached nodes form a
 // cycle, when a node's command cannot be made, or when one of them fails;
-// nothing of a failed run reaches the note. The steps' own runs leave no
+// a node that fails without text where its command run alone would say
+// nothing (a cancelled prompt) ends the run with neither text nor message.
+// Nothing of a failed run reaches the note. The steps' own runs leave no
 // entries of their own in the history (the pipeline's run has one) but are
 // counted like any run.
 class ZRunPipeline : public Command {
 public:
-    // The command of a node's palette entry, with empty fields; null when
-    // the entry names no command that can run in a pipeline.
-    using CommandFactory = std::function<std::shared_ptr<Command>(const CommandItem& item)>;
+    // What a node runs.
+    struct StepCommand {
+        // The command of the node's palette entry, with empty fields; null
+        // when the entry names no command that can run in a pipeline.
+        std::shared_ptr<Command> command;
+        // The command run alone says nothing when it fails without text: a
+        // cancelled prompt, or a command that has spoken for itself.
+        bool quietFailure = false;
+    };
+    using CommandFactory = std::function<StepCommand(const CommandItem& item)>;
 
     ZRunPipeline(std::vector<PipelineStep> steps, CommandFactory factory);
 

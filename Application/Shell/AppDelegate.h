@@ -15,6 +15,7 @@
 #include "Application/Commands/CommandItem.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Pipelines/ScriptManager.h"
+#include "Application/Pipelines/ZRunPipeline.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
@@ -202,9 +203,11 @@ public:
     void runScriptTuple();
     // Runs lastScript again on fresh input; nothing before the first script run.
     void repeatLastScript();
-    // Runs `script` as a command (its failures speak for themselves, so the
-    // run is quiet) and keeps it as lastScript.
+    // Runs `script` as a command with kScriptRunKind and keeps it as lastScript.
     void runScript(const ScriptManager::JSScript& script);
+    // A script reports its own failures, and a success without text has
+    // nothing to say, so no run of it shows the general failure message.
+    static constexpr CompletionKind kScriptRunKind = CompletionKind::AlwaysQuiet;
 
     // ----- The pipeline editor
 
@@ -214,8 +217,9 @@ public:
     // Shows the pipeline editor's window (`showPipelineEditor:`).
     void showPipelineEditor();
     // The command a pipeline node runs for its palette entry: a catalogue
-    // command, or the user's script of that name; null for anything else.
-    static std::shared_ptr<Command> pipelineCommand(const CommandItem& item);
+    // command, or the user's script of that name; no command for anything
+    // else. Its failure without text is quiet when its own run's would be.
+    static ZRunPipeline::StepCommand pipelineCommand(const CommandItem& item);
 
     // ----- Text and files from outside: services and the clipboard transform
 

@@ -8,19 +8,28 @@
 
 namespace scrivloom {
 
-std::shared_ptr<Command> AppDelegate::pipelineCommand(const CommandItem& item) {
+namespace {
+
+// Whether a run of `kind` that fails without text shows the user nothing.
+bool isQuietAboutFailureWithoutText(CompletionKind kind) {
+    return finishArguments(kind, std::nullopt, false).quiet;
+}
+
+}  // namespace
+
+ZRunPipeline::StepCommand AppDelegate::pipelineCommand(const CommandItem& item) {
     if (item.selector == "runScriptTuple:") {
         for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
             if (script.name() == item.name) {
-                return std::make_shared<ZRunScript>(script);
+                return {std::make_shared<ZRunScript>(script), isQuietAboutFailureWithoutText(kScriptRunKind)};
             }
         }
-        return nullptr;
+        return {};
     }
     if (const Action* action = actionForSelector(item.selector)) {
-        return action->makeCommand();
+        return {action->makeCommand(), isQuietAboutFailureWithoutText(action->kind)};
     }
-    return nullptr;
+    return {};
 }
 
 VisualEditorWindowController& AppDelegate::visualEditorWindowController() {

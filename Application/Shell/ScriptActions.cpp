@@ -102,9 +102,7 @@ void AppDelegate::repeatLastScript() {
 }
 
 void AppDelegate::runScript(const ScriptManager::JSScript& script) {
-    // A script reports its own failures, and a success without text has
-    // nothing to say, so no run of it shows the general failure message.
-    runCommand(std::make_shared<ZRunScript>(script), CompletionKind::AlwaysQuiet);
+    runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
     lastScript = script;
 }
 

@@ -12,6 +12,7 @@
 #include "Application/Shell/ArrowTableView.h"
 #include "Application/Shell/CommandCatalogue.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/InputSheet.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Paths.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -63,7 +64,32 @@ support::CommandResult runPipeline(
     return support::runCommand(pipeline);
 }
 
-class PipelineRunTest : public shelltest::RecordingWorkspaceFixture {};
+class PipelineRunTest : public shelltest::RecordingWorkspaceFixture {
+protected:
+    // The pipeline window, shown, with "Run Shell Command" after its start node.
+    scrivloom::VisualEditorWindowController& shellCommandPipelineWindow() {
+        scrivloom::VisualEditorWindowController& window = delegate->visualEditorWindowController();
+        window.show();
+        PipelineCanvas& canvas = window.canvasView->canvas();
+        link(*canvas.nodes.front(), addNode(canvas, "Run Shell Command"));
+        return window;
+    }
+    // The prompt sheets shown on the note's window.
+    std::vector<scrivloom::InputSheet*> shownSheets() const {
+        std::vector<scrivloom::InputSheet*> shown;
+        for (scrivloom::InputSheet* sheet : editor.window()->findChildren<scrivloom::InputSheet*>()) {
+            if (sheet->isVisible()) {
+                shown.push_back(sheet);
+            }
+        }
+        return shown;
+    }
+    bool waitForTheRunToEnd() {
+        const bool ended = platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 30.0);
+        platform::Dispatch::drainMain();
+        return ended;
+    }
+};
 
 TEST_F(PipelineRunTest, TrimThenSortGivesTheSortedTrimmedText) {
     PipelineCanvas canvas;
@@ -126,15 +152,21 @@ TEST_F(PipelineRunTest, AStepsOutcomeDecidesWhatTheNextStepGets) {
         const char* label;
         std::optional<QString> output;
         bool success;
+        // The step's command run alone says nothing of a failure without text.
+        bool quietFailure;
         bool expectedSuccess;
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"success without text", std::nullopt, true, true, QStringLiteral("B\nA")},
-        {"success with text", QStringLiteral("x\ny"), true, true, QStringLiteral("y\nx")},
-        {"failure without text", std::nullopt, false, false,
+        {"success without text", std::nullopt, true, false, true, QStringLiteral("B\nA")},
+        {"success with text", QStringLiteral("x\ny"), true, false, true, QStringLiteral("y\nx")},
+        {"failure without text", std::nullopt, false, false, false,
          QStringLiteral("\u201CMiddle\u201D failed in the pipeline.")},
-        {"failure with a message", QStringLiteral("It broke."), false, false,
+        {"failure with a message", QStringLiteral("It broke."), false, false, false,
+         QStringLiteral("\u201CMiddle\u201D failed in the pipeline.\n\nIt broke.")},
+        // A cancelled prompt: the pipeline ends as quietly as the step would.
+        {"quiet failure without text", std::nullopt, false, true, false, std::nullopt},
+        {"quiet failure with a message", QStringLiteral("It broke."), false, true, false,
          QStringLiteral("\u201CMiddle\u201D failed in the pipeline.\n\nIt broke.")},
     };
     for (const Case& c : cases) {
@@ -142,10 +174,9 @@ TEST_F(PipelineRunTest, AStepsOutcomeDecidesWhatTheNextStepGets) {
         auto middleCommand = std::make_shared<shelltest::ScriptedCommand>();
         middleCommand->output = c.output;
         middleCommand->success = c.success;
-        const ZRunPipeline::CommandFactory factory =
-            [&](const CommandItem& item) -> std::shared_ptr<scrivloom::Command> {
+        const ZRunPipeline::CommandFactory factory = [&](const CommandItem& item) {
             if (item.selector == "middleStep:") {
-                return middleCommand;
+                return ZRunPipeline::StepCommand{middleCommand, c.quietFailure};
             }
             return scrivloom::AppDelegate::pipelineCommand(item);
         };
@@ -164,6 +195,21 @@ TEST_F(PipelineRunTest, AStepsOutcomeDecidesWhatTheNextStepGets) {
         EXPECT_EQ(result.text, c.expected);
         EXPECT_EQ(middleCommand->inputs, (std::vector<QString>{QStringLiteral("A\nB")}));
     }
+}
+
+// Alone, "Run Shell Command" says nothing when its prompt is cancelled; in a
+// pipeline run from its window it is just as quiet, and the note stays.
+TEST_F(PipelineRunTest, CancellingAStepsPromptEndsThePipelineQuietly) {
+    editor.setText(QStringLiteral("as it was"));
+    scrivloom::VisualEditorWindowController& window = shellCommandPipelineWindow();
+    window.runButton()->click();
+    const std::vector<scrivloom::InputSheet*> sheets = shownSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    sheets.front()->pressCancel();
+    ASSERT_TRUE(waitForTheRunToEnd());
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    EXPECT_EQ(editor.string(), QStringLiteral("as it was"));
+    window.close();
 }
 
 TEST_F(PipelineRunTest, CyclesUnknownEntriesAndFailingStepsFailWithAMessage) {
