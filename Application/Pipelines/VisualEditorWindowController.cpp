@@ -71,4 +71,8 @@ void VisualEditorWindowController::runPipeline() {
         std::make_shared<ZRunPipeline>(ZRunPipeline::stepsOf(canvasView->canvas()), hooks_.makeCommand));
 }
 
+void VisualEditorWindowController::setRunPending(bool pending) {
+    runButton_->setEnabled(!pending);
+}
+
 }  // namespace scrivloom

@@ -342,6 +342,11 @@ public:
     void setExitApplication(std::function<void()> exitApplication);
     static constexpr double kQuitTimeout = 5.0;
 
+signals:
+    // isRunPending() turned to `pending`: sent as the first run under way
+    // starts and as the last one ends, before its result is applied.
+    void runPendingChanged(bool pending);
+
 private:
     // What a run keeps from its start for its end.
     struct Run {

@@ -98,7 +98,9 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
     // Cleared so that the completion can tell whether this run reached
     // willRun (which sets it) before it ended.
     command.placeholderEntryID.reset();
-    ++pendingRuns_;
+    if (++pendingRuns_ == 1) {
+        emit runPendingChanged(true);
+    }
     ++runsLaunched_;
     QPointer<AppDelegate> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
@@ -108,7 +110,9 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
             return;
         }
         *finished = true;
-        --weakSelf->pendingRuns_;
+        if (--weakSelf->pendingRuns_ == 0) {
+            emit weakSelf->runPendingChanged(false);
+        }
         if (kind == CompletionKind::ScreenCapture) {
             weakSelf->isCapturingScreen = false;
             if (!success) {

@@ -57,6 +57,9 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
         };
         hooks.makeCommand = &AppDelegate::pipelineCommand;
         visualEditorWindowController_ = std::make_unique<VisualEditorWindowController>(std::move(hooks));
+        VisualEditorWindowController* window = visualEditorWindowController_.get();
+        window->setRunPending(isRunPending());
+        connect(this, &AppDelegate::runPendingChanged, window, &VisualEditorWindowController::setRunPending);
     }
     return *visualEditorWindowController_;
 }

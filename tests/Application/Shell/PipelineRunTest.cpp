@@ -212,6 +212,36 @@ TEST_F(PipelineRunTest, CancellingAStepsPromptEndsThePipelineQuietly) {
     window.close();
 }
 
+// Two runs at once would stack their prompts and land only one result, so
+// Run waits while any run is under way: its own, or one Repeat started.
+TEST_F(PipelineRunTest, RunIsRefusedUntilTheRunUnderWayEnds) {
+    editor.setText(QStringLiteral("note"));
+    scrivloom::VisualEditorWindowController& window = shellCommandPipelineWindow();
+    EXPECT_TRUE(window.runButton()->isEnabled());
+    window.runButton()->click();
+    ASSERT_EQ(shownSheets().size(), 1u);
+    EXPECT_FALSE(window.runButton()->isEnabled());
+    window.runButton()->click();
+    const std::vector<scrivloom::InputSheet*> sheets = shownSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    auto* field = sheets.front()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("tr a-z A-Z"));
+    sheets.front()->pressOK();
+    ASSERT_TRUE(waitForTheRunToEnd());
+    EXPECT_EQ(editor.string(), QStringLiteral("NOTE"));
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    EXPECT_TRUE(window.runButton()->isEnabled());
+
+    delegate->repeatLastCommand();
+    ASSERT_EQ(shownSheets().size(), 1u);
+    EXPECT_FALSE(window.runButton()->isEnabled());
+    shownSheets().front()->pressCancel();
+    ASSERT_TRUE(waitForTheRunToEnd());
+    EXPECT_TRUE(window.runButton()->isEnabled());
+    window.close();
+}
+
 TEST_F(PipelineRunTest, CyclesUnknownEntriesAndFailingStepsFailWithAMessage) {
     {
         PipelineCanvas canvas;
