@@ -100,12 +100,18 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     parser.addHelpOption();
     parser.process(application);
     const QStringList files = absoluteFilePaths(parser.positionalArguments());
+
+    AppDelegate delegate;
+    ServicesProvider services(delegate);
     // One instance per session: a second start hands its files over and
     // ends. A start that edits standard input or only takes a picture of
-    // its own window is no second start: it runs on its own, without services.
+    // its own window is no second start: it runs on its own, and offers the
+    // services at launch only when no instance does.
     const bool runsOnItsOwn =
         parser.isSet(standardInput) || parser.isSet(screenshot) || parser.isSet(reportFirstPaint);
-    if (const auto status = runsOnItsOwn ? std::nullopt : handOverToRunningInstance(files)) {
+    if (runsOnItsOwn) {
+        delegate.launchSteps().registerServicesProvider = [&services] { services.registerOnSessionBus(); };
+    } else if (const auto status = services.registerOrHandOver(files)) {
         return *status;
     }
 
@@ -114,7 +120,6 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         QApplication::setWindowIcon(QIcon(*icon));
     }
 
-    AppDelegate delegate;
     if (parser.isSet(standardInput)) {
         QFile input;
         if (input.open(stdin, QIODevice::ReadOnly)) {
@@ -131,8 +136,6 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
             }
         }
     }
-    ServicesProvider services(delegate);
-    delegate.launchSteps().registerServicesProvider = [&services] { services.registerOnSessionBus(); };
     delegate.launchSteps().gatherThirdPartyServices = [] { HaHaServices::shared().startGathering(); };
     delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
     MainWindow* shownWindow = nullptr;

@@ -44,6 +44,19 @@ int sent(const platform::ServiceRequestResult& result) {
     return 0;
 }
 
+// Sends a second start's files, or its wish to see the application, to the
+// instance that holds the bus name.
+int handOverToRunningInstance(const QStringList& files) {
+    if (files.isEmpty()) {
+        return sent(platform::sendServiceRequest(QStringLiteral("Activate"), {}));
+    }
+    return sent(platform::sendServiceRequest(QStringLiteral("OpenFiles"), {files}));
+}
+
+void reportNoBus() {
+    std::cerr << "Scrivloom: no session bus; other programs cannot send text to Scrivloom." << std::endl;
+}
+
 constexpr std::string_view kUsage = "usage: scrivloom --service text|process-text|file [FILE...]";
 
 }  // namespace
@@ -94,9 +107,24 @@ ServicesEndpoint::Registration ServicesProvider::registerOnSessionBus() {
         std::cerr << "Scrivloom: another Scrivloom serves this session; this one offers no services."
                   << std::endl;
     } else if (registration == ServicesEndpoint::Registration::NoBus) {
-        std::cerr << "Scrivloom: no session bus; other programs cannot send text to Scrivloom." << std::endl;
+        reportNoBus();
     }
     return registration;
+}
+
+std::optional<int> ServicesProvider::registerOrHandOver(const QStringList& files) {
+    // Claiming the name is the test of being first: a check before the claim
+    // would let two starts at the same moment both see no instance. The
+    // objects are offered before the name, so a second start's request
+    // finds them and is answered once this instance's event loop runs.
+    const auto registration = endpoint_->registerOnSessionBus();
+    if (registration == ServicesEndpoint::Registration::NoBus) {
+        reportNoBus();
+    }
+    if (registration != ServicesEndpoint::Registration::NameTaken) {
+        return std::nullopt;
+    }
+    return handOverToRunningInstance(files);
 }
 
 QStringList absoluteFilePaths(const QStringList& arguments) {
@@ -162,16 +190,6 @@ std::optional<int> runServiceRequest(int argc, char** argv) {
     }
     std::cerr << kUsage << std::endl;
     return 2;
-}
-
-std::optional<int> handOverToRunningInstance(const QStringList& files) {
-    if (!ServicesEndpoint::isNameOwned()) {
-        return std::nullopt;
-    }
-    if (files.isEmpty()) {
-        return sent(platform::sendServiceRequest(QStringLiteral("Activate"), {}));
-    }
-    return sent(platform::sendServiceRequest(QStringLiteral("OpenFiles"), {files}));
 }
 
 }  // namespace scrivloom

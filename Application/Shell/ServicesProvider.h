@@ -24,6 +24,16 @@ public:
     // told once on standard error and leaves this one without services.
     platform::ServicesEndpoint::Registration registerOnSessionBus();
 
+    // The start of the one instance per session: claims the bus name as
+    // registerOnSessionBus() does, and when another instance already holds
+    // it, hands that one `files`, absolute paths as absoluteFilePaths() gives
+    // them (or, without files, asks it to come to the front), and answers the
+    // exit status for this start, which is a second start. Nothing when this
+    // start is the instance (or no bus can be reached, which is told on
+    // standard error). Two starts at the same moment cannot both become the
+    // instance: only one of them gets the name. Needs a QCoreApplication.
+    std::optional<int> registerOrHandOver(const QStringList& files);
+
 private:
     std::unique_ptr<platform::ServicesEndpoint> endpoint_;
 };
@@ -42,11 +52,5 @@ QStringList absoluteFilePaths(const QStringList& arguments);
 // 2 a wrong command line. Makes its own QCoreApplication, so no display is
 // needed.
 std::optional<int> runServiceRequest(int argc, char** argv);
-
-// A second start: when an instance already owns the bus name, hands it
-// `files`, absolute paths as absoluteFilePaths() gives them (or, without
-// files, asks it to come to the front), and answers the exit status for this
-// start; nothing when no instance runs. Needs a QCoreApplication.
-std::optional<int> handOverToRunningInstance(const QStringList& files);
 
 }  // namespace scrivloom

@@ -51,15 +51,6 @@ ServicesEndpoint::Registration ServicesEndpoint::registerOnSessionBus() {
     return Registration::Registered;
 }
 
-bool ServicesEndpoint::isNameOwned() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr) {
-        return false;
-    }
-    const auto reply = bus.interface()->isServiceRegistered(QString::fromLatin1(kBusName));
-    return reply.isValid() && reply.value();
-}
-
 bool ServicesEndpoint::callerIsThisUser() {
     if (!calledFromDBus()) {
         return true;

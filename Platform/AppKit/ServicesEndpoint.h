@@ -52,9 +52,6 @@ public:
     // Offers the object and claims the name on the session bus ($DBUS_SESSION_BUS_ADDRESS).
     Registration registerOnSessionBus();
 
-    // True when some process owns the name on the session bus.
-    static bool isNameOwned();
-
 public slots:
     Q_SCRIPTABLE void Text(const QString& text);
     Q_SCRIPTABLE void ProcessText(const QString& text);

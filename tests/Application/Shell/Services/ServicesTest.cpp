@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,16 +51,22 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-// Runs the real program with `arguments` and `input` on its standard input
-// while this application keeps serving; answers its exit status (-1 when it
-// did not end by itself).
-int runProgram(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
+// Starts the real program offscreen with `arguments`; what it says on
+// standard error goes to the test's.
+void startProgram(QProcess& process, const QStringList& arguments = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+}
+
+// Runs the real program with `arguments` and `input` on its standard input
+// while this application keeps serving; answers its exit status (-1 when it
+// did not end by itself).
+int runProgram(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    startProgram(process, arguments);
     process.write(input);
     process.closeWriteChannel();
     if (!waitFor([&process] { return process.state() == QProcess::NotRunning; })) {
@@ -255,6 +264,37 @@ TEST_F(Services, ARequestWithoutARunningInstanceFailsAndSaysSo) {
     QCoreApplication application(argc, argv);
     EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "nobody listens"), 1);
     EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("sideways")}), 2);
+}
+
+// Two windows on one note would each save over the other's edits: of two
+// starts at the same moment, one hands over to the other and ends, however
+// close together they come.
+TEST_F(Services, OfTwoStartsAtTheSameMomentOneHandsOverToTheOtherAndEnds) {
+    int argc = 1;
+    char program[] = "services-test";
+    char* argv[] = {program, nullptr};
+    QCoreApplication application(argc, argv);
+    for (const int gapMilliseconds : {0, 0, 0, 20}) {
+        std::array<QProcess, 2> starts;
+        startProgram(starts[0]);
+        QThread::msleep(gapMilliseconds);
+        startProgram(starts[1]);
+        const auto running = [&starts] {
+            return std::count_if(starts.begin(), starts.end(),
+                                 [](const QProcess& start) { return start.state() != QProcess::NotRunning; });
+        };
+        ASSERT_TRUE(waitFor([&] { return running() < 2; }))
+            << "gap " << gapMilliseconds << " ms: both starts still run";
+        ASSERT_EQ(running(), 1) << "gap " << gapMilliseconds << " ms";
+        QProcess& ended = starts[0].state() == QProcess::NotRunning ? starts[0] : starts[1];
+        QProcess& survivor = &ended == &starts[0] ? starts[1] : starts[0];
+        EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit) << "gap " << gapMilliseconds << " ms";
+        EXPECT_EQ(ended.exitCode(), 0) << "gap " << gapMilliseconds << " ms";
+
+        survivor.terminate();
+        EXPECT_TRUE(waitFor([&survivor] { return survivor.state() == QProcess::NotRunning; }))
+            << "gap " << gapMilliseconds << " ms";
+    }
 }
 
 }  // namespace
