@@ -60,6 +60,31 @@ private:
     std::function<void()> onFirstPaint_;
 };
 
+// Reads the command line into `parser` with an application object that
+// needs no display, so that a request for help, or a wrong option, is
+// answered (and the process ended, as QCommandLineParser::process does)
+// also where no window could be shown. The application object made
+// afterwards takes Qt's own options off the command line; they are known to
+// the parser as well, so that they are not refused here as unknown.
+void readCommandLine(QCommandLineParser& parser, int& argc, char** argv) {
+    const auto addHidden = [&parser](QCommandLineOption option) {
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    };
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowtitle",
+          "qwindowicon", "geometry", "title", "icon", "display", "name", "session", "style", "stylesheet"}) {
+        addHidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+    }
+    for (const char* name : {"reverse", "widgetcount"}) {
+        addHidden(QCommandLineOption(QString::fromLatin1(name)));
+    }
+    // Qt's options are written with one dash ("-platform offscreen").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCoreApplication application(argc, argv);
+    parser.process(application);
+}
+
 long long monotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -74,13 +99,9 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         return *status;
     }
     giveThreadsSignalStacks();
-    ScrivloomApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Scrivloom"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Scrivloom"));
-    QApplication::setOrganizationDomain(QStringLiteral("scrivloom.org"));
-    QApplication::setApplicationVersion(QStringLiteral(SCRIVLOOM_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.scrivloom.Scrivloom"));
-    platform::bindMainQueueToQt();
+    QCoreApplication::setApplicationName(QStringLiteral("Scrivloom"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("scrivloom.org"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SCRIVLOOM_VERSION));
 
     QCommandLineParser parser;
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
@@ -98,7 +119,13 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                                                 "to recognise."),
                                  QStringLiteral("[FILE...]"));
     parser.addHelpOption();
-    parser.process(application);
+    readCommandLine(parser, argc, argv);
+
+    ScrivloomApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Scrivloom"));
+    QApplication::setDesktopFileName(QStringLiteral("org.scrivloom.Scrivloom"));
+    platform::bindMainQueueToQt();
+
     const QStringList files = absoluteFilePaths(parser.positionalArguments());
 
     AppDelegate delegate;

@@ -17,7 +17,9 @@ class MainWindow;
 // system's monotonic clock) when the main window first painted, and quits;
 // "--stdin" edits the text read from standard input, which quitting prints
 // to standard output instead of saving it over the note; "--service KIND"
-// only sends a request to the running instance (see runServiceRequest).
+// only sends a request to the running instance (see runServiceRequest);
+// "--help" lists them. Help and a wrong option are answered, and the process
+// ended, before the display is reached, so they work without one.
 // Files named on the command line are opened in the note; when an instance
 // already runs in this session, they are handed to it and this start ends.
 //

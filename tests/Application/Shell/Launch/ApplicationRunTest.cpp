@@ -94,6 +94,42 @@ std::string useHotKeyDisplay(const support::PrivateXServer& server) {
     return {};
 }
 
+// What a run of the real program left behind.
+struct ProgramRun {
+    // The exit code, or -1 when the program did not exit by itself.
+    int status = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the real program offscreen with `arguments` and `input` on its
+// standard input, without the environment variables named in `unset`.
+ProgramRun runProgram(const QStringList& arguments, const QByteArray& input = {},
+                      const QStringList& unset = {}) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& variable : unset) {
+        environment.remove(variable);
+    }
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+    program.write(input);
+    program.closeWriteChannel();
+    ProgramRun run;
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    if (program.exitStatus() == QProcess::NormalExit) {
+        run.status = program.exitCode();
+    }
+    run.output = program.readAllStandardOutput();
+    run.errors = program.readAllStandardError();
+    return run;
+}
+
 class ApplicationRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -261,19 +297,41 @@ TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputH
     // A start with "--screenshot" quits by itself, the way closing the last
     // window does, without the quit action.
     QTemporaryDir folder;
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(SCRIVLOOM_PROGRAM),
-                  {QStringLiteral("--stdin"), QStringLiteral("--screenshot"),
-                   folder.filePath(QStringLiteral("shot.png"))});
-    program.write("piped text\nline two");
-    program.closeWriteChannel();
-    ASSERT_TRUE(program.waitForFinished(120000));
+    const ProgramRun run = runProgram({QStringLiteral("--stdin"), QStringLiteral("--screenshot"),
+                                       folder.filePath(QStringLiteral("shot.png"))},
+                                      "piped text\nline two");
 
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(program.readAllStandardOutput(), QByteArray("piped text\nline two\n"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, QByteArray("piped text\nline two\n"));
+}
+
+// Help and a wrong option are answered from the command line alone, also
+// where no window could be shown; Qt's own options still pass.
+TEST_F(ApplicationRun, TheCommandLineIsAnsweredWithoutADisplay) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        // Where the answer is read, and a part of it.
+        bool onStandardOutput;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, true, "--stdin"},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")},
+         0,
+         true,
+         "--stdin"},
+        {{QStringLiteral("--no-such-option")}, 1, false, "no-such-option"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = runProgram(c.arguments, {},
+                                          {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                           QStringLiteral("QT_QPA_PLATFORM")});
+        const std::string name = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.status, c.status) << name;
+        EXPECT_TRUE((c.onStandardOutput ? run.output : run.errors).contains(c.said))
+            << name << ": " << run.output.toStdString() << run.errors.toStdString();
+    }
 }
 
 TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCannotReachTheHiddenNote) {
