@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QFile>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -148,9 +147,12 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     }
 
     if (parser.isSet(standardInput)) {
-        QFile input;
-        if (input.open(stdin, QIODevice::ReadOnly)) {
-            delegate.stdinText = QString::fromUtf8(input.readAll());
+        // Bytes that are not UTF-8 would come back changed when the text is
+        // printed at the end, so such input is refused, as the services
+        // refuse it.
+        delegate.stdinText = standardInputText();
+        if (!delegate.stdinText) {
+            return 1;
         }
         // Standard output carries back only the edited text; whatever the
         // launch has to say goes to standard error.

@@ -27,14 +27,6 @@ std::vector<QUrl> fileURLs(const QStringList& paths) {
     return urls;
 }
 
-std::optional<QString> standardInputText() {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return platform::decodedUtf8(input.readAll());
-}
-
 int sent(const platform::ServiceRequestResult& result) {
     if (!result.delivered) {
         std::cerr << "Scrivloom: the request did not reach a running Scrivloom: "
@@ -127,6 +119,16 @@ std::optional<int> ServicesProvider::registerOrHandOver(const QStringList& files
     return handOverToRunningInstance(files);
 }
 
+std::optional<QString> standardInputText() {
+    QFile input;
+    const auto text =
+        input.open(stdin, QIODevice::ReadOnly) ? platform::decodedUtf8(input.readAll()) : std::nullopt;
+    if (!text) {
+        std::cerr << "Scrivloom: standard input is not UTF-8 text." << std::endl;
+    }
+    return text;
+}
+
 QStringList absoluteFilePaths(const QStringList& arguments) {
     QStringList paths;
     for (const QString& argument : arguments) {
@@ -171,7 +173,6 @@ std::optional<int> runServiceRequest(int argc, char** argv) {
         }
         const auto text = standardInputText();
         if (!text) {
-            std::cerr << "Scrivloom: standard input is not UTF-8 text." << std::endl;
             return 1;
         }
         return sent(platform::sendServiceRequest(
@@ -181,7 +182,6 @@ std::optional<int> runServiceRequest(int argc, char** argv) {
         if (arguments.isEmpty()) {
             const auto text = standardInputText();
             if (!text) {
-                std::cerr << "Scrivloom: standard input is not UTF-8 text." << std::endl;
                 return 1;
             }
             arguments = text->split(u'\n', Qt::SkipEmptyParts);

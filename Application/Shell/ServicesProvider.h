@@ -44,6 +44,12 @@ private:
 // them or handing them over, so a name is understood alike either way.
 QStringList absoluteFilePaths(const QStringList& arguments);
 
+// All of standard input as text; nothing, once "standard input is not UTF-8
+// text" was said on standard error, when it is not valid UTF-8 (a sequence
+// cut off at the end included) or cannot be read. Nothing is ever replaced,
+// so text that comes back out is byte for byte what went in.
+std::optional<QString> standardInputText();
+
 // The command line of a start that only sends a request to the running
 // instance ("--service text|process-text|file [FILE...]"): nothing when
 // `argv` does not ask for one; otherwise the request is sent (text from

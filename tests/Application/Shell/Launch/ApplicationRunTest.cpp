@@ -305,6 +305,23 @@ TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputH
     EXPECT_EQ(run.output, QByteArray("piped text\nline two\n"));
 }
 
+// Text that is not UTF-8 could only come back changed: it is refused before
+// any window, the way the services refuse it.
+TEST_F(ApplicationRun, StandardInputThatIsNotUTF8IsRefusedAndNothingIsPrinted) {
+    QTemporaryDir folder;
+    for (const QByteArray& input : {QByteArray("caf\xe9\n"), QByteArray("\x80"), QByteArray("\xe2\x82")}) {
+        // The picture ends a start that would otherwise edit the text.
+        const ProgramRun run = runProgram({QStringLiteral("--stdin"), QStringLiteral("--screenshot"),
+                                           folder.filePath(QStringLiteral("shot.png"))},
+                                          input);
+
+        EXPECT_EQ(run.status, 1) << input.toHex().toStdString();
+        EXPECT_EQ(run.output, QByteArray()) << input.toHex().toStdString();
+        EXPECT_TRUE(run.errors.contains("standard input is not UTF-8 text"))
+            << input.toHex().toStdString() << ": " << run.errors.toStdString();
+    }
+}
+
 // Help and a wrong option are answered from the command line alone, also
 // where no window could be shown; Qt's own options still pass.
 TEST_F(ApplicationRun, TheCommandLineIsAnsweredWithoutADisplay) {
