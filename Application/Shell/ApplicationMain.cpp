@@ -202,6 +202,9 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                 }
                 if (!file.isEmpty() && !window.grab().save(file, "PNG")) {
                     std::cerr << "Scrivloom: could not write " << file.toStdString() << std::endl;
+                    // The caller asked for a file and is told it has none.
+                    QApplication::exit(1);
+                    return;
                 }
                 QApplication::quit();
             });

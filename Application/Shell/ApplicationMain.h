@@ -13,8 +13,8 @@ class MainWindow;
 // Answers the process's exit status.
 //
 // Options: "--screenshot FILE" writes a PNG of the main window once it has
-// painted and quits; "--report-first-paint" prints "first-paint <ns>" (the
-// system's monotonic clock) when the main window first painted, and quits;
+// painted and quits (with status 1 when the file cannot be written); "--report-first-paint" prints
+// "first-paint <ns>" (the system's monotonic clock) when the main window first painted, and quits;
 // "--stdin" edits the text read from standard input, which quitting prints
 // to standard output instead of saving it over the note; "--service KIND"
 // only sends a request to the running instance (see runServiceRequest);

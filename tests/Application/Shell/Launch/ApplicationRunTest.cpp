@@ -305,6 +305,19 @@ TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputH
     EXPECT_EQ(run.output, QByteArray("piped text\nline two\n"));
 }
 
+// A picture that could not be written is a failed run, which a script that
+// asked for it must be able to tell.
+TEST_F(ApplicationRun, AScreenshotThatCannotBeWrittenEndsTheProgramWithAFailure) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("missing/shot.png"));
+
+    const ProgramRun run = runProgram({QStringLiteral("--screenshot"), file});
+
+    EXPECT_GT(run.status, 0) << "ended by itself, with a failure";
+    EXPECT_TRUE(run.errors.contains("could not write")) << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 // Text that is not UTF-8 could only come back changed: it is refused before
 // any window, the way the services refuse it.
 TEST_F(ApplicationRun, StandardInputThatIsNotUTF8IsRefusedAndNothingIsPrinted) {
