@@ -49,8 +49,8 @@ void enableWhileClosed(QMenu& menu) {
     QObject::connect(&menu, &QMenu::aboutToHide, &menu, [&menu] { enableItems(menu); });
 }
 
-// Check marks and titles as the menu opens, from the window for its own
-// toggles and from the delegate for everything else.
+// Check marks, titles and whether items can act as the menu opens, from
+// the window for its own items and from the delegate for everything else.
 void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window) {
     QPointer<AppDelegate> weakDelegate(&delegate);
     QPointer<WindowController> weakWindow(&window);
@@ -66,6 +66,9 @@ void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window
             MenuItemState state = weakDelegate->validateMenuItem(selector);
             if (const auto checked = weakWindow->menuItemCheckState(selector)) {
                 state.checked = checked;
+            }
+            if (const auto enabled = weakWindow->menuItemEnabledState(selector)) {
+                state.enabled = *enabled;
             }
             item->setEnabled(state.enabled);
             item->setCheckable(state.checked.has_value());

@@ -20,7 +20,7 @@ class WindowController;
 // Every item carries its action's selector as its object name and sends it
 // to the window (its own toggles and its editor's actions) or to the
 // delegate; each menu validates its items as it opens (check marks, "Repeat
-// …" titles).
+// …" titles, items that cannot act now greyed out).
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window);
 
 // The menu bar's item that sends `selector`, or null.

@@ -257,6 +257,13 @@ std::optional<bool> WindowController::menuItemCheckState(std::string_view select
     return std::nullopt;
 }
 
+std::optional<bool> WindowController::menuItemEnabledState(std::string_view selector) const {
+    if (selector == "cancelReorder:") {
+        return isReorderingText_;
+    }
+    return std::nullopt;
+}
+
 QStringList WindowController::toolbarItemIdentifiers() const {
     const auto stored = defaults().objectForKey(toolbarSettingsKey(mainWindowToolbarIdentifier));
     const auto* list = stored ? stored->get<platform::PlistArray>() : nullptr;

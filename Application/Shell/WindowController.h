@@ -68,6 +68,9 @@ public:
     bool perform(std::string_view selector, QWidget* sender = nullptr);
     // The check mark of the window's menu items (floating, link mode).
     std::optional<bool> menuItemCheckState(std::string_view selector);
+    // Whether one of the window's menu items can act now (cancelling
+    // rearranging only while rearranging); nothing for the other items.
+    std::optional<bool> menuItemEnabledState(std::string_view selector) const;
 
     // ----- Toolbar
 

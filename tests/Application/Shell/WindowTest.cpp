@@ -470,6 +470,36 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     EXPECT_EQ(exits, 1);
 }
 
+TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
+    auto rearranging = std::make_unique<ListRearranging>();
+    WindowController::viewFactories().makeReorderTextViewController = [&rearranging] {
+        return std::move(rearranging);
+    };
+    load();
+    window->show();
+    editor.setText(QStringLiteral("a\nb"));
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    QAction* cancel = scrivloom::menuItem(menuBar, "cancelReorder:");
+    ASSERT_NE(cancel, nullptr);
+    auto* menu = qobject_cast<QMenu*>(cancel->parent());
+    ASSERT_NE(menu, nullptr);
+    struct Step {
+        // The item chosen before the menu opens, if any.
+        const char* chosen;
+        bool cancelEnabled;
+    };
+    const Step steps[] = {{nullptr, false}, {"rearrangeText:", true}, {"cancelReorder:", false}};
+    for (const Step& step : steps) {
+        if (step.chosen != nullptr) {
+            scrivloom::menuItem(menuBar, step.chosen)->trigger();
+        }
+        emit menu->aboutToShow();
+        EXPECT_EQ(cancel->isEnabled(), step.cancelEnabled) << (step.chosen ? step.chosen : "at start");
+        emit menu->aboutToHide();
+    }
+}
+
 TEST_F(MainMenuTest, EveryCommandOfTheTableHasOneMenuItem) {
     load();
     QMenuBar menuBar;
