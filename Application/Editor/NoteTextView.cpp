@@ -453,6 +453,16 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void NoteTextView::undo() {
+    QPlainTextEdit::undo();
+    endTypingRun();
+}
+
+void NoteTextView::redo() {
+    QPlainTextEdit::redo();
+    endTypingRun();
+}
+
 void NoteTextView::endTypingRun() {
     // The document joins a keystroke to the typing before it only while it
     // counts as modified since it was last marked unmodified; nothing here

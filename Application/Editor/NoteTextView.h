@@ -119,6 +119,12 @@ public:
     // (spaces, bulleted item, dashed item) and outdent the caret's line.
     QList<QAction*> editingActions() const { return editingActions_; }
 
+public slots:
+    // As with their keys, what is typed after an undo or a redo is an undo
+    // step of its own.
+    void undo();
+    void redo();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -108,6 +108,16 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
 
 void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Edit"));
+    // A focused text field takes these keys itself, before any shortcut;
+    // the items carry them for where no field does, and to show them.
+    addItem(*menu, QObject::tr("Undo"), "undo:", delegate, window, QKeySequence::Undo);
+    addItem(*menu, QObject::tr("Redo"), "redo:", delegate, window, QKeySequence::Redo);
+    menu->addSeparator();
+    addItem(*menu, QObject::tr("Cut"), "cut:", delegate, window, QKeySequence::Cut);
+    addItem(*menu, QObject::tr("Copy"), "copy:", delegate, window, QKeySequence::Copy);
+    addItem(*menu, QObject::tr("Paste"), "paste:", delegate, window, QKeySequence::Paste);
+    addItem(*menu, QObject::tr("Select All"), "selectAll:", delegate, window, QKeySequence::SelectAll);
+    menu->addSeparator();
     addItem(*menu, QObject::tr("Repeat"), "repeatLastCommand:", delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_R));
     addItem(*menu, QObject::tr("Quick Command…"), "quickCommand:", delegate, window,

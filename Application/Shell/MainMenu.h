@@ -13,10 +13,11 @@ namespace scrivloom {
 class AppDelegate;
 class WindowController;
 
-// Fills the main window's menu bar: File, Edit (with Repeat, the editor's
-// selections and go to line, and the default way of applying results), View
-// (the editor's display toggles and font size), one menu per command group
-// of the action table, Scripts (rebuilt each time it opens), Window and Help.
+// Fills the main window's menu bar: File, Edit (with the standard editing
+// items, Repeat, the editor's selections and go to line, and the default way
+// of applying results), View (the editor's display toggles and font size),
+// one menu per command group of the action table, Scripts (rebuilt each time
+// it opens), Window and Help.
 // Every item carries its action's selector as its object name and sends it
 // to the window (its own toggles and its editor's actions) or to the
 // delegate; each menu validates its items as it opens (check marks, "Repeat

@@ -1,10 +1,14 @@
 #include "Application/Shell/WindowController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +27,71 @@ namespace {
 
 platform::UserDefaults& defaults() {
     return platform::UserDefaults::standard();
+}
+
+// What the text field that has the keyboard focus allows now.
+struct FocusedField {
+    QWidget* widget = nullptr;
+    bool editable = false;
+    bool hasSelection = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    bool canPaste = false;
+    bool hasText = false;
+};
+
+// The text field with the keyboard focus: the note's editor, or the field
+// of a prompt or of the palette; nothing when the focus is elsewhere.
+std::optional<FocusedField> focusedTextField() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        const bool editable = !line->isReadOnly();
+        // A masked field gives its text to no one.
+        const bool selection = line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
+        return FocusedField{line,
+                            editable,
+                            selection,
+                            line->isUndoAvailable(),
+                            line->isRedoAvailable(),
+                            editable && !QGuiApplication::clipboard()->text().isEmpty(),
+                            !line->text().isEmpty()};
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+        const QTextDocument* document = text->document();
+        return FocusedField{text,
+                            !text->isReadOnly(),
+                            text->textCursor().hasSelection(),
+                            document->isUndoAvailable(),
+                            document->isRedoAvailable(),
+                            text->canPaste(),
+                            !document->isEmpty()};
+    }
+    return std::nullopt;
+}
+
+// The standard editing items of the Edit menu. Each runs the slot of its
+// name that Qt's text fields have, on the focused one, as its key would.
+struct EditingItem {
+    std::string_view selector;
+    const char* slot;
+    bool (*canAct)(const FocusedField& field);
+};
+constexpr EditingItem kEditingItems[] = {
+    {"undo:", "undo", [](const FocusedField& field) { return field.editable && field.canUndo; }},
+    {"redo:", "redo", [](const FocusedField& field) { return field.editable && field.canRedo; }},
+    {"cut:", "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; }},
+    {"copy:", "copy", [](const FocusedField& field) { return field.hasSelection; }},
+    {"paste:", "paste", [](const FocusedField& field) { return field.canPaste; }},
+    {"selectAll:", "selectAll", [](const FocusedField& field) { return field.hasText; }},
+};
+
+const EditingItem* editingItem(std::string_view selector) {
+    for (const EditingItem& item : kEditingItems) {
+        if (item.selector == selector) {
+            return &item;
+        }
+    }
+    return nullptr;
 }
 
 struct ItemLook {
@@ -240,6 +309,10 @@ bool WindowController::perform(std::string_view selector, QWidget* sender) {
         cancelReorder();
     } else if (selector == "showHistory:") {
         showHistory(sender);
+    } else if (const EditingItem* item = editingItem(selector)) {
+        if (const auto field = focusedTextField()) {
+            QMetaObject::invokeMethod(field->widget, item->slot);
+        }
     } else {
         NoteEditing* editor = textEditorViewController();
         return editor != nullptr && editor->perform(selector);
@@ -260,6 +333,10 @@ std::optional<bool> WindowController::menuItemCheckState(std::string_view select
 std::optional<bool> WindowController::menuItemEnabledState(std::string_view selector) const {
     if (selector == "cancelReorder:") {
         return isReorderingText_;
+    }
+    if (const EditingItem* item = editingItem(selector)) {
+        const auto field = focusedTextField();
+        return field && item->canAct(*field);
     }
     return std::nullopt;
 }

@@ -63,13 +63,16 @@ public:
     void showHistory(QWidget* sender);
     bool isReorderingText() const { return isReorderingText_; }
 
-    // Runs one of the actions above, or one of its editor's own, by its
-    // selector; false for others.
+    // Runs one of the actions above, one of the standard editing items
+    // ("undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:", on the text
+    // field that has the keyboard focus, if any) or one of its editor's own
+    // actions, by its selector; false for others.
     bool perform(std::string_view selector, QWidget* sender = nullptr);
     // The check mark of the window's menu items (floating, link mode).
     std::optional<bool> menuItemCheckState(std::string_view selector);
     // Whether one of the window's menu items can act now (cancelling
-    // rearranging only while rearranging); nothing for the other items.
+    // rearranging only while rearranging, the standard editing items as the
+    // focused text field allows); nothing for the other items.
     std::optional<bool> menuItemEnabledState(std::string_view selector) const;
 
     // ----- Toolbar

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "Application/Commands/Command.h"
@@ -791,6 +793,122 @@ TEST_F(ApplicationRun, TheEditorsMenuItemsSizeTheTextSelectAroundTheCaretAndGoTo
     for (const auto& [key, uses] : keyUses) {
         EXPECT_EQ(uses, 1) << key.toStdString();
     }
+}
+
+// The Edit menu starts with the standard editing items, which act on the
+// focused note as their keys do; with them in the menu, the keys pressed in
+// the note still reach it.
+TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
+    struct Item {
+        const char* selector;
+        const char* title;
+        QKeySequence::StandardKey key;
+    };
+    const Item expectedItems[] = {
+        {"undo:", "Undo", QKeySequence::Undo},    {"redo:", "Redo", QKeySequence::Redo},
+        {"cut:", "Cut", QKeySequence::Cut},       {"copy:", "Copy", QKeySequence::Copy},
+        {"paste:", "Paste", QKeySequence::Paste}, {"selectAll:", "Select All", QKeySequence::SelectAll}};
+    // The first items' selectors and titles, and whether each has its standard key.
+    std::vector<std::tuple<QString, QString, bool>> firstItems;
+    // Whether Undo and Redo could act, each time the menu opened.
+    std::vector<std::pair<bool, bool>> undoRedo;
+    std::vector<QString> notes;
+    QString selected;
+    QString copied;
+    QString undoneByKey;
+    QString selectedByKey;
+
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto& controller = window.windowController();
+        QMenuBar& menuBar = *controller.menuBar();
+        const QAction* undo = scrivloom::menuItem(menuBar, "undo:");
+        ASSERT_NE(undo, nullptr);
+        auto* edit = qobject_cast<QMenu*>(undo->parent());
+        ASSERT_NE(edit, nullptr);
+        for (const QAction* item : edit->actions()) {
+            if (const std::size_t index = firstItems.size();
+                !item->isSeparator() && index < std::size(expectedItems)) {
+                firstItems.emplace_back(item->objectName(), item->text(),
+                                        item->shortcut() == QKeySequence(expectedItems[index].key));
+            }
+        }
+        const auto choose = [&menuBar](const char* selector) {
+            scrivloom::menuItem(menuBar, selector)->trigger();
+        };
+        const auto openEdit = [&] {
+            emit edit->aboutToShow();
+            undoRedo.emplace_back(undo->isEnabled(), scrivloom::menuItem(menuBar, "redo:")->isEnabled());
+            emit edit->aboutToHide();
+        };
+        auto* view = window.textEditorViewController().textView();
+        const auto type = [view](const QString& text) {
+            for (const QChar character : text) {
+                QKeyEvent press(QEvent::KeyPress, character.toUpper().unicode(), Qt::NoModifier,
+                                QString(character));
+                QApplication::sendEvent(view, &press);
+            }
+        };
+        // The items act where the keyboard focus is, which is in the
+        // active window only.
+        controller.activateWindow();
+        const QDeadlineTimer deadline(30000);
+        while (QApplication::activeWindow() != &controller && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        view->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), view);
+        view->replaceAllText(QStringLiteral("note "));
+        view->document()->clearUndoRedoStacks();
+        view->moveCursor(QTextCursor::End);
+        openEdit();
+        type(QStringLiteral("typed"));
+        openEdit();
+        choose("undo:");
+        notes.push_back(view->string());
+        openEdit();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        choose("paste:");
+        notes.push_back(view->string());
+        choose("selectAll:");
+        selected = view->textCursor().selectedText();
+        choose("copy:");
+        copied = QGuiApplication::clipboard()->text();
+        choose("cut:");
+        notes.push_back(view->string());
+
+        // A key sent to a widget meets the window's shortcuts first, as a
+        // typed one does.
+        const auto press = [view](QKeySequence::StandardKey key) {
+            const QKeyCombination combination = QKeySequence(key)[0];
+            QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+            QApplication::sendEvent(view, &event);
+        };
+        view->replaceAllText(QStringLiteral("keys "));
+        view->moveCursor(QTextCursor::End);
+        type(QStringLiteral("typed"));
+        press(QKeySequence::Undo);
+        undoneByKey = view->string();
+        press(QKeySequence::SelectAll);
+        selectedByKey = view->textCursor().selectedText();
+    });
+
+    ASSERT_EQ(firstItems.size(), std::size(expectedItems));
+    for (std::size_t index = 0; index < firstItems.size(); ++index) {
+        const auto& [selector, title, standardKey] = firstItems[index];
+        EXPECT_EQ(selector, QLatin1String(expectedItems[index].selector)) << index;
+        EXPECT_EQ(title, QLatin1String(expectedItems[index].title)) << index;
+        EXPECT_TRUE(standardKey) << index;
+    }
+    const std::vector<std::pair<bool, bool>> expectedUndoRedo = {
+        {false, false}, {true, false}, {false, true}};
+    EXPECT_EQ(undoRedo, expectedUndoRedo) << "before typing, after typing, after the undo";
+    const std::vector<QString> expectedNotes = {QStringLiteral("note "), QStringLiteral("note pasted"),
+                                                QString()};
+    EXPECT_EQ(notes, expectedNotes) << "after Undo, Paste, and Select All with Cut";
+    EXPECT_EQ(selected, QStringLiteral("note pasted"));
+    EXPECT_EQ(copied, QStringLiteral("note pasted"));
+    EXPECT_EQ(undoneByKey, QStringLiteral("keys "));
+    EXPECT_EQ(selectedByKey, QStringLiteral("keys "));
 }
 
 // The whole road of a hot key: the setting, the launch's binding on the X
