@@ -310,7 +310,9 @@ bool WindowController::perform(std::string_view selector, QWidget* sender) {
     } else if (selector == "showHistory:") {
         showHistory(sender);
     } else if (const EditingItem* item = editingItem(selector)) {
-        if (const auto field = focusedTextField()) {
+        // Only what the field would do for the key itself: the slots do not
+        // ask, and an undo would change a read-only note.
+        if (const auto field = focusedTextField(); field && item->canAct(*field)) {
             QMetaObject::invokeMethod(field->widget, item->slot);
         }
     } else {

@@ -815,6 +815,7 @@ TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
     std::vector<QString> notes;
     QString selected;
     QString copied;
+    QString keptReadOnly;
     QString undoneByKey;
     QString selectedByKey;
 
@@ -886,6 +887,10 @@ TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
         view->replaceAllText(QStringLiteral("keys "));
         view->moveCursor(QTextCursor::End);
         type(QStringLiteral("typed"));
+        view->setReadOnly(true);
+        press(QKeySequence::Undo);
+        keptReadOnly = view->string();
+        view->setReadOnly(false);
         press(QKeySequence::Undo);
         undoneByKey = view->string();
         press(QKeySequence::SelectAll);
@@ -907,6 +912,7 @@ TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
     EXPECT_EQ(notes, expectedNotes) << "after Undo, Paste, and Select All with Cut";
     EXPECT_EQ(selected, QStringLiteral("note pasted"));
     EXPECT_EQ(copied, QStringLiteral("note pasted"));
+    EXPECT_EQ(keptReadOnly, QStringLiteral("keys typed")) << "a read-only note is not undone";
     EXPECT_EQ(undoneByKey, QStringLiteral("keys "));
     EXPECT_EQ(selectedByKey, QStringLiteral("keys "));
 }
