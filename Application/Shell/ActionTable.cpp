@@ -49,8 +49,9 @@ Action row(const char* selector, CompletionKind kind, const char16_t* paletteNam
             menu};
 }
 
-// The languages of the translation actions, in catalogue order; Portuguese has
-// a menu action but no catalogue row.
+// The languages of the translation actions, in alphabetical order, which is
+// the order of the catalogue and of the AI menu; Portuguese has a menu item
+// but no catalogue row.
 struct TranslationLanguage {
     const char16_t* name;
     bool hasCatalogueRow;
@@ -98,8 +99,7 @@ Action translationRow(const TranslationLanguage& language) {
             MenuGroup::AI};
 }
 
-// The AI actions: the five prompts, then one per translation language with a
-// catalogue row, then those without one (the table lists catalogue rows first).
+// The AI actions: the five prompts, then one per translation language.
 std::vector<Action> withAIRows(std::vector<Action> table) {
     table.push_back(row<ZParleySummarizeText>("RunParleySummarizeText:", CompletionKind::AlwaysQuiet,
                                               u"Summarize text using AI", u"poodle.farce", MenuGroup::AI));
@@ -113,12 +113,8 @@ std::vector<Action> withAIRows(std::vector<Action> table) {
                                             u"Explain text using AI", u"poodle.horse", MenuGroup::AI));
     table.push_back(row<ZParleyFreeform>("RunParleyFreeform:", CompletionKind::AlwaysQuiet,
                                          u"Send text to AI", u"poodle.freeform", MenuGroup::AI));
-    for (const bool withRow : {true, false}) {
-        for (const auto& language : kTranslationLanguages) {
-            if (language.hasCatalogueRow == withRow) {
-                table.push_back(translationRow(language));
-            }
-        }
+    for (const auto& language : kTranslationLanguages) {
+        table.push_back(translationRow(language));
     }
     return table;
 }

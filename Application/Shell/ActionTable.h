@@ -44,7 +44,8 @@ struct Action {
     bool hasCatalogueRow() const { return !uuid.isEmpty(); }
 };
 
-// Every command action, catalogue rows first in catalogue order.
+// Every command action, in catalogue order; an action without a catalogue
+// row stands where its menu shows it.
 const std::vector<Action>& actionTable();
 
 // The row of `selector`, or null when no command action has that name.
