@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "Application/Editor/TextFile.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Locale.h"
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         }
         answer = QString::fromUtf8(flag.substr(kAnswerFlag.size()));
     }
+    // As the application does at launch: the note is read on helpers that
+    // are already running.
+    platform::Dispatch::prestartHelpers();
     platform::setCurrentLocale("en_US");
     platform::Dispatch::bindMainThread();
     answeringshell::AnsweringShell shell(answer);

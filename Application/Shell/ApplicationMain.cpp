@@ -29,6 +29,7 @@
 #include "Platform/AppKit/QtMainLoop.h"
 #include "Platform/AppKit/TerminationSignals.h"
 #include "Platform/AppKit/ViewControllerAppearanceFilter.h"
+#include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedidAnalytics/ZEDEAnalyticsCategory.h"
@@ -98,6 +99,9 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         return *status;
     }
     giveThreadsSignalStacks();
+    // Started while the window system connects, so that reading a long note
+    // finds its helpers running.
+    platform::Dispatch::prestartHelpers();
     QCoreApplication::setApplicationName(QStringLiteral("Scrivloom"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("scrivloom.org"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SCRIVLOOM_VERSION));

@@ -78,6 +78,10 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
     job->allFinished.wait(lock, [&] { return job->finished == job->count; });
 }
 
+void prestartHelpers() {
+    static_cast<detail::GlobalQueue&>(global()).prestart(unsigned(std::min(idleProcessors(), workerCount())));
+}
+
 std::size_t idleProcessors(std::string_view loadAverage, std::size_t processors) {
     // "0.52 0.58 0.59 3/467 12345": the fourth field counts the tasks that
     // are running or ready to run now, out of all of them.

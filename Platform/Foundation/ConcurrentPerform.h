@@ -20,6 +20,12 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
 // processors are idle.
 void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t helpers);
 
+// Starts, in the background, the workers that concurrentPerform would ask
+// to help now (one per idle processor). For the start of a process: its
+// first concurrent job, such as reading a long note, then finds its helpers
+// running instead of waiting for their threads to start one by one.
+void prestartHelpers();
+
 // How many of the machine's processors have nothing to run now: those beyond
 // the tasks that the kernel counts as running or ready to run (the caller is
 // one of them). idleProcessors(text, n) reads it from the text of

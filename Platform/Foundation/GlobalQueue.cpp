@@ -24,6 +24,18 @@ unsigned GlobalQueue::startedThreads() const {
     return started_;
 }
 
+void GlobalQueue::prestart(unsigned threads) {
+    bool start = false;
+    {
+        std::lock_guard lock(mutex_);
+        prestarted_ = std::max(prestarted_, std::min(threads, threadLimit_));
+        start = claimThreadStart();
+    }
+    if (start) {
+        startThread();
+    }
+}
+
 void GlobalQueue::async(Work work) {
     bool start = false;
     {
@@ -51,7 +63,7 @@ bool GlobalQueue::isCurrent() const {
 }
 
 bool GlobalQueue::claimThreadStart() {
-    if (starting_ || items_.size() <= idle_ || started_ >= threadLimit_) {
+    if (starting_ || started_ >= threadLimit_ || (items_.size() <= idle_ && started_ >= prestarted_)) {
         return false;
     }
     starting_ = true;
@@ -76,9 +88,16 @@ void GlobalQueue::runWorker() {
     ::pthread_setname_np(::pthread_self(), "dispatch-global");
     runThreadStartHook();
     const RunningQueue running(this);
+    bool startNext = false;
     {
         std::lock_guard lock(mutex_);
         starting_ = false;
+        // Work that waits is left to the loop below, which takes an item
+        // first and then sees whether still more wait.
+        startNext = started_ < prestarted_ && claimThreadStart();
+    }
+    if (startNext) {
+        startThread();
     }
     for (;;) {
         Work item;

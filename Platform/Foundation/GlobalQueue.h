@@ -36,11 +36,17 @@ public:
     unsigned threadLimit() const { return threadLimit_; }
     // The threads started so far.
     unsigned startedThreads() const;
+    // Starts threads until `threads` (at most the limit) have started, in the
+    // background and one after another as work arriving would, without
+    // waiting for work: for the start of a process, whose first concurrent
+    // job then finds its helpers running instead of waiting for each to start.
+    void prestart(unsigned threads);
 
 private:
     // Whether one more thread is to start: items wait that the free threads
-    // cannot take, no thread is already on its way, and the limit allows one.
-    // Counts it as started when so. Called with mutex_ held.
+    // cannot take or fewer than were asked for have started, no thread is
+    // already on its way, and the limit allows one. Counts it as started when
+    // so. Called with mutex_ held.
     bool claimThreadStart();
     void startThread();
     void runWorker();
@@ -53,6 +59,7 @@ private:
     std::condition_variable changed_;
     std::deque<Work> items_;
     unsigned started_ = 0;
+    unsigned prestarted_ = 0;
     unsigned idle_ = 0;
     bool starting_ = false;
 };

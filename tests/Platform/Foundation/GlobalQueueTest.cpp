@@ -115,6 +115,44 @@ TEST(GlobalQueuePool, StartsThreadsUpToItsLimitWhileItemsWaitThenRunsTheRest) {
     EXPECT_EQ(queue.startedThreads(), 3u);
 }
 
+// Prestarts `threads` threads of `queue`, then expects `started` of them,
+// and no more, to start without any work.
+void expectPrestarted(GlobalQueue& queue, unsigned threads, unsigned started) {
+    queue.prestart(threads);
+    for (auto waited = 0ms; queue.startedThreads() < started && waited < 30s; waited += 1ms) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(queue.startedThreads(), started);
+}
+
+// Three items held at once: how many threads the queue had to start for them.
+unsigned threadsForThreeHeldItems(GlobalQueue& queue, HeldItems& held) {
+    for (int i = 0; i < 3; ++i) {
+        queue.async(held.item());
+    }
+    EXPECT_TRUE(held.waitForStarted(3));
+    EXPECT_EQ(held.mostAtOnce(), 3);
+    const unsigned started = queue.startedThreads();
+    EXPECT_TRUE(held.releaseAndWaitForFinished(3));
+    return started;
+}
+
+TEST(GlobalQueuePool, PrestartedThreadsStartWithoutWorkWithinTheLimitAndTakeTheFirstItems) {
+    auto& queue = *new GlobalQueue(3);
+    expectPrestarted(queue, 5, 3);
+    // Items that find prestarted threads idle start none of their own.
+    HeldItems held;
+    EXPECT_EQ(threadsForThreeHeldItems(queue, held), 3u);
+}
+
+TEST(GlobalQueuePool, AfterAPrestartWorkStillStartsTheThreadsItNeedsBeyondIt) {
+    auto& queue = *new GlobalQueue(4);
+    expectPrestarted(queue, 1, 1);
+    HeldItems held;
+    EXPECT_EQ(threadsForThreeHeldItems(queue, held), 3u);
+}
+
 TEST(GlobalQueuePool, ThreadsStartWithTheSignalsOfThePoolsMakerNotOfWhoeverQueuedWork) {
     sigset_t atMaking;
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &atMaking), 0);
