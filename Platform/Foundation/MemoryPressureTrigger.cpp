@@ -7,14 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
+#include <utility>
+
+#include "Platform/Foundation/RegularFile.h"
 
 namespace platform {
 namespace {
 
 // "some": at least one task stalled; 150 ms of stall in a 2 s window.
-constexpr char kTriggerLine[] = "some 150000 2000000";
+constexpr std::chrono::microseconds kStall{150000};
+constexpr std::chrono::microseconds kWindow{2000000};
+
+// A pressure-stall file holds two short lines.
+constexpr std::uint64_t kLargestStallFile = 4096;
 
 class PressureStallTrigger final : public MemoryPressureTrigger {
 public:
@@ -38,10 +46,82 @@ bool isPressureFileSystem(int fd) {
     return fileSystem.f_type == PROC_SUPER_MAGIC || fileSystem.f_type == CGROUP2_SUPER_MAGIC;
 }
 
+std::optional<std::uint64_t> readSomeStallTotal(const std::string& file) {
+    const FileContents contents = readRegularFile(file, kLargestStallFile);
+    return contents.bytes ? someStallTotal(*contents.bytes) : std::nullopt;
+}
+
+class StallGrowthTrigger final : public MemoryPressureTrigger {
+public:
+    StallGrowthTrigger(std::unique_ptr<MemoryPressureTrigger> trigger, std::string stallFile,
+                       std::chrono::microseconds threshold)
+        : trigger_(std::move(trigger)),
+          stallFile_(std::move(stallFile)),
+          threshold_(static_cast<std::uint64_t>(threshold.count())),
+          total_(readSomeStallTotal(stallFile_)) {}
+
+    int descriptor() const override { return trigger_->descriptor(); }
+    short readyEvents() const override { return trigger_->readyEvents(); }
+
+    bool acknowledge() override {
+        const std::optional<std::uint64_t> total = readSomeStallTotal(stallFile_);
+        // Unless this reading and the previous one both succeeded there is
+        // nothing to measure, and the event counts.
+        bool stalled = true;
+        if (total) {
+            stalled = !total_ || (*total >= *total_ && *total - *total_ >= threshold_);
+            total_ = total;
+        }
+        return trigger_->acknowledge() && stalled;
+    }
+
+private:
+    std::unique_ptr<MemoryPressureTrigger> trigger_;
+    std::string stallFile_;
+    std::uint64_t threshold_;
+    // The last total read, in microseconds.
+    std::optional<std::uint64_t> total_;
+};
+
 }  // namespace
+
+std::optional<std::uint64_t> someStallTotal(std::string_view text) {
+    constexpr std::string_view kSome = "some ";
+    constexpr std::string_view kTotal = " total=";
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.starts_with(kSome)) {
+            continue;
+        }
+        const std::size_t at = line.find(kTotal);
+        if (at == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view digits = line.substr(at + kTotal.size());
+        std::uint64_t total = 0;
+        const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), total);
+        if (error != std::errc{} || stop != digits.data() + digits.size()) {
+            return std::nullopt;
+        }
+        return total;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<MemoryPressureTrigger> requireStallGrowth(std::unique_ptr<MemoryPressureTrigger> trigger,
+                                                          std::string stallFile,
+                                                          std::chrono::microseconds threshold) {
+    return std::make_unique<StallGrowthTrigger>(std::move(trigger), std::move(stallFile), threshold);
+}
 
 std::unique_ptr<MemoryPressureTrigger> armMemoryPressureStallTrigger(const std::vector<std::string>& files,
                                                                      std::string* reason) {
+    // The kernel overwrites the last byte written with its terminator, so the
+    // NUL goes along.
+    const std::string triggerLine =
+        "some " + std::to_string(kStall.count()) + " " + std::to_string(kWindow.count());
     std::string reasons;
     const auto note = [&reasons](const std::string& file, const std::string& why) {
         reasons += (reasons.empty() ? "" : "; ") + file + ": " + why;
@@ -57,12 +137,12 @@ std::unique_ptr<MemoryPressureTrigger> armMemoryPressureStallTrigger(const std::
             note(file, "not a pressure-stall file");
             continue;
         }
-        if (::write(fd, kTriggerLine, sizeof kTriggerLine) < 0) {
+        if (::write(fd, triggerLine.c_str(), triggerLine.size() + 1) < 0) {
             note(file, std::strerror(errno));
             ::close(fd);
             continue;
         }
-        return std::make_unique<PressureStallTrigger>(fd);
+        return requireStallGrowth(std::make_unique<PressureStallTrigger>(fd), file, kStall);
     }
     if (reason != nullptr) {
         *reason = files.empty() ? "no pressure-stall file" : reasons;

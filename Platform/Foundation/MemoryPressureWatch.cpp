@@ -73,8 +73,7 @@ void waitForPressure(MemoryPressureTrigger& trigger, int stopFd, const std::func
             Log::write(LOG_NOTICE, "Memory pressure is no longer watched: the trigger closed");
             return;
         }
-        if ((waits[0].revents & trigger.readyEvents()) != 0) {
-            trigger.acknowledge();
+        if ((waits[0].revents & trigger.readyEvents()) != 0 && trigger.acknowledge()) {
             onEvent();
         }
     }

@@ -13,8 +13,9 @@ namespace platform {
 
 // Tells a queue when the system runs short of memory. A thread of the watch
 // waits on a pressure trigger and hands `handler` to the queue once per
-// event. Where no trigger can be armed the watch is inert; that is logged
-// once per trigger source, not for every watch.
+// event the trigger's acknowledge() counts as pressure. Where no trigger can
+// be armed the watch is inert; that is logged once per trigger source, not
+// for every watch.
 class MemoryPressureWatch {
 public:
     // Makes a trigger, or null with the reason. The process's source arms the

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -33,16 +34,26 @@ public:
     FiredTrigger(int fd, std::function<void()> onTaken) : fd_(fd), onTaken_(std::move(onTaken)) {}
     int descriptor() const override { return fd_; }
     short readyEvents() const override { return POLLIN; }
-    void acknowledge() override {
+    bool acknowledge() override {
         uint64_t count = 0;
         [[maybe_unused]] const auto read = ::read(fd_, &count, sizeof count);
         onTaken_();
+        return true;
     }
 
 private:
     int fd_;
     std::function<void()> onTaken_;
 };
+
+// The text of a pressure-stall file whose "some" line stalled `someTotal`
+// microseconds so far.
+std::string stallText(std::uint64_t someTotal) {
+    return "some avg10=0.00 avg60=0.00 avg300=0.00 total=" + std::to_string(someTotal) +
+           "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=" + std::to_string(someTotal / 2) + "\n";
+}
+
+constexpr std::chrono::milliseconds kStall{150};
 
 class MemoryPressureWatchTest : public ::testing::Test {
 protected:
@@ -53,6 +64,13 @@ protected:
     ~MemoryPressureWatchTest() override {
         MemoryPressureWatch::setTriggerSource(previous_);
         ::close(fd_);
+    }
+
+    // A trigger on the test's event counter whose events count only when the
+    // stall total in `stallFile` grew by kStall.
+    std::unique_ptr<MemoryPressureTrigger> stallTrigger(const std::filesystem::path& stallFile) {
+        return platform::requireStallGrowth(std::make_unique<FiredTrigger>(fd_, [this] { noteTaken(); }),
+                                            stallFile.string(), kStall);
     }
 
     void fire() {
@@ -120,6 +138,104 @@ TEST_F(MemoryPressureWatchTest, CancelledWatchDropsAnEventAlreadyHandedToTheQueu
     EXPECT_EQ(handled, 0);
     EXPECT_FALSE(watch.isWatching());
     watch.cancel();
+}
+
+TEST_F(MemoryPressureWatchTest, EventsWithoutAGrowingStallTotalNeverReachTheHandler) {
+    support::TempDir folder;
+    const auto stallFile = folder / "memory.pressure";
+    support::writeFile(stallFile, stallText(1000000));
+    MemoryPressureWatch::setTriggerSource(
+        [this, stallFile](std::string*) { return stallTrigger(stallFile); });
+    int handled = 0;
+    MemoryPressureWatch watch(platform::Dispatch::main(), [&] { ++handled; });
+    ASSERT_TRUE(watch.isWatching());
+
+    // Once the second event is taken, the first one has been handed to the
+    // main queue or dropped.
+    for (int event = 1; event <= 2; ++event) {
+        std::future<void> taken = expectTaken();
+        fire();
+        ASSERT_EQ(taken.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(handled, 0);
+
+    support::writeFile(stallFile, stallText(1200000));
+    fire();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return handled == 1; }));
+}
+
+TEST_F(MemoryPressureWatchTest, AnEventCountsOnlyWhenTheStallTotalGrewByTheThreshold) {
+    support::TempDir folder;
+    const auto stallFile = folder / "memory.pressure";
+    support::writeFile(stallFile, stallText(1000000));
+    const auto trigger = stallTrigger(stallFile);
+    struct Step {
+        // Nothing: the file is gone.
+        std::optional<std::string> text;
+        bool counts;
+        const char* what;
+    };
+    const Step steps[] = {
+        {stallText(1000000), false, "no stall since the trigger was armed"},
+        {stallText(1149999), false, "less than the threshold"},
+        {stallText(1349999), true, "200 ms more since the previous reading"},
+        {stallText(1499999), true, "exactly the threshold"},
+        {std::nullopt, true, "the file cannot be read"},
+        {stallText(1499999), false, "no stall since the last reading that succeeded"},
+        {"some avg10=0.00 total=lots\n", true, "the file cannot be parsed"},
+        {stallText(1700000), true, "200 ms more since the last reading that succeeded"},
+    };
+    for (const Step& step : steps) {
+        if (step.text) {
+            support::writeFile(stallFile, *step.text);
+        } else {
+            std::filesystem::remove(stallFile);
+        }
+        fire();
+        EXPECT_EQ(trigger->acknowledge(), step.counts) << step.what;
+    }
+
+    // Armed while the file could not be read: the first event has nothing to
+    // be measured against.
+    std::filesystem::remove(stallFile);
+    const auto armedBlind = stallTrigger(stallFile);
+    for (const bool counts : {true, false}) {
+        support::writeFile(stallFile, stallText(2000000));
+        fire();
+        EXPECT_EQ(armedBlind->acknowledge(), counts);
+    }
+}
+
+TEST(MemoryPressureStallTotal, ReadsTheTotalOfTheSomeLine) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=10930790\n"
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=5820249\n",
+         10930790},
+        // A file without a "full" line (older kernels' CPU file), one without
+        // the final newline, one with the lines the other way round.
+        {"some avg10=1.50 avg60=0.20 avg300=0.00 total=42\n", 42},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=7", 7},
+        {"full avg10=0.00 avg60=0.00 avg300=0.00 total=9\nsome avg10=0.00 avg60=0.00 avg300=0.00 total=8\n",
+         8},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=18446744073709551615\n", 18446744073709551615ull},
+        {"", std::nullopt},
+        {"full avg10=0.00 avg60=0.00 avg300=0.00 total=9\n", std::nullopt},
+        {"somewhere total=5\n", std::nullopt},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=9\n",
+         std::nullopt},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=\n", std::nullopt},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=12ms\n", std::nullopt},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=-5\n", std::nullopt},
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=18446744073709551616\n", std::nullopt},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(platform::someStallTotal(row.text), row.expected) << row.text;
+    }
 }
 
 TEST(MemoryPressureWatch, WithoutATriggerItIsInertAndSaysSoOncePerSource) {
