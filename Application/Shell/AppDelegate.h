@@ -111,7 +111,9 @@ public:
     // non-empty selection, else the whole note ("" without an editor).
     QString inputText();
     // Runs `selector`: a command action of the action table or one of the
-    // delegate's own actions. False when the selector names neither.
+    // delegate's own actions. False when the selector names neither. While a
+    // run is under way, a selector that starts one does nothing (and
+    // answers true).
     bool perform(std::string_view selector);
     // The runner: gives `command` the input, keeps it as theCommand and runs
     // it; its outcome reaches the result routine through `kind`.
@@ -203,7 +205,8 @@ public:
     void runScriptTuple();
     // Runs lastScript again on fresh input; nothing before the first script run.
     void repeatLastScript();
-    // Runs `script` as a command with kScriptRunKind and keeps it as lastScript.
+    // Runs `script` as a command with kScriptRunKind and keeps it as
+    // lastScript; nothing while a run is under way.
     void runScript(const ScriptManager::JSScript& script);
     // A script reports its own failures, and a success without text has
     // nothing to say, so no run of it shows the general failure message.
@@ -258,6 +261,7 @@ public:
 
     // ----- Menu actions
 
+    // An item that starts a run is disabled while one is under way.
     MenuItemState validateMenuItem(std::string_view selector) const;
     // Empties the note as one undoable edit and shows the main window.
     void newText();
@@ -363,6 +367,11 @@ private:
     void finishRun(const Run& run, const FinishArguments& arguments, bool success);
     void finishOutsideRun(const FinishArguments& arguments, bool success);
     void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
+    // Whether performing `selector` starts a run: the command actions, the
+    // repeats, the script runs and the pastes around lines.
+    static bool startsRun(std::string_view selector);
+    // validateMenuItem before the state of the runs is taken into account.
+    MenuItemState menuItemState(std::string_view selector) const;
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);
     void playResultSound();
 

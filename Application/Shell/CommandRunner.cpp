@@ -1,6 +1,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/PasteAroundLines.h"
@@ -27,6 +28,17 @@ std::optional<LinePlace> linePlaceOfSelector(std::string_view selector) {
 }
 
 }  // namespace
+
+bool AppDelegate::startsRun(std::string_view selector) {
+    // A catalogue row that only turns streaming on or off.
+    if (selector == "StreamToMarked:") {
+        return false;
+    }
+    const std::string_view runs[] = {
+        "repeatLastCommand:", "RunThirdPartyService:", "runScriptTuple:", "repeatLastScript:", "runScript:"};
+    return actionForSelector(selector) != nullptr || linePlaceOfSelector(selector).has_value() ||
+           std::find(std::begin(runs), std::end(runs), selector) != std::end(runs);
+}
 
 const char* const AppDelegate::kHelpPage = "https://scrivloom.org/help";
 const char* const AppDelegate::kAcknowledgementsPage = "https://scrivloom.org/acknowledgements";
@@ -132,6 +144,13 @@ void AppDelegate::revealInFileManager(const std::string& path) {
 }
 
 bool AppDelegate::perform(std::string_view selector) {
+    // One run at a time: a run's output belongs to the note it started from,
+    // so a second run that changed the note meanwhile would cost the first
+    // its result. Menus, keys, palette picks and outside requests all come
+    // through here.
+    if (isRunPending() && startsRun(selector)) {
+        return true;
+    }
     // First: a catalogue row such as "Stream to Marked.app" counts its command
     // but performs the application's own action.
     if (performApplicationAction(selector)) {

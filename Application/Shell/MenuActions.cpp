@@ -24,6 +24,15 @@ std::optional<int> AppDelegate::defaultActionOfSelector(std::string_view selecto
 }
 
 MenuItemState AppDelegate::validateMenuItem(std::string_view selector) const {
+    MenuItemState state = menuItemState(selector);
+    // perform() refuses these while a run is under way.
+    if (isRunPending() && startsRun(selector)) {
+        state.enabled = false;
+    }
+    return state;
+}
+
+MenuItemState AppDelegate::menuItemState(std::string_view selector) const {
     if (const auto action = defaultActionOfSelector(selector)) {
         return {true, defaultAction() == *action, std::nullopt};
     }
@@ -49,7 +58,7 @@ MenuItemState AppDelegate::validateMenuItem(std::string_view selector) const {
         if (!theCommand) {
             return {false, std::nullopt, std::nullopt};
         }
-        return {!isRunPending(), std::nullopt, QStringLiteral("Repeat ") + theCommand->name()};
+        return {true, std::nullopt, QStringLiteral("Repeat ") + theCommand->name()};
     }
     return {};
 }

@@ -50,7 +50,9 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
             palette.didSelectCommandForNewNode = std::move(onPick);
         };
         hooks.runPipeline = [weakSelf](std::shared_ptr<Command> pipeline) {
-            if (weakSelf) {
+            // The Run button is off while a run is under way; a run started
+            // anyway would cost that run its result.
+            if (weakSelf && !weakSelf->isRunPending()) {
                 // A failed pipeline carries its own message.
                 weakSelf->runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
             }

@@ -113,10 +113,9 @@ void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& argumen
     }
     // The output belongs to the text the run started from; applied to a note
     // edited since, it would overwrite the edit or land in the wrong place.
+    // It stays in the run's history entry, so that Restore can still bring
+    // it back.
     if (editor != nullptr && run.noteAtStart && editor->string() != *run.noteAtStart) {
-        if (run.command && run.command->placeholderEntryID) {
-            completeHistoryEntry(*run.command->placeholderEntryID, std::nullopt, false);
-        }
         showEditorFailure(editor, kEditorFailure);
         return;
     }

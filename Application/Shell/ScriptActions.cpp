@@ -66,6 +66,7 @@ void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
         auto* item = new ScriptMenuItem(script.name(), &menu);
         item->setObjectName(QStringLiteral("runScript:"));
         item->jsScript = script;
+        item->setEnabled(validateMenuItem(item->objectName().toStdString()).enabled);
         menu.addAction(item);
         connect(item, &QAction::triggered, this, [weakSelf, item] {
             if (weakSelf) {
@@ -102,6 +103,11 @@ void AppDelegate::repeatLastScript() {
 }
 
 void AppDelegate::runScript(const ScriptManager::JSScript& script) {
+    // The Scripts menu's own items reach a script without perform(), which
+    // refuses a run while another is under way.
+    if (isRunPending()) {
+        return;
+    }
     runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
     lastScript = script;
 }

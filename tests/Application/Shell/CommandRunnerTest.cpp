@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
 #include "Application/Commands/Command.h"
+#include "Application/Commands/CommandHistory.h"
+#include "Application/Pipelines/ScriptManager.h"
+#include "Application/Pipelines/VisualEditorWindowController.h"
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/InputSheet.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -84,9 +95,127 @@ TEST_F(CommandRunnerTest, ARunWhoseNoteWasEditedMeanwhileLeavesTheEditAlone) {
     ASSERT_EQ(platform.alerts->shown.size(), 1u);
     EXPECT_EQ(platform.alerts->shown[0].alert.informativeText,
               QStringLiteral("Something went wrong.\n\nYour text has not been modified."));
-    EXPECT_FALSE(scrivloom::commandHistory().back().success);
-    EXPECT_EQ(scrivloom::commandHistory().back().text, std::nullopt);
+    EXPECT_EQ(scrivloom::commandHistory().back().text, QStringLiteral("a\nb"))
+        << "the output is kept for Restore";
     EXPECT_TRUE(platform.sounds->played.empty());
+}
+
+// The run counters of every command that has run, from the settings.
+std::map<std::string, std::int64_t> runCounters() {
+    std::map<std::string, std::int64_t> counters;
+    auto& defaults = platform::UserDefaults::standard();
+    for (const auto& [key, value] : defaults.dictionaryRepresentation()) {
+        if (key.starts_with("command_run_")) {
+            counters[key] = defaults.integerForKey(key);
+        }
+    }
+    return counters;
+}
+
+// A run's output belongs to the note it started from, so a second command
+// started meanwhile, however it is started, must wait for the first to end.
+TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreyed) {
+    support::TempDir folder;
+    support::writeFile(folder / "shout.js", "function pre(t) { return t.toUpperCase(); }");
+    const scrivloom::ScriptManager::JSScript shout{QString::fromStdString((folder / "shout.js").string())};
+    int capturesMade = 0;
+    delegate->screenCaptureAccess.preflight = [] { return true; };
+    delegate->screenCaptureAccess.makeCapture = [&capturesMade] {
+        ++capturesMade;
+        return std::make_shared<ScriptedCommand>();
+    };
+    scrivloom::CommandItem uppercase;
+    uppercase.name = QStringLiteral("Transform to Uppercase");
+    uppercase.selector = "Uppercase:";
+    struct Row {
+        const char* name;
+        // The menu item of the way in, if it has one.
+        const char* selector;
+        std::function<void()> startSecond;
+    };
+    const Row rows[] = {
+        {"a command menu item", "ReverseLines:", [this] { delegate->perform("ReverseLines:"); }},
+        {"a shell command", "RunShellCommand:", [this] { delegate->perform("RunShellCommand:"); }},
+        {"Paste After Each Line",
+         "PasteAfterEachLine:", [this] { delegate->perform("PasteAfterEachLine:"); }},
+        {"Repeat", "repeatLastCommand:", [this] { delegate->perform("repeatLastCommand:"); }},
+        {"a third-party service",
+         "RunThirdPartyService:", [this] { delegate->perform("RunThirdPartyService:"); }},
+        {"Capture Text From Screen", "OCRScreen:", [this] { delegate->perform("OCRScreen:"); }},
+        {"a palette pick", "Uppercase:",
+         [this, &uppercase] {
+             delegate->quickCommand(false);
+             scrivloom::CommandPickerWindowController& palette = delegate->commandPickerWindowController();
+             palette.close();
+             palette.didSelectCommand(uppercase);
+         }},
+        {"an outside request's pick", nullptr,
+         [this, &uppercase] { delegate->performPickedCommand(uppercase, QStringLiteral("from outside")); }},
+        {"the pipeline editor's Run", nullptr,
+         [this] { delegate->visualEditorWindowController().runPipeline(); }},
+        {"a script of the Scripts menu", "runScript:", [this, &shout] { delegate->runScript(shout); }},
+        {"Repeat Last Script", "repeatLastScript:",
+         [this, &shout] {
+             delegate->lastScript = shout;
+             delegate->perform("repeatLastScript:");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        support::resetCommandState();
+        editor.setText(QStringLiteral("b\na"));
+        platform.pasteboard->setString(QStringLiteral("clip"));
+        const auto first = start();
+        const auto counters = runCounters();
+        const auto historySize = scrivloom::commandHistory().size();
+        if (row.selector != nullptr) {
+            EXPECT_FALSE(delegate->validateMenuItem(row.selector).enabled);
+        }
+
+        row.startSecond();
+        platform::Dispatch::drainMain();
+
+        EXPECT_EQ(runCounters(), counters);
+        EXPECT_EQ(scrivloom::commandHistory().size(), historySize);
+        EXPECT_EQ(delegate->theCommand, first);
+        EXPECT_TRUE(delegate->isRunPending());
+        EXPECT_EQ(editor.string(), QStringLiteral("b\na"));
+        EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("clip"));
+        EXPECT_FALSE(delegate->temporaryServiceText);
+        EXPECT_FALSE(delegate->isCapturingScreen);
+        EXPECT_EQ(capturesMade, 0);
+        EXPECT_TRUE(platform.alerts->shown.empty());
+
+        first->finish(QStringLiteral("a\nb"), true);
+        EXPECT_FALSE(delegate->isRunPending());
+        EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
+        EXPECT_EQ(scrivloom::commandHistory().back().text, QStringLiteral("a\nb"));
+        if (row.selector != nullptr) {
+            EXPECT_TRUE(delegate->validateMenuItem(row.selector).enabled);
+        }
+    }
+    EXPECT_TRUE(platform.alerts->shown.empty());
+}
+
+// The command menus are made from the action table: every command item of it
+// is greyed while a run is under way, and only then. Stream to Marked.app
+// only turns streaming on or off.
+TEST_F(CommandRunnerTest, EveryCommandMenuItemIsGreyedWhileARunIsUnderWay) {
+    const auto expectEnabled = [this](bool pending) {
+        for (const scrivloom::Action& action : scrivloom::actionTable()) {
+            if (action.menu) {
+                EXPECT_EQ(delegate->validateMenuItem(action.selector).enabled,
+                          !pending || action.selector == "StreamToMarked:")
+                    << action.selector;
+            }
+        }
+        EXPECT_TRUE(delegate->validateMenuItem("quickCommand:").enabled) << "the palette opens";
+    };
+    editor.setText(QStringLiteral("note"));
+    const auto first = start();
+    expectEnabled(true);
+    first->finish(QStringLiteral("NOTE"), true);
+    expectEnabled(false);
 }
 
 TEST_F(CommandRunnerTest, ARunThatEndsBeforeItsStartLeavesOtherRunsAlone) {

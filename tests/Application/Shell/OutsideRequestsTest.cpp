@@ -346,7 +346,9 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
     platform::Workspace::setShared(nullptr);
 }
 
-TEST_F(OutsideRequests, ACommandStartedWhileAnOutsideRunIsUnderWayWorksOnTheNote) {
+// One run at a time, an outside one too; once it has ended, a command works
+// on the note again, not on the outside text.
+TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     editor.setText(QStringLiteral("note text"));
     platform.pasteboard->setString(QStringLiteral("clip text"));
     delegate->isProccessingClipboard = true;
@@ -357,14 +359,18 @@ TEST_F(OutsideRequests, ACommandStartedWhileAnOutsideRunIsUnderWayWorksOnTheNote
     ASSERT_EQ(outside->inputs, std::vector<QString>{QStringLiteral("clip text")});
 
     ASSERT_TRUE(delegate->perform("Uppercase:"));
-    EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT"));
+    EXPECT_EQ(editor.string(), QStringLiteral("note text"));
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("clip text"));
 
     outside->finish(QStringLiteral("SHELL:clip text"), true);
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("SHELL:clip text"));
-    EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT"));
+    EXPECT_EQ(editor.string(), QStringLiteral("note text"));
     EXPECT_FALSE(delegate->outsideRunUnderWay);
     EXPECT_FALSE(delegate->isProccessingClipboard);
+
+    ASSERT_TRUE(delegate->perform("Uppercase:"));
+    EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT"));
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("SHELL:clip text"));
 }
 
 TEST_F(OutsideRequests, ASnapshotRecordsTheNoteInTheHistoryAndLeavesTheNoteAlone) {
