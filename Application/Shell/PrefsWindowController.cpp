@@ -494,6 +494,12 @@ void PrefsWindowController::fitWindowToPane() {
     if (!currentView_) {
         return;
     }
+    // A row's own layout (the key field beside its buttons) keeps the size
+    // hint it had when the pane was last laid out, so a field that has just
+    // grown would be measured at its old width.
+    if (QLayout* layout = currentView_->layout()) {
+        layout->activate();
+    }
     const QPoint topLeft = geometry().topLeft();
     const QSize paneSize = currentView_->sizeHint().expandedTo(currentView_->minimumSizeHint());
     const int width = std::max(paneSize.width(), toolbar_->sizeHint().width());

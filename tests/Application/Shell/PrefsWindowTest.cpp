@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -426,6 +427,48 @@ TEST_F(PrefsWindowTest, MessagesShownLaterFitInTheWindow) {
     EXPECT_GE(field->contentsRect().width() - 4,
               field->fontMetrics().horizontalAdvance(field->placeholderText()))
         << "the placeholder is not cut off";
+}
+
+// The key field sits in a row of its own with the buttons, and its hint
+// changes length with the key's state: the window must be fitted to the row
+// as it is after the change, not as it was before it.
+TEST_F(PrefsWindowTest, TheKeyRowFitsTheWindowAfterEachChangeOfTheKey) {
+    open();
+    prefs->showAdvanced();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+    const int widthWithoutKey = prefs->width();
+    QLineEdit* field = prefs->parleyKeyField;
+    QPushButton* remove = control<QPushButton>("removeParleyKey");
+    ASSERT_NE(remove, nullptr);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char16_t* status;
+    };
+    const Step steps[] = {
+        {"store a key",
+         [field] {
+             field->setText(QStringLiteral("sk-test-0123456789abcdef"));
+             emit field->editingFinished();
+         },
+         u"A key is stored in the keychain."},
+        {"remove it", [remove] { remove->click(); }, u"No key is stored."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(waitForKeyStatus(QString::fromUtf16(step.status)));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(field->parentWidget(), remove->parentWidget());
+        EXPECT_LT(field->geometry().right(), remove->geometry().left())
+            << "the field runs under the Remove Key button";
+        // The line edit leaves 2 pixels on each side of its text.
+        EXPECT_GE(field->contentsRect().width() - 4,
+                  field->fontMetrics().horizontalAdvance(field->placeholderText()))
+            << "the hint \"" << field->placeholderText().toStdString() << "\" is cut off";
+        expectWhollyShown(prefs->parleyKeyStatus);
+    }
+    EXPECT_EQ(prefs->width(), widthWithoutKey) << "the window is as wide as before the key was stored";
 }
 
 // Only a real display shows what the window manager was told: Qt appends the
