@@ -42,6 +42,9 @@ bool enabledOnce = false;
 crash_handler_context crashContext{};
 ruderizor_crash_callbacks crashCallbacks{};
 std::atomic<int> exceptionRecorded{0};
+// Read inside the signal handler, where only a lock-free atomic may be.
+std::atomic<bool> captureEnabled{true};
+static_assert(std::atomic<bool>::is_always_lock_free);
 // The kernel thread id writing the crash report, 0 while nobody is.
 std::atomic<int32_t> writingThread{0};
 
@@ -98,6 +101,10 @@ void installThreadStack() {
 
 bool signalCallback(int signal, siginfo_t* info, ucontext_t* uap, void* context,
                     const ruderizor_signal_handler_callback*) {
+    if (!captureEnabled.load()) {
+        resetFatalSignals();
+        return false;
+    }
     auto* handlerContext = static_cast<crash_handler_context*>(context);
     int32_t self = ruderizor_async_thread_self();
     int32_t idle = 0;
@@ -358,6 +365,14 @@ std::optional<std::vector<uint8_t>> RUDERizorReporter::generateLiveReportWithThr
         log(std::string("Failure occured deleting live crash report: ") + strerror(errno));
     }
     return bytes;
+}
+
+void RUDERizorReporter::setCaptureEnabled(bool enabled) {
+    captureEnabled.store(enabled);
+}
+
+bool RUDERizorReporter::isCaptureEnabled() const {
+    return captureEnabled.load();
 }
 
 void RUDERizorReporter::setCrashCallbacks(const ruderizor_crash_callbacks* callbacks) {

@@ -75,6 +75,13 @@ public:
     // out of the report.
     std::optional<std::vector<uint8_t>> generateLiveReportWithThread(pid_t thread, ReporterError* error);
 
+    // Whether a crash is recorded: on until switched off. While off, the
+    // handlers stay installed but a crash writes no report and calls no
+    // callback; the process still ends by its signal. Process-wide, like the
+    // handlers, and read by them without a lock, so it may change at any time.
+    void setCaptureEnabled(bool enabled);
+    bool isCaptureEnabled() const;
+
     // Only before enabling: afterwards it is a fatal error.
     void setCrashCallbacks(const ruderizor_crash_callbacks* callbacks);
     void setCustomData(std::optional<std::vector<uint8_t>> data);

@@ -211,6 +211,12 @@ void ZEDECrashes::startWithChannelGroup(const std::shared_ptr<ZEDEChannelGroupPr
         channelGroup->addDelegate(recorder_);
         recorder_->processLogBufferAfterCrash(*channelGroup);
     }
+    // Off at launch: a report already waiting was caught while the service
+    // was off, or before it was switched off; kept, it would go out once the
+    // service is switched on again.
+    if (!isEnabled()) {
+        ruderizor::RUDERizorReporter().purgePendingCrashReport(nullptr);
+    }
     processMemoryWarningInLastSession();
     ZEDEWrapperCrashesHelper::setCrashes(shared_from_this());
     logCrashes(ZEDELogLevel::Verbose, [] { return std::string("Started crash service."); });
@@ -243,6 +249,7 @@ void ZEDECrashes::enable() {
         setUp->willSetUpCrashHandlers();
     }
     configureCrashReporterWithUncaughtExceptionHandlerEnabled(uncaughtHandler);
+    plCrashReporter_->setCaptureEnabled(true);
     if (setUp) {
         setUp->didSetUpCrashHandlers();
     }
@@ -303,6 +310,9 @@ void ZEDECrashes::disable() {
     recorder_->emptyLogBufferFiles();
     ZEDECrashReportFolder::removeAnalyzerFile();
     if (plCrashReporter_) {
+        // The handlers cannot be taken back; what they would catch from now
+        // on must never be sent, so they record nothing.
+        plCrashReporter_->setCaptureEnabled(false);
         plCrashReporter_->purgePendingCrashReport(nullptr);
     }
     processor_->clearUnprocessedReports();

@@ -30,7 +30,9 @@ namespace zedezedid {
 // every log the channels prepare is copied into the crash-time buffer until it
 // is stored, so a crash loses none; the next launch replays them on
 // "CrashesBuffer". Disabling removes every crash file it owns; the reporter
-// stays installed and its reports of the disabled time are purged unsent.
+// stays installed but records nothing until the service is enabled again,
+// and a report found while the service is off (at launch or when it is
+// switched on) is purged unsent.
 //
 // Start it through ZEDEZedEzedid with serviceClass(). Class operations act on
 // the shared instance; failures are logged (tag "ZedEzedidCrashes") and

@@ -292,6 +292,14 @@ TEST_F(CrashReport, ThreeHundredThreadsStillFitTheSizeLimitAndDecode) {
     EXPECT_TRUE(inOrder(symbolizeFrames(*report, crashed->stackFrames), {"crash_null_write", "main"}));
 }
 
+TEST_F(CrashReport, WithCaptureOffACrashWritesNothingAndStillEndsTheProcessByItsSignal) {
+    ChildRun run = runCrashChild("uncaptured", {}, cache_.path());
+    EXPECT_TRUE(WIFSIGNALED(run.status)) << run.standardError;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_EQ(run.standardError.find("callback"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(run.reportPath));
+}
+
 TEST_F(CrashReport, AReportThatCannotBeWrittenStillEndsTheProcessByItsSignalWithoutCallback) {
     ChildRun layout = runCrashChild("none", {}, cache_.path());
     ASSERT_TRUE(WIFEXITED(layout.status)) << layout.standardError;

@@ -297,7 +297,7 @@ TEST_F(ZEDECrashesChildTest, AServiceDisabledAtLaunchCapturesNothing) {
     EXPECT_THAT(home.pendingReports(), IsEmpty());
 }
 
-TEST_F(ZEDECrashesChildTest, EnablingAfterADisabledRunPurgesWhatThatRunCaught) {
+TEST_F(ZEDECrashesChildTest, EnablingAfterADisabledRunFindsNothingThatRunCaught) {
     struct Case {
         const char* name;
         // A flag the user set to false in the settings file before the run.
@@ -306,8 +306,8 @@ TEST_F(ZEDECrashesChildTest, EnablingAfterADisabledRunPurgesWhatThatRunCaught) {
         const char* switchOnMode;
     };
     // Off either way, the reporter stays installed (a client that is off in
-    // the settings switches its services off only after they started), so
-    // the crash is written all the same.
+    // the settings switches its services off only after they started), but
+    // it records nothing.
     const Case cases[] = {
         {"the service switched off in its run", nullptr, "disable-crash", "enable-process"},
         {"the client off in the settings", "ZSZedEzedidZedEzedidIsEnabled", "trap", "enable-client-process"},
@@ -320,7 +320,7 @@ TEST_F(ZEDECrashesChildTest, EnablingAfterADisabledRunPurgesWhatThatRunCaught) {
         }
         const auto crash = fresh.run(c.crashMode);
         ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.status;
-        ASSERT_EQ(fresh.pendingReports().size(), 1u);
+        EXPECT_THAT(fresh.pendingReports(), IsEmpty());
 
         const auto next = fresh.run(c.switchOnMode);
 

@@ -196,6 +196,37 @@ TEST_F(ZEDECrashesTest, DisablingRemovesEveryCrashFileAndEmptiesTheBuffer) {
     EXPECT_FALSE(ZEDECrashes::isServiceEnabled());
 }
 
+TEST_F(ZEDECrashesTest, TheReporterRecordsCrashesOnlyWhileTheServiceIsOn) {
+    start();
+    const auto* reporter = ZEDECrashes::sharedInstance()->plCrashReporter();
+    ASSERT_NE(reporter, nullptr);
+    EXPECT_TRUE(reporter->isCaptureEnabled());
+
+    ZEDECrashes::setServiceEnabled(false);
+    EXPECT_FALSE(reporter->isCaptureEnabled()) << "the handlers stay installed but record nothing";
+
+    ZEDECrashes::setServiceEnabled(true);
+    EXPECT_TRUE(reporter->isCaptureEnabled());
+}
+
+TEST_F(ZEDECrashesTest, AReportFoundAtALaunchWithTheServiceOffIsPurgedUnsent) {
+    start();
+    ZEDECrashes::setServiceEnabled(false);
+    leavePendingReport();
+
+    relaunchAndStart();
+    EXPECT_EQ(ZEDECrashes::sharedInstance()->plCrashReporter(), nullptr) << "off, the reporter is not built";
+    EXPECT_FALSE(ruderizor::RUDERizorReporter().hasPendingCrashReport());
+
+    relaunch();
+    ZEDECrashes::resetSharedInstance();
+    ZEDEZedEzedidUserDefaults::shared().setObject(true, ZEDECrashes::sharedInstance()->isEnabledKey());
+    start();
+    runFirstPass();
+    EXPECT_FALSE(ZEDECrashes::hasCrashedInLastSession());
+    EXPECT_EQ(storedRows("Crashes"), 0);
+}
+
 // Refuses every report it is shown.
 class RefusingDelegate : public ZEDECrashesDelegate {
 public:

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application/Shell/AppDelegate.h"
@@ -244,6 +246,65 @@ TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) 
     EXPECT_FALSE(hasFiles(telemetryFolder() / "crashes"));
     EXPECT_FALSE(hasFiles(telemetryFolder() / "crasheslogbuffer"));
 }
+
+// Runs before telemetry is switched back on, each with the flags the user
+// stored in the settings file before it.
+struct OffRunCase {
+    struct Run {
+        std::vector<std::pair<const char*, bool>> settings;
+        bool crashes;
+    };
+    const char* name;
+    std::vector<Run> runs;
+};
+
+void PrintTo(const OffRunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CrashReportingOffRun : public CrashReportingRun, public ::testing::WithParamInterface<OffRunCase> {};
+
+// Nothing caught while telemetry is off may ever be sent: neither a crash of
+// a run with the client off, nor a report that a launch with the Crashes
+// service off finds (one the client recorded before it was switched off).
+TEST_P(CrashReportingOffRun, NothingCaughtWhileTelemetryIsOffIsSentOnceItIsOnAgain) {
+    storeSecret();
+    auto& settings = platform::UserDefaults::standard();
+    for (const auto& run : GetParam().runs) {
+        for (const auto& [key, value] : run.settings) {
+            settings.setBool(value, key);
+        }
+        if (run.crashes) {
+            const int crashed = runInChild([] { writeThroughNull(); });
+            ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+        } else {
+            const int quit = runInChild([] { QApplication::quit(); });
+            ASSERT_TRUE(WIFEXITED(quit) && WEXITSTATUS(quit) == 0) << quit;
+        }
+    }
+
+    for (const char* key :
+         {"ZSZedEzedidZedEzedidIsEnabled", "ZSZedEzedidAnalyticsIsEnabled", "ZSZedEzedidCrashesIsEnabled"}) {
+        settings.setBool(true, key);
+    }
+    const auto requestsBefore = server.requestCount();
+    const int on = runUntilSent();
+    EXPECT_TRUE(WIFEXITED(on) && WEXITSTATUS(on) == 0) << on;
+
+    EXPECT_GT(server.requestCount(), requestsBefore) << "the run with telemetry on sent its own logs";
+    EXPECT_TRUE(receivedErrors().empty());
+    EXPECT_TRUE(pendingReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CrashReportingOffRun,
+    ::testing::Values(
+        OffRunCase{"CrashWithTheClientOff", {{{{"ZSZedEzedidZedEzedidIsEnabled", false}}, true}}},
+        OffRunCase{
+            "ReportFoundByALaunchWithTheServiceOff",
+            {{{}, true},
+             {{{"ZSZedEzedidZedEzedidIsEnabled", false}, {"ZSZedEzedidCrashesIsEnabled", false}}, false}}}),
+    [](const ::testing::TestParamInfo<OffRunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CrashReportingRun, WithoutASecretACrashLeavesNoReport) {
     const int crashed = runInChild([] { writeThroughNull(); });

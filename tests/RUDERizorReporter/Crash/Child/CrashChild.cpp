@@ -3,6 +3,7 @@
 // crash tests run it and read the report it leaves.
 //
 // Usage: ruderizor_crash_child <mode> [plugin path | library path plugin path]
+// "uncaptured" writes through null with capture switched off after enabling.
 // Any other mode only enables the reporter and exits. The report goes to
 // $XDG_CACHE_HOME's reporter folder; the crash callback
 // writes "callback" to standard error.
@@ -176,7 +177,8 @@ __attribute__((noinline)) void crash_plugin(const char* path) {
 
 __attribute__((noinline, optimize("omit-frame-pointer"))) void crash_middle(const std::string& mode,
                                                                             const char* argument) {
-    if (mode == "segv" || mode == "pool" || mode == "blocked" || mode == "threads300") {
+    if (mode == "segv" || mode == "pool" || mode == "blocked" || mode == "threads300" ||
+        mode == "uncaptured") {
         crash_null_write();
     } else if (mode == "abort") {
         crash_abort();
@@ -234,6 +236,9 @@ int main(int argc, char** argv) {
     if (!reporter.enableCrashReporter(&error)) {
         fprintf(stderr, "enable failed: %s\n", error.localizedDescription.c_str());
         return 3;
+    }
+    if (mode == "uncaptured") {
+        reporter.setCaptureEnabled(false);
     }
 
     startThreads(1, &waitOnCondition);
