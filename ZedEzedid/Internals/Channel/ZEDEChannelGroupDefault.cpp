@@ -78,7 +78,7 @@ std::shared_ptr<ZEDEChannelUnitProtocol> ZEDEChannelGroupDefault::addChannelUnit
     auto unit = std::make_shared<ZEDEChannelUnitDefault>(ingestion ? ingestion : ingestion_, storage_,
                                                          configuration, logsDispatchQueue_, queuedSaves_);
     unit->addDelegate(shared_from_this());
-    logsDispatchQueue_->async([unit] { unit->checkPendingLogs(); });
+    logsDispatchQueue_->async([unit] { unit->countStoredLogs(); });
     {
         std::lock_guard lock(channelsMutex_);
         channels_.push_back(unit);

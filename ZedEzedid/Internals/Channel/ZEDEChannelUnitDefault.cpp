@@ -175,9 +175,27 @@ void ZEDEChannelUnitDefault::notifyDidCompleteEnqueueing(const std::shared_ptr<Z
     }
 }
 
+bool ZEDEChannelUnitDefault::hasFullBatch() const {
+    return configuration_.flushInterval == ZEDEChannelUnitConfiguration::kDefaultFlushInterval &&
+           itemsCount_ >= configuration_.batchSizeLimit;
+}
+
+void ZEDEChannelUnitDefault::countStoredLogs() {
+    itemsCount_ = storage_->countLogsWithGroupId(configuration_.groupId);
+    if (itemsCount_ == 0 || paused_) {
+        return;
+    }
+    // Fewer than a batch wait a whole interval, even when long overdue, as a
+    // new log would: the logs of the start then join them in one batch.
+    if (hasFullBatch()) {
+        flushQueue();
+    } else {
+        startTimer(configuration_.flushInterval);
+    }
+}
+
 void ZEDEChannelUnitDefault::checkPendingLogs() {
-    if (!paused_ && configuration_.flushInterval == ZEDEChannelUnitConfiguration::kDefaultFlushInterval &&
-        itemsCount_ >= configuration_.batchSizeLimit) {
+    if (!paused_ && hasFullBatch()) {
         flushQueue();
         return;
     }

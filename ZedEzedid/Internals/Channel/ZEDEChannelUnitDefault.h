@@ -30,11 +30,12 @@ using ZEDEQueuedSaves = std::atomic<std::size_t>;
 // The pipeline of one log group. Logs are checked on the enqueuing thread,
 // then stored on the group's serial queue; batches are read back from the
 // store and handed to the ingestion when enough logs arrived (3 s units) or
-// when the flush timer fires. Consecutive saves share one commit, and a log
-// is answered (delegates, completion) only once its commit is done; any other
-// work of the unit on the queue first commits the saves queued before it.
-// Every piece of state below is touched on that queue only. Made by the
-// channel group; owned by a shared_ptr.
+// when the flush timer fires. The logs an earlier run left count as arrived
+// when the unit is made, so they wait for no new log. Consecutive saves share
+// one commit, and a log is answered (delegates, completion) only once its
+// commit is done; any other work of the unit on the queue first commits the
+// saves queued before it. Every piece of state below is touched on that queue
+// only. Made by the channel group; owned by a shared_ptr.
 class ZEDEChannelUnitDefault : public ZEDEChannelUnitProtocol,
                                public std::enable_shared_from_this<ZEDEChannelUnitDefault> {
 public:
@@ -66,7 +67,10 @@ public:
     // Fails every stored log of the group, and the batches in flight, with `error`.
     void deleteAllLogsWithError(const ZEDEError& error);
 
-    // Called on the log queue.
+    // Called on the log queue. countStoredLogs, once when the unit is made,
+    // takes the group's logs an earlier run left in the store as pending:
+    // full batches go at once (3 s units), the rest one flush interval later.
+    void countStoredLogs();
     void checkPendingLogs();
     void flushQueue();
     void sendLogContainer(const std::shared_ptr<ZEDELogContainer>& container);
@@ -104,6 +108,9 @@ private:
                       const std::optional<ZEDEHttpResponse>& response, const std::optional<ZEDEError>& error);
     void notifyDidCompleteEnqueueing(const std::shared_ptr<ZEDEAbstractLog>& log,
                                      const std::string& internalId);
+    // Whether enough logs wait to send a batch at once, which only units of
+    // the default interval do.
+    bool hasFullBatch() const;
 
     const ZEDEChannelUnitConfiguration configuration_;
     const std::shared_ptr<platform::Queue> logsDispatchQueue_;

@@ -283,6 +283,13 @@ std::uint64_t ZEDELogDBStorage::countLogs() {
     return countEntriesForTable(kTableName);
 }
 
+std::uint64_t ZEDELogDBStorage::countLogsWithGroupId(const std::string& groupId) {
+    commitPendingSaves();
+    ZEDEStorageBindableArray values;
+    values.addString(groupId);
+    return countEntriesForTable(kTableName, q(kGroupId) + " = ?", &values);
+}
+
 void ZEDELogDBStorage::setMaxStorageSize(std::int64_t sizeInBytes,
                                          const std::function<void(bool)>& completion) {
     commitPendingSaves();

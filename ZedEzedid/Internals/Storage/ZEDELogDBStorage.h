@@ -37,6 +37,7 @@ public:
     void commitPendingSaves() override;
     std::size_t pendingSavesCount() const { return pendingSaves_.size(); }
     std::uint64_t countLogs() override;
+    std::uint64_t countLogsWithGroupId(const std::string& groupId) override;
     ZEDELogs deleteLogsWithGroupId(const std::string& groupId) override;
     void deleteLogsWithBatchId(const std::string& batchId, const std::string& groupId) override;
     bool loadLogsWithGroupId(const std::string& groupId, std::size_t limit,

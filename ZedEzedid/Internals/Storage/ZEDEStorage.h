@@ -47,6 +47,8 @@ public:
         return stored;
     }
     virtual std::uint64_t countLogs() = 0;
+    // The stored logs of one group, those handed out in batches included.
+    virtual std::uint64_t countLogsWithGroupId(const std::string& groupId) = 0;
     // Removes the group's logs and answers them.
     virtual ZEDELogs deleteLogsWithGroupId(const std::string& groupId) = 0;
     virtual void deleteLogsWithBatchId(const std::string& batchId, const std::string& groupId) = 0;

@@ -434,6 +434,28 @@ TEST_F(ZEDECrashesChildTest, ATargetEventBeforeACrashIsStoredOnceForItsTargetAtT
     EXPECT_THAT(home.filledBufferFiles(), IsEmpty());
 }
 
+// A crash log that found no server to take it stays in the store; the next
+// start with a server sends it without waiting for another crash.
+TEST_F(ZEDECrashesChildTest, ACrashLogLeftInTheStoreGoesAtTheNextStartWithAServer) {
+    ASSERT_TRUE(diedOf(home.run("crash"), SIGILL));
+    ASSERT_TRUE(exitedCleanly(home.run("process")));
+    ASSERT_EQ(home.rows().size(), 1u);
+
+    support::LocalHttpServer server;
+    server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
+    home.setIngestionUrl(server.url(""));
+    const auto next = home.run("send");
+
+    ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+    const auto lines = linesOf(next.output);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "sending Crashes appleError"), 1) << next.output;
+    const auto logs = receivedLogs(server);
+    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                            [](const ZEDEJson& log) { return log.value("type", "") == "appleError"; }),
+              1);
+    EXPECT_THAT(home.rows(), IsEmpty());
+}
+
 // Two launches of a program installed under the user's home, over the real
 // log store and HTTP client: the first crashes with three events still on
 // their way to the store, the second sends the crash and the events to a

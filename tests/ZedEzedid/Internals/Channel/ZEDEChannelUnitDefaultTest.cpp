@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -58,6 +60,56 @@ TEST_F(ZEDEChannelUnitDefaultTest, FewerLogsGoThreeSecondsAfterTheLast) {
     now.advance(0.1);
     drain();
     EXPECT_THAT(ingestion->batchSizes(), ElementsAre(49u));
+}
+
+// Rows an earlier run left wait for no new log of their group: a crash
+// report that met a dead server would otherwise wait for the next crash.
+TEST_F(ZEDEChannelUnitDefaultTest, LogsAnEarlierRunLeftGoWithoutWaitingForANewOne) {
+    struct Case {
+        const char* name;
+        ZEDEChannelUnitConfiguration config;
+        int ownRows;
+        // Batch sizes sent as the unit is made, the logs it then counts as
+        // pending, and the batch sizes sent one flush interval later.
+        std::vector<std::size_t> atOnce;
+        std::uint64_t pending;
+        std::vector<std::size_t> afterInterval;
+    };
+    const ZEDEChannelUnitConfiguration crashes("Crashes", 2, 1, 1, 3);
+    const ZEDEChannelUnitConfiguration analytics("Analytics");
+    const Case cases[] = {
+        {"crash logs, one a batch", crashes, 2, {}, 2, {1, 1}},
+        {"fewer events than a batch", analytics, 3, {}, 3, {3}},
+        {"more events than a batch", analytics, 60, {50, 10}, 0, {}},
+        {"only another group's", crashes, 0, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunchWithEmptyStore();
+        onQueue([&] {
+            for (int i = 0; i < c.ownRows; ++i) {
+                group->storage()->saveLog(sampleLog(i), c.config.groupId, 2);
+            }
+            return group->storage()->saveLog(sampleLog(), "Other", 1);
+        });
+        makeGroup();
+        const auto before = static_cast<std::ptrdiff_t>(ingestion->sent().size());
+        const auto sentSince = [&](std::ptrdiff_t start) {
+            const auto sizes = ingestion->batchSizes();
+            return std::vector<std::size_t>(sizes.begin() + start, sizes.end());
+        };
+
+        const auto unit = addUnit(c.config);
+        EXPECT_EQ(sentSince(before), c.atOnce);
+        EXPECT_EQ(onQueue([&] { return unit->itemsCount(); }), c.pending);
+        const auto made = static_cast<std::ptrdiff_t>(ingestion->sent().size());
+        now.advance(static_cast<double>(c.config.flushInterval) - 0.5);
+        drain();
+        EXPECT_THAT(sentSince(made), IsEmpty());
+        now.advance(0.5);
+        drain();
+        EXPECT_EQ(sentSince(made), c.afterInterval);
+    }
 }
 
 TEST_F(ZEDEChannelUnitDefaultTest, LogsDueWhileTheMachineSleptGoOutOnWaking) {

@@ -195,6 +195,10 @@ TEST_F(ZEDELogDBStorageTest, GroupsAreMatchedExactlyNeverByPrefix) {
     const auto pending = load(store, "Analytics_critical", 10);
     ASSERT_THAT(pending.names, ElementsAre("critical"));
     EXPECT_THAT(load(store, "Analytics", 10).names, ElementsAre("plain"));
+    for (const char* group : {"Analytics", "Analytics_critical", "it's", "its"}) {
+        EXPECT_EQ(store.countLogsWithGroupId(group), 1u) << group << ", a batch handed out included";
+    }
+    EXPECT_EQ(store.countLogsWithGroupId("Analytic"), 0u);
 
     std::vector<std::string> deleted;
     for (const auto& log : store.deleteLogsWithGroupId("Analytics")) {
@@ -580,6 +584,8 @@ TEST_F(ZEDELogDBStorageGroupedSavesTest, EveryOtherCallAnswersThePendingSavesBef
     };
     const std::vector<Case> cases = {
         {"count", [](ZEDELogDBStorage& store) { return std::to_string(store.countLogs()); }, 3, 3},
+        {"count the group",
+         [](ZEDELogDBStorage& store) { return std::to_string(store.countLogsWithGroupId("g")); }, 3, 3},
         {"load", [](ZEDELogDBStorage& store) { return std::to_string(load(store, "g", 10).names.size()); }, 3,
          3},
         {"delete the group",
