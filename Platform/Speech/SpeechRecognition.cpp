@@ -44,7 +44,9 @@ std::optional<std::string> spokenWord(const char* segmentWord) {
     return word;
 }
 
-std::vector<SpokenWord> utteranceWords(ps_decoder_t* decoder, double utteranceStart) {
+// The engine numbers frames across the whole stream, not from each
+// utterance's start, so a word's frame is already its place in the audio.
+std::vector<SpokenWord> utteranceWords(ps_decoder_t* decoder) {
     std::vector<SpokenWord> words;
     for (ps_seg_t* segment = ps_seg_iter(decoder); segment != nullptr; segment = ps_seg_next(segment)) {
         const auto word = spokenWord(ps_seg_word(segment));
@@ -54,7 +56,7 @@ std::vector<SpokenWord> utteranceWords(ps_decoder_t* decoder, double utteranceSt
         int startFrame = 0;
         int endFrame = 0;
         ps_seg_frames(segment, &startFrame, &endFrame);
-        words.push_back({*word, utteranceStart + startFrame / kFramesPerSecond,
+        words.push_back({*word, startFrame / kFramesPerSecond,
                          std::max(0, endFrame - startFrame + 1) / kFramesPerSecond});
     }
     return words;
@@ -154,15 +156,19 @@ SpeechRecognitionResult recognizeSpeech(const std::vector<std::int16_t>& samples
         return result;
     }
 
+    // The stream starts at the first sample, so word frames count from there.
+    if (ps_start_stream(decoder.get()) < 0) {
+        result.error = "The speech recognizer failed.";
+        return result;
+    }
     bool heardSpeech = false;
     bool inUtterance = false;
     bool utteranceHasSpeech = false;
-    double utteranceStart = 0;
     std::size_t chunksSinceHypothesis = 0;
     const auto finishUtterance = [&] {
         ps_end_utt(decoder.get());
         inUtterance = false;
-        std::vector<SpokenWord> words = utteranceWords(decoder.get(), utteranceStart);
+        std::vector<SpokenWord> words = utteranceWords(decoder.get());
         if (!words.empty() && events.didFinishUtterance) {
             events.didFinishUtterance(words);
         }
@@ -179,7 +185,6 @@ SpeechRecognitionResult recognizeSpeech(const std::vector<std::int16_t>& samples
             }
             inUtterance = true;
             utteranceHasSpeech = false;
-            utteranceStart = double(offset) / kSpeechSampleRate;
             chunksSinceHypothesis = 0;
         }
         const std::size_t count = std::min(kChunk, samples.size() - offset);

@@ -119,19 +119,43 @@ TEST_F(SpeechTest, AGrammarHearsTheSpokenWordsExactlyInOrderWithTheirTimes) {
 TEST_F(SpeechTest, APauseSplitsTheSpeechIntoUtterancesTimedFromTheStart) {
     ASSERT_TRUE(support::speak(QStringLiteral("close the door"), folder / "first.wav"));
     ASSERT_TRUE(support::speak(QStringLiteral("open the box"), folder / "second.wav"));
-    std::vector<std::int16_t> samples = decoded(folder / "first.wav");
-    const double secondStarts = double(samples.size()) / platform::kSpeechSampleRate + 2.0;
-    samples.resize(samples.size() + 2 * platform::kSpeechSampleRate, 0);
+    const std::vector<std::int16_t> first = decoded(folder / "first.wav");
     const std::vector<std::int16_t> second = decoded(folder / "second.wav");
-    samples.insert(samples.end(), second.begin(), second.end());
+    const auto silence = [](std::vector<std::int16_t>& samples, int seconds) {
+        samples.resize(samples.size() + std::size_t(seconds) * platform::kSpeechSampleRate, 0);
+    };
+    const auto now = [](const std::vector<std::int16_t>& samples) {
+        return double(samples.size()) / platform::kSpeechSampleRate;
+    };
+    struct Case {
+        int silenceBefore;
+        int pauseBetween;
+    };
+    for (const Case& c : {Case{0, 2}, Case{5, 10}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.silenceBefore << " s before, " << c.pauseBetween << " s between");
+        std::vector<std::int16_t> samples;
+        silence(samples, c.silenceBefore);
+        const double firstStarts = now(samples);
+        samples.insert(samples.end(), first.begin(), first.end());
+        silence(samples, c.pauseBetween);
+        const double secondStarts = now(samples);
+        samples.insert(samples.end(), second.begin(), second.end());
+        const double seconds = now(samples);
 
-    const Heard heard = recognize(samples, {"en-US", folder / "commands.gram"});
-    ASSERT_TRUE(heard.result.succeeded) << heard.result.error;
-    ASSERT_EQ(heard.utterances.size(), 2u);
-    EXPECT_EQ(texts(heard.utterances[0]), (std::vector<std::string>{"close", "the", "door"}));
-    EXPECT_EQ(texts(heard.utterances[1]), (std::vector<std::string>{"open", "the", "box"}));
-    EXPECT_GE(heard.utterances[1].front().timestamp, secondStarts - 0.3);
-    EXPECT_LT(heard.utterances[0].back().timestamp, secondStarts - 2.0);
+        const Heard heard = recognize(samples, {"en-US", folder / "commands.gram"});
+        ASSERT_TRUE(heard.result.succeeded) << heard.result.error;
+        ASSERT_EQ(heard.utterances.size(), 2u);
+        EXPECT_EQ(texts(heard.utterances[0]), (std::vector<std::string>{"close", "the", "door"}));
+        EXPECT_EQ(texts(heard.utterances[1]), (std::vector<std::string>{"open", "the", "box"}));
+        EXPECT_NEAR(heard.utterances[0].front().timestamp, firstStarts, 0.5);
+        EXPECT_NEAR(heard.utterances[1].front().timestamp, secondStarts, 0.5);
+        for (const auto& utterance : heard.utterances) {
+            for (const SpokenWord& word : utterance) {
+                EXPECT_LE(word.timestamp + word.duration, seconds) << word.text;
+            }
+        }
+    }
 }
 
 TEST_F(SpeechTest, TheGeneralModelTranscribesFreeSpeechWithGrowingHypotheses) {
