@@ -1,7 +1,5 @@
 #include "Application/Integrations/ImageTextRecognizer.h"
 
-#include <QImageReader>
-
 #include "Application/Integrations/OCRCapture.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -16,9 +14,7 @@ void ImageTextRecognizer::recognizeText(const QString& path, Completion completi
             });
     };
     platform::Dispatch::global().async([path, finish = std::move(finish)] {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
+        QImage image = OCRCapture::readImage(path);
         if (image.isNull()) {
             finish(std::nullopt, std::nullopt);
             return;

@@ -1,6 +1,8 @@
 #include "Application/Integrations/OCRCapture.h"
 
+#include <QImageReader>
 #include <cstdio>
+#include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -12,6 +14,8 @@ namespace {
 constexpr const char* kLanguageKey = "ocrLanguage";
 constexpr const char* kVisualKey = "useVisualOCR";
 constexpr const char* kDefaultLanguage = "en-US";
+// Qt's default of 128 MiB turns away a colour A4 page at 600 dpi (133 MiB).
+constexpr int kDecodedImageLimitMiB = 1024;
 
 void handleResults(const platform::TextRecognitionResult& result, const OCRCapture::Completion& completion) {
     if (!result.succeeded) {
@@ -37,6 +41,15 @@ void OCRCapture::recognizeText(QImage image, Completion completion) {
         [image = std::move(image), completion = std::move(completion), language] {
             handleResults(platform::recognizeText(image, {language}), completion);
         });
+}
+
+QImage OCRCapture::readImage(const QString& path) {
+    // The limit is the whole process's, so it is raised once, for every reader.
+    static std::once_flag raised;
+    std::call_once(raised, [] { QImageReader::setAllocationLimit(kDecodedImageLimitMiB); });
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 QString OCRCapture::plainText(const Observations& observations) {

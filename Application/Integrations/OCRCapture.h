@@ -30,6 +30,12 @@ public:
     // "useVisualOCR" (positional when true, with scale 1).
     static void recognizeText(QImage image, Completion completion);
 
+    // Reads the image file at `path` for recognition, turned upright by its
+    // orientation tag; a null image when the file cannot be read. Decoding may
+    // take up to 1 GiB, room for a colour page scanned at 600 dpi; a file
+    // claiming more is refused before any memory is taken. Thread-safe.
+    static QImage readImage(const QString& path);
+
     static QString plainText(const Observations& observations);
     // `scale` widens or narrows the spaces standing for horizontal position;
     // 0 leaves one space between words and none in front.

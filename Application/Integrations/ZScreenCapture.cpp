@@ -1,7 +1,6 @@
 #include "Application/Integrations/ZScreenCapture.h"
 
 #include <QDir>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <utility>
@@ -100,8 +99,7 @@ void ZScreenCapture::run(Completion completion) {
         folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
     ScreenCapture::captureInteractive(*environment_.program, file,
                                       [environment = environment_, folder, file, completion](bool) mutable {
-                                          QImageReader reader(file);
-                                          QImage image = reader.read();
+                                          QImage image = OCRCapture::readImage(file);
                                           folder->remove();
                                           if (image.isNull()) {
                                               completion(std::nullopt, false);

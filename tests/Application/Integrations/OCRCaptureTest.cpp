@@ -189,6 +189,11 @@ TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQue
     support::TempDir folder;
     const QString picture = QString::fromStdString((folder / "words.png").string());
     ASSERT_TRUE(QImageWriter(picture).write(support::drawText(QStringLiteral("HELLO WORLD 2026")).image));
+    // A colour page scanned at 600 dpi: past Qt's default limit on decoded
+    // images, still to be read.
+    const QString scan = QString::fromStdString((folder / "scan.png").string());
+    ASSERT_TRUE(
+        QImageWriter(scan).write(support::drawText(QStringLiteral("HELLO WORLD 2026"), {5000, 7100}).image));
     const QString blank = QString::fromStdString((folder / "blank.png").string());
     ASSERT_TRUE(QImageWriter(blank).write(support::blankImage()));
     support::writeFile(folder / "broken.png", "not an image");
@@ -199,6 +204,7 @@ TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQue
         std::optional<QString> expected;
     } cases[] = {
         {picture, QStringLiteral("HELLO WORLD 2026 ")},
+        {scan, QStringLiteral("HELLO WORLD 2026 ")},
         {blank, QString()},
         {QString::fromStdString((folder / "broken.png").string()), std::nullopt},
         {QString::fromStdString((folder / "missing.png").string()), std::nullopt},
