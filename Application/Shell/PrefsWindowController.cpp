@@ -577,14 +577,25 @@ void PrefsWindowController::startLanguageLists() {
 void PrefsWindowController::fillPopup(QComboBox* popup, QStringList& codes,
                                       const std::vector<std::pair<QString, QString>>& pairs,
                                       const char* setting) {
-    const QString stored = QString::fromStdString(defaults().stringForKey(setting).value_or("en-US"));
+    const std::string storedSetting = defaults().stringForKey(setting).value_or("");
+    const QString stored = QString::fromStdString(storedSetting.empty() ? "en-US" : storedSetting);
     int selected = 0;
+    bool listed = false;
     for (const auto& [code, name] : pairs) {
         codes.append(code);
         popup->addItem(name);
         if (code == stored) {
             selected = popup->count() - 1;
+            listed = true;
         }
+    }
+    // Recognition asks for the stored language even when it is not installed;
+    // showing another one would hide why it fails.
+    if (!listed && !storedSetting.empty()) {
+        const QString name = localizedLanguageName(stored);
+        codes.append(stored);
+        popup->addItem((name.isEmpty() ? stored : name) + QStringLiteral(" (not installed)"));
+        selected = popup->count() - 1;
     }
     if (popup->count() > 0) {
         popup->setCurrentIndex(selected);

@@ -78,7 +78,8 @@ protected:
     }
 
     // Opens the window with `recognition` and `transcription` as the installed
-    // languages, and waits for both pop-ups to be filled.
+    // languages, and waits for both pop-ups to be filled (a stored language
+    // that is not installed adds an entry of its own).
     PrefsWindowController& open(std::vector<std::string> recognition = {"en-US"},
                                 std::vector<std::string> transcription = {"en-US"}) {
         prefs = std::make_unique<PrefsWindowController>(scrivloom::LanguageSources{
@@ -87,8 +88,8 @@ protected:
         const std::size_t ocrCount = scrivloom::namedLanguages(recognition).size();
         const std::size_t audioCount = scrivloom::namedLanguages(transcription).size();
         const auto filled = [this, ocrCount, audioCount] {
-            return static_cast<std::size_t>(prefs->languageCodes.size()) == ocrCount &&
-                   static_cast<std::size_t>(prefs->audioLanguageCodes.size()) == audioCount;
+            return static_cast<std::size_t>(prefs->languageCodes.size()) >= ocrCount &&
+                   static_cast<std::size_t>(prefs->audioLanguageCodes.size()) >= audioCount;
         };
         platform::MainLoop::runUntil(filled);
         return *prefs;
@@ -302,10 +303,33 @@ TEST_F(PrefsWindowTest, LanguagePopUpsListNamedLanguagesByNameAndStoreTheirTags)
     EXPECT_EQ(defaults().stringForKey("audioLanguage"), "es-ES");
 }
 
-TEST_F(PrefsWindowTest, AStoredLanguageIsSelectedWhenTheWindowOpens) {
-    defaults().setString("fr-FR", "ocrLanguage");
-    open({"fr-FR", "de-DE", "en-US"});
-    EXPECT_EQ(prefs->ocrLanguagePopupButton->currentText(), QStringLiteral("French (France)"));
+TEST_F(PrefsWindowTest, AStoredLanguageIsSelectedWhenTheWindowOpensEvenWhenItIsNotInstalled) {
+    const struct {
+        const char* stored;
+        std::vector<std::string> installed;
+        QString shown;
+    } cases[] = {
+        {"fr-FR", {"fr-FR", "de-DE", "en-US"}, QStringLiteral("French (France)")},
+        // Recognition asks for what is stored; the pop-up must not show another language.
+        {"de-DE", {}, QStringLiteral("German (Germany) (not installed)")},
+        {"de-DE", {"en-US"}, QStringLiteral("German (Germany) (not installed)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        defaults().setString(c.stored, "ocrLanguage");
+        open(c.installed);
+        EXPECT_EQ(prefs->ocrLanguagePopupButton->currentText(), c.shown);
+        EXPECT_EQ(prefs->languageCodes.value(prefs->ocrLanguagePopupButton->currentIndex()),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(prefs->ocrLanguagePopupButton->count(), prefs->languageCodes.size());
+    }
+
+    // Another pick is stored as usual.
+    const int english = static_cast<int>(prefs->languageCodes.indexOf(QStringLiteral("en-US")));
+    ASSERT_GE(english, 0);
+    prefs->ocrLanguagePopupButton->setCurrentIndex(english);
+    emit prefs->ocrLanguagePopupButton->activated(english);
+    EXPECT_EQ(defaults().stringForKey("ocrLanguage"), "en-US");
 }
 
 TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSettings) {
