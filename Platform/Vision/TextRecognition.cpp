@@ -153,7 +153,7 @@ RecognizedTextObservation lineObservation(const Line& line, double width, double
 TextRecognitionResult recognizeText(const QImage& image, const std::vector<std::string>& languageTags) {
     TextRecognitionResult result;
     if (image.isNull()) {
-        result.error = "The image is empty.";
+        result.error = "The image is empty";
         return result;
     }
     // The engine asks for a fixed number of threads; on a busy machine they
@@ -164,7 +164,7 @@ TextRecognitionResult recognizeText(const QImage& image, const std::vector<std::
     const std::string languages = engineLanguages(languageTags);
     tesseract::TessBaseAPI engine;
     if (languages.empty() || engine.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-        result.error = "The recognition language \"" + languages + "\" is not installed.";
+        result.error = "The recognition language \"" + languages + "\" is not installed";
         return result;
     }
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
@@ -172,7 +172,7 @@ TextRecognitionResult recognizeText(const QImage& image, const std::vector<std::
     const int dotsPerInch = static_cast<int>(gray.dotsPerMeterX() * kInchesPerMetre + 0.5);
     engine.SetSourceResolution(dotsPerInch > 0 ? dotsPerInch : kDefaultDotsPerInch);
     if (engine.Recognize(nullptr) != 0) {
-        result.error = "The recognition engine failed on this image.";
+        result.error = "The recognition engine failed on this image";
         return result;
     }
     result.succeeded = true;

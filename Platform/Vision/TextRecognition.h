@@ -11,7 +11,8 @@ namespace platform {
 struct TextRecognitionResult {
     // False when the engine could not run (language not installed, no image).
     bool succeeded = false;
-    // Why it could not run; empty on success.
+    // Why it could not run, without a closing full stop: callers put it into
+    // a sentence of their own. Empty on success.
     std::string error;
     // The text lines found, in reading order; empty when the image holds no
     // text.

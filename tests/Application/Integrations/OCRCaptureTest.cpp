@@ -183,6 +183,7 @@ TEST_F(OCRCaptureTest, NoLanguageCompletesOnceWithoutText) {
     EXPECT_FALSE(missing.text);
     EXPECT_FALSE(missing.observations);
     EXPECT_EQ(printed.rfind("Unable to perform the requests: ", 0), 0u) << printed;
+    EXPECT_EQ(printed.find(".."), std::string::npos) << "one full stop ends the line: " << printed;
 }
 
 TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQueue) {
