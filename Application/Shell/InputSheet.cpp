@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Platform/AppKit/ApplicationControl.h"
+
 namespace scrivloom {
 
 InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* window)
     : QDialog(window), prompt_(prompt) {
     setWindowModality(Qt::WindowModal);
+    platform::ApplicationControl::shareApplicationShortcuts(*this, window);
     setWindowTitle(prompt->title.value_or(QString()));
     auto* layout = new QVBoxLayout(this);
     if (prompt->title) {

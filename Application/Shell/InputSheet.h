@@ -13,7 +13,8 @@ namespace scrivloom {
 // A prompt shown as a sheet: window-modal on the editor's window, with the
 // prompt's title, an input holding the default text and OK and Cancel. The
 // input is a single-line field (masked for secrets), or a multi-line text
-// view for a LargeInputWindowController. The buttons only call the prompt's
+// view for a LargeInputWindowController. The window's application-wide keys
+// (Quit) still act while it is open. The buttons only call the prompt's
 // callbacks; the prompt ends the sheet itself (close()).
 class InputSheet : public QDialog {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Installed.h"
 
 namespace platform {
@@ -59,6 +60,7 @@ void QtAlertPresenter::beginSheet(const Alert& alert, QWidget* window, std::func
     auto* box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    ApplicationControl::shareApplicationShortcuts(*box, window);
     const auto buttons = fill(*box, alert);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, buttons, completion = std::move(completion)](int) {

@@ -40,7 +40,8 @@ public:
 };
 
 // The Qt message box: an application-modal box for runModal, a window-modal
-// box opened on the window for beginSheet.
+// box opened on the window for beginSheet, where the window's
+// application-wide keys (Quit) still act.
 class QtAlertPresenter : public AlertPresenter {
 public:
     int runModal(const Alert& alert) override;

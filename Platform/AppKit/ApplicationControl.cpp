@@ -1,5 +1,6 @@
 #include "Platform/AppKit/ApplicationControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -92,6 +93,17 @@ void activateIgnoringOtherApps(QWidget* window) {
     }
     window->raise();
     window->activateWindow();
+}
+
+void shareApplicationShortcuts(QWidget& sheet, const QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->shortcutContext() == Qt::ApplicationShortcut) {
+            sheet.addAction(action);
+        }
+    }
 }
 
 namespace {

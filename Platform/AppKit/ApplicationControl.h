@@ -19,6 +19,12 @@ void hide();
 // the focus even while another program is active.
 void activateIgnoringOtherApps(QWidget* window);
 
+// Gives `sheet`, shown window-modal over `window` (null: nothing), the
+// actions of `window` whose keys hold in the whole application (its menu
+// bar's Quit). Qt lets no key act through a window that a modal one blocks,
+// so without them those keys are dead while the sheet is open.
+void shareApplicationShortcuts(QWidget& sheet, const QWidget* window);
+
 // Sets `title` as the title of the top-level `window`, and the desktop shows
 // it as it is: Qt otherwise hands the window manager the title followed by
 // the application's display name ("Settings — Scrivloom").

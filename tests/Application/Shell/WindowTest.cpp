@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -15,10 +19,12 @@
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/GlobalSpinnerView.h"
+#include "Application/Shell/InputSheet.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/WindowController.h"
 #include "Application/Shell/WindowViews.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -342,7 +348,20 @@ TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWayAndOutlivesToolbarCh
     EXPECT_FALSE(spinner->isAnimating());
 }
 
-class MainMenuTest : public WindowTest {};
+class MainMenuTest : public WindowTest {
+protected:
+    // The Quit item of `menuBar`, on Ctrl+Q: the offscreen platform follows
+    // a convention without a quit key; the desktops give it Ctrl+Q.
+    static QAction* quitOnControlQ(QMenuBar& menuBar) {
+        for (QAction* item : menuBar.findChildren<QAction*>()) {
+            if (item->menuRole() == QAction::QuitRole) {
+                item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+                return item;
+            }
+        }
+        return nullptr;
+    }
+};
 
 TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
     load();
@@ -444,16 +463,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     scrivloom::installWindowViews(*delegate);
     load();
     scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
-    QAction* quit = nullptr;
-    for (QAction* item : window->menuBar()->findChildren<QAction*>()) {
-        if (item->menuRole() == QAction::QuitRole) {
-            quit = item;
-        }
-    }
-    ASSERT_NE(quit, nullptr);
-    // The offscreen platform follows a convention without a quit key; the
-    // desktops give it Ctrl+Q.
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ASSERT_NE(quitOnControlQ(*window->menuBar()), nullptr);
     window->show();
     int exits = 0;
     delegate->setExitApplication([&exits] { ++exits; });
@@ -468,6 +478,69 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(exits, 1);
+}
+
+// A sheet blocks its window, and with it the keys of the window's menu bar;
+// the quit key still quits from it, ending the sheet as a cancel would and
+// saving the note first.
+TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
+    // The sheets open on the editor's window, so the menu bar goes there.
+    auto* menuBar = new QMenuBar(editor.window());
+    editor.window()->layout()->setMenuBar(menuBar);
+    scrivloom::buildMainMenu(*menuBar, *delegate, *window);
+    ASSERT_NE(quitOnControlQ(*menuBar), nullptr);
+    delegate->setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return &editor; });
+    int exits = 0;
+    delegate->setExitApplication([&exits] { ++exits; });
+    // The message boxes themselves, not their record.
+    const auto recordedAlerts = platform::AlertPresenter::setCurrent(nullptr);
+    struct Case {
+        const char* name;
+        const char* selector;
+        QString note;
+        // The sheet the command leaves open, and the widget in it that has
+        // the keyboard.
+        std::function<std::pair<QWidget*, QWidget*>()> sheet;
+    };
+    const Case cases[] = {
+        {"the prompt of a command", "PrependLinesWith:", QStringLiteral("a\nb"),
+         [this]() -> std::pair<QWidget*, QWidget*> {
+             auto* sheet = editor.window()->findChild<scrivloom::InputSheet*>();
+             return {sheet, sheet != nullptr ? sheet->findChild<QLineEdit*>() : nullptr};
+         }},
+        {"the alert of a failed run", "JSONFormat:", QStringLiteral("not JSON"),
+         [this]() -> std::pair<QWidget*, QWidget*> {
+             auto* box = editor.window()->findChild<QMessageBox*>();
+             return {box, box};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exits = 0;
+        editor.saves.clear();
+        editor.setText(c.note);
+        editor.dirty = true;
+        editor.window()->show();
+        ASSERT_TRUE(delegate->perform(c.selector));
+        platform::MainLoop::runUntil([this, &c] { return c.sheet().first != nullptr; });
+        const auto [shown, keyboard] = c.sheet();
+        ASSERT_NE(keyboard, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        // An ended sheet may be gone already.
+        const QPointer<QWidget> sheet(shown);
+
+        QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
+        // The item hands the quit over through the event loop.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(sheet == nullptr || !sheet->isVisible()) << "the quit ends the sheet";
+        EXPECT_FALSE(delegate->isRunPending());
+        EXPECT_EQ(editor.saves, std::vector<QString>{c.note});
+        editor.finishSaves();
+        platform::Dispatch::drainMain();
+        EXPECT_EQ(exits, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::AlertPresenter::setCurrent(recordedAlerts);
 }
 
 TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
