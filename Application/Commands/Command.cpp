@@ -100,12 +100,14 @@ void trimCommandHistory() {
     const auto bytes = [](const Command::RevertInfo& entry) {
         return entry.text ? std::size_t(entry.text->size()) * sizeof(char16_t) : std::size_t{0};
     };
-    std::size_t textBytes = 0;
-    for (const Command::RevertInfo& entry : history) {
-        textBytes += bytes(entry);
-    }
     const auto first =
         history.begin() + (!history.empty() && history.front().name == kFirstEntryName ? 1 : 0);
+    // "The Beginning" is kept whatever it holds, so its text counts against
+    // no limit: with a long note it would take the room of the runs after it.
+    std::size_t textBytes = 0;
+    for (auto entry = first; entry != history.end(); ++entry) {
+        textBytes += bytes(*entry);
+    }
     auto last = first;
     std::size_t kept = std::size_t(history.end() - first);
     // The newest entry stays whatever it holds: it is the run under way or

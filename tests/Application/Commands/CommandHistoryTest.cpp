@@ -18,6 +18,14 @@ protected:
         static std::uint64_t id = 1000;
         commandHistory().push_back({name, QDateTime::currentDateTimeUtc(), std::move(text), true, ++id});
     }
+    // The names of the entries kept, oldest first.
+    static std::vector<QString> names() {
+        std::vector<QString> kept;
+        for (const Command::RevertInfo& entry : commandHistory()) {
+            kept.push_back(entry.name);
+        }
+        return kept;
+    }
 };
 
 TEST_F(CommandHistoryTest, TheFirstEntryIsRecordedOnceWithTheTextItIsGiven) {
@@ -42,19 +50,45 @@ TEST_F(CommandHistoryTest, TheOldestEntriesGoFirstAndTheBeginningStays) {
 
 TEST_F(CommandHistoryTest, TextBeyondTheLimitDropsTheOldestEntries) {
     scrivloom::recordFirstHistoryEntry(QStringLiteral("start"));
-    // Each entry holds a quarter of the limit (UTF-16: two bytes a
-    // character), so the four and the first entry's text are just over it.
-    const QString quarter(qsizetype(scrivloom::kMaxHistoryTextBytes / 8), u'a');
+    // Each entry holds just over a quarter of the limit (UTF-16: two bytes a
+    // character), so the four are just over it.
+    const QString quarter(qsizetype(scrivloom::kMaxHistoryTextBytes / 8 + 1), u'a');
     for (const char* name : {"one", "two", "three", "four"}) {
         add(QString::fromLatin1(name), quarter);
     }
     add(QStringLiteral("failed"), std::nullopt);
     scrivloom::trimCommandHistory();
-    std::vector<QString> names;
-    for (const Command::RevertInfo& entry : commandHistory()) {
-        names.push_back(entry.name);
+    EXPECT_EQ(names(), (std::vector<QString>{"The Beginning", "two", "three", "four", "failed"}));
+}
+
+// "The Beginning" is kept anyway; the limit is the room for the runs after it.
+TEST_F(CommandHistoryTest, TheBeginningsTextTakesNoRoomFromTheRuns) {
+    const std::size_t limit = scrivloom::kMaxHistoryTextBytes;
+    struct Case {
+        const char* name;
+        // Bytes of UTF-16 text in "The Beginning" and in each run.
+        std::size_t beginningBytes;
+        std::size_t runBytes;
+        int runs;
+        std::vector<QString> kept;
+    };
+    const Case cases[] = {
+        {"a beginning just under the limit", limit - 2, limit / 4, 2, {"The Beginning", "1", "2"}},
+        // A long note and every run over it: two runs fit, a third would not.
+        {"runs on a long note", limit * 2 / 5, limit * 2 / 5, 4, {"The Beginning", "3", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::resetCommandState();
+        scrivloom::recordFirstHistoryEntry(QString(qsizetype(c.beginningBytes / 2), u'a'));
+        // One text shared by every run, as Qt shares a copied string.
+        const QString run(qsizetype(c.runBytes / 2), u'b');
+        for (int number = 1; number <= c.runs; ++number) {
+            add(QString::number(number), run);
+            scrivloom::trimCommandHistory();
+        }
+        EXPECT_EQ(names(), c.kept);
     }
-    EXPECT_EQ(names, (std::vector<QString>{"The Beginning", "two", "three", "four", "failed"}));
 }
 
 TEST_F(CommandHistoryTest, ANoteLongerThanTheLimitStillKeepsTheNewestRun) {
