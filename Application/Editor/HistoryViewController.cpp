@@ -1,6 +1,7 @@
 #include "Application/Editor/HistoryViewController.h"
 
 #include <QListWidget>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,6 +22,19 @@ HistoryViewController::HistoryViewController(std::function<TextEditorViewControl
     layout->addWidget(tableView_);
     connect(tableView_, &QListWidget::itemSelectionChanged, this,
             &HistoryViewController::tableViewSelectionDidChange);
+    // Return and Enter restore the chosen row, as its restore button would.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        new QShortcut(
+            QKeySequence(key), tableView_, this,
+            [this] {
+                const QList<QListWidgetItem*> chosen = tableView_->selectedItems();
+                const int row = chosen.isEmpty() ? -1 : tableView_->row(chosen.front());
+                if (row >= 0 && row < int(sortedReverts_.size())) {
+                    restore(sortedReverts_[std::size_t(row)]);
+                }
+            },
+            Qt::WidgetShortcut);
+    }
 }
 
 void HistoryViewController::viewWillAppear() {
@@ -64,6 +78,11 @@ void HistoryViewController::restore(const Command::RevertInfo& entry) {
 
 void HistoryViewController::showEvent(QShowEvent* event) {
     viewWillAppear();
+    // The keys go to the list at once. No row is current, not even the one
+    // focusing would otherwise make current, so the first Down chooses the
+    // newest row instead of stepping past it.
+    tableView_->setCurrentIndex(QModelIndex());
+    tableView_->setFocus();
     QWidget::showEvent(event);
 }
 

@@ -14,9 +14,10 @@ class TextEditorViewController;
 
 // The command history list shown in the main window's history popup: the
 // runs of this session, newest first. Selecting an entry previews its text
-// in the editor; a row's restore button makes that text the note (one
-// undoable edit); closing the list without a restore brings the editor's
-// own text back. Entries without text cannot be previewed or restored.
+// in the editor; a row's restore button, or Return on the chosen row, makes
+// that text the note (one undoable edit); closing the list without a restore
+// brings the editor's own text back. Entries without text cannot be
+// previewed or restored. The list has the keyboard as it appears.
 // Main thread only.
 class HistoryViewController : public QWidget {
     Q_OBJECT

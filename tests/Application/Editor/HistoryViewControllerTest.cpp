@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "Application/Editor/HistoryCell.h"
 #include "Application/Editor/HistoryViewController.h"
@@ -106,6 +107,45 @@ TEST_F(HistoryListTest, PreviewsAndClosingWithoutRestoreBringBackTheNote) {
     EXPECT_EQ(text(), QStringLiteral("the note"));
     EXPECT_FALSE(editor->isDirty());
     EXPECT_FALSE(view().document()->isUndoAvailable()) << "a preview left a step in the undo history";
+}
+
+// The keys go where the keyboard would send them in the open list.
+TEST_F(HistoryListTest, TheKeyboardChoosesRowsFromTheNewestAndReturnOrEnterRestoresTheChosenOne) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const Key down{Qt::Key_Down};
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        int chosenRow;
+        QString text;
+        bool listOpen;
+    };
+    const Case cases[] = {
+        {"Down", {down}, 0, QStringLiteral("the note"), true},
+        {"Down twice", {down, down}, 1, QStringLiteral("THE NOTE"), true},
+        {"Return on a run without text", {down, {Qt::Key_Return}}, 0, QStringLiteral("the note"), true},
+        {"Return", {down, down, {Qt::Key_Return}}, 1, QStringLiteral("THE NOTE"), false},
+        {"Enter", {down, down, {Qt::Key_Enter, Qt::KeypadModifier}}, 1, QStringLiteral("THE NOTE"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeEditor(QStringLiteral("the note"));
+        popup->show();
+        for (const Key& key : c.keys) {
+            // Null: to the widget that has the keyboard, as the window system does.
+            QTest::keyClick(static_cast<QWidget*>(nullptr), key.key, key.modifiers);
+        }
+        const QList<QListWidgetItem*> chosen = list->tableView()->selectedItems();
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(list->tableView()->row(chosen.front()), c.chosenRow);
+        EXPECT_EQ(text(), c.text);
+        EXPECT_EQ(popup->isVisible(), c.listOpen);
+        EXPECT_EQ(list->didRestore(), !c.listOpen);
+        popup->hide();
+    }
 }
 
 TEST_F(HistoryListTest, AnEntryWithoutTextIsNotPreviewed) {
