@@ -1,6 +1,7 @@
 // The note editor as a person uses it, on generated notes: a keystroke until
 // the view has been drawn again (1 MB with 10 000 links; 10 MB), opening a
-// 10 MB note until its first paint, scrolling a page of it, and the bad
+// 10 MB note until its first paint, scrolling a page of it, going from one
+// history preview to another on it and ending a preview, and the bad
 // inputs: a long single line and a custom link pattern that backtracks
 // catastrophically. Each keystroke includes what the editor does after it on
 // the main thread (the save timer, the caret status hand-off) and a repaint
@@ -98,6 +99,7 @@ public:
     }
 
     scrivloom::NoteTextView& view() { return *controller_->textView(); }
+    scrivloom::TextEditorViewController& controller() { return *controller_; }
 
     void caretToMiddle() {
         QTextCursor cursor(view().document()->findBlockByNumber(view().document()->blockCount() / 2));
@@ -182,6 +184,83 @@ void BM_ScrollAPageOf10MBNote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollAPageOf10MBNote)->Unit(benchmark::kMillisecond);
+
+// A history entry of the note's size, as a run over the whole note leaves it.
+scrivloom::Command::RevertInfo historyEntry(const QString& text) {
+    return {QStringLiteral("Uppercase"), QDateTime::currentDateTimeUtc(), text, true, 1};
+}
+
+// The 10 MB note of the previews: in lines of twelve words (about 140 000
+// lines), or with `wordLines` a word on each line (about 1.6 million).
+QString previewNote(bool wordLines) {
+    QString note = makeNote(10 * 1000 * 1000, 100000);
+    if (wordLines) {
+        note.replace(u' ', u'\n');
+    }
+    return note;
+}
+
+// An editor on the previews' note with the caret in its middle, whose
+// history list shows the note and the note in capitals.
+class PreviewedEditor {
+public:
+    explicit PreviewedEditor(bool wordLines)
+        : note_(previewNote(wordLines)),
+          entries_{historyEntry(note_.toUpper()), historyEntry(note_)},
+          editor_(note_) {
+        useTrackerRule();
+        editor_.open();
+        editor_.caretToMiddle();
+    }
+
+    // Selects a row of the list, until the view has been drawn again.
+    void preview(std::size_t entry) {
+        editor_.controller().showTemporaryText(entries_[entry]);
+        settle();
+    }
+    // Closes the list without a restore, until the view has been drawn again.
+    void endPreview() {
+        editor_.controller().revertTemporaryText();
+        settle();
+    }
+
+private:
+    void settle() {
+        platform::Dispatch::drainMain();
+        editor_.view().viewport()->repaint();
+    }
+
+    QString note_;
+    scrivloom::Command::RevertInfo entries_[2];
+    Editor editor_;
+};
+
+void BM_SwitchPreviewOn10MBNote(benchmark::State& state) {
+    PreviewedEditor editor(state.range(0) != 0);
+    editor.preview(1);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        editor.preview(next);
+        next = 1 - next;
+    }
+    editor.endPreview();
+}
+
+void BM_EndPreviewOn10MBNote(benchmark::State& state) {
+    PreviewedEditor editor(state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.preview(0);
+        state.ResumeTiming();
+        editor.endPreview();
+    }
+}
+
+void previewArguments(benchmark::internal::Benchmark* run) {
+    run->Arg(0)->Arg(1)->ArgName("wordLines")->Unit(benchmark::kMillisecond)->Iterations(4);
+}
+BENCHMARK(BM_SwitchPreviewOn10MBNote)->Apply(previewArguments);
+BENCHMARK(BM_EndPreviewOn10MBNote)->Apply(previewArguments);
 
 // A page of unwrapped 4,100-character lines drawn with the marks of
 // invisible characters, in left-to-right text (0) and in right-to-left text

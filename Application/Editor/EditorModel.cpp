@@ -118,10 +118,10 @@ void EditorModel::save(std::function<void()> completion) {
 }
 
 QString EditorModel::noteText() const {
-    if (temporaryText_ && backupTextBeforeTemp_) {
-        return *backupTextBeforeTemp_;
+    if (temporaryText_ && fetchedDuringPreview_) {
+        return *fetchedDuringPreview_;
     }
-    return surface_ != nullptr ? surface_->wholeText() : QString();
+    return surface_ != nullptr ? surface_->noteDocumentText() : QString();
 }
 
 void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {
@@ -146,23 +146,16 @@ void EditorModel::showTemporaryText(const Command::RevertInfo& entry) {
     if (surface_ == nullptr) {
         return;
     }
-    if (!backupTextBeforeTemp_) {
-        backupTextBeforeTemp_ = surface_->wholeText();
-    }
-    // Each preview replaces the one before it, so at most one preview step
-    // is ever on the undo history, and it is the latest.
-    if (temporaryText_) {
-        surface_->undoReplacement();
-    }
-    surface_->setPreviewAppearance(true);
     temporaryText_ = entry.text.value_or(QString());
-    surface_->replaceAllText(*temporaryText_);
+    surface_->showPreview(*temporaryText_);
+    surface_->setPreviewAppearance(true);
     surface_->refreshHighlighting();
 }
 
 void EditorModel::endPreview() {
+    // While the flag is up, the view's change of document is no edit.
     if (temporaryText_) {
-        surface_->undoReplacement();
+        surface_->endPreview();
     }
     surface_->setPreviewAppearance(false);
     temporaryText_.reset();
@@ -175,13 +168,13 @@ void EditorModel::revertTemporaryText() {
     const bool previewing = temporaryText_.has_value();
     endPreview();
     // A text fetched by sync during the preview is the note now.
-    if (backupTextBeforeTemp_ && (!previewing || surface_->wholeText() != *backupTextBeforeTemp_)) {
-        surface_->replaceAllText(*backupTextBeforeTemp_);
+    if (fetchedDuringPreview_ && surface_->wholeText() != *fetchedDuringPreview_) {
+        surface_->replaceAllText(*fetchedDuringPreview_);
     }
-    if (backupTextBeforeTemp_) {
+    if (previewing) {
         surface_->refreshHighlighting();
     }
-    backupTextBeforeTemp_.reset();
+    fetchedDuringPreview_.reset();
 }
 
 void EditorModel::restoreText(const Command::RevertInfo& entry) {
@@ -189,7 +182,7 @@ void EditorModel::restoreText(const Command::RevertInfo& entry) {
         return;
     }
     endPreview();
-    backupTextBeforeTemp_.reset();
+    fetchedDuringPreview_.reset();
     // One undoable edit from the note as it was to the entry's text, saved
     // like typing.
     surface_->replaceAllText(entry.text.value_or(QString()));
@@ -201,7 +194,7 @@ void EditorModel::fetchedText(const QString& text) {
         return;
     }
     if (temporaryText_) {
-        backupTextBeforeTemp_ = text;
+        fetchedDuringPreview_ = text;
         return;
     }
     surface_->replaceAllText(text);

@@ -21,12 +21,18 @@ public:
     virtual QString textIn(qsizetype start, qsizetype length) const = 0;
     // The line and column of a UTF-16 offset.
     virtual TextPlace placeOf(qsizetype offset) const = 0;
+    // The note's whole text, also while a preview is shown in its place.
+    virtual QString noteDocumentText() const = 0;
     // Replaces the whole text through the editing path; the surface reports
     // the change back with EditorModel::textDidChange, as typing does.
     virtual void replaceAllText(const QString& text) = 0;
-    // Takes back the latest replaceAllText and leaves nothing to redo, so a
-    // preview leaves no step in the undo history.
-    virtual void undoReplacement() = 0;
+    // Shows `text` read-only in place of the note (another call: the next
+    // text in its place). The note's own text, with its undo and redo
+    // history, modified state, caret and scroll position, is only put aside,
+    // so showing a text costs what that text does, whatever the note holds.
+    virtual void showPreview(const QString& text) = 0;
+    // Shows the note again as it was put aside.
+    virtual void endPreview() = 0;
     virtual void refreshHighlighting() = 0;
     // Hands `text` to the statistics panel and asks it to refresh.
     virtual void showStatistics(const QString& text) = 0;
@@ -76,19 +82,21 @@ public:
     // to the statistics; clearing it hands back the whole text, once.
     void selectionDidChange(qsizetype start, qsizetype length);
 
-    // Shows the entry's text in place of the note; the note's text is kept
-    // from the first preview of a run of previews.
+    // Shows the entry's text (an empty text for an entry without one) in
+    // place of the note, which stays as it was before the first preview of a
+    // run of previews.
     void showTemporaryText(const Command::RevertInfo& entry);
-    // Ends the preview and puts the kept note text back.
+    // Ends the preview and shows the note again.
     void revertTemporaryText();
-    // Ends the preview and makes the entry's text the note (a change that is
-    // saved like typing).
+    // Ends the preview and makes the entry's text (an empty text for an
+    // entry without one) the note: one undoable change, saved like typing.
     void restoreText(const Command::RevertInfo& entry);
     // A newer text fetched by sync: it replaces the note, or while a preview
-    // is shown the text the preview will put back.
+    // is shown it waits and replaces the note when the preview ends.
     void fetchedText(const QString& text);
 
-    // The note's text: the kept one while a preview is shown.
+    // The note's text, not a preview's; while a preview is shown, a text
+    // fetched meanwhile.
     QString noteText() const;
 
     // Saves the note's text now (never a preview on show) in place of a save
@@ -101,11 +109,10 @@ public:
     bool textIsSelected() const { return textIsSelected_; }
     bool savesToNote() const { return savesToNote_; }
     const std::optional<QString>& temporaryText() const { return temporaryText_; }
-    const std::optional<QString>& backupTextBeforeTemp() const { return backupTextBeforeTemp_; }
 
 private:
     EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote);
-    // Takes the preview's step back off the text, if one is shown.
+    // Shows the note again, if a preview is shown.
     void endPreview();
     void scheduleSave();
     void save(std::function<void()> completion = {});
@@ -122,7 +129,7 @@ private:
     // mark that change saved.
     unsigned long long changes_ = 0;
     std::optional<QString> temporaryText_;
-    std::optional<QString> backupTextBeforeTemp_;
+    std::optional<QString> fetchedDuringPreview_;
     std::shared_ptr<platform::TimerSource> dirtyTimer_;
     std::shared_ptr<platform::TimerSource> summaryTimer_;
 };

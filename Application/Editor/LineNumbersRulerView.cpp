@@ -36,24 +36,12 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     font.setWeight(QFont::Normal);
     applyAppearance(false);
 
-    // The line count changes with the block count, or while it stays when
-    // an edit reaches the last block (typing on the empty line after a final
-    // line break). Counting lines can walk the whole note, so other edits
-    // are not measured again, and the measuring waits until the edit is
-    // whole (a long line is cut into blocks in several steps).
-    connect(client->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        QTextDocument* document = client_->document();
-        if (!measurePending_ && (document->blockCount() != measuredBlocks_ ||
-                                 position + added >= document->lastBlock().position())) {
-            measurePending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    measurePending_ = false;
-                    updateThickness();
-                },
-                Qt::QueuedConnection);
-        }
+    watchDocument();
+    // A preview's lines are numbered while it is shown, the note's after it.
+    connect(client, &NoteTextView::documentReplaced, this, [this] {
+        watchDocument();
+        updateThickness();
+        update();
     });
     connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (dy != 0) {
@@ -66,6 +54,30 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     measuredBlocks_ = client->document()->blockCount();
     thickness_ = ruleThickness();
     place();
+}
+
+void LineNumbersRulerView::watchDocument() {
+    disconnect(documentChanges_);
+    // The line count changes with the block count, or while it stays when
+    // an edit reaches the last block (typing on the empty line after a final
+    // line break). Counting lines can walk the whole note, so other edits
+    // are not measured again, and the measuring waits until the edit is
+    // whole (a long line is cut into blocks in several steps).
+    documentChanges_ = connect(
+        client_->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+            QTextDocument* document = client_->document();
+            if (!measurePending_ && (document->blockCount() != measuredBlocks_ ||
+                                     position + added >= document->lastBlock().position())) {
+                measurePending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        measurePending_ = false;
+                        updateThickness();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
 }
 
 void LineNumbersRulerView::applyAppearance(bool inverted) {

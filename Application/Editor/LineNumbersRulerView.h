@@ -55,6 +55,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Follows the edits of the document the client shows.
+    void watchDocument();
     void updateThickness();
     void place();
 
@@ -63,6 +65,7 @@ private:
     // The note's block count when the thickness was last measured.
     int measuredBlocks_ = 0;
     bool measurePending_ = false;
+    QMetaObject::Connection documentChanges_;
 };
 
 }  // namespace scrivloom

@@ -164,6 +164,88 @@ void NoteTextView::replaceAllText(const QString& text) {
     lines_.insert(cursor, text);
 }
 
+void NoteTextView::showPreview(const QString& text) {
+    QTextDocument* shown = document();
+    if (!note_) {
+        const QTextBlock top = firstVisibleBlock();
+        note_ = PutAside{shown,
+                         layout_,
+                         highlighter_,
+                         lines_,
+                         textCursor(),
+                         top.blockNumber(),
+                         verticalScrollBar()->value() - top.firstLineNumber(),
+                         horizontalScrollBar()->value()};
+    }
+    // Filled before it is shown, so that the view follows none of the edits
+    // that build it.
+    auto* preview = new QTextDocument(this);
+    preview->setUndoRedoEnabled(false);
+    preview->setDocumentMargin(shown->documentMargin());
+    preview->setDefaultFont(font());
+    preview->setDefaultTextOption(shown->defaultTextOption());
+    auto* layout = new ScrivloomLayoutManager(preview);
+    layout->lineHeightMultiple = layout_->lineHeightMultiple;
+    preview->setDocumentLayout(layout);
+    auto* highlighter = new NoteHighlighter(preview);
+    highlighter->setDetectsLinks(highlighter_->detectsLinks());
+    NoteLines lines(preview);
+    lines.setLineBreak(lineBreakOf(text));
+    QTextCursor cursor(preview);
+    lines.insert(cursor, text);
+
+    layout_ = layout;
+    highlighter_ = highlighter;
+    lines_ = lines;
+    showDocument(preview);
+    if (shown != note_->document) {
+        delete shown;
+    }
+}
+
+void NoteTextView::endPreview() {
+    if (!note_) {
+        return;
+    }
+    QTextDocument* preview = document();
+    const PutAside note = std::move(*note_);
+    note_.reset();
+    layout_ = note.layout;
+    highlighter_ = note.highlighter;
+    lines_ = note.lines;
+    showDocument(note.document);
+    delete preview;
+    setTextCursor(note.cursor);
+    // The view lays the note out anew at its width; the top block is laid out
+    // first, as a wrapped one takes several rows.
+    const QTextBlock top = document()->findBlockByNumber(note.topBlock);
+    layout_->blockBoundingRect(top);
+    verticalScrollBar()->setValue(top.firstLineNumber() + note.topRow);
+    horizontalScrollBar()->setValue(note.horizontalScroll);
+}
+
+QString NoteTextView::noteString() const {
+    const NoteLines& lines = note_ ? note_->lines : lines_;
+    const QTextDocument* shown = note_ ? note_->document : document();
+    return lines.text(0, shown->characterCount() - 1, lines.lineBreak());
+}
+
+void NoteTextView::showDocument(QTextDocument* shown) {
+    // Shapes are kept by block number, which names other blocks in the other
+    // document: all of them are let go.
+    keepShapesOfVisibleBlocks({}, {});
+    const qreal tabStops = tabStopDistance();
+    setDocument(shown);
+    // The font and the tab stops belong to the document, and the styles may
+    // have changed while the other one was shown.
+    if (shown->defaultFont() != font()) {
+        shown->setDefaultFont(font());
+    }
+    setTabStopDistance(tabStops);
+    highlighter_->invalidateAll();
+    emit documentReplaced();
+}
+
 void NoteTextView::detectLinks() {
     highlighter_->setDetectsLinks(true);
     highlighter_->invalidateAll();

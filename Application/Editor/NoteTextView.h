@@ -3,6 +3,7 @@
 #include <QBasicTimer>
 #include <QPlainTextEdit>
 #include <QPoint>
+#include <QTextCursor>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -63,6 +64,22 @@ public:
 
     // Replaces the whole text with `text` as one undoable edit.
     void replaceAllText(const QString& text);
+
+    // Shows `text` in place of the note, in a document of its own with its
+    // own lines and highlighting, which keeps no undo history; another call
+    // shows the next text in a fresh one. The note's document is only put
+    // aside: its text, undo and redo history, modified state, caret and
+    // scroll position stay as they are until endPreview() shows it again.
+    // Meanwhile document(), lines(), highlighter() and every edit are the
+    // preview's.
+    void showPreview(const QString& text);
+    // Shows the note's document again with its caret and scroll position,
+    // and drops the preview's; nothing when no preview is shown.
+    void endPreview();
+    bool isPreviewing() const { return note_.has_value(); }
+    // The note's whole text as string() gives it, also while a preview is
+    // shown in its place.
+    QString noteString() const;
     // The note's own line break, which string() puts after a line made without
     // another.
     const QString& lineBreak() const { return lines_.lineBreak(); }
@@ -119,6 +136,11 @@ public:
     // (spaces, bulleted item, dashed item) and outdent the caret's line.
     QList<QAction*> editingActions() const { return editingActions_; }
 
+signals:
+    // The view shows another document (a preview's, or the note's again):
+    // whatever follows the changes of the document must follow this one.
+    void documentReplaced();
+
 public slots:
     // As with their keys, what is typed after an undo or a redo is an undo
     // step of its own.
@@ -161,6 +183,8 @@ private:
     void restartCaretBlink();
     QTextBlock lastVisibleBlock() const;
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
+    // Puts `shown` in the view with the font and tab stops in force.
+    void showDocument(QTextDocument* shown);
 
     // Blocks at least this long keep their shaped text while they are shown.
     static constexpr int kShapesKeptFromLength = 256;
@@ -177,6 +201,20 @@ private:
     bool dragStarted_ = false;
     // The numbers of the blocks whose layouts keep their shapes.
     std::vector<int> blocksKeepingShapes_;
+
+    // The note's document and what goes with it while a preview is shown.
+    struct PutAside {
+        QTextDocument* document = nullptr;
+        ScrivloomLayoutManager* layout = nullptr;
+        NoteHighlighter* highlighter = nullptr;
+        NoteLines lines{nullptr};
+        QTextCursor cursor;
+        // The first block in view, and how many of its rows are scrolled past.
+        int topBlock = 0;
+        int topRow = 0;
+        int horizontalScroll = 0;
+    };
+    std::optional<PutAside> note_;
 };
 
 }  // namespace scrivloom

@@ -148,18 +148,22 @@ TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
     return {lines.lineNumber(block), lines.column(static_cast<int>(offset))};
 }
 
+QString TextEditorViewController::noteDocumentText() const {
+    return textView_->noteString();
+}
+
 void TextEditorViewController::replaceAllText(const QString& text) {
-    undoStepsBeforeReplacement_ = textView_->document()->availableUndoSteps();
     textView_->replaceAllText(text);
 }
 
-void TextEditorViewController::undoReplacement() {
-    // Typing after the replacement (during a preview) goes with it.
-    QTextDocument* document = textView_->document();
-    while (document->isUndoAvailable() && document->availableUndoSteps() > undoStepsBeforeReplacement_) {
-        document->undo();
-    }
-    document->clearUndoRedoStacks(QTextDocument::RedoStack);
+void TextEditorViewController::showPreview(const QString& text) {
+    textView_->showPreview(text);
+    textView_->setReadOnly(true);
+}
+
+void TextEditorViewController::endPreview() {
+    textView_->endPreview();
+    textView_->setReadOnly(!editable_);
 }
 
 platform::TextRange TextEditorViewController::selectedRange() const {
@@ -495,7 +499,8 @@ bool TextEditorViewController::eventFilter(QObject* watched, QEvent* event) {
 // ----- FrontEditor
 
 void TextEditorViewController::setEditable(bool editable) {
-    textView_->setReadOnly(!editable);
+    editable_ = editable;
+    textView_->setReadOnly(!editable || textView_->isPreviewing());
 }
 
 bool TextEditorViewController::hasWindow() const {

@@ -72,7 +72,6 @@ public:
     void insertText(const QString& text, platform::TextRange range);
     // Replaces the whole text the same way.
     void replaceAllText(const QString& text) override;
-    void undoReplacement() override;
 
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);
@@ -128,6 +127,9 @@ protected:
 private:
     // EditorSurface
     QString wholeText() const override;
+    QString noteDocumentText() const override;
+    void showPreview(const QString& text) override;
+    void endPreview() override;
     QString textIn(qsizetype start, qsizetype length) const override;
     TextPlace placeOf(qsizetype offset) const override;
     void showStatistics(const QString& text) override;
@@ -147,9 +149,9 @@ private:
     std::shared_ptr<EditorModel> model_;
     std::shared_ptr<Transcriber> transcriber_;
     bool inverted_ = false;
+    // What setEditable last asked for; a preview is read-only whatever it is.
+    bool editable_ = true;
     HeldChanges heldChanges_;
-    // The undo history's length before the latest replaceAllText.
-    int undoStepsBeforeReplacement_ = 0;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch
     // (fine-grained wheels and touchpads send parts of one).
     int fontSizeWheelTurn_ = 0;

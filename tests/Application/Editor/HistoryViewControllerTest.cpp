@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "Application/Commands/CaseCommands.h"
 #include "Application/Editor/HistoryCell.h"
 #include "Application/Editor/HistoryViewController.h"
 #include "tests/Application/Editor/EditorFixture.h"
@@ -146,6 +147,30 @@ TEST_F(HistoryListTest, TheKeyboardChoosesRowsFromTheNewestAndReturnOrEnterResto
         EXPECT_EQ(list->didRestore(), !c.listOpen);
         popup->hide();
     }
+}
+
+// Undo, a look at the history and closing it must leave the undone run to
+// redo, as they do without the look.
+TEST_F(HistoryListTest, APreviewLeavesAnUndoneRunToRedo) {
+    scrivloom::commandHistory().clear();
+    scrivloom::ZUppercase command;
+    command.text = text();
+    const support::CommandResult result = support::runCommand(command);
+    ASSERT_EQ(result.text, QStringLiteral("THE NOTE"));
+    // As the result routine puts the output of a run of the whole note in.
+    editor->replaceAllText(*result.text);
+    view().undo();
+    ASSERT_EQ(text(), QStringLiteral("the note"));
+
+    popup->show();
+    ASSERT_EQ(cell(1)->nameTextField->text(), QStringLiteral("The Beginning"));
+    select(1);
+    EXPECT_EQ(editor->temporaryText(), QStringLiteral("the note"));
+    popup->hide();
+    EXPECT_EQ(text(), QStringLiteral("the note"));
+    ASSERT_TRUE(view().document()->isRedoAvailable()) << "the preview took the redo away";
+    view().redo();
+    EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
 }
 
 TEST_F(HistoryListTest, AnEntryWithoutTextIsNotPreviewed) {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <filesystem>
 
@@ -146,6 +147,78 @@ TEST_F(EditorTest, SavingAtOnceNeverWritesTextFromStandardInput) {
     editor->saveNote([&saved] { saved = true; });
     EXPECT_TRUE(saved);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("the note"));
+}
+
+TEST_F(EditorTest, APreviewLeavesTheNoteDocumentItsHistoryCaretAndScrollAsTheyWere) {
+    QString note;
+    for (int line = 1; line <= 300; ++line) {
+        note += QStringLiteral("line %1\n").arg(line);
+    }
+    makeEditor(note);
+    // Something to undo and something to redo.
+    editor->insertText(QStringLiteral("first "), {0, 0});
+    editor->insertText(QStringLiteral("second "), {0, 0});
+    view().undo();
+    QTextCursor selection = view().textCursor();
+    selection.setPosition(1200);
+    selection.setPosition(1215, QTextCursor::KeepAnchor);
+    view().setTextCursor(selection);
+    view().verticalScrollBar()->setValue(140);
+
+    QTextDocument* const noteDocument = view().document();
+    const QString text = noteDocument->toPlainText();
+    const int undoSteps = noteDocument->availableUndoSteps();
+    const int redoSteps = noteDocument->availableRedoSteps();
+    const bool modified = noteDocument->isModified();
+    const bool dirty = editor->isDirty();
+    const int scrolled = view().verticalScrollBar()->value();
+    const int lines = editor->lineNumberRulerView()->lineCount();
+    ASSERT_EQ(redoSteps, 1);
+    ASSERT_GT(scrolled, 0);
+    const auto noteIsAsItWas = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(noteDocument->toPlainText(), text);
+        EXPECT_EQ(noteDocument->availableUndoSteps(), undoSteps);
+        EXPECT_EQ(noteDocument->availableRedoSteps(), redoSteps);
+        EXPECT_EQ(noteDocument->isModified(), modified);
+        EXPECT_EQ(editor->isDirty(), dirty);
+    };
+
+    editor->showTemporaryText(entry(QStringLiteral("one\ntwo")));
+    editor->showTemporaryText(entry(QStringLiteral("earlier\ntext\nof three lines")));
+    EXPECT_EQ(view().string(), QStringLiteral("earlier\ntext\nof three lines"));
+    EXPECT_TRUE(view().isReadOnly());
+    EXPECT_EQ(editor->lineNumberRulerView()->lineCount(), 3) << "the gutter numbers the preview";
+    EXPECT_EQ(editor->noteText(), QStringLiteral("first ") + note);
+    noteIsAsItWas("during the preview");
+
+    editor->revertTemporaryText();
+    EXPECT_EQ(view().document(), noteDocument);
+    noteIsAsItWas("after the preview");
+    EXPECT_EQ(view().textCursor().anchor(), 1200);
+    EXPECT_EQ(view().textCursor().position(), 1215);
+    EXPECT_EQ(view().verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(editor->lineNumberRulerView()->lineCount(), lines);
+    EXPECT_FALSE(view().isReadOnly());
+}
+
+TEST_F(EditorTest, APreviewIsReadOnlyAndEndsInTheStateTheRunnerLeft) {
+    const struct {
+        bool editableBefore;
+        bool editableDuring;
+    } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    makeEditor(QStringLiteral("the note"));
+    scrivloom::FrontEditor& front = *editor;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.editableBefore << " then " << row.editableDuring);
+        front.setEditable(row.editableBefore);
+        editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
+        EXPECT_TRUE(view().isReadOnly());
+        front.setEditable(row.editableDuring);
+        EXPECT_TRUE(view().isReadOnly());
+        editor->revertTemporaryText();
+        EXPECT_EQ(view().isReadOnly(), !row.editableDuring);
+    }
 }
 
 TEST_F(EditorTest, TextFetchedDuringAPreviewIsWhatTheRevertPutsBack) {
