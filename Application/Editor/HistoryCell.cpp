@@ -36,11 +36,10 @@ void HistoryCell::configure(const Command::RevertInfo& entry) {
     revert = entry;
     nameTextField->setText(entry.name);
     dateTextField->setText(QLocale().toString(entry.date, QLocale::ShortFormat));
-    restoreButton->setEnabled(entry.text.has_value());
 }
 
 void HistoryCell::restoreSnapshot() {
-    if (revert && revert->text && didRestore) {
+    if (revert && didRestore) {
         didRestore(*revert);
     }
 }

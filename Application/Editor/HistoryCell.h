@@ -30,8 +30,8 @@ public:
     // Called by the restore button with the row's entry.
     std::function<void(const Command::RevertInfo&)> didRestore;
 
-    // Shows `entry`; an entry without text (failed, still running) cannot
-    // be restored.
+    // Shows `entry`; one without text (failed, still running) restores as
+    // an empty text.
     void configure(const Command::RevertInfo& entry);
     // The restore button's action.
     void restoreSnapshot();

@@ -66,7 +66,7 @@ void HistoryViewController::viewWillDisappear() {
 
 void HistoryViewController::restore(const Command::RevertInfo& entry) {
     TextEditorViewController* editor = frontEditor_();
-    if (editor == nullptr || !entry.text) {
+    if (editor == nullptr) {
         return;
     }
     editor->restoreText(entry);
@@ -96,13 +96,9 @@ void HistoryViewController::tableViewSelectionDidChange() {
     if (row < 0 || row >= int(sortedReverts_.size()) || !tableView_->currentItem()->isSelected()) {
         return;
     }
-    const Command::RevertInfo& entry = sortedReverts_[std::size_t(row)];
-    // A run without text left nothing that could be put back.
-    if (!entry.text) {
-        return;
-    }
+    // A run that left no text previews as an empty one.
     if (TextEditorViewController* editor = frontEditor_()) {
-        editor->showTemporaryText(entry);
+        editor->showTemporaryText(sortedReverts_[std::size_t(row)]);
     }
 }
 

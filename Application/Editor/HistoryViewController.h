@@ -16,9 +16,9 @@ class TextEditorViewController;
 // runs of this session, newest first. Selecting an entry previews its text
 // in the editor; a row's restore button, or Return on the chosen row, makes
 // that text the note (one undoable edit); closing the list without a restore
-// brings the editor's own text back. Entries without text cannot be
-// previewed or restored. The list has the keyboard as it appears.
-// Main thread only.
+// brings the editor's own text back. An entry without text (a failed run)
+// previews and restores as an empty text. The list has the keyboard as it
+// appears. Main thread only.
 class HistoryViewController : public QWidget {
     Q_OBJECT
 

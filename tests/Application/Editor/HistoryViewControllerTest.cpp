@@ -50,7 +50,7 @@ protected:
     std::unique_ptr<HistoryViewController> list;
 };
 
-TEST_F(HistoryListTest, ShowsTheRunsNewestFirstAndOnlyEntriesWithTextCanBeRestored) {
+TEST_F(HistoryListTest, ShowsTheRunsNewestFirstEachWithItsRestoreButton) {
     popup->show();
     ASSERT_EQ(list->tableView()->count(), 3);
     const QString names[] = {"Encrypt with Password...", "Uppercase", "The Beginning"};
@@ -60,8 +60,9 @@ TEST_F(HistoryListTest, ShowsTheRunsNewestFirstAndOnlyEntriesWithTextCanBeRestor
         EXPECT_FALSE(cell(row)->dateTextField->text().isEmpty());
         EXPECT_TRUE(cell(row)->succesTextField->text().isEmpty());
     }
-    EXPECT_FALSE(cell(0)->restoreButton->isEnabled());
-    EXPECT_TRUE(cell(1)->restoreButton->isEnabled());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(cell(row)->restoreButton->isEnabled()) << names[row].toStdString();
+    }
 }
 
 TEST(HistoryCell, ShowsATitleAsWrittenEvenWhenItLooksLikeMarkup) {
@@ -125,9 +126,9 @@ TEST_F(HistoryListTest, TheKeyboardChoosesRowsFromTheNewestAndReturnOrEnterResto
         bool listOpen;
     };
     const Case cases[] = {
-        {"Down", {down}, 0, QStringLiteral("the note"), true},
+        {"Down", {down}, 0, QString(), true},
         {"Down twice", {down, down}, 1, QStringLiteral("THE NOTE"), true},
-        {"Return on a run without text", {down, {Qt::Key_Return}}, 0, QStringLiteral("the note"), true},
+        {"Return on a run without text", {down, {Qt::Key_Return}}, 0, QString(), false},
         {"Return", {down, down, {Qt::Key_Return}}, 1, QStringLiteral("THE NOTE"), false},
         {"Enter", {down, down, {Qt::Key_Enter, Qt::KeypadModifier}}, 1, QStringLiteral("THE NOTE"), false},
     };
@@ -173,14 +174,25 @@ TEST_F(HistoryListTest, APreviewLeavesAnUndoneRunToRedo) {
     EXPECT_EQ(text(), QStringLiteral("THE NOTE"));
 }
 
-TEST_F(HistoryListTest, AnEntryWithoutTextIsNotPreviewed) {
+TEST_F(HistoryListTest, AnEntryWithoutTextPreviewsAndRestoresAsAnEmptyText) {
     popup->show();
+    select(1);
+    ASSERT_EQ(text(), QStringLiteral("THE NOTE"));
     select(0);
-    EXPECT_EQ(text(), QStringLiteral("the note"));
+    EXPECT_EQ(text(), QString()) << "the earlier preview stayed";
+    EXPECT_EQ(editor->temporaryText(), QString());
+
+    ASSERT_TRUE(cell(0)->restoreButton->isEnabled());
+    cell(0)->restoreButton->click();
+    EXPECT_FALSE(popup->isVisible()) << "restoring closes the list";
+    EXPECT_TRUE(list->didRestore());
+    EXPECT_EQ(text(), QString());
     EXPECT_FALSE(editor->temporaryText());
-    cell(0)->restoreSnapshot();
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QString());
+
+    view().undo();
     EXPECT_EQ(text(), QStringLiteral("the note"));
-    EXPECT_TRUE(popup->isVisible());
 }
 
 TEST_F(HistoryListTest, PreviewRestoreAndUndoRoundTrip) {
