@@ -12,9 +12,10 @@
 namespace commandsbytitle {
 
 // A new command whose name() is `title`, or null when no command has it.
-std::unique_ptr<scrivloom::Command> makeCommand(const QString& title);
+std::shared_ptr<scrivloom::Command> makeCommand(const QString& title);
 
-// The titles of every built-in command makeCommand knows, in the order it knows them.
+// The titles of every built-in command makeCommand knows, in the action
+// table's order.
 QStringList titles();
 
 }  // namespace commandsbytitle

@@ -1,6 +1,5 @@
 #include "Application/Commands/AsciiFilterCommands.h"
 
-#include "Application/Commands/Completing.h"
 #include "Platform/Text/CharacterSetFilter.h"
 
 namespace scrivloom {
@@ -16,42 +15,6 @@ QString filteringAscii(const QString& text, AsciiFilter filter) {
     // The only character of several scalars that are all ASCII is CR LF, so
     // a character is ASCII exactly when every scalar of it is.
     return platform::filteredBySet(text, platform::CharacterSet::ascii(), filter == AsciiFilter::KeepAscii);
-}
-
-QString ZKeepAscii::name() const {
-    return QStringLiteral("Keep ASCII Characters");
-}
-
-void ZKeepAscii::run(Completion completion) {
-    willRun();
-    complete(completion, filteringAscii(text, AsciiFilter::KeepAscii), true);
-}
-
-QString ZRemoveNonAscii::name() const {
-    return QStringLiteral("Remove Non-ASCII Characters");
-}
-
-void ZRemoveNonAscii::run(Completion completion) {
-    willRun();
-    complete(completion, filteringAscii(text, AsciiFilter::KeepAscii), true);
-}
-
-QString ZKeepNonAscii::name() const {
-    return QStringLiteral("Keep Non-ASCII Characters");
-}
-
-void ZKeepNonAscii::run(Completion completion) {
-    willRun();
-    complete(completion, filteringAscii(text, AsciiFilter::KeepNonAscii), true);
-}
-
-QString ZRemoveAscii::name() const {
-    return QStringLiteral("Remove ASCII Characters");
-}
-
-void ZRemoveAscii::run(Completion completion) {
-    willRun();
-    complete(completion, filteringAscii(text, AsciiFilter::KeepNonAscii), true);
 }
 
 }  // namespace scrivloom

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Keeping or removing ASCII characters. A character (grapheme cluster) is
@@ -17,29 +15,5 @@ enum class AsciiFilter { KeepAscii, KeepNonAscii };
 
 // The characters of `text`, in order, that are ASCII (KeepAscii) or are not.
 QString filteringAscii(const QString& text, AsciiFilter filter);
-
-class ZKeepAscii : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveNonAscii : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZKeepNonAscii : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveAscii : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Application/Commands/Completing.h"
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Sentences.h"
@@ -79,42 +78,6 @@ QString capitalizingSentences(const QString& text) {
     }
     result += QStringView(lowered).sliced(done);
     return result;
-}
-
-QString ZLowercase::name() const {
-    return QStringLiteral("Convert to Lowercase");
-}
-
-void ZLowercase::run(Completion completion) {
-    willRun();
-    complete(completion, convertingCase(text, LetterCase::Lower), true);
-}
-
-QString ZUppercase::name() const {
-    return QStringLiteral("Convert to Uppercase");
-}
-
-void ZUppercase::run(Completion completion) {
-    willRun();
-    complete(completion, convertingCase(text, LetterCase::Upper), true);
-}
-
-QString ZTitleCase::name() const {
-    return QStringLiteral("Convert to Title Case");
-}
-
-void ZTitleCase::run(Completion completion) {
-    willRun();
-    complete(completion, titleCased(text), true);
-}
-
-QString ZCapitalizeSentences::name() const {
-    return QStringLiteral("Capitalize Sentences");
-}
-
-void ZCapitalizeSentences::run(Completion completion) {
-    willRun();
-    complete(completion, capitalizingSentences(text), true);
 }
 
 }  // namespace scrivloom

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Changing the case of the whole text.
@@ -21,29 +19,5 @@ QString titleCased(const QString& text);
 // Every letter lowercase except the first letter of each sentence, which is
 // uppercased; whitespace and line breaks between sentences stay as they are.
 QString capitalizingSentences(const QString& text);
-
-class ZLowercase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZUppercase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZTitleCase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZCapitalizeSentences : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -1,7 +1,6 @@
 #include "Application/Commands/CleanupCommands.h"
 
 #include "Application/Commands/AsciiFilterCommands.h"
-#include "Application/Commands/Completing.h"
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
@@ -80,33 +79,6 @@ QString slugified(const QString& text) {
     });
     flushRun();
     return slug;
-}
-
-QString ZKeepNumbers::name() const {
-    return QStringLiteral("Keep Only Numbers");
-}
-
-void ZKeepNumbers::run(Completion completion) {
-    willRun();
-    complete(completion, keepingNumbers(text), true);
-}
-
-QString ZRemoveConsecutiveWhitespace::name() const {
-    return QStringLiteral("Remove Consecutive Whitespace");
-}
-
-void ZRemoveConsecutiveWhitespace::run(Completion completion) {
-    willRun();
-    complete(completion, removingConsecutiveWhitespace(text), true);
-}
-
-QString ZSlugify::name() const {
-    return QStringLiteral("Slugify");
-}
-
-void ZSlugify::run(Completion completion) {
-    willRun();
-    complete(completion, slugified(text), true);
 }
 
 }  // namespace scrivloom

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Clean-ups by character class: the characters of numbers, runs of
@@ -24,23 +22,5 @@ QString removingConsecutiveWhitespace(const QString& text);
 // ASCII punctuation (hyphen-minus and low line included) are dropped, other
 // ASCII symbols stay, every run of whitespace becomes one "-".
 QString slugified(const QString& text);
-
-class ZKeepNumbers : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveConsecutiveWhitespace : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSlugify : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Application/Commands/Completing.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
@@ -31,21 +30,6 @@ int hexDigitValue(char16_t c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-void completeWithDecoded(const std::optional<QString>& decoded, const Command::Completion& completion) {
-    complete(completion, decoded, decoded.has_value());
-}
-
-// An encoding of text that has no UTF-8 form would carry replacement
-// characters instead of the text: the run fails and leaves the text alone.
-void completeWithEncoded(const QString& text, QString (*encode)(const QString&),
-                         const Command::Completion& completion) {
-    if (!platform::isWellFormedUtf16(text)) {
-        complete(completion, std::nullopt, false);
-        return;
-    }
-    complete(completion, encode(text), true);
 }
 
 std::span<const std::uint8_t> bytesOf(QByteArrayView slice) {
@@ -185,9 +169,11 @@ std::optional<QString> base64InParts(QStringView text, bool wellFormedOnly) {
     return encoded;
 }
 
-// The Base64 Encode run's result: nothing for a text with an unpaired
-// surrogate, found while the text's UTF-8 is counted.
-std::optional<QString> base64OfWellFormedUtf8(QStringView text) {
+}  // namespace
+
+// The unpaired surrogate is found while the text's UTF-8 is counted, so the
+// text is read once.
+std::optional<QString> base64EncodedIfWellFormed(const QString& text) {
     if (text.size() >= kPartedUnits) {
         return base64InParts(text, true);
     }
@@ -197,8 +183,6 @@ std::optional<QString> base64OfWellFormedUtf8(QStringView text) {
     }
     return base64OfUtf8(text, *utf8Size);
 }
-
-}  // namespace
 
 QString base64Encoded(const QString& text) {
     if (text.size() >= kPartedUnits) {
@@ -218,6 +202,13 @@ QString percentEncodedEveryByte(const QString& text) {
         encoded += QChar(kHexDigits[value & 0x0F]);
     }
     return encoded;
+}
+
+std::optional<QString> percentEncodedIfWellFormed(const QString& text) {
+    if (!platform::isWellFormedUtf16(text)) {
+        return std::nullopt;
+    }
+    return percentEncodedEveryByte(text);
 }
 
 std::optional<QString> percentDecoded(const QString& text) {
@@ -241,43 +232,6 @@ std::optional<QString> percentDecoded(const QString& text) {
         i += 2;
     }
     return platform::decodedUtf8(decoded);
-}
-
-QString ZBase64Encode::name() const {
-    return QStringLiteral("Base64 Encode");
-}
-
-void ZBase64Encode::run(Completion completion) {
-    willRun();
-    const std::optional<QString> encoded = base64OfWellFormedUtf8(text);
-    complete(completion, encoded, encoded.has_value());
-}
-
-QString ZBase64Decode::name() const {
-    return QStringLiteral("Base64 Decode");
-}
-
-void ZBase64Decode::run(Completion completion) {
-    willRun();
-    completeWithDecoded(base64Decoded(text), completion);
-}
-
-QString ZURLEncode::name() const {
-    return QStringLiteral("URL Encode");
-}
-
-void ZURLEncode::run(Completion completion) {
-    willRun();
-    completeWithEncoded(text, percentEncodedEveryByte, completion);
-}
-
-QString ZURLDecode::name() const {
-    return QStringLiteral("URL Decode");
-}
-
-void ZURLDecode::run(Completion completion) {
-    willRun();
-    completeWithDecoded(percentDecoded(text), completion);
 }
 
 }  // namespace scrivloom

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "Application/Commands/Base64Decoding.h"
-#include "Application/Commands/Command.h"
 
 namespace scrivloom {
 
@@ -17,36 +16,18 @@ namespace scrivloom {
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding) on one line.
 QString base64Encoded(const QString& text);
+// The Base64 Encode command: base64Encoded, or nothing for a text with an
+// unpaired surrogate.
+std::optional<QString> base64EncodedIfWellFormed(const QString& text);
 
 // Every byte of the UTF-8 form as "%" and two uppercase hexadecimal digits,
 // letters and digits included ("a b" gives "%61%20%62").
 QString percentEncodedEveryByte(const QString& text);
+// The URL Encode command: percentEncodedEveryByte, or nothing for a text
+// with an unpaired surrogate.
+std::optional<QString> percentEncodedIfWellFormed(const QString& text);
 // Every "%" followed by two hexadecimal digits replaced by its byte; a "%"
 // without them makes the text invalid.
 std::optional<QString> percentDecoded(const QString& text);
-
-class ZBase64Encode : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZBase64Decode : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZURLEncode : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZURLDecode : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -4,7 +4,6 @@
 #include <numeric>
 #include <vector>
 
-#include "Application/Commands/Completing.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/PartBounds.h"
 #include "Platform/Text/UninitializedText.h"
@@ -113,24 +112,6 @@ QString strippingSlashes(const QString& text, std::size_t parts) {
     const auto afterNoBackslash = [&text](qsizetype at) { return text[at - 1] != u'\\'; };
     return writtenInParts(text, platform::partBoundsWhere(text.size(), parts, 1, afterNoBackslash),
                           strippedSize, writeStripped);
-}
-
-QString ZEscapeString::name() const {
-    return QStringLiteral("Escape String");
-}
-
-void ZEscapeString::run(Completion completion) {
-    willRun();
-    complete(completion, escapingString(text), true);
-}
-
-QString ZStripSlashes::name() const {
-    return QStringLiteral("Strip Slashes");
-}
-
-void ZStripSlashes::run(Completion completion) {
-    willRun();
-    complete(completion, strippingSlashes(text), true);
 }
 
 }  // namespace scrivloom

@@ -3,8 +3,6 @@
 #include <QString>
 #include <cstddef>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Backslash-escaping of quotes and backslashes, and its reverse.
@@ -21,17 +19,5 @@ QString escapingString(const QString& text, std::size_t parts);
 // an escape is never taken as the start of another. Reverses escapingString().
 QString strippingSlashes(const QString& text);
 QString strippingSlashes(const QString& text, std::size_t parts);
-
-class ZEscapeString : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZStripSlashes : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

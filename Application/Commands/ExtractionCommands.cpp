@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "Application/Commands/Completing.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/PartBounds.h"
 #include "Platform/Text/RegularExpression.h"
@@ -26,12 +25,6 @@ QString joinedItems(const QString& text, const std::vector<platform::DataMatch>&
         items << text.sliced(match.range.location, match.range.length);
     }
     return items.join(u'\n');
-}
-
-void completeWithItems(const QString& text, platform::DataType type, const Command::Completion& completion) {
-    completeInBackground(text, completion, [type](const QString& input) -> std::optional<QString> {
-        return keepingDetectedItems(input, type);
-    });
 }
 
 // A part of a long text searched for addresses, or for links, on one thread.
@@ -198,61 +191,6 @@ QString convertingURLsToMarkdownLinks(const QString& text) {
     }
     converted += QStringView(text).sliced(copied);
     return converted;
-}
-
-QString ZKeepOnlyPhoneNumbers::name() const {
-    return QStringLiteral("Keep Only Phone Numbers");
-}
-
-void ZKeepOnlyPhoneNumbers::run(Completion completion) {
-    willRun();
-    completeWithItems(text, platform::DataType::PhoneNumber, completion);
-}
-
-QString ZKeepOnlyAddresses::name() const {
-    return QStringLiteral("Keep Only Addresses");
-}
-
-void ZKeepOnlyAddresses::run(Completion completion) {
-    willRun();
-    completeWithItems(text, platform::DataType::Address, completion);
-}
-
-QString ZKeepOnlyDates::name() const {
-    return QStringLiteral("Keep Only Dates");
-}
-
-void ZKeepOnlyDates::run(Completion completion) {
-    willRun();
-    completeWithItems(text, platform::DataType::Date, completion);
-}
-
-QString ZKeepOnlyEmails::name() const {
-    return QStringLiteral("Keep Only Email Addresses");
-}
-
-void ZKeepOnlyEmails::run(Completion completion) {
-    willRun();
-    completeInBackground(text, completion, [](const QString& input) { return keepingEmailAddresses(input); });
-}
-
-QString ZKeepOnlyURLs::name() const {
-    return QStringLiteral("Keep Only URLs");
-}
-
-void ZKeepOnlyURLs::run(Completion completion) {
-    willRun();
-    completeInBackground(text, completion,
-                         [](const QString& input) -> std::optional<QString> { return keepingURLs(input); });
-}
-
-QString ZConvertURLsToMarkdownLinks::name() const {
-    return QStringLiteral("Convert URLs to Markdown Links");
-}
-
-void ZConvertURLsToMarkdownLinks::run(Completion completion) {
-    willRun();
-    complete(completion, convertingURLsToMarkdownLinks(text), true);
 }
 
 }  // namespace scrivloom

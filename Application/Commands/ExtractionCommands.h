@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "Application/Commands/Command.h"
 #include "Platform/Text/DataDetector.h"
 
 namespace scrivloom {
@@ -37,7 +36,8 @@ enum class EmailLineSearch { InWords, Whole };
 std::optional<QString> keepingEmailAddresses(const QString& text, EmailLineSearch search);
 
 // The detected links that read as URLs, as written (a scheme-less one stays
-// without a scheme).
+// without a scheme). The list is never printed: URLs can carry tokens, and a
+// desktop session keeps standard output in its journal.
 QString keepingURLs(const QString& text);
 // The same searched in at most `parts` parts at once (a long text is, on
 // several processors).
@@ -48,43 +48,5 @@ QString keepingURLs(const QString& text, std::size_t parts);
 // another one cannot be broken by wrapping the shorter one inside it, and a
 // link that occurs three times is wrapped three times.
 QString convertingURLsToMarkdownLinks(const QString& text);
-
-class ZKeepOnlyPhoneNumbers : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZKeepOnlyAddresses : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZKeepOnlyDates : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZKeepOnlyEmails : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-// The list is never printed: URLs can carry tokens, and a desktop session
-// keeps standard output in its journal.
-class ZKeepOnlyURLs : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZConvertURLsToMarkdownLinks : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "Application/Commands/Completing.h"
 #include "Application/Commands/StreamedJSON.h"
 #include "Platform/Text/Utf8.h"
 
@@ -75,11 +74,6 @@ std::optional<QString> reserialised(QByteArray bytes, unsigned options) {
     return platform::decodedUtf8(QByteArrayView(written.data(), static_cast<qsizetype>(written.size())));
 }
 
-void completeWithJSON(const QString& text, unsigned options, const Command::Completion& completion) {
-    const std::optional<QString> result = reformatJSON(text, options);
-    complete(completion, result, result.has_value());
-}
-
 }  // namespace
 
 std::optional<QString> reformatJSON(const QString& text, unsigned options) {
@@ -105,33 +99,6 @@ std::optional<QString> reformatJSON(const QString& text, unsigned options) {
         return reserialised<nlohmann::json>(std::move(*bytes), options);
     }
     return reserialised<nlohmann::ordered_json>(std::move(*bytes), options);
-}
-
-QString ZJSONFormat::name() const {
-    return QStringLiteral("JSON Format");
-}
-
-void ZJSONFormat::run(Completion completion) {
-    willRun();
-    completeWithJSON(text, JSONWritingPrettyPrinted, completion);
-}
-
-QString ZJSONSortKeys::name() const {
-    return QStringLiteral("JSON Sort Keys");
-}
-
-void ZJSONSortKeys::run(Completion completion) {
-    willRun();
-    completeWithJSON(text, JSONWritingPrettyPrinted | JSONWritingSortedKeys, completion);
-}
-
-QString ZJSONMinimize::name() const {
-    return QStringLiteral("JSON Minimize");
-}
-
-void ZJSONMinimize::run(Completion completion) {
-    willRun();
-    completeWithJSON(text, JSONWritingCompact, completion);
 }
 
 }  // namespace scrivloom

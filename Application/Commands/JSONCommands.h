@@ -3,8 +3,6 @@
 #include <QString>
 #include <optional>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Re-serialising JSON. The text must be one JSON object or array (a bare
@@ -30,23 +28,5 @@ inline constexpr int kMaximumJSONDepth = 512;
 // holds a whole number beyond the 64-bit range, which could only be written
 // back rounded.
 std::optional<QString> reformatJSON(const QString& text, unsigned options);
-
-class ZJSONFormat : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZJSONSortKeys : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZJSONMinimize : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "Application/Commands/Completing.h"
 #include "Application/Commands/StoredAnswerPrompt.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CanonicalText.h"
@@ -165,15 +164,6 @@ QString ZRemoveLinesContaining::name() const {
 void ZRemoveLinesContaining::run(Completion completion) {
     willRun();
     promptAndFilter(text, completion, LineFilter::Remove);
-}
-
-QString ZRemoveBlankLines::name() const {
-    return QStringLiteral("Remove Blank Lines");
-}
-
-void ZRemoveBlankLines::run(Completion completion) {
-    willRun();
-    complete(completion, removingBlankLines(text), true);
 }
 
 }  // namespace scrivloom

@@ -32,10 +32,4 @@ public:
     void run(Completion completion) override;
 };
 
-class ZRemoveBlankLines : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
 }  // namespace scrivloom

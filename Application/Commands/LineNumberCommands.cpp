@@ -188,51 +188,6 @@ std::optional<QString> numberLinesWithin(const QString& text, const QString& sep
     return result;
 }
 
-QString ZAddLineNumbersPlain::name() const {
-    return QStringLiteral("Add Line Numbers");
-}
-
-void ZAddLineNumbersPlain::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(" "));
-}
-
-QString ZAddLineNumbersPeriod::name() const {
-    return QStringLiteral("Add Line Numbers 1.");
-}
-
-void ZAddLineNumbersPeriod::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(". "));
-}
-
-QString ZAddLineNumbersParenthesis::name() const {
-    return QStringLiteral("Add Line Numbers 1)");
-}
-
-void ZAddLineNumbersParenthesis::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(") "));
-}
-
-QString ZAddLineNumbersDash::name() const {
-    return QStringLiteral("Add Line Numbers 1 -");
-}
-
-void ZAddLineNumbersDash::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(" - "));
-}
-
-QString ZAddLineNumbersColon::name() const {
-    return QStringLiteral("Add Line Numbers 1:");
-}
-
-void ZAddLineNumbersColon::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(": "));
-}
-
 QString ZAddLineNumbersCustom::name() const {
     return QStringLiteral("Add Line Numbers Custom");
 }
@@ -248,24 +203,6 @@ void ZAddLineNumbersCustom::run(Completion completion) {
     if (!showPrompt({QStringLiteral("Enter a separator string:"), QString()}, onOK, onCancel)) {
         onCancel();
     }
-}
-
-QString ZAddLineNumbersOrdinal::name() const {
-    return QStringLiteral("Add Line Numbers Ordinal");
-}
-
-void ZAddLineNumbersOrdinal::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(" "), LineNumberStyle::Ordinal);
-}
-
-QString ZAddLineNumbersRomanNumerals::name() const {
-    return QStringLiteral("Add Line Numbers Roman Numerals");
-}
-
-void ZAddLineNumbersRomanNumerals::run(Completion completion) {
-    willRun();
-    numberWithSeparator(completion, text, QStringLiteral(" "), LineNumberStyle::Roman);
 }
 
 }  // namespace scrivloom

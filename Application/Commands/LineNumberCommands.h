@@ -34,50 +34,8 @@ inline constexpr qsizetype kLongestNumberedText = 128 * 1024 * 1024;
 std::optional<QString> numberLinesWithin(const QString& text, const QString& separator, LineNumberStyle style,
                                          qsizetype longest = kLongestNumberedText);
 
-class ZAddLineNumbersPlain : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZAddLineNumbersPeriod : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZAddLineNumbersParenthesis : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZAddLineNumbersDash : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZAddLineNumbersColon : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
 // Asks for the separator; Cancel reports no text (with success).
 class ZAddLineNumbersCustom : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZAddLineNumbersOrdinal : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZAddLineNumbersRomanNumerals : public Command {
 public:
     QString name() const override;
     void run(Completion completion) override;

@@ -167,66 +167,6 @@ std::optional<int> leadingZerosCount(const QString& answer) {
     return value;
 }
 
-QString ZAddNumbers::name() const {
-    return QStringLiteral("Add Numbers");
-}
-
-void ZAddNumbers::run(Completion completion) {
-    willRun();
-    complete(completion, combiningNumbers(text, NumberCombination::Sum), true);
-}
-
-QString ZSubtractNumbers::name() const {
-    return QStringLiteral("Subtract Numbers");
-}
-
-void ZSubtractNumbers::run(Completion completion) {
-    willRun();
-    complete(completion, combiningNumbers(text, NumberCombination::Difference), true);
-}
-
-QString ZFormatAsCurrency::name() const {
-    return QStringLiteral("Format as Currency");
-}
-
-void ZFormatAsCurrency::run(Completion completion) {
-    willRun();
-    complete(completion, formattingNumbersAsCurrency(text), true);
-}
-
-QString ZFormatAsScientific::name() const {
-    return QStringLiteral("Scientific Format");
-}
-
-void ZFormatAsScientific::run(Completion completion) {
-    willRun();
-    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
-        return formattingNumberWords(input, NumberWordStyle::Scientific);
-    });
-}
-
-QString ZFormatAsOrdinal::name() const {
-    return QStringLiteral("Format as Ordinal");
-}
-
-void ZFormatAsOrdinal::run(Completion completion) {
-    willRun();
-    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
-        return formattingNumberWords(input, NumberWordStyle::Ordinal);
-    });
-}
-
-QString ZSpellOutNumbers::name() const {
-    return QStringLiteral("Spell Out Numbers");
-}
-
-void ZSpellOutNumbers::run(Completion completion) {
-    willRun();
-    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
-        return formattingNumberWords(input, NumberWordStyle::SpellOut);
-    });
-}
-
 QString ZAddLeadingZeros::name() const {
     return QStringLiteral("Add Leading Zeros");
 }

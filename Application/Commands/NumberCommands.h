@@ -55,42 +55,6 @@ QString addingLeadingZeros(const QString& text, int count);
 // impossible count never reaches the formatter.
 std::optional<int> leadingZerosCount(const QString& answer);
 
-class ZAddNumbers : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSubtractNumbers : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZFormatAsCurrency : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZFormatAsScientific : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZFormatAsOrdinal : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSpellOutNumbers : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
 // Asks "How many zeroes?" first. Cancel completes with no text and success;
 // an unusable count with no text and failure.
 class ZAddLeadingZeros : public Command {

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "Application/Commands/Completing.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/LineViews.h"
@@ -163,44 +162,6 @@ QString shufflingCharacters(const QString& text, const RandomSource& random) {
     auto spans = characterSpans(text);
     shuffle(spans, random);
     return joinSpans(text, spans);
-}
-
-QString ZReverseLines::name() const {
-    return QStringLiteral("Reverse Lines");
-}
-
-void ZReverseLines::run(Completion completion) {
-    willRun();
-    complete(completion, reversingLines(text), true);
-}
-
-QString ZReverseCharacters::name() const {
-    return QStringLiteral("Reverse Characters");
-}
-
-void ZReverseCharacters::run(Completion completion) {
-    willRun();
-    complete(completion, reversingCharacters(text), true);
-}
-
-QString ZShuffleLines::name() const {
-    return QStringLiteral("Shuffle Lines");
-}
-
-void ZShuffleLines::run(Completion completion) {
-    willRun();
-    complete(completion, shufflingLines(text), true);
-}
-
-QString ZShuffleCharacters::name() const {
-    return QStringLiteral("Shuffle Characters");
-}
-
-void ZShuffleCharacters::run(Completion completion) {
-    willRun();
-    completeInBackground(text, completion, [](const QString& input) -> std::optional<QString> {
-        return shufflingCharacters(input);
-    });
 }
 
 }  // namespace scrivloom

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Reversing and shuffling the lines or the characters (grapheme clusters) of a
@@ -27,30 +25,5 @@ QString reversingCharacters(const QString& text);
 // swapped with a position drawn from itself to the last.
 QString shufflingLines(const QString& text, const RandomSource& random = systemRandom);
 QString shufflingCharacters(const QString& text, const RandomSource& random = systemRandom);
-
-class ZReverseLines : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZReverseCharacters : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZShuffleLines : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-// Shuffles on a global queue and completes on the main queue.
-class ZShuffleCharacters : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "Application/Commands/Completing.h"
 #include "Application/Commands/LineKeySort.h"
 #include "Application/Commands/NumericLineSort.h"
 
@@ -57,96 +56,6 @@ std::optional<float> lineNumericValue(QStringView line) {
         return std::nullopt;
     }
     return value;
-}
-
-QString ZSortAscending::name() const {
-    return QStringLiteral("Sort Ascending");
-}
-
-void ZSortAscending::run(Completion completion) {
-    willRun();
-    complete(completion, sortLines(text, StringCompareOptions::None, false), true);
-}
-
-QString ZSortDescending::name() const {
-    return QStringLiteral("Sort Descending");
-}
-
-void ZSortDescending::run(Completion completion) {
-    willRun();
-    complete(completion, sortLines(text, StringCompareOptions::None, true), true);
-}
-
-QString ZSortAscendingIgnoreCase::name() const {
-    return QStringLiteral("Sort Ascending Ignore Case");
-}
-
-void ZSortAscendingIgnoreCase::run(Completion completion) {
-    willRun();
-    complete(completion, sortLines(text, StringCompareOptions::CaseInsensitive, false), true);
-}
-
-QString ZSortDescendingIgnoreCase::name() const {
-    return QStringLiteral("Sort Descending Ignore Case");
-}
-
-void ZSortDescendingIgnoreCase::run(Completion completion) {
-    willRun();
-    complete(completion, sortLines(text, StringCompareOptions::CaseInsensitive, true), true);
-}
-
-QString ZSortAscendingNumerically::name() const {
-    return QStringLiteral("Sort Ascending Numerically");
-}
-
-void ZSortAscendingNumerically::run(Completion completion) {
-    willRun();
-    complete(completion, sortLinesNumerically(text, false), true);
-}
-
-QString ZSortDescendingNumerically::name() const {
-    return QStringLiteral("Sort Descending Numerically");
-}
-
-void ZSortDescendingNumerically::run(Completion completion) {
-    willRun();
-    complete(completion, sortLinesNumerically(text, true), true);
-}
-
-QString ZRemoveDuplicates::name() const {
-    return QStringLiteral("Remove Duplicates");
-}
-
-void ZRemoveDuplicates::run(Completion completion) {
-    willRun();
-    complete(completion, removingDuplicateLines(text, {}), true);
-}
-
-QString ZRemoveDuplicatesIgnoreWhitespace::name() const {
-    return QStringLiteral("Remove Duplicates Ignoring Whitespace");
-}
-
-void ZRemoveDuplicatesIgnoreWhitespace::run(Completion completion) {
-    willRun();
-    complete(completion, removingDuplicateLines(text, {.ignoreWhitespace = true}), true);
-}
-
-QString ZRemoveDuplicatesIgnoreCase::name() const {
-    return QStringLiteral("Remove Duplicates Ignoring Case");
-}
-
-void ZRemoveDuplicatesIgnoreCase::run(Completion completion) {
-    willRun();
-    complete(completion, removingDuplicateLines(text, {.ignoreCase = true}), true);
-}
-
-QString ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase::name() const {
-    return QStringLiteral("Remove Duplicates Ignoring Whitespace and Case");
-}
-
-void ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase::run(Completion completion) {
-    willRun();
-    complete(completion, removingDuplicateLines(text, {.ignoreWhitespace = true, .ignoreCase = true}), true);
 }
 
 }  // namespace scrivloom

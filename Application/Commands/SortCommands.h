@@ -4,8 +4,6 @@
 #include <QStringView>
 #include <optional>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
 // Sorting and de-duplication of the lines of a text. Lines are split at every
@@ -43,65 +41,5 @@ struct DuplicateRule {
 // Keeps the first line of every group of equal lines (canonical equivalence
 // counts as equal), in input order.
 QString removingDuplicateLines(const QString& text, DuplicateRule rule);
-
-class ZSortAscending : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSortDescending : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSortAscendingIgnoreCase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSortDescendingIgnoreCase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSortAscendingNumerically : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZSortDescendingNumerically : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveDuplicates : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveDuplicatesIgnoreWhitespace : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveDuplicatesIgnoreCase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

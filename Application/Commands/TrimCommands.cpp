@@ -75,42 +75,6 @@ QString trimmingCharactersPerLine(const QString& text, const QString& characters
                            platform::partsForText(text.size()));
 }
 
-QString ZTrimWhitespace::name() const {
-    return QStringLiteral("Trim Whitespace");
-}
-
-void ZTrimWhitespace::run(Completion completion) {
-    willRun();
-    complete(completion, trimmingWhitespace(text), true);
-}
-
-QString ZTrimWhitespacePerLine::name() const {
-    return QStringLiteral("Trim Whitespace Per Line");
-}
-
-void ZTrimWhitespacePerLine::run(Completion completion) {
-    willRun();
-    complete(completion, trimmingWhitespacePerLine(text, TrimmedEnds::Both), true);
-}
-
-QString ZTrimLeadingWhitespacePerLine::name() const {
-    return QStringLiteral("Trim Leading Whitespace Per Line");
-}
-
-void ZTrimLeadingWhitespacePerLine::run(Completion completion) {
-    willRun();
-    complete(completion, trimmingWhitespacePerLine(text, TrimmedEnds::Leading), true);
-}
-
-QString ZTrimTrailingWhitespacePerLine::name() const {
-    return QStringLiteral("Trim Trailing Whitespace Per Line");
-}
-
-void ZTrimTrailingWhitespacePerLine::run(Completion completion) {
-    willRun();
-    complete(completion, trimmingWhitespacePerLine(text, TrimmedEnds::Trailing), true);
-}
-
 CharacterTrimCommand::CharacterTrimCommand(QString title, std::string answerKey, TrimmedEnds ends)
     : title_(std::move(title)), answerKey_(std::move(answerKey)), ends_(ends) {}
 

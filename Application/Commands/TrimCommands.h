@@ -30,30 +30,6 @@ QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends, std::si
 // expressions ("-", "]", "^", "\"); an empty `characters` leaves each line as it is.
 QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends);
 
-class ZTrimWhitespace : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZTrimWhitespacePerLine : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZTrimLeadingWhitespacePerLine : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZTrimTrailingWhitespacePerLine : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
 // The three commands that ask which characters to trim. The answer, even an
 // empty one, is stored under the command's key and offered the next time.
 // Cancel, or no window to show the prompt on, completes with no text and failure.

@@ -181,22 +181,4 @@ void ZWordWrapRespectingCodeComments::run(Completion completion) {
                    });
 }
 
-QString ZUnwrapLines::name() const {
-    return QStringLiteral("Unwrap Lines");
-}
-
-void ZUnwrapLines::run(Completion completion) {
-    willRun();
-    complete(completion, unwrappingLines(text), true);
-}
-
-QString ZUnwrapLinesKeepBlankLines::name() const {
-    return QStringLiteral("Unwrap and Keep Blank Lines");
-}
-
-void ZUnwrapLinesKeepBlankLines::run(Completion completion) {
-    willRun();
-    complete(completion, unwrappingLinesKeepingBlankLines(text), true);
-}
-
 }  // namespace scrivloom

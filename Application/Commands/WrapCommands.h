@@ -43,16 +43,4 @@ public:
     void run(Completion completion) override;
 };
 
-class ZUnwrapLines : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZUnwrapLinesKeepBlankLines : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
 }  // namespace scrivloom

@@ -15,11 +15,6 @@ loom::LoomResult<QString> renderedHTML(const QString& markdown) {
     return loom::Loom(markdown).markdownToHTML(loom::LoomOptions::unsafe);
 }
 
-template <class Transform>
-void completeWith(Command& command, const Command::Completion& completion, Transform transform) {
-    complete(completion, transform(command.text), true);
-}
-
 }  // namespace
 
 QString straightenQuotes(const QString& text) {
@@ -57,6 +52,18 @@ QString breaksToNewlines(const QString& text) {
     return result;
 }
 
+std::optional<QString> markdownToHTML(const QString& text) {
+    loom::LoomResult<QString> html = renderedHTML(text);
+    if (!html) {
+        return std::nullopt;
+    }
+    return std::move(html).value();
+}
+
+QString plainText(const QString& text) {
+    return text;
+}
+
 QString linesToHTMLList(const QString& text) {
     QString result;
     for (const QString& piece : platform::splitAtNewlines(text)) {
@@ -82,20 +89,6 @@ void ZMarkdownPreview::run(Completion completion) {
     complete(completion, std::nullopt, true);
 }
 
-QString ZConvertMarkdownToHTML::name() const {
-    return QStringLiteral("Convert Markdown to HTML");
-}
-
-void ZConvertMarkdownToHTML::run(Completion completion) {
-    willRun();
-    loom::LoomResult<QString> html = renderedHTML(text);
-    if (!html) {
-        complete(completion, std::nullopt, false);
-        return;
-    }
-    complete(completion, std::move(html).value(), true);
-}
-
 QString ZStreamToMarked::name() const {
     return QStringLiteral("Stream to Marked");
 }
@@ -103,50 +96,6 @@ QString ZStreamToMarked::name() const {
 void ZStreamToMarked::run(Completion completion) {
     willRun();
     complete(completion, std::nullopt, false);
-}
-
-QString ZStraightenQuotes::name() const {
-    return QStringLiteral("Straighten Quotes");
-}
-
-void ZStraightenQuotes::run(Completion completion) {
-    willRun();
-    completeWith(*this, completion, straightenQuotes);
-}
-
-QString ZNL2BR::name() const {
-    return QStringLiteral("Newlines to <br>");
-}
-
-void ZNL2BR::run(Completion completion) {
-    willRun();
-    completeWith(*this, completion, newlinesToBreaks);
-}
-
-QString ZBR2NL::name() const {
-    return QStringLiteral("<br> to Newlines");
-}
-
-void ZBR2NL::run(Completion completion) {
-    willRun();
-    completeWith(*this, completion, breaksToNewlines);
-}
-
-QString ZConvertIntoHTMLList::name() const {
-    return QStringLiteral("Convert Lines into HTML List <li>");
-}
-
-void ZConvertIntoHTMLList::run(Completion completion) {
-    willRun();
-    completeWith(*this, completion, linesToHTMLList);
-}
-
-QString ZConvertToPlainText::name() const {
-    return QStringLiteral("Convert to Plain Text");
-}
-
-void ZConvertToPlainText::run(Completion completion) {
-    runIdentity(std::move(completion));
 }
 
 }  // namespace scrivloom

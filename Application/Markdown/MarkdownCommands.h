@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "Application/Commands/Command.h"
 
@@ -20,6 +21,10 @@ QString breaksToNewlines(const QString& text);
 // "<li>" + piece + "</li>" and a line feed for every piece between single
 // newline characters, empty pieces included; no enclosing list tag.
 QString linesToHTMLList(const QString& text);
+// The text rendered as HTML, raw HTML kept; nothing when it cannot be rendered.
+std::optional<QString> markdownToHTML(const QString& text);
+// The text unchanged: the note holds plain text only, so there is no style to drop.
+QString plainText(const QString& text);
 
 // Renders the text with raw HTML kept and shows it in the preview window.
 class ZMarkdownPreview : public Command {
@@ -28,47 +33,9 @@ public:
     void run(Completion completion) override;
 };
 
-// The text rendered as HTML, raw HTML kept.
-class ZConvertMarkdownToHTML : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
 // Streaming to the previewer is the application's own action; this command
 // object only completes with failure.
 class ZStreamToMarked : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZStraightenQuotes : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZNL2BR : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZBR2NL : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZConvertIntoHTMLList : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-// The text unchanged.
-class ZConvertToPlainText : public Command {
 public:
     QString name() const override;
     void run(Completion completion) override;

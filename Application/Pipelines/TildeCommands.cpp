@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "Application/Commands/Completing.h"
 #include "Application/Pipelines/TildePaths.h"
 #include "Platform/Text/LineViews.h"
 
@@ -25,26 +24,13 @@ QString rewritingLines(const QString& text, const std::function<QString(const QS
 
 }  // namespace
 
-QString ZExpandTilde::name() const {
-    return QStringLiteral("Expand Tilde in File Paths");
+QString expandingTildeInLines(const QString& text) {
+    return rewritingLines(
+        text, [](const QString& line) { return line.contains(u'~') ? expandingTildeInPath(line) : line; });
 }
 
-void ZExpandTilde::run(Completion completion) {
-    willRun();
-    complete(completion,
-             rewritingLines(
-                 text,
-                 [](const QString& line) { return line.contains(u'~') ? expandingTildeInPath(line) : line; }),
-             true);
-}
-
-QString ZAbbreviateTilde::name() const {
-    return QStringLiteral("Abbreviate File Paths with Tilde");
-}
-
-void ZAbbreviateTilde::run(Completion completion) {
-    willRun();
-    complete(completion, rewritingLines(text, abbreviatingWithTildeInPath), true);
+QString abbreviatingTildeInLines(const QString& text) {
+    return rewritingLines(text, abbreviatingWithTildeInPath);
 }
 
 }  // namespace scrivloom

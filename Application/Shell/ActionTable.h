@@ -24,7 +24,8 @@ const std::vector<MenuGroup>& menuGroups();
 // One action that creates and runs a command. The main menu, the command
 // palette's catalogue, the completion a run gets and the run counter all read
 // this one table, so they cannot drift apart. A new command joins the
-// application by adding its row here.
+// application by adding its row here; a command that is only a Transform
+// needs nothing else but its function.
 struct Action {
     // The application delegate's action ("SortAscending:"), stored data of
     // palette picks: the spelling is kept as it is ("RemoveConsecutiveWhitespapce:").
@@ -41,6 +42,10 @@ struct Action {
     // menu of another kind ("Capture Text From Screen" in the File menu).
     std::optional<MenuGroup> menu;
 
+    // The command's design name ("ZKeepLetters") for a row whose command is a
+    // TransformCommand; empty where a class of that name makes the command.
+    std::string name;
+
     bool hasCatalogueRow() const { return !uuid.isEmpty(); }
 };
 
@@ -50,5 +55,8 @@ const std::vector<Action>& actionTable();
 
 // The row of `selector`, or null when no command action has that name.
 const Action* actionForSelector(std::string_view selector);
+
+// The TransformCommand row whose design name is `name`, or null.
+const Action* actionNamed(std::string_view name);
 
 }  // namespace scrivloom

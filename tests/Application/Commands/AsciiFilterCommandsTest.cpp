@@ -68,10 +68,10 @@ TEST(AsciiFilterCommands, PairsOfCommandsGiveTheSameResult) {
     support::resetCommandState();
     using commandcases::maker;
     const commandcases::Case cases[] = {
-        {maker<ZKeepAscii>(), "Keep ASCII Characters", "é\r\nx 🎉!", "\r\nx !"},
-        {maker<ZRemoveNonAscii>(), "Remove Non-ASCII Characters", "é\r\nx 🎉!", "\r\nx !"},
-        {maker<ZKeepNonAscii>(), "Keep Non-ASCII Characters", "é\r\nx 🎉!", "é🎉"},
-        {maker<ZRemoveAscii>(), "Remove ASCII Characters", "é\r\nx 🎉!", "é🎉"},
+        {commandcases::fromTable("ZKeepAscii"), "Keep ASCII Characters", "é\r\nx 🎉!", "\r\nx !"},
+        {commandcases::fromTable("ZRemoveNonAscii"), "Remove Non-ASCII Characters", "é\r\nx 🎉!", "\r\nx !"},
+        {commandcases::fromTable("ZKeepNonAscii"), "Keep Non-ASCII Characters", "é\r\nx 🎉!", "é🎉"},
+        {commandcases::fromTable("ZRemoveAscii"), "Remove ASCII Characters", "é\r\nx 🎉!", "é🎉"},
     };
     for (const auto& c : cases) {
         commandcases::expectInMemoryRun(c);

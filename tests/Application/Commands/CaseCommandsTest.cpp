@@ -79,10 +79,11 @@ TEST_F(CaseCommands, CapitalizeSentencesUppercasesOnlyEachSentencesFirstLetter) 
 TEST_F(CaseCommands, CommandsCompleteAtOnceWithTheirTitles) {
     using commandcases::maker;
     const commandcases::Case cases[] = {
-        {maker<ZLowercase>(), "Convert to Lowercase", "hELLO. wORLD", "hello. world"},
-        {maker<ZUppercase>(), "Convert to Uppercase", "hELLO. wORLD", "HELLO. WORLD"},
-        {maker<ZTitleCase>(), "Convert to Title Case", "hELLO. wORLD", "Hello. World"},
-        {maker<ZCapitalizeSentences>(), "Capitalize Sentences", "hELLO. wORLD", "Hello. World"},
+        {commandcases::fromTable("ZLowercase"), "Convert to Lowercase", "hELLO. wORLD", "hello. world"},
+        {commandcases::fromTable("ZUppercase"), "Convert to Uppercase", "hELLO. wORLD", "HELLO. WORLD"},
+        {commandcases::fromTable("ZTitleCase"), "Convert to Title Case", "hELLO. wORLD", "Hello. World"},
+        {commandcases::fromTable("ZCapitalizeSentences"), "Capitalize Sentences", "hELLO. wORLD",
+         "Hello. World"},
     };
     for (const auto& c : cases) {
         commandcases::expectInMemoryRun(c);

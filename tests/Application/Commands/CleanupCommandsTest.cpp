@@ -183,10 +183,10 @@ TEST_F(CleanupCommands, MixedTextGivesWhatACharacterByCharacterPassGives) {
 TEST_F(CleanupCommands, CommandsCompleteAtOnceWithTheirTitles) {
     using commandcases::maker;
     const commandcases::Case cases[] = {
-        {maker<ZKeepNumbers>(), "Keep Only Numbers", "Item   A:\t1.5", "   \t1.5"},
-        {maker<ZRemoveConsecutiveWhitespace>(), "Remove Consecutive Whitespace", "Item   A:\t1.5",
-         "Item A:\t1.5"},
-        {maker<ZSlugify>(), "Slugify", "Item   A:\t1.5", "item-a-15"},
+        {commandcases::fromTable("ZKeepNumbers"), "Keep Only Numbers", "Item   A:\t1.5", "   \t1.5"},
+        {commandcases::fromTable("ZRemoveConsecutiveWhitespace"), "Remove Consecutive Whitespace",
+         "Item   A:\t1.5", "Item A:\t1.5"},
+        {commandcases::fromTable("ZSlugify"), "Slugify", "Item   A:\t1.5", "item-a-15"},
     };
     for (const auto& c : cases) {
         commandcases::expectInMemoryRun(c);

@@ -1,9 +1,24 @@
 #include "tests/Application/Commands/CommandCases.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "Application/Shell/ActionTable.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/support/CommandRunner.h"
 
 namespace commandcases {
+
+Make fromTable(const char* name) {
+    return [name]() -> std::shared_ptr<scrivloom::Command> {
+        const scrivloom::Action* action = scrivloom::actionNamed(name);
+        if (action == nullptr) {
+            // Thrown, not returned: the case would go on with no command to run.
+            throw std::invalid_argument(std::string(name) + " has no row in the action table");
+        }
+        return action->makeCommand();
+    };
+}
 
 namespace {
 

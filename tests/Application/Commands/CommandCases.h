@@ -22,12 +22,18 @@ inline QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-using Make = std::function<std::unique_ptr<scrivloom::Command>()>;
+using Make = std::function<std::shared_ptr<scrivloom::Command>()>;
 
 template <typename T>
 Make maker() {
-    return [] { return std::make_unique<T>(); };
+    return [] { return std::make_shared<T>(); };
 }
+
+// The command of the action table's row named `name` ("ZKeepLetters"), made
+// the way a menu makes it. The row is looked up when the command is made, so
+// a table of cases may hold this before the action table is built; a name
+// without a row fails the test that makes it.
+Make fromTable(const char* name);
 
 // One command, its exact title, and what it makes of an input (UTF-8).
 struct Case {

@@ -272,10 +272,10 @@ protected:
 TEST_F(EncodingCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
     using commandcases::maker;
     const commandcases::Case cases[] = {
-        {maker<ZBase64Encode>(), "Base64 Encode", "ab", "YWI="},
-        {maker<ZBase64Decode>(), "Base64 Decode", "YWI=", "ab"},
-        {maker<ZURLEncode>(), "URL Encode", "a b", "%61%20%62"},
-        {maker<ZURLDecode>(), "URL Decode", "%E2%9C%93", "✓"},
+        {commandcases::fromTable("ZBase64Encode"), "Base64 Encode", "ab", "YWI="},
+        {commandcases::fromTable("ZBase64Decode"), "Base64 Decode", "YWI=", "ab"},
+        {commandcases::fromTable("ZURLEncode"), "URL Encode", "a b", "%61%20%62"},
+        {commandcases::fromTable("ZURLDecode"), "URL Decode", "%E2%9C%93", "✓"},
     };
     for (const auto& c : cases) {
         commandcases::expectInMemoryRun(c);
@@ -285,10 +285,10 @@ TEST_F(EncodingCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
 TEST_F(EncodingCommandRuns, InputThatDoesNotDecodeCompletesWithNoTextAndFailure) {
     using commandcases::maker;
     const std::pair<commandcases::Make, const char*> cases[] = {
-        {maker<ZBase64Decode>(), "YWI"},
-        {maker<ZBase64Decode>(), "/w=="},
-        {maker<ZURLDecode>(), "%zz"},
-        {maker<ZURLDecode>(), "%FF"},
+        {commandcases::fromTable("ZBase64Decode"), "YWI"},
+        {commandcases::fromTable("ZBase64Decode"), "/w=="},
+        {commandcases::fromTable("ZURLDecode"), "%zz"},
+        {commandcases::fromTable("ZURLDecode"), "%FF"},
     };
     for (const auto& [make, input] : cases) {
         auto command = make();
@@ -306,7 +306,8 @@ TEST_F(EncodingCommandRuns, TextWithoutAUtf8FormFailsInsteadOfEncodingReplacemen
     using commandcases::maker;
     const QString loneHigh = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
     const QString loneLow = QString(QChar(0xDC00));
-    for (const auto& make : {maker<ZBase64Encode>(), maker<ZURLEncode>()}) {
+    for (const auto& make :
+         {commandcases::fromTable("ZBase64Encode"), commandcases::fromTable("ZURLEncode")}) {
         for (const QString& input : {loneHigh, loneLow}) {
             auto command = make();
             command->text = input;
@@ -337,7 +338,8 @@ TEST_F(EncodingCommandRuns, Base64EncodeOfALargeTextIsItsWholeUtf8Encoded) {
         }
         const QString whole = base64OfWholeUtf8(text);
         ASSERT_TRUE(base64Encoded(text) == whole) << "round " << round;
-        ZBase64Encode command;
+        const auto madeCommand = commandcases::fromTable("ZBase64Encode")();
+        scrivloom::Command& command = *madeCommand;
         command.text = text;
         const auto result = support::runCommand(command);
         EXPECT_EQ(result.success, !lone) << "round " << round;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application/Commands/EscapeCommands.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -88,7 +89,8 @@ TEST(EscapeCommands, GiveTheSameInPartsAsWhole) {
 
 TEST(EscapeCommands, CompleteAtOnceWithTheirTitles) {
     support::resetCommandState();
-    ZEscapeString escape;
+    const auto escapeCommand = commandcases::fromTable("ZEscapeString")();
+    scrivloom::Command& escape = *escapeCommand;
     EXPECT_EQ(escape.name(), QStringLiteral("Escape String"));
     escape.text = QStringLiteral("a\"b");
     support::PendingRun escaping(escape);
@@ -98,7 +100,8 @@ TEST(EscapeCommands, CompleteAtOnceWithTheirTitles) {
     EXPECT_TRUE(escaped.success);
     EXPECT_EQ(escaped.text, QStringLiteral("a\\\"b"));
 
-    ZStripSlashes strip;
+    const auto stripCommand = commandcases::fromTable("ZStripSlashes")();
+    scrivloom::Command& strip = *stripCommand;
     EXPECT_EQ(strip.name(), QStringLiteral("Strip Slashes"));
     strip.text = *escaped.text;
     support::PendingRun stripping(strip);

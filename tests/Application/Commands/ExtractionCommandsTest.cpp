@@ -152,7 +152,8 @@ TEST(KeepEmailAddresses, FindsAddressesAfterALongLineWithoutOne) {
 
 TEST(KeepEmailAddresses, FailsRatherThanMissAddressesWhenTheSearchIsCutShort) {
     support::resetCommandState();
-    ZKeepOnlyEmails command;
+    const auto madeCommand = commandcases::fromTable("ZKeepOnlyEmails")();
+    scrivloom::Command& command = *madeCommand;
     command.text = q("ann@y.io\n") + kLongRun + q("@ john@x.io");
     // The search runs on a global queue and takes seconds before it is cut short.
     const auto result = support::runCommand(command, 120.0);
@@ -203,7 +204,8 @@ TEST(KeepURLs, ListsLinksAsWrittenWithoutAddingASchemeAndPrintsNothing) {
 
     // A URL can carry a token, and standard output ends up in the journal.
     support::resetCommandState();
-    ZKeepOnlyURLs command;
+    const auto madeCommand = commandcases::fromTable("ZKeepOnlyURLs")();
+    scrivloom::Command& command = *madeCommand;
     command.text = q("go to https://x.io/reset?token=s3cret now");
     testing::internal::CaptureStdout();
     const auto result = support::runCommand(command);
@@ -241,17 +243,17 @@ TEST_F(ExtractionCommandRuns, EachCommandHasItsTitleAndCompletesOnceWithSuccess)
     const char* const input = "Mail Ann@x.io or call 650-253-0000 on 2024-03-05 at https://a.io, 12 Main St.";
     // The searches take seconds on a large text: they complete later, from a global queue.
     const commandcases::Case searches[] = {
-        {maker<ZKeepOnlyPhoneNumbers>(), "Keep Only Phone Numbers", input, "650-253-0000"},
-        {maker<ZKeepOnlyAddresses>(), "Keep Only Addresses", input, "12 Main St."},
-        {maker<ZKeepOnlyDates>(), "Keep Only Dates", input, "2024-03-05"},
-        {maker<ZKeepOnlyEmails>(), "Keep Only Email Addresses", input, "Ann@x.io"},
-        {maker<ZKeepOnlyURLs>(), "Keep Only URLs", input, "Ann@x.io\nhttps://a.io"},
+        {commandcases::fromTable("ZKeepOnlyPhoneNumbers"), "Keep Only Phone Numbers", input, "650-253-0000"},
+        {commandcases::fromTable("ZKeepOnlyAddresses"), "Keep Only Addresses", input, "12 Main St."},
+        {commandcases::fromTable("ZKeepOnlyDates"), "Keep Only Dates", input, "2024-03-05"},
+        {commandcases::fromTable("ZKeepOnlyEmails"), "Keep Only Email Addresses", input, "Ann@x.io"},
+        {commandcases::fromTable("ZKeepOnlyURLs"), "Keep Only URLs", input, "Ann@x.io\nhttps://a.io"},
     };
     for (const auto& c : searches) {
         commandcases::expectBackgroundRun(c);
     }
     commandcases::expectInMemoryRun(
-        {maker<ZConvertURLsToMarkdownLinks>(), "Convert URLs to Markdown Links", input,
+        {commandcases::fromTable("ZConvertURLsToMarkdownLinks"), "Convert URLs to Markdown Links", input,
          "Mail [](Ann@x.io) or call 650-253-0000 on 2024-03-05 at [](https://a.io), 12 Main St."});
 }
 

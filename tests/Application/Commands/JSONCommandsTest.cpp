@@ -167,9 +167,11 @@ TEST_F(JSONCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
     using commandcases::maker;
     const char* const input = "{ \"b\": 1, \"a\": [2] }";
     const commandcases::Case cases[] = {
-        {maker<ZJSONFormat>(), "JSON Format", input, "{\n  \"b\": 1,\n  \"a\": [\n    2\n  ]\n}"},
-        {maker<ZJSONSortKeys>(), "JSON Sort Keys", input, "{\n  \"a\": [\n    2\n  ],\n  \"b\": 1\n}"},
-        {maker<ZJSONMinimize>(), "JSON Minimize", input, "{\"b\":1,\"a\":[2]}"},
+        {commandcases::fromTable("ZJSONFormat"), "JSON Format", input,
+         "{\n  \"b\": 1,\n  \"a\": [\n    2\n  ]\n}"},
+        {commandcases::fromTable("ZJSONSortKeys"), "JSON Sort Keys", input,
+         "{\n  \"a\": [\n    2\n  ],\n  \"b\": 1\n}"},
+        {commandcases::fromTable("ZJSONMinimize"), "JSON Minimize", input, "{\"b\":1,\"a\":[2]}"},
     };
     for (const auto& c : cases) {
         commandcases::expectImmediateRun(c);
@@ -178,7 +180,8 @@ TEST_F(JSONCommandRuns, EachCommandHasItsTitleAndCompletesAtOnce) {
 
 TEST_F(JSONCommandRuns, TextThatIsNotJSONCompletesWithNoTextAndFailure) {
     for (const char* input : {"", "nope", "12"}) {
-        ZJSONFormat command;
+        const auto madeCommand = commandcases::fromTable("ZJSONFormat")();
+        scrivloom::Command& command = *madeCommand;
         command.text = q(input);
         const auto result = support::runCommand(command);
         EXPECT_EQ(result.calls, 1);
@@ -188,7 +191,8 @@ TEST_F(JSONCommandRuns, TextThatIsNotJSONCompletesWithNoTextAndFailure) {
 }
 
 TEST_F(JSONCommandRuns, RunsWithoutACompletionAndStillRecordsTheRun) {
-    ZJSONMinimize command;
+    const auto madeCommand = commandcases::fromTable("ZJSONMinimize")();
+    scrivloom::Command& command = *madeCommand;
     command.text = q("[1]");
     command.run(nullptr);
     EXPECT_FALSE(commandHistory().empty());

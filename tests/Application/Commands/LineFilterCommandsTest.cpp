@@ -7,6 +7,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/LineViews.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
@@ -172,7 +173,7 @@ protected:
 TEST_F(LineFilterCommand, TitlesAreExact) {
     EXPECT_EQ(scrivloom::ZKeepLinesContaining().name(), "Keep Lines Containing...");
     EXPECT_EQ(scrivloom::ZRemoveLinesContaining().name(), "Remove Lines Containing...");
-    EXPECT_EQ(scrivloom::ZRemoveBlankLines().name(), "Remove Blank Lines");
+    EXPECT_EQ(commandcases::fromTable("ZRemoveBlankLines")()->name(), "Remove Blank Lines");
 }
 
 TEST_F(LineFilterCommand, KeepAsksAndStoresTheSearchText) {
@@ -248,7 +249,8 @@ TEST_F(LineFilterCommand, WithoutEditorWindowCompletesWithInputUnchanged) {
 }
 
 TEST_F(LineFilterCommand, RemoveBlankLinesCompletesAtOnce) {
-    scrivloom::ZRemoveBlankLines command;
+    const auto madeCommand = commandcases::fromTable("ZRemoveBlankLines")();
+    scrivloom::Command& command = *madeCommand;
     command.text = "a\n \t\nb";
     const support::PendingRun run(command);
     EXPECT_EQ(run.result().calls, 1);

@@ -180,7 +180,8 @@ TEST_F(LineNumbering, RefusesAResultBeyondTheLimitBeforeBuildingIt) {
     EXPECT_EQ(scrivloom::numberLinesWithin("", ") ", LineNumberStyle::Roman, 2), std::nullopt);
 
     // A million empty lines in Roman numerals would be about a gigabyte.
-    scrivloom::ZAddLineNumbersRomanNumerals command;
+    const auto madeCommand = commandcases::fromTable("ZAddLineNumbersRomanNumerals")();
+    scrivloom::Command& command = *madeCommand;
     command.text = QString(1000 * 1000, u'\n');
     const support::CommandResult result = support::runCommand(command);
     EXPECT_EQ(result.calls, 1);
@@ -190,13 +191,13 @@ TEST_F(LineNumbering, RefusesAResultBeyondTheLimitBeforeBuildingIt) {
 
 struct FixedSeparatorCase {
     const char* label;
-    std::function<std::unique_ptr<scrivloom::Command>()> make;
+    commandcases::Make make;
     QString title;
     QString expected;
 };
 
 template <typename T>
-std::function<std::unique_ptr<scrivloom::Command>()> maker() {
+commandcases::Make maker() {
     return [] { return std::make_unique<T>(); };
 }
 
@@ -217,19 +218,19 @@ TEST_P(LineNumberCommand, CompletesAtOnceWithNumberedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, LineNumberCommand,
-    ::testing::Values(FixedSeparatorCase{"Plain", maker<scrivloom::ZAddLineNumbersPlain>(),
+    ::testing::Values(FixedSeparatorCase{"Plain", commandcases::fromTable("ZAddLineNumbersPlain"),
                                          "Add Line Numbers", "1 a\n2 \n3 b"},
-                      FixedSeparatorCase{"Period", maker<scrivloom::ZAddLineNumbersPeriod>(),
+                      FixedSeparatorCase{"Period", commandcases::fromTable("ZAddLineNumbersPeriod"),
                                          "Add Line Numbers 1.", "1. a\n2. \n3. b"},
-                      FixedSeparatorCase{"Parenthesis", maker<scrivloom::ZAddLineNumbersParenthesis>(),
+                      FixedSeparatorCase{"Parenthesis", commandcases::fromTable("ZAddLineNumbersParenthesis"),
                                          "Add Line Numbers 1)", "1) a\n2) \n3) b"},
-                      FixedSeparatorCase{"Dash", maker<scrivloom::ZAddLineNumbersDash>(),
+                      FixedSeparatorCase{"Dash", commandcases::fromTable("ZAddLineNumbersDash"),
                                          "Add Line Numbers 1 -", "1 - a\n2 - \n3 - b"},
-                      FixedSeparatorCase{"Colon", maker<scrivloom::ZAddLineNumbersColon>(),
+                      FixedSeparatorCase{"Colon", commandcases::fromTable("ZAddLineNumbersColon"),
                                          "Add Line Numbers 1:", "1: a\n2: \n3: b"},
-                      FixedSeparatorCase{"Ordinal", maker<scrivloom::ZAddLineNumbersOrdinal>(),
+                      FixedSeparatorCase{"Ordinal", commandcases::fromTable("ZAddLineNumbersOrdinal"),
                                          "Add Line Numbers Ordinal", "1st a\n2nd \n3rd b"},
-                      FixedSeparatorCase{"Roman", maker<scrivloom::ZAddLineNumbersRomanNumerals>(),
+                      FixedSeparatorCase{"Roman", commandcases::fromTable("ZAddLineNumbersRomanNumerals"),
                                          "Add Line Numbers Roman Numerals", "I a\nII \nIII b"}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -237,8 +237,9 @@ TEST_F(NumberFormatting, WholeNumbersBeyondTwoToThe53KeepTheirExactValue) {
 }
 
 TEST_F(NumberFormatting, WordStylesRunOnTheGlobalQueueAndCompleteOnTheMainThread) {
-    for (const auto& make : {commandcases::maker<ZSpellOutNumbers>(), commandcases::maker<ZFormatAsOrdinal>(),
-                             commandcases::maker<ZFormatAsScientific>()}) {
+    for (const auto& make :
+         {commandcases::fromTable("ZSpellOutNumbers"), commandcases::fromTable("ZFormatAsOrdinal"),
+          commandcases::fromTable("ZFormatAsScientific")}) {
         const auto command = make();
         command->text = q("1 2 3");
         std::thread::id completedOn;
@@ -276,22 +277,22 @@ TEST(LeadingZerosCount, AcceptsBaseTenIntegersFromZeroTo999) {
 TEST_F(NumberFormatting, EachCommandHasItsTitleAndCompletesOnce) {
     using commandcases::maker;
     commandcases::expectInMemoryRun(
-        {maker<ZFormatAsCurrency>(), "Format as Currency", "4 and 3", "$4.00 and $3.00"});
+        {commandcases::fromTable("ZFormatAsCurrency"), "Format as Currency", "4 and 3", "$4.00 and $3.00"});
     // The word styles take seconds on a large text: they complete later, from a global queue.
     const commandcases::Case formatting[] = {
-        {maker<ZFormatAsScientific>(), "Scientific Format", "4 and 3", "4E0 and 3E0"},
-        {maker<ZFormatAsOrdinal>(), "Format as Ordinal", "4 and 3", "4th and 3rd"},
-        {maker<ZSpellOutNumbers>(), "Spell Out Numbers", "4 and 3", "four and three"},
+        {commandcases::fromTable("ZFormatAsScientific"), "Scientific Format", "4 and 3", "4E0 and 3E0"},
+        {commandcases::fromTable("ZFormatAsOrdinal"), "Format as Ordinal", "4 and 3", "4th and 3rd"},
+        {commandcases::fromTable("ZSpellOutNumbers"), "Spell Out Numbers", "4 and 3", "four and three"},
     };
     for (const auto& c : formatting) {
         commandcases::expectBackgroundRun(c);
     }
     // The sum and the difference are numbers even for an empty text.
     const commandcases::Case combining[] = {
-        {maker<ZAddNumbers>(), "Add Numbers", "4 and 3", "7.0"},
-        {maker<ZAddNumbers>(), "Add Numbers", "", "0.0"},
-        {maker<ZSubtractNumbers>(), "Subtract Numbers", "4 and 3", "1.0"},
-        {maker<ZSubtractNumbers>(), "Subtract Numbers", "", "0.0"},
+        {commandcases::fromTable("ZAddNumbers"), "Add Numbers", "4 and 3", "7.0"},
+        {commandcases::fromTable("ZAddNumbers"), "Add Numbers", "", "0.0"},
+        {commandcases::fromTable("ZSubtractNumbers"), "Subtract Numbers", "4 and 3", "1.0"},
+        {commandcases::fromTable("ZSubtractNumbers"), "Subtract Numbers", "", "0.0"},
     };
     for (const auto& c : combining) {
         commandcases::expectImmediateRun(c);

@@ -190,7 +190,8 @@ protected:
 };
 
 TEST_F(ReverseShuffleCommand, ReverseCommandsCompleteAtOnce) {
-    scrivloom::ZReverseLines lines;
+    const auto linesCommand = commandcases::fromTable("ZReverseLines")();
+    scrivloom::Command& lines = *linesCommand;
     EXPECT_EQ(lines.name(), "Reverse Lines");
     lines.text = "a\nb\nc";
     const support::PendingRun linesRun(lines);
@@ -198,7 +199,8 @@ TEST_F(ReverseShuffleCommand, ReverseCommandsCompleteAtOnce) {
     EXPECT_TRUE(linesRun.result().success);
     EXPECT_EQ(linesRun.result().text, "c\nb\na");
 
-    scrivloom::ZReverseCharacters characters;
+    const auto charactersCommand = commandcases::fromTable("ZReverseCharacters")();
+    scrivloom::Command& characters = *charactersCommand;
     EXPECT_EQ(characters.name(), "Reverse Characters");
     characters.text = "abc";
     const support::CommandResult result = support::runCommand(characters);
@@ -208,7 +210,8 @@ TEST_F(ReverseShuffleCommand, ReverseCommandsCompleteAtOnce) {
 }
 
 TEST_F(ReverseShuffleCommand, ShuffleCommandsKeepTheirContent) {
-    scrivloom::ZShuffleLines lines;
+    const auto linesCommand = commandcases::fromTable("ZShuffleLines")();
+    scrivloom::Command& lines = *linesCommand;
     EXPECT_EQ(lines.name(), "Shuffle Lines");
     lines.text = "x\ny\nz";
     const support::CommandResult lineResult = support::runCommand(lines);
@@ -217,7 +220,8 @@ TEST_F(ReverseShuffleCommand, ShuffleCommandsKeepTheirContent) {
     ASSERT_TRUE(lineResult.text.has_value());
     EXPECT_EQ(sorted(platform::splitAtNewlines(*lineResult.text)), (QStringList{"x", "y", "z"}));
 
-    scrivloom::ZShuffleCharacters characters;
+    const auto charactersCommand = commandcases::fromTable("ZShuffleCharacters")();
+    scrivloom::Command& characters = *charactersCommand;
     EXPECT_EQ(characters.name(), "Shuffle Characters");
     characters.text = "abc";
     const support::CommandResult characterResult = support::runCommand(characters);
@@ -230,7 +234,7 @@ TEST_F(ReverseShuffleCommand, ShuffleCommandsKeepTheirContent) {
 TEST_F(ReverseShuffleCommand, ShuffleCharactersWorksOnTheGlobalQueue) {
     // Shuffling a large text takes seconds; the window must not wait for it.
     commandcases::expectBackgroundRun(
-        {commandcases::maker<scrivloom::ZShuffleCharacters>(), "Shuffle Characters", "aaa", "aaa"});
+        {commandcases::fromTable("ZShuffleCharacters"), "Shuffle Characters", "aaa", "aaa"});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Lines.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/Application/Commands/RandomText.h"
 #include "tests/Application/Commands/TextDifference.h"
 #include "tests/support/CommandRunner.h"
@@ -601,15 +602,10 @@ TEST(SortLinesNumerically, EqualValuesInOtherSpellingsKeepInputOrder) {
 
 struct SortCommandCase {
     const char* title;
-    std::function<std::unique_ptr<scrivloom::Command>()> make;
+    commandcases::Make make;
     QString input;
     QString expected;
 };
-
-template <typename T>
-std::function<std::unique_ptr<scrivloom::Command>()> maker() {
-    return [] { return std::make_unique<T>(); };
-}
 
 class SortCommand : public ::testing::TestWithParam<SortCommandCase> {
 protected:
@@ -646,23 +642,28 @@ TEST_P(SortCommand, RunsWithoutCompletion) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, SortCommand,
     ::testing::Values(
-        SortCommandCase{"Sort Ascending", maker<scrivloom::ZSortAscending>(), kMixedCase, "A\nB\na\nb"},
-        SortCommandCase{"Sort Descending", maker<scrivloom::ZSortDescending>(), kMixedCase, "b\na\nB\nA"},
-        SortCommandCase{"Sort Ascending Ignore Case", maker<scrivloom::ZSortAscendingIgnoreCase>(),
+        SortCommandCase{"Sort Ascending", commandcases::fromTable("ZSortAscending"), kMixedCase,
+                        "A\nB\na\nb"},
+        SortCommandCase{"Sort Descending", commandcases::fromTable("ZSortDescending"), kMixedCase,
+                        "b\na\nB\nA"},
+        SortCommandCase{"Sort Ascending Ignore Case", commandcases::fromTable("ZSortAscendingIgnoreCase"),
                         kMixedCase, "a\nA\nb\nB"},
-        SortCommandCase{"Sort Descending Ignore Case", maker<scrivloom::ZSortDescendingIgnoreCase>(),
+        SortCommandCase{"Sort Descending Ignore Case", commandcases::fromTable("ZSortDescendingIgnoreCase"),
                         kMixedCase, "b\nB\na\nA"},
-        SortCommandCase{"Sort Ascending Numerically", maker<scrivloom::ZSortAscendingNumerically>(),
+        SortCommandCase{"Sort Ascending Numerically", commandcases::fromTable("ZSortAscendingNumerically"),
                         "10\n9\nabc\n\n-1.5", "-1.5\n9\n10\nabc\n"},
-        SortCommandCase{"Sort Descending Numerically", maker<scrivloom::ZSortDescendingNumerically>(),
+        SortCommandCase{"Sort Descending Numerically", commandcases::fromTable("ZSortDescendingNumerically"),
                         "10\n9\nabc\n\n-1.5", "abc\n\n10\n9\n-1.5"},
-        SortCommandCase{"Remove Duplicates", maker<scrivloom::ZRemoveDuplicates>(), "a\nb\na\n\n", "a\nb\n"},
+        SortCommandCase{"Remove Duplicates", commandcases::fromTable("ZRemoveDuplicates"), "a\nb\na\n\n",
+                        "a\nb\n"},
         SortCommandCase{"Remove Duplicates Ignoring Whitespace",
-                        maker<scrivloom::ZRemoveDuplicatesIgnoreWhitespace>(), kPadded, "a\nb"},
-        SortCommandCase{"Remove Duplicates Ignoring Case", maker<scrivloom::ZRemoveDuplicatesIgnoreCase>(),
-                        "Apple\napple\nAPPLE", "Apple"},
+                        commandcases::fromTable("ZRemoveDuplicatesIgnoreWhitespace"), kPadded, "a\nb"},
+        SortCommandCase{"Remove Duplicates Ignoring Case",
+                        commandcases::fromTable("ZRemoveDuplicatesIgnoreCase"), "Apple\napple\nAPPLE",
+                        "Apple"},
         SortCommandCase{"Remove Duplicates Ignoring Whitespace and Case",
-                        maker<scrivloom::ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase>(), kPadded, "  a\nb"}),
+                        commandcases::fromTable("ZRemoveDuplicatesIgnoreWhitespaceIgnoreCase"), kPadded,
+                        "  a\nb"}),
     [](const auto& info) {
         std::string name = info.param.title;
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());

@@ -148,18 +148,14 @@ TEST(TrimCharactersPerLine, RemovesWhatABracketOfTheEscapedAnswerMatches) {
 }
 
 TEST(TrimCommands, TitlesAreExact) {
-    const std::pair<std::function<std::unique_ptr<Command>()>, const char*> titles[] = {
-        {[] { return std::make_unique<ZTrimWhitespace>(); }, "Trim Whitespace"},
-        {[] { return std::make_unique<ZTrimWhitespacePerLine>(); }, "Trim Whitespace Per Line"},
-        {[] { return std::make_unique<ZTrimLeadingWhitespacePerLine>(); },
-         "Trim Leading Whitespace Per Line"},
-        {[] { return std::make_unique<ZTrimTrailingWhitespacePerLine>(); },
-         "Trim Trailing Whitespace Per Line"},
-        {[] { return std::make_unique<ZTrimCharactersPerLine>(); }, "Trim Characters Per Line"},
-        {[] { return std::make_unique<ZTrimLeadingCharactersPerLine>(); },
-         "Trim Leading Characters Per Line"},
-        {[] { return std::make_unique<ZTrimTrailingCharactersPerLine>(); },
-         "Trim Trailing Characters Per Line"},
+    const std::pair<commandcases::Make, const char*> titles[] = {
+        {commandcases::fromTable("ZTrimWhitespace"), "Trim Whitespace"},
+        {commandcases::fromTable("ZTrimWhitespacePerLine"), "Trim Whitespace Per Line"},
+        {commandcases::fromTable("ZTrimLeadingWhitespacePerLine"), "Trim Leading Whitespace Per Line"},
+        {commandcases::fromTable("ZTrimTrailingWhitespacePerLine"), "Trim Trailing Whitespace Per Line"},
+        {commandcases::maker<ZTrimCharactersPerLine>(), "Trim Characters Per Line"},
+        {commandcases::maker<ZTrimLeadingCharactersPerLine>(), "Trim Leading Characters Per Line"},
+        {commandcases::maker<ZTrimTrailingCharactersPerLine>(), "Trim Trailing Characters Per Line"},
     };
     for (const auto& [make, title] : titles) {
         EXPECT_EQ(make()->name(), QString::fromUtf8(title));
@@ -177,11 +173,11 @@ protected:
 };
 
 TEST_F(TrimCommandRuns, WhitespaceCommandsCompleteAtOnceWithSuccess) {
-    const std::pair<std::function<std::unique_ptr<Command>()>, const char*> cases[] = {
-        {[] { return std::make_unique<ZTrimWhitespace>(); }, "a \n b"},
-        {[] { return std::make_unique<ZTrimWhitespacePerLine>(); }, "a\nb\n"},
-        {[] { return std::make_unique<ZTrimLeadingWhitespacePerLine>(); }, "a \nb\n"},
-        {[] { return std::make_unique<ZTrimTrailingWhitespacePerLine>(); }, " a\n b\n"},
+    const std::pair<commandcases::Make, const char*> cases[] = {
+        {commandcases::fromTable("ZTrimWhitespace"), "a \n b"},
+        {commandcases::fromTable("ZTrimWhitespacePerLine"), "a\nb\n"},
+        {commandcases::fromTable("ZTrimLeadingWhitespacePerLine"), "a \nb\n"},
+        {commandcases::fromTable("ZTrimTrailingWhitespacePerLine"), " a\n b\n"},
     };
     for (const auto& [make, expected] : cases) {
         auto command = make();
@@ -200,16 +196,14 @@ TEST_F(TrimCommandRuns, WhitespaceCommandsCompleteAtOnceWithSuccess) {
 
 TEST_F(TrimCommandRuns, TypedCharactersAreTrimmedAndStoredUnderEachCommandsKey) {
     struct Case {
-        std::function<std::unique_ptr<Command>()> make;
+        commandcases::Make make;
         const char* key;
         const char* expected;
     };
     const Case cases[] = {
-        {[] { return std::make_unique<ZTrimCharactersPerLine>(); }, "defaultTrimChars", "a\nb"},
-        {[] { return std::make_unique<ZTrimLeadingCharactersPerLine>(); }, "defaultLeadingTrimChars",
-         "a*#\nb"},
-        {[] { return std::make_unique<ZTrimTrailingCharactersPerLine>(); }, "defaultTrailingTrimChars",
-         "#*a\n**b"},
+        {commandcases::maker<ZTrimCharactersPerLine>(), "defaultTrimChars", "a\nb"},
+        {commandcases::maker<ZTrimLeadingCharactersPerLine>(), "defaultLeadingTrimChars", "a*#\nb"},
+        {commandcases::maker<ZTrimTrailingCharactersPerLine>(), "defaultTrailingTrimChars", "#*a\n**b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -9,6 +9,7 @@
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Commands/WrapWidth.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -200,8 +201,8 @@ TEST_F(WrapCommand, TitlesAreExact) {
     EXPECT_EQ(scrivloom::ZWordWrap().name(), "Word Wrap");
     EXPECT_EQ(scrivloom::ZCharacterWrap().name(), "Character Wrap");
     EXPECT_EQ(scrivloom::ZWordWrapRespectingCodeComments().name(), "Word Wrap and Respect Code Comments");
-    EXPECT_EQ(scrivloom::ZUnwrapLines().name(), "Unwrap Lines");
-    EXPECT_EQ(scrivloom::ZUnwrapLinesKeepBlankLines().name(), "Unwrap and Keep Blank Lines");
+    EXPECT_EQ(commandcases::fromTable("ZUnwrapLines")()->name(), "Unwrap Lines");
+    EXPECT_EQ(commandcases::fromTable("ZUnwrapLinesKeepBlankLines")()->name(), "Unwrap and Keep Blank Lines");
 }
 
 TEST_F(WrapCommand, WordWrapAsksStoresAndCompletesOnTheMainQueue) {
@@ -315,14 +316,16 @@ TEST_F(WrapCommand, WithoutEditorWindowCompletesWithTextUnchanged) {
 }
 
 TEST_F(WrapCommand, UnwrapCommandsCompleteAtOnce) {
-    scrivloom::ZUnwrapLines unwrap;
+    const auto unwrapCommand = commandcases::fromTable("ZUnwrapLines")();
+    scrivloom::Command& unwrap = *unwrapCommand;
     unwrap.text = "a\nb\n";
     const support::PendingRun unwrapRun(unwrap);
     EXPECT_EQ(unwrapRun.result().calls, 1);
     EXPECT_TRUE(unwrapRun.result().success);
     EXPECT_EQ(unwrapRun.result().text, "a b ");
 
-    scrivloom::ZUnwrapLinesKeepBlankLines keep;
+    const auto keepCommand = commandcases::fromTable("ZUnwrapLinesKeepBlankLines")();
+    scrivloom::Command& keep = *keepCommand;
     keep.text = "a\n\nb";
     const support::PendingRun keepRun(keep);
     EXPECT_EQ(keepRun.result().calls, 1);

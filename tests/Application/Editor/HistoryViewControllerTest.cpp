@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "Application/Commands/CaseCommands.h"
 #include "Application/Editor/HistoryCell.h"
 #include "Application/Editor/HistoryViewController.h"
+#include "Application/Shell/ActionTable.h"
 #include "tests/Application/Editor/EditorFixture.h"
 #include "tests/support/CommandRunner.h"
 
@@ -154,9 +154,9 @@ TEST_F(HistoryListTest, TheKeyboardChoosesRowsFromTheNewestAndReturnOrEnterResto
 // redo, as they do without the look.
 TEST_F(HistoryListTest, APreviewLeavesAnUndoneRunToRedo) {
     scrivloom::commandHistory().clear();
-    scrivloom::ZUppercase command;
-    command.text = text();
-    const support::CommandResult result = support::runCommand(command);
+    const auto command = scrivloom::actionNamed("ZUppercase")->makeCommand();
+    command->text = text();
+    const support::CommandResult result = support::runCommand(*command);
     ASSERT_EQ(result.text, QStringLiteral("THE NOTE"));
     // As the result routine puts the output of a run of the whole note in.
     editor->replaceAllText(*result.text);

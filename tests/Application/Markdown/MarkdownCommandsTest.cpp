@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Application/Markdown/MarkdownCommands.h"
+#include "Application/Shell/ActionTable.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 
@@ -59,6 +60,16 @@ protected:
     template <class C>
     support::CommandResult run(const QString& text) {
         C command;
+        return run(command, text);
+    }
+
+    // The command of the action table's row `name`, as a menu makes it.
+    support::CommandResult run(const char* name, const QString& text) {
+        const auto command = actionNamed(name)->makeCommand();
+        return run(*command, text);
+    }
+
+    static support::CommandResult run(Command& command, const QString& text) {
         command.text = text;
         const support::CommandResult result = support::runCommand(command);
         EXPECT_EQ(result.calls, 1);
@@ -70,27 +81,30 @@ protected:
 
 TEST_F(MarkdownCommandsTest, TitlesAreTheStoredNames) {
     EXPECT_EQ(ZMarkdownPreview().name(), QStringLiteral("Markdown Preview"));
-    EXPECT_EQ(ZConvertMarkdownToHTML().name(), QStringLiteral("Convert Markdown to HTML"));
+    EXPECT_EQ(actionNamed("ZConvertMarkdownToHTML")->makeCommand()->name(),
+              QStringLiteral("Convert Markdown to HTML"));
     EXPECT_EQ(ZStreamToMarked().name(), QStringLiteral("Stream to Marked"));
-    EXPECT_EQ(ZStraightenQuotes().name(), QStringLiteral("Straighten Quotes"));
-    EXPECT_EQ(ZNL2BR().name(), QStringLiteral("Newlines to <br>"));
-    EXPECT_EQ(ZBR2NL().name(), QStringLiteral("<br> to Newlines"));
-    EXPECT_EQ(ZConvertIntoHTMLList().name(), QStringLiteral("Convert Lines into HTML List <li>"));
-    EXPECT_EQ(ZConvertToPlainText().name(), QStringLiteral("Convert to Plain Text"));
+    EXPECT_EQ(actionNamed("ZStraightenQuotes")->makeCommand()->name(), QStringLiteral("Straighten Quotes"));
+    EXPECT_EQ(actionNamed("ZNL2BR")->makeCommand()->name(), QStringLiteral("Newlines to <br>"));
+    EXPECT_EQ(actionNamed("ZBR2NL")->makeCommand()->name(), QStringLiteral("<br> to Newlines"));
+    EXPECT_EQ(actionNamed("ZConvertIntoHTMLList")->makeCommand()->name(),
+              QStringLiteral("Convert Lines into HTML List <li>"));
+    EXPECT_EQ(actionNamed("ZConvertToPlainText")->makeCommand()->name(),
+              QStringLiteral("Convert to Plain Text"));
 }
 
 TEST_F(MarkdownCommandsTest, ConvertMarkdownToHTMLKeepsRawHtml) {
-    const support::CommandResult result = run<ZConvertMarkdownToHTML>("# Hi\n\n<b>raw</b>");
+    const support::CommandResult result = run("ZConvertMarkdownToHTML", "# Hi\n\n<b>raw</b>");
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, QStringLiteral("<h1>Hi</h1>\n<p><b>raw</b></p>\n"));
 }
 
 TEST_F(MarkdownCommandsTest, InMemoryCommandsCompleteWithTheirTransformation) {
-    EXPECT_EQ(run<ZNL2BR>("a\nb").text, QStringLiteral("a<br>b"));
-    EXPECT_EQ(run<ZBR2NL>("a<br>b").text, QStringLiteral("a\nb"));
-    EXPECT_EQ(run<ZConvertIntoHTMLList>("a").text, QStringLiteral("<li>a</li>\n"));
-    EXPECT_EQ(run<ZStraightenQuotes>("\u2019").text, QStringLiteral("'"));
-    const support::CommandResult identity = run<ZConvertToPlainText>("same\ttext");
+    EXPECT_EQ(run("ZNL2BR", "a\nb").text, QStringLiteral("a<br>b"));
+    EXPECT_EQ(run("ZBR2NL", "a<br>b").text, QStringLiteral("a\nb"));
+    EXPECT_EQ(run("ZConvertIntoHTMLList", "a").text, QStringLiteral("<li>a</li>\n"));
+    EXPECT_EQ(run("ZStraightenQuotes", "\u2019").text, QStringLiteral("'"));
+    const support::CommandResult identity = run("ZConvertToPlainText", "same\ttext");
     EXPECT_TRUE(identity.success);
     EXPECT_EQ(identity.text, QStringLiteral("same\ttext"));
 }
@@ -102,7 +116,7 @@ TEST_F(MarkdownCommandsTest, StreamToMarkedCompletesWithFailureAndNoText) {
 }
 
 TEST_F(MarkdownCommandsTest, EveryRunStartsWithItsHistoryEntry) {
-    run<ZConvertToPlainText>("first");
+    run("ZConvertToPlainText", "first");
     ASSERT_EQ(commandHistory().size(), 2u);
     EXPECT_EQ(commandHistory()[0].name, QStringLiteral("The Beginning"));
     EXPECT_EQ(commandHistory()[1].name, QStringLiteral("Convert to Plain Text"));

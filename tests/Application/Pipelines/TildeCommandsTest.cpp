@@ -8,6 +8,7 @@
 
 #include "Application/Pipelines/TildeCommands.h"
 #include "Application/Pipelines/TildePaths.h"
+#include "Application/Shell/ActionTable.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/TempDir.h"
 
@@ -71,9 +72,9 @@ TEST_F(TildeTest, ExpandWritesOutTheLinesThatHoldATilde) {
         {"~no-such-user-here/x", "~no-such-user-here/x"},
     };
     for (const TildeCase& c : cases) {
-        scrivloom::ZExpandTilde command;
-        EXPECT_EQ(command.name(), "Expand Tilde in File Paths");
-        expectRun(command, c.input, c.expected);
+        const auto command = scrivloom::actionNamed("ZExpandTilde")->makeCommand();
+        EXPECT_EQ(command->name(), "Expand Tilde in File Paths");
+        expectRun(*command, c.input, c.expected);
     }
 }
 
@@ -102,9 +103,9 @@ TEST_F(TildeTest, AbbreviateWritesPathsInsideHomeWithATilde) {
         {"", ""},
     };
     for (const TildeCase& c : cases) {
-        scrivloom::ZAbbreviateTilde command;
-        EXPECT_EQ(command.name(), "Abbreviate File Paths with Tilde");
-        expectRun(command, c.input, c.expected);
+        const auto command = scrivloom::actionNamed("ZAbbreviateTilde")->makeCommand();
+        EXPECT_EQ(command->name(), "Abbreviate File Paths with Tilde");
+        expectRun(*command, c.input, c.expected);
     }
 }
 
@@ -134,12 +135,8 @@ TEST_F(TildeTest, WithoutHomeTheAccountsFolderInThePasswordDatabaseIsHome) {
             qputenv("HOME", "");
         }
         for (const Case& c : cases) {
-            std::unique_ptr<scrivloom::Command> command;
-            if (c.expand) {
-                command = std::make_unique<scrivloom::ZExpandTilde>();
-            } else {
-                command = std::make_unique<scrivloom::ZAbbreviateTilde>();
-            }
+            const auto command =
+                scrivloom::actionNamed(c.expand ? "ZExpandTilde" : "ZAbbreviateTilde")->makeCommand();
             expectRun(*command, c.input, c.expected);
         }
     }

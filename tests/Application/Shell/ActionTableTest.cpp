@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <map>
 #include <set>
-#include <typeinfo>
 
 #include "Application/Commands/AsciiFilterCommands.h"
 #include "Application/Commands/CleanupCommands.h"
@@ -13,6 +12,7 @@
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/CommandCatalogue.h"
+#include "tests/Application/Shell/MadeCommand.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
 namespace {
@@ -42,25 +42,40 @@ TEST(ActionTable, EverySelectorNamesExactlyOneRowAndEveryIdentityIsUniqueAndWell
     EXPECT_EQ(actionForSelector("NoSuchAction:"), nullptr);
 }
 
+// A row without a class of its own is found by its design name, and only such
+// a row has one.
+TEST(ActionTable, EveryTransformRowHasItsOwnDesignName) {
+    std::set<std::string> names;
+    for (const Action& action : actionTable()) {
+        const auto command = action.makeCommand();
+        const bool transforms = dynamic_cast<scrivloom::TransformCommand*>(command.get()) != nullptr;
+        EXPECT_EQ(transforms, !action.name.empty()) << action.selector;
+        if (transforms) {
+            EXPECT_TRUE(names.insert(action.name).second) << action.name;
+            EXPECT_EQ(scrivloom::actionNamed(action.name), &action);
+        }
+    }
+    EXPECT_EQ(scrivloom::actionNamed("ZNoSuchCommand"), nullptr);
+}
+
 TEST(ActionTable, ActionsCreateTheirOwnClassWhereTheNameDiffersFromTheSelector) {
-    const std::map<std::string, const std::type_info*> classes = {
-        {"RemoveConsecutiveWhitespapce:", &typeid(scrivloom::ZRemoveConsecutiveWhitespace)},
-        {"KeepPhoneNumbers:", &typeid(scrivloom::ZKeepOnlyPhoneNumbers)},
-        {"KeepEmails:", &typeid(scrivloom::ZKeepOnlyEmails)},
-        {"KeepDates:", &typeid(scrivloom::ZKeepOnlyDates)},
-        {"KeepAddresses:", &typeid(scrivloom::ZKeepOnlyAddresses)},
-        {"KeepURLs:", &typeid(scrivloom::ZKeepOnlyURLs)},
-        {"FormatScientific:", &typeid(scrivloom::ZFormatAsScientific)},
-        {"FormatOrdinal:", &typeid(scrivloom::ZFormatAsOrdinal)},
-        {"MD5:", &typeid(scrivloom::ZMD5)},
-        {"KeepNonAscii:", &typeid(scrivloom::ZKeepNonAscii)},
-        {"WordWrapRespectingCodeComments:", &typeid(scrivloom::ZWordWrapRespectingCodeComments)},
+    const std::map<std::string, shelltest::MadeCommand> classes = {
+        {"RemoveConsecutiveWhitespapce:", shelltest::transformNamed("ZRemoveConsecutiveWhitespace")},
+        {"KeepPhoneNumbers:", shelltest::transformNamed("ZKeepOnlyPhoneNumbers")},
+        {"KeepEmails:", shelltest::transformNamed("ZKeepOnlyEmails")},
+        {"KeepDates:", shelltest::transformNamed("ZKeepOnlyDates")},
+        {"KeepAddresses:", shelltest::transformNamed("ZKeepOnlyAddresses")},
+        {"KeepURLs:", shelltest::transformNamed("ZKeepOnlyURLs")},
+        {"FormatScientific:", shelltest::transformNamed("ZFormatAsScientific")},
+        {"FormatOrdinal:", shelltest::transformNamed("ZFormatAsOrdinal")},
+        {"MD5:", shelltest::ofClass<scrivloom::ZMD5>()},
+        {"KeepNonAscii:", shelltest::transformNamed("ZKeepNonAscii")},
+        {"WordWrapRespectingCodeComments:", shelltest::ofClass<scrivloom::ZWordWrapRespectingCodeComments>()},
     };
-    for (const auto& [selector, type] : classes) {
+    for (const auto& [selector, command] : classes) {
         const Action* action = actionForSelector(selector);
         ASSERT_NE(action, nullptr) << selector;
-        const auto command = action->makeCommand();
-        EXPECT_EQ(typeid(*command), *type) << selector;
+        shelltest::expectMakes(*action, command);
     }
 }
 

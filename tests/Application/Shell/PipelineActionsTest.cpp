@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <typeinfo>
 
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Application/Pipelines/TildeCommands.h"
 #include "Application/Shell/ActionTable.h"
+#include "tests/Application/Shell/MadeCommand.h"
 
 namespace {
 
@@ -17,22 +17,22 @@ using scrivloom::CompletionKind;
 TEST(PipelineActions, CreateTheirCommandsQuietlyWithTheirPaletteNames) {
     struct Row {
         const char* selector;
-        const std::type_info* type;
+        shelltest::MadeCommand command;
         const char16_t* paletteName;
     };
     const Row rows[] = {
-        {"AbbreviateTilde:", &typeid(scrivloom::ZAbbreviateTilde), u"Abbreviate File Paths with Tilde"},
-        {"ExpandTilde:", &typeid(scrivloom::ZExpandTilde), u"Expand Tilde in File Paths"},
-        {"RunShellCommand:", &typeid(scrivloom::ZRunShellCommand), u"Run Shell Command"},
+        {"AbbreviateTilde:", shelltest::transformNamed("ZAbbreviateTilde"),
+         u"Abbreviate File Paths with Tilde"},
+        {"ExpandTilde:", shelltest::transformNamed("ZExpandTilde"), u"Expand Tilde in File Paths"},
+        {"RunShellCommand:", shelltest::ofClass<scrivloom::ZRunShellCommand>(), u"Run Shell Command"},
     };
     for (const Row& row : rows) {
         const scrivloom::Action* action = actionForSelector(row.selector);
         ASSERT_NE(action, nullptr) << row.selector;
-        const auto command = action->makeCommand();
-        EXPECT_EQ(typeid(*command), *row.type) << row.selector;
+        shelltest::expectMakes(*action, row.command);
         EXPECT_EQ(action->kind, CompletionKind::AlwaysQuiet) << row.selector;
         EXPECT_EQ(action->paletteName, QString::fromUtf16(row.paletteName)) << row.selector;
-        EXPECT_EQ(command->name(), QString::fromUtf16(row.paletteName)) << row.selector;
+        EXPECT_EQ(action->makeCommand()->name(), QString::fromUtf16(row.paletteName)) << row.selector;
         EXPECT_TRUE(action->hasCatalogueRow()) << row.selector;
     }
 }
