@@ -21,7 +21,52 @@ struct QueryCut {
     QString after;                 // the fragment, then any white space after the URL
 };
 
-// None when the text, without the white space around it, is not an absolute
+// Whether `url` begins with a host name as people type one: labels of
+// letters, digits and "-" joined by dots, or "localhost", then perhaps a port.
+bool startsWithHost(const QString& url) {
+    qsizetype end = 0;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#') {
+        ++end;
+    }
+    QString host = url.left(end);
+    if (const qsizetype colon = host.lastIndexOf(u':'); colon >= 0) {
+        const QString port = host.mid(colon + 1);
+        if (!std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); })) {
+            return false;
+        }
+        host.truncate(colon);
+    }
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const QStringList labels = host.split(u'.');
+    return labels.size() >= 2 && std::all_of(labels.begin(), labels.end(), [](const QString& label) {
+               return !label.isEmpty() && std::all_of(label.begin(), label.end(), [](QChar c) {
+                   return c.isLetterOrNumber() || c == u'-';
+               });
+           });
+}
+
+// Whether `url` reads as an address: an absolute URL, or one pasted without
+// its scheme, the way addresses are copied from messages and pages. That one
+// starts with a host behind an implied scheme ("www.example.com/p") or is a
+// path ("/p", "docs/p.html"). Only the reading implies a scheme; the text
+// keeps none.
+bool readsAsURL(const QString& url) {
+    // Tolerant: a "|" or a letter beyond ASCII in a pasted URL is what
+    // browsers write too.
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid()) {
+        return false;
+    }
+    if (!parsed.isRelative() || !startsWithHost(url)) {
+        return true;
+    }
+    const QUrl withScheme(QStringLiteral("http://") + url, QUrl::TolerantMode);
+    return withScheme.isValid() && !withScheme.host().isEmpty();
+}
+
+// None when the text, without the white space around it, does not read as a
 // URL: text with white space inside is words, not a URL.
 std::optional<QueryCut> cut(const QString& text) {
     qsizetype start = 0;
@@ -36,10 +81,7 @@ std::optional<QueryCut> cut(const QString& text) {
     if (url.isEmpty() || std::any_of(url.begin(), url.end(), [](QChar c) { return c.isSpace(); })) {
         return std::nullopt;
     }
-    // Tolerant: a "|" or a letter beyond ASCII in a pasted URL is what
-    // browsers write too.
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!parsed.isValid() || parsed.isRelative()) {
+    if (!readsAsURL(url)) {
         return std::nullopt;
     }
     // The first "?" before any "#" starts the query; neither can stand

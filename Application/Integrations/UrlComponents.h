@@ -24,7 +24,9 @@ namespace UrlComponents {
 
 // The query items of `url` sorted by their names in lower case (items whose
 // lower-case names are equal keep their order in the URL); none when the text
-// (white space around it aside) is not an absolute URL or has no query.
+// (white space around it aside) is not a URL or has no query. A URL pasted
+// without its scheme counts: one that starts with a host name
+// ("www.example.com/p?…") and a path ("/p?…", "docs/p.html?…").
 std::vector<QueryItem> queryItems(const QString& url);
 
 // `url` with exactly the items of `items` for which `isRemoved` answers

@@ -103,6 +103,37 @@ TEST(UrlComponents, CleaningTable) {
     EXPECT_TRUE(UrlComponents::queryItems(QStringLiteral("https://a.example/?")).empty());
 }
 
+// URLs as people paste them, without a scheme: a host-like start reads as
+// that host, anything else as a path. Their items are listed and removed like
+// any other URL's, and nothing is added to what the user typed.
+TEST(UrlComponents, URLsWithoutASchemeAreCleanedAsTyped) {
+    struct Case {
+        const char* url;
+        std::vector<QString> listed;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        {"www.example.com/p?utm_source=x&id=1", {"id", "utm_source"}, "www.example.com/p?id=1"},
+        {"example.com/p?utm_source=x&id=1", {"id", "utm_source"}, "example.com/p?id=1"},
+        {"example.com?utm_source=x", {"utm_source"}, "example.com"},
+        {"localhost:8080/p?utm_source=x&id=1", {"id", "utm_source"}, "localhost:8080/p?id=1"},
+        {"bücher.de/Straße?utm_source=x&isbn=978", {"isbn", "utm_source"}, "bücher.de/Straße?isbn=978"},
+        {"/path?utm_source=x&id=1", {"id", "utm_source"}, "/path?id=1"},
+        {"docs/page.html?utm_source=x&id=1#top", {"id", "utm_source"}, "docs/page.html?id=1#top"},
+        {"//cdn.example/p?utm_source=x&id=1", {"id", "utm_source"}, "//cdn.example/p?id=1"},
+        {" www.example.com/p?utm_source=x#top\n", {"utm_source"}, " www.example.com/p#top\n"},
+    };
+    for (const Case& c : cases) {
+        const QString url = QString::fromUtf8(c.url);
+        SCOPED_TRACE(c.url);
+        const auto items = UrlComponents::queryItems(url);
+        EXPECT_EQ(keys(items), c.listed);
+        const auto cleaned = UrlComponents::cleanedURL(
+            url, items, [](const QString& key) { return key == QStringLiteral("utm_source"); });
+        EXPECT_EQ(cleaned, QString::fromUtf8(c.cleaned));
+    }
+}
+
 class QueryItemChoicesTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::UserDefaults::standard().removeObject(QueryItemChoices::kGroupKey); }
