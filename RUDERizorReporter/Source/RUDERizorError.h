@@ -35,6 +35,10 @@ enum class ReporterErrorCode {
     // The data is not a report this reader understands.
     InvalidReport = 2,
     AlreadyEnabled = 3,
+    // What stands at a report's path cannot be a report: it is not a regular
+    // file (a pipe, a device, a folder), or it is larger than any report the
+    // writer makes (kReportSizeLimit). It was left unread.
+    UnacceptableFile = 4,
 };
 
 struct ReporterError {

@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "Platform/Foundation/AppInfo.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RegularFile.h"
 #include "Platform/Foundation/ThreadStartHook.h"
 #include "Platform/Foundation/UncaughtException.h"
 #include "RUDERizorReporter/Source/AlternateSignalStack.h"
@@ -220,17 +219,34 @@ bool RUDERizorReporter::populateCrashReportDirectory(ReporterError* error) {
 
 bool RUDERizorReporter::hasPendingCrashReport() const {
     std::error_code code;
-    return std::filesystem::exists(crashReportPath(), code);
+    return std::filesystem::exists(std::filesystem::symlink_status(crashReportPath(), code));
 }
 
 std::optional<std::vector<uint8_t>> RUDERizorReporter::loadPendingCrashReportData(
     ReporterError* error) const {
-    std::ifstream in(crashReportPath(), std::ios::binary);
-    if (!in) {
-        setPosixError(error, errno != 0 ? errno : ENOENT, "Could not read " + crashReportPath());
-        return std::nullopt;
+    return readReportFile(crashReportPath(), error);
+}
+
+std::optional<std::vector<uint8_t>> RUDERizorReporter::readReportFile(const std::string& path,
+                                                                      ReporterError* error) {
+    // The writer never makes a larger report, so a larger file is no report:
+    // reading one whole would only hold the launch and its memory.
+    platform::FileContents contents = platform::readRegularFile(path, kReportSizeLimit);
+    switch (contents.failure) {
+        case platform::FileReadFailure::None:
+            return std::vector<uint8_t>(contents.bytes->begin(), contents.bytes->end());
+        case platform::FileReadFailure::NotRegular:
+        case platform::FileReadFailure::TooLarge:
+            setReporterError(error, ReporterErrorCode::UnacceptableFile, contents.reason);
+            return std::nullopt;
+        case platform::FileReadFailure::Missing:
+            setPosixError(error, ENOENT, contents.reason);
+            return std::nullopt;
+        case platform::FileReadFailure::Unreadable:
+            break;
     }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    setReporterError(error, ReporterErrorCode::Unknown, contents.reason);
+    return std::nullopt;
 }
 
 bool RUDERizorReporter::purgePendingCrashReport(ReporterError* error) {
@@ -351,11 +367,8 @@ std::optional<std::vector<uint8_t>> RUDERizorReporter::generateLiveReportWithThr
         log(std::string("Write failed with error ") + ruderizor_strerror(live.result));
         setReporterError(error, ReporterErrorCode::Unknown, "Failed to write the crash report to disk");
     } else {
-        std::ifstream in(path.data(), std::ios::binary);
-        if (in) {
-            bytes =
-                std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
+        bytes = readReportFile(path.data(), nullptr);
+        if (!bytes) {
             setReporterError(error, ReporterErrorCode::Unknown,
                              "Unable to open live crash report for reading");
         }

@@ -51,9 +51,19 @@ public:
 
     // Creates the reporter's folder and the queued folder (0700).
     bool populateCrashReportDirectory(ReporterError* error);
+    // Whether anything (a dangling link included) stands at crashReportPath().
     bool hasPendingCrashReport() const;
+    // The pending report's bytes, read as readReportFile() reads them.
     std::optional<std::vector<uint8_t>> loadPendingCrashReportData(ReporterError* error) const;
     bool purgePendingCrashReport(ReporterError* error);
+
+    // The bytes of the report file at `path` (links followed). Only a regular
+    // file of at most kReportSizeLimit bytes is read; anything else is refused
+    // with UnacceptableFile before a byte is read, and opening a named pipe
+    // never waits for a writer. A missing file is an OperatingSystem error
+    // (ENOENT); a file that cannot be read otherwise an Unknown one. Each
+    // description names the path.
+    static std::optional<std::vector<uint8_t>> readReportFile(const std::string& path, ReporterError* error);
 
     // Installs the handlers; code 3 when any reporter of this process was
     // enabled before (successfully or not). Built for a processor whose

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -8,12 +9,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "Platform/Foundation/UncaughtException.h"
 #include "RUDERizorReporter/Source/AsyncTask.h"
+#include "RUDERizorReporter/Source/RUDERizorLogWriter.h"
 #include "RUDERizorReporter/Source/RUDERizorReport.h"
 #include "RUDERizorReporter/Source/RUDERizorReporter.h"
 #include "RUDERizorReporter/Source/RegisterCapture.h"
@@ -67,6 +70,60 @@ TEST(RUDERizorReporter, TheFolderIsNamedAfterTheIdentifierAndHoldsThePendingRepo
     EXPECT_FALSE(reporter.hasPendingCrashReport());
     EXPECT_FALSE(reporter.purgePendingCrashReport(&error));
     EXPECT_EQ(error.code, ReporterErrorCode::OperatingSystem);
+}
+
+// What another program or a damaged disk may leave in the pending report's
+// place: only a regular file no larger than the writer ever makes is read; a
+// pipe is refused at once instead of waiting for a writer, and a huge file is
+// refused without a byte of it in memory.
+TEST(RUDERizorReporter, OnlyARegularFileWithinTheReportSizeLimitIsLoadedAsThePendingReport) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool loaded;
+    } rows[] = {
+        {"a file of exactly the limit",
+         [](const std::filesystem::path& path) {
+             support::writeFile(path, "");
+             std::filesystem::resize_file(path, kReportSizeLimit);
+         },
+         true},
+        {"a file one byte over the limit",
+         [](const std::filesystem::path& path) {
+             support::writeFile(path, "");
+             std::filesystem::resize_file(path, kReportSizeLimit + 1);
+         },
+         false},
+        {"a sparse file of 6 GiB",
+         [](const std::filesystem::path& path) {
+             support::writeFile(path, "");
+             std::filesystem::resize_file(path, 6ull << 30);
+         },
+         false},
+        {"a named pipe nobody writes to",
+         [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
+        {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+         false},
+    };
+    for (const auto& row : rows) {
+        CacheHome cache;
+        RUDERizorReporter reporter("org.example.pending", "1", std::nullopt, RUDERizorReporterConfig());
+        ASSERT_TRUE(reporter.populateCrashReportDirectory(nullptr));
+        row.make(reporter.crashReportPath());
+        EXPECT_TRUE(reporter.hasPendingCrashReport()) << row.name;
+
+        ReporterError error;
+        const auto bytes = reporter.loadPendingCrashReportData(&error);
+
+        EXPECT_EQ(bytes.has_value(), row.loaded) << row.name;
+        if (row.loaded) {
+            EXPECT_EQ(bytes->size(), kReportSizeLimit) << row.name;
+        } else {
+            EXPECT_EQ(error.code, ReporterErrorCode::UnacceptableFile) << row.name;
+            EXPECT_NE(error.localizedDescription.find(reporter.crashReportPath()), std::string::npos)
+                << row.name << ": " << error.localizedDescription;
+        }
+    }
 }
 
 TEST(RUDERizorReporterCapture, OnlyX86_64ProcessorsCanBeCapturedOthersAreRefusedByName) {

@@ -71,7 +71,10 @@ std::shared_ptr<ZEDEErrorReport> ZEDECrashReportFolder::takeOverPendingReport(
         createAnalyzerFile();
         ruderizor::ReporterError error;
         const auto data = reporter.loadPendingCrashReportData(&error);
-        if (!data) {
+        if (!data && error.code == ruderizor::ReporterErrorCode::UnacceptableFile) {
+            setAsideUnreadable(fs::path(reporter.crashReportPath()),
+                               "is refused: " + error.localizedDescription);
+        } else if (!data) {
             ZEDELogError(kZEDECrashesLogTag,
                          [&error] { return "Couldn't load crash report: " + error.localizedDescription; });
         } else if (const auto report = ruderizor::RUDERizorReport::initWithData(*data, &error)) {
@@ -106,18 +109,22 @@ fs::path ZEDECrashReportFolder::storeReport(std::span<const std::uint8_t> data) 
         .value_or(fs::path());
 }
 
-void ZEDECrashReportFolder::setAsideUnreadable(const fs::path& report) {
+void ZEDECrashReportFolder::setAsideUnreadable(const fs::path& report, const std::string& why) {
     const std::string name = nextUnreadableName(report.filename().string());
     const fs::path aside = ZEDEUtility::zedEzedidDirectoryURL() / folder() / kUnreadableFolderName;
     ZEDEUtility::createDirectoryAtURL(aside);
     std::error_code error;
     fs::rename(report, aside / name, error);
-    if (error) {
-        fs::remove(report, error);
+    // Moved within one file system it costs nothing whatever its size; a
+    // copy across file systems could cost gigabytes, so it is removed instead.
+    const bool kept = !error;
+    if (!kept) {
+        fs::remove_all(report, error);
     }
     ZEDELogWarning(kZEDECrashesLogTag, [&] {
-        return "Crash report " + report.filename().string() + " does not decode; it is kept as " +
-               (aside / name).string() + " and will not be sent.";
+        return "Crash report " + report.filename().string() + " " + why + "; it is " +
+               (kept ? "kept as " + (aside / name).string() : std::string("removed")) +
+               " and will not be sent.";
     });
     trimUnreadable();
 }

@@ -1,12 +1,12 @@
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Processing/ZEDECrashReportProcessor.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "RUDERizorReporter/Source/RUDERizorReport.h"
+#include "RUDERizorReporter/Source/RUDERizorReporter.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
 #include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdContext.h"
@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kNormalFlags = 1;
 constexpr std::uint64_t kCriticalFlags = 2;
-
-Data readReport(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string describe(const ruderizor::RUDERizorReport& report) {
     return report.uuid() ? ruderizor::RUDERizorReport::uuidString(*report.uuid()) : std::string("(no id)");
@@ -108,11 +103,17 @@ void ZEDECrashReportProcessor::processCrashReports() {
     };
     std::vector<Parsed> parsed;
     for (const fs::path& file : crashFiles()) {
-        const Data data = readReport(file);
+        ruderizor::ReporterError error;
+        const Data data =
+            ruderizor::RUDERizorReporter::readReportFile(file.string(), &error).value_or(Data());
+        if (error.code == ruderizor::ReporterErrorCode::UnacceptableFile) {
+            folder_.setAsideUnreadable(file, "is refused: " + error.localizedDescription);
+            forgetCrashFile(file);
+            continue;
+        }
         if (data.empty()) {
             continue;
         }
-        ruderizor::ReporterError error;
         if (auto report = ruderizor::RUDERizorReport::initWithData(data, &error)) {
             auto errorReport = ZEDEErrorLogFormatter::errorReportFromCrashReport(report.get());
             parsed.push_back({file, std::move(report), std::move(errorReport)});

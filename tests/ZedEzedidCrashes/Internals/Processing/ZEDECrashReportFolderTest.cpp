@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "RUDERizorReporter/Source/RUDERizorLogWriter.h"
 #include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Processing/ZEDECrashReportFolder.h"
 #include "tests/ZedEzedidCrashes/CrashesFixture.h"
 
@@ -100,6 +103,46 @@ TEST_F(ZEDECrashReportFolderTest, APendingReportThatDoesNotDecodeIsSetAsideOnceW
     EXPECT_THAT(unreadable(), ElementsAre("1." + startName()));
     EXPECT_THAT(log.containing("Couldn't parse crash report:"), SizeIs(1));
     EXPECT_THAT(log.containing("will not be sent"), SizeIs(1));
+}
+
+// A pending report larger than any the writer makes, or something that is no
+// file at all, is moved aside as it is: never read into memory (a pipe would
+// hold the launch for ever), never copied, and said once.
+TEST_F(ZEDECrashReportFolderTest, APendingReportThatCannotBeOneIsMovedAsideUnreadWithOneLine) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } rows[] = {
+        {"larger than the writer's limit",
+         [](const fs::path& path) {
+             support::writeFile(path, "");
+             fs::resize_file(path, ruderizor::kReportSizeLimit + 1);
+         }},
+        {"a named pipe", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    };
+    int sequence = 0;
+    for (const auto& row : rows) {
+        const fs::path pending = reporter.crashReportPath();
+        row.make(pending);
+        struct stat before {};
+        ASSERT_EQ(lstat(pending.c_str(), &before), 0) << row.name;
+        log.clear();
+        logEverything();
+
+        EXPECT_EQ(folder.takeOverPendingReport(reporter), nullptr) << row.name;
+
+        EXPECT_FALSE(reporter.hasPendingCrashReport()) << row.name;
+        EXPECT_THAT(folder.persistedCrashReports(), IsEmpty()) << row.name;
+        const fs::path aside =
+            crashesFolder() / "unreadable" / (std::to_string(++sequence) + ".live_report.rzcrash");
+        struct stat after {};
+        ASSERT_EQ(lstat(aside.c_str(), &after), 0) << row.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << row.name << ": moved, not copied";
+        EXPECT_THAT(log.containing("live_report.rzcrash"), SizeIs(1)) << row.name;
+        EXPECT_THAT(log.containing("Couldn't load crash report"), IsEmpty()) << row.name;
+        EXPECT_THAT(log.containing("Couldn't parse crash report"), IsEmpty()) << row.name;
+        EXPECT_FALSE(fs::exists(crashesFolder() / ZEDECrashReportFolder::kAnalyzerFileName)) << row.name;
+    }
 }
 
 TEST_F(ZEDECrashReportFolderTest, OnlyTheNewestTenUnreadableReportsStay) {

@@ -128,6 +128,23 @@ TEST_F(ZEDECrashReportProcessorTest, AStoredReportThatDoesNotDecodeIsSetAsideAnd
     EXPECT_THAT(processor->folder().persistedCrashReports(), IsEmpty());
 }
 
+TEST_F(ZEDECrashReportProcessorTest, AStoredReportLargerThanAnyReportIsSetAsideUnread) {
+    const fs::path good = storeReport();
+    const fs::path huge = crashesFolder() / "787000000";
+    support::writeFile(huge, "");
+    fs::resize_file(huge, 6ull << 30);
+    logEverything();
+
+    process(*processor);
+
+    EXPECT_THAT(rows(), ElementsAre(Row{"Crashes", 2}));
+    EXPECT_FALSE(fs::exists(good));
+    EXPECT_FALSE(fs::exists(huge));
+    EXPECT_EQ(fs::file_size(crashesFolder() / "unreadable" / "1.787000000"), 6ull << 30) << "moved, not read";
+    EXPECT_THAT(log.containing("787000000"), SizeIs(1));
+    EXPECT_THAT(processor->crashFiles(), IsEmpty());
+}
+
 TEST_F(ZEDECrashReportProcessorTest, TheUsersAnswerDecidesWhatHappensToHeldReports) {
     struct Case {
         const char* name;
