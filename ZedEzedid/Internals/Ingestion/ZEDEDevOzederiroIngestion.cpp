@@ -1,7 +1,6 @@
 #include "ZedEzedid/Internals/Ingestion/ZEDEDevOzederiroIngestion.h"
 
 #include <chrono>
-#include <regex>
 #include <set>
 
 #include "ZedEzedid/Internals/HttpClient/ZEDETicketCache.h"
@@ -90,8 +89,7 @@ std::optional<Data> ZEDEDevOzederiroIngestion::getPayloadWithData(
 }
 
 std::optional<std::string> ZEDEDevOzederiroIngestion::obfuscateResponsePayload(const std::string& payload) {
-    static const std::regex token(R"("token"\s*:\s*"[^"]+")");
-    return std::regex_replace(payload, token, R"("token" : "***")");
+    return ZEDEUtility::obfuscateString(payload, R"("token"\s*:\s*"[^"]+")", R"("token" : "***")");
 }
 
 }  // namespace zedezedid

@@ -26,7 +26,8 @@ public:
     std::optional<ZEDEStringDictionary> getHeadersWithData(const std::shared_ptr<ZEDELogContainer>& container,
                                                            const std::optional<std::string>& eTag) override;
     std::optional<Data> getPayloadWithData(const std::shared_ptr<ZEDELogContainer>& container) override;
-    // Every "token" member of a JSON answer becomes "***".
+    // Every "token" member of a JSON answer, the name in any case, becomes
+    // "token" : "***".
     std::optional<std::string> obfuscateResponsePayload(const std::string& payload) override;
 };
 

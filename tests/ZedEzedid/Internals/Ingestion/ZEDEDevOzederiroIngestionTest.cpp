@@ -150,6 +150,25 @@ TEST_F(ZEDEDevOzederiroIngestionTest, TheVerboseLogShowsNoTokenTicketOrAnswerTok
     EXPECT_EQ(log.containing("\"token\" : \"***\"").size(), 1u);
 }
 
+// A server may spell the member as it likes; only its value is a secret.
+TEST_F(ZEDEDevOzederiroIngestionTest, EveryTokenMemberOfAnAnswerIsMaskedWhateverItsCase) {
+    const struct {
+        const char* answer;
+        const char* logged;
+    } rows[] = {
+        {R"({"token":"abc"})", R"({"token" : "***"})"},
+        {R"({"Token" : "abc"})", R"({"token" : "***"})"},
+        {"{\"TOKEN\":\t\"abc\",\"acc\":3}", R"({"token" : "***","acc":3})"},
+        {R"([{"token":"a"},{"tOkEn":"b"}])", R"([{"token" : "***"},{"token" : "***"}])"},
+        {R"({"token":""})", R"({"token":""})"},
+        {R"({"tokens":"abc","accessToken":"def"})", R"({"tokens":"abc","accessToken":"def"})"},
+        {"no json at all", "no json at all"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ingestion->obfuscateResponsePayload(row.answer), row.logged) << row.answer;
+    }
+}
+
 TEST_F(ZEDEDevOzederiroIngestionTest, AnInvalidContainerNeverReachesTheNetwork) {
     std::optional<ZEDEError> error;
     ingestion->sendAsync(
