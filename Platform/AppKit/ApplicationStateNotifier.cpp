@@ -11,8 +11,10 @@
 
 namespace platform {
 
-ApplicationStateNotifier::ApplicationStateNotifier(QObject* parent) : QObject(parent), active_(isActive()) {
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ApplicationStateNotifier::update);
+ApplicationStateNotifier::ApplicationStateNotifier(QObject* parent)
+    : QObject(parent), active_(isActive()), hidden_(isHidden()) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &ApplicationStateNotifier::stateChanged);
     qApp->installEventFilter(this);
 }
 
@@ -35,13 +37,25 @@ bool ApplicationStateNotifier::eventFilter(QObject* watched, QEvent* event) {
     if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
         // Asked once the window's change is complete, not while it is under way.
-        QMetaObject::invokeMethod(this, &ApplicationStateNotifier::update, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ApplicationStateNotifier::visibilityChanged, Qt::QueuedConnection);
     }
     return false;
 }
 
-void ApplicationStateNotifier::update() {
-    const bool active = isActive();
+void ApplicationStateNotifier::stateChanged(Qt::ApplicationState state) {
+    post(state == Qt::ApplicationActive && !isHidden());
+}
+
+void ApplicationStateNotifier::visibilityChanged() {
+    const bool hidden = isHidden();
+    if (hidden == hidden_) {
+        return;
+    }
+    hidden_ = hidden;
+    post(!hidden);
+}
+
+void ApplicationStateNotifier::post(bool active) {
     if (active == active_) {
         return;
     }

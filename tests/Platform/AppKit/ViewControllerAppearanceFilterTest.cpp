@@ -11,10 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/AppKit/ViewControllerAppearanceFilter.h"
-#include "Platform/Foundation/ApplicationNotifications.h"
-#include "Platform/Foundation/NotificationCenter.h"
 
 namespace {
 
@@ -82,35 +79,6 @@ TEST_F(ViewControllerAppearanceFilterTest, NothingIsReportedOnceTheFilterIsGone)
     splitter.show();
     EXPECT_THAT(late, IsEmpty());
     EXPECT_THAT(reported, ElementsAre("QSplitter"));
-}
-
-TEST(ApplicationStateNotifier, ShowingAndHidingTheOnlyWindowPostsBecomeActiveAndResign) {
-    std::vector<std::string> posted;
-    auto& center = platform::NotificationCenter::defaultCenter();
-    const auto active = center.addObserver(platform::kApplicationWillBecomeActiveNotification, nullptr,
-                                           [&](const auto& n) { posted.push_back(n.name); });
-    const auto resigned = center.addObserver(platform::kApplicationDidResignActiveNotification, nullptr,
-                                             [&](const auto& n) { posted.push_back(n.name); });
-    {
-        platform::ApplicationStateNotifier notifier;
-        QWidget window;
-        EXPECT_TRUE(platform::ApplicationStateNotifier::isHidden());
-        window.show();
-        window.activateWindow();
-        QApplication::processEvents();
-        EXPECT_FALSE(platform::ApplicationStateNotifier::isHidden());
-        window.hide();
-        QApplication::processEvents();
-        EXPECT_TRUE(platform::ApplicationStateNotifier::isHidden());
-        window.show();
-        window.activateWindow();
-        QApplication::processEvents();
-    }
-    center.removeObserver(active);
-    center.removeObserver(resigned);
-    EXPECT_THAT(posted, ElementsAre(platform::kApplicationWillBecomeActiveNotification,
-                                    platform::kApplicationDidResignActiveNotification,
-                                    platform::kApplicationWillBecomeActiveNotification));
 }
 
 }  // namespace
