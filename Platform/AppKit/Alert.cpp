@@ -18,6 +18,8 @@ std::vector<QAbstractButton*> fill(QMessageBox& box, const Alert& alert) {
     box.setIcon(QMessageBox::Warning);
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
+    // What an alert says (a path, a name, an error) can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
     std::vector<QAbstractButton*> buttons;
     for (qsizetype index = 0; index < titles.size(); ++index) {
@@ -25,6 +27,9 @@ std::vector<QAbstractButton*> fill(QMessageBox& box, const Alert& alert) {
         buttons.push_back(box.addButton(titles[index], role));
     }
     box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    if (alert.escapeButton >= 0 && alert.escapeButton < static_cast<int>(buttons.size())) {
+        box.setEscapeButton(buttons[static_cast<std::size_t>(alert.escapeButton)]);
+    }
     return buttons;
 }
 

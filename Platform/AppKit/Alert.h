@@ -16,7 +16,12 @@ struct Alert {
     QString messageText;
     QString informativeText;
     // Titles from right to left as they appear; none gives one "OK" button.
+    // The first is the default: Return presses it.
     QStringList buttons;
+    // The index of the button that Escape, or closing the alert, presses;
+    // -1: the toolkit's choice (of two buttons, the second). An alert
+    // whose default answer is also its safe one names the first here.
+    int escapeButton = -1;
 };
 
 // Shows alerts. The application uses the Qt message box; tests install one
