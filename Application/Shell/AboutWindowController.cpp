@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Application/Shell/ApplicationVersion.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -19,6 +20,7 @@ constexpr int kSceneHeight = 320;
 constexpr int kMenuBarHeight = 20;
 constexpr int kIconSize = 64;
 constexpr int kSelectedTag = 500;
+constexpr int kVersionStripHeight = 24;
 
 // A menu picture: a white box with its items, shown under its title.
 QWidget* menuPicture(QWidget* parent, int x, const QStringList& items) {
@@ -60,7 +62,7 @@ void AboutWindowController::windowDidLoad() {
 // What an interface file would hold: every view, where it sits, which start
 // hidden. The screen is dark until the first step.
 void AboutWindowController::buildScene() {
-    setFixedSize(kSceneWidth, kSceneHeight);
+    setFixedSize(kSceneWidth, kSceneHeight + kVersionStripHeight);
     containerView = new QWidget(this);
     containerView->setGeometry(0, 0, kSceneWidth, kSceneHeight);
 
@@ -119,6 +121,14 @@ void AboutWindowController::buildScene() {
             ->setStyleSheet(QStringLiteral("background: transparent; border: none; color: black;"));
         *title.menu = menuPicture(containerView, title.x, title.items);
     }
+
+    // Below the scene, so that no step of it ever covers the version.
+    versionLabel = new QLabel(QStringLiteral("Scrivloom ") + applicationVersion(), this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setGeometry(0, kSceneHeight, kSceneWidth, kVersionStripHeight);
+    versionLabel->setAlignment(Qt::AlignCenter);
+    versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    versionLabel->setStyleSheet(QStringLiteral("QLabel { color: #c8c8c8; background: transparent; }"));
 }
 
 void AboutWindowController::setUpScene() {

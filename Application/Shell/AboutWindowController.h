@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,8 @@ namespace scrivloom {
 // opens a window when double-clicked, the window closes from its close box,
 // and the menu titles show their menu while held. Made with the application
 // delegate and kept; its window loads at the first showing, so the start-up
-// plays once per process. Main thread only.
+// plays once per process. The version of this build sits in a strip under
+// the scene. Main thread only.
 class AboutWindowController : public QWidget {
     Q_OBJECT
 
@@ -58,6 +60,9 @@ public:
     QWidget* balloonMenu = nullptr;
     about::MenuButton* appsMenuButton = nullptr;
     QWidget* appsMenu = nullptr;
+    // "Scrivloom" and the version, as --version prints them; selectable, so
+    // that it can be copied into a report.
+    QLabel* versionLabel = nullptr;
 
     // The pressed icon goes on top with the tag 500 and is the one selected;
     // the other icons are numbered by their order and deselected.

@@ -17,6 +17,7 @@
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/AppDelegateHooks.h"
+#include "Application/Shell/ApplicationVersion.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/PaletteRows.h"
@@ -104,7 +105,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     platform::Dispatch::prestartHelpers();
     QCoreApplication::setApplicationName(QStringLiteral("Scrivloom"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("scrivloom.org"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SCRIVLOOM_VERSION));
+    QCoreApplication::setApplicationVersion(applicationVersion());
 
     QCommandLineParser parser;
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
@@ -116,11 +117,19 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     const QCommandLineOption standardInput(
         QStringLiteral("stdin"),
         QStringLiteral("Edit the text read from standard input; quitting prints it instead of saving."));
-    parser.addOptions({screenshot, reportFirstPaint, standardInput});
+    // Answered before this parser sees the command line (runServiceRequest);
+    // listed here so that the help names it.
+    const QCommandLineOption service(
+        QStringLiteral("service"),
+        QStringLiteral("Send the running Scrivloom a request and end: \"text\" or \"process-text\" with the "
+                       "text on standard input, or \"file\" with FILE."),
+        QStringLiteral("KIND"));
+    parser.addOptions({screenshot, reportFirstPaint, standardInput, service});
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Text files to open in the note, or an image or audio file "
                                                 "to recognise."),
                                  QStringLiteral("[FILE...]"));
+    parser.addVersionOption();
     parser.addHelpOption();
     readCommandLine(parser, argc, argv);
 

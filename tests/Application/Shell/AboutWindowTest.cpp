@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <functional>
@@ -225,6 +226,19 @@ TEST_F(AboutWindowTest, AMenuTitleShowsItsMenuWhileHeld) {
     mouse(file, QEvent::MouseButtonRelease, {5, 5});
     EXPECT_FALSE(about->fileMenu->isVisible());
     EXPECT_FALSE(scrivloom::about::MenuButton::isTracking);
+}
+
+// The version is the project's, and no step of the scene, nor an icon
+// dragged anywhere, can cover it.
+TEST_F(AboutWindowTest, TheVersionOfTheBuildIsShownUnderTheScene) {
+    openAndBoot();
+    const QLabel* version = about->versionLabel;
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Scrivloom " SCRIVLOOM_PROJECT_VERSION));
+    EXPECT_TRUE(version->isVisible());
+    EXPECT_TRUE(about->rect().contains(version->geometry()));
+    EXPECT_FALSE(version->geometry().intersects(about->containerView->geometry()));
+    EXPECT_GE(version->contentsRect().width(), version->fontMetrics().horizontalAdvance(version->text()));
 }
 
 TEST_F(AboutWindowTest, EverySceneImageIsAShippedResource) {

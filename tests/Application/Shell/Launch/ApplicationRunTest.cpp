@@ -354,6 +354,10 @@ TEST_F(ApplicationRun, TheCommandLineIsAnsweredWithoutADisplay) {
          true,
          "--stdin"},
         {{QStringLiteral("--no-such-option")}, 1, false, "no-such-option"},
+        // The client for other programs is answered before the help is, but
+        // the help still names it.
+        {{QStringLiteral("--help")}, 0, true, "--service <KIND>"},
+        {{QStringLiteral("--version")}, 0, true, "Scrivloom " SCRIVLOOM_PROJECT_VERSION "\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = runProgram(c.arguments, {},

@@ -1,0 +1,9 @@
+#include "Application/Shell/ApplicationVersion.h"
+
+namespace scrivloom {
+
+QString applicationVersion() {
+    return QStringLiteral(SCRIVLOOM_VERSION);
+}
+
+}  // namespace scrivloom
