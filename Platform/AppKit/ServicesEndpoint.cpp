@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QUrl>
 
 namespace platform {
 
@@ -21,7 +22,9 @@ const char* const ServicesEndpoint::kObjectPath = "/org/scrivloom/Scrivloom";
 const char* const ServicesEndpoint::kInterface = "org.scrivloom.Scrivloom.Services";
 
 ServicesEndpoint::ServicesEndpoint(Handlers handlers, QObject* parent)
-    : QObject(parent), handlers_(std::move(handlers)) {}
+    : QObject(parent), handlers_(std::move(handlers)) {
+    new DesktopApplicationInterface(*this);
+}
 
 ServicesEndpoint::~ServicesEndpoint() {
     if (registered_) {
@@ -37,7 +40,8 @@ ServicesEndpoint::Registration ServicesEndpoint::registerOnSessionBus() {
         return Registration::NoBus;
     }
     // The object first, so that no request finds the name without it.
-    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots)) {
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this,
+                            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors)) {
         return Registration::NameTaken;
     }
     const auto reply = bus.interface()->registerService(QString::fromLatin1(kBusName),
@@ -90,6 +94,40 @@ void ServicesEndpoint::OpenFiles(const QStringList& paths) {
 void ServicesEndpoint::Activate() {
     if (callerIsThisUser() && handlers_.activate) {
         handlers_.activate();
+    }
+}
+
+DesktopApplicationInterface::DesktopApplicationInterface(ServicesEndpoint& endpoint)
+    : QDBusAbstractAdaptor(&endpoint), endpoint_(endpoint) {}
+
+void DesktopApplicationInterface::Activate(const QVariantMap&) {
+    if (endpoint_.callerIsThisUser() && endpoint_.handlers_.activate) {
+        endpoint_.handlers_.activate();
+    }
+}
+
+void DesktopApplicationInterface::Open(const QStringList& uris, const QVariantMap&) {
+    if (!endpoint_.callerIsThisUser()) {
+        return;
+    }
+    QStringList paths;
+    for (const QString& uri : uris) {
+        if (const QUrl url(uri); url.isLocalFile()) {
+            paths.push_back(url.toLocalFile());
+        }
+    }
+    if (!paths.isEmpty() && endpoint_.handlers_.openFiles) {
+        endpoint_.handlers_.openFiles(paths);
+    } else if (paths.isEmpty() && endpoint_.handlers_.activate) {
+        endpoint_.handlers_.activate();
+    }
+}
+
+void DesktopApplicationInterface::ActivateAction(const QString& name, const QVariantList&,
+                                                 const QVariantMap&) {
+    if (endpoint_.callerIsThisUser()) {
+        endpoint_.sendErrorReply(QDBusError::NotSupported,
+                                 QStringLiteral("Scrivloom has no action \"%1\".").arg(name));
     }
 }
 

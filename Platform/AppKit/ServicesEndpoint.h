@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
@@ -19,8 +20,12 @@ namespace platform {
 //   OpenFiles(as paths)     files opened as if given on the command line
 //   Activate()              bring the running instance to the front
 //
-// Paths are absolute. Each request is answered once its handler returned;
-// only callers that run as the same user are served. Main thread only.
+// Paths are absolute. The same object offers the desktop's own interface
+// for programs started through the bus, "org.freedesktop.Application"
+// (DesktopApplicationInterface below), so that a desktop that starts the
+// program by its bus name can also hand it files. Each request is answered
+// once its handler returned; only callers that run as the same user are
+// served. Main thread only.
 class ServicesEndpoint : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.scrivloom.Scrivloom.Services")
@@ -60,12 +65,45 @@ public slots:
     Q_SCRIPTABLE void Activate();
 
 private:
+    // Serves its calls through handlers_ and the call's context here.
+    friend class DesktopApplicationInterface;
+
     // False (and the caller answered with an error) for a caller that is
     // not this user.
     bool callerIsThisUser();
 
     Handlers handlers_;
     bool registered_ = false;
+};
+
+// "org.freedesktop.Application" on the endpoint's object, the interface a
+// desktop calls when its entry says the program is started through the bus:
+//
+//   Activate(a{sv} platform-data)                  as the endpoint's Activate
+//   Open(as uris, a{sv} platform-data)             the local files among the
+//                                                  addresses, as OpenFiles;
+//                                                  none: as Activate
+//   ActivateAction(s name, av parameter, a{sv})    answered with an error:
+//                                                  the entry declares no actions
+//
+// Made by the endpoint as its child; the platform data (a start-up token) is
+// not used.
+class DesktopApplicationInterface : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    explicit DesktopApplicationInterface(ServicesEndpoint& endpoint);
+
+public slots:
+    void Activate(const QVariantMap& platformData);
+    void Open(const QStringList& uris, const QVariantMap& platformData);
+    void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData);
+
+private:
+    // The bus puts the call's context on the endpoint, the adaptor's parent:
+    // the caller is checked and answered there.
+    ServicesEndpoint& endpoint_;
 };
 
 // What sending a request to the running instance gave.

@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -51,22 +53,24 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-// Starts the real program offscreen with `arguments`; what it says on
-// standard error goes to the test's.
-void startProgram(QProcess& process, const QStringList& arguments = {}) {
+// Starts `program` (the real one unless told) offscreen with `arguments`;
+// what it says on standard error goes to the test's.
+void startProgram(QProcess& process, const QStringList& arguments = {},
+                  const QString& program = QStringLiteral(SCRIVLOOM_PROGRAM)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+    process.start(program, arguments);
 }
 
-// Runs the real program with `arguments` and `input` on its standard input
-// while this application keeps serving; answers its exit status (-1 when it
-// did not end by itself).
-int runProgram(const QStringList& arguments, const QByteArray& input = {}) {
+// Runs `program` (the real one unless told) with `arguments` and `input` on
+// its standard input while this application keeps serving; answers its exit
+// status (-1 when it did not end by itself).
+int runProgram(const QStringList& arguments, const QByteArray& input = {},
+               const QString& program = QStringLiteral(SCRIVLOOM_PROGRAM)) {
     QProcess process;
-    startProgram(process, arguments);
+    startProgram(process, arguments, program);
     process.write(input);
     process.closeWriteChannel();
     if (!waitFor([&process] { return process.state() == QProcess::NotRunning; })) {
@@ -217,6 +221,56 @@ TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
             EXPECT_EQ(runProgram({path(unreadable)}), 0);
             EXPECT_EQ(view->string(), QStringLiteral("the note")) << unreadable;
         }
+    });
+}
+
+// Calls `method` of the desktop's application interface on our bus name the
+// way a desktop does, with gdbus; answers its exit status.
+int callDesktopInterface(const QString& method, const QStringList& arguments) {
+    const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
+    if (gdbus.isEmpty()) {
+        ADD_FAILURE() << "gdbus is not installed (scripts/bootstrap installs it)";
+        return -1;
+    }
+    return runProgram(
+        QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    QStringLiteral("org.scrivloom.Scrivloom"), QStringLiteral("--object-path"),
+                    QStringLiteral("/org/scrivloom/Scrivloom"), QStringLiteral("--method"),
+                    QStringLiteral("org.freedesktop.Application.") + method} +
+            arguments,
+        {}, gdbus);
+}
+
+// A desktop whose entry for us is started through the bus hands over files,
+// or only asks for the window, through its own interface; a file manager
+// sends the files as addresses.
+TEST_F(Services, TheDesktopsOwnInterfaceOpensTheFilesItIsGiven) {
+    support::writeFile(files / "a note.txt", "from the file manager");
+    const QString address = QUrl::fromLocalFile(path(files / "a note.txt")).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(address.contains(QStringLiteral("a%20note.txt")));
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+
+        EXPECT_EQ(callDesktopInterface(QStringLiteral("Open"),
+                                       {QStringLiteral("['%1']").arg(address), QStringLiteral("{}")}),
+                  0);
+        EXPECT_EQ(view->string(), QStringLiteral("from the file manager"));
+
+        view->replaceAllText(QStringLiteral("the note"));
+        window.windowController().hide();
+        EXPECT_EQ(callDesktopInterface(QStringLiteral("Open"),
+                                       {QStringLiteral("['https://scrivloom.org/']"), QStringLiteral("{}")}),
+                  0);
+        EXPECT_EQ(view->string(), QStringLiteral("the note")) << "only local files are read";
+        EXPECT_TRUE(window.windowController().isVisible()) << "without files it is an activation";
+
+        window.windowController().hide();
+        EXPECT_EQ(callDesktopInterface(QStringLiteral("Activate"), {QStringLiteral("{}")}), 0);
+        EXPECT_TRUE(window.windowController().isVisible());
+        EXPECT_NE(callDesktopInterface(QStringLiteral("ActivateAction"),
+                                       {QStringLiteral("quit"), QStringLiteral("[]"), QStringLiteral("{}")}),
+                  0);
     });
 }
 
