@@ -27,6 +27,7 @@
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/MainMenu.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/HotKeyBinder.h"
@@ -627,9 +628,55 @@ void PrefsWindowController::parleyKeyEntered() {
     // user can try again without pasting it anew; not editable meanwhile, so
     // that what is cleared is what was stored.
     parleyKeyField->setReadOnly(true);
-    parleyKeyStatus->setText(QStringLiteral("Storing the key in the keychain\u2026"));
+    parleyKeyStatus->setText(QStringLiteral("Looking for a place to keep the key\u2026"));
+    // Which keychain there is may take a question on the session bus.
+    auto storage = std::make_shared<platform::KeychainStorage>();
     runKeychainJob(
-        [key = typed.toStdString()] {
+        [storage] {
+            *storage = platform::Keychain::standard()->storage();
+            return platform::KeychainStatus::Success;
+        },
+        [this, typed, storage](platform::KeychainStatus) {
+            parleyKeyStorage_ = *storage;
+            if (storage->encrypted) {
+                storeParleyKey(typed);
+            } else {
+                askToStoreParleyKeyUnencrypted(typed);
+            }
+        });
+}
+
+// A key in a file that is only encoded is readable by every program the
+// person runs: it is stored so only when they said yes, and "no" is what
+// Return and Escape answer.
+void PrefsWindowController::askToStoreParleyKeyUnencrypted(const QString& key) {
+    const platform::Alert question{
+        QStringLiteral("Store the key in a file that is not encrypted?"),
+        QStringLiteral("No keyring (Secret Service) answers on this desktop, so the key can only be kept in "
+                       "the file \"%1\". Only you can open that file, but the key is not encrypted in it: "
+                       "any program you run can read it.")
+            .arg(QString::fromStdString(parleyKeyStorage_.file.string())),
+        {QStringLiteral("Don't Store"), QStringLiteral("Store in File")},
+        0};
+    QPointer<PrefsWindowController> weakSelf(this);
+    platform::AlertPresenter::current().beginSheet(question, this, [weakSelf, key](int answer) {
+        if (!weakSelf) {
+            return;
+        }
+        if (answer == 1) {
+            weakSelf->storeParleyKey(key);
+            return;
+        }
+        weakSelf->parleyKeyField->setReadOnly(false);
+        weakSelf->parleyKeyField->clear();
+        weakSelf->showParleyKeyStatus(std::nullopt, QStringLiteral("The key was not stored."));
+    });
+}
+
+void PrefsWindowController::storeParleyKey(const QString& key) {
+    parleyKeyStatus->setText(QStringLiteral("Storing the key %1\u2026").arg(parleyKeyPlace()));
+    runKeychainJob(
+        [key = key.toStdString()] {
             return setParleyKey(key) ? platform::KeychainStatus::Success : platform::KeychainStatus::Failure;
         },
         [this](platform::KeychainStatus status) {
@@ -642,6 +689,14 @@ void PrefsWindowController::parleyKeyEntered() {
             parleyKeyField->clear();
             refreshParleyKeyStatus();
         });
+}
+
+QString PrefsWindowController::parleyKeyPlace() const {
+    if (parleyKeyStorage_.encrypted) {
+        return QStringLiteral("in the desktop's keyring");
+    }
+    return QStringLiteral("in the file \"%1\", not encrypted")
+        .arg(QString::fromStdString(parleyKeyStorage_.file.string()));
 }
 
 void PrefsWindowController::removeParleyKey() {
@@ -663,15 +718,18 @@ void PrefsWindowController::removeParleyKey() {
 
 void PrefsWindowController::refreshParleyKeyStatus() {
     parleyKeyStatus->setText(QStringLiteral("Looking for a stored key\u2026"));
+    auto storage = std::make_shared<platform::KeychainStorage>();
     runKeychainJob(
-        [] {
+        [storage] {
+            *storage = platform::Keychain::standard()->storage();
             // Only whether there is a key is shown, never the key itself.
             std::string key;
             const auto status = readParleyKey(key);
             std::fill(key.begin(), key.end(), '\0');
             return status;
         },
-        [this](platform::KeychainStatus status) {
+        [this, storage](platform::KeychainStatus status) {
+            parleyKeyStorage_ = *storage;
             if (status == platform::KeychainStatus::Failure) {
                 showParleyKeyStatus(
                     std::nullopt,
@@ -701,7 +759,7 @@ void PrefsWindowController::showParleyKeyStatus(std::optional<bool> stored, cons
     parleyKeyField->setMinimumWidth(
         parleyKeyField->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, parleyKeyField).width());
     parleyKeyStatus->setText(!problem.isEmpty() ? problem
-                             : parleyKeyStored_ ? QStringLiteral("A key is stored in the keychain.")
+                             : parleyKeyStored_ ? QStringLiteral("A key is stored %1.").arg(parleyKeyPlace())
                                                 : QStringLiteral("No key is stored."));
     fitWindowToPane();
 }

@@ -94,7 +94,10 @@ public:
     void audioLanguageChanged();
 
     // ----- The AI service key: typed in, stored in the keychain, then
-    // cleared from the field; the field never shows a stored key.
+    // cleared from the field; the field never shows a stored key. Where the
+    // keychain is only a file that is not encrypted (no Secret Service), the
+    // key is stored only after the person agreed to that file; the status
+    // line says where the key goes and where a stored key lives.
     QLineEdit* parleyKeyField = nullptr;
     QLabel* parleyKeyStatus = nullptr;
     void parleyKeyEntered();
@@ -134,6 +137,12 @@ private:
     // Asks the keychain whether a key is stored and shows the answer when it
     // comes; the window keeps working meanwhile.
     void refreshParleyKeyStatus();
+    // Asks whether the key may go into the keychain's file; stores it on
+    // "Store in File", clears it from the field on "Don't Store".
+    void askToStoreParleyKeyUnencrypted(const QString& key);
+    void storeParleyKey(const QString& key);
+    // Where the keychain keeps keys, as words that follow "stored".
+    QString parleyKeyPlace() const;
     // Shows whether a key is stored (the last answer when `stored` is
     // nothing) and `problem`, when there is one, in place of that.
     void showParleyKeyStatus(std::optional<bool> stored, const QString& problem);
@@ -154,6 +163,8 @@ private:
     QAction* advancedItem_ = nullptr;
     std::shared_ptr<platform::Queue> keychainQueue_;
     bool parleyKeyStored_ = false;
+    // Where the keychain keeps the key, as last asked.
+    platform::KeychainStorage parleyKeyStorage_;
 };
 
 // The name of the language `tag` in the application's language ("German

@@ -16,11 +16,25 @@ enum class KeychainStatus {
     Failure,        // the store could not be read or written
 };
 
+// Where a keychain keeps its secrets, so that a person can be told before a
+// secret is stored.
+struct KeychainStorage {
+    // True where the secrets are encrypted at rest (a Secret Service); false
+    // where anyone who can read the user's files can read them.
+    bool encrypted = false;
+    // The file that holds the secrets, for a keychain kept in one; empty
+    // otherwise.
+    std::filesystem::path file;
+};
+
 // Small secrets (keys, tokens) stored per service and account. Implementations
 // may be used from any thread.
 class Keychain {
 public:
     virtual ~Keychain() = default;
+
+    // Where the secrets are kept; asks nothing of the store itself.
+    virtual KeychainStorage storage() const = 0;
 
     // Adds a new item; an existing one is left alone (DuplicateItem).
     virtual KeychainStatus add(const std::string& service, const std::string& account,
@@ -48,6 +62,8 @@ class FileKeychain final : public Keychain {
 public:
     explicit FileKeychain(std::filesystem::path file);
 
+    // Not encrypted, in file().
+    KeychainStorage storage() const override { return {false, file_}; }
     KeychainStatus add(const std::string& service, const std::string& account,
                        const std::string& secret) override;
     KeychainStatus copy(const std::string& service, const std::string& account, std::string& secret) override;

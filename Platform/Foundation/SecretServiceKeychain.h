@@ -13,6 +13,8 @@ public:
     // bus address nothing is tried, so no bus is ever launched.
     static bool isAvailable();
 
+    // Encrypted, in the desktop's keyring.
+    KeychainStorage storage() const override { return {true, {}}; }
     KeychainStatus add(const std::string& service, const std::string& account,
                        const std::string& secret) override;
     KeychainStatus copy(const std::string& service, const std::string& account, std::string& secret) override;

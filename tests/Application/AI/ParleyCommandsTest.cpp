@@ -79,6 +79,7 @@ public:
     AnsweringKeychain(platform::KeychainStatus status, std::string key)
         : status_(status), key_(std::move(key)) {}
 
+    platform::KeychainStorage storage() const override { return {true, {}}; }
     platform::KeychainStatus add(const std::string&, const std::string&, const std::string&) override {
         return platform::KeychainStatus::Failure;
     }

@@ -35,6 +35,7 @@
 namespace {
 
 using scrivloom::PrefsWindowController;
+using shelltest::RecordingAlerts;
 
 platform::UserDefaults& defaults() {
     return platform::UserDefaults::standard();
@@ -65,9 +66,13 @@ protected:
         platform::Keychain::setStandard(
             std::make_shared<platform::FileKeychain>(keychainDir / "Keychain.plist"));
         platform::Workspace::setShared(&pages);
+        // Without a Secret Service the key is stored only after a yes.
+        alerts->answer = kStoreInFile;
+        previousAlerts = platform::AlertPresenter::setCurrent(alerts);
     }
     void TearDown() override {
         prefs.reset();
+        platform::AlertPresenter::setCurrent(previousAlerts);
         platform::Workspace::setShared(nullptr);
         platform::Keychain::setStandard(previousKeychain);
         platform::Bundle::setResourceDirectory(QString());
@@ -122,8 +127,19 @@ protected:
         return widget;
     }
 
+    // The status line of a key stored in the test's keychain file.
+    QString storedInFile() const {
+        return QStringLiteral("A key is stored in the file \"%1\", not encrypted.")
+            .arg(QString::fromStdString((keychainDir / "Keychain.plist").string()));
+    }
+
+    static constexpr int kDontStore = 0;
+    static constexpr int kStoreInFile = 1;
+
     std::unique_ptr<PrefsWindowController> prefs;
     support::TempDir keychainDir;
+    std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
+    std::shared_ptr<platform::AlertPresenter> previousAlerts;
     std::shared_ptr<platform::Keychain> previousKeychain;
     OpenedPages pages;
 };
@@ -337,7 +353,7 @@ TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSetti
     const QString key = QStringLiteral("sk-test-0123456789abcdef");
     prefs->parleyKeyField->setText(key);
     emit prefs->parleyKeyField->editingFinished();
-    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("A key is stored in the keychain.")));
+    ASSERT_TRUE(waitForKeyStatus(storedInFile()));
 
     std::string stored;
     EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::Success);
@@ -363,6 +379,82 @@ TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSetti
     EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::ItemNotFound);
 }
 
+// Without a Secret Service the keychain is a file that anyone who can read
+// the person's files can read: the key goes there only after a yes, and
+// "Don't Store", the default and the Escape answer, stores nothing.
+TEST_F(PrefsWindowTest, WithoutASecretServiceTheKeyIsStoredOnlyAfterAYesToAFileThatIsNotEncrypted) {
+    const std::filesystem::path file = keychainDir / "Keychain.plist";
+    open();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+    alerts->answer = kDontStore;
+    prefs->parleyKeyField->setText(QStringLiteral("sk-test-0123456789abcdef"));
+    emit prefs->parleyKeyField->editingFinished();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("The key was not stored.")));
+
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    const platform::Alert& question = alerts->shown[0].alert;
+    EXPECT_EQ(question.messageText, QStringLiteral("Store the key in a file that is not encrypted?"));
+    EXPECT_TRUE(question.informativeText.contains(QString::fromStdString(file.string())))
+        << question.informativeText.toStdString();
+    EXPECT_EQ(question.buttons,
+              (QStringList{QStringLiteral("Don't Store"), QStringLiteral("Store in File")}));
+    EXPECT_EQ(question.escapeButton, kDontStore) << "Escape stores nothing";
+    EXPECT_TRUE(alerts->shown[0].asSheet);
+    EXPECT_EQ(alerts->shown[0].window, prefs.get());
+
+    std::string stored;
+    EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::ItemNotFound);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing was written";
+    EXPECT_TRUE(prefs->parleyKeyField->text().isEmpty()) << "the refused key is not kept either";
+    EXPECT_FALSE(prefs->parleyKeyField->isReadOnly());
+
+    alerts->answer = kStoreInFile;
+    prefs->parleyKeyField->setText(QStringLiteral("sk-test-0123456789abcdef"));
+    emit prefs->parleyKeyField->editingFinished();
+    ASSERT_TRUE(waitForKeyStatus(storedInFile()));
+    EXPECT_EQ(alerts->shown.size(), 2u);
+    EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::Success);
+    EXPECT_EQ(stored, "sk-test-0123456789abcdef");
+}
+
+// The desktop's keyring, as a Secret Service is: the secrets encrypted, kept
+// here in a file of the test's own.
+class KeyringStandIn : public platform::Keychain {
+public:
+    explicit KeyringStandIn(const std::filesystem::path& file) : file_(file) {}
+
+    platform::KeychainStorage storage() const override { return {true, {}}; }
+    platform::KeychainStatus add(const std::string& service, const std::string& account,
+                                 const std::string& secret) override {
+        return file_.add(service, account, secret);
+    }
+    platform::KeychainStatus copy(const std::string& service, const std::string& account,
+                                  std::string& secret) override {
+        return file_.copy(service, account, secret);
+    }
+    platform::KeychainStatus remove(const std::string& service, const std::string& account) override {
+        return file_.remove(service, account);
+    }
+    platform::KeychainStatus removeAll(const std::string& service) override {
+        return file_.removeAll(service);
+    }
+
+private:
+    platform::FileKeychain file_;
+};
+
+TEST_F(PrefsWindowTest, WithAKeyringTheKeyIsStoredThereWithoutAQuestionAndSettingsSaySo) {
+    platform::Keychain::setStandard(std::make_shared<KeyringStandIn>(keychainDir / "Keyring.plist"));
+    open();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+    prefs->parleyKeyField->setText(QStringLiteral("sk-test-0123456789abcdef"));
+    emit prefs->parleyKeyField->editingFinished();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("A key is stored in the desktop's keyring.")));
+    EXPECT_TRUE(alerts->shown.empty());
+    std::string stored;
+    EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::Success);
+}
+
 // A keychain that waits, as one does while its unlock prompt is up, until the
 // test lets it answer; it answers at the latest when the test ends.
 class WaitingKeychain : public platform::Keychain {
@@ -370,6 +462,7 @@ public:
     explicit WaitingKeychain(const std::filesystem::path& file) : file_(file) {}
     ~WaitingKeychain() override { answer(); }
 
+    platform::KeychainStorage storage() const override { return file_.storage(); }
     platform::KeychainStatus add(const std::string& service, const std::string& account,
                                  const std::string& secret) override {
         return file_.add(service, account, secret);
@@ -410,7 +503,7 @@ TEST_F(PrefsWindowTest, TheWindowKeepsWorkingWhileTheKeychainWaitsForItsUnlock) 
     EXPECT_EQ(prefs->currentView(), prefs->generalView);
 
     keychain->answer();
-    EXPECT_TRUE(waitForKeyStatus(QStringLiteral("A key is stored in the keychain.")));
+    EXPECT_TRUE(waitForKeyStatus(storedInFile()));
     EXPECT_EQ(prefs->parleyKeyField->placeholderText(),
               QStringLiteral("A key is stored; type a new one to replace it"));
 }
@@ -467,7 +560,7 @@ TEST_F(PrefsWindowTest, TheKeyRowFitsTheWindowAfterEachChangeOfTheKey) {
     struct Step {
         const char* name;
         std::function<void()> act;
-        const char16_t* status;
+        QString status;
     };
     const Step steps[] = {
         {"store a key",
@@ -475,13 +568,13 @@ TEST_F(PrefsWindowTest, TheKeyRowFitsTheWindowAfterEachChangeOfTheKey) {
              field->setText(QStringLiteral("sk-test-0123456789abcdef"));
              emit field->editingFinished();
          },
-         u"A key is stored in the keychain."},
-        {"remove it", [remove] { remove->click(); }, u"No key is stored."},
+         storedInFile()},
+        {"remove it", [remove] { remove->click(); }, QStringLiteral("No key is stored.")},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        ASSERT_TRUE(waitForKeyStatus(QString::fromUtf16(step.status)));
+        ASSERT_TRUE(waitForKeyStatus(step.status));
         QCoreApplication::processEvents();
         ASSERT_EQ(field->parentWidget(), remove->parentWidget());
         EXPECT_LT(field->geometry().right(), remove->geometry().left())

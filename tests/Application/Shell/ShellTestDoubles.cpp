@@ -66,14 +66,14 @@ void PlainNoteEditor::finishSaves() {
 
 int RecordingAlerts::runModal(const platform::Alert& alert) {
     shown.push_back({alert, false, nullptr});
-    return 0;
+    return answer;
 }
 
 void RecordingAlerts::beginSheet(const platform::Alert& alert, QWidget* window,
                                  std::function<void(int)> completion) {
     shown.push_back({alert, true, window});
     if (completion) {
-        completion(0);
+        completion(answer);
     }
 }
 

@@ -80,7 +80,8 @@ private:
     scrivloom::HeldChanges held_;
 };
 
-// Records every alert and answers with the first button.
+// Records every alert and answers with the button `answer` (the first
+// unless told).
 class RecordingAlerts : public platform::AlertPresenter {
 public:
     struct Shown {
@@ -93,6 +94,7 @@ public:
                     std::function<void(int)> completion) override;
 
     std::vector<Shown> shown;
+    int answer = 0;
 };
 
 class RecordingSounds : public platform::SoundPlayer {
