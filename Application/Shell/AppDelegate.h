@@ -271,8 +271,10 @@ public:
     static std::optional<int> defaultActionOfSelector(std::string_view selector);
     void checkForUpdates();
     // Opens the folder that holds `path` (or the folder `path` itself) in
-    // the file manager.
-    static void revealInFileManager(const std::string& path);
+    // the file manager. Where no file manager can be started, an alert on
+    // the main window shows the folder's path, selectable, with a button
+    // that copies it to the clipboard.
+    void revealInFileManager(const std::string& path);
     // The pages that the Help menu's items open.
     static const char* const kHelpPage;
     static const char* const kAcknowledgementsPage;

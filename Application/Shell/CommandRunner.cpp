@@ -9,6 +9,7 @@
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Paths.h"
@@ -140,7 +141,24 @@ void AppDelegate::revealInFileManager(const std::string& path) {
     // holds it is opened; a folder is opened itself.
     const QFileInfo item(QString::fromStdString(path));
     const QString folder = item.isDir() ? item.absoluteFilePath() : item.absolutePath();
-    platform::Workspace::shared().openURL(QUrl::fromLocalFile(folder));
+    if (platform::Workspace::shared().openURL(QUrl::fromLocalFile(folder))) {
+        return;
+    }
+    // Without a file manager the folder is still of use to a terminal or a
+    // file dialog, so its path is given to be copied.
+    const platform::Alert alert{QStringLiteral("No file manager could open the folder."),
+                                QStringLiteral("Open it in another program:\n\n%1").arg(folder),
+                                {QStringLiteral("OK"), QStringLiteral("Copy Path")},
+                                0};
+    NoteEditing* editor = currentTextEditorViewController();
+    platform::AlertPresenter::current().beginSheet(
+        alert, editor != nullptr ? editor->window() : nullptr, [folder](int button) {
+            if (button == 1) {
+                platform::Pasteboard& pasteboard = platform::Pasteboard::general();
+                pasteboard.clearContents();
+                pasteboard.setString(folder);
+            }
+        });
 }
 
 bool AppDelegate::perform(std::string_view selector) {

@@ -95,6 +95,46 @@ TEST_F(MenuValidationTest, TheScriptsFolderAndTheLinkRulesFileAreMadeWhenMissing
                                                       QUrl::fromLocalFile(rules.absolutePath()).toString()}));
 }
 
+// A desktop without a file manager: nothing can be started for a folder.
+class NoFileManager : public platform::Workspace {
+public:
+    bool openURL(const QUrl& url) override {
+        asked.push_back(url);
+        return false;
+    }
+    std::vector<QUrl> asked;
+};
+
+// Where no file manager answers, the folder's path is shown to be copied
+// instead of nothing happening at all.
+TEST_F(MenuValidationTest, WithoutAFileManagerTheScriptsFolderIsShownAsAPathToCopy) {
+    const QString scripts = QString::fromStdString(platform::FileManager::scriptsDirectory());
+    NoFileManager workspace;
+    platform::Workspace::setShared(&workspace);
+    platform.alerts->answer = 1;
+    EXPECT_TRUE(delegate->perform("openScriptsFolder:"));
+    platform::Workspace::setShared(nullptr);
+
+    ASSERT_EQ(workspace.asked.size(), 1u);
+    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    const platform::Alert& alert = platform.alerts->shown[0].alert;
+    EXPECT_EQ(alert.messageText, QStringLiteral("No file manager could open the folder."));
+    EXPECT_TRUE(alert.informativeText.endsWith(u'\n' + scripts)) << alert.informativeText.toStdString();
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Copy Path")}));
+    EXPECT_EQ(alert.escapeButton, 0);
+    EXPECT_EQ(platform.alerts->shown[0].window, editor.window());
+    EXPECT_EQ(platform.pasteboard->string(), scripts) << "Copy Path puts the path on the clipboard";
+
+    // "OK" leaves the clipboard alone.
+    platform.pasteboard->clearContents();
+    platform.alerts->answer = 0;
+    platform::Workspace::setShared(&workspace);
+    EXPECT_TRUE(delegate->perform("openScriptsFolder:"));
+    platform::Workspace::setShared(nullptr);
+    EXPECT_EQ(platform.alerts->shown.size(), 2u);
+    EXPECT_FALSE(platform.pasteboard->string());
+}
+
 TEST_F(MenuValidationTest, UnknownSelectorsAreRefused) {
     EXPECT_FALSE(delegate->perform("noSuchThing:"));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QRegularExpression>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Application/Pipelines/ZRunScript.h"
@@ -134,6 +136,45 @@ TEST_F(ScriptActionsTest, AScriptMenuItemRunsItsScriptOnTheNoteAndIsRemembered) 
     delegate->rebuildScriptsMenu(menu);
     EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Repeat shout"));
     EXPECT_TRUE(menu.actions()[1]->isEnabled());
+}
+
+// The example script of the README, taken from the README itself so that
+// the two cannot drift apart: its file name, its source and the note before
+// and after, run as a person would, from the Scripts menu.
+TEST_F(ScriptActionsTest, TheReadmesExampleScriptRunsAsWrittenFromTheScriptsFolder) {
+    const QString readme = QString::fromStdString(support::readFile(SCRIVLOOM_README));
+    const qsizetype start = readme.indexOf(QStringLiteral("\n## Your own scripts\n"));
+    ASSERT_GE(start, 0);
+    const QString section = readme.mid(start, readme.indexOf(QStringLiteral("\n## "), start + 1) - start);
+    EXPECT_TRUE(section.contains(QStringLiteral("`~/.local/share/org.scrivloom.Scrivloom/scripts/`")));
+
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("`([^`/]+)\\.js`")).match(section);
+    ASSERT_TRUE(named.hasMatch());
+    std::vector<QString> blocks;
+    static const QRegularExpression fenced(QStringLiteral("```\\w*\\n(.*?)\\n```"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    for (const auto& block : fenced.globalMatch(section)) {
+        blocks.push_back(block.captured(1));
+    }
+    ASSERT_EQ(blocks.size(), 3u) << "the script, the note before and the note after";
+
+    // The folder as the README names it, with the test's own home.
+    const std::filesystem::path home = std::filesystem::path(std::getenv("HOME"));
+    const char* data = std::getenv("XDG_DATA_HOME");
+    EXPECT_EQ(std::filesystem::path(folder),
+              (data != nullptr && *data == '/' ? std::filesystem::path(data) : home / ".local/share") /
+                  "org.scrivloom.Scrivloom" / "scripts");
+
+    writeScript(named.captured(1).toStdString() + ".js", blocks[0].toStdString());
+    editor.setText(blocks[1]);
+    QMenu menu(scrivloom::AppDelegate::kScriptsMenuTitle);
+    delegate->rebuildScriptsMenu(menu);
+    ASSERT_EQ(menu.actions().back()->text(), named.captured(1));
+    menu.actions().back()->trigger();
+    waitForRun();
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    EXPECT_EQ(editor.string(), blocks[2]);
 }
 
 TEST_F(ScriptActionsTest, RepeatRunsTheLastScriptOnFreshInputAndDoesNothingBeforeOne) {
