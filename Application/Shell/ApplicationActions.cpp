@@ -12,6 +12,7 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Text/FileType.h"
 
 namespace scrivloom {
 
@@ -137,9 +138,10 @@ void AppDelegate::ocrScreen() {
 
 namespace {
 
-// An open panel on the front editor's window; the chosen file goes to
-// `handle` with the editor that is in front then.
-void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditing::*handle)(const QUrl&)) {
+// An open panel on the front editor's window, offering `nameFilters`; the
+// chosen file goes to `handle` with the editor that is in front then.
+void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditing::*handle)(const QUrl&),
+                 const QStringList& nameFilters = {}) {
     NoteEditing* editor = delegate.currentTextEditorViewController();
     QWidget* window = editor != nullptr ? editor->window() : nullptr;
     if (window == nullptr) {
@@ -147,7 +149,8 @@ void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditin
     }
     QPointer<AppDelegate> weakDelegate(&delegate);
     platform::FilePanelPresenter::current().beginOpenPanel(
-        {message, QStringLiteral("Choose")}, window, [weakDelegate, handle](std::optional<QString> path) {
+        {message, QStringLiteral("Choose"), false, nameFilters}, window,
+        [weakDelegate, handle](std::optional<QString> path) {
             if (!path || !weakDelegate) {
                 return;
             }
@@ -160,7 +163,12 @@ void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditin
 }  // namespace
 
 void AppDelegate::openAudioFile() {
-    openFileFor(*this, QStringLiteral("Choose Audio File"), &NoteEditing::transcribeAudio);
+    // The recordings that transcription takes come first; any other file can
+    // still be chosen, as before.
+    openFileFor(
+        *this, QStringLiteral("Choose Audio File"), &NoteEditing::transcribeAudio,
+        {QStringLiteral("Audio and Video Files (%1)").arg(platform::audioVisualFilePatterns().join(u' ')),
+         QStringLiteral("All Files (*)")});
 }
 
 void AppDelegate::openImageFile() {

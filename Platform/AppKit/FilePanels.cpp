@@ -64,6 +64,11 @@ void QtFilePanelPresenter::beginOpenPanel(const OpenPanel& panel, QWidget* windo
     dialog->setFileMode(panel.choosesFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::ShowDirsOnly, panel.choosesFolders);
     dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    if (!panel.nameFilters.isEmpty()) {
+        // A filter may list hundreds of patterns: its title says enough.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilters(panel.nameFilters);
+    }
     begin(dialog, std::move(completion));
 }
 

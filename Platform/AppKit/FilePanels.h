@@ -24,6 +24,9 @@ struct OpenPanel {
     QString prompt;
     // Folders are chosen rather than files.
     bool choosesFolders = false;
+    // The filters offered, first one first, each a title and its patterns
+    // ("Audio Files (*.mp3 *.wav)"); none: every file is shown.
+    QStringList nameFilters = {};
 };
 
 // Save and open panels shown as sheets on one window: only that window waits

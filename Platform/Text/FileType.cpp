@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QRegularExpression>
 #include <initializer_list>
 
 namespace platform {
@@ -40,6 +41,9 @@ bool conformsToMedia(const QMimeType& type, std::initializer_list<QLatin1StringV
     return false;
 }
 
+const std::initializer_list<QLatin1StringView> kAudioVisualMedia = {QLatin1StringView("video/"),
+                                                                    QLatin1StringView("audio/")};
+
 }  // namespace
 
 bool isImageFile(const QString& path) {
@@ -47,7 +51,32 @@ bool isImageFile(const QString& path) {
 }
 
 bool isAudioVisualFile(const QString& path) {
-    return conformsToMedia(typeOfExtension(path), {QLatin1StringView("video/"), QLatin1StringView("audio/")});
+    return conformsToMedia(typeOfExtension(path), kAudioVisualMedia);
+}
+
+QStringList audioVisualFilePatterns() {
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        // Looking up every extension of every type would take a second.
+        if (!conformsToMedia(type, kAudioVisualMedia)) {
+            continue;
+        }
+        for (const QString& glob : type.globPatterns()) {
+            const QString extension = glob.mid(2);
+            // Only plain extensions: whole-name patterns and wildcards inside
+            // an extension are not what isAudioVisualFile looks at.
+            if (!glob.startsWith(QStringLiteral("*.")) || extension.isEmpty() ||
+                extension.contains(QRegularExpression(QStringLiteral("[*?\\[\\]]"))) ||
+                !isAudioVisualFile(QStringLiteral("file.") + extension)) {
+                continue;
+            }
+            patterns << QStringLiteral("*.") + extension.toLower()
+                     << QStringLiteral("*.") + extension.toUpper();
+        }
+    }
+    patterns.sort();
+    patterns.removeDuplicates();
+    return patterns;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -12,5 +13,10 @@ namespace platform {
 bool isImageFile(const QString& path);
 // True when the extension's type is a video or audio type or inherits from one.
 bool isAudioVisualFile(const QString& path);
+
+// The file name patterns ("*.mp3", "*.MP3", ...) of every extension whose
+// type isAudioVisualFile recognises, in lower and upper case, sorted and each
+// once: what a file chooser offers for recordings.
+QStringList audioVisualFilePatterns();
 
 }  // namespace platform

@@ -200,6 +200,26 @@ TEST_F(ApplicationActions, OpenPanelsHandTheChosenFileToRecognitionOrTranscripti
     }
 }
 
+// The audio chooser offers the recordings transcription takes first, and
+// still lets any file be chosen; the image chooser shows every file.
+TEST_F(ApplicationActions, TheAudioChooserOffersRecordingsFirstAndThenEveryFile) {
+    ASSERT_TRUE(delegate->perform("openAudioFile:"));
+    ASSERT_EQ(panels->shown.size(), 1u);
+    const QStringList filters = panels->shown[0].openPanel.nameFilters;
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Audio and Video Files (*.")));
+    for (const char* pattern : {" *.mp3 ", " *.wav ", " *.flac ", " *.ogg ", " *.m4a "}) {
+        EXPECT_TRUE(filters[0].contains(QString::fromLatin1(pattern))) << pattern;
+    }
+    EXPECT_FALSE(filters[0].contains(QStringLiteral("*.txt")));
+    EXPECT_EQ(filters[1], QStringLiteral("All Files (*)"));
+    panels->answer(std::nullopt);
+
+    ASSERT_TRUE(delegate->perform("openImageFile:"));
+    EXPECT_TRUE(panels->shown.back().openPanel.nameFilters.isEmpty());
+    panels->answer(std::nullopt);
+}
+
 TEST_F(ApplicationActions, WithoutCaptureAccessEveryRequestExplainsAndCapturesNothing) {
     int requests = 0;
     int made = 0;

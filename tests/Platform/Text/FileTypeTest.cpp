@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "Platform/Text/FileType.h"
 #include "tests/Platform/Text/TextEscaping.h"
 
@@ -37,5 +39,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FileTypeCase{"/tmp/noextension", false, false}, FileTypeCase{"Makefile", false, false},
                       FileTypeCase{"/tmp/file.zzqq", false, false},
                       FileTypeCase{"/tmp/dir.png/file", false, false}, FileTypeCase{"", false, false}));
+
+}  // namespace
+
+namespace {
+
+// A chooser offering these patterns shows exactly the recordings the
+// extension test accepts, whichever case the name is written in.
+TEST(AudioVisualFilePatterns, OfferEveryRecordingTheTestAcceptsAndNothingElse) {
+    const QStringList patterns = platform::audioVisualFilePatterns();
+    for (const char* expected :
+         {"*.mp3", "*.MP3", "*.wav", "*.flac", "*.ogg", "*.opus", "*.m4a", "*.mp4", "*.mkv"}) {
+        EXPECT_TRUE(patterns.contains(QString::fromLatin1(expected))) << expected;
+    }
+    for (const char* unexpected : {"*.png", "*.txt", "*.md", "*.pdf", "*"}) {
+        EXPECT_FALSE(patterns.contains(QString::fromLatin1(unexpected))) << unexpected;
+    }
+    for (const QString& pattern : patterns) {
+        ASSERT_TRUE(pattern.startsWith(QStringLiteral("*."))) << pattern.toStdString();
+        EXPECT_TRUE(platform::isAudioVisualFile(QStringLiteral("file") + pattern.mid(1)))
+            << pattern.toStdString();
+    }
+    EXPECT_EQ(patterns.size(), QSet<QString>(patterns.begin(), patterns.end()).size()) << "each once";
+}
 
 }  // namespace
