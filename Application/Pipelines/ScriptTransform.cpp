@@ -1,5 +1,6 @@
 #include "Application/Pipelines/ScriptTransform.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,6 +47,16 @@ constexpr qsizetype kRunUnits = qsizetype(1) << 15;
 using platform::JavaScriptEnd;
 using platform::JavaScriptOutcome;
 
+// "64 MB", "1.5 GB": an amount of memory as the person reads it.
+QString memoryAmount(std::uint64_t bytes) {
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    const double megabytes = double(bytes) / kMegabyte;
+    if (megabytes < 1024) {
+        return QStringLiteral("%1 MB").arg(std::llround(megabytes));
+    }
+    return QStringLiteral("%1 GB").arg(megabytes / 1024, 0, 'g', 3);
+}
+
 class ScriptRun {
 public:
     ScriptRun(JavaScriptContext& context, const QString& scriptName, const platform::JavaScriptLimits& limits)
@@ -64,6 +75,9 @@ public:
                                     .arg(double(limits_.timeLimit.count()) / 1000.0);
             case JavaScriptEnd::Cancelled:
                 return script + QStringLiteral(" was stopped.");
+            case JavaScriptEnd::OutOfMemory:
+                return script + QStringLiteral(" used more than %1 of memory and was stopped.")
+                                    .arg(memoryAmount(limits_.memoryLimit));
             case JavaScriptEnd::Finished:
                 break;
         }

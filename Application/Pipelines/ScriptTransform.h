@@ -28,7 +28,7 @@ struct ScriptOutcome {
 // The run fails, and no text comes of it, when the program or any of the
 // functions throws (a syntax error included), when one of the functions
 // returns nothing (undefined), when the engine cannot start, and when the
-// run passes the time limit of `limits` or is cancelled through it.
+// run passes the time or memory limit of `limits` or is cancelled through it.
 ScriptOutcome transformWithScript(const QString& source, const QString& scriptName, const QString& text,
                                   const platform::JavaScriptLimits& limits);
 

@@ -11,6 +11,7 @@
 #include "Application/Pipelines/ScriptTransform.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/JavaScript/ProcessMemory.h"
 #include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
@@ -55,6 +56,13 @@ std::chrono::milliseconds timeLimit() {
     return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
 
+// A quarter of what the process can get: a runaway script is stopped while
+// the rest of the system, and the application with the note, still have room.
+// Legitimate scripts over the longest notes stay far below it.
+std::uint64_t memoryLimit() {
+    return platform::memoryAvailableToProcess() / 4;
+}
+
 // The script file as text: UTF-8, or UTF-16 or UTF-32 when a byte order mark
 // says so. Nothing when it cannot be read or does not decode.
 std::optional<QString> scriptSource(const QString& path) {
@@ -91,7 +99,7 @@ QString ZRunScript::name() const {
 
 void ZRunScript::run(Completion completion) {
     willRun();
-    platform::JavaScriptLimits limits{timeLimit(), registeredCancellation()};
+    platform::JavaScriptLimits limits{timeLimit(), registeredCancellation(), memoryLimit()};
     platform::Dispatch::global().async([path = scriptURL, scriptName = scriptName, input = text,
                                         limits = std::move(limits),
                                         completion = std::move(completion)]() mutable {

@@ -9,10 +9,11 @@ namespace scrivloom {
 // what a script may define and when a run fails). The script works on a
 // global queue, so an endless loop keeps neither the window nor the note
 // busy: it is stopped after the seconds under "scriptTimeLimit" (10 when the
-// setting holds no positive number), or when the application quits, and the
-// run fails. A failed run completes with a message for the user instead of
-// a text; the note is never replaced by it. The completion comes on the main
-// queue.
+// setting holds no positive number), once it has grown the process's memory
+// by a quarter of what the process can get, or when the application quits,
+// and the run fails. A failed run completes with a message for the user
+// instead of a text; the note is never replaced by it. The completion comes
+// on the main queue.
 class ZRunScript : public Command {
 public:
     explicit ZRunScript(const ScriptManager::JSScript& script);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Platform/JavaScript/JavaScriptCoreLibrary.h"
+#include "Platform/JavaScript/ProcessMemory.h"
 
 namespace platform {
 
@@ -13,8 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a running script is checked against the deadline and the
-// cancellation; also the longest a cancelled script goes on running.
+// How often a running script is checked against the deadline, the memory
+// limit and the cancellation; also the longest a cancelled script goes on
+// running.
 constexpr double kCheckSeconds = 0.1;
 
 // The longest string the engine takes.
@@ -84,6 +86,12 @@ struct JavaScriptContext::State {
     JSGlobalContextRef context = nullptr;
     Clock::time_point deadline;
     std::shared_ptr<std::atomic<bool>> cancelled;
+    // The process's memory when the run began, and how far it may grow.
+    std::uint64_t memoryAtStart = 0;
+    std::uint64_t memoryLimit = 0;
+    // Set once the memory passed its limit: the run stays over, as it does
+    // past the deadline, whatever the collector takes back afterwards.
+    bool outOfMemory = false;
     // Why the engine stopped the script, once it has.
     std::optional<JavaScriptEnd> stoppedBy;
     // The functions called so far by name, and the helpers, protected from
@@ -112,13 +120,26 @@ struct JavaScriptContext::State {
         if (Clock::now() >= deadline) {
             return JavaScriptEnd::TimedOut;
         }
+        if (outOfMemory) {
+            return JavaScriptEnd::OutOfMemory;
+        }
         return std::nullopt;
+    }
+
+    // Only a running script grows the memory, so it is read only while one
+    // runs, not at every call into the engine.
+    void checkMemory() {
+        if (memoryLimit > 0 && !outOfMemory) {
+            const std::uint64_t now = processMemoryInUse();
+            outOfMemory = now > memoryAtStart && now - memoryAtStart > memoryLimit;
+        }
     }
 
     // The engine asks this each time the check interval has passed while a
     // script runs. Saying no arms the next check; the engine arms none by itself.
     static bool shouldTerminate(JSContextRef, void* callbackContext) {
         auto* state = static_cast<State*>(callbackContext);
+        state->checkMemory();
         state->stoppedBy = state->reasonToStop();
         if (state->stoppedBy) {
             return true;
@@ -205,6 +226,7 @@ std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limi
     auto state = std::make_unique<State>();
     state->deadline = Clock::now() + limits.timeLimit;
     state->cancelled = std::move(limits.cancelled);
+    state->memoryLimit = limits.memoryLimit;
     state->group = engine().JSContextGroupCreate();
     if (!state->group) {
         return nullptr;
@@ -212,6 +234,11 @@ std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limi
     state->context = engine().JSGlobalContextCreateInGroup(state->group, nullptr);
     if (!state->context) {
         return nullptr;
+    }
+    // Taken once the engine is loaded and the context made, so that neither
+    // counts against the script.
+    if (state->memoryLimit > 0) {
+        state->memoryAtStart = processMemoryInUse();
     }
     state->armCheck();
     return std::unique_ptr<JavaScriptContext>(new JavaScriptContext(std::move(state)));

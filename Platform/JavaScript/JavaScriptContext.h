@@ -23,6 +23,9 @@ enum class JavaScriptEnd {
     TimedOut,
     // The run was cancelled from another thread.
     Cancelled,
+    // The run grew the process's memory past its limit; the engine stopped
+    // the script.
+    OutOfMemory,
 };
 
 // The kinds of JavaScript values.
@@ -64,6 +67,13 @@ struct JavaScriptLimits {
     // Set from any thread to stop the run as soon as the engine notices
     // (within about a tenth of a second). May be null.
     std::shared_ptr<std::atomic<bool>> cancelled;
+    // The run may grow the process's memory (processMemoryInUse()) by at
+    // most this many bytes over what it held at make(); past that the engine
+    // stops the script. The engine offers no limit of its own and dies when
+    // an allocation fails, so the growth is checked with the time, about ten
+    // times a second: a script allocating fast goes past the limit by what it
+    // allocates in that time. 0: no limit.
+    std::uint64_t memoryLimit = 0;
 };
 
 // A JavaScript context of its own, with the language's built-ins only: no

@@ -113,6 +113,22 @@ TEST(ScriptTransform, AnEndlessLoopFailsAtTheTimeLimit) {
     }
 }
 
+TEST(ScriptTransform, AScriptThatAllocatesWithoutEndFailsAtTheMemoryLimit) {
+    // "pre" keeps every array it makes, as a runaway script does, but stops
+    // after about 1.6 GB, so that without the limit it ends by itself.
+    const QString source = QStringLiteral(
+        "function pre(t) {\n"
+        "    const kept = [];\n"
+        "    for (let i = 0; i < 200000; i++) { kept.push(new Array(1000).fill(i)); }\n"
+        "    return t + kept.length;\n"
+        "}");
+    const ScriptOutcome outcome = transformWithScript(source, QStringLiteral("tidy"), QStringLiteral("a\nb"),
+                                                      {std::chrono::minutes(10), nullptr, 64ULL << 20});
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.text,
+              QStringLiteral("The script \u201Ctidy\u201D used more than 64 MB of memory and was stopped."));
+}
+
 // A script may change the built-ins for its own use; the lines it is given
 // are split as always all the same.
 TEST(ScriptTransform, AScriptThatChangesBuiltInsStillGetsItsLines) {

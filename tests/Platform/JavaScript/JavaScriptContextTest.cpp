@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "Platform/JavaScript/JavaScriptContext.h"
+#include "Platform/JavaScript/ProcessMemory.h"
 
 namespace {
 
@@ -233,6 +235,78 @@ TEST(JavaScriptContext, AnEndlessLoopEndsAtTheTimeLimit) {
     // The time is the whole run's: nothing more starts once it is over.
     EXPECT_EQ(context->evaluate(QStringLiteral("1"), QStringLiteral("later.js")).end,
               JavaScriptEnd::TimedOut);
+}
+
+// Starts the kernel's count of this process's peak resident memory afresh.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// The peak resident memory since the last reset, in bytes.
+std::uint64_t peakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A script that keeps everything it allocates is stopped once the process has
+// grown by the limit, and the process's peak stays near it. The script ends
+// by itself after about 1.6 GB, so that without the limit it fails the test
+// without taking the machine.
+TEST(JavaScriptContext, AScriptThatAllocatesWithoutEndIsStoppedAtTheMemoryLimit) {
+    constexpr std::uint64_t kLimit = 64ULL << 20;
+    // What a script allocating at full speed adds between two checks, with
+    // room for the engine's own start.
+    constexpr std::uint64_t kOvershoot = 448ULL << 20;
+    ASSERT_TRUE(resetPeakMemory());
+    const std::uint64_t before = peakMemory();
+    auto context = JavaScriptContext::make(JavaScriptLimits{std::chrono::minutes(10), nullptr, kLimit});
+    ASSERT_NE(context, nullptr);
+    const auto outcome = context->evaluate(
+        QStringLiteral("var kept = [];\n"
+                       "for (let i = 0; i < 200000; i++) { kept.push(new Array(1000).fill(i)); }\n"
+                       "kept.length"),
+        QStringLiteral("grow.js"));
+    const std::uint64_t grown = peakMemory() - before;
+    EXPECT_EQ(outcome.end, JavaScriptEnd::OutOfMemory) << outcome.text.toStdString();
+    EXPECT_LT(grown, kLimit + kOvershoot) << "the peak grew by " << (grown >> 20) << " MB";
+    // Like the time, the memory is the whole run's: nothing more starts.
+    EXPECT_EQ(context->evaluate(QStringLiteral("1"), QStringLiteral("later.js")).end,
+              JavaScriptEnd::OutOfMemory);
+}
+
+// A script that makes much garbage but keeps little stays within a limit far
+// below what it allocates in all: the collector takes the garbage back.
+TEST(JavaScriptContext, GarbageThatTheCollectorTakesBackIsNoGrowth) {
+    auto context = JavaScriptContext::make(JavaScriptLimits{std::chrono::minutes(10), nullptr, 256ULL << 20});
+    ASSERT_NE(context, nullptr);
+    const auto outcome = context->evaluate(
+        QStringLiteral("let total = 0;\n"
+                       "for (let i = 0; i < 100000; i++) { total += new Array(1000).fill(i).length; }\n"
+                       "total"),
+        QStringLiteral("churn.js"));
+    EXPECT_EQ(outcome.end, JavaScriptEnd::Finished);
+    EXPECT_EQ(outcome.text, QStringLiteral("100000000"));
+}
+
+TEST(ProcessMemory, CountsWhatTheProcessHoldsAndWhatItMayGet) {
+    // 256 MB written, so every page of it is resident. (What the engine's
+    // collector hands back meanwhile, from the tests before, only lowers the
+    // figure, so it is compared with what is held, not with a figure before.)
+    constexpr std::size_t kHeld = std::size_t(256) << 20;
+    std::vector<char> held(kHeld, 'x');
+    const std::uint64_t inUse = platform::processMemoryInUse();
+    EXPECT_GE(inUse, kHeld);
+    EXPECT_EQ(held[kHeld / 2], 'x');
+    EXPECT_GT(platform::memoryAvailableToProcess(), inUse);
 }
 
 TEST(JavaScriptContext, CancellingFromAnotherThreadStopsARunningScript) {

@@ -1,0 +1,95 @@
+#include "Platform/JavaScript/ProcessMemory.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+// The number after `name` in a line of /proc/self/status ("VmRSS:  1234 kB").
+std::uint64_t statusKilobytes(const std::string& line, std::string_view name) {
+    if (!line.starts_with(name)) {
+        return 0;
+    }
+    const std::size_t digits = line.find_first_of("0123456789", name.size());
+    if (digits == std::string::npos) {
+        return 0;
+    }
+    std::uint64_t value = 0;
+    std::from_chars(line.data() + digits, line.data() + line.size(), value);
+    return value;
+}
+
+// A control group's memory limit file: a number of bytes, or "max" (and, in
+// the first version of control groups, a huge number) for none.
+std::uint64_t limitIn(const std::string& file) {
+    std::ifstream stream(file);
+    std::string text;
+    if (!(stream >> text)) {
+        return 0;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+// The limit of this process's control group, or 0 when it has none or it
+// cannot be read.
+std::uint64_t controlGroupLimit() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        // "0::/path" in the unified hierarchy, "N:memory:/path" in the first one.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) {
+            continue;
+        }
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (controllers.empty()) {
+            if (const std::uint64_t limit = limitIn("/sys/fs/cgroup" + path + "/memory.max")) {
+                return limit;
+            }
+        } else if (controllers == "memory") {
+            if (const std::uint64_t limit =
+                    limitIn("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes")) {
+                return limit;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint64_t processMemoryInUse() {
+    std::ifstream status("/proc/self/status");
+    std::uint64_t kilobytes = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        kilobytes += statusKilobytes(line, "VmRSS:") + statusKilobytes(line, "VmSwap:");
+    }
+    return kilobytes * 1024;
+}
+
+std::uint64_t memoryAvailableToProcess() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t physical =
+        pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                                  : 0;
+    const std::uint64_t group = controlGroupLimit();
+    if (group == 0 || physical == 0) {
+        return std::max(group, physical);
+    }
+    return std::min(group, physical);
+}
+
+}  // namespace platform
