@@ -6,7 +6,10 @@ namespace platform {
 
 // The desktop's Secret Service (GNOME Keyring, KWallet, KeePassXC) through
 // libsecret: one item per service and account in the default collection.
-// Secrets are texts without NUL bytes.
+// Secrets are texts without NUL bytes. A read that meets a locked keyring
+// asks the service to unlock it, which prompts the user; while it stays
+// locked the read fails (Failure), also for an item that may not exist, since
+// a keyring read locked from its file matches no item at all.
 class SecretServiceKeychain final : public Keychain {
 public:
     // Whether a Secret Service answers on the session bus. Without a session

@@ -109,8 +109,10 @@ bool lockEveryCollection() {
 // The "SecretServiceKeychainLocked" CTest entry runs this under a private
 // keyring and without a display, so the keyring's unlock prompt cannot come
 // up and the keyring takes it as dismissed, as when the user cancels it. It
-// locks the keyring, so it never runs against the user's own.
-TEST(SecretServiceLockedKeychainTest, AnItemLeftLockedIsAFailureAndAMissingOneIsNotFound) {
+// locks the keyring, so it never runs against the user's own. While the
+// keyring stays locked nothing can be told about an item: a missing one is
+// as unreadable as a locked one, not missing.
+TEST(SecretServiceLockedKeychainTest, WhileTheKeyringStaysLockedEveryReadIsAFailure) {
     if (!std::getenv("SCRIVLOOM_REQUIRE_SECRET_SERVICE")) {
         GTEST_SKIP() << "locks the keyring: runs only under a private one";
     }
@@ -123,7 +125,7 @@ TEST(SecretServiceLockedKeychainTest, AnItemLeftLockedIsAFailureAndAMissingOneIs
     std::string secret;
     EXPECT_EQ(keychain.copy(service, "key", secret), KeychainStatus::Failure);
     EXPECT_EQ(secret, "");
-    EXPECT_EQ(keychain.copy(service, "absent", secret), KeychainStatus::ItemNotFound);
+    EXPECT_EQ(keychain.copy(service, "absent", secret), KeychainStatus::Failure);
     EXPECT_EQ(keychain.add(service, "key", "other"), KeychainStatus::Failure);
 }
 
