@@ -12,6 +12,7 @@
 
 #include "Platform/CloudKit/Container.h"
 #include "Platform/CloudKit/Record.h"
+#include "Platform/CloudKit/RecordDates.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace platform {
@@ -65,6 +66,8 @@ public:
         std::filesystem::path fetchedAssetFolder;
         // Whether startSync also watches the sync folder for changes.
         bool observeSyncFolder = true;
+        // This machine's wall clock (empty: the system's).
+        platform::cloudkit::WallClock wallClock;
     };
 
     // The application's settings and folders.
@@ -181,6 +184,7 @@ private:
     platform::UserDefaults& defaults() const;
     bool userSyncEnabled() const;
     platform::cloudkit::Container container() const;
+    platform::cloudkit::Date now() const;
     void storeLastKnownTextRecordDate(std::optional<platform::cloudkit::Date> date);
     // Stores the record's date and change tag, and a digest of its `text`, as
     // the last known.

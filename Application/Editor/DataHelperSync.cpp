@@ -95,7 +95,12 @@ bool DataHelper::userSyncEnabled() const {
 }
 
 Container DataHelper::container() const {
-    return Container(defaults().stringForKey(kSyncFolderKey).value_or(""), environment_.fetchedAssetFolder);
+    return Container(defaults().stringForKey(kSyncFolderKey).value_or(""), environment_.fetchedAssetFolder,
+                     environment_.wallClock);
+}
+
+Date DataHelper::now() const {
+    return platform::cloudkit::nowBy(environment_.wallClock);
 }
 
 Date DataHelper::lastKnownTextRecordDate() const {
@@ -103,18 +108,18 @@ Date DataHelper::lastKnownTextRecordDate() const {
     const auto* date = stored ? stored->get<platform::PlistDate>() : nullptr;
     // A date far ahead of the clock (stored before such dates were refused)
     // would keep every later record from being applied.
-    return date && !platform::cloudkit::isDamagedDate(*date) ? *date : distantPast();
+    return date && !platform::cloudkit::isDamagedDate(*date, now()) ? *date : distantPast();
 }
 
 void DataHelper::storeLastKnownTextRecordDate(std::optional<Date> date) {
-    if (date && platform::cloudkit::isDamagedDate(*date)) {
+    if (date && platform::cloudkit::isDamagedDate(*date, now())) {
         return;
     }
     defaults().setValue(platform::PlistValue(date.value_or(distantPast())), kLastKnownDateKey);
 }
 
 void DataHelper::storeLastKnownRecord(const Record& record, const QString& text) {
-    if (record.modificationDate() && platform::cloudkit::isDamagedDate(*record.modificationDate())) {
+    if (record.modificationDate() && platform::cloudkit::isDamagedDate(*record.modificationDate(), now())) {
         return;
     }
     storeLastKnownTextRecordDate(record.modificationDate());
@@ -128,7 +133,7 @@ bool DataHelper::isLastKnownText(const QString& text) const {
 
 bool DataHelper::isNewerThanLastKnown(const Record& record) const {
     const auto date = record.modificationDate();
-    if (!date || platform::cloudkit::isDamagedDate(*date)) {
+    if (!date || platform::cloudkit::isDamagedDate(*date, now())) {
         return false;
     }
     const Date known = lastKnownTextRecordDate();

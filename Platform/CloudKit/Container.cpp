@@ -10,8 +10,8 @@
 
 namespace platform::cloudkit {
 
-Container::Container(std::filesystem::path folder, std::filesystem::path assetFolder)
-    : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)) {
+Container::Container(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock)
+    : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)), clock_(std::move(clock)) {
     if (assetFolder_.empty()) {
         assetFolder_ = std::filesystem::path(FileManager::cachesDirectory()) / "CloudAssets";
     }
@@ -25,7 +25,7 @@ void Container::accountStatus(std::function<void(AccountStatus, std::optional<Er
 }
 
 Database Container::privateCloudDatabase() const {
-    return Database(folder_, assetFolder_);
+    return Database(folder_, assetFolder_, clock_);
 }
 
 std::unique_ptr<Container::Subscription> Container::observeRecordChanges(

@@ -9,6 +9,7 @@
 #include "Platform/CloudKit/AccountStatus.h"
 #include "Platform/CloudKit/CloudError.h"
 #include "Platform/CloudKit/Database.h"
+#include "Platform/CloudKit/RecordDates.h"
 
 namespace platform::cloudkit {
 
@@ -19,8 +20,10 @@ class Container {
 public:
     // Records live in `folder`; an empty path means the user set none (no
     // account). Assets of fetched records are copied into `assetFolder`, by
-    // default "CloudAssets" in the application's cache folder.
-    explicit Container(std::filesystem::path folder, std::filesystem::path assetFolder = {});
+    // default "CloudAssets" in the application's cache folder. Saves are
+    // dated by `clock`, by default the system's.
+    explicit Container(std::filesystem::path folder, std::filesystem::path assetFolder = {},
+                       WallClock clock = {});
 
     // Calls `completion` once, on the store's queue, with the folder's status.
     // The error is always empty: a folder that cannot be used is a status.
@@ -51,6 +54,7 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
+    WallClock clock_;
 };
 
 class FolderWatcher;

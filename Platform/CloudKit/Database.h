@@ -8,8 +8,11 @@
 #include "Platform/CloudKit/CloudError.h"
 #include "Platform/CloudKit/ModifyRecordsOperation.h"
 #include "Platform/CloudKit/Record.h"
+#include "Platform/CloudKit/RecordDates.h"
 
 namespace platform::cloudkit {
+
+class FolderRecordStore;
 
 // The private records of one sync folder. Every request returns at once and
 // calls its completion exactly once, later, on the store's queue
@@ -18,8 +21,9 @@ class Database {
 public:
     using RecordCompletion = std::function<void(std::optional<Record> record, std::optional<Error> error)>;
 
-    Database(std::filesystem::path folder, std::filesystem::path assetFolder)
-        : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)) {}
+    // Saves are dated by `clock`.
+    Database(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock = {})
+        : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)), clock_(std::move(clock)) {}
 
     // The record, or an error: UnknownItem when there is none, NotAuthenticated
     // without a usable folder, CorruptRecord for a damaged record file. The
@@ -36,8 +40,11 @@ public:
     void add(std::shared_ptr<ModifyRecordsOperation> operation) const;
 
 private:
+    FolderRecordStore folderStore() const;
+
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
+    WallClock clock_;
 };
 
 }  // namespace platform::cloudkit

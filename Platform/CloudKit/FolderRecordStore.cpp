@@ -37,10 +37,9 @@ std::string newChangeTag() {
 // save from looking older to a machine that already saw them.
 // A replaced record dated more than a day ahead is damaged (RecordDates.h):
 // the save is dated by the clock instead.
-Date nextModificationDate(const std::filesystem::path& file, const std::optional<Date>& replaced) {
+Date nextModificationDate(const std::filesystem::path& file, const std::optional<Date>& replaced, Date now) {
     static std::mutex mutex;
     static std::map<std::filesystem::path, Date> issued;
-    const auto now = std::chrono::system_clock::now();
     Date date = std::chrono::floor<std::chrono::seconds>(now);
     std::lock_guard lock(mutex);
     auto [last, fresh] = issued.try_emplace(file, date);
@@ -56,8 +55,9 @@ Date nextModificationDate(const std::filesystem::path& file, const std::optional
 
 }  // namespace
 
-FolderRecordStore::FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder)
-    : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)) {}
+FolderRecordStore::FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder,
+                                     WallClock clock)
+    : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)), clock_(std::move(clock)) {}
 
 AccountStatus FolderRecordStore::accountStatus() const {
     if (folder_.empty()) {
@@ -141,9 +141,10 @@ RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) co
             }
         }
     }
+    const Date now = nowBy(clock_);
     Record::Metadata metadata;
     metadata.modificationDate =
-        nextModificationDate(*file, existing != nullptr ? existing->modificationDate() : std::nullopt);
+        nextModificationDate(*file, existing != nullptr ? existing->modificationDate() : std::nullopt, now);
     metadata.creationDate = existing != nullptr && existing->creationDate() ? existing->creationDate()
                                                                             : metadata.modificationDate;
     metadata.recordChangeTag = newChangeTag();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Platform/CloudKit/AccountStatus.h"
+#include "Platform/CloudKit/RecordDates.h"
 #include "Platform/CloudKit/RecordFile.h"
 #include "Platform/CloudKit/SavePolicy.h"
 
@@ -16,8 +17,8 @@ namespace platform::cloudkit {
 class FolderRecordStore {
 public:
     // Records live in `folder` (empty: no account). Assets of fetched records
-    // are copied into `assetFolder`.
-    FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder);
+    // are copied into `assetFolder`. Saves are dated by `clock`.
+    FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock = {});
 
     // Available when the folder exists and the process may create files in it.
     AccountStatus accountStatus() const;
@@ -43,6 +44,7 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
+    WallClock clock_;
 };
 
 }  // namespace platform::cloudkit

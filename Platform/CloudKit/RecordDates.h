@@ -1,10 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "Platform/CloudKit/Record.h"
 
 namespace platform::cloudkit {
+
+// The wall clock of one machine, by which its store dates saves; empty: the
+// system's. Tests give each machine a clock of its own.
+using WallClock = std::function<Date()>;
+
+inline Date nowBy(const WallClock& clock) {
+    return clock ? clock() : std::chrono::system_clock::now();
+}
 
 // Record dates come from the clocks of other machines (or from damaged
 // files). One more than a day ahead of this machine's clock is no clock's

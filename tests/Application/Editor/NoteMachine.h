@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,22 +50,26 @@ inline std::vector<std::filesystem::path> keptCopies(const std::filesystem::path
 class NoteMachine {
 public:
     explicit NoteMachine(const std::filesystem::path& syncFolder = {}, bool watchFolder = false)
-        : defaults_(std::make_shared<platform::UserDefaults>(home_ / "Defaults.plist")) {
+        : watchFolder_(watchFolder) {
+        launch();
         if (!syncFolder.empty()) {
             defaults_->setString(syncFolder.string(), "syncFolderPath");
         }
         defaults_->setBool(true, "userSyncEnabled");
-        scrivloom::DataHelper::Environment environment;
-        environment.defaults = [defaults = defaults_]() -> platform::UserDefaults& { return *defaults; };
-        environment.applicationFolder = [folder = (home_ / "data").string()] {
-            std::filesystem::create_directories(folder);
-            return folder;
-        };
-        environment.uploadFolder = home_ / "uploads";
-        environment.fetchedAssetFolder = home_ / "fetched";
-        environment.observeSyncFolder = watchFolder;
-        helper_ = scrivloom::DataHelper::make(std::move(environment));
-        helper_->setDidFetchNewData([this](const QString& text) { received_.push_back(text); });
+    }
+
+    // Sets this machine's wall clock `lead` ahead of the real one (behind,
+    // when negative), from now on and across relaunches.
+    void setClockLead(std::chrono::seconds lead) { clockLead_->store(lead); }
+
+    // Ends this machine's process and starts it again over the same data
+    // home: the settings are read again from their file, and a new DataHelper
+    // starts with nothing in memory.
+    void relaunch() {
+        helper_.reset();
+        defaults_.reset();
+        received_.clear();
+        launch();
     }
 
     scrivloom::DataHelper& helper() { return *helper_; }
@@ -89,7 +94,28 @@ public:
     }
 
 private:
+    void launch() {
+        defaults_ = std::make_shared<platform::UserDefaults>(home_ / "Defaults.plist");
+        scrivloom::DataHelper::Environment environment;
+        environment.defaults = [defaults = defaults_]() -> platform::UserDefaults& { return *defaults; };
+        environment.applicationFolder = [folder = (home_ / "data").string()] {
+            std::filesystem::create_directories(folder);
+            return folder;
+        };
+        environment.uploadFolder = home_ / "uploads";
+        environment.fetchedAssetFolder = home_ / "fetched";
+        environment.observeSyncFolder = watchFolder_;
+        environment.wallClock = [lead = clockLead_] {
+            return std::chrono::system_clock::now() + lead->load();
+        };
+        helper_ = scrivloom::DataHelper::make(std::move(environment));
+        helper_->setDidFetchNewData([this](const QString& text) { received_.push_back(text); });
+    }
+
     support::TempDir home_;
+    bool watchFolder_;
+    std::shared_ptr<std::atomic<std::chrono::seconds>> clockLead_ =
+        std::make_shared<std::atomic<std::chrono::seconds>>(std::chrono::seconds(0));
     std::shared_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<scrivloom::DataHelper> helper_;
     std::vector<QString> received_;
