@@ -32,11 +32,14 @@ namespace scrivloom {
 // (type and asset field "ckTextContentsKey") in the folder under the setting
 // "syncFolderPath" (empty: no account). The last writer wins: a save uploads
 // the whole note; a pull — every 30 s, on activation, and whenever the
-// record file changes — applies the record when its modification date is
-// later than "lastKnownTextRecordDate", or equal to it with another change
-// tag than "lastKnownTextRecordChangeTag" (two saves in one second). A date
-// more than a day ahead of the clock is damaged: never applied, never stored.
-// A save with sync on sets "textChangedSinceUpload" until an upload of it
+// record file changes — applies a record other than the one last known
+// ("lastKnownTextRecordChangeTag") that is not older than it: records are
+// ordered by their change counters (RecordOrder.h), the last known one's kept
+// under "lastKnownTextRecordChangeCounter", never by comparing the clocks of
+// the machines, so a machine whose clock runs ahead or behind neither loses
+// its saves nor keeps the others' out. "lastKnownTextRecordDate" keeps the
+// known record's date (a date more than a day ahead of the clock is not
+// kept). A save with sync on sets "textChangedSinceUpload" until an upload of it
 // succeeds; while it is set, a pull uploads the note instead (so a failed
 // upload is retried at the next tick), first keeping the record's text beside
 // the note when another machine wrote it meanwhile (UnreadableNotes.h); a pull
@@ -126,9 +129,9 @@ public:
     // missing.
     void pull(PullCompletion completion);
 
-    // Applies a pulled text whose record is strictly later than
-    // lastKnownTextRecordDate: stores the record's date, writes the note file,
-    // and calls didFetchNewData on the main queue. Nothing is uploaded.
+    // Applies a pulled text whose record is newer than the last known one:
+    // stores the record as known, writes the note file, and calls
+    // didFetchNewData on the main queue. Nothing is uploaded.
     // `saveGenerationAtPull`, when given, counts the saves made before the
     // pull began: after a later save nothing is applied, since that save's
     // upload, which follows the fetch, makes the note the newer record.
@@ -185,9 +188,11 @@ private:
     bool userSyncEnabled() const;
     platform::cloudkit::Container container() const;
     platform::cloudkit::Date now() const;
+    // The change order of the last known record (RecordOrder.h).
+    std::int64_t lastKnownOrder() const;
     void storeLastKnownTextRecordDate(std::optional<platform::cloudkit::Date> date);
-    // Stores the record's date and change tag, and a digest of its `text`, as
-    // the last known.
+    // Stores the record's order, date and change tag, and a digest of its
+    // `text`, as the last known.
     void storeLastKnownRecord(const platform::cloudkit::Record& record, const QString& text);
     // Whether `text` is the text of the last known record.
     bool isLastKnownText(const QString& text) const;

@@ -3,12 +3,14 @@
 
 #include <QCryptographicHash>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/UnreadableNotes.h"
 #include "Platform/CloudKit/RecordDates.h"
+#include "Platform/CloudKit/RecordOrder.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -31,6 +33,7 @@ constexpr const char* kSyncFolderKey = "syncFolderPath";
 constexpr const char* kUserSyncKey = "userSyncEnabled";
 constexpr const char* kLastKnownDateKey = "lastKnownTextRecordDate";
 constexpr const char* kLastKnownTagKey = "lastKnownTextRecordChangeTag";
+constexpr const char* kLastKnownOrderKey = "lastKnownTextRecordChangeCounter";
 constexpr const char* kLastKnownDigestKey = "lastKnownTextRecordDigest";
 constexpr const char* kUnsentKey = "textChangedSinceUpload";
 constexpr double kSyncInterval = 30.0;
@@ -107,7 +110,7 @@ Date DataHelper::lastKnownTextRecordDate() const {
     const auto stored = defaults().objectForKey(kLastKnownDateKey);
     const auto* date = stored ? stored->get<platform::PlistDate>() : nullptr;
     // A date far ahead of the clock (stored before such dates were refused)
-    // would keep every later record from being applied.
+    // is no date to show or to count from.
     return date && !platform::cloudkit::isDamagedDate(*date, now()) ? *date : distantPast();
 }
 
@@ -118,9 +121,27 @@ void DataHelper::storeLastKnownTextRecordDate(std::optional<Date> date) {
     defaults().setValue(platform::PlistValue(date.value_or(distantPast())), kLastKnownDateKey);
 }
 
+std::int64_t DataHelper::lastKnownOrder() const {
+    if (const auto stored = defaults().objectForKey(kLastKnownOrderKey)) {
+        if (const auto* order = stored->get<std::int64_t>()) {
+            return *order;
+        }
+    }
+    // Settings from before records carried a counter: the date they kept is
+    // the order of the record they knew.
+    return platform::cloudkit::dateOrder(lastKnownTextRecordDate());
+}
+
 void DataHelper::storeLastKnownRecord(const Record& record, const QString& text) {
-    if (record.modificationDate() && platform::cloudkit::isDamagedDate(*record.modificationDate(), now())) {
-        return;
+    if (auto order = platform::cloudkit::changeOrder(record.metadata())) {
+        // A record without a counter is ordered by its date, which only its
+        // writer's clock vouches for: one ahead of this clock counts as now,
+        // so that it cannot outrank the saves that come after it. Its tag
+        // keeps it from being applied twice.
+        if (!record.changeCounter()) {
+            order = std::min(*order, platform::cloudkit::dateOrder(now()));
+        }
+        defaults().setInteger(*order, kLastKnownOrderKey);
     }
     storeLastKnownTextRecordDate(record.modificationDate());
     defaults().setString(record.recordChangeTag(), kLastKnownTagKey);
@@ -132,19 +153,23 @@ bool DataHelper::isLastKnownText(const QString& text) const {
 }
 
 bool DataHelper::isNewerThanLastKnown(const Record& record) const {
-    const auto date = record.modificationDate();
-    if (!date || platform::cloudkit::isDamagedDate(*date, now())) {
+    const auto order = platform::cloudkit::changeOrder(record.metadata());
+    if (!order) {
         return false;
     }
-    const Date known = lastKnownTextRecordDate();
-    if (*date != known) {
-        return *date > known;
-    }
-    // Two saves within one second share a date; the change tag tells them
-    // apart. Without a stored tag (settings of an older version) only a later
-    // date counts.
     const auto tag = defaults().stringForKey(kLastKnownTagKey);
-    return tag && !tag->empty() && *tag != record.recordChangeTag();
+    const bool knowsTag = tag && !tag->empty();
+    if (knowsTag && *tag == record.recordChangeTag()) {
+        return false;
+    }
+    const std::int64_t known = lastKnownOrder();
+    if (*order != known) {
+        return *order > known;
+    }
+    // Two machines that saved over the same record give their saves one
+    // counter; the change tag tells them apart. Without a stored tag
+    // (settings of an older version) only a later record counts.
+    return knowsTag;
 }
 
 bool DataHelper::hasUnsentChanges() const {
@@ -412,6 +437,11 @@ std::optional<Record> DataHelper::makeNoteRecord(const QString& text) {
     }
     Record record(kRecordType, noteRecordID());
     record.setObject(kTextField, Asset(file));
+    // The save's counter goes past the record this machine knows even when
+    // the stored one is gone or damaged, so that the others take it as newer.
+    Record::Metadata basedOn;
+    basedOn.changeCounter = lastKnownOrder();
+    record.setMetadata(std::move(basedOn));
     return record;
 }
 

@@ -33,7 +33,7 @@ public:
     // Saves `record` with SavePolicy::IfServerRecordUnchanged: a record that
     // exists and was changed since the caller's copy (or a new record whose
     // name is taken) answers ServerRecordChanged. Answers the saved record
-    // with its modification date.
+    // with its new metadata (FolderRecordStore::save).
     void saveRecord(Record record, RecordCompletion completion) const;
 
     // Runs `operation` (see ModifyRecordsOperation).

@@ -8,7 +8,7 @@
 #include <random>
 #include <system_error>
 
-#include "Platform/CloudKit/RecordDates.h"
+#include "Platform/CloudKit/RecordOrder.h"
 
 namespace platform::cloudkit {
 namespace {
@@ -148,6 +148,8 @@ RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) co
     metadata.creationDate = existing != nullptr && existing->creationDate() ? existing->creationDate()
                                                                             : metadata.modificationDate;
     metadata.recordChangeTag = newChangeTag();
+    metadata.changeCounter = nextChangeCounter(
+        existing != nullptr ? std::optional(existing->metadata()) : std::nullopt, record.metadata(), now);
     saved.setMetadata(std::move(metadata));
 
     if (auto writeFailure = writeRecordFile(*file, saved)) {

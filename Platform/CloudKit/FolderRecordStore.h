@@ -25,11 +25,13 @@ public:
 
     RecordResult fetch(const RecordID& recordID) const;
 
-    // Stores `record` under `policy`. The stored record gets a new change tag
-    // and a modification date of the current second, always later than the
-    // date of the record it replaces and than any date this process gave that
-    // record before, so that every save is seen as newer by those who compare
-    // dates. Answers the saved record: the caller's fields
+    // Stores `record` under `policy`. The stored record gets a new change tag,
+    // a change counter later than that of the record it replaces and of
+    // `record` (the copy the caller based it on; see RecordOrder.h), and a
+    // modification date of the current second, always later than the date of
+    // the record it replaces and than any date this process gave that record
+    // before, so that every save is also seen as newer by older readers, who
+    // compare dates. Answers the saved record: the caller's fields
     // (a ChangedKeys save: merged with the stored ones) with the new metadata.
     RecordResult save(const Record& record, SavePolicy policy) const;
 

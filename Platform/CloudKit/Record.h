@@ -54,6 +54,12 @@ public:
         // Changes at every save; a save that must not overwrite other changes
         // sends the tag of the copy it was based on.
         std::string recordChangeTag;
+        // Counts the saves of the record: a save stores one more than both
+        // the record it replaces and the copy it was based on. Unlike the
+        // dates, which come from the clocks of the machines that saved, it
+        // orders the saves (see RecordOrder.h). Nothing in a record written
+        // before records carried it.
+        std::optional<std::int64_t> changeCounter;
     };
 
     Record(std::string recordType, RecordID recordID)
@@ -72,9 +78,12 @@ public:
     // Nothing for a record that was never saved.
     std::optional<Date> modificationDate() const { return metadata_.modificationDate; }
     const std::string& recordChangeTag() const { return metadata_.recordChangeTag; }
+    std::optional<std::int64_t> changeCounter() const { return metadata_.changeCounter; }
 
     const Metadata& metadata() const { return metadata_; }
-    // Used by the store; callers leave a record's metadata alone.
+    // Set by the store. A caller that builds a record afresh may give it the
+    // tag and counter of the copy its change is based on; it leaves the
+    // dates alone.
     void setMetadata(Metadata metadata) { metadata_ = std::move(metadata); }
 
 private:

@@ -30,6 +30,7 @@ constexpr const char* kType = "recordType";
 constexpr const char* kCreated = "creationDate";
 constexpr const char* kModified = "modificationDate";
 constexpr const char* kTag = "recordChangeTag";
+constexpr const char* kCounter = "recordChangeCounter";
 constexpr const char* kFields = "fields";
 constexpr const char* kAsset = "asset";
 }  // namespace key
@@ -207,6 +208,11 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
     if (const std::string* tag = stringIn(*dict, key::kTag)) {
         metadata.recordChangeTag = *tag;
     }
+    if (const auto found = dict->find(key::kCounter); found != dict->end()) {
+        if (const auto* counter = found->second.get<std::int64_t>()) {
+            metadata.changeCounter = *counter;
+        }
+    }
     record.setMetadata(std::move(metadata));
     if (assetFolder == nullptr) {
         return {std::move(record), std::nullopt};
@@ -253,6 +259,9 @@ std::optional<Error> writeRecordFile(const std::filesystem::path& file, const Re
     dict.emplace(key::kName, record.recordID().recordName);
     dict.emplace(key::kType, record.recordType());
     dict.emplace(key::kTag, record.recordChangeTag());
+    if (const auto counter = record.changeCounter()) {
+        dict.emplace(key::kCounter, *counter);
+    }
     dict.emplace(key::kFields, std::move(fields));
     if (const auto created = record.creationDate()) {
         dict.emplace(key::kCreated, PlistValue(*created));

@@ -11,8 +11,10 @@
 namespace platform::cloudkit {
 
 // How one record is kept on disk: "<recordName>.record", an XML property list
-// with the record's type, name, dates, change tag and fields; an asset field
-// carries the bytes of its file, so that one rename publishes the whole record.
+// with the record's type, name, dates, change tag, change counter and fields;
+// an asset field carries the bytes of its file, so that one rename publishes
+// the whole record. The counter is an addition that older readers pass over,
+// and a file without one (from an older writer) reads as a record without it.
 
 // The file name of the record called `recordName`, or nothing for a name that
 // could reach outside the folder or hide the file (empty, longer than 200

@@ -11,6 +11,8 @@
 
 #include "Application/Editor/DataHelper.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
+#include "Platform/CloudKit/RecordFile.h"
+#include "Platform/CloudKit/RecordOrder.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -45,6 +47,11 @@ std::vector<std::string> keptUnsentCopies(const fs::path& note) {
         kept.push_back(support::readFile(copy));
     }
     return kept;
+}
+
+// The text last handed to `machine`'s editor, or nothing.
+std::optional<QString> lastHanded(const NoteMachine& machine) {
+    return machine.received().empty() ? std::nullopt : std::optional(machine.received().back());
 }
 
 // Two machines whose notes share one sync folder; time runs on a manual clock.
@@ -296,7 +303,7 @@ TEST_F(DataHelperSyncTest, AStoredLastKnownDateOfAnotherTypeCountsAsTheDistantPa
     }
     ck::Record fetched("ckTextContentsKey", DataHelper::noteRecordID());
     const ck::Date date = DataHelper::distantPast() + std::chrono::seconds(1);
-    fetched.setMetadata({date, date, "tag"});
+    fetched.setMetadata({date, date, "tag", std::nullopt});
     a.helper().handleFetchedRecord(QStringLiteral("applied"), fetched);
     ASSERT_TRUE(settle());
     EXPECT_EQ(a.received(), std::vector<QString>{QStringLiteral("applied")});
@@ -340,7 +347,7 @@ TEST_F(DataHelperSyncTest, AFetchedRecordIsAppliedOnlyWhenItIsStrictlyLater) {
     a.defaults().setValue(platform::PlistValue(known), "lastKnownTextRecordDate");
     const auto fetched = [&](std::optional<ck::Date> date) {
         ck::Record record("ckTextContentsKey", DataHelper::noteRecordID());
-        record.setMetadata({date, date, "tag"});
+        record.setMetadata({date, date, "tag", std::nullopt});
         return record;
     };
     a.helper().handleFetchedRecord(QStringLiteral("same date"), fetched(known));
@@ -525,7 +532,7 @@ TEST_F(DataHelperSyncTest, APulledTextKeepsUnsentChangesBesideTheNote) {
     a.defaults().setBool(true, "textChangedSinceUpload");
     ck::Record newer("ckTextContentsKey", DataHelper::noteRecordID());
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    newer.setMetadata({now, now + std::chrono::seconds(5), "remote"});
+    newer.setMetadata({now, now + std::chrono::seconds(5), "remote", std::nullopt});
     ::testing::internal::CaptureStderr();
     a.helper().handleFetchedRecord(QStringLiteral("remote text"), newer);
     ::testing::internal::GetCapturedStderr();
@@ -584,7 +591,7 @@ TEST_F(DataHelperSyncTest, SavesWithinOneSecondAreToldApartByTheirChangeTag) {
     const ck::Record mine = *record();
     const auto sameSecond = [&](const std::string& tag) {
         ck::Record record("ckTextContentsKey", DataHelper::noteRecordID());
-        record.setMetadata({mine.creationDate(), mine.modificationDate(), tag});
+        record.setMetadata({mine.creationDate(), mine.modificationDate(), tag, mine.changeCounter()});
         return record;
     };
     a.helper().handleFetchedRecord(QStringLiteral("my own again"), sameSecond(mine.recordChangeTag()));
@@ -599,32 +606,103 @@ TEST_F(DataHelperSyncTest, SavesWithinOneSecondAreToldApartByTheirChangeTag) {
     EXPECT_EQ(a.received().size(), 1u);
 }
 
-TEST_F(DataHelperSyncTest, ADateFarInTheFutureIsDamagedAndNeverStopsLaterSaves) {
+TEST_F(DataHelperSyncTest, ARecordOfAnOlderWriterIsAppliedAndTheSavesAfterItCountOnFromIt) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
-    // A record from a broken clock (or a damaged file) dated 9999.
+    ASSERT_TRUE(a.save(QStringLiteral("from A")));
+    ASSERT_TRUE(tick());
+
+    // A machine that still runs an older version replaces the record: no
+    // counter, a date by its own clock, a minute ahead.
+    ck::Record older("ckTextContentsKey", DataHelper::noteRecordID());
+    support::writeFile(scratch_ / "older-asset", "from an older version");
+    older.setObject("ckTextContentsKey", ck::Asset(scratch_ / "older-asset"));
+    const ck::Date dated =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::minutes(1);
+    older.setMetadata({dated, dated, "olderwriter00001", std::nullopt});
+    ASSERT_FALSE(ck::writeRecordFile(recordFile(), older).has_value());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "from an older version");
+    EXPECT_EQ(support::readFile(b.noteFile()), "from an older version");
+
+    ASSERT_TRUE(b.save(QStringLiteral("B after it")));
+    ASSERT_TRUE(record()->changeCounter());
+    EXPECT_GT(*record()->changeCounter(), ck::dateOrder(dated));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "B after it");
+}
+
+TEST_F(DataHelperSyncTest, ARecordFromTheFutureIsAppliedAndTheNextSaveStillWins) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    // A record from a broken clock (or a damaged file) dated 9999, without a
+    // counter, as an older writer leaves it.
     const auto future = platform::PropertyList::parseXml("<date>9999-12-31T23:59:59Z</date>");
     ASSERT_TRUE(future);
     ck::Record broken("ckTextContentsKey", DataHelper::noteRecordID());
     const ck::Date farAway = *future->get<platform::PlistDate>();
-    broken.setMetadata({farAway, farAway, "broken"});
+    broken.setMetadata({farAway, farAway, "broken", std::nullopt});
     const ck::Date known = a.helper().lastKnownTextRecordDate();
     a.helper().handleFetchedRecord(QStringLiteral("from the future"), broken);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(a.received().empty());
-    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), known);
+    EXPECT_EQ(a.received(), std::vector<QString>{QStringLiteral("from the future")});
+    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), known) << "a date that far ahead is not kept";
+    a.helper().handleFetchedRecord(QStringLiteral("from the future"), broken);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a.received().size(), 1u) << "applied once";
 
-    // A stored record with that date is replaced by a save dated now, which the other machine applies.
-    a.defaults().setValue(platform::PlistValue(farAway), "lastKnownTextRecordDate");
-    EXPECT_EQ(a.helper().lastKnownTextRecordDate(), DataHelper::distantPast());
+    // A save on the other machine, dated now, still comes after it.
     ASSERT_TRUE(b.save(QStringLiteral("dated now")));
     const auto saved = record()->modificationDate();
     ASSERT_TRUE(saved);
     EXPECT_LT(std::chrono::abs(*saved - std::chrono::system_clock::now()), std::chrono::minutes(1));
     ASSERT_TRUE(tick());
     EXPECT_EQ(support::readFile(a.noteFile()), "dated now");
+}
+
+TEST_F(DataHelperSyncTest, AMachineWhoseClockRunsDaysAheadStaysInStepBothWays) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    b.setClockLead(std::chrono::hours(48));
+    ASSERT_TRUE(a.save(QStringLiteral("from A")));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_EQ(support::readFile(b.noteFile()), "from A");
+
+    // B's records carry dates two days ahead of A's clock; A's saves that
+    // follow them are still the later ones. Then B's clock is put right, and
+    // its saves, now dated before its earlier ones, still come after them.
+    const std::chrono::hours leads[] = {std::chrono::hours(48), std::chrono::hours(48),
+                                        std::chrono::hours(0)};
+    for (int round = 0; round < 3; ++round) {
+        b.setClockLead(leads[round]);
+        const QString fromB = QStringLiteral("B's edit %1").arg(round);
+        ASSERT_TRUE(b.save(fromB));
+        ASSERT_TRUE(tick());
+        EXPECT_EQ(support::readFile(a.noteFile()), fromB.toStdString());
+        EXPECT_EQ(lastHanded(a), fromB);
+
+        const QString fromA = QStringLiteral("A after ") + fromB;
+        ASSERT_TRUE(a.save(fromA));
+        ASSERT_TRUE(tick());
+        EXPECT_EQ(recordText(), fromA.toStdString());
+        EXPECT_EQ(support::readFile(b.noteFile()), fromA.toStdString());
+        EXPECT_EQ(lastHanded(b), fromA);
+    }
+
+    // In step, nothing goes back and forth.
+    const ck::Record settled = *record();
+    const std::size_t handedToA = a.received().size();
+    const std::size_t handedToB = b.received().size();
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(record()->recordChangeTag(), settled.recordChangeTag());
+    EXPECT_EQ(a.received().size(), handedToA);
+    EXPECT_EQ(b.received().size(), handedToB);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Platform/CloudKit/FolderRecordStore.h"
+#include "Platform/CloudKit/RecordOrder.h"
 #include "tests/Platform/CloudKit/NoteRecords.h"
 #include "tests/support/TempDir.h"
 
@@ -150,6 +151,62 @@ TEST_F(FolderRecordStoreTest, ADamagedStoredRecordIsReplacedBySavingWithALaterDa
     ASSERT_TRUE(whole.record.has_value());
     EXPECT_EQ(textOf(*store().fetch(kNote).record), "whole");
     EXPECT_GT(*whole.record->modificationDate(), *first.record->modificationDate());
+}
+
+TEST_F(FolderRecordStoreTest, EverySaveCountsOnFromTheRecordItReplacesWhateverTheSavingClockSays) {
+    const auto storeWithClock = [&](std::chrono::hours lead) {
+        return FolderRecordStore(sync_.path(), scratch_ / "assets",
+                                 [lead] { return std::chrono::system_clock::now() + lead; });
+    };
+    const Date before = std::chrono::system_clock::now();
+    const RecordResult ahead =
+        storeWithClock(std::chrono::hours(48)).save(noteRecord("ahead"), SavePolicy::AllKeys);
+    ASSERT_TRUE(ahead.record && ahead.record->changeCounter());
+    EXPECT_GE(*ahead.record->changeCounter(), dateOrder(before + std::chrono::hours(48)));
+
+    // Clocks that are right, or behind, save after it all the same.
+    std::int64_t last = *ahead.record->changeCounter();
+    for (const auto lead : {std::chrono::hours(0), std::chrono::hours(-48)}) {
+        const RecordResult saved = storeWithClock(lead).save(noteRecord("later"), SavePolicy::AllKeys);
+        ASSERT_TRUE(saved.record.has_value());
+        EXPECT_EQ(saved.record->changeCounter(), last + 1) << lead.count();
+        EXPECT_EQ(store().fetch(kNote).record->changeCounter(), last + 1);
+        last = *saved.record->changeCounter();
+    }
+
+    // A record made again after it was lost goes past the copy its saver knew.
+    ASSERT_FALSE(store().remove(kNote).has_value());
+    Record again = noteRecord("made again");
+    again.setMetadata({std::nullopt, std::nullopt, "", last});
+    const RecordResult remade = storeWithClock(std::chrono::hours(-48)).save(again, SavePolicy::AllKeys);
+    ASSERT_TRUE(remade.record.has_value());
+    EXPECT_EQ(remade.record->changeCounter(), last + 1);
+}
+
+TEST_F(FolderRecordStoreTest, ARecordWrittenWithoutACounterIsReadAndTheNextSaveCountsOnFromItsDate) {
+    // A record as writers kept it before records carried a counter.
+    support::writeFile(syncFolder() / "ckNoteRecordName.record",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                       "<key>formatVersion</key><integer>1</integer>"
+                       "<key>recordName</key><string>ckNoteRecordName</string>"
+                       "<key>recordType</key><string>ckTextContentsKey</string>"
+                       "<key>recordChangeTag</key><string>00112233aabbccdd</string>"
+                       "<key>fields</key><dict><key>ckTextContentsKey</key><dict><key>asset</key>"
+                       "<data>b2xkZXIgdGV4dA==</data></dict></dict>"
+                       "<key>creationDate</key><date>2099-01-01T00:00:00Z</date>"
+                       "<key>modificationDate</key><date>2099-01-01T00:00:00Z</date>"
+                       "</dict></plist>\n");
+    const RecordResult older = store().fetch(kNote);
+    ASSERT_TRUE(older.record.has_value()) << older.error->localizedDescription;
+    EXPECT_EQ(textOf(*older.record), "older text");
+    EXPECT_EQ(older.record->recordChangeTag(), "00112233aabbccdd");
+    EXPECT_FALSE(older.record->changeCounter().has_value());
+    const std::int64_t dated = dateOrder(*older.record->modificationDate());
+    EXPECT_EQ(changeOrder(older.record->metadata()), dated);
+
+    const RecordResult next = store().save(noteRecord("next"), SavePolicy::AllKeys);
+    ASSERT_TRUE(next.record.has_value());
+    EXPECT_EQ(next.record->changeCounter(), dated + 1);
 }
 
 TEST_F(FolderRecordStoreTest, NamesThatWouldLeaveTheFolderAreRefused) {

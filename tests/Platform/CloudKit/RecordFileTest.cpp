@@ -62,7 +62,7 @@ TEST(RecordFile, EveryKindOfFieldAndTheMetadataSurviveAWriteAndARead) {
     record.setObject("ratio", 0.25);
     record.setObject("when", at(1'700'000'000));
     record.setObject("ckTextContentsKey", Asset(folder / "source"));
-    record.setMetadata({at(1'600'000'000), at(1'700'000'123), "0123456789abcdef"});
+    record.setMetadata({at(1'600'000'000), at(1'700'000'123), "0123456789abcdef", 1'700'000'125});
 
     const fs::path file = folder / "ckNoteRecordName.record";
     ASSERT_FALSE(writeRecordFile(file, record).has_value());
@@ -76,6 +76,7 @@ TEST(RecordFile, EveryKindOfFieldAndTheMetadataSurviveAWriteAndARead) {
     EXPECT_EQ(back.creationDate(), at(1'600'000'000));
     EXPECT_EQ(back.modificationDate(), at(1'700'000'123));
     EXPECT_EQ(back.recordChangeTag(), "0123456789abcdef");
+    EXPECT_EQ(back.changeCounter(), 1'700'000'125);
     EXPECT_EQ(std::get<std::string>(*back.objectForKey("text")), "h\xC3\xA9llo");
     EXPECT_EQ(std::get<std::int64_t>(*back.objectForKey("count")), -42);
     EXPECT_EQ(std::get<double>(*back.objectForKey("ratio")), 0.25);
