@@ -19,10 +19,11 @@ struct Link {
     AttributeDictionary attributes;
 };
 
-// Every link the rules make, in the order they are to be added.
-std::vector<Link> findLinks(const QString& text, const std::vector<CustomLinks::Linker>& rules) {
+// Every link the rules make, in the order they are to be added, each in the
+// look of `linkAttributes`.
+std::vector<Link> findLinks(const QString& text, const std::vector<CustomLinks::Linker>& rules,
+                            const AttributeDictionary& linkAttributes) {
     std::vector<Link> links;
-    const AttributeDictionary linkAttributes = Styles::shared().linkAttributes();
     for (const CustomLinks::Linker& rule : rules) {
         const auto expression = platform::RegularExpression::make(
             rule.patternToHighlight, platform::RegularExpression::CaseInsensitive);
@@ -97,6 +98,14 @@ void addLinks(AttributedString& text, const std::vector<Link>& links) {
     text = std::move(result);
 }
 
+void addCustomLinks(AttributedString& text, const std::vector<CustomLinks::Linker>& rules,
+                    const AttributeDictionary& linkAttributes) {
+    const std::vector<Link> links = findLinks(text.string(), rules, linkAttributes);
+    if (!links.empty()) {
+        addLinks(text, links);
+    }
+}
+
 }  // namespace
 
 QString customLinkURL(QStringView text, const QString& urlTemplate, const platform::RegexMatch& match) {
@@ -128,10 +137,13 @@ void applyCustomLinks(AttributedString& text) {
 }
 
 void applyCustomLinks(AttributedString& text, const std::vector<CustomLinks::Linker>& rules) {
-    const std::vector<Link> links = findLinks(text.string(), rules);
-    if (!links.empty()) {
-        addLinks(text, links);
-    }
+    addCustomLinks(text, rules, Styles::shared().linkAttributes());
+}
+
+void highlight(AttributedString& text, bool dark) {
+    removeHighlightAttributes(text);
+    text.addAttributes(Styles::shared().defaultAttributes(dark), {0, text.length()});
+    addCustomLinks(text, customLinkRules, Styles::shared().linkAttributes(dark));
 }
 
 }  // namespace scrivloom

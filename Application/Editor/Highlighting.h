@@ -29,6 +29,11 @@ void applyCustomLinks(platform::AttributedString& text);
 // The same with other rules.
 void applyCustomLinks(platform::AttributedString& text, const std::vector<CustomLinks::Linker>& rules);
 
+// The three passes in their order, with the colours of the dark appearance
+// when `dark`, else of the light one, whatever the appearance in force: for
+// a view drawn in an appearance of its own.
+void highlight(platform::AttributedString& text, bool dark);
+
 // The link a rule makes of `match` in `text`: `urlTemplate` with "{{i}}"
 // replaced by the text of range i of the match, for i from 0 up.
 QString customLinkURL(QStringView text, const QString& urlTemplate, const platform::RegexMatch& match);

@@ -1,8 +1,11 @@
 #include "Application/Editor/NamedColors.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <map>
+
+#include "Platform/AppKit/ApplicationControl.h"
 
 namespace scrivloom {
 namespace {
@@ -57,6 +60,15 @@ QColor textColor() {
         return QColor(Qt::black);
     }
     return QGuiApplication::palette().color(QPalette::Text);
+}
+
+QColor textColor(bool dark) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return QColor(Qt::black);
+    }
+    using platform::ApplicationControl::Appearance;
+    return platform::ApplicationControl::paletteOf(dark ? Appearance::Dark : Appearance::Light)
+        .color(QPalette::Text);
 }
 
 }  // namespace scrivloom

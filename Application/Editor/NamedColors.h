@@ -24,5 +24,9 @@ std::optional<QColor> namedColor(const QString& name, bool dark);
 // The colour of body text in the current appearance: the palette's text
 // colour, or black where there is no GUI application.
 QColor textColor();
+// The colour of body text in the dark appearance when `dark`, else in the
+// light one, whatever the appearance in force; black where there is no
+// widget application.
+QColor textColor(bool dark);
 
 }  // namespace scrivloom

@@ -1,14 +1,21 @@
 #include "Application/Editor/ReorderTextViewController.h"
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "Application/Editor/Highlighting.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/ItemViewRows.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/AttributedTextLayout.h"
 
 namespace scrivloom {
 
@@ -115,6 +122,52 @@ private:
     ReorderTextViewController& owner_;
 };
 
+// Draws a row's paragraph with its highlighting over the view's own row
+// background and selection: wrapped at the row's width, or, while the view
+// does not wrap words ("doesNotWrapLines"), on one line that the row clips.
+class ParagraphTableCellView : public QStyledItemDelegate {
+public:
+    ParagraphTableCellView(const ReorderTextViewController& owner, QListView* view)
+        : QStyledItemDelegate(view), owner_(owner), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        platform::drawItemViewRowWithoutText(*painter, background);
+
+        QRectF area = QRectF(option.rect).adjusted(kMargin, kPadding, -kMargin, -kPadding);
+        if (!view_->wordWrap()) {
+            area.setWidth(kUnwrappedWidth);
+        }
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setPen(option.palette.color(QPalette::Text));
+        platform::drawAttributedString(*painter, owner_.cellText(index.row()), area);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int rowWidth = view_->viewport()->width();
+        if (!view_->wordWrap()) {
+            const QFontMetricsF metrics(Styles::shared().font().toQFont());
+            return {rowWidth, int(std::ceil(metrics.height())) + 2 * kPadding};
+        }
+        const QSizeF text =
+            platform::boundingSize(owner_.cellText(index.row()), std::max(1, rowWidth - 2 * kMargin));
+        return {rowWidth, int(std::ceil(text.height())) + 2 * kPadding};
+    }
+
+private:
+    static constexpr int kMargin = 6;
+    static constexpr int kPadding = 3;
+    // Wide enough that no paragraph wraps; the row clips what it cannot show.
+    static constexpr double kUnwrappedWidth = 1e7;
+
+    const ReorderTextViewController& owner_;
+    QListView* view_;
+};
+
 ReorderTextViewController::ReorderTextViewController(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,6 +182,9 @@ ReorderTextViewController::ReorderTextViewController(QWidget* parent) : QWidget(
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->setAlternatingRowColors(true);
     tableView_->setCursor(Qt::OpenHandCursor);
+    tableView_->setItemDelegate(new ParagraphTableCellView(*this, tableView_));
+    // Wrapped rows take their height from the width: laid out again on resize.
+    tableView_->setResizeMode(QListView::Adjust);
     layout->addWidget(tableView_);
     takeTheOtherAppearance();
     setAutoFillBackground(true);
@@ -136,9 +192,9 @@ ReorderTextViewController::ReorderTextViewController(QWidget* parent) : QWidget(
 
 void ReorderTextViewController::takeTheOtherAppearance() {
     using platform::ApplicationControl::Appearance;
-    setPalette(platform::ApplicationControl::paletteOf(
-        platform::ApplicationControl::currentAppearance() == Appearance::Dark ? Appearance::Light
-                                                                              : Appearance::Dark));
+    appearance_ = platform::ApplicationControl::currentAppearance() == Appearance::Dark ? Appearance::Light
+                                                                                        : Appearance::Dark;
+    setPalette(platform::ApplicationControl::paletteOf(appearance_));
 }
 
 void ReorderTextViewController::showEvent(QShowEvent* event) {
@@ -159,6 +215,12 @@ void ReorderTextViewController::reloadData() {
     tableView_->setTextElideMode(clips ? Qt::ElideNone : Qt::ElideRight);
     tableView_->setUniformItemSizes(clips);
     model_->reload();
+}
+
+platform::AttributedString ReorderTextViewController::cellText(int row) const {
+    platform::AttributedString text(trimmedOfLineEndings(paragraphs_.at(row)));
+    highlight(text, appearance_ == platform::ApplicationControl::Appearance::Dark);
+    return text;
 }
 
 void ReorderTextViewController::pasteboardWriterForRow(int row) {

@@ -4,6 +4,9 @@
 #include <QWidget>
 #include <optional>
 
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/Text/AttributedString.h"
+
 class QListView;
 
 namespace scrivloom {
@@ -35,6 +38,12 @@ public:
     const QStringList& paragraphs() const { return paragraphs_; }
     void reloadData();
 
+    // What the cell of `row` (0 ≤ row < paragraphs().size()) shows: the
+    // paragraph without its line endings, highlighted as the editor
+    // highlights the note (the body style, then the custom links), in the
+    // colours of the table's appearance.
+    platform::AttributedString cellText(int row) const;
+
     // The row a drag started from; kept after the drop.
     std::optional<int> draggedRowStartIndex;
 
@@ -61,6 +70,7 @@ private:
 
     QListView* tableView_ = nullptr;
     ReorderTableModel* model_ = nullptr;
+    platform::ApplicationControl::Appearance appearance_ = platform::ApplicationControl::Appearance::Light;
     QStringList paragraphs_;
     bool lastEndsWithBreak_ = false;
 };

@@ -84,6 +84,13 @@ platform::AttributeDictionary Styles::defaultAttributes() {
     };
 }
 
+platform::AttributeDictionary Styles::defaultAttributes(bool dark) {
+    return {
+        {platform::attribute::kFont, font()},
+        {platform::attribute::kForegroundColor, fontColor.value_or(textColor(dark))},
+    };
+}
+
 platform::AttributeDictionary Styles::linkAttributes() const {
     return linkAttributes(isDarkAppearance());
 }

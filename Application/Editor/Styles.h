@@ -42,6 +42,10 @@ public:
 
     // The font and the text colour.
     platform::AttributeDictionary defaultAttributes();
+    // The same with the text colour of the dark appearance when `dark`, else
+    // of the light one, whatever the appearance in force (fontColor, when
+    // set, stays).
+    platform::AttributeDictionary defaultAttributes(bool dark);
     // A link's colour (the named colour "WikiLink" of the appearance in
     // force), a single underline and the pointing-hand cursor.
     platform::AttributeDictionary linkAttributes() const;

@@ -1,10 +1,10 @@
 #include "Application/Shell/StyledRowDelegate.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QStyle>
 #include <cmath>
 
+#include "Platform/AppKit/ItemViewRows.h"
 #include "Platform/Text/AttributedTextLayout.h"
 
 namespace scrivloom {
@@ -32,10 +32,7 @@ void StyledRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
-    background.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    platform::drawItemViewRowWithoutText(*painter, background);
 
     const StyledRow row = rows_(index.row());
     QRectF area = QRectF(option.rect).adjusted(kMargin, 0, -kMargin, 0);

@@ -5,9 +5,14 @@
 #include <QMimeData>
 #include <memory>
 
+#include "Application/Editor/CustomLinks.h"
+#include "Application/Editor/NamedColors.h"
 #include "Application/Editor/ReorderTextViewController.h"
+#include "Application/Editor/Styles.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Text/AttributeNames.h"
+#include "Platform/Text/UnderlineStyle.h"
 
 namespace {
 
@@ -56,6 +61,52 @@ TEST(ReorderText, RowsShowTheParagraphsWithoutTheirLineEndings) {
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("one"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("two"));
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("three"));
+}
+
+// Each row shows its paragraph as the editor highlights it: the body font,
+// and the custom links in the link look, in the colours of the table's own
+// appearance (the other one than the application's), so they read on it.
+TEST(ReorderText, RowsShowTheEditorsHighlightingInTheTablesAppearance) {
+    namespace attribute = platform::attribute;
+    using platform::ApplicationControl::Appearance;
+    const QPalette before = QApplication::palette();
+    const auto rulesBefore = scrivloom::customLinkRules;
+    scrivloom::customLinkRules = {
+        {QStringLiteral("ticket-(\\d+)"), QStringLiteral("https://tracker.example/{{1}}")}};
+    for (const Appearance window : {Appearance::Light, Appearance::Dark}) {
+        const bool tableIsDark = window == Appearance::Light;
+        SCOPED_TRACE(tableIsDark ? "dark table" : "light table");
+        platform::ApplicationControl::setAppearance(window);
+        ReorderTextViewController table;
+        table.setParagraphs({"see ticket-42 today\n", "plain"});
+        table.reloadData();
+
+        const platform::AttributedString row = table.cellText(0);
+        EXPECT_EQ(row.string(), QStringLiteral("see ticket-42 today"));
+        platform::TextRange linked;
+        const platform::AttributeValue* link = row.attribute(attribute::kLink, 4, &linked);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(*link->get<QString>(), QStringLiteral("https://tracker.example/42"));
+        EXPECT_EQ(linked, (platform::TextRange{4, 9}));
+        EXPECT_EQ(*platform::findAttributeOf<QColor>(row.attributes(4), attribute::kForegroundColor),
+                  *scrivloom::namedColor(QStringLiteral("WikiLink"), tableIsDark));
+        EXPECT_EQ(platform::findAttribute(row.attributes(4), attribute::kUnderlineStyle)->integer(),
+                  platform::underline::kSingle);
+        for (const qsizetype index : {qsizetype(0), qsizetype(4), row.length() - 1}) {
+            EXPECT_EQ(*platform::findAttributeOf<platform::Font>(row.attributes(index), attribute::kFont),
+                      scrivloom::Styles::shared().font())
+                << index;
+        }
+        EXPECT_EQ(*platform::findAttributeOf<QColor>(row.attributes(0), attribute::kForegroundColor),
+                  table.tableView()->palette().color(QPalette::Text));
+        EXPECT_EQ(row.attribute(attribute::kLink, 0), nullptr);
+
+        const platform::AttributedString plain = table.cellText(1);
+        EXPECT_EQ(plain.string(), QStringLiteral("plain"));
+        EXPECT_EQ(plain.attribute(attribute::kLink, 0), nullptr);
+    }
+    scrivloom::customLinkRules = rulesBefore;
+    QApplication::setPalette(before);
 }
 
 TEST(ReorderText, DraggingRowsGivesTheNewOrderWithoutMergingLines) {
