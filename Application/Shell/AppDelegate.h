@@ -129,8 +129,13 @@ public:
     void finishCommand(std::optional<QString> output, bool quiet);
 
     // The user's way of applying a result: 0 replace, 1 copy, 2 insert
-    // after, 3 insert before; anything else reads as 0.
+    // after, 3 insert before; any other stored value reads as
+    // kAppliesNothing, which leaves the note and the pasteboard as they are
+    // and plays no sound. Absent reads as 0.
+    static constexpr int kAppliesNothing = -1;
     static int defaultAction();
+    // `action` puts the result into the note (replace, insert after or before).
+    static bool writesIntoNote(int action);
     void applyResultToSelection(const QString& output, TextRange range);
     void applyResultToText(const QString& output);
 

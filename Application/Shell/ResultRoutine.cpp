@@ -33,7 +33,11 @@ void completeHistoryEntry(std::uint64_t entryID, const std::optional<QString>& o
 
 int AppDelegate::defaultAction() {
     const std::int64_t action = platform::UserDefaults::standard().integerForKey("defaultAction");
-    return action >= 0 && action <= 3 ? static_cast<int>(action) : 0;
+    return action >= 0 && action <= 3 ? static_cast<int>(action) : kAppliesNothing;
+}
+
+bool AppDelegate::writesIntoNote(int action) {
+    return action == 0 || action == 2 || action == 3;
 }
 
 void AppDelegate::finishCommand(std::optional<QString> output, bool quiet) {
@@ -126,8 +130,9 @@ void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& argumen
     }
     // Restoring the entry brings back the whole note as the run left it:
     // the output alone is only the selection's part, or only what was
-    // inserted.
-    if (editor != nullptr && defaultAction() != 1 && run.command && run.command->placeholderEntryID) {
+    // inserted. A result that went elsewhere keeps the output itself.
+    if (editor != nullptr && writesIntoNote(defaultAction()) && run.command &&
+        run.command->placeholderEntryID) {
         completeHistoryEntry(*run.command->placeholderEntryID, editor->string(), true);
     }
 }
@@ -142,6 +147,9 @@ void AppDelegate::showEditorFailure(NoteEditing* editor, const QString& informat
 
 void AppDelegate::applyResultToSelection(const QString& output, TextRange range) {
     const int action = defaultAction();
+    if (action == kAppliesNothing) {
+        return;
+    }
     NoteEditing* editor = currentTextEditorViewController();
     if (action == 1) {
         platform::Pasteboard::general().setString(output);
@@ -163,12 +171,13 @@ void AppDelegate::applyResultToSelection(const QString& output, TextRange range)
 }
 
 void AppDelegate::applyResultToText(const QString& output) {
+    const int action = defaultAction();
     NoteEditing* editor = currentTextEditorViewController();
-    if (editor == nullptr) {
+    if (action == kAppliesNothing || editor == nullptr) {
         return;
     }
     const QString current = editor->string();
-    switch (defaultAction()) {
+    switch (action) {
         case 1:
             platform::Pasteboard::general().setString(output);
             break;

@@ -27,6 +27,13 @@ TEST_F(MenuValidationTest, TheDefaultActionCheckMarkFollowsTheSetting) {
             EXPECT_EQ(delegate->validateMenuItem(items[item]).checked, item == chosen) << items[item];
         }
     }
+    // A stored value none of the items sets applies nothing, and so none is ticked.
+    for (const int other : {7, -1, 4}) {
+        platform::UserDefaults::standard().setInteger(other, "defaultAction");
+        for (const char* item : items) {
+            EXPECT_EQ(delegate->validateMenuItem(item).checked, false) << item << " with " << other;
+        }
+    }
 }
 
 TEST_F(MenuValidationTest, EditorOptionsShowTheirSettings) {

@@ -59,8 +59,11 @@ const ResultCase kCases[] = {
      false, false, "abc\nABC", std::nullopt, 1, std::nullopt, false, "abc\nABC", true},
     {"prepended to the whole note before a line feed", "abc", 0, 0, 3, "ABC", true, CompletionKind::SuccessOnly,
      false, false, "ABC\nabc", std::nullopt, 1, std::nullopt, false, "ABC\nabc", true},
-    {"unknown action reads as replace", "abc", 0, 0, 7, "ABC", true, CompletionKind::SuccessOnly, false, false,
-     "ABC", std::nullopt, 1, std::nullopt, false, "ABC", true},
+    {"any other action leaves the whole note and plays no sound", "abc", 0, 0, 7, "ABC", true,
+     CompletionKind::SuccessOnly, false, false, "abc", std::nullopt, 0, std::nullopt, false, "ABC", true},
+    {"any other action leaves the selection and plays no sound", "one two three", 4, 3, -2, "TWO", true,
+     CompletionKind::SuccessOnly, false, false, "one two three", std::nullopt, 0, std::nullopt, false, "TWO",
+     true},
     {"sound effects off", "abc", 0, 0, 0, "ABC", true, CompletionKind::SuccessOnly, false, true,
      "ABC", std::nullopt, 0, std::nullopt, false, "ABC", true},
     {"loud failure keeps the note and says so on the window", "b\na", 0, 0, 0, std::nullopt, false,
@@ -96,7 +99,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     const ResultCase& c = GetParam();
     editor.setText(QString::fromUtf8(c.note));
     editor.select(c.selectionStart, c.selectionLength);
-    if (c.defaultAction >= 0) {
+    if (c.defaultAction != -1) {
         platform::UserDefaults::standard().setInteger(c.defaultAction, "defaultAction");
     }
     platform::UserDefaults::standard().setBool(c.soundsDisabled, "disableSoundEffects");
