@@ -72,8 +72,10 @@ void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bo
     }
     if (started) {
         // A failure keeps no text to restore: nothing of it reached the note.
-        completeHistoryEntry(*run.command->placeholderEntryID, success ? arguments.output : std::nullopt,
-                             success);
+        // A run counts as done when it left a result or was quiet; a
+        // failure's text is a message, not a result.
+        const std::optional<QString> result = success ? arguments.output : std::nullopt;
+        completeHistoryEntry(*run.command->placeholderEntryID, result, result.has_value() || arguments.quiet);
     }
     finishEditorRun(run, arguments, success);
 }
