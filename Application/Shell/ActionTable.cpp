@@ -460,7 +460,8 @@ const std::vector<Action>& actionTable() {
                   u"damson.lectern", MenuGroup::Encode),
         row<ZMarkdownPreview>("MarkdownPreview:", CompletionKind::StatusOnly, u"Markdown Preview",
                               u"gossamer.quince", MenuGroup::Encode),
-        // Counts its command; choosing it turns streaming on or off instead.
+        // Shows the run count of its command, which never runs: choosing the
+        // row turns streaming on or off instead, and no count rises.
         row<ZStreamToMarked>("StreamToMarked:", CompletionKind::AlwaysQuiet, u"Stream to Marked.app",
                              u"tributary.gazette", MenuGroup::Encode),
         transform("ZAddLineNumbersPlain", u"Add Line Numbers", numbered(u" "),

@@ -169,8 +169,9 @@ bool AppDelegate::perform(std::string_view selector) {
     if (isRunPending() && startsRun(selector)) {
         return true;
     }
-    // First: a catalogue row such as "Stream to Marked.app" counts its command
-    // but performs the application's own action.
+    // First: the application's own actions, which a few catalogue rows name
+    // too. "Stream to Marked.app" only turns streaming on or off; its command
+    // never runs, so the count its row shows stays where it was.
     if (performApplicationAction(selector)) {
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Shell/AboutWindowController.h"
+#include "Application/Shell/CommandCatalogue.h"
 #include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Workspace.h"
@@ -120,6 +121,30 @@ TEST_F(ApplicationActions, StreamingOpensThePreviewerOnceAndASecondChoiceOnlyTur
     EXPECT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(editor.streams, 1);
     EXPECT_TRUE(scrivloom::commandHistory().empty()) << "the catalogue row's command object never runs";
+}
+
+// The palette row reads the counter of the command the streaming action
+// never runs: the count stays wherever it was, however often streaming is
+// turned on and off.
+TEST_F(ApplicationActions, StreamingLeavesTheRunCountOfItsPaletteRowAlone) {
+    const auto streamRow = [] {
+        for (const scrivloom::CommandItem& item : scrivloom::allCommandItems()) {
+            if (item.selector == "StreamToMarked:") {
+                return item;
+            }
+        }
+        return scrivloom::CommandItem{};
+    };
+    for (const int stored : {0, 3}) {
+        defaults().setInteger(stored, "command_run_Stream to Marked");
+        ASSERT_EQ(streamRow().name, QStringLiteral("Stream to Marked.app"));
+        EXPECT_EQ(streamRow().runCount, stored);
+        ASSERT_TRUE(delegate->perform("StreamToMarked:"));
+        ASSERT_TRUE(delegate->perform("StreamToMarked:"));
+        EXPECT_EQ(defaults().integerForKey("command_run_Stream to Marked"), stored);
+        EXPECT_EQ(streamRow().runCount, stored);
+    }
+    defaults().removeObject("command_run_Stream to Marked");
 }
 
 TEST_F(ApplicationActions, DraftsGetsTheInputTextWithEveryCharacterKept) {
