@@ -46,9 +46,10 @@ public:
     void addNode(const std::optional<CommandItem>& item);
     // Runs the pipeline on the canvas through the application's runner.
     void runPipeline();
-    // Run is refused while the application has a run under way: a second
-    // run of the pipeline would stack its prompts on the first one's, and
-    // only one of their results could land.
+    // Run is refused while the application's runs wait: a second run of the
+    // pipeline would stack its prompts on the first one's, and only one of
+    // their results could land; a run under the paragraph rearranging would
+    // be written over the new order.
     void setRunPending(bool pending);
 
     QPushButton* addNodeButton() const { return addNodeButton_; }

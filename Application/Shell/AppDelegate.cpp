@@ -50,6 +50,10 @@ AppDelegate* AppDelegate::shared() {
 }
 
 NoteEditing* AppDelegate::currentTextEditorViewController() {
+    return frontEditor();
+}
+
+NoteEditing* AppDelegate::frontEditor() const {
     if (frontEditorLookup_) {
         return frontEditorLookup_();
     }

@@ -111,18 +111,27 @@ public:
     // non-empty selection, else the whole note ("" without an editor).
     QString inputText();
     // Runs `selector`: a command action of the action table or one of the
-    // delegate's own actions. False when the selector names neither. While a
-    // run is under way, a selector that starts one does nothing (and
-    // answers true).
+    // delegate's own actions. False when the selector names neither. While
+    // runs wait, a selector that starts one does nothing (and answers true).
     bool perform(std::string_view selector);
     // The runner: gives `command` the input, keeps it as theCommand and runs
     // it; its outcome reaches the result routine through `kind`.
     void runCommand(std::shared_ptr<Command> command, CompletionKind kind);
     // Runs the current command again on fresh input. Nothing without one, or
-    // while a run is still under way.
+    // while runs wait.
     void repeatLastCommand();
     // True while a started run has not finished.
     bool isRunPending() const { return pendingRuns_ > 0; }
+    // True while a run started now would have to wait: another run is under
+    // way (a run's output belongs to the note it started from), or the
+    // paragraph rearranging covers the front editor (a result written under
+    // it would be replayed over the new order). A run from outside, whose
+    // text is set aside in temporaryServiceText, writes only to the
+    // pasteboard and waits only for another run.
+    bool runWaits() const;
+    // To be called when the rearranging starts or stops covering the front
+    // editor: tells whether runs wait now (runsWaitChanged).
+    void noteCoverChanged();
 
     // The result routine for callers that run no command: applies `output`
     // like a run of the whole note or the selection that is current now.
@@ -266,7 +275,7 @@ public:
 
     // ----- Menu actions
 
-    // An item that starts a run is disabled while one is under way.
+    // An item that starts a run is disabled while runs wait.
     MenuItemState validateMenuItem(std::string_view selector) const;
     // Empties the note as one undoable edit and shows the main window.
     void newText();
@@ -357,6 +366,9 @@ signals:
     // isRunPending() turned to `pending`: sent as the first run under way
     // starts and as the last one ends, before its result is applied.
     void runPendingChanged(bool pending);
+    // runWaits() may have turned to `waits`: a run started or ended, or the
+    // rearranging started or stopped covering the note.
+    void runsWaitChanged(bool waits);
 
 private:
     // What a run keeps from its start for its end.
@@ -383,6 +395,9 @@ private:
     void playResultSound();
 
     void exitApplication();
+
+    // currentTextEditorViewController, for the checks that change nothing.
+    NoteEditing* frontEditor() const;
 
     std::function<NoteEditing*()> frontEditorLookup_;
     DataHelper* dataHelper_ = nullptr;

@@ -97,10 +97,25 @@ void AppDelegate::runCommand(std::shared_ptr<Command> command, CompletionKind ki
     launch(startRun(std::move(command)), kind);
 }
 
+bool AppDelegate::runWaits() const {
+    if (isRunPending()) {
+        return true;
+    }
+    if (temporaryServiceText) {
+        return false;
+    }
+    const NoteEditing* editor = frontEditor();
+    return editor != nullptr && editor->holdsChanges();
+}
+
+void AppDelegate::noteCoverChanged() {
+    emit runsWaitChanged(runWaits());
+}
+
 void AppDelegate::repeatLastCommand() {
     // A second run of one object while its first is under way would share
     // the object's history entry and fields.
-    if (!theCommand || isRunPending()) {
+    if (!theCommand || runWaits()) {
         return;
     }
     launch(startRun(theCommand), theCommandKind);
@@ -113,6 +128,7 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
     command.placeholderEntryID.reset();
     if (++pendingRuns_ == 1) {
         emit runPendingChanged(true);
+        emit runsWaitChanged(true);
     }
     ++runsLaunched_;
     QPointer<AppDelegate> weakSelf(this);
@@ -125,6 +141,7 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
         *finished = true;
         if (--weakSelf->pendingRuns_ == 0) {
             emit weakSelf->runPendingChanged(false);
+            emit weakSelf->runsWaitChanged(weakSelf->runWaits());
         }
         if (kind == CompletionKind::ScreenCapture) {
             weakSelf->isCapturingScreen = false;
@@ -164,9 +181,10 @@ void AppDelegate::revealInFileManager(const std::string& path) {
 bool AppDelegate::perform(std::string_view selector) {
     // One run at a time: a run's output belongs to the note it started from,
     // so a second run that changed the note meanwhile would cost the first
-    // its result. Menus, keys, palette picks and outside requests all come
-    // through here.
-    if (isRunPending() && startsRun(selector)) {
+    // its result; the same holds for the new order of the paragraphs while
+    // they are rearranged. Menus, keys, palette picks and outside requests
+    // all come through here.
+    if (startsRun(selector) && runWaits()) {
         return true;
     }
     // First: the application's own actions, which a few catalogue rows name

@@ -25,8 +25,8 @@ std::optional<int> AppDelegate::defaultActionOfSelector(std::string_view selecto
 
 MenuItemState AppDelegate::validateMenuItem(std::string_view selector) const {
     MenuItemState state = menuItemState(selector);
-    // perform() refuses these while a run is under way.
-    if (isRunPending() && startsRun(selector)) {
+    // perform() refuses these while runs wait.
+    if (startsRun(selector) && runWaits()) {
         state.enabled = false;
     }
     return state;

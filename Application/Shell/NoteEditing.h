@@ -42,6 +42,8 @@ public:
     // Ends the hold: `text`, when given, replaces the whole text first (one
     // undoable edit), then the changes that waited are made, oldest first.
     virtual void releaseChanges(const std::optional<QString>& text) = 0;
+    // True from holdChanges() to releaseChanges().
+    virtual bool holdsChanges() const = 0;
     // Highlighting over the whole text again, after a change made in code.
     virtual void refreshHighlighting() = 0;
     // The window that holds the editor, or null.

@@ -59,6 +59,10 @@ void NoteEditorAccess::releaseChanges(const std::optional<QString>& text) {
     controller_->textView()->setFocus();
 }
 
+bool NoteEditorAccess::holdsChanges() const {
+    return controller_ && controller_->heldChanges().isHeld();
+}
+
 void NoteEditorAccess::refreshHighlighting() {
     if (controller_) {
         controller_->refreshHighlighting();

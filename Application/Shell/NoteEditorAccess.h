@@ -22,6 +22,7 @@ public:
     void replaceAllText(const QString& text) override;
     void holdChanges() override;
     void releaseChanges(const std::optional<QString>& text) override;
+    bool holdsChanges() const override;
     void refreshHighlighting() override;
     QWidget* window() const override;
     void setEditable(bool editable) override;

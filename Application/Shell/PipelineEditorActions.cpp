@@ -50,9 +50,9 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
             palette.didSelectCommandForNewNode = std::move(onPick);
         };
         hooks.runPipeline = [weakSelf](std::shared_ptr<Command> pipeline) {
-            // The Run button is off while a run is under way; a run started
-            // anyway would cost that run its result.
-            if (weakSelf && !weakSelf->isRunPending()) {
+            // The Run button is off while runs wait; a run started anyway
+            // would cost that run, or the rearranged order, its result.
+            if (weakSelf && !weakSelf->runWaits()) {
                 // A failed pipeline carries its own message.
                 weakSelf->runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
             }
@@ -60,8 +60,8 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
         hooks.makeCommand = &AppDelegate::pipelineCommand;
         visualEditorWindowController_ = std::make_unique<VisualEditorWindowController>(std::move(hooks));
         VisualEditorWindowController* window = visualEditorWindowController_.get();
-        window->setRunPending(isRunPending());
-        connect(this, &AppDelegate::runPendingChanged, window, &VisualEditorWindowController::setRunPending);
+        window->setRunPending(runWaits());
+        connect(this, &AppDelegate::runsWaitChanged, window, &VisualEditorWindowController::setRunPending);
     }
     return *visualEditorWindowController_;
 }

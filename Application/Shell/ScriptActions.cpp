@@ -104,8 +104,8 @@ void AppDelegate::repeatLastScript() {
 
 void AppDelegate::runScript(const ScriptManager::JSScript& script) {
     // The Scripts menu's own items reach a script without perform(), which
-    // refuses a run while another is under way.
-    if (isRunPending()) {
+    // refuses a run while runs wait.
+    if (runWaits()) {
         return;
     }
     runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);

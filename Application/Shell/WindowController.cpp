@@ -115,6 +115,21 @@ const std::map<QString, ItemLook>& itemLooks() {
     return looks;
 }
 
+// A run under way writes its result into the note when it ends: the
+// rearranging table must not cover the note meanwhile, or saving the new
+// order would write over that result (or the result over the new order).
+bool aRunIsUnderWay() {
+    const AppDelegate* delegate = AppDelegate::shared();
+    return delegate != nullptr && delegate->isRunPending();
+}
+
+// The delegate's runs wait while the table covers the note.
+void tellNoteCoverChanged() {
+    if (AppDelegate* delegate = AppDelegate::shared()) {
+        delegate->noteCoverChanged();
+    }
+}
+
 std::string toolbarSettingsKey(const QString& identifier) {
     return "ToolbarConfiguration " + identifier.toStdString();
 }
@@ -144,6 +159,10 @@ void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, Q
     editor_ = editor;
     split_->setItems(editorView, infoPanel);
     buildToolbar();
+    if (AppDelegate* delegate = AppDelegate::shared()) {
+        connect(delegate, &AppDelegate::runPendingChanged, this, &WindowController::validateToolbarItems,
+                Qt::UniqueConnection);
+    }
     // Collapsed first, so that the items' tooltips describe the panel as shown.
     split_->setInfoCollapsed(defaults().boolForKey("hideSideBar"));
     validateToolbarItems();
@@ -209,7 +228,7 @@ void WindowController::rearrangeText() {
         return;
     }
     NoteEditing* editor = textEditorViewController();
-    if (editor == nullptr) {
+    if (editor == nullptr || aRunIsUnderWay()) {
         return;
     }
     if (!reorderTextViewController_) {
@@ -235,6 +254,7 @@ void WindowController::rearrangeText() {
     // so that saving the new order does not write over it.
     editor->holdChanges();
     isReorderingText_ = true;
+    tellNoteCoverChanged();
     updateRearrangeImage();
     validateToolbarItems();
 }
@@ -258,12 +278,16 @@ void WindowController::endReorder(const std::optional<QString>& text) {
     if (QWidget* editorView = split_->detailItem()) {
         editorView->removeEventFilter(this);
     }
-    if (isReorderingText_) {
+    const bool wasReordering = isReorderingText_;
+    if (wasReordering) {
         if (NoteEditing* editor = textEditorViewController()) {
             editor->releaseChanges(text);
         }
     }
     isReorderingText_ = false;
+    if (wasReordering) {
+        tellNoteCoverChanged();
+    }
     updateRearrangeImage();
     validateToolbarItems();
 }
@@ -335,6 +359,9 @@ std::optional<bool> WindowController::menuItemCheckState(std::string_view select
 std::optional<bool> WindowController::menuItemEnabledState(std::string_view selector) const {
     if (selector == "cancelReorder:") {
         return isReorderingText_;
+    }
+    if (selector == "rearrangeText:") {
+        return isReorderingText_ || !aRunIsUnderWay();
     }
     if (const EditingItem* item = editingItem(selector)) {
         const auto field = focusedTextField();
@@ -474,6 +501,7 @@ void WindowController::validateToolbarItems() {
     if (QAction* item = toolbarItem(ToolbarIdentifiers::rearrange())) {
         item->setToolTip(isReorderingText_ ? tr("Save your rearranged text")
                                            : tr("Rearrange lines in your text using drag and drop"));
+        item->setEnabled(isReorderingText_ || !aRunIsUnderWay());
     }
     for (const QString& identifier :
          {ToolbarIdentifiers::infoSidebar(), ToolbarIdentifiers::sidebarTrackingSeparator()}) {

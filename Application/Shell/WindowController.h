@@ -71,8 +71,9 @@ public:
     // The check mark of the window's menu items (floating, link mode).
     std::optional<bool> menuItemCheckState(std::string_view selector);
     // Whether one of the window's menu items can act now (cancelling
-    // rearranging only while rearranging, the standard editing items as the
-    // focused text field allows); nothing for the other items.
+    // rearranging only while rearranging, starting it only while no run is
+    // under way, the standard editing items as the focused text field
+    // allows); nothing for the other items.
     std::optional<bool> menuItemEnabledState(std::string_view selector) const;
 
     // ----- Toolbar
@@ -85,7 +86,7 @@ public:
     // The toolbar's action for `identifier`, or null when it is not shown.
     QAction* toolbarItem(const QString& identifier) const;
     // Brings images and tooltips in step with the settings and applies the
-    // floating level.
+    // floating level; the rearranging item is off while a run is under way.
     void validateToolbarItems();
 
     // The views this window shows on demand (installed by their parts).

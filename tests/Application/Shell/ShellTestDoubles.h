@@ -33,6 +33,7 @@ public:
     void replaceAllText(const QString& text) override;
     void holdChanges() override { held_.hold(); }
     void releaseChanges(const std::optional<QString>& text) override;
+    bool holdsChanges() const override { return held_.isHeld(); }
     void refreshHighlighting() override { ++highlightingRefreshes; }
     QWidget* window() const override { return inWindow ? window_.get() : nullptr; }
     void setEditable(bool editable) override { view_->setReadOnly(!editable); }

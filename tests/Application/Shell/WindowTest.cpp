@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/GlobalSpinnerView.h"
@@ -76,7 +77,20 @@ protected:
     // A window whose editor is `editor`, shown over `editorView`.
     void load() { window->windowDidLoad(new QPlainTextEdit, &editor, new QLabel(QStringLiteral("info"))); }
 
+    // A new window, loaded, whose rearranging table is the list returned.
+    ListRearranging* loadWithList() {
+        list_ = std::make_unique<ListRearranging>();
+        ListRearranging* table = list_.get();
+        WindowController::viewFactories().makeReorderTextViewController = [this] { return std::move(list_); };
+        window = std::make_unique<WindowController>();
+        load();
+        return table;
+    }
+
     std::unique_ptr<WindowController> window;
+
+private:
+    std::unique_ptr<ListRearranging> list_;
 };
 
 TEST_F(WindowTest, TheFrontEditorIsFoundThroughTheWindowsSplitView) {
@@ -287,20 +301,14 @@ TEST_F(WindowTest, EscapeInTheTableOrTheMenuItemCancelsRearranging) {
     }
 }
 
-TEST_F(WindowTest, AChangeOfTheNoteWhileRearrangingWaitsUntilRearrangingEnds) {
+TEST_F(WindowTest, ASyncedTextWhileRearrangingWaitsUntilRearrangingEnds) {
     for (const bool save : {true, false}) {
-        auto rearranging = std::make_unique<ListRearranging>();
-        ListRearranging* table = rearranging.get();
-        WindowController::viewFactories().makeReorderTextViewController = [&rearranging] {
-            return std::move(rearranging);
-        };
-        window = std::make_unique<WindowController>();
-        load();
+        ListRearranging* table = loadWithList();
         editor.setText(QStringLiteral("a\nb"));
         window->perform("rearrangeText:");
         table->paragraphs_ = {"b\n", "a"};
 
-        // As a sync pull or a command's result reaches the editor.
+        // As a sync pull reaches the editor.
         editor.replaceAllText(QStringLiteral("from elsewhere"));
         EXPECT_EQ(editor.string(), QStringLiteral("a\nb")) << save;
 
@@ -313,6 +321,91 @@ TEST_F(WindowTest, AChangeOfTheNoteWhileRearrangingWaitsUntilRearrangingEnds) {
         editor.replaceAllText(QStringLiteral("later"));
         EXPECT_EQ(editor.string(), QStringLiteral("later")) << save;
     }
+}
+
+// A command's result written under the table would be replayed over the new
+// order (at the old places, for a selection): while the table covers the
+// note, the runs that write into it are refused and greyed like any run under
+// way, so the note becomes exactly the new order and the history holds no run.
+TEST_F(WindowTest, ARunOnTheNoteIsRefusedWhileRearranging) {
+    struct Case {
+        const char* what;
+        qsizetype selectionStart;
+        qsizetype selectionLength;
+        int defaultAction;
+    };
+    const Case cases[] = {
+        {"a selection run", 4, 3, 0},
+        {"a whole-note run", 0, 0, 0},
+        {"a run appending to the note", 0, 0, 2},
+        {"a run copying its result", 4, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListRearranging* table = loadWithList();
+        window->show();
+        scrivloom::commandHistory().clear();
+        defaults().setInteger(c.defaultAction, "defaultAction");
+        editor.setText(QStringLiteral("aaa\nbbb"));
+        editor.select(c.selectionStart, c.selectionLength);
+        ASSERT_TRUE(delegate->validateMenuItem("Uppercase:").enabled);
+
+        window->perform("rearrangeText:");
+        EXPECT_FALSE(delegate->validateMenuItem("Uppercase:").enabled);
+        EXPECT_TRUE(delegate->perform("Uppercase:"));
+        table->paragraphs_ = {"bbb\n", "aaa"};
+        window->perform("saveReorder:");
+
+        EXPECT_EQ(editor.string(), QStringLiteral("bbb\naaa"));
+        EXPECT_TRUE(scrivloom::commandHistory().empty());
+        EXPECT_EQ(platform.pasteboard->string(), std::nullopt);
+        EXPECT_TRUE(delegate->validateMenuItem("Uppercase:").enabled);
+        window->hide();
+    }
+    defaults().removeObject("defaultAction");
+}
+
+// A run from outside writes only to the clipboard: the table does not stop it.
+TEST_F(WindowTest, AnOutsideRunGoesAheadWhileRearranging) {
+    ListRearranging* table = loadWithList();
+    window->show();
+    editor.setText(QStringLiteral("aaa\nbbb"));
+    window->perform("rearrangeText:");
+
+    delegate->performPickedCommand({"Transform to Uppercase", "Uppercase:", 0, std::nullopt, "x.y"},
+                                   QStringLiteral("clip"));
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("CLIP"));
+
+    table->paragraphs_ = {"bbb\n", "aaa"};
+    window->perform("saveReorder:");
+    EXPECT_EQ(editor.string(), QStringLiteral("bbb\naaa"));
+}
+
+// The other way round: a run under way will write into the note when it
+// ends, so the table does not cover the note meanwhile.
+TEST_F(WindowTest, RearrangingWaitsForTheRunUnderWay) {
+    loadWithList();
+    window->show();
+    editor.setText(QStringLiteral("aaa\nbbb"));
+    QAction* item = window->toolbarItem(Identifiers::rearrange());
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), true);
+
+    auto command = std::make_shared<shelltest::ScriptedCommand>();
+    command->completesAtOnce = false;
+    delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), false);
+    window->perform("rearrangeText:");
+    EXPECT_FALSE(window->isReorderingText());
+
+    command->finish(QStringLiteral("AAA\nBBB"), true);
+    EXPECT_EQ(editor.string(), QStringLiteral("AAA\nBBB"));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), true);
+    window->perform("rearrangeText:");
+    EXPECT_TRUE(window->isReorderingText());
 }
 
 TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {

@@ -229,14 +229,19 @@ TEST_F(ApplicationRun, AFileNamedByItsFileURLOpensInTheNoteOnTheFirstStart) {
     EXPECT_EQ(told.find("could not open"), std::string::npos) << told;
 }
 
-TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFileAtQuit) {
+// Its result would be written over the rearranged order when that is saved
+// (or over the note at quit): the run is refused, and the note file keeps
+// the text the user rearranges.
+TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheText) {
     QString underTheTable;
     bool rearranging = false;
+    bool offered = true;
 
-    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+    const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("one\ntwo"));
         window.windowController().rearrangeText();
+        offered = delegate.validateMenuItem("Uppercase:").enabled;
         scrivloom::menuItem(*window.windowController().menuBar(), "Uppercase:")->trigger();
         underTheTable = view->string();
         rearranging = window.windowController().isReorderingText();
@@ -244,8 +249,9 @@ TEST_F(ApplicationRun, ACommandRunWhileRearrangingWaitsAndStillReachesTheNoteFil
 
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(rearranging);
+    EXPECT_FALSE(offered);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
-    EXPECT_EQ(noteFileText(), QStringLiteral("ONE\nTWO"));
+    EXPECT_EQ(noteFileText(), QStringLiteral("one\ntwo"));
 }
 
 TEST_F(ApplicationRun, TheNoteTakesTheColoursOfANewAppearanceAtOnce) {
