@@ -1,10 +1,14 @@
 #include "Application/Shell/ServicesProvider.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string_view>
@@ -28,12 +32,31 @@ std::vector<QUrl> fileURLs(const QStringList& paths) {
 }
 
 int sent(const platform::ServiceRequestResult& result) {
+    if (result.refused) {
+        std::cerr << "Scrivloom refused the request: " << result.error.toStdString() << std::endl;
+        return 1;
+    }
     if (!result.delivered) {
         std::cerr << "Scrivloom: the request did not reach a running Scrivloom: "
                   << result.error.toStdString() << std::endl;
         return 1;
     }
     return 0;
+}
+
+// Standard input as the text of a request; nothing, once said on standard
+// error, when standardInputText() gives none or the text holds a NUL
+// character: the bus carries text only up to its first NUL, and a request
+// cut there would replace the note with part of the text.
+std::optional<QString> requestText() {
+    auto text = standardInputText(platform::kLargestServiceText);
+    if (text && text->contains(QChar(u'\0'))) {
+        std::cerr << "Scrivloom: standard input holds a NUL character, which a request cannot carry; nothing "
+                     "was sent."
+                  << std::endl;
+        return std::nullopt;
+    }
+    return text;
 }
 
 // Sends a second start's files, or its wish to see the application, to the
@@ -119,10 +142,32 @@ std::optional<int> ServicesProvider::registerOrHandOver(const QStringList& files
     return handOverToRunningInstance(files);
 }
 
-std::optional<QString> standardInputText() {
-    QFile input;
-    const auto text =
-        input.open(stdin, QIODevice::ReadOnly) ? platform::decodedUtf8(input.readAll()) : std::nullopt;
+std::optional<QString> standardInputText(std::uint64_t largest) {
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            std::cerr << "Scrivloom: standard input cannot be read: " << std::strerror(errno) << std::endl;
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        // Checked as it arrives: an endless input (a device, a program that
+        // never stops) is refused at the limit instead of read until memory
+        // runs out.
+        if (static_cast<std::uint64_t>(bytes.size()) + static_cast<std::uint64_t>(count) > largest) {
+            std::cerr << "Scrivloom: standard input holds more than " << largest
+                      << " bytes; it was not taken." << std::endl;
+            return std::nullopt;
+        }
+        bytes.append(buffer, count);
+    }
+    auto text = platform::decodedUtf8(bytes);
     if (!text) {
         std::cerr << "Scrivloom: standard input is not UTF-8 text." << std::endl;
     }
@@ -171,7 +216,7 @@ std::optional<int> runServiceRequest(int argc, char** argv) {
             std::cerr << kUsage << " (the text comes from standard input)" << std::endl;
             return 2;
         }
-        const auto text = standardInputText();
+        const auto text = requestText();
         if (!text) {
             return 1;
         }
@@ -180,7 +225,7 @@ std::optional<int> runServiceRequest(int argc, char** argv) {
     }
     if (kind == u"file") {
         if (arguments.isEmpty()) {
-            const auto text = standardInputText();
+            const auto text = requestText();
             if (!text) {
                 return 1;
             }

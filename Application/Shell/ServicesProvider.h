@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "Platform/AppKit/ServicesEndpoint.h"
+#include "Platform/Foundation/RegularFile.h"
 
 namespace scrivloom {
 
@@ -44,19 +46,21 @@ private:
 // them or handing them over, so a name is understood alike either way.
 QStringList absoluteFilePaths(const QStringList& arguments);
 
-// All of standard input as text; nothing, once "standard input is not UTF-8
-// text" was said on standard error, when it is not valid UTF-8 (a sequence
-// cut off at the end included) or cannot be read. Nothing is ever replaced,
-// so text that comes back out is byte for byte what went in.
-std::optional<QString> standardInputText();
+// All of standard input as text; nothing, once the reason was said on
+// standard error, when it cannot be read, when it is not valid UTF-8 ("standard
+// input is not UTF-8 text", a sequence cut off at the end included), or when
+// it holds more than `largest` bytes (by default as much as a note holds),
+// where reading stops. Nothing is ever replaced, so text that comes back out
+// is byte for byte what went in.
+std::optional<QString> standardInputText(std::uint64_t largest = platform::kLargestOutsideFile);
 
 // The command line of a start that only sends a request to the running
 // instance ("--service text|process-text|file [FILE...]"): nothing when
 // `argv` does not ask for one; otherwise the request is sent (text from
 // standard input, files from the arguments or else from standard input, one
 // per line) and the exit status is answered: 0 delivered, 1 not delivered,
-// 2 a wrong command line. Makes its own QCoreApplication, so no display is
-// needed.
+// 2 a wrong command line. Input that holds a NUL character is not sent. Makes its own QCoreApplication, so no
+// display is needed.
 std::optional<int> runServiceRequest(int argc, char** argv);
 
 }  // namespace scrivloom

@@ -15,14 +15,30 @@ namespace {
 // only start work and answer at once.
 constexpr int kRequestTimeoutMilliseconds = 25'000;
 
+// The length of `text` in UTF-8, counted without making the bytes. A lone
+// surrogate counts as the three bytes of the U+FFFD it becomes.
+std::uint64_t utf8Length(const QString& text) {
+    std::uint64_t length = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t code = text.at(at).unicode();
+        if (QChar::isHighSurrogate(code) && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+            length += 4;
+            ++at;
+        } else {
+            length += code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
+        }
+    }
+    return length;
+}
+
 }  // namespace
 
 const char* const ServicesEndpoint::kBusName = "org.scrivloom.Scrivloom";
 const char* const ServicesEndpoint::kObjectPath = "/org/scrivloom/Scrivloom";
 const char* const ServicesEndpoint::kInterface = "org.scrivloom.Scrivloom.Services";
 
-ServicesEndpoint::ServicesEndpoint(Handlers handlers, QObject* parent)
-    : QObject(parent), handlers_(std::move(handlers)) {
+ServicesEndpoint::ServicesEndpoint(Handlers handlers, std::uint64_t largestText, QObject* parent)
+    : QObject(parent), handlers_(std::move(handlers)), largestText_(largestText) {
     new DesktopApplicationInterface(*this);
 }
 
@@ -67,14 +83,25 @@ bool ServicesEndpoint::callerIsThisUser() {
     return false;
 }
 
+bool ServicesEndpoint::textFits(const QString& text) {
+    if (utf8Length(text) <= largestText_) {
+        return true;
+    }
+    sendErrorReply(
+        QDBusError::LimitsExceeded,
+        QStringLiteral("The text is larger than the %1 bytes a request may carry; it was not taken.")
+            .arg(largestText_));
+    return false;
+}
+
 void ServicesEndpoint::Text(const QString& text) {
-    if (callerIsThisUser() && handlers_.text) {
+    if (callerIsThisUser() && textFits(text) && handlers_.text) {
         handlers_.text(text);
     }
 }
 
 void ServicesEndpoint::ProcessText(const QString& text) {
-    if (callerIsThisUser() && handlers_.processText) {
+    if (callerIsThisUser() && textFits(text) && handlers_.processText) {
         handlers_.processText(text);
     }
 }
@@ -134,7 +161,7 @@ void DesktopApplicationInterface::ActivateAction(const QString& name, const QVar
 ServiceRequestResult sendServiceRequest(const QString& method, const QVariantList& arguments) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        return {false, QStringLiteral("no session bus: ") + bus.lastError().message()};
+        return {false, false, QStringLiteral("no session bus: ") + bus.lastError().message()};
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(ServicesEndpoint::kBusName), QString::fromLatin1(ServicesEndpoint::kObjectPath),
@@ -142,9 +169,11 @@ ServiceRequestResult sendServiceRequest(const QString& method, const QVariantLis
     call.setArguments(arguments);
     const QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        return {false, reply.errorMessage()};
+        const bool refused = reply.errorName() == QDBusError::errorString(QDBusError::LimitsExceeded) ||
+                             reply.errorName() == QDBusError::errorString(QDBusError::AccessDenied);
+        return {false, refused, reply.errorMessage()};
     }
-    return {true, {}};
+    return {true, false, {}};
 }
 
 }  // namespace platform

@@ -5,9 +5,17 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 namespace platform {
+
+// The largest text a request carries, in UTF-8 bytes. A note may be larger,
+// but the bus is no way to send it: the bus library stops reading a
+// connection that holds more than 63 MiB of messages it received, and a
+// single request that large leaves the application deaf to every later one.
+// Half of that keeps even two requests in flight below it.
+inline constexpr std::uint64_t kLargestServiceText = 32ull * 1024 * 1024;
 
 // The application's services on the D-Bus session bus: the bus name
 // "org.scrivloom.Scrivloom" (one running instance per user session) with
@@ -25,7 +33,8 @@ namespace platform {
 // (DesktopApplicationInterface below), so that a desktop that starts the
 // program by its bus name can also hand it files. Each request is answered
 // once its handler returned; only callers that run as the same user are
-// served. Main thread only.
+// served. A text larger than the endpoint's limit is refused with an error
+// that says so, before its handler sees it. Main thread only.
 class ServicesEndpoint : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.scrivloom.Scrivloom.Services")
@@ -43,7 +52,10 @@ public:
         std::function<void()> activate;
     };
 
-    explicit ServicesEndpoint(Handlers handlers, QObject* parent = nullptr);
+    // `largestText`: the limit on the texts of "Text" and "ProcessText", in
+    // UTF-8 bytes.
+    explicit ServicesEndpoint(Handlers handlers, std::uint64_t largestText = kLargestServiceText,
+                              QObject* parent = nullptr);
     ~ServicesEndpoint() override;
 
     enum class Registration {
@@ -71,8 +83,11 @@ private:
     // False (and the caller answered with an error) for a caller that is
     // not this user.
     bool callerIsThisUser();
+    // False (and the caller answered with an error) for a text over the limit.
+    bool textFits(const QString& text);
 
     Handlers handlers_;
+    std::uint64_t largestText_;
     bool registered_ = false;
 };
 
@@ -109,6 +124,8 @@ private:
 // What sending a request to the running instance gave.
 struct ServiceRequestResult {
     bool delivered = false;
+    // The running instance was reached and refused the request.
+    bool refused = false;
     // Why it was not delivered.
     QString error;
 };

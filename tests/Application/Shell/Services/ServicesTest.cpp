@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "Application/Integrations/HaHaServices.h"
@@ -26,6 +27,7 @@
 #include "Application/Shell/MainWindow.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/ServicesEndpoint.h"
 #include "Platform/AppKit/SoundPlayer.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/RunningApplication.h"
@@ -53,32 +55,68 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
+// Makes `process` run offscreen.
+void prepareProgram(QProcess& process) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+}
+
 // Starts `program` (the real one unless told) offscreen with `arguments`;
 // what it says on standard error goes to the test's.
 void startProgram(QProcess& process, const QStringList& arguments = {},
                   const QString& program = QStringLiteral(SCRIVLOOM_PROGRAM)) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
+    prepareProgram(process);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
 }
 
-// Runs `program` (the real one unless told) with `arguments` and `input` on
-// its standard input while this application keeps serving; answers its exit
-// status (-1 when it did not end by itself).
-int runProgram(const QStringList& arguments, const QByteArray& input = {},
-               const QString& program = QStringLiteral(SCRIVLOOM_PROGRAM)) {
-    QProcess process;
-    startProgram(process, arguments, program);
-    process.write(input);
-    process.closeWriteChannel();
+// Waits while this application keeps serving until `process` ends; answers
+// its exit status (-1 when it did not end by itself).
+int exitStatus(QProcess& process) {
     if (!waitFor([&process] { return process.state() == QProcess::NotRunning; })) {
         process.kill();
         process.waitForFinished();
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Runs `program` (the real one unless told) with `arguments` and `input` on
+// its standard input while this application keeps serving; answers its exit
+// status.
+int runProgram(const QStringList& arguments, const QByteArray& input = {},
+               const QString& program = QStringLiteral(SCRIVLOOM_PROGRAM)) {
+    QProcess process;
+    startProgram(process, arguments, program);
+    process.write(input);
+    process.closeWriteChannel();
+    return exitStatus(process);
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string errors;
+};
+
+// As runProgram(), keeping what the program says on standard error; its
+// standard input is the file `inputFile` when one is named.
+ProgramRun runProgramHearing(const QStringList& arguments, const QByteArray& input,
+                             const QString& inputFile = {}) {
+    QProcess process;
+    prepareProgram(process);
+    if (!inputFile.isEmpty()) {
+        process.setStandardInputFile(inputFile);
+    }
+    process.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+    if (inputFile.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    ProgramRun run;
+    run.status = exitStatus(process);
+    run.errors = process.readAllStandardError().toStdString();
+    return run;
 }
 
 QString path(const std::filesystem::path& file) {
@@ -318,6 +356,65 @@ TEST_F(Services, ARequestWithoutARunningInstanceFailsAndSaysSo) {
     QCoreApplication application(argc, argv);
     EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "nobody listens"), 1);
     EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("sideways")}), 2);
+}
+
+TEST_F(Services, TextWithANulCharacterIsRefusedWithAMessageAndTheNoteStaysAsItIs) {
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        for (const char* kind : {"text", "process-text"}) {
+            const ProgramRun run = runProgramHearing({QStringLiteral("--service"), QString::fromLatin1(kind)},
+                                                     QByteArray("kept\0cut off", 12));
+            EXPECT_EQ(run.status, 1) << kind;
+            EXPECT_NE(run.errors.find("NUL character"), std::string::npos) << kind << ": " << run.errors;
+            EXPECT_EQ(view->string(), QStringLiteral("the note")) << kind;
+        }
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "whole"), 0);
+        EXPECT_EQ(view->string(), QStringLiteral("whole"));
+    });
+}
+
+// 70 MB in one request used to leave the running instance deaf to every
+// later request; such a text is refused with a message instead, and the
+// instance goes on answering.
+TEST_F(Services, AHugeTextIsRefusedWithAMessageAndTheInstanceKeepsAnswering) {
+    const std::filesystem::path huge = files / "huge.txt";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string line(999, 'w');
+        for (int count = 0; count < 70'000; ++count) {
+            out << line << '\n';
+        }
+    }
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        const ProgramRun refused =
+            runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, {}, path(huge));
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(
+            refused.errors.find("more than " + std::to_string(platform::kLargestServiceText) + " bytes"),
+            std::string::npos)
+            << refused.errors;
+        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "after"), 0);
+        EXPECT_EQ(view->string(), QStringLiteral("after"));
+    });
+}
+
+// An endless input is refused once it passes what a request carries, before
+// anything is sent and without the client growing with it.
+TEST_F(Services, TheClientStopsReadingAnEndlessInputAtTheRequestLimit) {
+    int argc = 1;
+    char program[] = "services-test";
+    char* argv[] = {program, nullptr};
+    QCoreApplication application(argc, argv);
+    const ProgramRun run = runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, {},
+                                             QStringLiteral("/dev/zero"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("more than " + std::to_string(platform::kLargestServiceText) + " bytes"),
+              std::string::npos)
+        << run.errors;
 }
 
 // Two windows on one note would each save over the other's edits: of two
