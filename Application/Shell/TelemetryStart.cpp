@@ -70,7 +70,10 @@ void startTelemetry(AppDelegate& delegate) {
     zedezedid::ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(
         endpointSetting(kTelemetryDevOzederiroURLSetting));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size() * screen->devicePixelRatio();
+        // In device-independent pixels, the toolkit's own unit: a screen
+        // scaled by two reports the size its windows are laid out in, as on a
+        // screen that is not scaled, not twice that.
+        const QSize size = screen->size();
         platform::DeviceInfo::setScreenSize(size.width(), size.height());
     }
     zedezedid::ZEDEUtility::registerApplication({

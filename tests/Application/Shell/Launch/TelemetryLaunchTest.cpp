@@ -141,6 +141,26 @@ TEST_F(TelemetryLaunch, TheAddressSettingsBecomeTheClientsEndpoints) {
     EXPECT_EQ(reportedScreenSize, screenSize) << "the device description carries the screen's size";
 }
 
+TEST_F(TelemetryLaunch, TheScreenSizeIsInDeviceIndependentPixelsOnAScaledScreen) {
+    ::setenv("QT_SCALE_FACTOR", "2", 1);
+    storeSecret();
+    double ratio = 0;
+    QSize pixels;
+    std::string reportedScreenSize;
+
+    shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        ratio = screen->devicePixelRatio();
+        pixels = screen->geometry().size() * ratio;
+        reportedScreenSize = platform::DeviceInfo::system()->screenSize();
+    });
+    ::unsetenv("QT_SCALE_FACTOR");
+
+    ASSERT_EQ(ratio, 2.0);
+    EXPECT_EQ(reportedScreenSize,
+              std::to_string(pixels.width() / 2) + "x" + std::to_string(pixels.height() / 2));
+}
+
 TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillSaved) {
     const auto forwarder = zedezedid::ZEDEAppDelegateForwarder::sharedInstance();
     forwarder->addDelegateSelectorToSwizzle(scrivloom::AppDelegateHooks::kWillTerminate);
