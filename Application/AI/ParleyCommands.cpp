@@ -1,7 +1,7 @@
 #include "Application/AI/ParleyCommands.h"
 
 #include "Application/AI/ParleyKey.h"
-#include "Application/Commands/Completing.h"
+#include "Application/Commands/RunEnding.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -23,27 +23,40 @@ QString keyFailureMessage(platform::KeychainStatus status) {
 }
 
 void ParleyCommand::runParleyPrompt(const WrapperCall& call, Completion completion) {
+    const std::shared_ptr<RunEnding> ending = stoppableRun(std::move(completion));
     // A locked keyring puts up its unlock prompt and waits for the user: on the
     // main thread that would stop the window from painting all that time.
-    platform::Dispatch::global().async([this, alive = std::weak_ptr<bool>(alive_), call,
-                                        completion = std::move(completion)]() mutable {
+    platform::Dispatch::global().async([this, alive = std::weak_ptr<bool>(alive_), call, ending]() mutable {
         std::string key;
         const auto status = readParleyKey(key);
         platform::Dispatch::main().async([this, alive = std::move(alive), call = std::move(call),
-                                          completion = std::move(completion), status] {
+                                          ending = std::move(ending), status] {
+            // Stopped while the key was looked up.
+            if (ending->hasEnded()) {
+                return;
+            }
             if (status != platform::KeychainStatus::Success) {
-                complete(completion, keyFailureMessage(status), false);
+                ending->finish(keyFailureMessage(status), false);
                 return;
             }
             if (alive.expired()) {
-                complete(completion, std::nullopt, false);
+                ending->finish(std::nullopt, false);
                 return;
             }
             startSpinnerImmediately = true;
             willRun();
-            // The pending request holds the completion only, never the command.
-            call(ParleyWrapper::shared(), text, [completion](std::optional<QString> answer, bool success) {
-                deliverParleyResult(std::move(answer), success, completion);
+            // The pending request holds the run's ending only, never the command.
+            const ParleyWrapper::Request request =
+                call(ParleyWrapper::shared(), text, [ending](std::optional<QString> answer, bool success) {
+                    deliverParleyResult(std::move(answer), success,
+                                        [ending](std::optional<QString> text, bool ok) {
+                                            ending->finish(std::move(text), ok);
+                                        });
+                });
+            ending->setStopWork([request] {
+                if (request) {
+                    request->cancel();
+                }
             });
         });
     });
@@ -109,7 +122,7 @@ QString ZParleyTranslateText::name() const {
 void ZParleyTranslateText::run(Completion completion) {
     runParleyPrompt(
         [language = language](ParleyWrapper& wrapper, const QString& text, ParleyWrapper::Completion done) {
-            wrapper.translate(text, language, std::move(done));
+            return wrapper.translate(text, language, std::move(done));
         },
         std::move(completion));
 }

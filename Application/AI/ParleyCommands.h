@@ -27,10 +27,13 @@ QString keyFailureMessage(platform::KeychainStatus status);
 // Otherwise the busy indicator starts at once, willRun() marks the run, and the
 // wrapper's answer comes back on the main queue, trimmed of whitespace and
 // newlines at both ends, with the wrapper's success flag. A command destroyed
-// while its key is looked up completes with no text and false.
+// while its key is looked up completes with no text and false. cancel()
+// stops the run (the key lookup, or the request and its transfer), which
+// completes at once with no text and false.
 class ParleyCommand : public Command {
 protected:
-    using WrapperCall = std::function<void(ParleyWrapper&, const QString& text, ParleyWrapper::Completion)>;
+    using WrapperCall =
+        std::function<ParleyWrapper::Request(ParleyWrapper&, const QString& text, ParleyWrapper::Completion)>;
 
     void runParleyPrompt(const WrapperCall& call, Completion completion);
     // On the wrapper's thread: hands the outcome to the main queue.

@@ -3,6 +3,7 @@
 #include "Application/AI/ParleyCommands.h"
 #include "Application/AI/ParleyKey.h"
 #include "Application/AI/ParleyPrompts.h"
+#include "Application/AI/ParleyRequest.h"
 #include "Parley/Parley.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -13,8 +14,9 @@ using parley::Chat;
 
 constexpr double kTemperature = 0.7;
 
-std::shared_ptr<parley::ParleyProtocol> defaultClient(parley::Parley::Configuration configuration) {
-    return std::make_shared<parley::Parley>(std::move(configuration));
+std::shared_ptr<parley::ParleyProtocol> defaultClient(parley::Parley::Configuration configuration,
+                                                      std::shared_ptr<parley::URLSessionProtocol> session) {
+    return std::make_shared<parley::Parley>(std::move(configuration), std::move(session));
 }
 
 Chat message(Chat::Role role, const QString& content) {
@@ -36,28 +38,29 @@ parley::ChatQuery ParleyWrapper::query(std::vector<Chat> messages) {
     return chat;
 }
 
-void ParleyWrapper::summarize(const QString& text, Completion completion) {
-    send(text, ParleyPrompts::kSummarize, std::move(completion));
+ParleyWrapper::Request ParleyWrapper::summarize(const QString& text, Completion completion) {
+    return send(text, ParleyPrompts::kSummarize, std::move(completion));
 }
 
-void ParleyWrapper::improveWriting(const QString& text, Completion completion) {
-    send(text, ParleyPrompts::kImprove, std::move(completion));
+ParleyWrapper::Request ParleyWrapper::improveWriting(const QString& text, Completion completion) {
+    return send(text, ParleyPrompts::kImprove, std::move(completion));
 }
 
-void ParleyWrapper::fixSpellingAndGrammar(const QString& text, Completion completion) {
-    send(text, ParleyPrompts::kSpelling, std::move(completion));
+ParleyWrapper::Request ParleyWrapper::fixSpellingAndGrammar(const QString& text, Completion completion) {
+    return send(text, ParleyPrompts::kSpelling, std::move(completion));
 }
 
-void ParleyWrapper::explain(const QString& text, Completion completion) {
-    send(text, ParleyPrompts::kExplain, std::move(completion));
+ParleyWrapper::Request ParleyWrapper::explain(const QString& text, Completion completion) {
+    return send(text, ParleyPrompts::kExplain, std::move(completion));
 }
 
-void ParleyWrapper::translate(const QString& text, const QString& language, Completion completion) {
-    send(text, ParleyPrompts::translate(language), std::move(completion));
+ParleyWrapper::Request ParleyWrapper::translate(const QString& text, const QString& language,
+                                                Completion completion) {
+    return send(text, ParleyPrompts::translate(language), std::move(completion));
 }
 
-void ParleyWrapper::freeform(const QString& text, Completion completion) {
-    sendChat({message(Chat::Role::user, text)}, std::move(completion));
+ParleyWrapper::Request ParleyWrapper::freeform(const QString& text, Completion completion) {
+    return sendChat({message(Chat::Role::user, text)}, std::move(completion));
 }
 
 void ParleyWrapper::setClientFactory(ClientFactory factory) {
@@ -65,38 +68,46 @@ void ParleyWrapper::setClientFactory(ClientFactory factory) {
     factory_ = std::move(factory);
 }
 
-void ParleyWrapper::send(const QString& text, const QString& prompt, Completion completion) {
-    sendChat({message(Chat::Role::system, ParleyPrompts::kSystemInstruction),
-              message(Chat::Role::user, prompt), message(Chat::Role::user, text)},
-             std::move(completion));
+ParleyWrapper::Request ParleyWrapper::send(const QString& text, const QString& prompt,
+                                           Completion completion) {
+    return sendChat({message(Chat::Role::system, ParleyPrompts::kSystemInstruction),
+                     message(Chat::Role::user, prompt), message(Chat::Role::user, text)},
+                    std::move(completion));
 }
 
-void ParleyWrapper::sendChat(std::vector<Chat> messages, Completion completion) {
+ParleyWrapper::Request ParleyWrapper::sendChat(std::vector<Chat> messages, Completion completion) {
     ClientFactory factory;
     {
         std::lock_guard lock(mutex_);
         factory = factory_ ? factory_ : ClientFactory(defaultClient);
     }
+    auto request = std::make_shared<ParleyRequest>(std::move(completion));
     // Reading the key may wait for the keyring's unlock prompt: never on the caller's thread.
-    platform::Dispatch::global().async([factory = std::move(factory), messages = std::move(messages),
-                                        completion = std::move(completion)]() mutable {
-        std::string key;
-        const auto status = readParleyKey(key);
-        if (status != platform::KeychainStatus::Success) {
-            // The key went away, or became unreadable, after the command looked:
-            // the run still has to end.
-            if (completion) {
-                completion(keyFailureMessage(status), false);
+    platform::Dispatch::global().async(
+        [factory = std::move(factory), messages = std::move(messages), request]() mutable {
+            std::string key;
+            const auto status = readParleyKey(key);
+            if (request->hasEnded()) {
+                return;
             }
-            return;
-        }
-        factory(parley::Parley::Configuration(key, std::nullopt, parleyRequestHost(),
-                                              parley::Parley::kDefaultTimeoutInterval))
-            ->chats(query(std::move(messages)),
-                    [completion = std::move(completion)](parley::Result<parley::ChatResult> result) {
-                        handle(result, completion);
+            if (status != platform::KeychainStatus::Success) {
+                // The key went away, or became unreadable, after the command looked:
+                // the run still has to end.
+                request->finish(keyFailureMessage(status), false);
+                return;
+            }
+            // From the sending on: the wait for the keyring's unlock prompt is the user's own.
+            request->startDeadline(kRequestDeadline);
+            factory(parley::Parley::Configuration(key, std::nullopt, parleyRequestHost(),
+                                                  parley::Parley::kDefaultTimeoutInterval),
+                    request->session())
+                ->chats(query(std::move(messages)), [request](parley::Result<parley::ChatResult> result) {
+                    handle(result, [&request](std::optional<QString> text, bool success) {
+                        request->finish(std::move(text), success);
                     });
-    });
+                });
+        });
+    return request;
 }
 
 void ParleyWrapper::handle(const parley::Result<parley::ChatResult>& result, const Completion& completion) {

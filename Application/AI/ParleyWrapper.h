@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Parley/Cancellable.h"
 #include "Parley/Parley.h"
 #include "Parley/ParleyProtocol.h"
 
@@ -22,26 +23,41 @@ namespace scrivloom {
 // - the error's description with false (for the service's error object, its
 //   message exactly);
 // - without a key to send (none stored, or the keychain could not be read),
-//   keyFailureMessage() with false and nothing sent.
-// The key is read on a worker, and the completion runs on a worker thread,
-// never on the caller's.
+//   keyFailureMessage() with false and nothing sent;
+// - "The request timed out." with false when the answer is not complete
+//   kRequestDeadline seconds (dispatch clock) after the request was sent;
+// - "cancelled" with false when the caller cancelled the request.
+// Each operation answers the request, which the caller may cancel; a
+// cancelled or late request stops its transfer. The key is read on a
+// worker, and the completion runs on a worker thread, never on the caller's.
 class ParleyWrapper {
 public:
     using Completion = std::function<void(std::optional<QString> text, bool success)>;
-    // Makes the client of a run from its configuration: the key, the host of
-    // parleyRequestHost(), no organization and the default timeout. The default makes
-    // a parley::Parley with the shared session.
-    using ClientFactory =
-        std::function<std::shared_ptr<parley::ParleyProtocol>(parley::Parley::Configuration configuration)>;
+    using Request = std::shared_ptr<parley::Cancellable>;
+    // Makes the client of a run from its configuration (the key, the host of
+    // parleyRequestHost(), no organization and the default timeout) and the
+    // session it must send through, which stops the transfer of a request
+    // that is cancelled or late. The default makes a parley::Parley.
+    using ClientFactory = std::function<std::shared_ptr<parley::ParleyProtocol>(
+        parley::Parley::Configuration configuration, std::shared_ptr<parley::URLSessionProtocol> session)>;
+
+    // The longest a request may take from sending to its whole answer. The
+    // client's timeout bounds only each silence, so a service that sends a
+    // byte now and then kept a run, with the editor read-only, going for
+    // ever. The client already waits up to its 60 s for the answer to begin
+    // (the service writes nothing while it composes), and a chat answer,
+    // some kilobytes, then comes in seconds even on a slow link: twice the
+    // timeout leaves room for both.
+    static constexpr double kRequestDeadline = 2 * parley::Parley::kDefaultTimeoutInterval;
 
     static ParleyWrapper& shared();
 
-    void summarize(const QString& text, Completion completion);
-    void improveWriting(const QString& text, Completion completion);
-    void fixSpellingAndGrammar(const QString& text, Completion completion);
-    void explain(const QString& text, Completion completion);
-    void translate(const QString& text, const QString& language, Completion completion);
-    void freeform(const QString& text, Completion completion);
+    Request summarize(const QString& text, Completion completion);
+    Request improveWriting(const QString& text, Completion completion);
+    Request fixSpellingAndGrammar(const QString& text, Completion completion);
+    Request explain(const QString& text, Completion completion);
+    Request translate(const QString& text, const QString& language, Completion completion);
+    Request freeform(const QString& text, Completion completion);
 
     // Replaces how clients are made (tests let them trust a local service's
     // certificate); null restores the default.
@@ -52,8 +68,8 @@ public:
 
 private:
     ParleyWrapper() = default;
-    void send(const QString& text, const QString& prompt, Completion completion);
-    void sendChat(std::vector<parley::Chat> messages, Completion completion);
+    Request send(const QString& text, const QString& prompt, Completion completion);
+    Request sendChat(std::vector<parley::Chat> messages, Completion completion);
     static void handle(const parley::Result<parley::ChatResult>& result, const Completion& completion);
 
     std::mutex mutex_;

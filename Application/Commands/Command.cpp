@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/RunEnding.h"
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -43,6 +44,15 @@ QDateTime nextEntryDate() {
 }  // namespace
 
 Command::~Command() = default;
+
+bool Command::cancel() {
+    return stoppableRun_ && stoppableRun_->stop();
+}
+
+std::shared_ptr<RunEnding> Command::stoppableRun(Completion completion) {
+    stoppableRun_ = std::make_shared<RunEnding>(std::move(completion));
+    return stoppableRun_;
+}
 
 QString Command::name() const {
     // Every title is stored data (history, run counters); a class without one

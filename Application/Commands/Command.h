@@ -4,10 +4,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace scrivloom {
+
+class RunEnding;
 
 // The base of every text command. The runner fills in the three fields, calls
 // run() on the main thread and receives exactly one completion per run: the
@@ -53,13 +56,25 @@ public:
     // with the unchanged text and success.
     void runIdentity(Completion completion);
 
+    // Stops the latest run of this object while it is under way, when its
+    // class can stop one (a request, a script): the work is told to stop and
+    // the run completes at once with no text and false. False, and nothing
+    // happens, when no run of this object can be stopped now.
+    bool cancel();
+
 protected:
+    // Makes the run that starts now one that cancel() can stop: the run
+    // completes through the returned ending, once (see RunEnding).
+    std::shared_ptr<RunEnding> stoppableRun(Completion completion);
+
     // The first step of every run: records the history entries, counts the run,
     // starts the busy indicator and makes the front editor read-only.
     void willRun();
 
 private:
     std::string runCounterKey() const;
+
+    std::shared_ptr<RunEnding> stoppableRun_;
 };
 
 // The process-wide run history, oldest first. Main thread only.

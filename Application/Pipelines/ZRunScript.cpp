@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Application/Commands/Completing.h"
+#include "Application/Commands/RunEnding.h"
 #include "Application/Pipelines/ScriptTransform.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -99,18 +99,19 @@ QString ZRunScript::name() const {
 
 void ZRunScript::run(Completion completion) {
     willRun();
+    const std::shared_ptr<RunEnding> ending = stoppableRun(std::move(completion));
     platform::JavaScriptLimits limits{timeLimit(), registeredCancellation(), memoryLimit()};
+    ending->setStopWork([cancelled = limits.cancelled] { *cancelled = true; });
     platform::Dispatch::global().async([path = scriptURL, scriptName = scriptName, input = text,
-                                        limits = std::move(limits),
-                                        completion = std::move(completion)]() mutable {
+                                        limits = std::move(limits), ending]() mutable {
         ScriptOutcome outcome;
         if (const std::optional<QString> source = scriptSource(path)) {
             outcome = transformWithScript(*source, scriptName, input, limits);
         } else {
             outcome = {false, QStringLiteral("The script \u201C%1\u201D could not be read.").arg(scriptName)};
         }
-        platform::Dispatch::main().async([completion = std::move(completion), outcome = std::move(outcome)] {
-            complete(completion, outcome.text, outcome.success);
+        platform::Dispatch::main().async([ending = std::move(ending), outcome = std::move(outcome)] {
+            ending->finish(outcome.text, outcome.success);
         });
     });
 }

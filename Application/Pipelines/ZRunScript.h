@@ -12,8 +12,9 @@ namespace scrivloom {
 // setting holds no positive number), once it has grown the process's memory
 // by a quarter of what the process can get, or when the application quits,
 // and the run fails. A failed run completes with a message for the user
-// instead of a text; the note is never replaced by it. The completion comes
-// on the main queue.
+// instead of a text; the note is never replaced by it. cancel() stops a run
+// under way, which then completes with no text and false. The completion
+// comes on the main queue.
 class ZRunScript : public Command {
 public:
     explicit ZRunScript(const ScriptManager::JSScript& script);

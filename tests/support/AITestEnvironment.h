@@ -24,9 +24,10 @@ public:
         platform::UserDefaults::standard().setString(service.configuration().host,
                                                      scrivloom::kParleyHostSetting);
         scrivloom::ParleyWrapper::shared().setClientFactory(
-            [this](parley::Parley::Configuration configuration) {
+            [this](parley::Parley::Configuration configuration,
+                   std::shared_ptr<parley::URLSessionProtocol> session) {
                 configuration.trustedCertificatesFile = service.configuration().trustedCertificatesFile;
-                return std::make_shared<parley::Parley>(std::move(configuration));
+                return std::make_shared<parley::Parley>(std::move(configuration), std::move(session));
             });
     }
     ~AITestEnvironment() {

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
+
+#include "Platform/Foundation/Dispatch.h"
 
 namespace parley::testing {
 
@@ -28,6 +31,24 @@ std::shared_ptr<Parley> LocalChatService::client(std::optional<std::string> orga
 void LocalChatService::answer(const std::string& path, int status, const std::string& body) {
     server_->setHandler(
         path, support::LocalHttpServer::Reply{status, {{"Content-Type", "application/json"}}, body});
+}
+
+std::shared_ptr<const LocalChatService::Trickling> LocalChatService::trickle(const std::string& path) {
+    auto trickling = std::make_shared<Trickling>();
+    server_->setHandler(path, [trickling](const support::LocalHttpServer::Request&) {
+        support::LocalHttpServer::Reply reply{200, {{"Content-Type", "application/json"}}, ""};
+        reply.stream = [trickling](const std::function<bool(std::string_view)>& write) {
+            trickling->answering = true;
+            platform::Dispatch::main().async([] {});
+            while (write(" ")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            trickling->clientLeft = true;
+            platform::Dispatch::main().async([] {});
+        };
+        return reply;
+    });
+    return trickling;
 }
 
 std::string chatAnswer(const std::string& content) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -26,6 +27,16 @@ public:
 
     // Answers every request for `path` with `status` and `body` as JSON.
     void answer(const std::string& path, int status, const std::string& body);
+    // What a trickling answer has come to. Each change also posts to the
+    // main queue, so that platform::MainLoop::runUntil sees it at once.
+    struct Trickling {
+        std::atomic<bool> answering{false};
+        std::atomic<bool> clientLeft{false};
+    };
+    // Answers every request for `path` as a service that trickles does: the
+    // status and headers, then a blank every 20 ms and never the end, so a
+    // client's limit on silence never comes.
+    std::shared_ptr<const Trickling> trickle(const std::string& path);
 
 private:
     support::TempDir dir_;

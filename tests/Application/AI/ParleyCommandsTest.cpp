@@ -17,6 +17,7 @@
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalChatService.h"
+#include "tests/support/ManualTime.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -85,6 +86,7 @@ public:
     }
     platform::KeychainStatus copy(const std::string&, const std::string&, std::string& secret) override {
         readOnMainThread = readOnMainThread || platform::Dispatch::main().isCurrent();
+        ++reads;
         if (status_ == platform::KeychainStatus::Success) {
             secret = key_;
         }
@@ -98,6 +100,7 @@ public:
     }
 
     std::atomic<bool> readOnMainThread{false};
+    std::atomic<int> reads{0};
 
 private:
     const platform::KeychainStatus status_;
@@ -154,6 +157,61 @@ TEST_F(ParleyCommandsTest, ACommandGoneBeforeItsKeyIsReadEndsTheRunWithoutSendin
     EXPECT_EQ(result.text, std::nullopt);
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(commandHistory().empty());
+    EXPECT_EQ(service.server().requestCount(), 0U);
+}
+
+TEST_F(ParleyCommandsTest, AnAnswerThatTricklesEndsAtTheDeadlineAndItsTransferStops) {
+    const support::ManualTime time;
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    const auto trickling = service.trickle("/v1/chat/completions");
+    // A language of its own, so that the run counters other tests read stay as they were.
+    ZParleyTranslateText command(QStringLiteral("Swahili"));
+    command.text = QStringLiteral("text");
+    const support::PendingRun run(command);
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return trickling->answering.load(); }, 60.0));
+    platform::MainLoop::advance(ParleyWrapper::kRequestDeadline - 1);
+    EXPECT_EQ(run.result().calls, 0);
+    platform::MainLoop::advance(1);
+    const auto result = run.wait(60.0);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.text, QStringLiteral("The request timed out."));
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
+}
+
+TEST_F(ParleyCommandsTest, CancellingARunEndsItAtOnceAndStopsItsTransfer) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    const auto trickling = service.trickle("/v1/chat/completions");
+    ZParleyTranslateText command(QStringLiteral("Tagalog"));
+    command.text = QStringLiteral("text");
+    EXPECT_FALSE(command.cancel());
+    const support::PendingRun run(command);
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return trickling->answering.load(); }, 60.0));
+    EXPECT_EQ(run.result().calls, 0);
+    EXPECT_TRUE(command.cancel());
+    EXPECT_EQ(run.result().calls, 1);
+    EXPECT_EQ(run.result().text, std::nullopt);
+    EXPECT_FALSE(run.result().success);
+    EXPECT_FALSE(command.cancel());
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
+    // The stopped request's own end, which comes later, is not a second one.
+    EXPECT_EQ(run.wait(1.0).calls, 1);
+}
+
+TEST_F(ParleyCommandsTest, ARunCancelledWhileItsKeyIsReadSendsNothing) {
+    const auto keychain = std::make_shared<AnsweringKeychain>(platform::KeychainStatus::Success, "sk-user");
+    platform::Keychain::setStandard(keychain);
+    service.answer("/v1/chat/completions", 200, chatAnswer("Answer."));
+    ZParleyExplainText command;
+    command.text = QStringLiteral("text");
+    const support::PendingRun run(command);
+    EXPECT_TRUE(command.cancel());
+    EXPECT_EQ(run.result().calls, 1);
+    // The lookup still ends on a worker; what it finds starts nothing.
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return keychain->reads.load() > 0; }, 60.0));
+    run.wait(0.5);
+    EXPECT_EQ(run.result().calls, 1);
+    EXPECT_FALSE(command.placeholderEntryID.has_value());
     EXPECT_EQ(service.server().requestCount(), 0U);
 }
 
