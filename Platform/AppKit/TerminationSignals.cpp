@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -18,10 +17,22 @@ constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
 // lives. Only the handler and the main thread touch it.
 volatile sig_atomic_t writeEnd = -1;
 int readEnd = -1;
+// The signal that asked for the quit; 0 before any.
+volatile sig_atomic_t firstSignal = 0;
 
-// Runs on whichever thread the signal lands on: only an async-signal-safe
-// write, of one byte, which never blocks (a full pipe already holds a quit).
+// Runs on whichever thread the signal lands on: only async-signal-safe
+// calls. The first signal is a write of one byte, which never blocks (a full
+// pipe already holds a quit). The same signal again ends the process here,
+// not on the main thread, which may be too busy to read the pipe.
 extern "C" void onSignal(int number) {
+    if (firstSignal == number) {
+        ::signal(number, SIG_DFL);
+        ::raise(number);  // delivered as soon as this handler returns
+        return;
+    }
+    if (firstSignal == 0) {
+        firstSignal = number;
+    }
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(number);
     if (writeEnd >= 0) {
@@ -66,6 +77,7 @@ TerminationSignals::TerminationSignals(std::function<void()> quit, QObject* pare
     }
     readEnd = ends[0];
     writeEnd = ends[1];
+    firstSignal = 0;
     notifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { received(); });
     // Caught signals go back to their default actions in programs started
@@ -92,29 +104,18 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::received() {
+    // Another signal arriving with the first (a logout sends SIGHUP right
+    // after SIGTERM) asks for the same quit and waits for it.
     unsigned char numbers[16];
-    ssize_t count = 0;
-    bool quitNow = false;
-    while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
-        for (ssize_t index = 0; index < count; ++index) {
-            const int number = numbers[index];
-            if (firstSignal_ == 0) {
-                firstSignal_ = number;
-                quitNow = true;
-            } else if (number == firstSignal_ && !quitNow) {
-                // The same request again while the quit is under way: end
-                // now, as the signal would have. Another signal arriving
-                // with it (a logout sends SIGHUP right after SIGTERM) asks
-                // for the same quit and waits for it.
-                const auto found = std::find(kSignals.begin(), kSignals.end(), number);
-                releaseSignal(std::size_t(found - kSignals.begin()));
-                ::signal(number, SIG_DFL);
-                ::raise(number);
-            }
-        }
+    bool arrived = false;
+    while (::read(readEnd, numbers, sizeof numbers) > 0) {
+        arrived = true;
     }
-    if (quitNow && quit_) {
-        quit_();
+    if (arrived && !quitAsked_) {
+        quitAsked_ = true;
+        if (quit_) {
+            quit_();
+        }
     }
 }
 

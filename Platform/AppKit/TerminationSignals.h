@@ -27,8 +27,7 @@ private:
 
     std::function<void()> quit_;
     QSocketNotifier* notifier_ = nullptr;
-    // The signal that asked for the quit; 0 before any.
-    int firstSignal_ = 0;
+    bool quitAsked_ = false;
 };
 
 }  // namespace platform

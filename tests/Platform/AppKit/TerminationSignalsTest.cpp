@@ -44,6 +44,18 @@ TEST(TerminationSignals, TheSameSignalAgainWhileQuittingEndsTheProcessAsItWould)
         testing::KilledBySignal(SIGTERM), "");
 }
 
+TEST(TerminationSignals, TheSameSignalAgainEndsTheProcessWhileTheMainThreadIsTooBusyToRead) {
+    // The main loop never runs here, as in a window stuck in long work.
+    EXPECT_EXIT(
+        {
+            platform::TerminationSignals watcher([] {});
+            ::raise(SIGTERM);
+            ::raise(SIGTERM);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+}
+
 TEST(TerminationSignals, ASignalTheProcessWasStartedIgnoringStaysIgnored) {
     // As under nohup: closing the terminal must not end the program.
     ::signal(SIGHUP, SIG_IGN);
