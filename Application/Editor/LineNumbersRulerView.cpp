@@ -142,7 +142,7 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
     // A block that goes on a long line gets no number, like the second row
     // of a wrapped line.
     int number = first.isValid() ? noteLines.lineNumber(first) - 1 : 0;
-    if (first.isValid() && !NoteLines::joinedBy(first).isNull()) {
+    if (first.isValid() && NoteLines::continuesLine(first)) {
         ++number;
     }
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
@@ -150,7 +150,7 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
         if (geometry.top() > height()) {
             break;
         }
-        if (!NoteLines::joinedBy(block).isNull()) {
+        if (NoteLines::continuesLine(block)) {
             continue;
         }
         if (++number > lines) {

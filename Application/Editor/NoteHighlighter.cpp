@@ -24,10 +24,14 @@ HighlightData* dataOf(const QTextBlock& block) {
 }
 
 // What stands between `block` and the block before it in the note: a line
-// break, or the whitespace of a long line held in several blocks.
-QChar separatorBefore(const QTextBlock& block) {
+// break, or the whitespace of a long line held in several blocks, or nothing
+// where such a line was cut between two characters.
+QString separatorBefore(const QTextBlock& block) {
+    if (!NoteLines::continuesLine(block)) {
+        return QStringLiteral("\n");
+    }
     const QChar joining = NoteLines::joinedBy(block);
-    return joining.isNull() ? QChar(u'\n') : joining;
+    return joining.isNull() ? QString() : QString(joining);
 }
 
 }  // namespace

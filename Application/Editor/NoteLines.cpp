@@ -2,8 +2,10 @@
 
 #include <QAbstractUndoItem>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "Application/Editor/CursorStatus.h"
+#include "Application/Editor/SilentSeparators.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 
@@ -20,23 +22,20 @@ QString brokenBy(const QTextBlock& block) {
     return block.blockFormat().property(kBrokenByProperty).toString();
 }
 
-// Whitespace where a line may be cut: the character after it starts a
-// character of its own.
-bool isCutPoint(QStringView line, qsizetype index) {
-    if ((line[index] != u' ' && line[index] != u'\t') || index + 1 >= line.size()) {
-        return false;
-    }
-    const QChar next = line[index + 1];
-    return !next.isMark() && next.category() != QChar::Other_Format &&
-           !(next.unicode() >= 0xFE00 && next.unicode() <= 0xFE0F);
-}
-
 // The format of a new line made from `format`'s block: neither joined nor
 // with a break of its own.
 QTextBlockFormat asLineStart(QTextBlockFormat format) {
     format.clearProperty(kJoinedByProperty);
     format.clearProperty(kBrokenByProperty);
     return format;
+}
+
+// The format of a block that goes on the line of `line`'s block after a cut
+// that stands for `whitespace`, or for nothing when that is null.
+QTextBlockFormat joinedFormat(const QTextBlockFormat& line, QChar whitespace) {
+    QTextBlockFormat joined = asLineStart(line);
+    joined.setProperty(kJoinedByProperty, int(whitespace.unicode()));
+    return joined;
 }
 
 // Closes an edit's undo step. The document joins a typed character to an
@@ -51,41 +50,27 @@ public:
 
 }  // namespace
 
-std::vector<qsizetype> longLineBreaks(QStringView line, qsizetype maxLength) {
-    std::vector<qsizetype> breaks;
-    qsizetype start = 0;
-    while (line.size() - start > maxLength) {
-        qsizetype cut = -1;
-        for (qsizetype index = start + maxLength; index > start + maxLength / 2; --index) {
-            if (isCutPoint(line, index)) {
-                cut = index;
-                break;
-            }
-        }
-        for (qsizetype index = start + maxLength + 1; cut < 0 && index < line.size(); ++index) {
-            if (isCutPoint(line, index)) {
-                cut = index;
-            }
-        }
-        if (cut < 0) {
-            break;
-        }
-        breaks.push_back(cut);
-        start = cut + 1;
+NoteLines::NoteLines(QTextDocument* document) : document_(document) {
+    if (document != nullptr) {
+        silent_ = std::make_shared<SilentSeparators>(document, [](const QTextBlock& block) {
+            return continuesLine(block) && joinedBy(block).isNull();
+        });
     }
-    return breaks;
 }
-
-NoteLines::NoteLines(QTextDocument* document) : document_(document) {}
 
 void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     cursor.beginEditBlock();
     const bool removes = cursor.hasSelection();
+    const std::optional<QTextBlockFormat> lost = formatLostByRemoving(cursor);
     cursor.removeSelectedText();
+    const int start = cursor.position();
+    if (lost) {
+        putBackFormat(start, *lost);
+    }
     const QTextBlockFormat lineFormat = asLineStart(cursor.blockFormat());
     // A block the document makes from the cursor's takes its format, so while
     // that one is joined or has a break of its own, every line is made here.
-    bool madeHere = !joinedBy(cursor.block()).isNull() || !brokenBy(cursor.block()).isEmpty();
+    bool madeHere = continuesLine(cursor.block()) || !brokenBy(cursor.block()).isEmpty();
     qsizetype pending = 0;
     const auto insertUpTo = [&](qsizetype end) {
         if (end > pending) {
@@ -100,12 +85,10 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
         }
         if (lineEnd - lineStart > kMaxBlockLength) {
             const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
-            for (const qsizetype cut : longLineBreaks(line, kMaxBlockLength)) {
-                insertUpTo(lineStart + cut);
-                QTextBlockFormat joined = lineFormat;
-                joined.setProperty(kJoinedByProperty, int(line[cut].unicode()));
-                cursor.insertBlock(joined);
-                pending = lineStart + cut + 1;
+            for (const LineCut& cut : longLineCuts(line, kMaxBlockLength)) {
+                insertUpTo(lineStart + cut.at);
+                cursor.insertBlock(joinedFormat(lineFormat, cut.atWhitespace ? line[cut.at] : QChar()));
+                pending = lineStart + cut.at + (cut.atWhitespace ? 1 : 0);
                 madeHere = true;
                 joined_ = true;
             }
@@ -133,6 +116,10 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
         lineStart = lineEnd + breakLength;
     }
     insertUpTo(text.size());
+    // The text's first and last pieces went on the blocks around the
+    // selection, which they may have made too long.
+    cutLongBlock(cursor.block());
+    cutLongBlock(document_->findBlock(start));
     if (removes || !text.isEmpty()) {
         document_->appendUndoItem(new UndoStepEnd);
     }
@@ -141,9 +128,63 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
 
 void NoteLines::insertLineBreak(QTextCursor& cursor) {
     cursor.beginEditBlock();
+    const std::optional<QTextBlockFormat> lost = formatLostByRemoving(cursor);
     cursor.removeSelectedText();
+    if (lost) {
+        putBackFormat(cursor.position(), *lost);
+    }
     cursor.insertBlock(asLineStart(cursor.blockFormat()));
     cursor.endEditBlock();
+}
+
+bool NoteLines::cutLongBlock(const QTextBlock& block) {
+    if (!block.isValid() || block.length() - 1 <= kLongestBlock) {
+        return false;
+    }
+    const QString text = block.text();
+    const QTextBlockFormat lineFormat = block.blockFormat();
+    const int start = block.position();
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    // From the last cut back, so that the earlier ones stay where they were
+    // found.
+    const std::vector<LineCut> cuts = longLineCuts(text, kMaxBlockLength);
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+        cursor.setPosition(start + int(cut->at));
+        if (cut->atWhitespace) {
+            cursor.setPosition(start + int(cut->at) + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.insertBlock(joinedFormat(lineFormat, cut->atWhitespace ? text[cut->at] : QChar()));
+    }
+    cursor.endEditBlock();
+    joined_ = true;
+    return true;
+}
+
+std::optional<QTextBlockFormat> NoteLines::formatLostByRemoving(const QTextCursor& selection) {
+    const QTextBlock first = selection.document()->findBlock(selection.selectionStart());
+    if (!selection.hasSelection() || selection.selectionStart() != first.position() ||
+        selection.selectionEnd() < first.position() + first.length()) {
+        return std::nullopt;
+    }
+    return first.blockFormat();
+}
+
+void NoteLines::putBackFormat(int position, const QTextBlockFormat& format) {
+    const QTextBlock block = document_->findBlock(position);
+    if (block.blockFormat() != format) {
+        QTextCursor cursor(block);
+        cursor.setBlockFormat(format);
+    }
+}
+
+qsizetype NoteLines::offsetOf(int position) const {
+    return silent_ && !silent_->isEmpty() ? silent_->offsetOf(position) : position;
+}
+
+int NoteLines::positionOf(qsizetype offset) const {
+    return silent_ && !silent_->isEmpty() ? silent_->positionOf(offset) : int(offset);
 }
 
 QString NoteLines::text(int from, int to, const QString& lineBreak) const {
@@ -156,17 +197,8 @@ QString NoteLines::text(int from, int to, const QString& lineBreak) const {
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         text = cursor.selectedText();
     }
-    if (joined_) {
-        for (QTextBlock block = document_->findBlock(from).next(); block.isValid() && block.position() <= to;
-             block = block.next()) {
-            const QChar joining = joinedBy(block);
-            if (!joining.isNull()) {
-                text[block.position() - 1 - from] = joining;
-            }
-        }
-    }
-    if (otherBreaks_) {
-        return withBreaks(text, from, to, lineBreak);
+    if (joined_ || otherBreaks_) {
+        return withSeparators(std::move(text), from, to, lineBreak);
     }
     if (lineBreak.size() == 1) {
         text.replace(QChar::ParagraphSeparator, lineBreak[0]);
@@ -176,23 +208,57 @@ QString NoteLines::text(int from, int to, const QString& lineBreak) const {
     return text;
 }
 
-QString NoteLines::withBreaks(const QString& text, int from, int to, const QString& lineBreak) const {
+QString NoteLines::withSeparators(QString text, int from, int to, const QString& lineBreak) const {
+    if (!otherBreaks_ && lineBreak.size() == 1) {
+        // Every separator stands for one character or none: the text is
+        // rewritten where it lies, as a long note is copied once already.
+        QChar* data = text.data();
+        qsizetype written = 0;
+        qsizetype done = 0;
+        for (QTextBlock block = document_->findBlock(from).next(); block.isValid() && block.position() <= to;
+             block = block.next()) {
+            const qsizetype separator = block.position() - 1 - from;
+            if (written != done) {
+                std::copy(data + done, data + separator, data + written);
+            }
+            written += separator - done;
+            done = separator + 1;
+            const QChar standsFor = continuesLine(block) ? joinedBy(block) : lineBreak[0];
+            if (!standsFor.isNull()) {
+                data[written++] = standsFor;
+            }
+        }
+        if (written != done) {
+            std::copy(data + done, data + text.size(), data + written);
+            text.truncate(written + text.size() - done);
+        }
+        return text;
+    }
     QString result;
-    result.reserve(text.size() + text.size() / 8);
+    result.reserve(text.size() + (otherBreaks_ ? text.size() / 8 : 0));
     qsizetype done = 0;
     for (QTextBlock block = document_->findBlock(from).next(); block.isValid() && block.position() <= to;
          block = block.next()) {
         const qsizetype separator = block.position() - 1 - from;
-        if (text[separator] != QChar::ParagraphSeparator) {
-            continue;  // a joined block's whitespace
-        }
-        const QString own = brokenBy(block);
         result += QStringView(text).sliced(done, separator - done);
-        result += own.isEmpty() ? lineBreak : own;
         done = separator + 1;
+        if (continuesLine(block)) {
+            if (const QChar joining = joinedBy(block); !joining.isNull()) {
+                result += joining;
+            }
+        } else {
+            const QString own = otherBreaks_ ? brokenBy(block) : QString();
+            result += own.isEmpty() ? lineBreak : own;
+        }
     }
     result += QStringView(text).sliced(done);
     return result;
+}
+
+bool NoteLines::continuesLine(const QTextBlock& block) {
+    // The first block may carry the format of a block that a removal from
+    // the start of the note took its place from.
+    return block.position() > 0 && block.blockFormat().hasProperty(kJoinedByProperty);
 }
 
 QChar NoteLines::joinedBy(const QTextBlock& block) {
@@ -201,14 +267,14 @@ QChar NoteLines::joinedBy(const QTextBlock& block) {
 }
 
 QTextBlock NoteLines::lineStart(QTextBlock block) const {
-    while (joined_ && block.previous().isValid() && !joinedBy(block).isNull()) {
+    while (joined_ && block.previous().isValid() && continuesLine(block)) {
         block = block.previous();
     }
     return block;
 }
 
 QTextBlock NoteLines::lineEnd(QTextBlock block) const {
-    while (joined_ && block.next().isValid() && !joinedBy(block.next()).isNull()) {
+    while (joined_ && block.next().isValid() && continuesLine(block.next())) {
         block = block.next();
     }
     return block;
@@ -220,7 +286,7 @@ int NoteLines::lineNumber(const QTextBlock& block) const {
     }
     int line = 0;
     for (QTextBlock each = document_->firstBlock(); each.isValid(); each = each.next()) {
-        if (joinedBy(each).isNull()) {
+        if (!continuesLine(each)) {
             ++line;
         }
         if (each == block) {
@@ -245,7 +311,7 @@ QTextBlock NoteLines::lineBlock(int line) const {
     }
     int number = 0;
     for (QTextBlock block = document_->firstBlock(); block.isValid(); block = block.next()) {
-        if (joinedBy(block).isNull() && ++number == line) {
+        if (!continuesLine(block) && ++number == line) {
             return block;
         }
     }
@@ -266,7 +332,7 @@ qsizetype NoteLines::column(int position) const {
     qsizetype before = 0;
     for (QTextBlock each = lineStart(block); each != block; each = each.next()) {
         // The whitespace a joined block stands for is a character of the line.
-        before += characterCount(each) + 1;
+        before += characterCount(each) + (joinedBy(each.next()).isNull() ? 0 : 1);
     }
     return before + columnAt(block.text(), position - block.position());
 }

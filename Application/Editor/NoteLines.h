@@ -4,35 +4,43 @@
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "Application/Editor/LongLineCuts.h"
 
 class QTextDocument;
 
 namespace scrivloom {
 
-// Where a line longer than `maxLength` UTF-16 units is cut into pieces of
-// about that length: the indexes of the spaces or tabs that end the pieces
-// (a piece never ends at whitespace that a combining mark or joiner follows,
-// as that would split a character). Each piece ends at the last such
-// whitespace in its second half, or, when there is none there, at the first
-// one after it. A line without any stays whole.
-std::vector<qsizetype> longLineBreaks(QStringView line, qsizetype maxLength);
+class SilentSeparators;
 
 // The note's lines over the text view's blocks. The text layout lays out a
-// whole block again on every change of it, so a line longer than
-// kMaxBlockLength is held in several blocks: every block after the first of
-// a line stands for the space or tab before it, which its block separator
-// takes the place of. Positions in the document and offsets in the note are
-// therefore the same. Which character a block stands for is a property of
-// its block format, which the document's undo keeps with the block; an
-// edit of the text that makes a new line must go through insert() or
-// insertLineBreak(), since the document gives a new block the format of
-// the block it was made from. Main thread only.
+// whole block again on every change of it, and a long one in time that grows
+// with the square of its length, so a line longer than kMaxBlockLength is
+// held in several blocks (cut as longLineCuts says), and a block that edits
+// make longer than kLongestBlock is cut again. Every block after the first
+// of a line stands either for the space or tab before it, which its block
+// separator takes the place of, or for nothing, where the line was cut
+// between two characters. Document positions are therefore offsets in the
+// note but for those silent separators: offsetOf() and positionOf() convert
+// (the identity while there are none), and every position handed outside
+// the view goes through them. Which character a block stands for is a
+// property of its block format, which the document's undo keeps with the
+// block; an edit of the text that makes a new line must go through insert()
+// or insertLineBreak(), since the document gives a new block the format of
+// the block it was made from. A copy follows the same silent separators.
+// Main thread only.
 class NoteLines {
 public:
     static constexpr qsizetype kMaxBlockLength = 4096;
+    // Edits may make a block longer than kMaxBlockLength up to this before
+    // it is cut again, so that typing at a piece's end does not cut it on
+    // every key.
+    static constexpr qsizetype kLongestBlock = kMaxBlockLength * 3 / 2;
 
     explicit NoteLines(QTextDocument* document);
 
@@ -50,13 +58,36 @@ public:
     void insert(QTextCursor& cursor, QStringView text);
     // Replaces the cursor's selection with a line break.
     void insertLineBreak(QTextCursor& cursor);
+    // Cuts `block` as a long line is cut when it is longer than
+    // kLongestBlock, as part of an edit block the caller has open, if any;
+    // the note's text stays the same, and cursors keep their places in it.
+    // Whether it was cut.
+    bool cutLongBlock(const QTextBlock& block);
+
+    // A removal of a selection from the start of a block into a later block
+    // leaves the later block's format on what remains, and with it what the
+    // separator before it stands for (a line break, or a joining space):
+    // the block format to put back at the selection's start after such a
+    // removal, nothing for any other selection.
+    static std::optional<QTextBlockFormat> formatLostByRemoving(const QTextCursor& selection);
+    // Puts `format` back on the block at `position` when it lost it, as part
+    // of an edit block the caller has open, if any.
+    void putBackFormat(int position, const QTextBlockFormat& format);
+
+    // The note's offset of a document position, and the first document
+    // position of an offset in the note.
+    qsizetype offsetOf(int position) const;
+    int positionOf(qsizetype offset) const;
 
     // The note's text between two document positions: between lines the
     // break each line was made with, `lineBreak` where that was the note's own.
     QString text(int from, int to, const QString& lineBreak) const;
 
+    // Whether `block` goes on the line of the block before it.
+    static bool continuesLine(const QTextBlock& block);
     // The whitespace that the separator before `block` stands for, or a null
-    // character when a line starts with the block.
+    // character when it stands for none: a line starts with the block, or a
+    // long line was cut there between two characters.
     static QChar joinedBy(const QTextBlock& block);
     // Whether some line of this document was ever spread over several
     // blocks; until then every block is a line, and the lookups below are
@@ -81,8 +112,9 @@ public:
 
 private:
     qsizetype characterCount(const QTextBlock& block) const;
-    // `text`, the document's between two positions, with each line's break.
-    QString withBreaks(const QString& text, int from, int to, const QString& lineBreak) const;
+    // `text`, the document's between two positions, with each line's break
+    // and each separator of a long line as what it stands for.
+    QString withSeparators(QString text, int from, int to, const QString& lineBreak) const;
 
     QTextDocument* document_;
     QString lineBreak_ = QStringLiteral("\n");
@@ -92,6 +124,7 @@ private:
     // The characters of blocks of a long line, by block and its revision, so
     // that the column of a caret far into a long line is cheap to find.
     mutable std::unordered_map<int, std::pair<int, qsizetype>> characterCounts_;
+    std::shared_ptr<SilentSeparators> silent_;
 };
 
 }  // namespace scrivloom

@@ -154,7 +154,7 @@ QString NoteTextView::string() const {
 }
 
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
-    return lines_.text(static_cast<int>(start), static_cast<int>(start + length), lines_.lineBreak());
+    return lines_.text(lines_.positionOf(start), lines_.positionOf(start + length), lines_.lineBreak());
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
@@ -269,12 +269,12 @@ void NoteTextView::moveCaretToLine(qsizetype line) {
 
 void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> caret) {
     QTextCursor cursor(document());
-    cursor.setPosition(static_cast<int>(edit.location));
-    cursor.setPosition(static_cast<int>(edit.location + edit.length), QTextCursor::KeepAnchor);
+    cursor.setPosition(lines_.positionOf(edit.location));
+    cursor.setPosition(lines_.positionOf(edit.location + edit.length), QTextCursor::KeepAnchor);
     lines_.insert(cursor, edit.text);
     if (caret) {
         QTextCursor moved(document());
-        moved.setPosition(static_cast<int>(*caret));
+        moved.setPosition(lines_.positionOf(*caret));
         setTextCursor(moved);
     }
 }
@@ -283,8 +283,9 @@ void NoteTextView::wrapSelection(QStringView marker) {
     const QTextCursor cursor = textCursor();
     const QString selected =
         lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
-    const MarkEdit mark = scrivloom::wrapSelection(
-        cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), selected, marker);
+    const qsizetype start = lines_.offsetOf(cursor.selectionStart());
+    const MarkEdit mark =
+        scrivloom::wrapSelection(start, lines_.offsetOf(cursor.selectionEnd()) - start, selected, marker);
     applyEdit(mark.edit, mark.caret);
 }
 
@@ -296,12 +297,12 @@ void NoteTextView::italicText() {
     wrapSelection(kItalicMarker);
 }
 
-void NoteTextView::indentLine(qsizetype offset, IndentStyle style) {
+void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
     if (swipePositive) {
         swipePositive();
     }
-    const auto [start, line] = lineAt(offset);
-    TextEdit edit = scrivloom::indentLine(line, offset - start, style);
+    const auto [start, line] = lineAt(position);
+    TextEdit edit = scrivloom::indentLine(line, lines_.offsetOf(static_cast<int>(position)) - start, style);
     edit.location += start;
     applyEdit(edit);
     if (shouldMarkDirty) {
@@ -309,12 +310,13 @@ void NoteTextView::indentLine(qsizetype offset, IndentStyle style) {
     }
 }
 
-void NoteTextView::outdentLine(qsizetype offset) {
+void NoteTextView::outdentLine(qsizetype position) {
     if (swipeNegative) {
         swipeNegative();
     }
-    const auto [start, line] = lineAt(offset);
-    std::optional<TextEdit> edit = scrivloom::outdentLine(line, offset - start);
+    const auto [start, line] = lineAt(position);
+    std::optional<TextEdit> edit =
+        scrivloom::outdentLine(line, lines_.offsetOf(static_cast<int>(position)) - start);
     if (!edit) {
         return;
     }
@@ -325,11 +327,11 @@ void NoteTextView::outdentLine(qsizetype offset) {
     }
 }
 
-std::pair<qsizetype, QString> NoteTextView::lineAt(qsizetype offset) const {
-    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+std::pair<qsizetype, QString> NoteTextView::lineAt(qsizetype position) const {
+    const QTextBlock block = document()->findBlock(static_cast<int>(position));
     const QTextBlock first = lines_.lineStart(block);
     const QTextBlock last = lines_.lineEnd(block);
-    return {first.position(),
+    return {lines_.offsetOf(first.position()),
             lines_.text(first.position(), last.position() + last.length() - 1, QStringLiteral("\n"))};
 }
 
@@ -481,9 +483,11 @@ void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& 
             }
         }
         // The separator after a block stands for its line's break, or for the
-        // whitespace a long line was cut at; the last block has none.
+        // whitespace a long line was cut at, or for nothing where it was cut
+        // between two characters; the last block has none.
         const QTextBlock next = block.next();
-        if (next.isValid() && layout->lineCount() > 0) {
+        const bool silent = NoteLines::continuesLine(next) && NoteLines::joinedBy(next).isNull();
+        if (next.isValid() && layout->lineCount() > 0 && !silent) {
             const QChar joined = NoteLines::joinedBy(next);
             const QTextLine end = layout->lineAt(layout->lineCount() - 1);
             const qreal x = origin.x() + end.cursorToX(static_cast<int>(text.size()));
@@ -529,10 +533,137 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    stepOverSilentSeparator(event);
+    const QTextCursor caret = textCursor();
+    const int before = caret.position();
+    const bool edits =
+        isDeletion(event) || event->matches(QKeySequence::Cut) ||
+        (!event->text().isEmpty() && (event->text()[0].isPrint() || event->text()[0] == u'\t'));
+    if (edits && mayNeedMending(caret, event->text().size(), isDeletion(event)) && editAndMend(event)) {
+        event->accept();
+        return;
+    }
+    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(caret);
+    const int selectionStart = caret.selectionStart();
+    const int revision = document()->revision();
     QPlainTextEdit::keyPressEvent(event);
+    if (edits && document()->revision() != revision) {
+        mendAfterEdit(lost, selectionStart);
+    }
+    // A move by one character that only crossed a silent separator moved
+    // nowhere in the note: it goes on by one more.
+    const bool movesByCharacter =
+        event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::MoveToPreviousChar) ||
+        event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
+    const int after = textCursor().position();
+    if (movesByCharacter && after != before && lines_.offsetOf(after) == lines_.offsetOf(before)) {
+        QPlainTextEdit::keyPressEvent(event);
+    }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         endTypingRun();
     }
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
+    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(textCursor());
+    const int selectionStart = textCursor().selectionStart();
+    const int revision = document()->revision();
+    QPlainTextEdit::inputMethodEvent(event);
+    if (document()->revision() != revision) {
+        mendAfterEdit(lost, selectionStart);
+    }
+}
+
+bool NoteTextView::isDeletion(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Backspace && !event->modifiers().testFlag(Qt::ControlModifier)) ||
+           event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteStartOfWord) ||
+           event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteEndOfLine) ||
+           event->matches(QKeySequence::DeleteCompleteLine);
+}
+
+bool NoteTextView::mayNeedMending(const QTextCursor& caret, qsizetype added, bool deletes) const {
+    if (isReadOnly()) {
+        return false;
+    }
+    if (NoteLines::formatLostByRemoving(caret)) {
+        return true;
+    }
+    const QTextBlock first = document()->findBlock(caret.selectionStart());
+    const QTextBlock last = document()->findBlock(caret.selectionEnd());
+    // Removing a selection over several blocks, or a deletion at a block's
+    // edge, joins blocks: the length they come to is not worth working out.
+    const bool joins =
+        first != last || (deletes && !caret.hasSelection() && (caret.atBlockStart() || caret.atBlockEnd()));
+    return joins || first.length() - 1 + added > NoteLines::kLongestBlock;
+}
+
+void NoteTextView::stepOverSilentSeparator(QKeyEvent* event) {
+    QTextCursor cursor = textCursor();
+    if (isReadOnly() || cursor.hasSelection()) {
+        return;
+    }
+    // Deleting a silent separator would only join two blocks: the key
+    // deletes the character on the other side of it instead.
+    const QTextBlock block = cursor.block();
+    const bool backspace = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier;
+    if (backspace && cursor.atBlockStart() && NoteLines::continuesLine(block) &&
+        NoteLines::joinedBy(block).isNull()) {
+        cursor.setPosition(cursor.position() - 1);
+        setTextCursor(cursor);
+    } else if (event->matches(QKeySequence::Delete) && cursor.atBlockEnd() &&
+               NoteLines::continuesLine(block.next()) && NoteLines::joinedBy(block.next()).isNull()) {
+        cursor.setPosition(cursor.position() + 1);
+        setTextCursor(cursor);
+    }
+}
+
+bool NoteTextView::editAndMend(QKeyEvent* event) {
+    const bool backspace = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier;
+    const bool forward = event->matches(QKeySequence::Delete);
+    const bool cut = event->matches(QKeySequence::Cut);
+    const bool types = !event->text().isEmpty() && !backspace && !forward && !cut &&
+                       (event->text()[0].isPrint() || event->text()[0] == u'\t');
+    if (!backspace && !forward && !cut && !types) {
+        return false;
+    }
+    QTextCursor cursor = textCursor();
+    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(cursor);
+    const int selectionStart = cursor.selectionStart();
+    if (cut) {
+        copy();
+    }
+    cursor.beginEditBlock();
+    if (types) {
+        cursor.insertText(event->text());
+    } else if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+    } else if (backspace) {
+        cursor.deletePreviousChar();
+    } else if (forward) {
+        cursor.deleteChar();
+    }
+    if (lost) {
+        lines_.putBackFormat(selectionStart, *lost);
+    }
+    lines_.cutLongBlock(cursor.block());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+void NoteTextView::mendAfterEdit(const std::optional<QTextBlockFormat>& lost, int selectionStart) {
+    const bool tooLong = textCursor().block().length() - 1 > NoteLines::kLongestBlock;
+    if (!lost && !tooLong) {
+        return;
+    }
+    QTextCursor step(document());
+    step.beginEditBlock();
+    if (lost) {
+        lines_.putBackFormat(selectionStart, *lost);
+    }
+    lines_.cutLongBlock(textCursor().block());
+    step.endEditBlock();
 }
 
 void NoteTextView::undo() {

@@ -59,7 +59,7 @@ public:
     // The whole text. Line breaks are those of the text last put in whole
     // when it used one kind throughout ("\r\n" or "\r"), else "\n".
     QString string() const;
-    // The text between two positions, with the same line breaks.
+    // The text of a range of offsets in the note, with the same line breaks.
     QString textIn(qsizetype start, qsizetype length) const;
 
     // Replaces the whole text with `text` as one undoable edit.
@@ -99,9 +99,10 @@ public:
     // Links are made by the rules and the detector, not by hand.
     void linkText() {}
 
-    // Indents or outdents the line that holds `offset` (LineEdits.h).
-    void indentLine(qsizetype offset, IndentStyle style);
-    void outdentLine(qsizetype offset);
+    // Indents or outdents the line that holds the document position
+    // `position` (LineEdits.h).
+    void indentLine(qsizetype position, IndentStyle style);
+    void outdentLine(qsizetype position);
 
     // Soft wrap at the view's width, or one line per paragraph with a
     // horizontal scroll bar.
@@ -150,6 +151,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void timerEvent(QTimerEvent* event) override;
@@ -168,19 +170,43 @@ private:
     // The gutter sits in the view's margin and follows its lines.
     friend class LineNumbersRulerView;
 
+    // `edit` and `caret` in offsets of the note.
     void applyEdit(const TextEdit& edit, std::optional<qsizetype> caret = std::nullopt);
     // Makes the next typing an undo step of its own instead of a part of the
     // typing before: after a click in the text and after an undo or redo.
     void endTypingRun();
     void wrapSelection(QStringView marker);
-    // The start and the text of the line that holds `offset`.
-    std::pair<qsizetype, QString> lineAt(qsizetype offset) const;
+    // The note's offset of the start and the text of the line that holds
+    // the document position `position`.
+    std::pair<qsizetype, QString> lineAt(qsizetype position) const;
     void swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers);
     void addEditingAction(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
     // The marks of the invisible characters of the blocks from `first` to
     // `last` that fall in `area`.
     void drawInvisibleCharacters(const QRect& area, const QTextBlock& first, const QTextBlock& last);
     void restartCaretBlink();
+    // Before a deleting key: with the caret beside a silent separator, moves
+    // it across, so that the key deletes the character beyond it rather than
+    // the separator alone.
+    void stepOverSilentSeparator(QKeyEvent* event);
+    // Whether a key deletes text.
+    static bool isDeletion(const QKeyEvent* event);
+    // Whether an edit of the caret's selection that adds up to `added`
+    // units (or `deletes`) may need mending after it: it removes a selection
+    // that loses a block's format, or it may leave a block longer than an
+    // edit may make it.
+    bool mayNeedMending(const QTextCursor& caret, qsizetype added, bool deletes) const;
+    // Typing, Backspace, Delete and Cut made here, with their mending, as
+    // one undo step: the document undoes a step only as far back as its edit
+    // block began, and the widget's own handling of a key cannot run inside
+    // one (it lays out the caret's block before the document has). Whether
+    // the key was one of those.
+    bool editAndMend(QKeyEvent* event);
+    // After an edit of any other kind, as an undo step of its own: puts back
+    // the format that removing a selection from `selectionStart` lost (see
+    // NoteLines::formatLostByRemoving), and cuts the caret's block again
+    // when the edit made it too long.
+    void mendAfterEdit(const std::optional<QTextBlockFormat>& lost, int selectionStart);
     QTextBlock lastVisibleBlock() const;
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
     // Puts `shown` in the view with the font and tab stops in force.

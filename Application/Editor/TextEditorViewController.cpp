@@ -94,8 +94,8 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
         !standardInput.has_value());
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] { model_->textDidChange(); });
     const auto selectionMoved = [this] {
-        const QTextCursor cursor = textView_->textCursor();
-        model_->selectionDidChange(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        const platform::TextRange selection = selectedRange();
+        model_->selectionDidChange(selection.location, selection.length);
     };
     connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, selectionMoved);
     connect(textView_, &QPlainTextEdit::selectionChanged, this, selectionMoved);
@@ -144,8 +144,8 @@ QString TextEditorViewController::textIn(qsizetype start, qsizetype length) cons
 
 TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
     const NoteLines& lines = textView_->lines();
-    const QTextBlock block = textView_->document()->findBlock(static_cast<int>(offset));
-    return {lines.lineNumber(block), lines.column(static_cast<int>(offset))};
+    const int position = lines.positionOf(offset);
+    return {lines.lineNumber(textView_->document()->findBlock(position)), lines.column(position)};
 }
 
 QString TextEditorViewController::noteDocumentText() const {
@@ -168,14 +168,17 @@ void TextEditorViewController::endPreview() {
 
 platform::TextRange TextEditorViewController::selectedRange() const {
     const QTextCursor cursor = textView_->textCursor();
-    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    const NoteLines& lines = textView_->lines();
+    const qsizetype start = lines.offsetOf(cursor.selectionStart());
+    return {start, lines.offsetOf(cursor.selectionEnd()) - start};
 }
 
 void TextEditorViewController::insertText(const QString& text, platform::TextRange range) {
+    const NoteLines& lines = textView_->lines();
     const int end = textView_->document()->characterCount() - 1;
     QTextCursor cursor(textView_->document());
-    cursor.setPosition(std::clamp(static_cast<int>(range.location), 0, end));
-    cursor.setPosition(std::clamp(static_cast<int>(range.end()), 0, end), QTextCursor::KeepAnchor);
+    cursor.setPosition(std::clamp(lines.positionOf(range.location), 0, end));
+    cursor.setPosition(std::clamp(lines.positionOf(range.end()), 0, end), QTextCursor::KeepAnchor);
     textView_->lines().insert(cursor, text);
     textView_->setTextCursor(cursor);
 }

@@ -332,7 +332,10 @@ void ReviewSheet::setSliderValue(double scale) {
 
 void ReviewSheet::showText(const QString& shown) {
     showingText_ = true;
-    textView_->setPlainText(shown);
+    // Through the view's own lines, so that a long line is laid out in
+    // pieces; a text shown anew is no edit to undo.
+    textView_->replaceAllText(shown);
+    textView_->document()->clearUndoRedoStacks();
     showingText_ = false;
 }
 

@@ -6,16 +6,20 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <memory>
+#include <set>
 
 #include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/LongLineCuts.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteLines.h"
 #include "Application/Editor/NoteTextView.h"
+#include "Platform/Text/Graphemes.h"
 #include "tests/Application/Editor/EditorFixture.h"
 
 namespace {
 
-using scrivloom::longLineBreaks;
+using scrivloom::LineCut;
+using scrivloom::longLineCuts;
 using scrivloom::NoteLines;
 
 // A line of `length` characters: numbered words, one space apart.
@@ -31,25 +35,103 @@ QString longLine(qsizetype length, const QString& prefix = QStringLiteral("w")) 
     return line;
 }
 
-TEST(LongLineBreaksTest, CutsOnlyLongLinesAtWhitespaceThatEndsACharacter) {
+// A line of `length` hex digits and nothing else, as a dump is.
+QString hexLine(qsizetype length) {
+    QString line(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i) {
+        line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
+    }
+    return line;
+}
+
+// A line of about `length` units of characters that each take several:
+// letters under combining marks, emoji (surrogate pairs, joined families,
+// skin tones, flags) and Hangul syllables spelt in jamo, without whitespace.
+QString clusterLine(qsizetype length) {
+    const QString characters[] = {
+        QString::fromUtf16(u"e\u0301\u0323"),
+        QString::fromUtf16(u"\U0001F600"),
+        QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"),
+        QString::fromUtf16(u"\U0001F44D\U0001F3FD"),
+        QString::fromUtf16(u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"),
+        QString::fromUtf16(u"\u1100\u1161\u11A8"),
+        QString::fromUtf16(u"\u0928\u093F"),
+    };
+    QString line;
+    for (int i = 0; line.size() < length; ++i) {
+        line += characters[(i * 5 + i / 3) % std::size(characters)];
+    }
+    return line;
+}
+
+// Whether every cut of `line` lies at a start of a character, and no piece
+// is longer than `maxLength`.
+testing::AssertionResult cutsFit(QStringView line, const std::vector<LineCut>& cuts, qsizetype maxLength) {
+    const std::vector<qsizetype> boundaries = platform::graphemeBoundaries(line);
+    const std::set<qsizetype> starts(boundaries.begin(), boundaries.end());
+    qsizetype start = 0;
+    for (const LineCut& cut : cuts) {
+        if (cut.at - start > maxLength || cut.at <= start) {
+            return testing::AssertionFailure() << "a piece of " << cut.at - start << " units at " << start;
+        }
+        if (!starts.contains(cut.at) || (cut.atWhitespace && !starts.contains(cut.at + 1))) {
+            return testing::AssertionFailure() << "a cut inside a character at " << cut.at;
+        }
+        start = cut.at + (cut.atWhitespace ? 1 : 0);
+    }
+    if (line.size() - start > maxLength) {
+        return testing::AssertionFailure() << "a last piece of " << line.size() - start << " units";
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(LongLineCutsTest, CutsLongLinesAtWhitespaceThatEndsACharacterElseBetweenCharacters) {
     struct Case {
         const char* name;
         QString line;
         qsizetype maxLength;
-        std::vector<qsizetype> breaks;
+        std::vector<LineCut> cuts;
     };
     const std::vector<Case> cases = {
         {"short line", QStringLiteral("aa bb cc"), 8, {}},
-        {"last space of the piece", QStringLiteral("aaa bbb ccc ddd"), 8, {7}},
-        {"tab counts as whitespace", QStringLiteral("aaa\tbbb\tccc"), 8, {7}},
-        {"no whitespace", QString(40, u'a'), 8, {}},
-        {"first space after a long word", QStringLiteral("aaaaaaaaaaaa bb"), 8, {12}},
-        {"not before a combining mark", QString::fromUtf16(u"aaaaa \u0301bb cc dd"), 8, {9}},
-        {"not before a joiner", QString::fromUtf16(u"aaaaa \u200dbb cc dd"), 8, {9}},
-        {"several pieces", QStringLiteral("aaa bbb ccc ddd eee fff"), 8, {7, 15}},
+        {"last space of the piece", QStringLiteral("aaa bbb ccc ddd"), 8, {{7, true}}},
+        {"tab counts as whitespace", QStringLiteral("aaa\tbbb\tccc"), 8, {{7, true}}},
+        {"no whitespace", QString(20, u'a'), 8, {{8, false}, {16, false}}},
+        {"a long word is cut, not left whole", QStringLiteral("aaaaaaaaaaaa bb"), 8, {{8, false}}},
+        {"not before a combining mark", QString::fromUtf16(u"aaaaa \u0301bb cc dd"), 8, {{8, false}}},
+        {"not before a joiner", QString::fromUtf16(u"aaaaa \u200dbb cc dd"), 8, {{8, false}}},
+        {"several pieces", QStringLiteral("aaa bbb ccc ddd eee fff"), 8, {{7, true}, {15, true}}},
+        {"whitespace only in the first half", QStringLiteral("aa bbbbbbbbbbbb"), 8, {{8, false}}},
+        {"between marked letters",
+         QString::fromUtf16(u"e\u0301\u0323e\u0301\u0323e\u0301\u0323"),
+         8,
+         {{6, false}}},
+        {"between surrogate pairs",
+         QString::fromUtf16(u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+         7,
+         {{6, false}}},
+        {"a character longer than a piece, never inside a pair",
+         QString::fromUtf16(u"a\U0001D165\U0001D165\U0001D165\U0001D165\U0001D165"),
+         8,
+         {{7, false}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(longLineBreaks(c.line, c.maxLength), c.breaks) << c.name;
+        EXPECT_EQ(longLineCuts(c.line, c.maxLength), c.cuts) << c.name;
+    }
+}
+
+TEST(LongLineCutsTest, EveryPieceFitsAndEveryCutIsAtTheStartOfACharacter) {
+    const std::vector<std::pair<const char*, QString>> lines = {
+        {"hex", hexLine(300000)},
+        {"combining marks and emoji", clusterLine(300000)},
+        {"words", longLine(300000)},
+        {"hex between words", longLine(5000) + hexLine(100000) + QStringLiteral(" ") + longLine(5000)},
+    };
+    for (const auto& [name, line] : lines) {
+        for (const qsizetype maxLength : {qsizetype(64), NoteLines::kMaxBlockLength}) {
+            EXPECT_TRUE(cutsFit(line, longLineCuts(line, maxLength), maxLength))
+                << name << " in " << maxLength;
+        }
     }
 }
 
@@ -70,6 +152,42 @@ protected:
     }
     // The position of the separator before the second block.
     int firstJoin() const { return view.document()->firstBlock().next().position() - 1; }
+    // The caret at `position`, then `count` presses of a key.
+    void press(int position, Qt::Key key, int count = 1) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        view.setTextCursor(cursor);
+        for (int i = 0; i < count; ++i) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&view, &event);
+        }
+    }
+    // Whether the offsets agree with a count of the silent separators, block
+    // by block, both ways, and no block is longer than an edit may make it.
+    testing::AssertionResult offsetsFollowTheBlocks() const {
+        int silent = 0;
+        for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
+            const bool afterSilent = NoteLines::continuesLine(block) && NoteLines::joinedBy(block).isNull();
+            silent += afterSilent ? 1 : 0;
+            const int start = block.position();
+            const int end = start + block.length() - 1;
+            if (lines.offsetOf(start) != start - silent || lines.offsetOf(end) != end - silent) {
+                return testing::AssertionFailure()
+                       << "offsets of block " << block.blockNumber() << " are " << lines.offsetOf(start)
+                       << ".." << lines.offsetOf(end) << ", not " << start - silent << ".." << end - silent;
+            }
+            // The offset of a silent separator is first the end of the block before it.
+            if (lines.positionOf(start - silent) != start - (afterSilent ? 1 : 0)) {
+                return testing::AssertionFailure() << "block " << block.blockNumber() << " starts at "
+                                                   << lines.positionOf(start - silent);
+            }
+            if (block.length() - 1 > NoteLines::kLongestBlock) {
+                return testing::AssertionFailure()
+                       << "block " << block.blockNumber() << " holds " << block.length() - 1 << " units";
+            }
+        }
+        return testing::AssertionSuccess();
+    }
 
     editor_test::EditorSettings settings;
     scrivloom::NoteTextView view;
@@ -190,6 +308,144 @@ TEST_F(NoteLinesTest, LinkAfterTheHiddenWhitespaceIsFound) {
     EXPECT_EQ(links[0].start, 0);
     const QString word = block.text().section(u' ', 0, 0);
     EXPECT_EQ(links[0].url, QStringLiteral("https://t.example/") + word.mid(1));
+}
+
+TEST_F(NoteLinesTest, LinesWithoutWhitespaceAreHeldInShortBlocksAndReadBackByteForByte) {
+    const std::vector<std::pair<const char*, QString>> notes = {
+        {"a 1 MB hex line", hexLine(1000 * 1000)},
+        {"a line of combining marks and emoji",
+         QStringLiteral("first\n") + clusterLine(200000) + QStringLiteral("\nlast")},
+    };
+    for (const auto& [name, note] : notes) {
+        setText(note);
+        EXPECT_EQ(view.string().toUtf8(), note.toUtf8()) << name;
+        EXPECT_EQ(view.noteString(), note) << name;
+        EXPECT_TRUE(offsetsFollowTheBlocks()) << name;
+        EXPECT_GT(view.document()->blockCount(), note.size() / NoteLines::kMaxBlockLength) << name;
+        // Every piece starts a character of the note: none begins inside one.
+        const std::vector<qsizetype> boundaries = platform::graphemeBoundaries(note);
+        const std::set<qsizetype> starts(boundaries.begin(), boundaries.end());
+        for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, NoteLines::kMaxBlockLength) << name;
+            EXPECT_TRUE(starts.contains(lines.offsetOf(block.position())))
+                << name << ": block " << block.blockNumber() << " starts inside a character";
+        }
+    }
+    EXPECT_EQ(lines.lineCount(), 3);
+    EXPECT_EQ(lines.lineNumber(view.document()->lastBlock()), 3);
+}
+
+TEST_F(NoteLinesTest, OffsetsAndPositionsMapOneToOneAcrossCutsBetweenCharacters) {
+    const QString note = QStringLiteral("head\n") + hexLine(20000) + QStringLiteral("\ntail");
+    setText(note);
+    ASSERT_TRUE(offsetsFollowTheBlocks());
+    for (qsizetype offset = 0; offset <= note.size(); ++offset) {
+        const int position = lines.positionOf(offset);
+        ASSERT_EQ(lines.offsetOf(position), offset);
+        if (offset % 997 == 0 || offset + 3 >= note.size()) {
+            EXPECT_EQ(view.textIn(offset, std::min<qsizetype>(3000, note.size() - offset)),
+                      note.mid(offset, 3000));
+        }
+    }
+    // Text read between two document positions is the note's between their offsets.
+    const int from = view.document()->findBlockByNumber(2).position() + 5;
+    const int to = view.document()->findBlockByNumber(4).position() + 7;
+    EXPECT_EQ(lines.text(from, to, QStringLiteral("\n")),
+              note.mid(lines.offsetOf(from), lines.offsetOf(to) - lines.offsetOf(from)));
+    EXPECT_EQ(lines.column(to), lines.offsetOf(to) - 5 + 1);
+}
+
+TEST_F(NoteLinesTest, TypingIntoTheMiddleOfALongLineKeepsItsBlocksShortAndUndoesExactly) {
+    const QString line = hexLine(20000);
+    setText(line);
+    const int middle = view.document()->findBlockByNumber(2).position() + 100;
+    const qsizetype offset = lines.offsetOf(middle);
+    QTextCursor cursor(view.document());
+    cursor.setPosition(middle);
+    view.setTextCursor(cursor);
+    const QString typed =
+        hexLine(NoteLines::kLongestBlock - NoteLines::kMaxBlockLength + 100).replace(u'0', u'z');
+    editor_test::type(&view, typed);
+    QString expected = line;
+    expected.insert(offset, typed);
+    EXPECT_EQ(view.string(), expected);
+    EXPECT_TRUE(offsetsFollowTheBlocks());
+    EXPECT_EQ(lines.offsetOf(view.textCursor().position()), offset + typed.size());
+    EXPECT_EQ(lines.lineCount(), 1);
+
+    while (view.document()->isUndoAvailable()) {
+        view.undo();
+    }
+    EXPECT_EQ(view.string(), line);
+    EXPECT_TRUE(offsetsFollowTheBlocks());
+    while (view.document()->isRedoAvailable()) {
+        view.redo();
+    }
+    EXPECT_EQ(view.string(), expected);
+    EXPECT_TRUE(offsetsFollowTheBlocks());
+}
+
+TEST_F(NoteLinesTest, KeysAtACutBetweenCharactersActOnTheCharactersBesideIt) {
+    const QString line = hexLine(10000);
+    setText(line);
+    const int join = firstJoin();
+    ASSERT_FALSE(NoteLines::continuesLine(view.document()->firstBlock()));
+    ASSERT_TRUE(NoteLines::joinedBy(view.document()->firstBlock().next()).isNull());
+    const qsizetype cut = lines.offsetOf(join);
+    struct Case {
+        const char* name;
+        int position;
+        Qt::Key key;
+        qsizetype removed;  // the offset of the character removed, or -1
+        qsizetype caret;    // the caret's offset after the key
+    };
+    const std::vector<Case> cases = {
+        {"backspace after the cut", join + 1, Qt::Key_Backspace, cut - 1, cut - 1},
+        {"delete before the cut", join, Qt::Key_Delete, cut, cut},
+        {"right arrow before the cut", join, Qt::Key_Right, -1, cut + 1},
+        {"left arrow after the cut", join + 1, Qt::Key_Left, -1, cut - 1},
+    };
+    for (const Case& c : cases) {
+        setText(line);
+        press(c.position, c.key);
+        QString expected = line;
+        if (c.removed >= 0) {
+            expected.remove(c.removed, 1);
+        }
+        EXPECT_EQ(view.string(), expected) << c.name;
+        EXPECT_EQ(lines.offsetOf(view.textCursor().position()), c.caret) << c.name;
+        EXPECT_TRUE(offsetsFollowTheBlocks()) << c.name;
+    }
+}
+
+TEST_F(NoteLinesTest, EditsThatJoinPiecesCutThemAgain) {
+    const QString line = hexLine(30000);
+    setText(line);
+    // A selection over three pieces deleted, then a paste of a long text
+    // without breaks into what is left.
+    const int from = view.document()->findBlockByNumber(1).position() + 10;
+    const int to = view.document()->findBlockByNumber(3).position() + 10;
+    QTextCursor cursor(view.document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    QString expected = line;
+    expected.remove(lines.offsetOf(from), lines.offsetOf(to) - lines.offsetOf(from));
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(&view, &erase);
+    EXPECT_EQ(view.string(), expected);
+    EXPECT_TRUE(offsetsFollowTheBlocks());
+
+    const qsizetype at = lines.offsetOf(view.textCursor().position());
+    QGuiApplication::clipboard()->setText(hexLine(9000));
+    view.paste();
+    expected.insert(at, hexLine(9000));
+    EXPECT_EQ(view.string(), expected);
+    EXPECT_TRUE(offsetsFollowTheBlocks());
+    view.undo();
+    view.undo();
+    EXPECT_EQ(view.string(), line);
+    EXPECT_TRUE(offsetsFollowTheBlocks());
 }
 
 }  // namespace

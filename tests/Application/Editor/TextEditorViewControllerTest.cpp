@@ -276,6 +276,34 @@ TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
         << "clearing the selection brings back the whole text";
 }
 
+TEST_F(EditorTest, SelectionInsertionAndStatusCountInTheNoteAcrossALineCutBetweenCharacters) {
+    QString line(20000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
+    }
+    makeEditor(line);
+    // The view holds the line in pieces of 4,096 units, each after a
+    // separator that stands for nothing.
+    const QTextDocument* document = view().document();
+    QTextCursor selection = view().textCursor();
+    selection.setPosition(document->findBlockByNumber(1).position() + 10);
+    selection.setPosition(document->findBlockByNumber(3).position() + 20, QTextCursor::KeepAnchor);
+    view().setTextCursor(selection);
+    const platform::TextRange range = editor->selectedRange();
+    EXPECT_EQ(range.location, 4096 + 10);
+    EXPECT_EQ(range.length, 3 * 4096 + 20 - range.location);
+    EXPECT_EQ(view().textIn(range.location, range.length), line.mid(range.location, range.length));
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] {
+        return panel->statusTextField->text() == "Line: 1:4107 → 1:12309";
+    })) << panel->statusTextField->text().toStdString();
+
+    editor->insertText(QStringLiteral("XYZ"), range);
+    QString expected = line;
+    expected.replace(range.location, range.length, QStringLiteral("XYZ"));
+    EXPECT_EQ(editor->string(), expected);
+    EXPECT_EQ(editor->selectedRange(), (platform::TextRange{range.location + 3, 0}));
+}
+
 TEST_F(EditorTest, CursorStatusCountsEveryKindOfLineBreakAsTheStatisticsDo) {
     makeEditor(QString());
     const auto statusBecomes = [&](const QString& status) {

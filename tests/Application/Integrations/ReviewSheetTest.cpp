@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Integrations/OCRCapture.h"
@@ -246,6 +248,24 @@ TEST_F(ReviewSheetTest, StopShowsWhatTheSheetHoldsAndALateErrorChangesNothing) {
     EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("all the words")});
     EXPECT_EQ(stopped, 1);
     EXPECT_FALSE(sheet->window()->isVisible());
+}
+
+TEST_F(ReviewSheetTest, AResultOfOneLongLineWithoutSpacesIsShownInShortBlocksAndSavedWhole) {
+    const auto sheet = waitingSheet();
+    QString line(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
+    }
+    sheet->text = line;
+    sheet->showResult();
+    const QTextDocument* document = sheet->textView()->document();
+    EXPECT_GT(document->blockCount(), 1);
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length() - 1, scrivloom::NoteLines::kMaxBlockLength);
+    }
+    EXPECT_FALSE(document->isUndoAvailable()) << "a result shown is no edit to undo";
+    sheet->saveButton()->click();
+    EXPECT_EQ(saved, std::vector<QString>{line});
 }
 
 TEST_F(ReviewSheetTest, SaveSendsTheEditedTextOnceAndCloses) {
