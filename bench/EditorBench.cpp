@@ -2,13 +2,17 @@
 // the view has been drawn again (1 MB with 10 000 links; 10 MB), opening a
 // 10 MB note until its first paint, scrolling a page of it, going from one
 // history preview to another on it and ending a preview, and the bad
-// inputs: a long single line and a custom link pattern that backtracks
-// catastrophically. Each keystroke includes what the editor does after it on
-// the main thread (the save timer, the caret status hand-off) and a repaint
-// of the view. The widgets draw offscreen.
+// inputs: a long single line, one without any whitespace (opened, typed
+// into and scrolled while a probe measures the longest main-thread stall)
+// and a custom link pattern that backtracks catastrophically. Each
+// keystroke includes what the editor does after it on the main thread (the
+// save timer, the caret status hand-off) and a repaint of the view. The
+// widgets draw offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -26,6 +30,7 @@
 #include "Application/Editor/TextEditorViewController.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "bench/StallProbe.h"
 
 namespace {
 
@@ -313,6 +318,72 @@ void BM_KeystrokeWithCatastrophicPattern(benchmark::State& state) {
     typeInto(state, editor);
 }
 BENCHMARK(BM_KeystrokeWithCatastrophicPattern)->Unit(benchmark::kMillisecond);
+
+// A line of `length` hex digits without a space, as a dump, base64 or
+// minified data is.
+QString hexLine(qsizetype length) {
+    QString line(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i) {
+        line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
+    }
+    return line;
+}
+
+// Lets the event loop run for `milliseconds`, as between a person's keys.
+void idle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One line of `KB` kilobytes without whitespace, with and without soft wrap:
+// the time from making the editor to its first paint, then 40 keys typed in
+// the middle of the line and 20 pages scrolled, 25 ms apart, while a timer
+// due every 5 ms measures the longest the main thread left it waiting (the
+// editor's own timers, statistics and save, run meanwhile). One run each.
+void BM_OneLineWithoutWhitespace(benchmark::State& state) {
+    useTrackerRule();
+    const QString line = hexLine(state.range(0) * 1000);
+    for (auto _ : state) {
+        Editor editor(line, state.range(1) != 0);
+        QElapsedTimer opening;
+        opening.start();
+        editor.open();
+        state.counters["open ms"] = double(opening.nsecsElapsed()) / 1e6;
+        editor.caretToMiddle();
+        StallProbe probe(5, [] { platform::Dispatch::drainMain(); });
+        double worstKey = 0;
+        for (int key = 0; key < 40; ++key) {
+            QElapsedTimer typing;
+            typing.start();
+            editor.keystroke(u'x');
+            worstKey = std::max(worstKey, double(typing.nsecsElapsed()) / 1e6);
+            idle(25);
+        }
+        QScrollBar* bar = editor.view().verticalScrollBar();
+        double worstPage = 0;
+        for (int page = 0; page < 20; ++page) {
+            QElapsedTimer scrolling;
+            scrolling.start();
+            bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+            editor.view().viewport()->repaint();
+            worstPage = std::max(worstPage, double(scrolling.nsecsElapsed()) / 1e6);
+            idle(25);
+        }
+        probe.stop();
+        state.counters["worst key ms"] = worstKey;
+        state.counters["worst page ms"] = worstPage;
+        state.counters["worst stall ms"] = probe.worstMs();
+    }
+}
+BENCHMARK(BM_OneLineWithoutWhitespace)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->ArgNames({"KB", "wraps"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
