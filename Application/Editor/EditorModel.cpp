@@ -69,8 +69,12 @@ void EditorModel::textDidChange() {
 }
 
 void EditorModel::scheduleSave() {
+    // The first change not yet saved arms the save and later ones leave it
+    // as it is: were each change to put it off for another five seconds,
+    // someone who types without a pause would have nothing saved until they
+    // stop, and lose all of it to a crash.
     if (dirtyTimer_) {
-        dirtyTimer_->cancel();
+        return;
     }
     // The pending save keeps the model alive until it fires; an editor that
     // closes before then saves at once (detach).

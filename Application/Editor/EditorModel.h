@@ -45,8 +45,8 @@ public:
 };
 
 // The editor without its widgets: the dirty flag and the save five seconds
-// after the last change, the statistics tick, the caret status and the
-// temporary preview of an earlier text. Its timers run on the main queue and
+// after the first change not yet saved, the statistics tick, the caret
+// status and the temporary preview of an earlier text. Its timers run on the main queue and
 // the dispatch clock, so tests drive it with a manual clock. Main thread
 // only.
 class EditorModel : public std::enable_shared_from_this<EditorModel> {

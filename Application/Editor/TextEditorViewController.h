@@ -24,9 +24,9 @@ class LineNumbersRulerView;
 
 // The editor pane of the main window: the note's text view with its
 // line-number gutter. Made once with the window: it fills the view with the
-// note (or with text handed on standard input), starts sync, keeps the note
-// saved five seconds after the last change, keeps the statistics panel and
-// the caret status current, shows earlier texts as a temporary preview,
+// note (or with text handed on standard input), starts sync, saves the note
+// five seconds after the first unsaved change, keeps the statistics panel
+// and the caret status current, shows earlier texts as a temporary preview,
 // takes dropped files, and offers the editor's actions. Main thread only.
 class TextEditorViewController : public QWidget,
                                  public FrontEditor,

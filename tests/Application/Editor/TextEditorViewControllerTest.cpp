@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <filesystem>
+#include <vector>
 
 #include "Application/Commands/ShellServices.h"
 #include "Application/Commands/StringExtensions.h"
@@ -41,24 +42,57 @@ TEST_F(EditorTest, OpeningShowsTheNoteAndLeavesItUnsaved) {
     EXPECT_FALSE(fs::exists(machine.noteFile())) << "nothing was typed, so nothing is saved";
 }
 
-TEST_F(EditorTest, TypingForTenSecondsSavesOnceFiveSecondsAfterTheLastKey) {
+TEST_F(EditorTest, ChangesAreSavedOnceFiveSecondsAfterTheFirst) {
     makeEditor(QStringLiteral("note"));
     placeCaret(4);
-    for (int key = 0; key < 20; ++key) {
+    for (int key = 0; key < 4; ++key) {
         type(&view(), QStringLiteral("x"));
         EXPECT_TRUE(editor->isDirty());
         advance(0.5);
-        EXPECT_EQ(noteOnDisk(), QStringLiteral("note")) << "saved while typing, after key " << key;
     }
-    advance(4.4);
-    EXPECT_EQ(noteOnDisk(), QStringLiteral("note"));
+    advance(2.9);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("note")) << "saved before five seconds had passed";
     advance(0.2);
-    EXPECT_EQ(noteOnDisk(), QStringLiteral("note") + QString(20, u'x'));
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("notexxxx"));
     EXPECT_FALSE(editor->isDirty());
 
     fs::remove(machine.noteFile());
     advance(20);
     EXPECT_FALSE(fs::exists(machine.noteFile())) << "a second save followed the first";
+
+    // A change after a pause waits its own five seconds.
+    type(&view(), QStringLiteral("y"));
+    advance(4.9);
+    EXPECT_FALSE(fs::exists(machine.noteFile()));
+    advance(0.2);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("notexxxxy"));
+}
+
+// One word a second for fifteen seconds never leaves five quiet seconds, yet
+// what was typed reaches the disk at most five seconds after its first
+// unsaved change: a crash loses at most the last five seconds of typing.
+TEST_F(EditorTest, TypingWithoutAPauseIsSavedFiveSecondsAfterTheFirstUnsavedChange) {
+    makeEditor(QStringLiteral("note"));
+    placeCaret(4);
+    QString typed = QStringLiteral("note");
+    // The text after each second's word, the word of second k typed at k.
+    std::vector<QString> after;
+    for (int second = 0; second < 15; ++second) {
+        const QString word = QStringLiteral(" w") + QString::number(second);
+        type(&view(), word);
+        typed += word;
+        after.push_back(typed);
+        advance(1.0);
+        const int now = second + 1;
+        if (now < 5) {
+            EXPECT_EQ(noteOnDisk(), QStringLiteral("note")) << "at " << now << " s";
+        } else {
+            // Saved at 5, 10 and 15 s, each time with the words typed before.
+            EXPECT_EQ(noteOnDisk(), after[std::size_t(now / 5 * 5 - 1)]) << "at " << now << " s";
+        }
+    }
+    EXPECT_EQ(noteOnDisk(), typed);
+    EXPECT_FALSE(editor->isDirty());
 }
 
 // The note file is the note's text and nothing else: an edit saves every
