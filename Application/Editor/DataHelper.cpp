@@ -3,6 +3,7 @@
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Editor/UnreadableNotes.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -66,6 +67,10 @@ QString DataHelper::loadText() {
     }
     writeTextFileAtomically(localPath(textFileURL()), QString());
     return {};
+}
+
+void DataHelper::removeInterruptedSaves() {
+    platform::removeLeftoverTemporaries(platform::writeTarget(localPath(textFileURL())));
 }
 
 void DataHelper::save(const QString& text, std::function<void()> completion) {

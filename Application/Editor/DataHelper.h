@@ -96,6 +96,11 @@ public:
     // are kept beside it.
     QString loadText();
 
+    // Removes the temporary files that saves killed mid-write left beside
+    // the note file (platform::removeLeftoverTemporaries). Called when the
+    // editor opens the note, before this process saves anything.
+    void removeInterruptedSaves();
+
     // Writes `text` to the note file (a file that does not read as text is
     // kept aside first), then hands it to upload, which calls `completion`
     // once: at once when sync is off or not ready, else after the upload. A

@@ -100,6 +100,9 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, selectionMoved);
     connect(textView_, &QPlainTextEdit::selectionChanged, this, selectionMoved);
 
+    if (!standardInput) {
+        data_.removeInterruptedSaves();
+    }
     model_->load(standardInput ? *standardInput : data_.loadText());
     // The text the editor opens with is no edit: undo must not empty it.
     textView_->document()->clearUndoRedoStacks();

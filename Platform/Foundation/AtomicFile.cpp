@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,19 @@ void syncFolder(const std::filesystem::path& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The six characters mkostemp puts in place of "XXXXXX".
+constexpr std::size_t kUniqueLength = 6;
+
+std::string temporaryPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".";
+}
+
+bool isUniqueSuffix(std::string_view suffix) {
+    return suffix.size() == kUniqueLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c));
+           });
 }
 
 }  // namespace
@@ -54,7 +69,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                          std::filesystem::perms permissions, std::string* error) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const std::string pattern = (folder / (temporaryPrefix(path) + std::string(kUniqueLength, 'X'))).string();
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -88,6 +103,32 @@ bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fi
     }
     syncFolder(folder);
     return true;
+}
+
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string prefix = temporaryPrefix(path);
+    std::size_t removed = 0;
+    std::error_code status;
+    for (std::filesystem::directory_iterator it(folder, status), end; !status && it != end;
+         it.increment(status)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !isUniqueSuffix(std::string_view(name).substr(prefix.size()))) {
+            continue;
+        }
+        // Not followed through a link, and only this user's private files:
+        // a temporary file is made readable by its owner alone, while a file
+        // of the user's own that happens to have such a name seldom is.
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() ||
+            (info.st_mode & 077) != 0) {
+            continue;
+        }
+        if (::unlink(it->path().c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::filesystem::path writeTarget(const std::filesystem::path& path) {

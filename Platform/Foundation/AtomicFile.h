@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,15 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // The same, with the contents that `fill` writes.
 bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                          std::filesystem::perms permissions, std::string* error = nullptr);
+
+// Removes the temporary files that replacements of `path` left behind when
+// their process was killed mid-write: nothing else ever removes them, and each
+// can be as large as the file. Only regular files beside `path` that this user
+// alone may read or write and whose name is exactly what writeFileAtomically
+// gives its temporary file ("." + the file's name + "." + six letters or
+// digits) go. Call it while no
+// replacement of `path` is under way (at start); answers how many were removed.
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& path);
 
 // Where a replacement of `path` lands: the file a symbolic link points to, so
 // that the user's link survives the rename; `path` itself otherwise.

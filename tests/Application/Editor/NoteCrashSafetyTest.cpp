@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Application/Editor/TextFile.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -87,6 +90,70 @@ TEST(NoteCrashSafety, AKilledSaveLeavesTheOldOrTheNewTextWhole) {
     // Both outcomes happen, or the moments were not spread over the save.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
+}
+
+// Starts a save of `text` to `note` in a child process that is killed
+// while it writes, after its first bytes: the way a kill -9 meets a save.
+void killASaveMidWrite(const std::filesystem::path& note, const std::string& text) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::writeFileAtomically(
+            note,
+            [&text](int fd) {
+                platform::writeAll(fd, std::string_view(text).substr(0, text.size() / 2));
+                ::raise(SIGKILL);
+                return true;
+            },
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(NoteCrashSafety, TheTemporaryFilesOfKilledSavesAreRemovedAndNothingElse) {
+    const support::TempDir folder;
+    const std::filesystem::path note = folder / "text.txt";
+    support::writeFile(note, "the note");
+    for (int round = 0; round < 3; ++round) {
+        killASaveMidWrite(note, noteText(round));
+    }
+    ASSERT_EQ(namesIn(folder.path()).size(), 4u) << "each killed save leaves its temporary file";
+
+    const auto privateFile = [&folder](const std::string& name) {
+        support::writeFile(folder / name, "kept");
+        std::filesystem::permissions(
+            folder / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    };
+    // Names near the pattern, and a file of the pattern that is not private.
+    privateFile(".text.txt.ABCDE");
+    privateFile(".text.txt.ABCDEFG");
+    privateFile(".text.txt.AB-DEF");
+    privateFile("text.txt.ABCDEF");
+    privateFile(".other.txt.ABCDEF");
+    privateFile(".text.txt.unreadable-20260102T030405Z");
+    support::writeFile(folder / ".text.txt.backup", "a copy the user made");
+    std::filesystem::permissions(folder / ".text.txt.backup", std::filesystem::perms(0644));
+    std::filesystem::create_directory(folder / ".text.txt.QWERTY");
+    std::filesystem::create_symlink(note, folder / ".text.txt.LINKED");
+
+    EXPECT_EQ(platform::removeLeftoverTemporaries(note), 3u);
+
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{".other.txt.ABCDEF", ".text.txt.AB-DEF", ".text.txt.ABCDE",
+                                        ".text.txt.ABCDEFG", ".text.txt.LINKED", ".text.txt.QWERTY",
+                                        ".text.txt.backup", ".text.txt.unreadable-20260102T030405Z",
+                                        "text.txt", "text.txt.ABCDEF"}));
+    EXPECT_EQ(support::readFile(note), "the note");
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -17,6 +20,7 @@
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "tests/Application/Editor/EditorFixture.h"
 
 namespace {
@@ -93,6 +97,32 @@ TEST_F(EditorTest, TypingWithoutAPauseIsSavedFiveSecondsAfterTheFirstUnsavedChan
     }
     EXPECT_EQ(noteOnDisk(), typed);
     EXPECT_FALSE(editor->isDirty());
+}
+
+// A save that a kill -9 cut short leaves its temporary file beside the note,
+// as large as the note; opening the note again removes it.
+TEST_F(EditorTest, OpeningTheNoteRemovesWhatASaveKilledMidWriteLeftBehind) {
+    fs::create_directories(machine.noteFile().parent_path());
+    support::writeFile(machine.noteFile(), "the note");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::writeFileAtomically(
+            machine.noteFile(),
+            [](int fd) { return platform::writeAll(fd, "half a no") && ::raise(SIGKILL) == 0; },
+            fs::perms::owner_read | fs::perms::owner_write);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(
+        std::distance(fs::directory_iterator(machine.noteFile().parent_path()), fs::directory_iterator()), 2)
+        << "the killed save left its temporary file";
+
+    makeEditor(QStringLiteral("the note"));
+
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(machine.noteFile().parent_path()), fs::directory_iterator()), 1);
 }
 
 // The note file is the note's text and nothing else: an edit saves every
