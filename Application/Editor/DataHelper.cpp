@@ -73,7 +73,7 @@ void DataHelper::removeInterruptedSaves() {
     platform::removeLeftoverTemporaries(platform::writeTarget(localPath(textFileURL())));
 }
 
-void DataHelper::save(const QString& text, std::function<void()> completion) {
+void DataHelper::save(const QString& text, SaveCompletion completion) {
     // A text the record already holds (a pulled one that the editor saves as
     // an edit of its own) goes no further: sent back, it would reach the other
     // machine as a newer record, be saved there and come back, for ever.
@@ -89,14 +89,19 @@ void DataHelper::save(const QString& text, std::function<void()> completion) {
         markUnsentChanges();
     }
     const std::filesystem::path file = localPath(textFileURL());
-    const bool written = keepUnreadableNote(file) && !writeTextFileAtomically(file, text);
-    if (!uploads) {
+    SaveResult result;
+    std::string refusal;
+    result.failure = keepUnreadableNote(file, &refusal) ? writeTextFileAtomically(file, text) : refusal;
+    const auto done = [completion = std::move(completion), result] {
         if (completion) {
-            completion();
+            completion(result);
         }
+    };
+    if (!uploads) {
+        done();
         return;
     }
-    upload(text, std::move(completion), written);
+    upload(text, done, result.written());
 }
 
 void DataHelper::setDidFetchNewData(FetchedTextHandler handler) {

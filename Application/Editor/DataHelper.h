@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Application/Editor/SaveResult.h"
 #include "Platform/CloudKit/Container.h"
 #include "Platform/CloudKit/Record.h"
 #include "Platform/CloudKit/RecordDates.h"
@@ -101,15 +102,18 @@ public:
     // editor opens the note, before this process saves anything.
     void removeInterruptedSaves();
 
+    using SaveCompletion = std::function<void(const SaveResult& result)>;
+
     // Writes `text` to the note file (a file that does not read as text is
     // kept aside first), then hands it to upload, which calls `completion`
-    // once: at once when sync is off or not ready, else after the upload. A
-    // text equal to that of the record last pulled or uploaded is not
-    // uploaded (`completion` runs at once), unless unsent changes are
-    // waiting. When the note file could not be written, the text is still
-    // uploaded but not taken as the last known record, so the next pull
-    // writes it to the note file and hands it to didFetchNewData.
-    void save(const QString& text, std::function<void()> completion = {});
+    // once with the outcome of the write: at once when sync is off or not
+    // ready, else after the upload. A text equal to that of the record last
+    // pulled or uploaded is not uploaded (`completion` runs at once), unless
+    // unsent changes are waiting. When the note file could not be written,
+    // the text is still uploaded but not taken as the last known record, so
+    // the next pull writes it to the note file and hands it to
+    // didFetchNewData.
+    void save(const QString& text, SaveCompletion completion = {});
 
     // ----- Sync
 

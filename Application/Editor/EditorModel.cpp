@@ -1,5 +1,7 @@
 #include "Application/Editor/EditorModel.h"
 
+#include <algorithm>
+
 namespace scrivloom {
 
 using platform::Dispatch::main;
@@ -76,9 +78,13 @@ void EditorModel::scheduleSave() {
     if (dirtyTimer_) {
         return;
     }
+    armSaveTimer(kSaveDelay);
+}
+
+void EditorModel::armSaveTimer(double delay) {
     // The pending save keeps the model alive until it fires; an editor that
     // closes before then saves at once (detach).
-    dirtyTimer_ = platform::Dispatch::scheduleTimer(main(), kSaveDelay, false, [self = shared_from_this()] {
+    dirtyTimer_ = platform::Dispatch::scheduleTimer(main(), delay, false, [self = shared_from_this()] {
         main().async([weak = self->weak()] {
             if (auto model = weak.lock()) {
                 model->save();
@@ -88,37 +94,67 @@ void EditorModel::scheduleSave() {
     });
 }
 
-void EditorModel::saveNow(std::function<void()> completion) {
+void EditorModel::saveNow(SaveCompletion completion) {
     if (dirtyTimer_) {
         dirtyTimer_->cancel();
         dirtyTimer_.reset();
     }
     if (surface_ == nullptr || !save_ || !savesToNote_) {
         if (completion) {
-            completion();
+            completion(SaveResult{});
         }
         return;
     }
     save(std::move(completion));
 }
 
-void EditorModel::save(std::function<void()> completion) {
+void EditorModel::save(SaveCompletion completion) {
     if (surface_ == nullptr || !save_) {
         return;
     }
     const unsigned long long savedChange = changes_;
-    save_(noteText(), [weak = weak(), savedChange, completion = std::move(completion)] {
-        main().async([weak, savedChange] {
-            if (auto model = weak.lock(); model && model->changes_ == savedChange) {
-                model->isDirty_ = false;
+    save_(noteText(),
+          [weak = weak(), savedChange, completion = std::move(completion)](const SaveResult& result) {
+              main().async([weak, savedChange, result] {
+                  if (auto model = weak.lock()) {
+                      model->saveEnded(savedChange, result);
+                  }
+              });
+              // After the outcome is queued, so that whoever waits for the save
+              // finds the note's state as the save left it.
+              if (completion) {
+                  completion(result);
+              }
+          });
+}
+
+void EditorModel::saveEnded(unsigned long long savedChange, const SaveResult& result) {
+    if (!result.written()) {
+        // The text exists only here now: it stays unsaved, the person is
+        // told, and the save is tried again, less often the longer it fails
+        // (a full disk or a folder that may not be written can take a while
+        // to mend).
+        isDirty_ = true;
+        saveFailure_ = result.failure;
+        if (surface_ != nullptr) {
+            surface_->showSaveFailure(QString::fromStdString(*result.failure));
+            if (!dirtyTimer_) {
+                armSaveTimer(retryDelay_);
+                retryDelay_ = std::min(retryDelay_ * 2, kLongestRetryDelay);
             }
-        });
-        // After the flag's reset is queued, so that whoever waits for the
-        // save finds the note clean.
-        if (completion) {
-            completion();
         }
-    });
+        return;
+    }
+    retryDelay_ = kSaveDelay;
+    if (saveFailure_) {
+        saveFailure_.reset();
+        if (surface_ != nullptr) {
+            surface_->showSaveFailure(std::nullopt);
+        }
+    }
+    if (changes_ == savedChange) {
+        isDirty_ = false;
+    }
 }
 
 QString EditorModel::noteText() const {

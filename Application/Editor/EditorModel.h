@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Application/Commands/Command.h"
 #include "Application/Editor/CursorStatus.h"
+#include "Application/Editor/SaveResult.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -42,20 +44,29 @@ public:
     virtual void setPreviewAppearance(bool inverted) = 0;
     // Copies the text to the streaming pasteboard while streaming is on.
     virtual void streamToPreviewPasteboard() = 0;
+    // Tells that the note is not saved and why (`failure`), or, with nothing,
+    // that it is saved again.
+    virtual void showSaveFailure(const std::optional<QString>& failure) = 0;
 };
 
 // The editor without its widgets: the dirty flag and the save five seconds
-// after the first change not yet saved, the statistics tick, the caret
-// status and the temporary preview of an earlier text. Its timers run on the main queue and
+// after the first change not yet saved, the retries of a save that failed,
+// the statistics tick, the caret status and the temporary preview of an
+// earlier text. Its timers run on the main queue and
 // the dispatch clock, so tests drive it with a manual clock. Main thread
 // only.
 class EditorModel : public std::enable_shared_from_this<EditorModel> {
 public:
     static constexpr double kSaveDelay = 5.0;
     static constexpr double kStatisticsInterval = 1.0;
+    // A save that failed is tried again after kSaveDelay, and then after
+    // twice as long each time it fails again, up to this.
+    static constexpr double kLongestRetryDelay = 60.0;
 
-    // Writes the note; calls the completion (on any thread) once it is saved.
-    using SaveFunction = std::function<void(const QString& text, std::function<void()> completion)>;
+    using SaveCompletion = std::function<void(const SaveResult& result)>;
+    // Writes the note; calls the completion (on any thread) once the save
+    // ended, with its outcome.
+    using SaveFunction = std::function<void(const QString& text, SaveCompletion completion)>;
 
     // `surface` must outlive the model or be let go with detach(). Text from
     // standard input (`savesToNote` false) is never saved over the note, and
@@ -100,11 +111,16 @@ public:
     QString noteText() const;
 
     // Saves the note's text now (never a preview on show) in place of a save
-    // still waiting; `completion` runs once it is written, on any thread, or
-    // at once when nothing can be saved.
-    void saveNow(std::function<void()> completion);
+    // still waiting; `completion` runs once the save ended, on any thread,
+    // or at once (as written) when nothing can be saved.
+    void saveNow(SaveCompletion completion);
 
+    // Unsaved changes, also after a save that failed: the note stays dirty,
+    // the surface shows why, and the save is tried again (kSaveDelay, then
+    // longer each time, up to kLongestRetryDelay) until one succeeds.
     bool isDirty() const { return isDirty_; }
+    // Why the latest save failed; nothing once one succeeded.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
     bool summaryIsDirty() const { return summaryIsDirty_; }
     bool textIsSelected() const { return textIsSelected_; }
     bool savesToNote() const { return savesToNote_; }
@@ -115,7 +131,11 @@ private:
     // Shows the note again, if a preview is shown.
     void endPreview();
     void scheduleSave();
-    void save(std::function<void()> completion = {});
+    // Arms the save timer to fire `delay` seconds from now.
+    void armSaveTimer(double delay);
+    void save(SaveCompletion completion = {});
+    // Takes the outcome of the save made after change number `savedChange`.
+    void saveEnded(unsigned long long savedChange, const SaveResult& result);
     std::weak_ptr<EditorModel> weak() { return weak_from_this(); }
 
     EditorSurface* surface_;
@@ -130,6 +150,9 @@ private:
     unsigned long long changes_ = 0;
     std::optional<QString> temporaryText_;
     std::optional<QString> fetchedDuringPreview_;
+    std::optional<std::string> saveFailure_;
+    // How long the next retry of a failed save waits.
+    double retryDelay_ = kSaveDelay;
     std::shared_ptr<platform::TimerSource> dirtyTimer_;
     std::shared_ptr<platform::TimerSource> summaryTimer_;
 };

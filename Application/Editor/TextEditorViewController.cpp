@@ -77,8 +77,11 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     textView_ = new NoteTextView(this);
     textView_->document()->setDocumentMargin(kTextInset);
     textView_->dragDelegate = this;
+    saveFailureBar_ = new SaveFailureBar(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(saveFailureBar_);
     column->addWidget(textView_);
 
     textView_->viewport()->installEventFilter(this);
@@ -88,7 +91,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     const std::optional<QString> standardInput = host_.standardInputText();
     model_ = EditorModel::make(
         *this,
-        [this](const QString& text, std::function<void()> completion) {
+        [this](const QString& text, EditorModel::SaveCompletion completion) {
             data_.save(text, std::move(completion));
         },
         !standardInput.has_value());
@@ -205,6 +208,10 @@ void TextEditorViewController::setPreviewAppearance(bool inverted) {
     } else {
         applyNormalAppearance();
     }
+}
+
+void TextEditorViewController::showSaveFailure(const std::optional<QString>& failure) {
+    saveFailureBar_->showFailure(failure);
 }
 
 // ----- Previews

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Application/Commands/Command.h"
@@ -14,6 +15,7 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
+#include "Application/Editor/SaveFailureBar.h"
 #include "Platform/Text/TextRange.h"
 
 namespace scrivloom {
@@ -25,7 +27,8 @@ class LineNumbersRulerView;
 // The editor pane of the main window: the note's text view with its
 // line-number gutter. Made once with the window: it fills the view with the
 // note (or with text handed on standard input), starts sync, saves the note
-// five seconds after the first unsaved change, keeps the statistics panel
+// five seconds after the first unsaved change (with a bar above the text
+// while saves fail), keeps the statistics panel
 // and the caret status current, shows earlier texts as a temporary preview,
 // takes dropped files, and offers the editor's actions. Main thread only.
 class TextEditorViewController : public QWidget,
@@ -49,15 +52,27 @@ public:
     void setNoteInfoViewController(NoteInfoViewController* panel);
     NoteInfoViewController* noteInfoViewController() const { return noteInfoViewController_; }
 
-    // Unsaved changes (never for text from standard input).
+    // Unsaved changes (never for text from standard input), also after a
+    // save that failed.
     bool isDirty() const { return model_->isDirty(); }
+    // Why the latest save failed; nothing once one succeeded.
+    const std::optional<std::string>& saveFailure() const { return model_->saveFailure(); }
+    // The bar above the text that says why the note is not saved.
+    SaveFailureBar* saveFailureBar() const { return saveFailureBar_; }
     // The text of the preview on show; nothing when no preview is shown.
     const std::optional<QString>& temporaryText() const { return model_->temporaryText(); }
     // The note's text: the one a preview will put back while it is shown.
     QString noteText() const { return model_->noteText(); }
-    // Saves the note now (never a preview on show); `completion` runs once it
-    // is written, on any thread.
-    void saveNote(std::function<void()> completion) { model_->saveNow(std::move(completion)); }
+    // Saves the note now (never a preview on show); `completion` runs once
+    // the save ended, on any thread. A save that fails leaves the note dirty
+    // (isDirty, saveFailure).
+    void saveNote(std::function<void()> completion) {
+        model_->saveNow([completion = std::move(completion)](const SaveResult&) {
+            if (completion) {
+                completion();
+            }
+        });
+    }
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
 
@@ -135,6 +150,7 @@ private:
     void showStatistics(const QString& text) override;
     void showCursorStatus(const QString& status) override;
     void setPreviewAppearance(bool inverted) override;
+    void showSaveFailure(const std::optional<QString>& failure) override;
 
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
@@ -143,6 +159,7 @@ private:
     EditorHost& host_;
     DataHelper& data_;
     RecognitionEngines engines_;
+    SaveFailureBar* saveFailureBar_ = nullptr;
     NoteTextView* textView_ = nullptr;
     LineNumbersRulerView* lineNumberRulerView_ = nullptr;
     QPointer<NoteInfoViewController> noteInfoViewController_;

@@ -91,11 +91,17 @@ bool firstRefusal(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool keepUnreadableNote(const std::filesystem::path& file) {
-    return keepUnreadableNote(file, readTextFile(file));
+bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal) {
+    return keepUnreadableNote(file, readTextFile(file), refusal);
 }
 
-bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read) {
+bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read, std::string* refusal) {
+    const auto refuse = [&file, refusal](const std::string& why) {
+        if (refusal != nullptr) {
+            *refusal = file.string() + " " + why;
+        }
+        return false;
+    };
     if (read.text) {
         return true;
     }
@@ -112,7 +118,9 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
         if (firstRefusal(file)) {
             report(file, read.failure, "it is not a regular file and is left alone");
         }
-        return false;
+        return refuse(kind == std::filesystem::file_type::directory ? "is a folder, not a file"
+                      : kind == std::filesystem::file_type::fifo    ? "is a pipe, not a file"
+                                                                    : "is not a regular file");
     }
     if (read.bytes) {
         if (alreadyKept(file, *read.bytes)) {
@@ -127,7 +135,7 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
                 report(file, read.failure,
                        "its bytes could not be kept (" + failure + "), so it is left alone");
             }
-            return false;
+            return refuse("does not read as text and could not be kept aside (" + failure + ")");
         }
         report(file, read.failure, "its bytes are kept in " + copy.string());
         return true;
@@ -139,7 +147,7 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
             report(file, read.failure,
                    "it could not be moved aside (" + status.message() + "), so it is left alone");
         }
-        return false;
+        return refuse("cannot be read and could not be moved aside (" + status.message() + ")");
     }
     report(file, read.failure, "it was moved to " + moved.string());
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "Application/Editor/TextFile.h"
 
@@ -20,10 +21,12 @@ namespace scrivloom {
 //
 // Answers true when `file` may be written now: it is missing, it reads as
 // text, or its bytes are kept. False when they could not be kept, or when the
-// path names a folder, pipe or device, which is never written over.
-bool keepUnreadableNote(const std::filesystem::path& file);
+// path names a folder, pipe or device, which is never written over; then
+// `refusal`, when given, gets the reason.
+bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal = nullptr);
 // The same with the result of reading `file` just now.
-bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read);
+bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,
+                        std::string* refusal = nullptr);
 
 // Keeps the note's bytes beside it as "<name>.unsent-<UTC time>" (mode 0600)
 // before a pulled text replaces changes that never reached the sync folder;

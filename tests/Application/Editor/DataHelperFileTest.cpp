@@ -116,17 +116,22 @@ TEST(DataHelperFile, CustomFilePathRedirectsLoadsAndSavesAndLeavesTheDefaultFile
     EXPECT_EQ(support::readFile(elsewhere / "mine.txt"), "edited");
 }
 
-TEST(DataHelperFile, ANoteInAMissingFolderLoadsEmptyAndSavesFailSilentlyButComplete) {
+TEST(DataHelperFile, ANoteInAMissingFolderLoadsEmptyAndASaveThereCompletesWithTheReason) {
     NoteMachine machine;
     support::TempDir elsewhere;
     machine.defaults().setString((elsewhere / "missing" / "note.txt").string(), "customFilePath");
     EXPECT_EQ(machine.helper().loadText(), QString());
     EXPECT_FALSE(fs::exists(elsewhere / "missing"));
 
-    bool completed = false;
-    machine.helper().save(QStringLiteral("lost"), [&] { completed = true; });
-    EXPECT_TRUE(completed) << "without sync the completion runs before save returns";
+    ASSERT_TRUE(machine.save(QStringLiteral("not written")));
+    ASSERT_FALSE(machine.lastSave().written());
+    EXPECT_NE(machine.lastSave().failure->find((elsewhere / "missing").string()), std::string::npos)
+        << *machine.lastSave().failure;
     EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+
+    machine.defaults().removeObject("customFilePath");
+    ASSERT_TRUE(machine.save(QStringLiteral("written")));
+    EXPECT_TRUE(machine.lastSave().written());
 }
 
 TEST(DataHelperFile, ASymbolicLinkToTheNoteStaysALink) {
@@ -196,6 +201,8 @@ TEST(DataHelperFile, AFolderWhereTheNoteShouldBeIsNeverWrittenOver) {
     ASSERT_TRUE(machine.save(QStringLiteral("text")));
     ASSERT_TRUE(machine.save(QStringLiteral("text again")));
     const std::string reported = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(machine.lastSave().written()) << "a save that wrote nothing reported success";
+    EXPECT_EQ(*machine.lastSave().failure, machine.noteFile().string() + " is a folder, not a file");
 
     EXPECT_TRUE(fs::is_directory(machine.noteFile()));
     EXPECT_EQ(support::readFile(machine.noteFile() / "inside"), "keep");

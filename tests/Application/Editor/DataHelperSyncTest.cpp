@@ -405,7 +405,7 @@ TEST_F(DataHelperSyncTest, CompletionsRunExactlyOnceOnEveryPath) {
 
     std::atomic<int> calls{0};
     for (NoteMachine* machine : {&ready, &switchedOff, &noAccount}) {
-        machine->helper().save(QStringLiteral("x"), [&] { ++calls; });
+        machine->helper().save(QStringLiteral("x"), [&](const scrivloom::SaveResult&) { ++calls; });
         machine->helper().upload(QStringLiteral("y"), [&] { ++calls; });
         machine->helper().checkAccountStatus([&] { ++calls; });
         machine->helper().pull([&](std::optional<QString>, std::optional<ck::Record>) { ++calls; });
@@ -556,7 +556,7 @@ TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndThe
     ck::serviceQueue().async([held = busy.get_future().share()] { held.wait(); });
     a.helper().pullIfEnabled();
     std::atomic<bool> saved{false};
-    a.helper().save(QStringLiteral("L typed on A"), [&] { saved = true; });
+    a.helper().save(QStringLiteral("L typed on A"), [&](const scrivloom::SaveResult&) { saved = true; });
     busy.set_value();
     ASSERT_TRUE(runUntil([&] { return saved.load(); }));
     ASSERT_TRUE(settle());

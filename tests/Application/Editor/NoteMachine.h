@@ -80,12 +80,17 @@ public:
     // Texts handed to the editor, in order.
     const std::vector<QString>& received() const { return received_; }
 
-    // Saves and waits for the save's completion.
+    // Saves and waits for the save's completion; its outcome is kept in
+    // lastSave().
     bool save(const QString& text) {
         std::atomic<bool> done{false};
-        helper_->save(text, [&] { done = true; });
+        helper_->save(text, [&](const scrivloom::SaveResult& result) {
+            lastSave_ = result;
+            done = true;
+        });
         return platform::MainLoop::runUntil([&] { return done.load(); }) && settle();
     }
+    const scrivloom::SaveResult& lastSave() const { return lastSave_; }
 
     // Runs the editor's start and waits until it has settled.
     bool start() {
@@ -119,6 +124,7 @@ private:
     std::shared_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<scrivloom::DataHelper> helper_;
     std::vector<QString> received_;
+    scrivloom::SaveResult lastSave_;
 };
 
 }  // namespace editor_test

@@ -1,0 +1,48 @@
+#include "Application/Editor/SaveFailureBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+
+namespace scrivloom {
+
+SaveFailureBar::SaveFailureBar(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("SaveFailureBar"));
+    setFrameShape(QFrame::StyledPanel);
+    // The colours of a tool tip: the desktop's own for a note that stands
+    // out from the text, in light and dark alike.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setForegroundRole(QPalette::ToolTipText);
+    label_ = new QLabel(this);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_->setForegroundRole(QPalette::ToolTipText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->addWidget(label_);
+    hide();
+}
+
+QString SaveFailureBar::messageFor(const QString& failure) {
+    return QStringLiteral("The note is not saved: %1. Your text stays here, and saving is tried again.")
+        .arg(failure);
+}
+
+void SaveFailureBar::showFailure(const std::optional<QString>& failure) {
+    if (!failure) {
+        label_->clear();
+        hide();
+        return;
+    }
+    label_->setText(messageFor(*failure));
+    setAccessibleName(label_->text());
+    show();
+}
+
+QString SaveFailureBar::message() const {
+    return isHidden() ? QString() : label_->text();
+}
+
+}  // namespace scrivloom

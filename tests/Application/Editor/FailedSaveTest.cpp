@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Application/Editor/SaveFailureBar.h"
+#include "tests/Application/Editor/EditorFixture.h"
+#include "tests/support/SmallFilesystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using editor_test::type;
+
+// An editor whose saves meet a note file that cannot be written: each test
+// spoils the file or its folder after the note opened, and mends it later.
+class FailedSave : public editor_test::EditorTest {
+protected:
+    fs::path note() const { return machine.noteFile(); }
+    fs::path folder() const { return machine.noteFile().parent_path(); }
+
+    // The note file's text; nothing when it is missing or not a file.
+    std::optional<QString> textOnDisk() const {
+        if (!fs::is_regular_file(note())) {
+            return std::nullopt;
+        }
+        return noteOnDisk();
+    }
+
+    // Mounts a small memory file system on the note's folder before the
+    // editor opens the note there; false when this process may not mount.
+    bool openOnSmallDisk() {
+        fs::create_directories(folder());
+        disk = std::make_unique<support::SmallFilesystem>(folder(), 256 * 1024);
+        if (!disk->mounted()) {
+            return false;
+        }
+        makeEditor(QStringLiteral("note"));
+        return true;
+    }
+
+    // Types, lets every save fail for 41 s while the bar says why, mends the
+    // cause, and sees the retry that comes after the back-off (tries at 5,
+    // 10, 20, 40 and 80 s) write the text and take the bar away.
+    void expectKeptAndRetried(const std::function<void()>& spoil, const std::function<void()>& mend,
+                              const std::string& reason) {
+        if (!editor) {
+            makeEditor(QStringLiteral("note"));
+        }
+        placeCaret(4);
+        spoil();
+        type(&view(), QStringLiteral("!"));
+
+        advance(5.1);
+        EXPECT_TRUE(editor->isDirty()) << "a failed save left the note marked saved";
+        ASSERT_TRUE(editor->saveFailure().has_value());
+        EXPECT_NE(editor->saveFailure()->find(reason), std::string::npos) << *editor->saveFailure();
+        const QString shown = editor->saveFailureBar()->message();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("The note is not saved: "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(reason))) << shown.toStdString();
+        EXPECT_TRUE(editor->saveFailureBar()->isVisibleTo(editor.get()));
+
+        advance(35.9);
+        EXPECT_TRUE(editor->isDirty());
+        EXPECT_FALSE(editor->saveFailureBar()->message().isEmpty()) << "the bar went while saves still fail";
+        EXPECT_NE(textOnDisk(), QStringLiteral("note!"));
+
+        mend();
+        advance(38.9);
+        EXPECT_NE(textOnDisk(), QStringLiteral("note!")) << "the retry came before its back-off";
+        EXPECT_TRUE(editor->isDirty());
+
+        advance(0.2);
+        EXPECT_EQ(textOnDisk(), QStringLiteral("note!"));
+        EXPECT_FALSE(editor->isDirty());
+        EXPECT_FALSE(editor->saveFailure().has_value());
+        EXPECT_TRUE(editor->saveFailureBar()->message().isEmpty());
+        EXPECT_FALSE(editor->saveFailureBar()->isVisibleTo(editor.get()));
+    }
+
+    std::unique_ptr<support::SmallFilesystem> disk;
+};
+
+TEST_F(FailedSave, AFolderInTheNotesPlaceKeepsTheNoteUnsavedUntilItGoes) {
+    expectKeptAndRetried(
+        [this] {
+            fs::remove(note());
+            fs::create_directory(note());
+            support::writeFile(note() / "inside", "keep");
+        },
+        [this] {
+            EXPECT_EQ(support::readFile(note() / "inside"), "keep") << "the folder was written over";
+            fs::remove_all(note());
+        },
+        "is a folder");
+}
+
+// A pipe is never opened for writing (that would wait for a reader for ever)
+// and never replaced.
+TEST_F(FailedSave, APipeInTheNotesPlaceKeepsTheNoteUnsavedUntilItGoes) {
+    expectKeptAndRetried(
+        [this] {
+            fs::remove(note());
+            ASSERT_EQ(::mkfifo(note().c_str(), 0600), 0);
+        },
+        [this] {
+            EXPECT_TRUE(fs::is_fifo(note())) << "the pipe was replaced";
+            fs::remove(note());
+        },
+        "is a pipe");
+}
+
+TEST_F(FailedSave, AReadOnlyFolderKeepsTheNoteUnsavedUntilItMayBeWrittenAgain) {
+    if (::geteuid() != 0) {
+        // Permissions hold for everyone but root.
+        expectKeptAndRetried([this] { fs::permissions(folder(), fs::perms(0555)); },
+                             [this] { fs::permissions(folder(), fs::perms(0700)); }, "Permission denied");
+        return;
+    }
+    if (!openOnSmallDisk()) {
+        GTEST_SKIP() << "root may write any folder, and this process may not mount a read-only one";
+    }
+    expectKeptAndRetried([this] { ASSERT_TRUE(disk->setReadOnly(true)); },
+                         [this] { ASSERT_TRUE(disk->setReadOnly(false)); }, "Read-only file system");
+}
+
+TEST_F(FailedSave, AFullDiskKeepsTheNoteUnsavedUntilThereIsRoomAgain) {
+    if (!openOnSmallDisk()) {
+        GTEST_SKIP() << "this process may not mount a small disk to fill";
+    }
+    const fs::path filler = folder() / "filler";
+    expectKeptAndRetried([&] { ASSERT_TRUE(disk->fill(filler)); }, [&] { fs::remove(filler); },
+                         "No space left on device");
+}
+
+// Typing on while saves fail neither loses the new text nor tries more often
+// than the back-off: the next retry writes everything.
+TEST_F(FailedSave, ChangesTypedWhileSavesFailGoWithTheNextRetry) {
+    makeEditor(QStringLiteral("note"));
+    placeCaret(4);
+    fs::remove(note());
+    fs::create_directory(note());
+    type(&view(), QStringLiteral("!"));
+    advance(30);  // tries at 5, 10 and 20 s; the next at 40 s
+    ASSERT_TRUE(editor->isDirty());
+    fs::remove(note());
+
+    type(&view(), QStringLiteral("?"));
+    advance(9.9);
+    EXPECT_FALSE(fs::exists(note()));
+    advance(0.2);
+    EXPECT_EQ(textOnDisk(), QStringLiteral("note!?"));
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_TRUE(editor->saveFailureBar()->message().isEmpty());
+}
+
+}  // namespace
