@@ -140,7 +140,10 @@ public:
 
     // Applies a pulled text whose record is newer than the last known one:
     // stores the record as known, writes the note file, and calls
-    // didFetchNewData on the main queue. Nothing is uploaded.
+    // didFetchNewData on the main queue. Nothing is uploaded. A note that
+    // holds a text the sync folder never had (unsent saves, or the note of a
+    // machine that joins a folder another machine's record is in) is kept
+    // beside it first (UnreadableNotes.h) and one line says where.
     // `saveGenerationAtPull`, when given, counts the saves made before the
     // pull began: after a later save nothing is applied, since that save's
     // upload, which follows the fetch, makes the note the newer record.
@@ -209,6 +212,9 @@ private:
     // The setting "textChangedSinceUpload": a save whose upload has not
     // succeeded yet.
     bool hasUnsentChanges() const;
+    // Whether the note `file` holds changes that the sync folder never had
+    // and that a `pulled` text would replace.
+    bool holdsTextNeverSynced(const std::filesystem::path& file, const QString& pulled) const;
     void markUnsentChanges();
     // Uploads the note after a fetch of the record, keeping the record's text
     // beside the note when another machine wrote it meanwhile.

@@ -172,6 +172,18 @@ bool DataHelper::isNewerThanLastKnown(const Record& record) const {
     return knowsTag;
 }
 
+bool DataHelper::holdsTextNeverSynced(const std::filesystem::path& file, const QString& pulled) const {
+    if (hasUnsentChanges()) {
+        return true;
+    }
+    // Without a mark of unsent changes the note can still hold a text the
+    // sync folder never had: the note of a machine that joins a folder where
+    // another machine's record waits, or edits saved while the switch was
+    // off. An empty note holds nothing to lose.
+    const TextFileRead read = readTextOnly(file);
+    return read.text && !read.text->isEmpty() && *read.text != pulled && !isLastKnownText(*read.text);
+}
+
 bool DataHelper::hasUnsentChanges() const {
     return defaults().boolForKey(kUnsentKey);
 }
@@ -352,7 +364,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     const std::filesystem::path file(textFileURL().toLocalFile().toStdString());
     // Local changes that never reached the sync folder are kept beside the
     // note before the pulled text replaces them.
-    if (hasUnsentChanges() && !keepUnsentNote(file)) {
+    if (holdsTextNeverSynced(file, *text) && !keepUnsentNote(file)) {
         return;
     }
     storeLastKnownRecord(*record, *text);

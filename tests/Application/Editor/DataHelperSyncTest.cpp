@@ -575,6 +575,66 @@ TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndThe
     EXPECT_EQ(recordText(), support::readFile(b.noteFile()));
 }
 
+TEST_F(DataHelperSyncTest, AMachineThatJoinsAFolderKeepsItsOwnNoteBesideTheRecordItAdopts) {
+    struct Case {
+        std::string ownNote;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"B's own note, never synced", {"B's own note, never synced"}},
+        {"", {}},
+        {"A's note", {}},
+    };
+    for (const Case& c : cases) {
+        support::TempDir folder;
+        NoteMachine a(folder.path());
+        ASSERT_TRUE(a.save(QStringLiteral("A's note")));
+        ASSERT_TRUE(a.start());
+
+        // B was used without sync, then is pointed at the folder.
+        NoteMachine b;
+        b.defaults().setBool(false, "userSyncEnabled");
+        ASSERT_TRUE(b.save(QString::fromStdString(c.ownNote)));
+        b.defaults().setString(folder.path().string(), "syncFolderPath");
+        b.defaults().setBool(true, "userSyncEnabled");
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(b.start());
+        ASSERT_TRUE(tick());
+        ASSERT_TRUE(tick());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(support::readFile(b.noteFile()), "A's note") << c.ownNote;
+        EXPECT_EQ(keptUnsentCopies(b.noteFile()), c.kept) << c.ownNote;
+        std::size_t lines = 0;
+        for (std::size_t at = said.find("kept in"); at != std::string::npos;
+             at = said.find("kept in", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, c.kept.size()) << "said once: " << said;
+        EXPECT_EQ(support::readFile(a.noteFile()), "A's note") << "B's note was not sent over A's";
+    }
+}
+
+TEST_F(DataHelperSyncTest, EveryLaunchOfTheSameDataHomeUploadsItsEdits) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("written at the first launch")));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    for (int launch = 2; launch <= 5; ++launch) {
+        a.relaunch();
+        a.helper().loadText();
+        ASSERT_TRUE(a.start());
+        const std::string before = record()->recordChangeTag();
+        const QString edit = QStringLiteral("edited at launch %1").arg(launch);
+        ASSERT_TRUE(a.save(edit));
+        EXPECT_NE(record()->recordChangeTag(), before) << "launch " << launch;
+        EXPECT_EQ(recordText(), edit.toStdString());
+        ASSERT_TRUE(tick());
+        EXPECT_EQ(support::readFile(b.noteFile()), edit.toStdString());
+    }
+}
+
 TEST_F(DataHelperSyncTest, ARecordRemovedWhileSyncIsReadyIsMadeAgainFromTheNote) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());
