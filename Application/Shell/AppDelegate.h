@@ -132,6 +132,10 @@ public:
     // To be called when the rearranging starts or stops covering the front
     // editor: tells whether runs wait now (runsWaitChanged).
     void noteCoverChanged();
+    // Escape or a click on the busy indicator: stops the run under way when
+    // its command can stop (an AI request, a script), and the run ends
+    // quietly with the note as it was. False when there is none to stop.
+    bool cancelRun();
 
     // The result routine for callers that run no command: applies `output`
     // like a run of the whole note or the selection that is current now.
@@ -220,7 +224,8 @@ public:
     // Runs lastScript again on fresh input; nothing before the first script run.
     void repeatLastScript();
     // Runs `script` as a command with kScriptRunKind and keeps it as
-    // lastScript; nothing while a run is under way.
+    // lastScript; nothing while a run is under way. Unsaved changes of the
+    // note are saved first (see saveNoteBeforeScript).
     void runScript(const ScriptManager::JSScript& script);
     // A script reports its own failures, and a success without text has
     // nothing to say, so no run of it shows the general failure message.
@@ -393,6 +398,10 @@ private:
     MenuItemState menuItemState(std::string_view selector) const;
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);
     void playResultSound();
+    // Writes the note now when it has unsaved changes: a script may take
+    // much memory before its limit stops it, and a process the system kills
+    // for that takes the changes along.
+    void saveNoteBeforeScript();
 
     void exitApplication();
 

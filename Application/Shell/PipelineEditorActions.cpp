@@ -53,6 +53,8 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
             // The Run button is off while runs wait; a run started anyway
             // would cost that run, or the rearranged order, its result.
             if (weakSelf && !weakSelf->runWaits()) {
+                // Its steps may be scripts.
+                weakSelf->saveNoteBeforeScript();
                 // A failed pipeline carries its own message.
                 weakSelf->runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
             }

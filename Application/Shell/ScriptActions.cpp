@@ -108,8 +108,17 @@ void AppDelegate::runScript(const ScriptManager::JSScript& script) {
     if (runWaits()) {
         return;
     }
+    saveNoteBeforeScript();
     runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
     lastScript = script;
+}
+
+void AppDelegate::saveNoteBeforeScript() {
+    // The note is written before saveNote returns; the completion only
+    // tells of the upload, which needs no waiting for.
+    if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && editor->isDirty()) {
+        editor->saveNote({});
+    }
 }
 
 }  // namespace scrivloom

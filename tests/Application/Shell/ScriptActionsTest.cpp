@@ -244,6 +244,25 @@ TEST_F(ScriptActionsTest, AnEndlessScriptEndsAtTheLimitAndLeavesTheNote) {
               QStringLiteral("The script \u201Cspin\u201D ran for longer than 0.3 seconds and was stopped."));
 }
 
+// A script may take the process down with it before its memory limit stops
+// it: unsaved changes are written before it starts, and a saved note is not
+// written again.
+TEST_F(ScriptActionsTest, UnsavedChangesAreSavedBeforeAScriptStarts) {
+    writeScript("shout.js", "function pre(t) { return t.toUpperCase(); }");
+    editor.setText(QStringLiteral("typed just now"));
+    editor.dirty = true;
+    delegate->runScript(ScriptManager::shared().scripts().front());
+    EXPECT_EQ(editor.saves, std::vector<QString>{QStringLiteral("typed just now")});
+    waitForRun();
+    EXPECT_EQ(editor.string(), QStringLiteral("TYPED JUST NOW"));
+
+    editor.saves.clear();
+    editor.dirty = false;
+    delegate->runScript(ScriptManager::shared().scripts().front());
+    waitForRun();
+    EXPECT_TRUE(editor.saves.empty());
+}
+
 TEST_F(ScriptActionsTest, ScriptRowsOfThePaletteCarryTheirRunCounts) {
     writeScript("tidy.js", "");
     writeScript("shout.js", "");
