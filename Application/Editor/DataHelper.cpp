@@ -92,6 +92,10 @@ void DataHelper::save(const QString& text, SaveCompletion completion) {
     SaveResult result;
     std::string refusal;
     result.failure = keepUnreadableNote(file, &refusal) ? writeTextFileAtomically(file, text) : refusal;
+    {
+        std::lock_guard lock(mutex_);
+        writeFailure_ = result.failure;
+    }
     const auto done = [completion = std::move(completion), result] {
         if (completion) {
             completion(result);
@@ -102,6 +106,11 @@ void DataHelper::save(const QString& text, SaveCompletion completion) {
         return;
     }
     upload(text, done, result.written());
+}
+
+std::optional<std::string> DataHelper::writeFailure() const {
+    std::lock_guard lock(mutex_);
+    return writeFailure_;
 }
 
 void DataHelper::setDidFetchNewData(FetchedTextHandler handler) {

@@ -115,6 +115,11 @@ public:
     // didFetchNewData.
     void save(const QString& text, SaveCompletion completion = {});
 
+    // Why the latest save could not write the note file; nothing when it
+    // could, or before the first save. Known as soon as the write ended,
+    // which may be long before an upload lets the save's completion run.
+    std::optional<std::string> writeFailure() const;
+
     // ----- Sync
 
     using PullCompletion =
@@ -229,6 +234,7 @@ private:
     std::atomic<std::uint64_t> saveGeneration_{0};
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
+    std::optional<std::string> writeFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
 };

@@ -64,15 +64,8 @@ public:
     // The note's text: the one a preview will put back while it is shown.
     QString noteText() const { return model_->noteText(); }
     // Saves the note now (never a preview on show); `completion` runs once
-    // the save ended, on any thread. A save that fails leaves the note dirty
-    // (isDirty, saveFailure).
-    void saveNote(std::function<void()> completion) {
-        model_->saveNow([completion = std::move(completion)](const SaveResult&) {
-            if (completion) {
-                completion();
-            }
-        });
-    }
+    // the save ended, on any thread.
+    void saveNote(EditorModel::SaveCompletion completion) { model_->saveNow(std::move(completion)); }
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
 

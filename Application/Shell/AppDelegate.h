@@ -350,8 +350,21 @@ public:
     // to standard output instead of being saved. Otherwise the note is
     // written when it has unsaved changes (sync on or off) or sync is
     // ready, the windows close, and the answer is Later: the quit goes on
-    // when the save ended, 5 s from now at the latest.
+    // when the save ended, 5 s from now at the latest, unless the note file
+    // could not take the text: then the window comes back and asks before
+    // the text is lost (askBeforeLosingNote).
     TerminateReply shouldTerminate();
+    // Asks, on the editor's window, what becomes of a note that could not
+    // be saved (`failure` says why) before the application ends: "Save
+    // Elsewhere…" (the first, so that closing the question loses nothing)
+    // writes it to a file the person picks and then quits, asking again
+    // when that fails too; "Copy to Clipboard" copies it and stays, so it
+    // can be pasted somewhere safe; "Quit Anyway" quits. Cancelling the
+    // file panel stays as well.
+    void askBeforeLosingNote(const std::string& failure);
+    // True while that question (or its file panel) is open; quitting again
+    // meanwhile does nothing.
+    bool isAskingBeforeQuit() const { return askingBeforeQuit_; }
     // Ends a quit answered Later; nothing when none is pending.
     void replyToApplicationShouldTerminate(bool terminate);
     bool isTerminationPending() const { return terminationPending_; }
@@ -404,6 +417,12 @@ private:
     void saveNoteBeforeScript();
 
     void exitApplication();
+    // The quit's save ended (or its time is up) with `failure`, or nothing
+    // when the note file holds the text.
+    void quitSaveEnded(const std::optional<std::string>& failure);
+    // Ends the question without quitting: the application goes on as
+    // before the quit.
+    void stayAfterQuestion();
 
     // currentTextEditorViewController, for the checks that change nothing.
     NoteEditing* frontEditor() const;
@@ -412,6 +431,10 @@ private:
     DataHelper* dataHelper_ = nullptr;
     std::function<void()> exitApplication_;
     bool terminationPending_ = false;
+    bool askingBeforeQuit_ = false;
+    // Whether closing the last window ended the application before the
+    // quit turned that off.
+    bool quitOnLastWindowClosed_ = true;
     bool standardInputTextPrinted_ = false;
     int pendingRuns_ = 0;
     // Every run ever launched, so that an outside pick can tell whether its

@@ -96,19 +96,40 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate() {
     }
     terminationPending_ = true;
     QPointer<AppDelegate> weakSelf(this);
-    const auto reply = [weakSelf] {
-        if (weakSelf) {
-            weakSelf->replyToApplicationShouldTerminate(true);
-        }
-    };
-    editor->saveNote([reply] { platform::Dispatch::main().async(reply); });
+    editor->saveNote([weakSelf](const SaveResult& result) {
+        platform::Dispatch::main().async([weakSelf, result] {
+            if (weakSelf) {
+                weakSelf->quitSaveEnded(result.failure);
+            }
+        });
+    });
     // Closing the last window must not end the application before the save.
+    quitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
         window->close();
     }
-    platform::Dispatch::main().asyncAfter(kQuitTimeout, reply);
+    // The upload is what may take long; a note file that could not take the
+    // text is never let go without asking, however long the upload takes.
+    platform::Dispatch::main().asyncAfter(kQuitTimeout, [weakSelf] {
+        if (weakSelf) {
+            weakSelf->quitSaveEnded(weakSelf->dataHelper().writeFailure());
+        }
+    });
     return TerminateReply::Later;
+}
+
+void AppDelegate::quitSaveEnded(const std::optional<std::string>& failure) {
+    if (!terminationPending_) {
+        return;
+    }
+    if (!failure) {
+        replyToApplicationShouldTerminate(true);
+        return;
+    }
+    // The quit waits for the person's answer, not for the timeout.
+    terminationPending_ = false;
+    askBeforeLosingNote(*failure);
 }
 
 void AppDelegate::replyToApplicationShouldTerminate(bool terminate) {
@@ -122,7 +143,7 @@ void AppDelegate::replyToApplicationShouldTerminate(bool terminate) {
 }
 
 void AppDelegate::terminate() {
-    if (terminationPending_) {
+    if (terminationPending_ || askingBeforeQuit_) {
         return;
     }
     if (shouldTerminate() == TerminateReply::Now) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Application/Commands/ShellServices.h"
+#include "Application/Editor/SaveResult.h"
 #include "Platform/Text/TextRange.h"
 
 class QWidget;
@@ -48,7 +49,8 @@ public:
     virtual void refreshHighlighting() = 0;
     // The window that holds the editor, or null.
     virtual QWidget* window() const = 0;
-    // The note has changes that are not saved yet.
+    // The note has changes that are not saved yet (also after a save that
+    // failed).
     virtual bool isDirty() const = 0;
     // The earlier text shown in place of the note, or nothing.
     virtual std::optional<QString> temporaryText() const = 0;
@@ -62,9 +64,11 @@ public:
             revertTemporaryText();
         }
     }
+    // The note's own text, also while a preview is shown in its place.
+    virtual QString noteText() const = 0;
     // Writes the note (never a preview on show) now; `completion` runs once
-    // the save ended, on any thread.
-    virtual void saveNote(std::function<void()> completion) = 0;
+    // the save ended, on any thread, with its outcome.
+    virtual void saveNote(std::function<void(const SaveResult& result)> completion) = 0;
 
     // Soft wrap at the view's width, or one line per paragraph.
     virtual void setWrapsText(bool wraps) = 0;

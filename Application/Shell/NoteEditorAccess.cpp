@@ -98,11 +98,15 @@ void NoteEditorAccess::revertTemporaryText() {
 
 // Without the pane there is nothing to save, and a quit waiting for the save
 // must still go on.
-void NoteEditorAccess::saveNote(std::function<void()> completion) {
+QString NoteEditorAccess::noteText() const {
+    return controller_ ? controller_->noteText() : QString();
+}
+
+void NoteEditorAccess::saveNote(std::function<void(const SaveResult& result)> completion) {
     if (controller_) {
         controller_->saveNote(std::move(completion));
     } else if (completion) {
-        completion();
+        completion(SaveResult{});
     }
 }
 

@@ -29,7 +29,8 @@ public:
     bool isDirty() const override;
     std::optional<QString> temporaryText() const override;
     void revertTemporaryText() override;
-    void saveNote(std::function<void()> completion) override;
+    QString noteText() const override;
+    void saveNote(std::function<void(const SaveResult& result)> completion) override;
     void setWrapsText(bool wraps) override;
     void setShowsLineNumbers(bool shows) override;
     void redisplayInvisibleCharacters() override;

@@ -127,11 +127,13 @@ TEST(DataHelperFile, ANoteInAMissingFolderLoadsEmptyAndASaveThereCompletesWithTh
     ASSERT_FALSE(machine.lastSave().written());
     EXPECT_NE(machine.lastSave().failure->find((elsewhere / "missing").string()), std::string::npos)
         << *machine.lastSave().failure;
+    EXPECT_EQ(machine.helper().writeFailure(), machine.lastSave().failure);
     EXPECT_FALSE(fs::exists(elsewhere / "missing"));
 
     machine.defaults().removeObject("customFilePath");
     ASSERT_TRUE(machine.save(QStringLiteral("written")));
     EXPECT_TRUE(machine.lastSave().written());
+    EXPECT_EQ(machine.helper().writeFailure(), std::nullopt) << "the latest save wrote the note";
 }
 
 TEST(DataHelperFile, ASymbolicLinkToTheNoteStaysALink) {

@@ -195,7 +195,7 @@ TEST_F(EditorTest, SavingAtOnceDuringAPreviewWritesTheNoteAndReplacesTheWaitingS
     type(&view(), QStringLiteral("!"));
     editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
     bool saved = false;
-    editor->saveNote([&saved] { saved = true; });
+    editor->saveNote([&saved](const scrivloom::SaveResult&) { saved = true; });
     ASSERT_TRUE(editor_test::settle());
     EXPECT_TRUE(saved);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("the note!"));
@@ -208,7 +208,7 @@ TEST_F(EditorTest, SavingAtOnceDuringAPreviewWritesTheNoteAndReplacesTheWaitingS
 TEST_F(EditorTest, SavingAtOnceNeverWritesTextFromStandardInput) {
     makeEditor(QStringLiteral("the note"), QStringLiteral("piped"));
     bool saved = false;
-    editor->saveNote([&saved] { saved = true; });
+    editor->saveNote([&saved](const scrivloom::SaveResult&) { saved = true; });
     EXPECT_TRUE(saved);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("the note"));
 }

@@ -7,6 +7,7 @@
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/ManualTime.h"
+#include "tests/support/TempDir.h"
 
 namespace shelltest {
 namespace {
@@ -151,6 +152,122 @@ TEST_F(Lifecycle, QuitWaitsForASlowSaveAndEndsAfterFiveSecondsAtTheLatest) {
     editor.finishSaves();
     platform::MainLoop::advance(0);
     EXPECT_EQ(exits, 1);
+}
+
+// A quit whose save could not write the note file: the window comes back
+// and the question waits for the person; quitting again asks nothing more.
+class QuitWithUnsavedNote : public Lifecycle {
+protected:
+    void SetUp() override {
+        Lifecycle::SetUp();
+        previousPanels = platform::FilePanelPresenter::setCurrent(panels);
+        editor.dirty = true;
+        editor.window()->show();
+    }
+    void TearDown() override {
+        platform::FilePanelPresenter::setCurrent(previousPanels);
+        Lifecycle::TearDown();
+    }
+
+    // Quits, and the save ends with `failure`.
+    void quitAndFail(const std::string& failure, int answer) {
+        platform.alerts->answer = answer;
+        delegate->terminate();
+        ASSERT_EQ(editor.saves.size(), 1u);
+        editor.finishSaves(scrivloom::SaveResult{failure});
+        platform::MainLoop::advance(0);
+    }
+
+    support::TempDir elsewhere;
+    std::shared_ptr<AnsweringPanels> panels = std::make_shared<AnsweringPanels>();
+    std::shared_ptr<platform::FilePanelPresenter> previousPanels;
+};
+
+TEST_F(QuitWithUnsavedNote, QuitAnywayEndsTheApplicationAfterSayingWhy) {
+    quitAndFail("cannot write /data/.text.txt.Ab12Cd: No space left on device", 2);
+
+    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    const auto& shown = platform.alerts->shown[0];
+    EXPECT_TRUE(shown.asSheet);
+    EXPECT_EQ(shown.window, editor.window());
+    EXPECT_EQ(shown.alert.messageText, QStringLiteral("The note could not be saved."));
+    EXPECT_TRUE(shown.alert.informativeText.startsWith(
+        QStringLiteral("cannot write /data/.text.txt.Ab12Cd: No space left on device.")));
+    EXPECT_EQ(shown.alert.buttons,
+              (QStringList{QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
+                           QStringLiteral("Quit Anyway")}));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitWithUnsavedNote, CopyToClipboardCopiesTheNoteAndStays) {
+    quitAndFail("no room", 1);
+
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("the note"));
+    EXPECT_TRUE(editor.window()->isVisible()) << "the note comes back to be pasted elsewhere";
+    EXPECT_FALSE(delegate->isAskingBeforeQuit());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    platform::MainLoop::advance(AppDelegate::kQuitTimeout * 2);
+    EXPECT_EQ(exits, 0) << "the quit's timeout ended the application anyway";
+
+    // Asked again, the person may now let go.
+    platform.alerts->answer = 2;
+    delegate->terminate();
+    ASSERT_EQ(editor.saves.size(), 2u);
+    editor.finishSaves(scrivloom::SaveResult{"no room"});
+    platform::MainLoop::advance(0);
+    EXPECT_EQ(platform.alerts->shown.size(), 2u);
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitWithUnsavedNote, SaveElsewhereWritesTheNoteToTheChosenFileAndQuits) {
+    quitAndFail("no room", 0);
+    ASSERT_EQ(panels->shown.size(), 1u);
+    EXPECT_TRUE(panels->shown[0].save);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(delegate->isAskingBeforeQuit());
+    delegate->terminate();
+    EXPECT_EQ(editor.saves.size(), 1u) << "a quit while the question is open asks nothing more";
+
+    panels->answer(QString::fromStdString((elsewhere / "kept.txt").string()));
+    EXPECT_EQ(support::readFile(elsewhere / "kept.txt"), "the note");
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitWithUnsavedNote, SaveElsewhereThatFailsAsksAgainAndACancelledPanelStays) {
+    quitAndFail("no room", 0);
+    panels->answer(QString::fromStdString((elsewhere / "missing" / "kept.txt").string()));
+    ASSERT_EQ(platform.alerts->shown.size(), 2u);
+    EXPECT_TRUE(platform.alerts->shown[1].alert.informativeText.contains(
+        QString::fromStdString((elsewhere / "missing").string())));
+    EXPECT_EQ(exits, 0);
+
+    ASSERT_EQ(panels->shown.size(), 2u);
+    panels->answer(std::nullopt);
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(delegate->isAskingBeforeQuit());
+    EXPECT_TRUE(editor.window()->isVisible());
+    platform::MainLoop::advance(AppDelegate::kQuitTimeout * 2);
+    EXPECT_EQ(exits, 0);
+}
+
+// The quit waits at most five seconds for an upload, but a note file that
+// could not take the text is asked about however long the upload takes.
+TEST_F(QuitWithUnsavedNote, ATimeoutAfterAFailedWriteAsksInsteadOfQuitting) {
+    machine.defaults().setString((elsewhere / "missing" / "note.txt").string(), "customFilePath");
+    ASSERT_TRUE(machine.save(QStringLiteral("the note")));
+    ASSERT_TRUE(machine.helper().writeFailure().has_value());
+    setReadyToSync(true);
+    platform.alerts->answer = 1;
+
+    delegate->terminate();
+    platform::MainLoop::advance(AppDelegate::kQuitTimeout);
+
+    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    EXPECT_EQ(exits, 0);
+    editor.finishSaves(scrivloom::SaveResult{*machine.helper().writeFailure()});
+    platform::MainLoop::advance(0);
+    EXPECT_EQ(platform.alerts->shown.size(), 1u) << "the late end of the save asked again";
+    EXPECT_EQ(exits, 0);
 }
 
 TEST_F(Lifecycle, QuittingWithStandardInputTextPrintsItInsteadOfSaving) {

@@ -51,15 +51,15 @@ void PlainNoteEditor::writeAll(const QString& text) {
     view_->setTextCursor(cursor);
 }
 
-void PlainNoteEditor::saveNote(std::function<void()> completion) {
+void PlainNoteEditor::saveNote(std::function<void(const scrivloom::SaveResult&)> completion) {
     saves.push_back(string());
     pendingSaves_.push_back(std::move(completion));
 }
 
-void PlainNoteEditor::finishSaves() {
+void PlainNoteEditor::finishSaves(const scrivloom::SaveResult& result) {
     for (auto& completion : std::exchange(pendingSaves_, {})) {
         if (completion) {
-            completion();
+            completion(result);
         }
     }
 }

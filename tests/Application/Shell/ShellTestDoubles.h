@@ -40,10 +40,11 @@ public:
     bool isDirty() const override { return dirty; }
     std::optional<QString> temporaryText() const override { return preview; }
     void revertTemporaryText() override { preview.reset(); }
+    QString noteText() const override { return string(); }
     // Records the save; the test ends it with finishSaves().
-    void saveNote(std::function<void()> completion) override;
-    // Ends every save still under way, as a store thread would.
-    void finishSaves();
+    void saveNote(std::function<void(const scrivloom::SaveResult&)> completion) override;
+    // Ends every save still under way with `result`, as a store thread would.
+    void finishSaves(const scrivloom::SaveResult& result = {});
     void setWrapsText(bool wraps) override {
         view_->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     }
@@ -77,7 +78,7 @@ private:
     QPlainTextEdit* view_ = nullptr;
     void writeAll(const QString& text);
 
-    std::vector<std::function<void()>> pendingSaves_;
+    std::vector<std::function<void(const scrivloom::SaveResult&)>> pendingSaves_;
     scrivloom::HeldChanges held_;
 };
 
@@ -85,6 +86,7 @@ private:
 // unless told).
 class RecordingAlerts : public platform::AlertPresenter {
 public:
+    int answer = 0;
     struct Shown {
         platform::Alert alert;
         bool asSheet = false;
@@ -95,7 +97,6 @@ public:
                     std::function<void(int)> completion) override;
 
     std::vector<Shown> shown;
-    int answer = 0;
 };
 
 class RecordingSounds : public platform::SoundPlayer {
