@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -215,6 +216,33 @@ void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     validateOnOpen(*menu, delegate, window);
 }
 
+// Escape closes a menu of the bar but leaves the bar holding the keyboard,
+// its title lit, waiting for another menu to be named: the next letter typed
+// would go nowhere, and the editing items, asked about a field that has no
+// focus, would open greyed. Once the menu is gone and no other opened in its
+// place, the bar is told Escape as well, which hands the keyboard back to the
+// widget that had it before the menu opened.
+void giveKeyboardBackWhenClosed(QMenuBar& menuBar) {
+    for (QAction* title : menuBar.actions()) {
+        QMenu* menu = title->menu();
+        if (menu == nullptr) {
+            continue;
+        }
+        QPointer<QMenuBar> weakBar(&menuBar);
+        QObject::connect(
+            menu, &QMenu::aboutToHide, &menuBar,
+            [weakBar] {
+                if (weakBar == nullptr || !weakBar->hasFocus() ||
+                    QApplication::activePopupWidget() != nullptr) {
+                    return;
+                }
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(weakBar, &escape);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 }  // namespace
 
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
@@ -225,6 +253,7 @@ void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     buildScriptsMenu(menuBar, delegate);
     buildWindowMenu(menuBar, delegate, window);
     buildHelpMenu(menuBar, delegate, window);
+    giveKeyboardBackWhenClosed(menuBar);
 }
 
 QAction* menuItem(QMenuBar& menuBar, const std::string& selector) {

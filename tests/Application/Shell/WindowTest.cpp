@@ -2,21 +2,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <map>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/GlobalSpinnerView.h"
@@ -634,6 +641,46 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     platform::AlertPresenter::setCurrent(recordedAlerts);
+}
+
+// Escape closes a menu but would leave its title lit in the menu bar, which
+// then takes the next key: a letter typed after it must reach the note, and
+// the editing items must see the note's field when a menu opens again.
+TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
+    load();
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* note = qobject_cast<QPlainTextEdit*>(window->splitViewController()->detailItem());
+    ASSERT_NE(note, nullptr);
+    note->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    // Where a person's key goes: to the open menu, else the focused widget.
+    const auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+    };
+    const auto openEdit = [&] {
+        type(Qt::Key_E, Qt::AltModifier);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+
+    type(Qt::Key_A);
+    for (const char* letter : {"b", "c"}) {
+        QMenu* edit = openEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->title(), QStringLiteral("&Edit"));
+        for (const char* selector : {"undo:", "paste:", "selectAll:"}) {
+            EXPECT_TRUE(scrivloom::menuItem(*window->menuBar(), selector)->isEnabled())
+                << selector << " before typing " << letter;
+        }
+        type(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), note);
+        type(static_cast<Qt::Key>(Qt::Key_A + (letter[0] - 'a')));
+    }
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("abc"));
 }
 
 TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
