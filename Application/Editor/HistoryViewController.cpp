@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,7 +19,9 @@ HistoryViewController::HistoryViewController(std::function<TextEditorViewControl
     layout->setContentsMargins(0, 0, 0, 0);
     tableView_ = new QListWidget(this);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableView_->setMinimumSize(320, 360);
+    tableView_->setMinimumSize(kMinimumSize);
+    // The list is made as wide as its rows as it fills.
+    tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(tableView_);
     connect(tableView_, &QListWidget::itemSelectionChanged, this,
             &HistoryViewController::tableViewSelectionDidChange);
@@ -45,6 +48,7 @@ void HistoryViewController::viewWillAppear() {
         [](const Command::RevertInfo& a, const Command::RevertInfo& b) { return a.date > b.date; });
     const QSignalBlocker quiet(tableView_);
     tableView_->clear();
+    int widest = 0;
     for (const Command::RevertInfo& entry : sortedReverts_) {
         auto* cell = new HistoryCell;
         cell->configure(entry);
@@ -52,7 +56,22 @@ void HistoryViewController::viewWillAppear() {
         auto* row = new QListWidgetItem(tableView_);
         row->setSizeHint(cell->sizeHint());
         tableView_->setItemWidget(row, cell);
+        widest = std::max(widest, cell->sizeHint().width());
     }
+    fitWidthToRows(widest);
+}
+
+// Every row as wide as the widest, so the restore buttons line up, and the
+// list as wide as its rows, so no name is cut and no row needs scrolling
+// sideways to reach its button.
+void HistoryViewController::fitWidthToRows(int widest) {
+    for (int index = 0; index < tableView_->count(); ++index) {
+        QListWidgetItem* row = tableView_->item(index);
+        row->setSizeHint(QSize(widest, row->sizeHint().height()));
+    }
+    const int scrollBar = tableView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tableView_);
+    const int frame = 2 * tableView_->frameWidth();
+    tableView_->setMinimumWidth(std::max(kMinimumSize.width(), widest + scrollBar + frame));
 }
 
 void HistoryViewController::viewWillDisappear() {

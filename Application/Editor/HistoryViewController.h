@@ -46,7 +46,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    static constexpr QSize kMinimumSize{320, 360};
+
     void tableViewSelectionDidChange();
+    void fitWidthToRows(int widest);
 
     std::function<TextEditorViewController*()> frontEditor_;
     QListWidget* tableView_ = nullptr;

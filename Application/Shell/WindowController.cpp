@@ -17,6 +17,7 @@
 
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/GlobalSpinnerView.h"
+#include "Application/Shell/PopupPlacement.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/ToolbarImages.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -313,9 +314,9 @@ void WindowController::showHistory(QWidget* sender) {
     if (historyViewController_->parentWidget() != historyPopover_) {
         historyPopover_->layout()->addWidget(historyViewController_);
     }
-    historyPopover_->adjustSize();
-    historyPopover_->move(button->mapToGlobal(QPoint(0, button->height())));
+    // The list fills its rows as it is shown, and only then knows its width.
     historyPopover_->show();
+    placePopup(*historyPopover_, *button);
 }
 
 bool WindowController::perform(std::string_view selector, QWidget* sender) {

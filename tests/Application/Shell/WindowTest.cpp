@@ -433,6 +433,46 @@ TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
     EXPECT_EQ(made, 1) << "the history list is made once and kept";
 }
 
+// The clock button sits at the window's right end: the list must open where
+// every row, its restore button included, can be seen and reached.
+TEST_F(WindowTest, TheHistoryListOpensWhollyOnTheScreenAndAsWideAsItsRows) {
+    scrivloom::installWindowViews(*delegate);
+    scrivloom::commandHistory().clear();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    scrivloom::commandHistory().push_back(
+        {QStringLiteral("The Beginning"), now, QStringLiteral("a"), true, 1});
+    scrivloom::commandHistory().push_back({QStringLiteral("Remove Duplicate Lines using Literal Comparison"),
+                                           now.addSecs(1), QStringLiteral("b"), true, 2});
+    load();
+    window->resize(600, 400);
+    window->show();
+    const QRect available = window->screen()->availableGeometry();
+    // Against the right edge, as a maximised window or the default place
+    // on a small screen puts the button.
+    window->move(available.right() - window->frameGeometry().width() + 1, available.top() + 40);
+    QAction* clock = window->toolbarItem(Identifiers::history());
+    ASSERT_NE(clock, nullptr);
+    clock->trigger();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+
+    EXPECT_TRUE(available.contains(popup->frameGeometry()))
+        << "popup at " << popup->frameGeometry().x() << "," << popup->frameGeometry().y() << " size "
+        << popup->width() << "x" << popup->height();
+    auto* list = popup->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row) {
+        auto* restore = list->itemWidget(list->item(row))->findChild<QPushButton*>();
+        ASSERT_NE(restore, nullptr);
+        const QRect shown(restore->mapTo(list->viewport(), QPoint(0, 0)), restore->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "row " << row;
+    }
+    popup->hide();
+    scrivloom::commandHistory().clear();
+}
+
 TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWayAndOutlivesToolbarChanges) {
     load();
     auto* spinner = window->spinner();
