@@ -90,7 +90,8 @@ PrefsWindowController& AppDelegate::prefsWindowController() {
 }
 
 void AppDelegate::showPreferencesWindow() {
-    prefsWindowController().showWindow();
+    NoteEditing* editor = currentTextEditorViewController();
+    prefsWindowController().showWindow(editor != nullptr ? editor->window() : nullptr);
 }
 
 void AppDelegate::about() {

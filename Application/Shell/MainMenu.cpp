@@ -93,8 +93,16 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     addItem(*menu, QObject::tr("Open Audio File…"), "openAudioFile:", delegate, window);
     addItem(*menu, QObject::tr("Capture Text From Screen"), "OCRScreen:", delegate, window);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Settings…"), "showPreferencesWindow:", delegate, window,
-            QKeySequence::Preferences);
+    QAction* settings = addItem(*menu, QObject::tr("Settings…"), "showPreferencesWindow:", delegate, window);
+    // Control with a comma on every desktop, besides what this one's own
+    // convention gives, which on several desktops is nothing.
+    QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Preferences)) {
+        if (!settingsKeys.contains(key)) {
+            settingsKeys.append(key);
+        }
+    }
+    settings->setShortcuts(settingsKeys);
     menu->addSeparator();
     QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
     quit->setShortcut(QKeySequence::Quit);

@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "Application/AI/ParleyKey.h"
@@ -189,7 +191,11 @@ PrefsWindowController::PrefsWindowController(LanguageSources sources, QWidget* p
     : QMainWindow(parent),
       sources_(std::move(sources)),
       keychainQueue_(platform::Dispatch::makeSerialQueue("org.scrivloom.Scrivloom.settings-keychain")) {
+    // A dialog to the window manager, which opens it over its main window.
+    setWindowFlag(Qt::Dialog);
     platform::ApplicationControl::setExactWindowTitle(this, QStringLiteral("Settings"));
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     // A grabbed combination never reaches a recorder: while one has the focus
     // the hot keys are released.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -200,13 +206,19 @@ PrefsWindowController::PrefsWindowController(LanguageSources sources, QWidget* p
 
 PrefsWindowController::~PrefsWindowController() = default;
 
-void PrefsWindowController::showWindow() {
+void PrefsWindowController::showWindow(QWidget* over) {
     if (!loaded_) {
         windowDidLoad();
     } else {
         // The keyring may have been unlocked, or the key changed, since.
         refreshParleyKeyStatus();
     }
+    // The window manager opens a window over the one it belongs to; once it
+    // has placed it, the window stays where the person leaves it.
+    if (!shownOnce_ && over != nullptr && over->window()->windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(over->window()->windowHandle());
+    }
+    shownOnce_ = true;
     platform::ApplicationControl::activateIgnoringOtherApps(this);
 }
 
@@ -510,7 +522,12 @@ void PrefsWindowController::fitWindowToPane() {
                                : paneSize.height();
     const QSize size(width, paneHeight + toolbar_->sizeHint().height());
     setFixedSize(size);
-    setGeometry(QRect(topLeft, size));
+    // A place given before the first show would be where the window opens
+    // (the screen's corner, its title bar above the screen): the window
+    // manager chooses it then. Afterwards the top edge stays put.
+    if (shownOnce_) {
+        setGeometry(QRect(topLeft, size));
+    }
 }
 
 // ----- Application icon

@@ -55,8 +55,9 @@ public:
     static LanguageSources& defaultLanguageSourcesSlot();
     static LanguageSources defaultLanguageSources() { return defaultLanguageSourcesSlot(); }
 
-    // Loads the window on first use, then shows it in front.
-    void showWindow();
+    // Loads the window on first use, then shows it in front. `over` (null:
+    // none) is the window it belongs to, which it opens over the first time.
+    void showWindow(QWidget* over = nullptr);
     bool isWindowLoaded() const { return loaded_; }
 
     // ----- Panes
@@ -156,6 +157,7 @@ private:
 
     LanguageSources sources_;
     bool loaded_ = false;
+    bool shownOnce_ = false;
     QPointer<QWidget> currentView_;
     QToolBar* toolbar_ = nullptr;
     QAction* generalItem_ = nullptr;

@@ -9,10 +9,13 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -638,6 +641,36 @@ TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
     EXPECT_NE(heights[0], heights[1]) << "the panes differ in height and the window follows";
     EXPECT_EQ(prefs->currentView(), prefs->generalView);
     EXPECT_FALSE(prefs->appearanceView->isVisible());
+}
+
+// A place given before the first show is where the window opens, at the
+// screen's corner with its title bar above the screen; left without one,
+// the window manager opens it over the main window it belongs to.
+TEST_F(PrefsWindowTest, TheFirstShowLeavesThePlaceToTheWindowManagerOverTheMainWindow) {
+    QMainWindow main;
+    main.show();
+    prefs = std::make_unique<PrefsWindowController>(scrivloom::LanguageSources{{}, {}});
+    prefs->showWindow(&main);
+
+    EXPECT_FALSE(prefs->testAttribute(Qt::WA_Moved)) << "placed at " << prefs->x() << "," << prefs->y();
+    ASSERT_NE(prefs->windowHandle(), nullptr);
+    EXPECT_EQ(prefs->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_EQ(prefs->centralWidget()->height(), prefs->currentView()->sizeHint().height())
+        << "sized to its pane all the same";
+}
+
+TEST_F(PrefsWindowTest, EscapeClosesTheWindow) {
+    open();
+    prefs->showAdvanced();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs.get()));
+    // Wherever the focus is, short of a hot-key recorder, which takes any key.
+    prefs->setFocus();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    EXPECT_FALSE(prefs->isVisible());
+    // And it opens again as it was.
+    prefs->showWindow();
+    EXPECT_TRUE(prefs->isVisible());
+    EXPECT_EQ(prefs->currentView(), prefs->advancedView);
 }
 
 TEST_F(PrefsWindowTest, HelpButtonsOpenTheirPages) {

@@ -723,6 +723,12 @@ TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
     EXPECT_EQ(note->toPlainText(), QStringLiteral("abc"));
 }
 
+TEST_F(MainMenuTest, ControlCommaOpensSettings) {
+    load();
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    EXPECT_EQ(scrivloom::menuItemWithKey(Qt::CTRL | Qt::Key_Comma), QStringLiteral("Settings…"));
+}
+
 TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
     auto rearranging = std::make_unique<ListRearranging>();
     WindowController::viewFactories().makeReorderTextViewController = [&rearranging] {
