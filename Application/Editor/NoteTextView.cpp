@@ -521,6 +521,13 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    // Alt with a letter names a menu, or nothing: it is never a character to
+    // type. (AltGr, which does type characters, is no Alt modifier here.)
+    if (event->modifiers().testFlag(Qt::AltModifier) && !event->modifiers().testFlag(Qt::ControlModifier) &&
+        !event->text().isEmpty() && event->text()[0].isPrint()) {
+        event->ignore();
+        return;
+    }
     // A line break typed inside a long line must start a line of its own,
     // not another block of that line, and one typed in a line written with
     // another break gets the note's own.

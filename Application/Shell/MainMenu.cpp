@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <map>
 
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
@@ -154,9 +155,26 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     validateOnOpen(*results, delegate, window);
 }
 
+// The letter that opens each menu of the bar with Alt, none shared with
+// another menu or with File, Edit, View, Window and Help. A menu without a
+// letter lets Alt with a letter through to the note.
+QString withKeyboardLetter(const QString& title) {
+    static const std::map<QString, QChar> letters = {
+        {QStringLiteral("Lines"), u'L'},      {QStringLiteral("Case"), u'C'},
+        {QStringLiteral("Whitespace"), u't'}, {QStringLiteral("Characters"), u'r'},
+        {QStringLiteral("Extract"), u'x'},    {QStringLiteral("Numbers"), u'N'},
+        {QStringLiteral("Wrap"), u'p'},       {QStringLiteral("Encode"), u'o'},
+        {QStringLiteral("Web"), u'b'},        {QStringLiteral("AI"), u'A'},
+        {QStringLiteral("Scripts"), u'S'},
+    };
+    const auto letter = letters.find(title);
+    const qsizetype at = letter != letters.end() ? title.indexOf(letter->second) : -1;
+    return at < 0 ? title : QString(title).insert(at, u'&');
+}
+
 void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     for (const MenuGroup group : menuGroups()) {
-        QMenu* menu = menuBar.addMenu(menuGroupTitle(group));
+        QMenu* menu = menuBar.addMenu(withKeyboardLetter(menuGroupTitle(group)));
         for (const Action& action : actionTable()) {
             if (action.menu == group) {
                 const QString title =
@@ -169,7 +187,7 @@ void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowControlle
 }
 
 void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
-    QMenu* menu = menuBar.addMenu(AppDelegate::kScriptsMenuTitle);
+    QMenu* menu = menuBar.addMenu(withKeyboardLetter(AppDelegate::kScriptsMenuTitle));
     QPointer<AppDelegate> weakDelegate(&delegate);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, weakDelegate] {
         if (weakDelegate) {

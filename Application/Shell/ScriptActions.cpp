@@ -30,7 +30,8 @@ const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File",
 const QString AppDelegate::kScriptsMenuTitle = QStringLiteral("Scripts");
 
 void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
-    if (menu.title() != kScriptsMenuTitle) {
+    // The bar's menu carries its keyboard letter in its title.
+    if (QString(menu.title()).remove(u'&') != kScriptsMenuTitle) {
         return;
     }
     // Items made at the last opening go now, not when the menu does.

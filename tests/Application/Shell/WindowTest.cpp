@@ -723,6 +723,60 @@ TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
     EXPECT_EQ(note->toPlainText(), QStringLiteral("abc"));
 }
 
+TEST_F(MainMenuTest, EveryMenuOfTheBarHasAKeyboardLetterOfItsOwn) {
+    load();
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    QStringList titles;
+    std::map<QKeySequence, QString> letters;
+    for (const QAction* menu : menuBar.actions()) {
+        const QString title = menu->text().remove(u'&');
+        titles.append(title);
+        const QKeySequence letter = QKeySequence::mnemonic(menu->text());
+        EXPECT_FALSE(letter.isEmpty()) << title.toStdString() << " has no letter";
+        if (letter.isEmpty()) {
+            continue;
+        }
+        const auto [other, added] = letters.emplace(letter, title);
+        EXPECT_TRUE(added) << title.toStdString() << " shares " << letter.toString().toStdString() << " with "
+                           << other->second.toStdString();
+    }
+    EXPECT_EQ(titles,
+              (QStringList{"File", "Edit", "View", "Lines", "Case", "Whitespace", "Characters", "Extract",
+                           "Numbers", "Wrap", "Encode", "Web", "AI", "Scripts", "Window", "Help"}));
+}
+
+// Alt with a letter names a menu; with a letter no menu has, it is no
+// character to type either.
+TEST_F(MainMenuTest, AltWithALetterOpensItsMenuAndNeverTypesIntoTheNote) {
+    auto* note = new scrivloom::NoteTextView;
+    window->windowDidLoad(note, &editor, new QLabel(QStringLiteral("info")));
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    note->setFocus();
+    const auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+    };
+    type(Qt::Key_A);
+    type(Qt::Key_L, Qt::AltModifier);
+    auto* lines = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->title().remove(u'&'), QStringLiteral("Lines"));
+    type(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    for (const Qt::Key key : {Qt::Key_G, Qt::Key_J, Qt::Key_Q, Qt::Key_Z, Qt::Key_1}) {
+        type(key, Qt::AltModifier);
+        if (QWidget* opened = QApplication::activePopupWidget()) {
+            ADD_FAILURE() << "Alt+" << QKeySequence(key).toString().toStdString() << " opened a menu";
+            opened->hide();
+        }
+    }
+    type(Qt::Key_B);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("ab"));
+}
+
 TEST_F(MainMenuTest, ControlCommaOpensSettings) {
     load();
     scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
