@@ -128,8 +128,9 @@ public:
     // Makes sure the note record exists and sets readyToSync: a record that is
     // found makes the instance ready; when there is none and "userSyncEnabled"
     // is on, a record made from the note file is saved (its date stored), and
-    // a failure of that save is printed to standard output. `completion` runs
-    // exactly once.
+    // a failure of that save is printed to standard output. A save refused
+    // because the record exists after all (the fetch failed for another
+    // reason) makes the instance ready too. `completion` runs exactly once.
     void checkAccountStatus(std::function<void()> completion = {});
 
     // With syncEnabled and "userSyncEnabled" on: the account check when not

@@ -243,6 +243,18 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
         std::move(*record),
         [weak = weak(), completion, asset, text](std::optional<Record> saved, std::optional<Error> error) {
             removeAssetFile(asset);
+            // A first record refused because one is there already: the fetch
+            // before it failed for a reason of its own (the fetched copy
+            // could not be kept, say). The record exists, which is all that
+            // readiness asks; waiting instead would refuse every later check
+            // the same way and keep this machine from uploading for good.
+            if (!saved && error && error->code == platform::cloudkit::ErrorCode::ServerRecordChanged) {
+                if (const auto self = weak.lock()) {
+                    self->readyToSync = true;
+                }
+                completion();
+                return;
+            }
             if (!saved) {
                 std::printf("%s\n",
                             error ? error->localizedDescription.c_str() : "The note record was not saved");

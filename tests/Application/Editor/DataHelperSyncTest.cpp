@@ -635,6 +635,32 @@ TEST_F(DataHelperSyncTest, EveryLaunchOfTheSameDataHomeUploadsItsEdits) {
     }
 }
 
+TEST_F(DataHelperSyncTest, AMachineThatCannotCopyTheFetchedRecordStillUploadsItsEditsAtEveryLaunch) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("written at the first launch")));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    // Where fetched records are copied can no longer be written (a full or
+    // broken cache folder): the record is there, but no fetch brings it.
+    fs::remove_all(a.fetchedAssets());
+    support::writeFile(a.fetchedAssets(), "in the way");
+    for (int launch = 2; launch <= 4; ++launch) {
+        a.relaunch();
+        a.helper().loadText();
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(a.start());
+        const QString edit = QStringLiteral("edited at launch %1").arg(launch);
+        ASSERT_TRUE(a.save(edit));
+        ASSERT_TRUE(tick());
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(a.helper().readyToSync.load()) << "launch " << launch << ": " << said;
+        EXPECT_EQ(said.find("was changed"), std::string::npos) << said;
+        EXPECT_EQ(recordText(), edit.toStdString()) << "launch " << launch;
+        EXPECT_EQ(support::readFile(b.noteFile()), edit.toStdString()) << "launch " << launch;
+    }
+}
+
 TEST_F(DataHelperSyncTest, ARecordRemovedWhileSyncIsReadyIsMadeAgainFromTheNote) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());
