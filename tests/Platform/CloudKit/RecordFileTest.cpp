@@ -89,6 +89,32 @@ TEST(RecordFile, EveryKindOfFieldAndTheMetadataSurviveAWriteAndARead) {
     EXPECT_EQ(modeOf(folder / "assets"), 0700u);
 }
 
+TEST(RecordFile, TheRecordOfANoteOfTenMegabytesReadsBackWhole) {
+    // Its Base64 is more than an XML parser takes in one text node by default.
+    support::TempDir folder;
+    std::string note(std::size_t(10) << 20, '\0');
+    for (std::size_t i = 0; i < note.size(); ++i) {
+        note[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    note.replace(note.size() - 4, 4, "tail");
+    support::writeFile(folder / "source", note);
+    Record record("ckTextContentsKey", RecordID{"ckNoteRecordName"});
+    record.setObject("ckTextContentsKey", Asset(folder / "source"));
+    record.setMetadata({at(1'600'000'000), at(1'700'000'123), "0123456789abcdef", 1'700'000'125});
+    const fs::path file = folder / "ckNoteRecordName.record";
+    ASSERT_FALSE(writeRecordFile(file, record).has_value());
+
+    const RecordResult metadata = readRecordMetadata(file);
+    ASSERT_TRUE(metadata.record.has_value()) << metadata.error->localizedDescription;
+    EXPECT_EQ(metadata.record->recordChangeTag(), "0123456789abcdef");
+    const RecordResult read = readRecordFile(file, folder / "assets");
+    ASSERT_TRUE(read.record.has_value()) << read.error->localizedDescription;
+    EXPECT_EQ(read.record->recordChangeTag(), "0123456789abcdef");
+    const auto* asset = std::get_if<Asset>(read.record->objectForKey("ckTextContentsKey"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_TRUE(support::readFile(asset->fileURL()) == note);
+}
+
 TEST(RecordFile, AFetchedAssetCopyIsDeletedWithTheLastRecordThatHoldsIt) {
     support::TempDir folder;
     support::writeFile(folder / "source", "text");
