@@ -22,6 +22,10 @@ struct PipelineStep {
     bool isStart = false;
 };
 
+// The pipeline editor runs what it draws: a canvas of linked commands that
+// could only be looked at would leave a person to carry the text from step
+// to step by hand, which is the work the canvas exists to save.
+//
 // Runs a pipeline over the text: the start node gives the text; every node
 // reached from it by links runs its command once, after all of its inputs,
 // on their outputs joined by its merge separator (inputs in link order). The
