@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <functional>
 
@@ -117,9 +118,16 @@ TEST_F(AboutWindowTest, ClosedEarlyTheStepsStillRunAndReopeningShowsThemOnce) {
 
 TEST_F(AboutWindowTest, StepsDueAfterTheControllerWentDoNothing) {
     about->showWindow();
+    const QPointer<QWidget> window = about.get();
+    const QPointer<QWidget> desktop = about->desktopImageView;
+    ASSERT_TRUE(window->isVisible());
     about.reset();
+    ASSERT_TRUE(window.isNull() && desktop.isNull()) << "the window and its views go with the controller";
     platform::MainLoop::advance(20.0);
-    SUCCEED() << "no step touched a view that was gone";
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(shown->isVisible())
+            << "a step brought back a window: " << shown->objectName().toStdString();
+    }
 }
 
 TEST_F(AboutWindowTest, APressedIconIsSelectedOnTopWithTagFiveHundredAndTheOthersKeepTheirOrder) {
