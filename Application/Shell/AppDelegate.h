@@ -245,10 +245,11 @@ public:
 
     // ----- Text and files from outside: services and the clipboard transform
 
-    // The text a pasteboard offers: its plain text, else the contents of its
-    // first file read as UTF-8 (the file's path when it does not read so or
-    // is too large for a note);
-    // nothing when it holds neither, or only an empty text.
+    // The text a pasteboard offers: its plain text, else the plain text of
+    // its rich text (HTML, else RTF), else the contents of its first file
+    // read as UTF-8 (the file's path when it does not read so or is too
+    // large for a note); nothing when it holds none of them, or only an
+    // empty text.
     static std::optional<QString> pasteboardText(const platform::Pasteboard& pasteboard);
     // Opens the palette on the pasteboard's text; the picked command runs
     // on it as an outside run (performPickedCommand). Without text nothing

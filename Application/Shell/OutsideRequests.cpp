@@ -29,8 +29,11 @@ std::optional<QString> readOutsideFile(const QString& path) {
 }  // namespace
 
 std::optional<QString> AppDelegate::pasteboardText(const platform::Pasteboard& pasteboard) {
+    // An empty text gives a command nothing to work on.
     if (auto text = pasteboard.string()) {
-        // An empty text gives a command nothing to work on.
+        return text->isEmpty() ? std::nullopt : std::move(text);
+    }
+    if (auto text = pasteboard.richTextString()) {
         return text->isEmpty() ? std::nullopt : std::move(text);
     }
     const std::vector<QUrl> files = pasteboard.fileURLs();

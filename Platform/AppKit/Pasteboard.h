@@ -16,6 +16,10 @@ public:
 
     // The plain text held, or nothing when the pasteboard holds no text.
     virtual std::optional<QString> string() const = 0;
+    // The plain text of the rich text held (HTML, else RTF), as a reader
+    // sees it; nothing when neither is held or it cannot be read. A copy
+    // from a browser or a word processor may hold nothing else.
+    virtual std::optional<QString> richTextString() const = 0;
     // The local files held (a file manager's copy, a file request), in order.
     virtual std::vector<QUrl> fileURLs() const = 0;
     // Replaces everything held with `text` as plain text only (earlier
@@ -39,6 +43,8 @@ public:
 class MemoryPasteboard : public Pasteboard {
 public:
     std::optional<QString> string() const override { return text_; }
+    // It holds plain text and files only.
+    std::optional<QString> richTextString() const override { return std::nullopt; }
     std::vector<QUrl> fileURLs() const override { return fileURLs_; }
     void setString(const QString& text) override;
     // Replaces everything held with `urls`; those that are not local files are dropped.

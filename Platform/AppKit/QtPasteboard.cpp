@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "Platform/Text/RichTextImport.h"
+
 namespace platform {
 
 QtPasteboard::QtPasteboard() : changes_(std::make_shared<long>(0)) {
@@ -24,6 +26,23 @@ std::optional<QString> QtPasteboard::string() const {
         return std::nullopt;
     }
     return data->text();
+}
+
+std::optional<QString> QtPasteboard::richTextString() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr) {
+        return std::nullopt;
+    }
+    if (data->hasHtml()) {
+        return plainTextOfHtml(data->html());
+    }
+    // Word processors offer RTF under either name.
+    for (const QString& format : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
+        if (data->hasFormat(format)) {
+            return plainTextOfRtf(data->data(format));
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<QUrl> QtPasteboard::fileURLs() const {

@@ -9,6 +9,7 @@ class QtPasteboard : public Pasteboard {
 public:
     QtPasteboard();
     std::optional<QString> string() const override;
+    std::optional<QString> richTextString() const override;
     std::vector<QUrl> fileURLs() const override;
     void setString(const QString& text) override;
     void clearContents() override;

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QStringEncoder>
 #include <QStringList>
 #include <QUrl>
@@ -14,9 +17,11 @@
 #include <thread>
 
 #include "Application/Integrations/ServiceDeclaration.h"
+#include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/QtPasteboard.h"
 #include "Platform/Foundation/RegularFile.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -103,6 +108,40 @@ TEST_F(OutsideRequests, APasteboardOffersItsTextElseItsFirstFileElseThatFilesPat
     EXPECT_EQ(AppDelegate::pasteboardText(pasteboard), binary);
     pasteboard.setFileURLs({QUrl(QStringLiteral("https://example.org/a.txt"))});
     EXPECT_FALSE(AppDelegate::pasteboardText(pasteboard)) << "only local files count";
+}
+
+// A copy from a browser or a word processor that holds rich text and no
+// plain text, on the real clipboard.
+TEST_F(OutsideRequests, RichTextAloneOnTheClipboardOpensThePaletteOnThePlainTextAReaderSees) {
+    const struct {
+        const char* name;
+        const char* format;
+        QByteArray data;
+        QString expected;
+    } rows[] = {
+        {"html", "text/html",
+         "<html><body><p>Hello <b>bold</b> <a href=\"https://example.org\">world</a></p>"
+         "<p>caf&eacute; &amp; tea<img src=\"cup.png\"></p></body></html>",
+         QStringLiteral("Hello bold world\ncaf\u00e9 & tea")},
+        {"rtf", "text/rtf",
+         "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Hello {\\b bold} world\\par "
+         "caf\\'e9 & tea\\par}",
+         QStringLiteral("Hello bold world\ncaf\u00e9 & tea")},
+        {"rtf by its other name", "application/rtf", "{\\rtf1\\ansi One line\\par}",
+         QStringLiteral("One line")},
+    };
+    const auto memory = platform::Pasteboard::setGeneral(std::make_shared<platform::QtPasteboard>());
+    for (const auto& row : rows) {
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(row.format), row.data);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        EXPECT_EQ(AppDelegate::pasteboardText(platform::Pasteboard::general()), row.expected) << row.name;
+        delegate->quickClipboardAction();
+        EXPECT_TRUE(delegate->commandPickerWindowController().isVisible()) << row.name;
+        delegate->commandPickerWindowController().close();
+    }
+    platform::Pasteboard::setGeneral(memory);
 }
 
 TEST_F(OutsideRequests, OpenedFilesGoToRecognitionOrTranscriptionByTheFirstMediaFile) {
