@@ -1,5 +1,10 @@
 #include "Application/Integrations/SpeechTranscriber.h"
 
+#include <QLocale>
+#include <QUrl>
+
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/AudioDecoding.h"
@@ -11,6 +16,24 @@ namespace {
 
 constexpr const char* kAudioLanguageKey = "audioLanguage";
 constexpr const char* kDefaultLanguage = "en-US";
+constexpr const char* kPermissionHelpPage = "https://scrivloom.org/help#speech-recognition";
+constexpr const char* kModelHelpPage = "https://scrivloom.org/help#speech-models";
+
+// Which language lacks its model and how to install one: the language's
+// English name when it has one, its tag, the Debian package and the folder.
+QString missingModelAdvice(const std::string& languageTag) {
+    const QString tag = QString::fromStdString(languageTag);
+    const QLocale locale(tag);
+    QString language = QString::fromUtf8("\u201c%1\u201d").arg(tag);
+    if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage) {
+        language = QLocale::languageToString(locale.language()) + QLatin1Char(' ') + language;
+    }
+    const QString package = QString::fromStdString(platform::speechModelPackage(languageTag));
+    return QString::fromUtf8(
+               "No speech model for %1 is installed. Install the Debian package \u201c%2\u201d "
+               "(sudo apt install %2), or put a model for it in the folder \u201c%3\u201d.")
+        .arg(language, package, QString::fromStdString(platform::speechModelFolder(languageTag).string()));
+}
 
 QString joined(const std::vector<platform::SpokenWord>& words) {
     QStringList texts;
@@ -29,13 +52,66 @@ std::shared_ptr<SpeechTranscriber> SpeechTranscriber::make(QString audioFile) {
 SpeechTranscriber::SpeechTranscriber(QString audioFile) : audioFileURL(std::move(audioFile)) {}
 
 void SpeechTranscriber::start() {
+    start(platform::speechRecognizerAuthorizationStatus());
+}
+
+void SpeechTranscriber::start(platform::SpeechRecognizerAuthorizationStatus status) {
     if (running_) {
         return;
     }
     running_ = true;
+    platform::Dispatch::main().async([weak = weak_from_this(), status] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        switch (status) {
+            case platform::SpeechRecognizerAuthorizationStatus::NotDetermined:
+                break;
+            case platform::SpeechRecognizerAuthorizationStatus::Denied:
+            case platform::SpeechRecognizerAuthorizationStatus::Restricted:
+                self->showPermissionDeniedAlert();
+                break;
+            case platform::SpeechRecognizerAuthorizationStatus::Authorized:
+                self->transcribe();
+                break;
+        }
+    });
+}
+
+void SpeechTranscriber::showPermissionDeniedAlert() {
+    fail(QStringLiteral("Speech Recognition permission denied"));
+    const int answer = platform::AlertPresenter::current().runModal(
+        {QStringLiteral("Speech Recognition Permission Required"),
+         QString::fromUtf8("To transcribe audio and video, Scrivloom needs Speech Recognition permission.\n\n"
+                           "Please go to System Preferences \u2192 Security & Privacy \u2192 Privacy \u2192 "
+                           "Speech Recognition and grant Scrivloom permission."),
+         {QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}});
+    if (answer == 0) {
+        platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kPermissionHelpPage)));
+    }
+}
+
+void SpeechTranscriber::transcribe() {
     std::string language = platform::UserDefaults::standard().stringForKey(kAudioLanguageKey).value_or("");
     if (language.empty()) {
         language = kDefaultLanguage;
+    }
+    if (!platform::isSpeechLanguageInstalled(language)) {
+        fail(QStringLiteral("On-device speech recognition not supported"));
+        platform::Alert alert{
+            QStringLiteral("On-Device Speech Recognition Not Supported"),
+            QStringLiteral(
+                "To transcribe audio and video, this Mac must support on-device speech recognition, "
+                "which it currently does not.") +
+                QStringLiteral("\n\n") + missingModelAdvice(language),
+            {QStringLiteral("OK"), QStringLiteral("View Instructions...")}};
+        // Escape must not open a web page.
+        alert.escapeButton = 0;
+        if (platform::AlertPresenter::current().runModal(alert) == 1) {
+            platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kModelHelpPage)));
+        }
+        return;
     }
     const std::weak_ptr<SpeechTranscriber> weak = weak_from_this();
     // Every report hops to the main queue and is dropped there once the
@@ -80,6 +156,10 @@ void SpeechTranscriber::start() {
                 result.error.empty() ? std::nullopt : std::optional(QString::fromStdString(result.error)));
         });
     });
+}
+
+void SpeechTranscriber::fail(const QString& error) {
+    didFinishSuccessfully(false, error);
 }
 
 void SpeechTranscriber::cancel() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Application/Editor/Recognition.h"
+#include "Platform/Speech/SpeechRecognition.h"
 
 namespace scrivloom {
 
@@ -28,7 +29,22 @@ public:
     // general model. Set before start().
     std::optional<std::filesystem::path> grammar;
 
+    // start() with the platform's answer, which on the desktop is always
+    // "authorised": recognition on the device asks no permission.
     void start() override;
+    // Continues on the main queue by `status`, unless the transcriber is gone
+    // by then: not determined does nothing (the review sheet waits until it
+    // is stopped); denied or restricted: showPermissionDeniedAlert();
+    // authorised: transcribe().
+    void start(platform::SpeechRecognizerAuthorizationStatus status);
+    // Ends with "Speech Recognition permission denied", then asks modally
+    // whether to see where permission is granted.
+    void showPermissionDeniedAlert();
+    // Transcribes in the language under "audioLanguage". Without a speech
+    // model for that language it ends with "On-device speech recognition not
+    // supported", then says modally which language lacks its model and how
+    // to install it, offering the instructions page.
+    void transcribe();
     void cancel() override;
     QString transcription() const override { return transcription_.trimmed(); }
     std::vector<Words> transcriptionWords() const override { return transcriptionWords_; }
@@ -48,6 +64,8 @@ public:
 
 private:
     void progress(const QString& text);
+    // Ends at once with `error` and no transcript.
+    void fail(const QString& error);
 
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     bool running_ = false;

@@ -86,7 +86,7 @@ std::optional<ModelFiles> modelFiles(const std::string& languageTag) {
     if (tag.empty() || tag.find('/') != std::string::npos || tag.find("..") != std::string::npos) {
         return std::nullopt;
     }
-    const std::filesystem::path folder = speechModelFolder() / tag;
+    const std::filesystem::path folder = speechModelFolder(tag);
     ModelFiles files{(folder / tag).string(), (folder / (tag + ".lm.bin")).string(),
                      (folder / ("cmudict-" + tag + ".dict")).string()};
     std::error_code error;
@@ -102,6 +102,18 @@ std::optional<ModelFiles> modelFiles(const std::string& languageTag) {
 
 bool isSpeechLanguageInstalled(const std::string& languageTag) {
     return modelFiles(languageTag).has_value();
+}
+
+std::filesystem::path speechModelFolder(const std::string& languageTag) {
+    return speechModelFolder() / lowercase(languageTag);
+}
+
+std::string speechModelPackage(const std::string& languageTag) {
+    return "pocketsphinx-" + lowercase(languageTag);
+}
+
+SpeechRecognizerAuthorizationStatus speechRecognizerAuthorizationStatus() {
+    return SpeechRecognizerAuthorizationStatus::Authorized;
 }
 
 std::vector<std::string> installedSpeechLanguages() {

@@ -54,6 +54,26 @@ std::filesystem::path speechModelFolder();
 // True when a model for `languageTag` is installed.
 bool isSpeechLanguageInstalled(const std::string& languageTag);
 
+// Where the model for `languageTag` belongs: its folder under
+// speechModelFolder(), and the Debian package that fills it
+// ("pocketsphinx-en-us" for "en-US"). Debian packages few languages, so the
+// package may not exist; the folder can be filled by hand then.
+std::filesystem::path speechModelFolder(const std::string& languageTag);
+std::string speechModelPackage(const std::string& languageTag);
+
+// Whether this program may recognise speech, in the order and with the
+// values of the platforms that ask the user.
+enum class SpeechRecognizerAuthorizationStatus {
+    NotDetermined = 0,
+    Denied = 1,
+    Restricted = 2,
+    Authorized = 3
+};
+
+// The desktop has no per-program permission for recognition on the device:
+// always Authorized.
+SpeechRecognizerAuthorizationStatus speechRecognizerAuthorizationStatus();
+
 // The tags ("en-US") of every language whose model is installed, sorted.
 std::vector<std::string> installedSpeechLanguages();
 

@@ -5,6 +5,8 @@
 #include "Application/Integrations/SpeechTranscriber.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Speech/SpeechRecognition.h"
+#include "tests/Application/Integrations/WebTestDoubles.h"
 #include "tests/support/SpokenAudio.h"
 #include "tests/support/TempDir.h"
 
@@ -47,6 +49,8 @@ protected:
     }
 
     support::TempDir folder;
+    // No alert waits for a person, and no page opens.
+    webtest::RecordingDesktop desktop;
 };
 
 TEST_F(SpeechTranscriberTest, AShortGuessStartsANewUtteranceAndIsItselfDropped) {
@@ -125,8 +129,7 @@ TEST_F(SpeechTranscriberTest, UnreadableAudioAndAMissingLanguageFinishOnceWithTh
     } cases[] = {
         {"corrupt", "broken.mp3", nullptr, QStringLiteral("The file cannot be opened as audio or video.")},
         {"missing", "missing.wav", nullptr, QStringLiteral("The file cannot be opened as audio or video.")},
-        {"no model", "hello.wav", "xx-NOPE",
-         QStringLiteral("Speech recognition for \"xx-NOPE\" is not installed.")},
+        {"no model", "hello.wav", "xx-NOPE", QStringLiteral("On-device speech recognition not supported")},
     };
     for (const auto& c : cases) {
         if (c.language != nullptr) {
@@ -140,6 +143,103 @@ TEST_F(SpeechTranscriberTest, UnreadableAudioAndAMissingLanguageFinishOnceWithTh
         EXPECT_EQ(reports.text, std::nullopt) << c.name;
         EXPECT_EQ(reports.error, c.error) << c.name;
     }
+}
+
+TEST_F(SpeechTranscriberTest, ALanguageWithoutASpeechModelIsNamedWithHowToInstallItsModel) {
+    ASSERT_TRUE(support::speak(QStringLiteral("hello"), folder / "hello.wav"));
+    ASSERT_FALSE(platform::isSpeechLanguageInstalled("de-DE"));
+    platform::UserDefaults::standard().setString("de-DE", "audioLanguage");
+    desktop.alerts->answer = 1;
+    const auto transcriber = SpeechTranscriber::make(QString::fromStdString((folder / "hello.wav").string()));
+    Reports reports;
+    listen(*transcriber, reports);
+    run(*transcriber, reports);
+
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(reports.text, std::nullopt);
+    EXPECT_EQ(reports.error, QStringLiteral("On-device speech recognition not supported"));
+    ASSERT_EQ(desktop.alerts->shown.size(), 1u);
+    const platform::Alert& alert = desktop.alerts->shown[0];
+    EXPECT_EQ(alert.messageText, QStringLiteral("On-Device Speech Recognition Not Supported"));
+    EXPECT_TRUE(alert.informativeText.startsWith(
+        QStringLiteral("To transcribe audio and video, this Mac must support on-device speech recognition, "
+                       "which it currently does not.\n\n")))
+        << alert.informativeText.toStdString();
+    const QString folderOfModel = QString::fromStdString(platform::speechModelFolder("de-DE").string());
+    for (const QString& told : {QStringLiteral("German"), QString::fromUtf8("\u201cde-DE\u201d"),
+                                QString::fromUtf8("\u201cpocketsphinx-de-de\u201d"), folderOfModel}) {
+        EXPECT_TRUE(alert.informativeText.contains(told))
+            << told.toStdString() << " in " << alert.informativeText.toStdString();
+    }
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("View Instructions...")}));
+    EXPECT_EQ(alert.escapeButton, 0) << "Escape must not open a page";
+    ASSERT_EQ(desktop.workspace.opened.size(), 1u) << "the second button opens the instructions";
+    EXPECT_EQ(desktop.workspace.opened[0].scheme(), QStringLiteral("https"));
+}
+
+TEST_F(SpeechTranscriberTest, TheAuthorisationDecidesBetweenWaitingThePermissionAlertAndTranscribing) {
+    using Status = platform::SpeechRecognizerAuthorizationStatus;
+    // Without a model, transcribing ends at once: that shows it was reached.
+    platform::UserDefaults::standard().setString("xx-NOPE", "audioLanguage");
+    const QString permission = QStringLiteral("Speech Recognition permission denied");
+    const QString onDevice = QStringLiteral("On-device speech recognition not supported");
+    const struct {
+        Status status;
+        int answer;
+        int finished;
+        QString error;
+        QString alert;
+        std::size_t opened;
+    } rows[] = {
+        {Status::NotDetermined, 0, 0, QString(), QString(), 0},
+        {Status::Denied, 0, 1, permission, QStringLiteral("Speech Recognition Permission Required"), 1},
+        {Status::Restricted, 1, 1, permission, QStringLiteral("Speech Recognition Permission Required"), 0},
+        {Status::Authorized, 0, 1, onDevice, QStringLiteral("On-Device Speech Recognition Not Supported"), 0},
+    };
+    for (const auto& row : rows) {
+        const int status = static_cast<int>(row.status);
+        desktop.alerts->shown.clear();
+        desktop.workspace.opened.clear();
+        desktop.alerts->answer = row.answer;
+        const auto transcriber = SpeechTranscriber::make(QStringLiteral("unused.wav"));
+        Reports reports;
+        listen(*transcriber, reports);
+        transcriber->start(row.status);
+        EXPECT_EQ(reports.finished, 0) << status << ": the answer is taken on the main queue, later";
+        platform::MainLoop::runUntil([] { return false; }, 0);
+
+        EXPECT_EQ(reports.finished, row.finished) << status;
+        EXPECT_EQ(reports.error, row.error) << status;
+        EXPECT_EQ(desktop.alerts->shown.size(), row.alert.isEmpty() ? 0u : 1u) << status;
+        if (!row.alert.isEmpty() && !desktop.alerts->shown.empty()) {
+            EXPECT_EQ(desktop.alerts->shown[0].messageText, row.alert) << status;
+        }
+        EXPECT_EQ(desktop.workspace.opened.size(), row.opened) << status;
+    }
+    ASSERT_EQ(desktop.alerts->shown.size(), 1u);
+
+    desktop.alerts->shown.clear();
+    const auto denied = SpeechTranscriber::make(QStringLiteral("unused.wav"));
+    denied->start(Status::Denied);
+    platform::MainLoop::runUntil([] { return false; }, 0);
+    ASSERT_EQ(desktop.alerts->shown.size(), 1u);
+    const platform::Alert& alert = desktop.alerts->shown[0];
+    EXPECT_EQ(
+        alert.informativeText,
+        QString::fromUtf8("To transcribe audio and video, Scrivloom needs Speech Recognition permission.\n\n"
+                          "Please go to System Preferences \u2192 Security & Privacy \u2192 Privacy \u2192 "
+                          "Speech Recognition and grant Scrivloom permission."));
+    EXPECT_EQ(alert.buttons,
+              (QStringList{QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}));
+
+    auto gone = SpeechTranscriber::make(QStringLiteral("unused.wav"));
+    Reports goneReports;
+    listen(*gone, goneReports);
+    gone->start(Status::Denied);
+    gone.reset();
+    platform::MainLoop::runUntil([] { return false; }, 0);
+    EXPECT_EQ(goneReports.finished, 0) << "a transcriber gone before the answer does nothing";
+    EXPECT_EQ(desktop.alerts->shown.size(), 1u);
 }
 
 }  // namespace
