@@ -28,6 +28,8 @@ private:
     public:
         void setEditable(bool) override {}
         bool hasWindow() const override { return true; }
+        // The measured commands return text, never an image to recognise.
+        void recognizeText(const QUrl&) override {}
     };
 
     QString answer_;

@@ -89,11 +89,16 @@ void runCollecting(const QString& launchPath, const std::optional<QStringList>& 
         // A run that was ended (too long, too much output, the application
         // quitting) has no output to give, only how it ended.
         if (result->end != platform::ProcessEnd::Exited) {
-            deliver(std::move(shared), {std::nullopt, result->status, errors, result->end});
+            deliver(std::move(shared), {std::nullopt, result->status, errors, result->end, {}});
             return;
         }
         // Output that is not UTF-8 to the last byte is no text; the status still counts.
-        deliver(std::move(shared), {platform::decodedUtf8(result->output), result->status, errors});
+        Pipette::ShellResult answer{
+            platform::decodedUtf8(result->output), result->status, errors, result->end, {}};
+        if (!answer.output) {
+            answer.bytes = QByteArray(result->output.data(), qsizetype(result->output.size()));
+        }
+        deliver(std::move(shared), std::move(answer));
     });
 }
 

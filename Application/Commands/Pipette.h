@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -52,6 +53,9 @@ public:
         // why the runner ended it (its time limit, too much output, the
         // application quitting).
         platform::ProcessEnd end = platform::ProcessEnd::Exited;
+        // The standard output byte for byte when it is not UTF-8 (output is
+        // nothing then): another program's filter may answer with an image.
+        QByteArray bytes;
     };
     using ShellCompletion = std::function<void(ShellResult result)>;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+class QUrl;
 class QWidget;
 
 namespace scrivloom {
@@ -62,6 +63,9 @@ public:
     virtual bool hasWindow() const = 0;
     // The window that sheets of the commands' own making go on, or null.
     virtual QWidget* sheetWindow() const { return nullptr; }
+    // Recognises the text of an image file into the review sheet, where the
+    // user takes or leaves it.
+    virtual void recognizeText(const QUrl& imageFile) = 0;
 };
 
 // What commands use of the application shell. The running application installs

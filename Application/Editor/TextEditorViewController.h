@@ -102,7 +102,7 @@ public:
     HeldChanges& heldChanges() { return heldChanges_; }
 
     // ----- Dropped files
-    void recognizeText(const QUrl& imageFile);
+    void recognizeText(const QUrl& imageFile) override;
     void transcribeAudio(const QUrl& audioFile);
     // Audio and video go to transcription, images to text recognition, any
     // other file replaces the note when it reads as text (see

@@ -2,11 +2,14 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 #include <iostream>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Pipette.h"
+#include "Application/Commands/ShellServices.h"
 #include "Application/Integrations/HaHaServices.h"
+#include "Application/Integrations/ReturnedImage.h"
 
 namespace scrivloom {
 
@@ -31,10 +34,35 @@ std::optional<QString> failureOf(const Pipette::ShellResult& result, const HaHaS
         return QStringLiteral("ended with status %1").arg(*result.status) +
                (complaint.isEmpty() ? QString() : QStringLiteral(": ") + complaint);
     }
-    if (!result.output) {
-        return QStringLiteral("answered with something other than UTF-8 text");
-    }
     return std::nullopt;
+}
+
+// The answer as an image, when it is one: the bytes of a binary answer, or
+// the text of one whose declared type is an image format written as text.
+std::optional<QByteArray> imageAnswer(const Pipette::ShellResult& result,
+                                      const HaHaServices::Service& service) {
+    const QByteArray bytes = result.output ? result.output->toUtf8() : result.bytes;
+    if (bytes.isEmpty() || !isReturnedImage(bytes, service.returnType)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Hands the image the filter answered with to the front editor's text
+// recognition, as a JPEG in the temporary folder. False when the image
+// cannot be read or written; without a front editor the file is written all
+// the same and nothing else happens.
+bool recognizeAnsweredImage(const QByteArray& image) {
+    const auto jpeg = writeReturnedImage(image);
+    if (!jpeg) {
+        return false;
+    }
+    if (ShellServices* shell = ShellServices::current()) {
+        if (FrontEditor* editor = shell->currentTextEditorViewController()) {
+            editor->recognizeText(QUrl::fromLocalFile(*jpeg));
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -82,6 +110,22 @@ void ZRunThirdPartyService::run(Completion completion) {
         [completion, service, serviceName, input = text](Pipette::ShellResult result) {
             if (const auto failure = failureOf(result, service)) {
                 tell(serviceName, *failure);
+                complete(completion, std::nullopt, false);
+                return;
+            }
+            // An image is no text for the note: its text goes through the
+            // review sheet, and the run leaves the text as it was.
+            if (const auto image = imageAnswer(result, service)) {
+                if (!recognizeAnsweredImage(*image)) {
+                    tell(serviceName, QStringLiteral("answered with an image that cannot be read"));
+                    complete(completion, std::nullopt, false);
+                    return;
+                }
+                complete(completion, input, true);
+                return;
+            }
+            if (!result.output) {
+                tell(serviceName, QStringLiteral("answered with something other than UTF-8 text"));
                 complete(completion, std::nullopt, false);
                 return;
             }

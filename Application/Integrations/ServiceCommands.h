@@ -9,10 +9,15 @@ namespace scrivloom {
 
 // Passes the input through the text filter of another program that the
 // palette listed under `thirdPartyServiceName` (HaHaServices), and completes
-// with the filter's standard output. It fails without a name, when no filter
-// has that name, when the program cannot be found or started, when it runs
-// past its time limit, exits with a non-zero status or answers with bytes
-// that are not UTF-8; each failure is told in one line on standard error.
+// with the filter's standard output. A filter that answers with an image (see
+// ServiceDeclaration) has its image's text recognised into the front
+// editor's review sheet (from a JPEG written to the temporary folder, see
+// ReturnedImage) and the run completes with the input unchanged. It fails
+// without a name, when no filter has that name, when the program cannot be
+// found or started, when it runs past its time limit, exits with a non-zero
+// status, answers with an image that cannot be read, or with bytes that are
+// neither an image nor UTF-8; each failure is told in one line on standard
+// error.
 class ZRunThirdPartyService : public Command {
 public:
     QString name() const override;

@@ -158,6 +158,9 @@ DeclarationReading readServiceDeclaration(const QByteArray& contents) {
     }
     declaration.title = value("X-Scrivloom-MenuTitle").value_or(QString());
     declaration.program = value("X-Scrivloom-Program").value_or(QString());
+    if (const auto type = value("X-Scrivloom-ReturnType"); type && !type->isEmpty()) {
+        declaration.returnType = *type;
+    }
     if (const auto icon = value("Icon"); icon && !icon->isEmpty()) {
         declaration.image = *icon;
     }

@@ -20,7 +20,10 @@ namespace scrivloom {
 //   X-Scrivloom-TimeLimit=30
 //
 // The program gets the text on its standard input and answers with the
-// filtered text on its standard output; a non-zero exit is a failure.
+// filtered text on its standard output; a non-zero exit is a failure. A
+// program that draws the text answers with an image instead (a PNG or JPEG
+// file, or any image of the type it declares under
+// "X-Scrivloom-ReturnType=image/..."), whose text is then recognised.
 struct ServiceDeclaration {
     // The menu title: shown in the palette, and the name the filter is run by.
     QString title;
@@ -30,6 +33,9 @@ struct ServiceDeclaration {
     QString program;
     // The argument vector after the program name, passed as it is (no shell).
     QStringList arguments;
+    // The MIME type the program answers with ("X-Scrivloom-ReturnType"), or
+    // nothing: text, unless the answer is a PNG or JPEG file.
+    std::optional<QString> returnType;
     // The longest a run may take before it is ended.
     std::chrono::milliseconds timeLimit{kDefaultTimeLimit};
 

@@ -80,9 +80,7 @@ public:
     // Copies the whole text to the Markdown previewer's pasteboard while
     // streaming is on.
     virtual void streamToPreviewPasteboard() = 0;
-    // Recognises the text of an image file / transcribes an audio or video
-    // file into the review sheet.
-    virtual void recognizeText(const QUrl& imageFile) = 0;
+    // Transcribes an audio or video file into the review sheet.
     virtual void transcribeAudio(const QUrl& audioFile) = 0;
     // Runs one of the editor's own menu actions by its selector (selecting
     // the caret's line, word or paragraph, the font size, going to a line);

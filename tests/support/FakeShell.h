@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     // The window that sheets of the commands' own making go on (none until set).
     QWidget* sheetWindow() const override { return hasWindow_ ? sheetWindow_ : nullptr; }
     void setSheetWindow(QWidget* window) { sheetWindow_ = window; }
+    void recognizeText(const QUrl& imageFile) override { recognized.push_back(imageFile); }
+
+    // Every image file handed to recognition, in order.
+    std::vector<QUrl> recognized;
 
 private:
     bool editable_ = true;

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QString>
+#include <QUuid>
 
 #include "Application/Commands/Command.h"
 #include "Application/Integrations/HaHaServices.h"
+#include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/ServiceCommands.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -138,6 +148,79 @@ TEST_F(RunThirdPartyService, WithoutAServiceNameNothingRunsAndNothingIsTold) {
     EXPECT_FALSE(result.success);
     EXPECT_FALSE(result.text);
     EXPECT_EQ(told, "");
+}
+
+// A filter that draws the text answers with an image; the image's text is
+// recognised, with the real engine, from the JPEG the run leaves.
+TEST_F(RunThirdPartyService, AnImageAnsweredByAFilterIsRecognisedFromAJpegInTheTemporaryFolder) {
+    support::TempDir folder;
+    const QImage drawn = support::drawText(QStringLiteral("HELLO WORLD 2026")).image;
+    const QString png = QString::fromStdString((folder / "drawn.png").string());
+    ASSERT_TRUE(drawn.save(png, "PNG"));
+    QByteArray bmp;
+    QBuffer bmpBuffer(&bmp);
+    ASSERT_TRUE(bmpBuffer.open(QIODevice::WriteOnly) && drawn.save(&bmpBuffer, "BMP"));
+    support::writeFile(folder / "drawn.bmp", bmp.toStdString());
+    // Reads the text as a filter must, then answers with the file it names.
+    const auto answering = [&folder](const char* file) {
+        return filter(QStringLiteral("Draw (%1)").arg(QLatin1String(file)), QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; cat \"$0\""),
+                       QString::fromStdString((folder / file).string())});
+    };
+    ServiceDeclaration declaredBmp = answering("drawn.bmp");
+    declaredBmp.returnType = QStringLiteral("image/bmp");
+    HaHaServices::shared().setServices({answering("drawn.png"), declaredBmp});
+
+    for (const QString& title : {QStringLiteral("Draw (drawn.png)"), QStringLiteral("Draw (drawn.bmp)")}) {
+        shell.editor().recognized.clear();
+        const support::CommandResult result = run(title, QStringLiteral("the note"));
+        EXPECT_EQ(result.calls, 1) << title.toStdString();
+        EXPECT_TRUE(result.success) << title.toStdString();
+        EXPECT_EQ(result.text, QStringLiteral("the note")) << "the run leaves the text as it was";
+        ASSERT_EQ(shell.editor().recognized.size(), 1u) << title.toStdString();
+
+        const QString jpeg = shell.editor().recognized[0].toLocalFile();
+        const QFileInfo written(jpeg);
+        EXPECT_EQ(written.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_EQ(written.suffix(), QStringLiteral("jpg"));
+        EXPECT_FALSE(QUuid::fromString(written.completeBaseName()).isNull()) << jpeg.toStdString();
+        QFile file(jpeg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << jpeg.toStdString();
+        QByteArray expected;
+        QBuffer expectedBuffer(&expected);
+        ASSERT_TRUE(expectedBuffer.open(QIODevice::WriteOnly) &&
+                    QImage(png).save(&expectedBuffer, "JPEG", 85));
+        EXPECT_TRUE(file.readAll() == expected) << "a JPEG of quality 85 of the image answered";
+
+        std::optional<QString> text;
+        scrivloom::installedRecognitionEngines().textRecognizer->recognizeText(
+            jpeg, [&text](std::optional<QString> recognised, auto, const QString&) {
+                text = recognised.value_or(QStringLiteral("(nothing)"));
+            });
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return text.has_value(); }, 60));
+        EXPECT_EQ(text, QStringLiteral("HELLO WORLD 2026 ")) << title.toStdString();
+        QFile::remove(jpeg);
+    }
+}
+
+TEST_F(RunThirdPartyService, AnImageThatCannotBeReadFailsTheRunAndIsToldInOneLine) {
+    ServiceDeclaration broken = filter(QStringLiteral("Broken PNG"), QStringLiteral("/usr/bin/printf"),
+                                       {QStringLiteral("\\211PNG\\r\\n\\032\\nnothing after the signature")});
+    ServiceDeclaration declared =
+        filter(QStringLiteral("Declared PNG"), QStringLiteral("/bin/echo"), {QStringLiteral("plain words")});
+    declared.returnType = QStringLiteral("image/png");
+    HaHaServices::shared().setServices({broken, declared});
+    for (const QString& title : {QStringLiteral("Broken PNG"), QStringLiteral("Declared PNG")}) {
+        const support::CommandResult result = run(title, QStringLiteral("the note"));
+        EXPECT_FALSE(result.success) << title.toStdString();
+        EXPECT_EQ(result.text, std::nullopt) << title.toStdString();
+        // The image reader may add its own complaint; ours is one line.
+        const std::string line = "Scrivloom: the service \"" + title.toStdString() +
+                                 "\" answered with an image that cannot be read\n";
+        EXPECT_NE(told.find(line), std::string::npos) << told;
+        EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+    }
+    EXPECT_TRUE(shell.editor().recognized.empty());
 }
 
 TEST(TakeSnapshot, CompletesWithItsInputAndLeavesAHistoryEntryHoldingIt) {
