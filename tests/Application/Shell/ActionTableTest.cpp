@@ -42,6 +42,190 @@ TEST(ActionTable, EverySelectorNamesExactlyOneRowAndEveryIdentityIsUniqueAndWell
     EXPECT_EQ(actionForSelector("NoSuchAction:"), nullptr);
 }
 
+// How each action's completion treats its command's outcome, as the
+// application's design lists it, kind by kind.
+std::map<std::string, scrivloom::CompletionKind> designedKinds() {
+    using Kind = scrivloom::CompletionKind;
+    const std::pair<Kind, std::vector<std::string>> lists[] = {
+        {Kind::AlwaysLoud,
+         {"AddLeadingZeros:", "AddNumbers:", "FormatAsCurrency:", "FormatOrdinal:", "FormatScientific:",
+          "SpellOutNumbers:", "SubtractNumbers:"}},
+        {Kind::AlwaysQuiet,
+         {"AbbreviateTilde:",
+          "ExpandTilde:",
+          "RunShellCommand:",
+          "runScript:",
+          "runScriptTuple:",
+          "repeatLastScript:",
+          "OpenURLs:",
+          "OpenAddressesInAppleMaps:",
+          "OpenAddressesInGoogleMaps:",
+          "GetSafariCurrentPageSource:",
+          "SafariGetCurrentURL:",
+          "SafariGetAllURLs:",
+          "SafariGetCurrentMarkdownURL:",
+          "SafariGetAllMarkdownURLs:",
+          "ChromeGetCurrentURL:",
+          "ChromeGetAllURLs:",
+          "ChromeGetCurrentMarkdownURL:",
+          "ChromeGetAllMarkdownURLs:",
+          "BraveGetCurrentURL:",
+          "BraveGetAllURLs:",
+          "BraveGetCurrentMarkdownURL:",
+          "BraveGetAllMarkdownURLs:",
+          "RunParleyExplainText:",
+          "RunParleyFixSpellingGrammer:",
+          "RunParleyFreeform:",
+          "RunParleyImproveWriting:",
+          "RunParleySummarizeText:"}},
+        {Kind::SuccessDecides,
+         {"AppendLinesWith:",
+          "PrependLinesWith:",
+          "ConvertToPlainText:",
+          "ConvertURLsToMarkdownLinks:",
+          "EncryptAES:",
+          "DecryptAES:",
+          "KeepLinesContaining:",
+          "RemoveLinesContaining:",
+          "KeepAddresses:",
+          "KeepDates:",
+          "KeepEmails:",
+          "KeepPhoneNumbers:",
+          "KeepURLs:",
+          "KeepNumbers:",
+          "KeepAlphaNumerics:",
+          "KeepAscii:",
+          "KeepControlCharacters:",
+          "KeepDigits:",
+          "KeepIllegalCharacters:",
+          "KeepLetters:",
+          "KeepLowercaseLetters:",
+          "KeepNewlines:",
+          "KeepNonAscii:",
+          "KeepPunctuation:",
+          "KeepSymbols:",
+          "KeepUppercaseLetters:",
+          "KeepWhitespace:",
+          "KeepWhitespaceNewlines:",
+          "RemoveAlphaNumerics:",
+          "RemoveAscii:",
+          "RemoveControlCharacters:",
+          "RemoveDigits:",
+          "RemoveIllegalCharacters:",
+          "RemoveLetters:",
+          "RemoveLowercaseLetters:",
+          "RemoveNewlines:",
+          "RemoveNonAscii:",
+          "RemovePunctuation:",
+          "RemoveSymbols:",
+          "RemoveUppercaseLetters:",
+          "RemoveWhitespace:",
+          "RemoveWhitespaceNewlines:"}},
+        {Kind::SuccessOnly,
+         {"AddLineNumbersPlain:",
+          "AddLineNumbersPeriod:",
+          "AddLineNumbersParenthesis:",
+          "AddLineNumbersDash:",
+          "AddLineNumbersColon:",
+          "AddLineNumbersOrdinal:",
+          "AddLineNumbersRomanNumerals:",
+          "BR2NL:",
+          "NL2BR:",
+          "Base64Encode:",
+          "Base64Decode:",
+          "CapitalizeSentences:",
+          "CleanURL:",
+          "ConvertIntoHTMLList:",
+          "ConvertMarkdownToHTML:",
+          "EscapeString:",
+          "StripSlashes:",
+          "ExtractTextFromHTML:",
+          "JSONFormat:",
+          "JSONMinimize:",
+          "JSONSortKeys:",
+          "Lowercase:",
+          "Uppercase:",
+          "TitleCase:",
+          "MD5:",
+          "SHA256:",
+          "SHA512:",
+          "ROT13:",
+          "RemoveBlankLines:",
+          "RemoveConsecutiveWhitespapce:",
+          "RemoveDuplicates:",
+          "RemoveDuplicatesIgnoreCase:",
+          "RemoveDuplicatesIgnoreWhitespace:",
+          "RemoveDuplicatesIgnoreWhitespaceIgnoreCase:",
+          "ReverseCharacters:",
+          "ReverseLines:",
+          "ShuffleCharacters:",
+          "ShuffleLines:",
+          "Slugify:",
+          "SortAscending:",
+          "SortAscendingIgnoreCase:",
+          "SortAscendingNumerically:",
+          "SortDescending:",
+          "SortDescendingIgnoreCase:",
+          "SortDescendingNumerically:",
+          "SpacesToTabs:",
+          "TabsToSpaces:",
+          "StraightenQuotes:",
+          "URLEncode:",
+          "URLDecode:",
+          "RunThirdPartyService:",
+          "takeSnapshot:"}},
+        {Kind::SuccessOnlyQuietFailure,
+         {"TrimWhitespace:", "TrimWhitespacePerLine:", "TrimLeadingWhitespacePerLine:",
+          "TrimTrailingWhitespacePerLine:", "TrimCharactersPerLine:", "TrimLeadingCharactersPerLine:",
+          "TrimTrailingCharactersPerLine:", "WordWrap:", "WordWrapRespectingCodeComments:", "CharacterWrap:",
+          "UnwrapLines:", "UnwrapLinesKeepBlankLines:", "SmartPunctuation:", "QVTitleCase:"}},
+        {Kind::SuccessOnlyQuietSuccess, {"AddLineNumbersCustom:"}},
+        {Kind::StatusOnly, {"MarkdownPreview:"}},
+        {Kind::ScreenCapture, {"OCRScreen:"}},
+    };
+    std::map<std::string, Kind> kinds;
+    for (const auto& [kind, selectors] : lists) {
+        for (const std::string& selector : selectors) {
+            EXPECT_TRUE(kinds.emplace(selector, kind).second) << selector << " is listed twice";
+        }
+    }
+    for (const char* language :
+         {"Arabic",     "Bengali", "English",  "Farsi",    "French",    "German",          "Hindi",
+          "Indonesian", "Italian", "Japanese", "Javanese", "Korean",    "MandarinChinese", "Marathi",
+          "Portuguese", "Punjabi", "Russian",  "Spanish",  "Swahili",   "Tagalog",         "Tamil",
+          "Telugu",     "Thai",    "Turkish",  "Urdu",     "Vietnamese"}) {
+        kinds.emplace(std::string("RunParleyTranslateTo") + language + ":", Kind::AlwaysQuiet);
+    }
+    return kinds;
+}
+
+TEST(ActionTable, EveryRowCompletesWithTheKindItsActionIsDesignedFor) {
+    const std::map<std::string, scrivloom::CompletionKind> designed = designedKinds();
+    // Its action switches streaming on or off and completes no run: the row
+    // is there for the palette.
+    const std::set<std::string> completesNoRun = {"StreamToMarked:"};
+    std::set<std::string> inTable;
+    for (const Action& action : actionTable()) {
+        inTable.insert(action.selector);
+        if (completesNoRun.contains(action.selector)) {
+            continue;
+        }
+        const auto found = designed.find(action.selector);
+        if (found == designed.end()) {
+            ADD_FAILURE() << action.selector << " has no designed completion kind";
+            continue;
+        }
+        EXPECT_EQ(static_cast<int>(action.kind), static_cast<int>(found->second)) << action.selector;
+    }
+    // The delegate runs these itself: scripts and other programs' filters.
+    const std::set<std::string> runByTheDelegate = {
+        "runScript:", "runScriptTuple:", "repeatLastScript:", "RunThirdPartyService:"};
+    for (const auto& [selector, kind] : designed) {
+        EXPECT_TRUE(inTable.contains(selector) || runByTheDelegate.contains(selector))
+            << selector << " is designed but is no row";
+    }
+}
+
 // A row without a class of its own is found by its design name, and only such
 // a row has one.
 TEST(ActionTable, EveryTransformRowHasItsOwnDesignName) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -159,6 +160,38 @@ TEST_F(LaunchTest, ThirdPartyServicesAreGatheredOnlyWhenOffered) {
     defaults().setBool(false, "offerThirdPartyServices");
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "third-party services"), 0);
+}
+
+// Only the exact lower-case words switch the appearance; any other value,
+// or none, leaves the one the application had, whichever it was.
+TEST_F(LaunchTest, TheColorSettingSwitchesTheAppearanceOnlyForLightOrDark) {
+    using platform::ApplicationControl::Appearance;
+    const struct {
+        const char* color;
+        Appearance before;
+        Appearance after;
+    } rows[] = {
+        {"light", Appearance::Dark, Appearance::Light}, {"dark", Appearance::Light, Appearance::Dark},
+        {"Dark", Appearance::Light, Appearance::Light}, {"Light", Appearance::Dark, Appearance::Dark},
+        {"system", Appearance::Dark, Appearance::Dark}, {"system", Appearance::Light, Appearance::Light},
+        {nullptr, Appearance::Dark, Appearance::Dark},
+    };
+    recordSteps();
+    for (const auto& row : rows) {
+        const std::string name = row.color != nullptr ? row.color : "(unset)";
+        if (row.color != nullptr) {
+            defaults().setString(row.color, "color");
+        } else {
+            defaults().removeObject("color");
+        }
+        platform::ApplicationControl::setAppearance(row.before);
+        ASSERT_EQ(platform::ApplicationControl::currentAppearance(), row.before) << name;
+
+        delegate->applicationDidFinishLaunching();
+
+        EXPECT_EQ(platform::ApplicationControl::currentAppearance(), row.after) << name;
+    }
+    platform::ApplicationControl::followSystemAppearance();
 }
 
 }  // namespace

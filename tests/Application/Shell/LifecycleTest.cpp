@@ -66,6 +66,52 @@ TEST_F(Lifecycle, TheActivationThatThePaletteCausedOnlyEndsThatState) {
     EXPECT_FALSE(editor.window()->isVisible());
 }
 
+// A text saved on another machine reaches the note when the application
+// becomes active, unless an earlier text is previewed, a capture runs or
+// sync is not ready yet.
+TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACapture) {
+    support::TempDir syncFolder;
+    editor_test::NoteMachine other(syncFolder.path());
+    editor_test::NoteMachine mine(syncFolder.path());
+    ASSERT_TRUE(other.save(QStringLiteral("from the other machine")));
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(mine.start());
+    ASSERT_TRUE(mine.helper().readyToSync.load());
+    delegate->setDataHelper(&mine.helper());
+    delegate->isLaunching = false;
+
+    const struct {
+        const char* name;
+        bool ready;
+        bool previewing;
+        bool capturing;
+        bool pulls;
+    } rows[] = {
+        {"history preview shown", true, true, false, false},
+        {"screen capture runs", true, false, true, false},
+        {"sync not ready", false, false, false, false},
+        {"sync ready", true, false, false, true},
+    };
+    int saved = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString text = QStringLiteral("saved elsewhere %1").arg(++saved);
+        ASSERT_TRUE(other.save(text));
+        mine.helper().readyToSync = row.ready;
+        editor.preview = row.previewing ? std::optional<QString>(QStringLiteral("earlier")) : std::nullopt;
+        delegate->isCapturingScreen = row.capturing;
+
+        delegate->applicationDidBecomeActive();
+        ASSERT_TRUE(editor_test::settle());
+
+        const bool pulled = !mine.received().empty() && mine.received().back() == text;
+        EXPECT_EQ(pulled, row.pulls);
+        mine.helper().readyToSync = true;
+    }
+    editor.preview.reset();
+    delegate->isCapturingScreen = false;
+}
+
 TEST_F(Lifecycle, DeactivationSavesUnsavedChangesWithSyncReadyButNeverAPreview) {
     struct Case {
         const char* name;
