@@ -520,12 +520,37 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
         palette().color(QPalette::Highlight));
 }
 
+bool NoteTextView::asksToEdit(const QKeyEvent* event) {
+    if (isDeletion(event)) {
+        return true;
+    }
+    for (const QKeySequence::StandardKey edit :
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::InsertParagraphSeparator, QKeySequence::InsertLineSeparator}) {
+        if (event->matches(edit)) {
+            return true;
+        }
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const QString typed = event->text();
+    return !typed.isEmpty() && (typed.front().isPrint() || typed.front() == u'\t');
+}
+
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
     // Alt with a letter names a menu, or nothing: it is never a character to
     // type. (AltGr, which does type characters, is no Alt modifier here.)
     if (event->modifiers().testFlag(Qt::AltModifier) && !event->modifiers().testFlag(Qt::ControlModifier) &&
         !event->text().isEmpty() && event->text()[0].isPrint()) {
         event->ignore();
+        return;
+    }
+    if (isReadOnly() && asksToEdit(event)) {
+        // A read-only view drops such keys without a sign; the person must
+        // know that what they typed did not go in.
+        event->accept();
+        emit editRefused();
         return;
     }
     // A line break typed inside a long line must start a line of its own,
@@ -569,6 +594,10 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         endTypingRun();
     }
+}
+
+bool NoteTextView::focusNextPrevChild(bool next) {
+    return tabChangesFocus() && QPlainTextEdit::focusNextPrevChild(next);
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {

@@ -141,6 +141,9 @@ signals:
     // The view shows another document (a preview's, or the note's again):
     // whatever follows the changes of the document must follow this one.
     void documentReplaced();
+    // A key that would have changed the text (typing, deleting, pasting,
+    // undoing) came while the view is read-only, and did nothing.
+    void editRefused();
 
 public slots:
     // As with their keys, what is typed after an undo or a redo is an undo
@@ -151,6 +154,9 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab types a tab here, also while the view is read-only, where it is
+    // refused like any other typing instead of taking the keyboard away.
+    bool focusNextPrevChild(bool next) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -191,6 +197,10 @@ private:
     void stepOverSilentSeparator(QKeyEvent* event);
     // Whether a key deletes text.
     static bool isDeletion(const QKeyEvent* event);
+    // Whether a key asks to change the text (typing, deleting, pasting,
+    // undoing), as opposed to moving, selecting or copying, which a
+    // read-only view still does.
+    static bool asksToEdit(const QKeyEvent* event);
     // Whether an edit of the caret's selection that adds up to `added`
     // units (or `deletes`) may need mending after it: it removes a selection
     // that loses a block's format, or it may leave a block longer than an

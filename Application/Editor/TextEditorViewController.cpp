@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -96,6 +97,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
         },
         !standardInput.has_value());
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] { model_->textDidChange(); });
+    connect(textView_, &NoteTextView::editRefused, this, &TextEditorViewController::tellEditRefused);
     const auto selectionMoved = [this] {
         const platform::TextRange selection = selectedRange();
         model_->selectionDidChange(selection.location, selection.length);
@@ -164,12 +166,21 @@ void TextEditorViewController::replaceAllText(const QString& text) {
 
 void TextEditorViewController::showPreview(const QString& text) {
     textView_->showPreview(text);
-    textView_->setReadOnly(true);
+    setReadOnly(true);
 }
 
 void TextEditorViewController::endPreview() {
     textView_->endPreview();
-    textView_->setReadOnly(!editable_);
+    setReadOnly(!editable_);
+}
+
+void TextEditorViewController::setReadOnly(bool readOnly) {
+    textView_->setReadOnly(readOnly);
+    // Read-only is no reason to stop reading: the arrow keys still move
+    // through the text and select it for copying.
+    if (readOnly) {
+        textView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
 }
 
 platform::TextRange TextEditorViewController::selectedRange() const {
@@ -509,11 +520,55 @@ bool TextEditorViewController::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+const QString TextEditorViewController::kRunUnderWayNotice =
+    QStringLiteral("A command is running, so your typing was not added. Press Escape to cancel the command.");
+
+void TextEditorViewController::tellEditRefused() {
+    QApplication::beep();
+    // A preview says so itself; a run under way needs saying.
+    if (!editable_) {
+        showRunUnderWayNotice();
+    }
+}
+
+void TextEditorViewController::showRunUnderWayNotice() {
+    QWidget* viewport = textView_->viewport();
+    if (runUnderWayNotice_ == nullptr) {
+        runUnderWayNotice_ = new QLabel(kRunUnderWayNotice, viewport);
+        runUnderWayNotice_->setWordWrap(true);
+        runUnderWayNotice_->setMargin(4);
+        runUnderWayNotice_->setAutoFillBackground(true);
+        runUnderWayNotice_->setBackgroundRole(QPalette::ToolTipBase);
+        runUnderWayNotice_->setForegroundRole(QPalette::ToolTipText);
+        runUnderWayNotice_->setFrameShape(QFrame::Box);
+        // Clicks go on to the text, where the caret and the selection still move.
+        runUnderWayNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QLabel& notice = *runUnderWayNotice_;
+    notice.setFixedWidth(std::min(notice.sizeHint().width(), std::max(viewport->width(), 1)));
+    notice.setFixedHeight(notice.heightForWidth(notice.width()));
+    // Below the caret, where the eye is; above it when the caret is on the
+    // last visible line; always inside the text so that it is seen whole.
+    const QRect caret = textView_->cursorRect();
+    int top = caret.bottom();
+    if (top + notice.height() > viewport->height()) {
+        top = caret.top() - notice.height();
+    }
+    notice.move(std::clamp(caret.left(), 0, std::max(viewport->width() - notice.width(), 0)),
+                std::max(top, 0));
+    notice.show();
+    notice.raise();
+}
+
 // ----- FrontEditor
 
 void TextEditorViewController::setEditable(bool editable) {
     editable_ = editable;
-    textView_->setReadOnly(!editable || textView_->isPreviewing());
+    // The run that refused the typing is over: what is typed now goes in.
+    if (editable && runUnderWayNotice_ != nullptr) {
+        runUnderWayNotice_->hide();
+    }
+    setReadOnly(!editable || textView_->isPreviewing());
 }
 
 bool TextEditorViewController::hasWindow() const {

@@ -18,6 +18,8 @@
 #include "Application/Editor/SaveFailureBar.h"
 #include "Platform/Text/TextRange.h"
 
+class QLabel;
+
 namespace scrivloom {
 
 class DataHelper;
@@ -124,8 +126,16 @@ public:
     bool perform(std::string_view selector);
 
     // ----- FrontEditor
+    // Not editable while a command runs: keys that would change the text
+    // then beep and show kRunUnderWayNotice beside the caret, instead of
+    // vanishing without a sign; the notice goes once the editor is editable
+    // again.
     void setEditable(bool editable) override;
     bool hasWindow() const override;
+
+    static const QString kRunUnderWayNotice;
+    // That notice, a label over the text; null until it was first needed.
+    const QLabel* runUnderWayNotice() const { return runUnderWayNotice_; }
 
 protected:
     // Control with the wheel over the text changes the font size, a point
@@ -148,6 +158,11 @@ private:
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);
+    // The text view read-only (or not), its text still selectable by keys.
+    void setReadOnly(bool readOnly);
+    // A key that would have edited the read-only text did nothing: says so.
+    void tellEditRefused();
+    void showRunUnderWayNotice();
 
     EditorHost& host_;
     DataHelper& data_;
@@ -161,6 +176,7 @@ private:
     bool inverted_ = false;
     // What setEditable last asked for; a preview is read-only whatever it is.
     bool editable_ = true;
+    QLabel* runUnderWayNotice_ = nullptr;
     HeldChanges heldChanges_;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch
     // (fine-grained wheels and touchpads send parts of one).

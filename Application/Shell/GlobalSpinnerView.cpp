@@ -1,5 +1,6 @@
 #include "Application/Shell/GlobalSpinnerView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimerEvent>
@@ -33,7 +34,7 @@ private:
 
 GlobalSpinnerView::GlobalSpinnerView(QWidget* parent)
     : QWidget(parent), indicator_(std::make_shared<Indicator>(this)) {
-    setToolTip(tr("Working…"));
+    setToolTip(tr("Working… Click here or press Escape to cancel."));
     GlobalSpinner::registerIndicator(indicator_);
 }
 
@@ -47,12 +48,22 @@ void GlobalSpinnerView::startAnimation() {
     if (!animation_.isActive()) {
         animation_.start(kFrameMilliseconds, this);
     }
+    setCursor(Qt::PointingHandCursor);
     update();
 }
 
 void GlobalSpinnerView::stopAnimation() {
     animation_.stop();
+    unsetCursor();
     update();
+}
+
+void GlobalSpinnerView::mouseReleaseEvent(QMouseEvent* event) {
+    if (isAnimating() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit cancelRequested();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void GlobalSpinnerView::timerEvent(QTimerEvent* event) {

@@ -1,5 +1,6 @@
 #include "Application/Shell/MainWindow.h"
 
+#include <QAction>
 #include <QMenuBar>
 
 #include "Application/Editor/DataHelper.h"
@@ -8,6 +9,7 @@
 #include "Application/Integrations/ReviewSheet.h"
 #include "Application/Integrations/ZScreenCapture.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -44,6 +46,22 @@ MainWindow::MainWindow(AppDelegate& delegate)
     window_->windowDidLoad(editor_, access_.get(), info_);
     buildMainMenu(*window_->menuBar(), delegate_, *window_);
     delegate_.screenCaptureAccess = screenCaptureAccess(*window_);
+    offerCancel();
+}
+
+void MainWindow::offerCancel() {
+    // Enabled only while a run is under way, so that otherwise Escape goes
+    // to whatever has the keyboard, as it always did.
+    auto* cancel = new QAction(window_.get());
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel->setShortcutContext(Qt::WindowShortcut);
+    cancel->setEnabled(delegate_.isRunPending());
+    window_->addAction(cancel);
+    AppDelegate* delegate = &delegate_;
+    QObject::connect(cancel, &QAction::triggered, delegate, [delegate] { delegate->cancelRun(); });
+    QObject::connect(delegate, &AppDelegate::runPendingChanged, cancel, &QAction::setEnabled);
+    QObject::connect(window_->spinner(), &GlobalSpinnerView::cancelRequested, delegate,
+                     [delegate] { delegate->cancelRun(); });
 }
 
 MainWindow::~MainWindow() = default;

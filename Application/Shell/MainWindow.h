@@ -38,6 +38,10 @@ public:
     void endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) override;
 
 private:
+    // Escape in the window, or a click on the busy indicator, cancels the
+    // run under way.
+    void offerCancel();
+
     AppDelegate& delegate_;
     std::unique_ptr<WindowController> window_;
     TextEditorViewController* editor_ = nullptr;

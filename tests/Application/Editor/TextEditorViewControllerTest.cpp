@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPalette>
 #include <QScrollBar>
@@ -283,6 +285,76 @@ TEST_F(EditorTest, APreviewIsReadOnlyAndEndsInTheStateTheRunnerLeft) {
         editor->revertTemporaryText();
         EXPECT_EQ(view().isReadOnly(), !row.editableDuring);
     }
+}
+
+// While a command runs the note is read-only: keys that would change it do
+// nothing, and a notice beside the caret says so instead of the typing
+// vanishing without a sign. Keys that only move the caret still act and say
+// nothing; once the run ends the notice goes and typing goes in again.
+TEST_F(EditorTest, TypingWhileACommandRunsIsRefusedWithANotice) {
+    makeEditor(QStringLiteral("the note"));
+    editor->show();
+    placeCaret(0);
+    scrivloom::FrontEditor& front = *editor;
+    const auto noticeShown = [&] {
+        return editor->runUnderWayNotice() != nullptr && !editor->runUnderWayNotice()->isHidden();
+    };
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&view(), &event);
+    };
+
+    front.setEditable(false);
+    press(Qt::Key_Right, Qt::NoModifier);
+    press(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(editor->selectedRange().location, 2);
+    EXPECT_FALSE(noticeShown());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    struct Edit {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    for (const Edit& edit : {
+             Edit{"a letter", Qt::Key_X, Qt::NoModifier, QStringLiteral("x")},
+             Edit{"a tab", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")},
+             Edit{"Return", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")},
+             Edit{"Backspace", Qt::Key_Backspace, Qt::NoModifier, {}},
+             Edit{"Delete", Qt::Key_Delete, Qt::NoModifier, {}},
+             Edit{"paste", Qt::Key_V, Qt::ControlModifier, {}},
+             Edit{"cut", Qt::Key_X, Qt::ControlModifier, {}},
+             Edit{"undo", Qt::Key_Z, Qt::ControlModifier, {}},
+         }) {
+        front.setEditable(false);
+        press(edit.key, edit.modifiers, edit.text);
+        EXPECT_EQ(view().string(), QStringLiteral("the note")) << edit.name;
+        ASSERT_TRUE(noticeShown()) << edit.name;
+        EXPECT_EQ(editor->runUnderWayNotice()->text(),
+                  scrivloom::TextEditorViewController::kRunUnderWayNotice);
+        EXPECT_TRUE(view().viewport()->rect().contains(editor->runUnderWayNotice()->geometry())) << edit.name;
+        front.setEditable(true);
+        EXPECT_FALSE(noticeShown()) << edit.name;
+    }
+
+    // The caret stayed where the arrows left it, so the letter goes in there.
+    type(&view(), QStringLiteral("x"));
+    EXPECT_EQ(view().string(), QStringLiteral("thxe note"));
+    EXPECT_FALSE(noticeShown());
+}
+
+// A preview of an earlier text is read-only too, but it is no run: the
+// preview's own look says why typing does nothing there.
+TEST_F(EditorTest, TypingIntoAPreviewShowsNoRunNotice) {
+    makeEditor(QStringLiteral("the note"));
+    editor->show();
+    editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
+    type(&view(), QStringLiteral("x"));
+    EXPECT_EQ(view().string(), QStringLiteral("PREVIEW"));
+    EXPECT_TRUE(editor->runUnderWayNotice() == nullptr || editor->runUnderWayNotice()->isHidden());
+    editor->revertTemporaryText();
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
 }
 
 TEST_F(EditorTest, TextFetchedDuringAPreviewIsWhatTheRevertPutsBack) {

@@ -75,6 +75,33 @@ TEST_F(AICommandsRunTest, WithoutAKeyOnlyTheMessageShows) {
     EXPECT_EQ(service.server().requestCount(), 0U);
 }
 
+// An answer that trickles in would keep the run, and the read-only editor,
+// waiting until its deadline: the person may end it at once instead.
+TEST_F(AICommandsRunTest, CancellingARunUnderWayEndsItQuietlyAndLeavesTheNote) {
+    ASSERT_TRUE(setParleyKey("sk-user"));
+    const auto trickling = service.trickle("/v1/chat/completions");
+    const QString note = QStringLiteral("Some note");
+    editor.setText(note);
+    EXPECT_FALSE(delegate->cancelRun());
+    const Action* action = actionForSelector("RunParleySummarizeText:");
+    ASSERT_NE(action, nullptr);
+    delegate->runCommand(action->makeCommand(), action->kind);
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return trickling->answering.load(); }, 60.0));
+    EXPECT_TRUE(delegate->isRunPending());
+    EXPECT_FALSE(editor.isEditable());
+
+    EXPECT_TRUE(delegate->cancelRun());
+    EXPECT_FALSE(delegate->isRunPending());
+    EXPECT_TRUE(editor.isEditable());
+    EXPECT_EQ(editor.string(), note);
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    EXPECT_FALSE(delegate->cancelRun());
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(editor.string(), note);
+    EXPECT_TRUE(platform.alerts->shown.empty());
+}
+
 TEST(AIActions, TheCatalogueHasTheFivePromptsAndTwentyFiveTranslations) {
     struct Case {
         const char* selector;

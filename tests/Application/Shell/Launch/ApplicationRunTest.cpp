@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -23,21 +24,26 @@
 #include <QWheelEvent>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
 #include <vector>
 
+#include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Command.h"
+#include "Application/Commands/ShellServices.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Integrations/ReviewSheet.h"
+#include "Application/Pipelines/ScriptManager.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/InputSheet.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
@@ -50,8 +56,10 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/RunningApplication.h"
+#include "tests/support/AITestEnvironment.h"
 #include "tests/support/DrawnText.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -173,6 +181,107 @@ TEST_F(ApplicationRun, SortAscendingFromTheMenuSortsTheNoteAndTheNoteIsSavedAtQu
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(counter), countBefore + 1);
     EXPECT_EQ(sounds->played, std::vector<QString>{QStringLiteral("Frog")});
     EXPECT_EQ(noteFileText(), QStringLiteral("apple\nfig\npear"));
+}
+
+// A run under way ends at once when the person presses Escape in the window
+// or clicks the busy indicator: a script that never ends, and an answer that
+// trickles in and would keep the run until its deadline. The note stays as
+// it was, the editor takes typing again, the indicator stops, and the run's
+// history entry holds no text (a quiet run counts as done). With no run under
+// way Escape is left to the window's other uses.
+TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
+    const std::filesystem::path scripts = platform::FileManager::scriptsDirectory();
+    std::filesystem::create_directories(scripts);
+    support::writeFile(scripts / "spin.js", "function pre(t) { for (;;) {} }");
+    support::AITestEnvironment ai;
+    ASSERT_TRUE(scrivloom::setParleyKey("sk-user"));
+    const auto trickling = ai.service.trickle("/v1/chat/completions");
+    struct Outcome {
+        std::string run;
+        bool escapeEnabledBefore = true;
+        bool escapeEnabledDuring = false;
+        bool readOnlyDuring = false;
+        bool pendingAfterCancel = true;
+        bool readOnlyAfterCancel = true;
+        bool spinningAfterCancel = true;
+        std::optional<scrivloom::Command::RevertInfo> entry;
+        QString note;
+    };
+    std::vector<Outcome> outcomes;
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        QAction* escape = nullptr;
+        for (QAction* action : window.windowController().actions()) {
+            if (action->shortcut() == QKeySequence(Qt::Key_Escape)) {
+                escape = action;
+            }
+        }
+        ASSERT_NE(escape, nullptr);
+        scrivloom::GlobalSpinnerView* spinner = window.windowController().spinner();
+        const std::pair<const char*, std::function<void()>> cancels[] = {
+            {"Escape", [escape] { escape->trigger(); }},
+            {"a click on the indicator",
+             [spinner] {
+                 const QPointF centre = QRectF(spinner->rect()).center();
+                 QMouseEvent click(QEvent::MouseButtonRelease, centre, spinner->mapToGlobal(centre),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                 QApplication::sendEvent(spinner, &click);
+             }},
+        };
+        const std::pair<const char*, std::function<bool()>> runs[] = {
+            {"a script that never ends",
+             [&delegate] {
+                 delegate.runScript(scrivloom::ScriptManager::shared().scripts().front());
+                 return true;
+             }},
+            {"an answer that trickles",
+             [&delegate, &ai] {
+                 const std::size_t requestsBefore = ai.service.server().requestCount();
+                 delegate.perform("RunParleySummarizeText:");
+                 return platform::MainLoop::runUntil(
+                     [&] { return ai.service.server().requestCount() > requestsBefore; }, 60.0);
+             }},
+        };
+        for (const auto& [runName, start] : runs) {
+            for (const auto& [cancelName, cancel] : cancels) {
+                Outcome outcome;
+                outcome.run = std::string(runName) + ", cancelled by " + cancelName;
+                outcome.escapeEnabledBefore = escape->isEnabled();
+                ASSERT_TRUE(start()) << outcome.run;
+                outcome.escapeEnabledDuring = escape->isEnabled();
+                outcome.readOnlyDuring = view->isReadOnly();
+                // The indicator spins at once, so that it can be clicked.
+                scrivloom::GlobalSpinner::start(true);
+                cancel();
+                outcome.pendingAfterCancel = delegate.isRunPending();
+                outcome.readOnlyAfterCancel = view->isReadOnly();
+                scrivloom::GlobalSpinner::stop();
+                outcome.spinningAfterCancel = spinner->isAnimating();
+                outcome.entry = scrivloom::commandHistory().back();
+                outcome.note = view->string();
+                outcomes.push_back(outcome);
+            }
+        }
+    });
+    std::filesystem::remove(scripts / "spin.js");
+
+    ASSERT_EQ(outcomes.size(), 4U);
+    for (const Outcome& outcome : outcomes) {
+        EXPECT_FALSE(outcome.escapeEnabledBefore) << outcome.run;
+        EXPECT_TRUE(outcome.escapeEnabledDuring) << outcome.run;
+        EXPECT_TRUE(outcome.readOnlyDuring) << outcome.run;
+        EXPECT_FALSE(outcome.pendingAfterCancel) << outcome.run;
+        EXPECT_FALSE(outcome.readOnlyAfterCancel) << outcome.run;
+        EXPECT_FALSE(outcome.spinningAfterCancel) << outcome.run;
+        ASSERT_TRUE(outcome.entry.has_value());
+        EXPECT_NE(outcome.entry->name, QStringLiteral("The Beginning")) << outcome.run;
+        EXPECT_EQ(outcome.entry->text, std::nullopt) << outcome.run;
+        EXPECT_TRUE(outcome.entry->success) << outcome.run;
+        EXPECT_EQ(outcome.note, QStringLiteral("the note")) << outcome.run;
+    }
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
 }
 
 TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNamesTheCommand) {
