@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+
+#include "Platform/AppKit/AppearanceStyle.h"
 
 namespace platform::ApplicationControl {
 
@@ -33,6 +37,16 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Highlight, QColor(0x2f, 0x65, 0xca));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
+    // The bevel and frame roles, which QPalette otherwise fills for a light
+    // window: Mid frames the boxes of check boxes, and styles draw disabled
+    // text over a shadow in Light, which would outshine the dimmed text.
+    palette.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    palette.setColor(QPalette::Midlight, QColor(0x3a, 0x3a, 0x3a));
+    palette.setColor(QPalette::Mid, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    palette.setColor(QPalette::Shadow, QColor(0x0c, 0x0c, 0x0c));
+    palette.setColor(QPalette::Disabled, QPalette::Light, window);
+    palette.setColor(QPalette::Disabled, QPalette::Mid, QColor(0x5a, 0x5a, 0x5a));
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Disabled, role, disabled);
     }
@@ -119,19 +133,35 @@ const SystemLook& systemLook() {
     return look;
 }
 
+// A menu bar takes the picture of its overflow button from the style once,
+// when it makes the button, and keeps it through changes of style: the bars
+// made before are given the current style's mark.
+void renewOverflowMarks() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
+            if (auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"))) {
+                overflow->setIcon(
+                    bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void setAppearance(Appearance appearance) {
     systemLook();
     // Fusion draws every widget from the palette, so both palettes look whole.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new AppearanceStyle);
     QApplication::setPalette(paletteOf(appearance));
+    renewOverflowMarks();
 }
 
 void followSystemAppearance() {
     const SystemLook& look = systemLook();
     QApplication::setStyle(QStyleFactory::create(look.style));
     QApplication::setPalette(look.palette);
+    renewOverflowMarks();
 }
 
 QPalette paletteOf(Appearance appearance) {
