@@ -29,7 +29,11 @@ std::string updateFeedAddress() {
 AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
-      aboutWindowController_(std::make_unique<AboutWindowController>()) {
+      aboutWindowController_(std::make_unique<AboutWindowController>()),
+      actions_(std::make_unique<ActionRegistry>([this] { return runWaits(); })) {
+    // The application's own actions first: two catalogue rows perform one.
+    addApplicationActions();
+    addCommandActions();
     installedDelegate() = this;
     ShellServices::setCurrent(this);
     launchSteps_.bindShortcuts = [this] { hotKeyBindings = bindGlobalHotKeys(*this); };

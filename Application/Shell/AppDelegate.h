@@ -16,6 +16,7 @@
 #include "Application/Commands/ShellServices.h"
 #include "Application/Pipelines/ScriptManager.h"
 #include "Application/Pipelines/ZRunPipeline.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
@@ -40,15 +41,6 @@ class CommandPickerWindowController;
 class VisualEditorWindowController;
 class PrefsWindowController;
 class InputSheet;
-
-// What a menu item shows when its menu opens.
-struct MenuItemState {
-    bool enabled = true;
-    // Nothing: the item carries no check mark.
-    std::optional<bool> checked;
-    // Nothing: the item keeps its title.
-    std::optional<QString> title;
-};
 
 // The application delegate: one per process, made before the main window and
 // kept until the process ends. It starts every command (menu actions, palette
@@ -110,6 +102,10 @@ public:
     // The input of a run: the outside text when set, else the editor's
     // non-empty selection, else the whole note ("" without an editor).
     QString inputText();
+    // The delegate's actions: one per command action of the action table
+    // and one per action of its own, each with its enabled, checked and
+    // title rules.
+    const ActionRegistry& actions() const { return *actions_; }
     // Runs `selector`: a command action of the action table or one of the
     // delegate's own actions. False when the selector names neither. While
     // runs wait, a selector that starts one does nothing (and answers true).
@@ -178,8 +174,6 @@ public:
     // The application was started without a file to open: the main window
     // shows. Answers false (no untitled document is made).
     bool applicationOpenUntitledFile();
-    // Runs one of the actions above by its selector; false for others.
-    bool performApplicationAction(std::string_view selector);
 
     // Filled in by the capture part; see ScreenCaptureAccess.
     ScreenCaptureAccess screenCaptureAccess;
@@ -287,8 +281,6 @@ public:
     void newText();
     // Stores 0, 1, 2 or 3 under "defaultAction".
     void setDefaultAction(int action);
-    // The value that a "setDefault…:" action stores, or nothing for other selectors.
-    static std::optional<int> defaultActionOfSelector(std::string_view selector);
     void checkForUpdates();
     // Opens the folder that holds `path` (or the folder `path` itself) in
     // the file manager. Where no file manager can be started, an alert on
@@ -405,11 +397,10 @@ private:
     void finishRun(const Run& run, const FinishArguments& arguments, bool success);
     void finishOutsideRun(const FinishArguments& arguments, bool success);
     void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
-    // Whether performing `selector` starts a run: the command actions, the
-    // repeats, the script runs and the pastes around lines.
-    static bool startsRun(std::string_view selector);
-    // validateMenuItem before the state of the runs is taken into account.
-    MenuItemState menuItemState(std::string_view selector) const;
+    // Fill actions(): the delegate's own actions, then one per command row
+    // of the action table and the other ways of starting a run.
+    void addApplicationActions();
+    void addCommandActions();
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);
     void playResultSound();
     // Writes the note now when it has unsaved changes: a script may take
@@ -449,6 +440,7 @@ private:
     std::unique_ptr<VisualEditorWindowController> visualEditorWindowController_;
     std::unique_ptr<PrefsWindowController> prefsWindowController_;
     std::unique_ptr<AboutWindowController> aboutWindowController_;
+    std::unique_ptr<ActionRegistry> actions_;
 };
 
 }  // namespace scrivloom

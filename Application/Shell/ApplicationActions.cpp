@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "Application/Commands/NamedAction.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
@@ -178,25 +177,6 @@ void AppDelegate::openImageFile() {
 bool AppDelegate::applicationOpenUntitledFile() {
     showMainWindow();
     return false;
-}
-
-bool AppDelegate::performApplicationAction(std::string_view selector) {
-    const NamedAction<AppDelegate> actions[] = {
-        {"copyAll:", &AppDelegate::copyAll},
-        {"exportText:", &AppDelegate::exportText},
-        {"toggleWrapLines:", &AppDelegate::toggleWrapLines},
-        {"toggleLineNumbers:", &AppDelegate::toggleLineNumbers},
-        {"toggleInvisibleCharacters:", &AppDelegate::toggleInvisibleCharacters},
-        {"StreamToMarked:", &AppDelegate::streamToMarked},
-        {"ExportToDrafts:", &AppDelegate::exportToDrafts},
-        {"OCRScreen:", &AppDelegate::ocrScreen},
-        {"openAudioFile:", &AppDelegate::openAudioFile},
-        {"openImageFile:", &AppDelegate::openImageFile},
-        {"showMainWindow:", &AppDelegate::showMainWindow},
-        {"showPreferencesWindow:", &AppDelegate::showPreferencesWindow},
-        {"about:", &AppDelegate::about},
-    };
-    return performNamedAction(*this, selector, actions);
 }
 
 }  // namespace scrivloom

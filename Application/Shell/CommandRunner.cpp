@@ -1,48 +1,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
-#include <algorithm>
 
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Commands/PasteAroundLines.h"
-#include "Application/Editor/CustomLinks.h"
-#include "Application/Integrations/ServiceCommands.h"
-#include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Workspace.h"
-#include "Platform/Foundation/Paths.h"
 
 namespace scrivloom {
-
-namespace {
-
-std::optional<LinePlace> linePlaceOfSelector(std::string_view selector) {
-    if (selector == "PasteAfterEachLine:") {
-        return LinePlace::After;
-    }
-    if (selector == "PasteBeforeEachLine:") {
-        return LinePlace::Before;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-bool AppDelegate::startsRun(std::string_view selector) {
-    // A catalogue row that only turns streaming on or off.
-    if (selector == "StreamToMarked:") {
-        return false;
-    }
-    const std::string_view runs[] = {
-        "repeatLastCommand:", "RunThirdPartyService:", "runScriptTuple:", "repeatLastScript:", "runScript:"};
-    return actionForSelector(selector) != nullptr || linePlaceOfSelector(selector).has_value() ||
-           std::find(std::begin(runs), std::end(runs), selector) != std::end(runs);
-}
-
-const char* const AppDelegate::kHelpPage = "https://scrivloom.org/help";
-const char* const AppDelegate::kAcknowledgementsPage = "https://scrivloom.org/acknowledgements";
 
 QString AppDelegate::inputText() {
     if (temporaryServiceText) {
@@ -176,100 +142,6 @@ void AppDelegate::revealInFileManager(const std::string& path) {
                 pasteboard.setString(folder);
             }
         });
-}
-
-bool AppDelegate::perform(std::string_view selector) {
-    // One run at a time: a run's output belongs to the note it started from,
-    // so a second run that changed the note meanwhile would cost the first
-    // its result; the same holds for the new order of the paragraphs while
-    // they are rearranged. Menus, keys, palette picks and outside requests
-    // all come through here.
-    if (startsRun(selector) && runWaits()) {
-        return true;
-    }
-    // First: the application's own actions, which a few catalogue rows name
-    // too. "Stream to Marked.app" only turns streaming on or off; its command
-    // never runs, so the count its row shows stays where it was.
-    if (performApplicationAction(selector)) {
-        return true;
-    }
-    if (const Action* action = actionForSelector(selector)) {
-        runCommand(action->makeCommand(), action->kind);
-        return true;
-    }
-    if (const auto place = linePlaceOfSelector(selector)) {
-        // A run of its own, so that it has its own history entry instead of
-        // rewriting the entry of whichever run came before.
-        if (const auto clipboard = platform::Pasteboard::general().string()) {
-            runCommand(std::make_shared<ZPasteAroundLines>(*clipboard, *place), CompletionKind::AlwaysQuiet);
-        }
-        return true;
-    }
-    if (selector == "repeatLastCommand:") {
-        repeatLastCommand();
-        return true;
-    }
-    if (selector == "RunThirdPartyService:") {
-        auto command = std::make_shared<ZRunThirdPartyService>();
-        if (theCommandTuple) {
-            command->thirdPartyServiceName = theCommandTuple->name;
-        }
-        runCommand(std::move(command), CompletionKind::SuccessOnly);
-        return true;
-    }
-    if (selector == "quickClipboardAction:") {
-        quickClipboardAction();
-        return true;
-    }
-    if (selector == "quickCommand:" || selector == "quickRunScript:") {
-        quickCommand(selector == "quickRunScript:");
-        return true;
-    }
-    if (selector == "newText:") {
-        newText();
-        return true;
-    }
-    if (selector == "shortcutsDidChange") {
-        bindShortcuts();
-        return true;
-    }
-    if (selector == "checkForUpdates:") {
-        checkForUpdates();
-        return true;
-    }
-    if (selector == "showPipelineEditor:") {
-        showPipelineEditor();
-        return true;
-    }
-    if (selector == "runScriptTuple:") {
-        runScriptTuple();
-        return true;
-    }
-    if (selector == "repeatLastScript:") {
-        repeatLastScript();
-        return true;
-    }
-    if (selector == "openScriptsFolder:") {
-        revealInFileManager(platform::FileManager::scriptsDirectory());
-        return true;
-    }
-    if (selector == "revealCustomLinksFile:") {
-        revealInFileManager(CustomLinks::fileURL());
-        return true;
-    }
-    if (selector == "helpMenuSelected:") {
-        platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kHelpPage)));
-        return true;
-    }
-    if (selector == "acknowledgementsSelected:") {
-        platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kAcknowledgementsPage)));
-        return true;
-    }
-    if (const auto action = defaultActionOfSelector(selector)) {
-        setDefaultAction(*action);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace scrivloom

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <functional>
 #include <map>
 
 #include "Application/Shell/ActionTable.h"
@@ -17,21 +18,32 @@ namespace scrivloom {
 
 namespace {
 
+// The registry that holds the action of `selector`: the window's for its
+// own actions, the delegate's for every other.
+const ActionRegistry& ownerOf(const std::string& selector, const AppDelegate& delegate,
+                              const WindowController& window) {
+    return window.actions().action(selector) != nullptr ? window.actions() : delegate.actions();
+}
+
+// Shows the action of `selector` under `title`. The editor's own actions
+// (its selections, font size, go to line) have none: their item asks the
+// window, which hands them to the editor it shows.
 QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, AppDelegate& delegate,
                  WindowController& window, const QKeySequence& shortcut = {}) {
-    QAction* item = menu.addAction(title);
-    item->setObjectName(QString::fromStdString(selector));
+    QAction* item = ownerOf(selector, delegate, window).action(selector);
+    if (item == nullptr) {
+        item = new QAction(&menu);
+        item->setObjectName(QString::fromStdString(selector));
+        QPointer<WindowController> weakWindow(&window);
+        QObject::connect(item, &QAction::triggered, item, [weakWindow, selector] {
+            if (weakWindow) {
+                weakWindow->perform(selector);
+            }
+        });
+    }
+    item->setText(title);
     item->setShortcut(shortcut);
-    QPointer<AppDelegate> weakDelegate(&delegate);
-    QPointer<WindowController> weakWindow(&window);
-    QObject::connect(item, &QAction::triggered, item, [weakDelegate, weakWindow, selector] {
-        if (weakWindow && weakWindow->perform(selector)) {
-            return;
-        }
-        if (weakDelegate) {
-            weakDelegate->perform(selector);
-        }
-    });
+    menu.addAction(item);
     return item;
 }
 
@@ -65,21 +77,7 @@ void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window
             if (selector.empty()) {
                 continue;
             }
-            MenuItemState state = weakDelegate->validateMenuItem(selector);
-            if (const auto checked = weakWindow->menuItemCheckState(selector)) {
-                state.checked = checked;
-            }
-            if (const auto enabled = weakWindow->menuItemEnabledState(selector)) {
-                state.enabled = *enabled;
-            }
-            item->setEnabled(state.enabled);
-            item->setCheckable(state.checked.has_value());
-            if (state.checked) {
-                item->setChecked(*state.checked);
-            }
-            if (state.title) {
-                item->setText(*state.title);
-            }
+            showState(*item, ownerOf(selector, *weakDelegate, *weakWindow).state(selector));
         }
     });
     enableWhileClosed(menu);
@@ -282,8 +280,37 @@ void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     giveKeyboardBackWhenClosed(menuBar);
 }
 
+namespace {
+
+// Every item of `menu` and of the menus inside it, depth first.
+void forEachItem(const QMenu& menu, const std::function<void(QAction&)>& visit) {
+    for (QAction* item : menu.actions()) {
+        visit(*item);
+        if (const QMenu* inner = item->menu()) {
+            forEachItem(*inner, visit);
+        }
+    }
+}
+
+void forEachItem(const QMenuBar& menuBar, const std::function<void(QAction&)>& visit) {
+    for (const QAction* top : menuBar.actions()) {
+        if (const QMenu* menu = top->menu()) {
+            forEachItem(*menu, visit);
+        }
+    }
+}
+
+}  // namespace
+
 QAction* menuItem(QMenuBar& menuBar, const std::string& selector) {
-    return menuBar.findChild<QAction*>(QString::fromStdString(selector));
+    const QString name = QString::fromStdString(selector);
+    QAction* found = nullptr;
+    forEachItem(menuBar, [&](QAction& item) {
+        if (found == nullptr && item.objectName() == name) {
+            found = &item;
+        }
+    });
+    return found;
 }
 
 std::optional<QString> menuItemWithKey(QKeyCombination combination) {
@@ -292,12 +319,16 @@ std::optional<QString> menuItemWithKey(QKeyCombination combination) {
         if (menuBar == nullptr) {
             continue;
         }
-        for (const QAction* item : menuBar->findChildren<QAction*>()) {
-            for (const QKeySequence& key : item->shortcuts()) {
-                if (key.count() == 1 && key[0] == combination) {
-                    return item->text().remove(u'&');
+        std::optional<QString> title;
+        forEachItem(*menuBar, [&](QAction& item) {
+            for (const QKeySequence& key : item.shortcuts()) {
+                if (!title && key.count() == 1 && key[0] == combination) {
+                    title = item.text().remove(u'&');
                 }
             }
+        });
+        if (title) {
+            return title;
         }
     }
     return std::nullopt;

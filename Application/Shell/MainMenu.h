@@ -18,10 +18,11 @@ class WindowController;
 // of applying results), View (the editor's display toggles and font size),
 // one menu per command group of the action table, Scripts (rebuilt each time
 // it opens), Window and Help.
-// Every item carries its action's selector as its object name and sends it
-// to the window (its own toggles and its editor's actions) or to the
-// delegate; each menu validates its items as it opens (check marks, "Repeat
-// …" titles, items that cannot act now greyed out).
+// Every item is the action of its selector (the object name) of the window's
+// registry (its own toggles and editing items) or of the delegate's; the
+// editor's own actions get an item that the window hands to the editor. Each
+// menu validates its items as it opens (check marks, "Repeat …" titles,
+// items that cannot act now greyed out).
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window);
 
 // The menu bar's item that sends `selector`, or null.

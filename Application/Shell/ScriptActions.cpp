@@ -43,19 +43,11 @@ void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
     }
     QPointer<AppDelegate> weakSelf(this);
     const auto addFixed = [&](const FixedItem& fixed) {
-        QAction* item = menu.addAction(QString::fromLatin1(fixed.title));
-        item->setObjectName(QString::fromLatin1(fixed.selector));
+        QAction* item = actions_->action(fixed.selector);
+        item->setText(QString::fromLatin1(fixed.title));
         item->setShortcut(QKeySequence(fixed.shortcut));
-        const MenuItemState state = validateMenuItem(fixed.selector);
-        item->setEnabled(state.enabled);
-        if (state.title) {
-            item->setText(*state.title);
-        }
-        connect(item, &QAction::triggered, this, [weakSelf, selector = std::string(fixed.selector)] {
-            if (weakSelf) {
-                weakSelf->perform(selector);
-            }
-        });
+        actions_->validate(fixed.selector);
+        menu.addAction(item);
     };
     addFixed(kRunScriptItem);
     addFixed(kRepeatScriptItem);

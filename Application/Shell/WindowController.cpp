@@ -86,15 +86,6 @@ constexpr EditingItem kEditingItems[] = {
     {"selectAll:", "selectAll", [](const FocusedField& field) { return field.hasText; }},
 };
 
-const EditingItem* editingItem(std::string_view selector) {
-    for (const EditingItem& item : kEditingItems) {
-        if (item.selector == selector) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
 struct ItemLook {
     const char* label;
     const char* paletteLabel;
@@ -152,6 +143,41 @@ WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
     // the indicator itself is made (and registered) once.
     spinnerItem_ = new QWidgetAction(this);
     spinnerItem_->setDefaultWidget(spinner_);
+    addWindowActions();
+}
+
+void WindowController::addWindowActions() {
+    actions_.add("toggleLinkMode:", ActionRules::doing([this] { toggleLinkMode(); }).checkedWhile([] {
+        return defaults().boolForKey("linkMode");
+    }));
+    actions_.add("toggleWindowFloat:", ActionRules::doing([this] {
+                                           toggleWindowFloat();
+                                       }).checkedWhile([this] { return isWindowFloating(); }));
+    actions_.add("toggleInfoSidebar:", ActionRules::doing([this] { toggleInfoSidebar(); }));
+    actions_.add("rearrangeText:", ActionRules::doing([this] { rearrangeText(); }).enabledWhile([this] {
+        return isReorderingText_ || !aRunIsUnderWay();
+    }));
+    actions_.add("saveReorder:", ActionRules::doing([this] { saveReorder(); }));
+    actions_.add("cancelReorder:", ActionRules::doing([this] { cancelReorder(); }).enabledWhile([this] {
+        return isReorderingText_;
+    }));
+    actions_.add("showHistory:", ActionRules::sending([this](QObject* sender) {
+                     showHistory(qobject_cast<QWidget*>(sender));
+                 }));
+    for (const EditingItem& item : kEditingItems) {
+        const auto canAct = [&item] {
+            const auto field = focusedTextField();
+            return field && item.canAct(*field);
+        };
+        // Only what the field would do for the key itself: the slots do not
+        // ask, and an undo would change a read-only note.
+        actions_.add(std::string(item.selector), ActionRules::doing([&item] {
+                                                     if (const auto field = focusedTextField();
+                                                         field && item.canAct(*field)) {
+                                                         QMetaObject::invokeMethod(field->widget, item.slot);
+                                                     }
+                                                 }).enabledWhile(canAct));
+    }
 }
 
 WindowController::~WindowController() = default;
@@ -320,55 +346,22 @@ void WindowController::showHistory(QWidget* sender) {
 }
 
 bool WindowController::perform(std::string_view selector, QWidget* sender) {
-    if (selector == "toggleLinkMode:") {
-        toggleLinkMode();
-    } else if (selector == "toggleWindowFloat:") {
-        toggleWindowFloat();
-    } else if (selector == "toggleInfoSidebar:") {
-        toggleInfoSidebar();
-    } else if (selector == "rearrangeText:") {
-        rearrangeText();
-    } else if (selector == "saveReorder:") {
-        saveReorder();
-    } else if (selector == "cancelReorder:") {
-        cancelReorder();
-    } else if (selector == "showHistory:") {
-        showHistory(sender);
-    } else if (const EditingItem* item = editingItem(selector)) {
-        // Only what the field would do for the key itself: the slots do not
-        // ask, and an undo would change a read-only note.
-        if (const auto field = focusedTextField(); field && item->canAct(*field)) {
-            QMetaObject::invokeMethod(field->widget, item->slot);
-        }
-    } else {
-        NoteEditing* editor = textEditorViewController();
-        return editor != nullptr && editor->perform(selector);
+    if (actions_.perform(selector, sender)) {
+        return true;
     }
-    return true;
+    NoteEditing* editor = textEditorViewController();
+    return editor != nullptr && editor->perform(selector);
 }
 
 std::optional<bool> WindowController::menuItemCheckState(std::string_view selector) {
-    if (selector == "toggleWindowFloat:") {
-        return isWindowFloating();
-    }
-    if (selector == "toggleLinkMode:") {
-        return defaults().boolForKey("linkMode");
-    }
-    return std::nullopt;
+    return actions_.state(selector).checked;
 }
 
 std::optional<bool> WindowController::menuItemEnabledState(std::string_view selector) const {
-    if (selector == "cancelReorder:") {
-        return isReorderingText_;
+    if (actions_.action(selector) == nullptr) {
+        return std::nullopt;
     }
-    if (selector == "rearrangeText:") {
-        return isReorderingText_ || !aRunIsUnderWay();
-    }
-    if (const EditingItem* item = editingItem(selector)) {
-        const auto field = focusedTextField();
-        return field && item->canAct(*field);
-    }
-    return std::nullopt;
+    return actions_.state(selector).enabled;
 }
 
 QStringList WindowController::toolbarItemIdentifiers() const {

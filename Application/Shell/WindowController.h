@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/ParagraphRearranging.h"
 #include "Application/Shell/WindowSplitViewController.h"
@@ -63,10 +64,12 @@ public:
     void showHistory(QWidget* sender);
     bool isReorderingText() const { return isReorderingText_; }
 
-    // Runs one of the actions above, one of the standard editing items
-    // ("undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:", on the text
-    // field that has the keyboard focus, if any) or one of its editor's own
-    // actions, by its selector; false for others.
+    // The window's own actions: the ones above and the standard editing
+    // items ("undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:", on
+    // the text field that has the keyboard focus, if any).
+    const ActionRegistry& actions() const { return actions_; }
+    // Runs one of the window's own actions or one of its editor's, by its
+    // selector; false for others.
     bool perform(std::string_view selector, QWidget* sender = nullptr);
     // The check mark of the window's menu items (floating, link mode).
     std::optional<bool> menuItemCheckState(std::string_view selector);
@@ -100,6 +103,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void addWindowActions();
     void buildToolbar();
     // Draws every item's image for the items' states and the palette's ink.
     void updateToolbarImages();
@@ -118,6 +122,7 @@ private:
     bool isReorderingText_ = false;
     QPointer<QWidget> historyViewController_;
     QPointer<QWidget> historyPopover_;
+    ActionRegistry actions_;
 };
 
 }  // namespace scrivloom

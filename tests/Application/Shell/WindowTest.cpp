@@ -490,6 +490,36 @@ TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWayAndOutlivesToolbarCh
 
 class MainMenuTest : public WindowTest {
 protected:
+    // The menu that shows `item`: the items are the registries' actions,
+    // which no menu owns.
+    static QMenu* menuOf(const QAction* item) {
+        for (QObject* shown : item->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(shown)) {
+                return menu;
+            }
+        }
+        return nullptr;
+    }
+
+    // How many items of the menus of `menuBar` send `selector`.
+    static int itemCount(const QMenuBar& menuBar, const std::string& selector) {
+        int count = 0;
+        const std::function<void(const QMenu&)> visit = [&](const QMenu& menu) {
+            for (const QAction* item : menu.actions()) {
+                count += item->objectName() == QString::fromStdString(selector) ? 1 : 0;
+                if (const QMenu* inner = item->menu()) {
+                    visit(*inner);
+                }
+            }
+        };
+        for (const QAction* top : menuBar.actions()) {
+            if (const QMenu* menu = top->menu()) {
+                visit(*menu);
+            }
+        }
+        return count;
+    }
+
     // The Quit item of `menuBar`, on Ctrl+Q: the offscreen platform follows
     // a convention without a quit key; the desktops give it Ctrl+Q.
     static QAction* quitOnControlQ(QMenuBar& menuBar) {
@@ -522,7 +552,7 @@ TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
     append->trigger();
     floating->trigger();
     for (QAction* item : {repeat, append, floating}) {
-        emit qobject_cast<QMenu*>(item->parent())->aboutToShow();
+        emit menuOf(item)->aboutToShow();
     }
     EXPECT_EQ(repeat->text(), QStringLiteral("Repeat Sort Ascending"));
     EXPECT_TRUE(append->isChecked());
@@ -564,7 +594,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
         if (c.openedDuringARun) {
             delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
         }
-        auto* menu = qobject_cast<QMenu*>(scrivloom::menuItem(menuBar, c.selector)->parent());
+        auto* menu = menuOf(scrivloom::menuItem(menuBar, c.selector));
         ASSERT_NE(menu, nullptr);
         // The Scripts menu makes its items anew as it opens.
         const auto repeat = [&] {
@@ -795,7 +825,7 @@ TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
     scrivloom::buildMainMenu(menuBar, *delegate, *window);
     QAction* cancel = scrivloom::menuItem(menuBar, "cancelReorder:");
     ASSERT_NE(cancel, nullptr);
-    auto* menu = qobject_cast<QMenu*>(cancel->parent());
+    auto* menu = menuOf(cancel);
     ASSERT_NE(menu, nullptr);
     struct Step {
         // The item chosen before the menu opens, if any.
@@ -818,8 +848,7 @@ TEST_F(MainMenuTest, EveryCommandOfTheTableHasOneMenuItem) {
     QMenuBar menuBar;
     scrivloom::buildMainMenu(menuBar, *delegate, *window);
     for (const auto& action : scrivloom::actionTable()) {
-        const auto items = menuBar.findChildren<QAction*>(QString::fromStdString(action.selector));
-        EXPECT_EQ(items.size(), 1) << action.selector;
+        EXPECT_EQ(itemCount(menuBar, action.selector), 1) << action.selector;
     }
 }
 

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -62,6 +63,17 @@
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// The menu that shows `item`: the items are the registries' actions, which
+// no menu owns.
+QMenu* menuOf(const QAction* item) {
+    for (QObject* shown : item->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(shown)) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
 
 using scrivloom::AppDelegate;
 using scrivloom::MainWindow;
@@ -301,7 +313,7 @@ TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNam
         transformed = view->string();
 
         QAction* repeat = scrivloom::menuItem(menuBar, "repeatLastCommand:");
-        emit qobject_cast<QMenu*>(repeat->parent())->aboutToShow();
+        emit menuOf(repeat)->aboutToShow();
         repeatTitle = repeat->text();
 
         view->undo();
@@ -878,8 +890,18 @@ TEST_F(ApplicationRun, TheEditorsMenuItemsSizeTheTextSelectAroundTheCaretAndGoTo
             wheelSizes.push_back(storedSize());
         }
 
-        // A key that two of the window's actions share runs neither.
+        // A key that two of the window's actions share runs neither. The
+        // menus' items are the registries' actions, which no widget owns.
+        std::set<const QAction*> actions;
         for (const QAction* action : window.windowController().findChildren<QAction*>()) {
+            actions.insert(action);
+        }
+        for (const QMenu* menu : menuBar.findChildren<QMenu*>()) {
+            for (const QAction* item : menu->actions()) {
+                actions.insert(item);
+            }
+        }
+        for (const QAction* action : actions) {
             for (const QKeySequence& key : action->shortcuts()) {
                 if (const QString name = key.toString(QKeySequence::PortableText); !name.isEmpty()) {
                     ++keyUses[name];
@@ -943,7 +965,7 @@ TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
         QMenuBar& menuBar = *controller.menuBar();
         const QAction* undo = scrivloom::menuItem(menuBar, "undo:");
         ASSERT_NE(undo, nullptr);
-        auto* edit = qobject_cast<QMenu*>(undo->parent());
+        auto* edit = menuOf(undo);
         ASSERT_NE(edit, nullptr);
         for (const QAction* item : edit->actions()) {
             if (const std::size_t index = firstItems.size();

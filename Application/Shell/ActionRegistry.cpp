@@ -1,0 +1,122 @@
+#include "Application/Shell/ActionRegistry.h"
+
+#include <QAction>
+#include <cstdio>
+#include <cstdlib>
+
+namespace scrivloom {
+
+ActionRules ActionRules::doing(std::function<void()> action) {
+    return sending([action = std::move(action)](QObject*) { action(); });
+}
+
+ActionRules ActionRules::sending(std::function<void(QObject* sender)> action) {
+    ActionRules rules;
+    rules.trigger = std::move(action);
+    return rules;
+}
+
+ActionRules ActionRules::enabledWhile(std::function<bool()> rule) && {
+    enabled = std::move(rule);
+    return std::move(*this);
+}
+
+ActionRules ActionRules::checkedWhile(std::function<bool()> rule) && {
+    checked = std::move(rule);
+    return std::move(*this);
+}
+
+ActionRules ActionRules::titled(std::function<std::optional<QString>()> rule) && {
+    title = std::move(rule);
+    return std::move(*this);
+}
+
+ActionRules ActionRules::startingRun() && {
+    startsRun = true;
+    return std::move(*this);
+}
+
+ActionRegistry::ActionRegistry(std::function<bool()> runPending) : runPending_(std::move(runPending)) {}
+
+ActionRegistry::~ActionRegistry() {
+    for (auto& [selector, entry] : entries_) {
+        delete entry.action;
+    }
+}
+
+QAction& ActionRegistry::add(const std::string& selector, ActionRules rules) {
+    if (entries_.contains(selector)) {
+        // Two rules for one stored id: which one ran would depend on the order
+        // of additions.
+        std::fprintf(stderr, "ActionRegistry: \"%s\" added twice\n", selector.c_str());
+        std::abort();
+    }
+    auto* action = new QAction();
+    action->setObjectName(QString::fromStdString(selector));
+    QObject::connect(action, &QAction::triggered, action,
+                     [this, selector, action] { perform(selector, action); });
+    entries_.emplace(selector, Entry{action, std::move(rules)});
+    return *action;
+}
+
+const ActionRegistry::Entry* ActionRegistry::entry(std::string_view selector) const {
+    const auto found = entries_.find(selector);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+QAction* ActionRegistry::action(std::string_view selector) const {
+    const Entry* found = entry(selector);
+    return found != nullptr ? found->action : nullptr;
+}
+
+bool ActionRegistry::perform(std::string_view selector, QObject* sender) const {
+    const Entry* found = entry(selector);
+    if (found == nullptr) {
+        return false;
+    }
+    // One run at a time: a run's output belongs to the note it started from,
+    // so a second run that changed the note meanwhile would cost the first
+    // its result. Menus, keys, palette picks and outside requests all come
+    // through here.
+    if (found->rules.startsRun && runPending_ && runPending_()) {
+        return true;
+    }
+    found->rules.trigger(sender);
+    return true;
+}
+
+MenuItemState ActionRegistry::state(std::string_view selector) const {
+    MenuItemState state;
+    const Entry* found = entry(selector);
+    if (found == nullptr) {
+        return state;
+    }
+    const ActionRules& rules = found->rules;
+    state.enabled = (!rules.enabled || rules.enabled()) && !(rules.startsRun && runPending_ && runPending_());
+    if (rules.checked) {
+        state.checked = rules.checked();
+    }
+    if (rules.title) {
+        state.title = rules.title();
+    }
+    return state;
+}
+
+void ActionRegistry::validate(std::string_view selector) const {
+    if (QAction* item = action(selector)) {
+        showState(*item, state(selector));
+    }
+}
+
+void showState(QAction& item, const MenuItemState& state) {
+    item.setEnabled(state.enabled);
+    item.setCheckable(state.checked.has_value());
+    if (state.checked) {
+        item.setChecked(*state.checked);
+    }
+    if (state.title) {
+        item.setText(*state.title);
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QAction;
+class QObject;
+
+namespace scrivloom {
+
+// What a menu item shows when its menu opens.
+struct MenuItemState {
+    bool enabled = true;
+    // Nothing: the item carries no check mark.
+    std::optional<bool> checked;
+    // Nothing: the item keeps its title.
+    std::optional<QString> title;
+};
+
+// Shows `state` on `item`: enabled or not, a check mark or none, its title.
+void showState(QAction& item, const MenuItemState& state);
+
+// How one action behaves: made by doing() or sending() and refined by the
+// other four, as in `ActionRules::doing(f).checkedWhile(g)`.
+struct ActionRules {
+    // What the action does; `sender` is the object that sent it (a toolbar
+    // button, a Scripts menu item), or null.
+    std::function<void(QObject* sender)> trigger;
+    // Whether it can act now; empty: always.
+    std::function<bool()> enabled;
+    // Whether it shows a check mark that is on; empty: no check mark.
+    std::function<bool()> checked;
+    // Its title now; empty or nothing: the title its menu gave it.
+    std::function<std::optional<QString>()> title;
+    // It starts a command run: while one is under way it does nothing and
+    // its items are greyed out.
+    bool startsRun = false;
+
+    static ActionRules doing(std::function<void()> action);
+    static ActionRules sending(std::function<void(QObject* sender)> action);
+    ActionRules enabledWhile(std::function<bool()> rule) &&;
+    ActionRules checkedWhile(std::function<bool()> rule) &&;
+    ActionRules titled(std::function<std::optional<QString>()> rule) &&;
+    ActionRules startingRun() &&;
+};
+
+// One QAction per selector ("SortAscending:"), made from the rules its owner
+// gives. The selector is the action's object name and the id that palette
+// picks and outside requests store, so it is spelled once, where the action
+// is added. Menus and toolbars show these actions; perform() and a triggered
+// action run the same rules. The actions live as long as the registry.
+// Main thread only.
+class ActionRegistry {
+public:
+    // `runPending` tells whether a run started now would have to wait (one
+    // is under way); empty: never.
+    explicit ActionRegistry(std::function<bool()> runPending = {});
+    ~ActionRegistry();
+    ActionRegistry(const ActionRegistry&) = delete;
+    ActionRegistry& operator=(const ActionRegistry&) = delete;
+
+    // Makes the action of `selector`. Adding a selector twice is a
+    // programming error and ends the process.
+    QAction& add(const std::string& selector, ActionRules rules);
+
+    // The action of `selector`, or null.
+    QAction* action(std::string_view selector) const;
+    // Runs the action of `selector` for `sender`: false when there is none.
+    // While a run is under way an action that starts one does nothing (and
+    // answers true).
+    bool perform(std::string_view selector, QObject* sender = nullptr) const;
+    // The state of `selector`'s items now (enabled, check mark, title); the
+    // default state for a selector without an action.
+    MenuItemState state(std::string_view selector) const;
+    // Brings the action's own enabled, checked and title in step with state().
+    void validate(std::string_view selector) const;
+
+private:
+    struct Entry {
+        QAction* action = nullptr;
+        ActionRules rules;
+    };
+
+    const Entry* entry(std::string_view selector) const;
+
+    std::function<bool()> runPending_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,136 @@
+#include <QUrl>
+
+#include "Application/Commands/PasteAroundLines.h"
+#include "Application/Editor/CustomLinks.h"
+#include "Application/Integrations/ServiceCommands.h"
+#include "Application/Shell/ActionTable.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Paths.h"
+
+namespace scrivloom {
+
+namespace {
+
+bool boolSetting(const char* key) {
+    return platform::UserDefaults::standard().boolForKey(key);
+}
+
+void openPage(const char* address) {
+    platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(address)));
+}
+
+}  // namespace
+
+const char* const AppDelegate::kHelpPage = "https://scrivloom.org/help";
+const char* const AppDelegate::kAcknowledgementsPage = "https://scrivloom.org/acknowledgements";
+
+void AppDelegate::addCommandActions() {
+    for (const Action& row : actionTable()) {
+        // A row whose item performs one of the application's own actions
+        // (added first) only counts its command and offers it in the palette.
+        if (actions_->action(row.selector) == nullptr) {
+            actions_->add(row.selector, ActionRules::doing([this, &row] {
+                                            runCommand(row.makeCommand(), row.kind);
+                                        }).startingRun());
+        }
+    }
+    // A run of its own, so that it has its own history entry instead of
+    // rewriting the entry of whichever run came before.
+    for (const auto& [selector, place] : {std::pair{"PasteAfterEachLine:", LinePlace::After},
+                                          std::pair{"PasteBeforeEachLine:", LinePlace::Before}}) {
+        actions_->add(selector, ActionRules::doing([this, place = place] {
+                                    if (const auto clipboard = platform::Pasteboard::general().string()) {
+                                        runCommand(std::make_shared<ZPasteAroundLines>(*clipboard, place),
+                                                   CompletionKind::AlwaysQuiet);
+                                    }
+                                }).startingRun());
+    }
+    actions_->add("repeatLastCommand:", ActionRules::doing([this] { repeatLastCommand(); })
+                                            .enabledWhile([this] { return theCommand != nullptr; })
+                                            .titled([this]() -> std::optional<QString> {
+                                                if (!theCommand) {
+                                                    return std::nullopt;
+                                                }
+                                                return QStringLiteral("Repeat ") + theCommand->name();
+                                            })
+                                            .startingRun());
+    actions_->add("RunThirdPartyService:", ActionRules::doing([this] {
+                                               auto command = std::make_shared<ZRunThirdPartyService>();
+                                               if (theCommandTuple) {
+                                                   command->thirdPartyServiceName = theCommandTuple->name;
+                                               }
+                                               runCommand(std::move(command), CompletionKind::SuccessOnly);
+                                           }).startingRun());
+    actions_->add("runScriptTuple:", ActionRules::doing([this] { runScriptTuple(); }).startingRun());
+    actions_->add("runScript:",
+                  ActionRules::sending([this](QObject* sender) { runScript(sender); }).startingRun());
+    actions_->add("repeatLastScript:", ActionRules::doing([this] { repeatLastScript(); })
+                                           .enabledWhile([this] { return lastScript.has_value(); })
+                                           .titled([this]() -> std::optional<QString> {
+                                               if (!lastScript) {
+                                                   return std::nullopt;
+                                               }
+                                               return QStringLiteral("Repeat ") + lastScript->name();
+                                           })
+                                           .startingRun());
+}
+
+void AppDelegate::addApplicationActions() {
+    actions_->add("StreamToMarked:", ActionRules::doing([this] { streamToMarked(); }).checkedWhile([this] {
+        return isStreamingToMarked;
+    }));
+    // Asks for the right to capture the screen before its run starts.
+    actions_->add("OCRScreen:", ActionRules::doing([this] { ocrScreen(); }).startingRun());
+    actions_->add("copyAll:", ActionRules::doing([this] { copyAll(); }));
+    actions_->add("exportText:", ActionRules::doing([this] { exportText(); }));
+    actions_->add("toggleWrapLines:", ActionRules::doing([this] { toggleWrapLines(); }).checkedWhile([] {
+        return !boolSetting("doesNotWrapLines");
+    }));
+    actions_->add("toggleLineNumbers:", ActionRules::doing([this] { toggleLineNumbers(); }).checkedWhile([] {
+        return boolSetting("showsLineNumbers");
+    }));
+    actions_->add("toggleInvisibleCharacters:",
+                  ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
+                      return boolSetting("showsInvisibleCharacters");
+                  }));
+    actions_->add("ExportToDrafts:", ActionRules::doing([this] { exportToDrafts(); }));
+    actions_->add("openAudioFile:", ActionRules::doing([this] { openAudioFile(); }));
+    actions_->add("openImageFile:", ActionRules::doing([this] { openImageFile(); }));
+    actions_->add("showMainWindow:", ActionRules::doing([this] { showMainWindow(); }));
+    actions_->add("showPreferencesWindow:", ActionRules::doing([this] { showPreferencesWindow(); }));
+    actions_->add("about:", ActionRules::doing([this] { about(); }));
+    actions_->add("quickClipboardAction:", ActionRules::doing([this] { quickClipboardAction(); }));
+    actions_->add("quickCommand:", ActionRules::doing([this] { quickCommand(false); }));
+    actions_->add("quickRunScript:", ActionRules::doing([this] { quickCommand(true); }));
+    actions_->add("newText:", ActionRules::doing([this] { newText(); }));
+    actions_->add("shortcutsDidChange", ActionRules::doing([this] { bindShortcuts(); }));
+    actions_->add("checkForUpdates:", ActionRules::doing([this] { checkForUpdates(); }));
+    actions_->add("showPipelineEditor:", ActionRules::doing([this] { showPipelineEditor(); }));
+    actions_->add("openScriptsFolder:", ActionRules::doing([this] {
+                      revealInFileManager(platform::FileManager::scriptsDirectory());
+                  }));
+    actions_->add("revealCustomLinksFile:",
+                  ActionRules::doing([this] { revealInFileManager(CustomLinks::fileURL()); }));
+    actions_->add("helpMenuSelected:", ActionRules::doing([] { openPage(kHelpPage); }));
+    actions_->add("acknowledgementsSelected:", ActionRules::doing([] { openPage(kAcknowledgementsPage); }));
+    // The ways of applying a result, in the order of their stored values.
+    const char* const defaultActions[] = {
+        "setDefaultReplace:", "setDefaultCopy:", "setDefaultAppend:", "setDefaultPrepend:"};
+    for (int value = 0; value < 4; ++value) {
+        actions_->add(defaultActions[value], ActionRules::doing([this, value] {
+                                                 setDefaultAction(value);
+                                             }).checkedWhile([value] { return defaultAction() == value; }));
+    }
+}
+
+bool AppDelegate::perform(std::string_view selector) {
+    return actions_->perform(selector);
+}
+
+MenuItemState AppDelegate::validateMenuItem(std::string_view selector) const {
+    return actions_->state(selector);
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "Application/Shell/ActionRegistry.h"
+
+namespace {
+
+using scrivloom::ActionRegistry;
+using scrivloom::ActionRules;
+
+TEST(ActionRegistry, EachSelectorIsOneNamedActionThatRunsItsTrigger) {
+    ActionRegistry registry;
+    int runs = 0;
+    QObject* sentBy = nullptr;
+    QAction& copy = registry.add("copyAll:", ActionRules::sending([&](QObject* sender) {
+                                     ++runs;
+                                     sentBy = sender;
+                                 }));
+    EXPECT_EQ(copy.objectName(), QStringLiteral("copyAll:"));
+    EXPECT_EQ(registry.action("copyAll:"), &copy);
+    EXPECT_EQ(registry.action("noSuchThing:"), nullptr);
+
+    EXPECT_TRUE(registry.perform("copyAll:"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(sentBy, nullptr);
+    // A menu item or a key triggers the same rules, sent by the action itself.
+    copy.trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(sentBy, &copy);
+    EXPECT_FALSE(registry.perform("noSuchThing:"));
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(ActionRegistry, StateFollowsTheRulesAtEveryAsking) {
+    ActionRegistry registry;
+    bool on = false;
+    bool possible = false;
+    std::optional<QString> title;
+    registry.add("plain:", ActionRules::doing([] {}));
+    registry.add("toggle:", ActionRules::doing([] {}).checkedWhile([&] { return on; }));
+    registry.add("repeat:", ActionRules::doing([] {}).enabledWhile([&] { return possible; }).titled([&] {
+        return title;
+    }));
+
+    const auto plain = registry.state("plain:");
+    EXPECT_TRUE(plain.enabled);
+    EXPECT_EQ(plain.checked, std::nullopt);
+    EXPECT_EQ(plain.title, std::nullopt);
+    EXPECT_EQ(registry.state("toggle:").checked, false);
+    on = true;
+    EXPECT_EQ(registry.state("toggle:").checked, true);
+    EXPECT_FALSE(registry.state("repeat:").enabled);
+    possible = true;
+    title = QStringLiteral("Repeat Sort");
+    EXPECT_TRUE(registry.state("repeat:").enabled);
+    EXPECT_EQ(registry.state("repeat:").title, QStringLiteral("Repeat Sort"));
+
+    // validate() shows the state on the action itself.
+    registry.validate("toggle:");
+    QAction* toggle = registry.action("toggle:");
+    EXPECT_TRUE(toggle->isCheckable());
+    EXPECT_TRUE(toggle->isChecked());
+    registry.validate("repeat:");
+    EXPECT_EQ(registry.action("repeat:")->text(), QStringLiteral("Repeat Sort"));
+    // A selector without an action has the default state.
+    EXPECT_TRUE(registry.state("noSuchThing:").enabled);
+}
+
+TEST(ActionRegistry, WhileARunIsUnderWayAnActionThatStartsOneDoesNothing) {
+    bool pending = true;
+    ActionRegistry registry([&] { return pending; });
+    int starts = 0;
+    int others = 0;
+    registry.add("Sort:", ActionRules::doing([&] { ++starts; }).startingRun());
+    registry.add("copyAll:", ActionRules::doing([&] { ++others; }));
+
+    // Answered as done, so that no other part takes the selector up.
+    EXPECT_TRUE(registry.perform("Sort:"));
+    registry.action("Sort:")->trigger();
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(registry.state("Sort:").enabled);
+    EXPECT_TRUE(registry.perform("copyAll:"));
+    EXPECT_EQ(others, 1);
+    EXPECT_TRUE(registry.state("copyAll:").enabled);
+
+    pending = false;
+    EXPECT_TRUE(registry.perform("Sort:"));
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(registry.state("Sort:").enabled);
+}
+
+TEST(ActionRegistryDeathTest, ASelectorAddedTwiceIsAProgrammingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ActionRegistry registry;
+            registry.add("copyAll:", ActionRules::doing([] {}));
+            registry.add("copyAll:", ActionRules::doing([] {}));
+        },
+        "added twice");
+}
+
+}  // namespace
