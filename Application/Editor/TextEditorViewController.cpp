@@ -14,6 +14,7 @@
 #include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
+#include "Application/Editor/EditorSelectors.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -490,13 +491,13 @@ void TextEditorViewController::goToLineNumber() {
 
 bool TextEditorViewController::perform(std::string_view selector) {
     const NamedAction<TextEditorViewController> actions[] = {
-        {"selectCurrentLine:", &TextEditorViewController::selectCurrentLine},
-        {"selectCurrentParagraph:", &TextEditorViewController::selectCurrentParagraph},
-        {"selectCurrentWord:", &TextEditorViewController::selectCurrentWord},
-        {"increaseFontSize:", &TextEditorViewController::increaseFontSize},
-        {"decreaseFontSize:", &TextEditorViewController::decreaseFontSize},
-        {"defaultFontSize:", &TextEditorViewController::defaultFontSize},
-        {"goToLineNumber:", &TextEditorViewController::goToLineNumber},
+        {selectors::kSelectCurrentLine, &TextEditorViewController::selectCurrentLine},
+        {selectors::kSelectCurrentParagraph, &TextEditorViewController::selectCurrentParagraph},
+        {selectors::kSelectCurrentWord, &TextEditorViewController::selectCurrentWord},
+        {selectors::kIncreaseFontSize, &TextEditorViewController::increaseFontSize},
+        {selectors::kDecreaseFontSize, &TextEditorViewController::decreaseFontSize},
+        {selectors::kDefaultFontSize, &TextEditorViewController::defaultFontSize},
+        {selectors::kGoToLineNumber, &TextEditorViewController::goToLineNumber},
     };
     return performNamedAction(*this, selector, actions);
 }

@@ -31,6 +31,7 @@
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PerlScriptCommands.h"
 #include "Application/Pipelines/TildeCommands.h"
+#include "Application/Shell/Selectors.h"
 #include "Application/Shell/TransformFamilies.h"
 
 namespace scrivloom {
@@ -462,7 +463,7 @@ const std::vector<Action>& actionTable() {
                               u"gossamer.quince", MenuGroup::Encode),
         // Shows the run count of its command, which never runs: choosing the
         // row turns streaming on or off instead, and no count rises.
-        row<ZStreamToMarked>("StreamToMarked:", CompletionKind::AlwaysQuiet, u"Stream to Marked.app",
+        row<ZStreamToMarked>(selectors::kStreamToMarked, CompletionKind::AlwaysQuiet, u"Stream to Marked.app",
                              u"tributary.gazette", MenuGroup::Encode),
         transform("ZAddLineNumbersPlain", u"Add Line Numbers", numbered(u" "),
                   "AddLineNumbersPlain:", CompletionKind::SuccessOnly, u"Add Line Numbers with 1",
@@ -495,7 +496,7 @@ const std::vector<Action>& actionTable() {
                          u"nectar.cabin", MenuGroup::Encode),
         // Performed by the application's own action, which asks for the right
         // to capture the screen first; the row counts and offers it.
-        row<ZScreenCapture>("OCRScreen:", CompletionKind::ScreenCapture, u"Capture Text From Screen",
+        row<ZScreenCapture>(selectors::kOCRScreen, CompletionKind::ScreenCapture, u"Capture Text From Screen",
                             u"dissent.poltroon", std::nullopt),
         row<ZOpenAllURLs>("OpenURLs:", CompletionKind::AlwaysQuiet, u"Open All URLs in Browser",
                           u"velvet.harpoon", MenuGroup::Web),

@@ -5,6 +5,7 @@
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/Selectors.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Paths.h"
@@ -38,8 +39,8 @@ void AppDelegate::addCommandActions() {
     }
     // A run of its own, so that it has its own history entry instead of
     // rewriting the entry of whichever run came before.
-    for (const auto& [selector, place] : {std::pair{"PasteAfterEachLine:", LinePlace::After},
-                                          std::pair{"PasteBeforeEachLine:", LinePlace::Before}}) {
+    for (const auto& [selector, place] : {std::pair{selectors::kPasteAfterEachLine, LinePlace::After},
+                                          std::pair{selectors::kPasteBeforeEachLine, LinePlace::Before}}) {
         actions_->add(selector, ActionRules::doing([this, place = place] {
                                     if (const auto clipboard = platform::Pasteboard::general().string()) {
                                         runCommand(std::make_shared<ZPasteAroundLines>(*clipboard, place),
@@ -47,77 +48,82 @@ void AppDelegate::addCommandActions() {
                                     }
                                 }).startingRun());
     }
-    actions_->add("repeatLastCommand:", ActionRules::doing([this] { repeatLastCommand(); })
-                                            .enabledWhile([this] { return theCommand != nullptr; })
-                                            .titled([this]() -> std::optional<QString> {
-                                                if (!theCommand) {
-                                                    return std::nullopt;
-                                                }
-                                                return QStringLiteral("Repeat ") + theCommand->name();
-                                            })
-                                            .startingRun());
-    actions_->add("RunThirdPartyService:", ActionRules::doing([this] {
-                                               auto command = std::make_shared<ZRunThirdPartyService>();
-                                               if (theCommandTuple) {
-                                                   command->thirdPartyServiceName = theCommandTuple->name;
-                                               }
-                                               runCommand(std::move(command), CompletionKind::SuccessOnly);
-                                           }).startingRun());
-    actions_->add("runScriptTuple:", ActionRules::doing([this] { runScriptTuple(); }).startingRun());
-    actions_->add("runScript:",
+    actions_->add(selectors::kRepeatLastCommand, ActionRules::doing([this] { repeatLastCommand(); })
+                                                     .enabledWhile([this] { return theCommand != nullptr; })
+                                                     .titled([this]() -> std::optional<QString> {
+                                                         if (!theCommand) {
+                                                             return std::nullopt;
+                                                         }
+                                                         return QStringLiteral("Repeat ") +
+                                                                theCommand->name();
+                                                     })
+                                                     .startingRun());
+    actions_->add(selectors::kRunThirdPartyService,
+                  ActionRules::doing([this] {
+                      auto command = std::make_shared<ZRunThirdPartyService>();
+                      if (theCommandTuple) {
+                          command->thirdPartyServiceName = theCommandTuple->name;
+                      }
+                      runCommand(std::move(command), CompletionKind::SuccessOnly);
+                  }).startingRun());
+    actions_->add(selectors::kRunScriptTuple, ActionRules::doing([this] { runScriptTuple(); }).startingRun());
+    actions_->add(selectors::kRunScript,
                   ActionRules::sending([this](QObject* sender) { runScript(sender); }).startingRun());
-    actions_->add("repeatLastScript:", ActionRules::doing([this] { repeatLastScript(); })
-                                           .enabledWhile([this] { return lastScript.has_value(); })
-                                           .titled([this]() -> std::optional<QString> {
-                                               if (!lastScript) {
-                                                   return std::nullopt;
-                                               }
-                                               return QStringLiteral("Repeat ") + lastScript->name();
-                                           })
-                                           .startingRun());
+    actions_->add(selectors::kRepeatLastScript, ActionRules::doing([this] { repeatLastScript(); })
+                                                    .enabledWhile([this] { return lastScript.has_value(); })
+                                                    .titled([this]() -> std::optional<QString> {
+                                                        if (!lastScript) {
+                                                            return std::nullopt;
+                                                        }
+                                                        return QStringLiteral("Repeat ") + lastScript->name();
+                                                    })
+                                                    .startingRun());
 }
 
 void AppDelegate::addApplicationActions() {
-    actions_->add("StreamToMarked:", ActionRules::doing([this] { streamToMarked(); }).checkedWhile([this] {
-        return isStreamingToMarked;
-    }));
+    actions_->add(selectors::kStreamToMarked, ActionRules::doing([this] {
+                                                  streamToMarked();
+                                              }).checkedWhile([this] { return isStreamingToMarked; }));
     // Asks for the right to capture the screen before its run starts.
-    actions_->add("OCRScreen:", ActionRules::doing([this] { ocrScreen(); }).startingRun());
-    actions_->add("copyAll:", ActionRules::doing([this] { copyAll(); }));
-    actions_->add("exportText:", ActionRules::doing([this] { exportText(); }));
-    actions_->add("toggleWrapLines:", ActionRules::doing([this] { toggleWrapLines(); }).checkedWhile([] {
-        return !boolSetting("doesNotWrapLines");
-    }));
-    actions_->add("toggleLineNumbers:", ActionRules::doing([this] { toggleLineNumbers(); }).checkedWhile([] {
-        return boolSetting("showsLineNumbers");
-    }));
-    actions_->add("toggleInvisibleCharacters:",
+    actions_->add(selectors::kOCRScreen, ActionRules::doing([this] { ocrScreen(); }).startingRun());
+    actions_->add(selectors::kCopyAll, ActionRules::doing([this] { copyAll(); }));
+    actions_->add(selectors::kExportText, ActionRules::doing([this] { exportText(); }));
+    actions_->add(selectors::kToggleWrapLines,
+                  ActionRules::doing([this] { toggleWrapLines(); }).checkedWhile([] {
+                      return !boolSetting("doesNotWrapLines");
+                  }));
+    actions_->add(selectors::kToggleLineNumbers,
+                  ActionRules::doing([this] { toggleLineNumbers(); }).checkedWhile([] {
+                      return boolSetting("showsLineNumbers");
+                  }));
+    actions_->add(selectors::kToggleInvisibleCharacters,
                   ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
                       return boolSetting("showsInvisibleCharacters");
                   }));
-    actions_->add("ExportToDrafts:", ActionRules::doing([this] { exportToDrafts(); }));
-    actions_->add("openAudioFile:", ActionRules::doing([this] { openAudioFile(); }));
-    actions_->add("openImageFile:", ActionRules::doing([this] { openImageFile(); }));
+    actions_->add(selectors::kExportToDrafts, ActionRules::doing([this] { exportToDrafts(); }));
+    actions_->add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); }));
+    actions_->add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); }));
     actions_->add("showMainWindow:", ActionRules::doing([this] { showMainWindow(); }));
-    actions_->add("showPreferencesWindow:", ActionRules::doing([this] { showPreferencesWindow(); }));
-    actions_->add("about:", ActionRules::doing([this] { about(); }));
-    actions_->add("quickClipboardAction:", ActionRules::doing([this] { quickClipboardAction(); }));
-    actions_->add("quickCommand:", ActionRules::doing([this] { quickCommand(false); }));
-    actions_->add("quickRunScript:", ActionRules::doing([this] { quickCommand(true); }));
-    actions_->add("newText:", ActionRules::doing([this] { newText(); }));
+    actions_->add(selectors::kShowPreferencesWindow, ActionRules::doing([this] { showPreferencesWindow(); }));
+    actions_->add(selectors::kAbout, ActionRules::doing([this] { about(); }));
+    actions_->add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
+    actions_->add(selectors::kQuickCommand, ActionRules::doing([this] { quickCommand(false); }));
+    actions_->add(selectors::kQuickRunScript, ActionRules::doing([this] { quickCommand(true); }));
+    actions_->add(selectors::kNewText, ActionRules::doing([this] { newText(); }));
     actions_->add("shortcutsDidChange", ActionRules::doing([this] { bindShortcuts(); }));
-    actions_->add("checkForUpdates:", ActionRules::doing([this] { checkForUpdates(); }));
-    actions_->add("showPipelineEditor:", ActionRules::doing([this] { showPipelineEditor(); }));
-    actions_->add("openScriptsFolder:", ActionRules::doing([this] {
+    actions_->add(selectors::kCheckForUpdates, ActionRules::doing([this] { checkForUpdates(); }));
+    actions_->add(selectors::kShowPipelineEditor, ActionRules::doing([this] { showPipelineEditor(); }));
+    actions_->add(selectors::kOpenScriptsFolder, ActionRules::doing([this] {
                       revealInFileManager(platform::FileManager::scriptsDirectory());
                   }));
-    actions_->add("revealCustomLinksFile:",
+    actions_->add(selectors::kRevealCustomLinksFile,
                   ActionRules::doing([this] { revealInFileManager(CustomLinks::fileURL()); }));
-    actions_->add("helpMenuSelected:", ActionRules::doing([] { openPage(kHelpPage); }));
-    actions_->add("acknowledgementsSelected:", ActionRules::doing([] { openPage(kAcknowledgementsPage); }));
+    actions_->add(selectors::kHelpMenuSelected, ActionRules::doing([] { openPage(kHelpPage); }));
+    actions_->add(selectors::kAcknowledgementsSelected,
+                  ActionRules::doing([] { openPage(kAcknowledgementsPage); }));
     // The ways of applying a result, in the order of their stored values.
-    const char* const defaultActions[] = {
-        "setDefaultReplace:", "setDefaultCopy:", "setDefaultAppend:", "setDefaultPrepend:"};
+    const char* const defaultActions[] = {selectors::kSetDefaultReplace, selectors::kSetDefaultCopy,
+                                          selectors::kSetDefaultAppend, selectors::kSetDefaultPrepend};
     for (int value = 0; value < 4; ++value) {
         actions_->add(defaultActions[value], ActionRules::doing([this, value] {
                                                  setDefaultAction(value);

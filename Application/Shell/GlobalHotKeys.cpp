@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
@@ -19,11 +20,11 @@ std::function<void(AppDelegate&)> actionOf(const std::string& setting) {
         return [](AppDelegate& delegate) { delegate.showMainWindow(); };
     }
     if (setting == kTakeScreenshotKey) {
-        return [](AppDelegate& delegate) { delegate.perform("OCRScreen:"); };
+        return [](AppDelegate& delegate) { delegate.perform(selectors::kOCRScreen); };
     }
     return [](AppDelegate& delegate) {
         if (!delegate.isRunPending()) {
-            delegate.perform("quickClipboardAction:");
+            delegate.perform(selectors::kQuickClipboardAction);
         }
     };
 }

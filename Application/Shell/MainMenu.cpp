@@ -10,8 +10,10 @@
 #include <functional>
 #include <map>
 
+#include "Application/Editor/EditorSelectors.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/Selectors.h"
 #include "Application/Shell/WindowController.h"
 
 namespace scrivloom {
@@ -85,14 +87,16 @@ void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window
 
 void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
-    addItem(*menu, QObject::tr("New Text"), "newText:", delegate, window, QKeySequence::New);
-    addItem(*menu, QObject::tr("Export Text…"), "exportText:", delegate, window, QKeySequence::SaveAs);
+    addItem(*menu, QObject::tr("New Text"), selectors::kNewText, delegate, window, QKeySequence::New);
+    addItem(*menu, QObject::tr("Export Text…"), selectors::kExportText, delegate, window,
+            QKeySequence::SaveAs);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Open Image File…"), "openImageFile:", delegate, window);
-    addItem(*menu, QObject::tr("Open Audio File…"), "openAudioFile:", delegate, window);
-    addItem(*menu, QObject::tr("Capture Text From Screen"), "OCRScreen:", delegate, window);
+    addItem(*menu, QObject::tr("Open Image File…"), selectors::kOpenImageFile, delegate, window);
+    addItem(*menu, QObject::tr("Open Audio File…"), selectors::kOpenAudioFile, delegate, window);
+    addItem(*menu, QObject::tr("Capture Text From Screen"), selectors::kOCRScreen, delegate, window);
     menu->addSeparator();
-    QAction* settings = addItem(*menu, QObject::tr("Settings…"), "showPreferencesWindow:", delegate, window);
+    QAction* settings =
+        addItem(*menu, QObject::tr("Settings…"), selectors::kShowPreferencesWindow, delegate, window);
     // Control with a comma on every desktop, besides what this one's own
     // convention gives, which on several desktops is nothing.
     QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
@@ -118,37 +122,38 @@ void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     QMenu* menu = menuBar.addMenu(QObject::tr("&Edit"));
     // A focused text field takes these keys itself, before any shortcut;
     // the items carry them for where no field does, and to show them.
-    addItem(*menu, QObject::tr("Undo"), "undo:", delegate, window, QKeySequence::Undo);
-    addItem(*menu, QObject::tr("Redo"), "redo:", delegate, window, QKeySequence::Redo);
+    addItem(*menu, QObject::tr("Undo"), selectors::kUndo, delegate, window, QKeySequence::Undo);
+    addItem(*menu, QObject::tr("Redo"), selectors::kRedo, delegate, window, QKeySequence::Redo);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Cut"), "cut:", delegate, window, QKeySequence::Cut);
-    addItem(*menu, QObject::tr("Copy"), "copy:", delegate, window, QKeySequence::Copy);
-    addItem(*menu, QObject::tr("Paste"), "paste:", delegate, window, QKeySequence::Paste);
-    addItem(*menu, QObject::tr("Select All"), "selectAll:", delegate, window, QKeySequence::SelectAll);
+    addItem(*menu, QObject::tr("Cut"), selectors::kCut, delegate, window, QKeySequence::Cut);
+    addItem(*menu, QObject::tr("Copy"), selectors::kCopy, delegate, window, QKeySequence::Copy);
+    addItem(*menu, QObject::tr("Paste"), selectors::kPaste, delegate, window, QKeySequence::Paste);
+    addItem(*menu, QObject::tr("Select All"), selectors::kSelectAll, delegate, window,
+            QKeySequence::SelectAll);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Repeat"), "repeatLastCommand:", delegate, window,
+    addItem(*menu, QObject::tr("Repeat"), selectors::kRepeatLastCommand, delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_R));
-    addItem(*menu, QObject::tr("Quick Command…"), "quickCommand:", delegate, window,
+    addItem(*menu, QObject::tr("Quick Command…"), selectors::kQuickCommand, delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_K));
-    addItem(*menu, QObject::tr("Transform Clipboard…"), "quickClipboardAction:", delegate, window);
+    addItem(*menu, QObject::tr("Transform Clipboard…"), selectors::kQuickClipboardAction, delegate, window);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Copy All"), "copyAll:", delegate, window,
+    addItem(*menu, QObject::tr("Copy All"), selectors::kCopyAll, delegate, window,
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    addItem(*menu, QObject::tr("Paste After Each Line"), "PasteAfterEachLine:", delegate, window);
-    addItem(*menu, QObject::tr("Paste Before Each Line"), "PasteBeforeEachLine:", delegate, window);
-    addItem(*menu, QObject::tr("Send to Drafts"), "ExportToDrafts:", delegate, window);
+    addItem(*menu, QObject::tr("Paste After Each Line"), selectors::kPasteAfterEachLine, delegate, window);
+    addItem(*menu, QObject::tr("Paste Before Each Line"), selectors::kPasteBeforeEachLine, delegate, window);
+    addItem(*menu, QObject::tr("Send to Drafts"), selectors::kExportToDrafts, delegate, window);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Select Line"), "selectCurrentLine:", delegate, window);
-    addItem(*menu, QObject::tr("Select Word"), "selectCurrentWord:", delegate, window);
-    addItem(*menu, QObject::tr("Select Paragraph"), "selectCurrentParagraph:", delegate, window);
-    addItem(*menu, QObject::tr("Go to Line…"), "goToLineNumber:", delegate, window,
+    addItem(*menu, QObject::tr("Select Line"), selectors::kSelectCurrentLine, delegate, window);
+    addItem(*menu, QObject::tr("Select Word"), selectors::kSelectCurrentWord, delegate, window);
+    addItem(*menu, QObject::tr("Select Paragraph"), selectors::kSelectCurrentParagraph, delegate, window);
+    addItem(*menu, QObject::tr("Go to Line…"), selectors::kGoToLineNumber, delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_L));
     menu->addSeparator();
     QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
-    addItem(*results, QObject::tr("Replace Text"), "setDefaultReplace:", delegate, window);
-    addItem(*results, QObject::tr("Copy to Clipboard"), "setDefaultCopy:", delegate, window);
-    addItem(*results, QObject::tr("Insert After"), "setDefaultAppend:", delegate, window);
-    addItem(*results, QObject::tr("Insert Before"), "setDefaultPrepend:", delegate, window);
+    addItem(*results, QObject::tr("Replace Text"), selectors::kSetDefaultReplace, delegate, window);
+    addItem(*results, QObject::tr("Copy to Clipboard"), selectors::kSetDefaultCopy, delegate, window);
+    addItem(*results, QObject::tr("Insert After"), selectors::kSetDefaultAppend, delegate, window);
+    addItem(*results, QObject::tr("Insert Before"), selectors::kSetDefaultPrepend, delegate, window);
     validateOnOpen(*menu, delegate, window);
     validateOnOpen(*results, delegate, window);
 }
@@ -200,43 +205,44 @@ void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
 
 void buildViewMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&View"));
-    addItem(*menu, QObject::tr("Wrap Lines"), "toggleWrapLines:", delegate, window);
-    addItem(*menu, QObject::tr("Line Numbers"), "toggleLineNumbers:", delegate, window);
-    addItem(*menu, QObject::tr("Invisible Characters"), "toggleInvisibleCharacters:", delegate, window);
+    addItem(*menu, QObject::tr("Wrap Lines"), selectors::kToggleWrapLines, delegate, window);
+    addItem(*menu, QObject::tr("Line Numbers"), selectors::kToggleLineNumbers, delegate, window);
+    addItem(*menu, QObject::tr("Invisible Characters"), selectors::kToggleInvisibleCharacters, delegate,
+            window);
     menu->addSeparator();
     QAction* bigger =
-        addItem(*menu, QObject::tr("Increase Font Size"), "increaseFontSize:", delegate, window);
+        addItem(*menu, QObject::tr("Increase Font Size"), selectors::kIncreaseFontSize, delegate, window);
     // Control with "=" as well: on most layouts "+" is a shifted "=", and
     // people press the key without Shift.
     bigger->setShortcuts(QKeySequence::keyBindings(QKeySequence::ZoomIn)
                          << QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    addItem(*menu, QObject::tr("Decrease Font Size"), "decreaseFontSize:", delegate, window,
+    addItem(*menu, QObject::tr("Decrease Font Size"), selectors::kDecreaseFontSize, delegate, window,
             QKeySequence::ZoomOut);
-    addItem(*menu, QObject::tr("Default Font Size"), "defaultFontSize:", delegate, window,
+    addItem(*menu, QObject::tr("Default Font Size"), selectors::kDefaultFontSize, delegate, window,
             QKeySequence(Qt::CTRL | Qt::Key_0));
     validateOnOpen(*menu, delegate, window);
 }
 
 void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Window"));
-    addItem(*menu, QObject::tr("Float on Top"), "toggleWindowFloat:", delegate, window);
-    addItem(*menu, QObject::tr("Link Mode"), "toggleLinkMode:", delegate, window);
-    addItem(*menu, QObject::tr("Show/Hide Info"), "toggleInfoSidebar:", delegate, window);
-    addItem(*menu, QObject::tr("Rearrange Text"), "rearrangeText:", delegate, window);
-    addItem(*menu, QObject::tr("Cancel Rearranging"), "cancelReorder:", delegate, window);
-    addItem(*menu, QObject::tr("Pipeline Editor"), "showPipelineEditor:", delegate, window);
+    addItem(*menu, QObject::tr("Float on Top"), selectors::kToggleWindowFloat, delegate, window);
+    addItem(*menu, QObject::tr("Link Mode"), selectors::kToggleLinkMode, delegate, window);
+    addItem(*menu, QObject::tr("Show/Hide Info"), selectors::kToggleInfoSidebar, delegate, window);
+    addItem(*menu, QObject::tr("Rearrange Text"), selectors::kRearrangeText, delegate, window);
+    addItem(*menu, QObject::tr("Cancel Rearranging"), selectors::kCancelReorder, delegate, window);
+    addItem(*menu, QObject::tr("Pipeline Editor"), selectors::kShowPipelineEditor, delegate, window);
     validateOnOpen(*menu, delegate, window);
 }
 
 void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Help"));
-    addItem(*menu, QObject::tr("Scrivloom Help"), "helpMenuSelected:", delegate, window,
+    addItem(*menu, QObject::tr("Scrivloom Help"), selectors::kHelpMenuSelected, delegate, window,
             QKeySequence::HelpContents);
-    addItem(*menu, QObject::tr("Acknowledgements"), "acknowledgementsSelected:", delegate, window);
+    addItem(*menu, QObject::tr("Acknowledgements"), selectors::kAcknowledgementsSelected, delegate, window);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Check for Updates…"), "checkForUpdates:", delegate, window);
+    addItem(*menu, QObject::tr("Check for Updates…"), selectors::kCheckForUpdates, delegate, window);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("About Scrivloom"), "about:", delegate, window);
+    addItem(*menu, QObject::tr("About Scrivloom"), selectors::kAbout, delegate, window);
     validateOnOpen(*menu, delegate, window);
 }
 

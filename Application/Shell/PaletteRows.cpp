@@ -8,6 +8,7 @@
 #include "Application/Editor/Styles.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Pipelines/ZRunScript.h"
+#include "Application/Shell/Selectors.h"
 #include "Damask/StringStyle.h"
 #include "Damask/XMLStyleRule.h"
 
@@ -34,8 +35,8 @@ std::vector<CommandItem> scriptCommandItems(const std::vector<ScriptManager::JSS
     items.reserve(scripts.size());
     for (const ScriptManager::JSScript& script : scripts) {
         const QString name = script.name();
-        items.push_back({name, "runScriptTuple:", ZRunScript(script).runCount(), QStringLiteral("JSFile"),
-                         QStringLiteral("script") + name});
+        items.push_back({name, selectors::kRunScriptTuple, ZRunScript(script).runCount(),
+                         QStringLiteral("JSFile"), QStringLiteral("script") + name});
     }
     return items;
 }
@@ -47,7 +48,7 @@ std::vector<CommandItem> thirdPartyServiceItems(const std::vector<ServiceDeclara
         // carries the title as its service name.
         ZRunThirdPartyService counted;
         counted.thirdPartyServiceName = service.title;
-        items.push_back({service.title, "RunThirdPartyService:", counted.runCount(), service.image,
+        items.push_back({service.title, selectors::kRunThirdPartyService, counted.runCount(), service.image,
                          QStringLiteral("service-") + service.title});
     }
     return items;

@@ -5,6 +5,7 @@
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
@@ -18,7 +19,7 @@ bool isQuietAboutFailureWithoutText(CompletionKind kind) {
 }  // namespace
 
 ZRunPipeline::StepCommand AppDelegate::pipelineCommand(const CommandItem& item) {
-    if (item.selector == "runScriptTuple:") {
+    if (item.selector == selectors::kRunScriptTuple) {
         for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
             if (script.name() == item.name) {
                 return {std::make_shared<ZRunScript>(script), isQuietAboutFailureWithoutText(kScriptRunKind)};

@@ -4,6 +4,7 @@
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ScriptMenuItem.h"
+#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
@@ -17,13 +18,13 @@ struct FixedItem {
 };
 
 // Control-R already repeats the last command, so the script keys add Alt.
-const FixedItem kRunScriptItem{"Run Script...",
-                               "quickRunScript:", QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_R)};
-const FixedItem kRepeatScriptItem{
-    "Repeat Last Script", "repeatLastScript:", QKeyCombination(Qt::CTRL | Qt::ALT | Qt::SHIFT, Qt::Key_R)};
-const FixedItem kOpenFolderItem{"Open Scripts Folder", "openScriptsFolder:", QKeyCombination()};
-const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File",
-                                 "revealCustomLinksFile:", QKeyCombination()};
+const FixedItem kRunScriptItem{"Run Script...", selectors::kQuickRunScript,
+                               QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_R)};
+const FixedItem kRepeatScriptItem{"Repeat Last Script", selectors::kRepeatLastScript,
+                                  QKeyCombination(Qt::CTRL | Qt::ALT | Qt::SHIFT, Qt::Key_R)};
+const FixedItem kOpenFolderItem{"Open Scripts Folder", selectors::kOpenScriptsFolder, QKeyCombination()};
+const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File", selectors::kRevealCustomLinksFile,
+                                 QKeyCombination()};
 
 }  // namespace
 
@@ -57,7 +58,7 @@ void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
     menu.addSeparator();
     for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
         auto* item = new ScriptMenuItem(script.name(), &menu);
-        item->setObjectName(QStringLiteral("runScript:"));
+        item->setObjectName(QString::fromLatin1(selectors::kRunScript));
         item->jsScript = script;
         item->setEnabled(validateMenuItem(item->objectName().toStdString()).enabled);
         menu.addAction(item);

@@ -18,6 +18,7 @@
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
+#include "Application/Shell/Selectors.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/ToolbarImages.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -78,12 +79,12 @@ struct EditingItem {
     bool (*canAct)(const FocusedField& field);
 };
 constexpr EditingItem kEditingItems[] = {
-    {"undo:", "undo", [](const FocusedField& field) { return field.editable && field.canUndo; }},
-    {"redo:", "redo", [](const FocusedField& field) { return field.editable && field.canRedo; }},
-    {"cut:", "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; }},
-    {"copy:", "copy", [](const FocusedField& field) { return field.hasSelection; }},
-    {"paste:", "paste", [](const FocusedField& field) { return field.canPaste; }},
-    {"selectAll:", "selectAll", [](const FocusedField& field) { return field.hasText; }},
+    {selectors::kUndo, "undo", [](const FocusedField& field) { return field.editable && field.canUndo; }},
+    {selectors::kRedo, "redo", [](const FocusedField& field) { return field.editable && field.canRedo; }},
+    {selectors::kCut, "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; }},
+    {selectors::kCopy, "copy", [](const FocusedField& field) { return field.hasSelection; }},
+    {selectors::kPaste, "paste", [](const FocusedField& field) { return field.canPaste; }},
+    {selectors::kSelectAll, "selectAll", [](const FocusedField& field) { return field.hasText; }},
 };
 
 struct ItemLook {
@@ -95,14 +96,15 @@ struct ItemLook {
 
 const std::map<QString, ItemLook>& itemLooks() {
     static const std::map<QString, ItemLook> looks = {
-        {ToolbarIdentifiers::links(), {"Link Mode", "Toggle Link Mode", nullptr, "toggleLinkMode:"}},
+        {ToolbarIdentifiers::links(), {"Link Mode", "Toggle Link Mode", nullptr, selectors::kToggleLinkMode}},
         {ToolbarIdentifiers::floatWindow(),
-         {"Float Window", "Toggle Floating Window", "Toggle Floating Window", "toggleWindowFloat:"}},
-        {ToolbarIdentifiers::infoSidebar(), {"Info Panel", "Show/Hide Info", nullptr, "toggleInfoSidebar:"}},
+         {"Float Window", "Toggle Floating Window", "Toggle Floating Window", selectors::kToggleWindowFloat}},
+        {ToolbarIdentifiers::infoSidebar(),
+         {"Info Panel", "Show/Hide Info", nullptr, selectors::kToggleInfoSidebar}},
         {ToolbarIdentifiers::rearrange(),
-         {"Rearrange Text", "Rearrange Text", "Rearrange Text", "rearrangeText:"}},
+         {"Rearrange Text", "Rearrange Text", "Rearrange Text", selectors::kRearrangeText}},
         {ToolbarIdentifiers::history(),
-         {"Command History", "Command History", "Command History", "showHistory:"}},
+         {"Command History", "Command History", "Command History", selectors::kShowHistory}},
     };
     return looks;
 }
@@ -147,21 +149,23 @@ WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
 }
 
 void WindowController::addWindowActions() {
-    actions_.add("toggleLinkMode:", ActionRules::doing([this] { toggleLinkMode(); }).checkedWhile([] {
-        return defaults().boolForKey("linkMode");
-    }));
-    actions_.add("toggleWindowFloat:", ActionRules::doing([this] {
-                                           toggleWindowFloat();
-                                       }).checkedWhile([this] { return isWindowFloating(); }));
-    actions_.add("toggleInfoSidebar:", ActionRules::doing([this] { toggleInfoSidebar(); }));
-    actions_.add("rearrangeText:", ActionRules::doing([this] { rearrangeText(); }).enabledWhile([this] {
-        return isReorderingText_ || !aRunIsUnderWay();
-    }));
+    actions_.add(selectors::kToggleLinkMode,
+                 ActionRules::doing([this] { toggleLinkMode(); }).checkedWhile([] {
+                     return defaults().boolForKey("linkMode");
+                 }));
+    actions_.add(selectors::kToggleWindowFloat, ActionRules::doing([this] {
+                                                    toggleWindowFloat();
+                                                }).checkedWhile([this] { return isWindowFloating(); }));
+    actions_.add(selectors::kToggleInfoSidebar, ActionRules::doing([this] { toggleInfoSidebar(); }));
+    actions_.add(selectors::kRearrangeText,
+                 ActionRules::doing([this] { rearrangeText(); }).enabledWhile([this] {
+                     return isReorderingText_ || !aRunIsUnderWay();
+                 }));
     actions_.add("saveReorder:", ActionRules::doing([this] { saveReorder(); }));
-    actions_.add("cancelReorder:", ActionRules::doing([this] { cancelReorder(); }).enabledWhile([this] {
-        return isReorderingText_;
-    }));
-    actions_.add("showHistory:", ActionRules::sending([this](QObject* sender) {
+    actions_.add(selectors::kCancelReorder, ActionRules::doing([this] {
+                                                cancelReorder();
+                                            }).enabledWhile([this] { return isReorderingText_; }));
+    actions_.add(selectors::kShowHistory, ActionRules::sending([this](QObject* sender) {
                      showHistory(qobject_cast<QWidget*>(sender));
                  }));
     for (const EditingItem& item : kEditingItems) {

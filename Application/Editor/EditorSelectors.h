@@ -1,0 +1,16 @@
+#pragma once
+
+// The selectors of the editor's own actions, which the editor performs and
+// the menus show: spelled here once (see Application/Shell/Selectors.h).
+
+namespace scrivloom::selectors {
+
+inline constexpr char kDecreaseFontSize[] = "decreaseFontSize:";
+inline constexpr char kDefaultFontSize[] = "defaultFontSize:";
+inline constexpr char kGoToLineNumber[] = "goToLineNumber:";
+inline constexpr char kIncreaseFontSize[] = "increaseFontSize:";
+inline constexpr char kSelectCurrentLine[] = "selectCurrentLine:";
+inline constexpr char kSelectCurrentParagraph[] = "selectCurrentParagraph:";
+inline constexpr char kSelectCurrentWord[] = "selectCurrentWord:";
+
+}  // namespace scrivloom::selectors
