@@ -12,125 +12,23 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
-#include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/CustomLinks.h"
-#include "Application/Editor/DataHelper.h"
-#include "Application/Editor/EditorHost.h"
 #include "Application/Editor/NoteHighlighter.h"
-#include "Application/Editor/TextEditorViewController.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "bench/BenchEditor.h"
 #include "bench/StallProbe.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BenchHost final : public scrivloom::EditorHost {
-public:
-    std::optional<QString> standardInputText() const override { return std::nullopt; }
-    bool isStreamingToMarked() const override { return false; }
-    void finishCommand(const std::optional<QString>&, bool) override {}
-    std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override { return nullptr; }
-    void beginReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
-    void endReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
-};
-
-// A note of about `bytes` UTF-8 bytes in lines of prose, with `links`
-// tracker references spread evenly over it. The same every run.
-QString makeNote(qsizetype bytes, int links) {
-    static const char* const kWords[] = {"the",   "meeting", "moved", "café",      "notes", "日本語",
-                                         "draft", "naïve",   "and",   "follow-up", "list",  "review"};
-    QString note;
-    note.reserve(bytes);
-    std::uint32_t state = 7;
-    const qsizetype every = links > 0 ? bytes / links : bytes + 1;
-    qsizetype sinceLink = 0;
-    int linked = 0;
-    int inLine = 0;
-    while (note.size() < bytes) {
-        state = state * 1664525u + 1013904223u;
-        const QString word = QString::fromUtf8(kWords[(state >> 8) % std::size(kWords)]);
-        if (linked < links && sinceLink >= every) {
-            note += QStringLiteral("PRJ-%1 ").arg(linked++);
-            sinceLink = 0;
-        }
-        note += word;
-        sinceLink += word.size() + 1;
-        if (++inLine == 12) {
-            note += u'\n';
-            inLine = 0;
-        } else {
-            note += u' ';
-        }
-    }
-    return note;
-}
-
-// An editor window on a note file of its own.
-class Editor {
-public:
-    explicit Editor(const QString& text, bool wraps = true) {
-        fs::create_directories(folder());
-        std::ofstream(folder() / "text.txt", std::ios::binary) << text.toStdString();
-        scrivloom::DataHelper::Environment environment;
-        environment.defaults = [defaults = defaults_]() -> platform::UserDefaults& { return *defaults; };
-        environment.applicationFolder = [this] { return folder().string(); };
-        environment.uploadFolder = folder() / "uploads";
-        environment.fetchedAssetFolder = folder() / "fetched";
-        environment.observeSyncFolder = false;
-        data_ = scrivloom::DataHelper::make(std::move(environment));
-        platform::UserDefaults::standard().setBool(!wraps, "doesNotWrapLines");
-        platform::UserDefaults::standard().setBool(true, "showsLineNumbers");
-    }
-
-    // Makes the editor and draws it once.
-    void open() {
-        controller_ = std::make_unique<scrivloom::TextEditorViewController>(host_, *data_);
-        controller_->resize(900, 700);
-        controller_->show();
-        QApplication::processEvents();  // the window is exposed, then drawn
-        controller_->textView()->viewport()->repaint();
-    }
-
-    scrivloom::NoteTextView& view() { return *controller_->textView(); }
-    scrivloom::TextEditorViewController& controller() { return *controller_; }
-
-    void caretToMiddle() {
-        QTextCursor cursor(view().document()->findBlockByNumber(view().document()->blockCount() / 2));
-        cursor.movePosition(QTextCursor::EndOfBlock);
-        view().setTextCursor(cursor);
-        view().centerCursor();
-        view().viewport()->repaint();
-    }
-
-    void keystroke(QChar character) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(&view(), &press);
-        platform::Dispatch::drainMain();
-        view().viewport()->repaint();
-    }
-
-private:
-    fs::path folder() const { return fs::path(home_.path().toStdString()) / "data"; }
-
-    QTemporaryDir home_;
-    std::shared_ptr<platform::UserDefaults> defaults_ =
-        std::make_shared<platform::UserDefaults>(fs::path(home_.path().toStdString()) / "Defaults.plist");
-    std::shared_ptr<scrivloom::DataHelper> data_;
-    BenchHost host_;
-    std::unique_ptr<scrivloom::TextEditorViewController> controller_;
-};
+using benchcorpus::Editor;
+using benchcorpus::idle;
+using benchcorpus::makeNote;
 
 void useTrackerRule() {
     scrivloom::customLinkRules = {
@@ -327,13 +225,6 @@ QString hexLine(qsizetype length) {
         line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
     }
     return line;
-}
-
-// Lets the event loop run for `milliseconds`, as between a person's keys.
-void idle(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // One line of `KB` kilobytes without whitespace, with and without soft wrap:

@@ -1,0 +1,200 @@
+// The editor window on large notes as a person meets it, while a timer due
+// every 5 ms measures how late the main thread answers it (the longest
+// stall, to within those 5 ms): typing at the start, in the middle and at
+// the end of the note with the statistics panel attached, whole-note
+// commands one after another, and a save, with and without sync. Every case
+// runs once on a fresh window and reports its figures as counters, with the
+// process's resident memory. The widgets draw offscreen; the editor's own
+// timers (statistics, save) run on the real clock meanwhile, as they do in
+// the window.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Application/Commands/SortCommands.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "bench/BenchEditor.h"
+#include "bench/StallProbe.h"
+
+namespace {
+
+using benchcorpus::Editor;
+using benchcorpus::idle;
+
+constexpr qsizetype kMegabyte = 1000 * 1000;
+
+// The note of `megabytes` MB with 10 000 tracker references in each MB, as
+// the editor benchmarks have them.
+QString note(std::int64_t megabytes) {
+    return benchcorpus::makeNote(qsizetype(megabytes) * kMegabyte, int(megabytes) * 10000);
+}
+
+void drainMain() {
+    platform::Dispatch::drainMain();
+}
+
+// The value below which `share` of `times` lie.
+double percentile(std::vector<double> times, double share) {
+    std::sort(times.begin(), times.end());
+    const auto at = std::size_t(share * double(times.size() - 1) + 0.5);
+    return times[std::min(at, times.size() - 1)];
+}
+
+// Runs the event loop until `done` holds or `seconds` pass.
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < qint64(seconds * 1000)) {
+        idle(5);
+        drainMain();
+    }
+    return done();
+}
+
+// The bytes this process has handed to write calls so far, in megabytes.
+double writtenMB() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value / 1e6;
+        }
+    }
+    return 0;
+}
+
+// 100 keys at each of the start, the middle and the end of the note, 30 ms
+// apart, as someone types steadily: per place the 99th percentile and the
+// longest key (typed until the view is drawn again), and over all the
+// longest stall and the keys that took longer than a frame (16 ms).
+void BM_TypeInLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        idle(1500);  // the first figures land before the typing starts
+        StallProbe probe(5, drainMain);
+        int slowKeys = 0;
+        std::vector<double> all;
+        for (const auto& [place, name] : {std::pair{0.0, "start"}, {0.5, "middle"}, {1.0, "end"}}) {
+            editor.caretAt(place);
+            std::vector<double> keys;
+            for (int key = 0; key < 100; ++key) {
+                QElapsedTimer typing;
+                typing.start();
+                editor.keystroke(u'x');
+                keys.push_back(double(typing.nsecsElapsed()) / 1e6);
+                slowKeys += keys.back() > 16 ? 1 : 0;
+                idle(30);
+            }
+            state.counters[std::string(name) + " p99 ms"] = percentile(keys, 0.99);
+            state.counters[std::string(name) + " max ms"] = *std::max_element(keys.begin(), keys.end());
+            all.insert(all.end(), keys.begin(), keys.end());
+        }
+        probe.stop();
+        state.counters["median ms"] = percentile(all, 0.5);
+        state.counters["keys over 16 ms"] = slowKeys;
+        state.counters["worst stall ms"] = probe.worstMs();
+        state.counters["RSS MB"] = benchcorpus::residentMB();
+    }
+}
+BENCHMARK(BM_TypeInLargeNote)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Twenty whole-note commands in a row (Sort Ascending and Descending by
+// turns, as the runner applies a result: the whole text replaced as one
+// undoable edit), 100 ms apart: the longest run and stall, and the memory
+// before, after and at its peak.
+void BM_WholeNoteCommands(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        idle(1500);
+        state.counters["idle RSS MB"] = benchcorpus::residentMB();
+        StallProbe probe(5, drainMain);
+        double worstRun = 0;
+        for (int run = 0; run < 20; ++run) {
+            QElapsedTimer running;
+            running.start();
+            const QString sorted = scrivloom::sortLines(editor.controller().string(),
+                                                        scrivloom::StringCompareOptions::None, run % 2);
+            editor.controller().replaceAllText(sorted);
+            drainMain();
+            editor.view().viewport()->repaint();
+            worstRun = std::max(worstRun, double(running.nsecsElapsed()) / 1e6);
+            idle(100);
+        }
+        idle(1500);
+        probe.stop();
+        state.counters["worst run ms"] = worstRun;
+        state.counters["worst stall ms"] = probe.worstMs();
+        state.counters["RSS after 20 MB"] = benchcorpus::residentMB();
+        state.counters["peak RSS MB"] = benchcorpus::peakResidentMB();
+    }
+}
+BENCHMARK(BM_WholeNoteCommands)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One key typed, then the note saved at once (as the save timer or a quit
+// saves it), until the save reports back: the longest stall meanwhile, the
+// time to the report, and the bytes the process wrote for it. With sync on,
+// the save also sends the note to a sync folder.
+void BM_SaveLargeNote(benchmark::State& state) {
+    const bool sync = state.range(1) != 0;
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        if (sync) {
+            std::filesystem::create_directories(editor.home() / "sync");
+            editor.defaults().setString((editor.home() / "sync").string(), "syncFolderPath");
+            editor.defaults().setBool(true, "userSyncEnabled");
+        }
+        editor.open(true);
+        if (sync && !waitFor([&] { return editor.data().readyToSync.load(); }, 60)) {
+            state.SkipWithError("sync never became ready");
+            return;
+        }
+        idle(1500);
+        editor.keystroke(u'x');
+        const double writtenBefore = writtenMB();
+        StallProbe probe(5, drainMain);
+        QElapsedTimer saving;
+        saving.start();
+        std::atomic<bool> saved{false};
+        editor.controller().saveNote([&saved](const scrivloom::SaveResult&) { saved = true; });
+        waitFor([&] { return saved.load(); }, 120);
+        state.counters["save ms"] = double(saving.nsecsElapsed()) / 1e6;
+        idle(50);
+        probe.stop();
+        state.counters["worst stall ms"] = probe.worstMs();
+        state.counters["MB written"] = writtenMB() - writtenBefore;
+        state.counters["peak RSS MB"] = benchcorpus::peakResidentMB();
+    }
+}
+BENCHMARK(BM_SaveLargeNote)
+    ->Args({10, 0})
+    ->Args({50, 0})
+    ->Args({10, 1})
+    ->ArgNames({"MB", "sync"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QApplication application(argc, argv);
+    platform::Dispatch::bindMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
