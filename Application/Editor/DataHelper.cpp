@@ -37,7 +37,12 @@ std::shared_ptr<DataHelper> DataHelper::make(Environment environment) {
     return std::shared_ptr<DataHelper>(new DataHelper(std::move(environment)));
 }
 
-DataHelper::DataHelper(Environment environment) : environment_(std::move(environment)) {}
+DataHelper::DataHelper(Environment environment) : environment_(std::move(environment)) {
+    if (environment_.writer == nullptr) {
+        ownWriter_ = platform::Dispatch::makeSerialQueue("org.scrivloom.note-writer");
+    }
+    writer_ = ownWriter_ ? ownWriter_.get() : environment_.writer;
+}
 
 DataHelper::~DataHelper() {
     if (syncTimer_) {
@@ -54,18 +59,23 @@ QUrl DataHelper::textFileURL() const {
 }
 
 QString DataHelper::loadText() {
+    const std::filesystem::path file = localPath(textFileURL());
     std::error_code status;
-    if (std::filesystem::exists(localPath(textFileURL()), status)) {
-        const std::filesystem::path file = localPath(textFileURL());
+    if (std::filesystem::exists(file, status)) {
+        const std::optional<FileStamp> before = fileStamp(file);
         TextFileRead read = readTextOnly(file);
         if (read.text) {
+            // Unchanged while it was read: this very file reads as text.
+            if (before && before == fileStamp(file)) {
+                rememberReadable(file, *before);
+            }
             return std::move(*read.text);
         }
         // The bytes of an unreadable note are read again, to be kept.
         keepUnreadableNote(file);
         return {};
     }
-    writeTextFileAtomically(localPath(textFileURL()), QString());
+    writeNoteFile(file, QString());
     return {};
 }
 
@@ -74,12 +84,42 @@ void DataHelper::removeInterruptedSaves() {
 }
 
 void DataHelper::save(const QString& text, SaveCompletion completion) {
+    // Counted when it is made: a pull that began before this save and ends
+    // while it waits for the writer must not apply its older text.
+    if (userSyncEnabled()) {
+        ++saveGeneration_;
+    }
+    // The note's path is taken now, so that a save goes where the setting
+    // pointed when it was made. The rest runs on the writer: the text is
+    // shared, not copied, and the window goes on while it is written.
+    writer_->async([self = shared_from_this(), file = localPath(textFileURL()), text,
+                    completion = std::move(completion)] { self->writeNote(file, text, completion); });
+}
+
+void DataHelper::waitForSaves() {
+    if (writer_ != &platform::Dispatch::main() || !writer_->isCurrent()) {
+        writer_->sync([] {});
+        return;
+    }
+    // A writer on the main queue, waited for on the main thread: its items
+    // run here, up to the last save made.
+    bool reached = false;
+    writer_->async([&reached] { reached = true; });
+    while (!reached) {
+        platform::Dispatch::drainMain();
+    }
+}
+
+void DataHelper::writeNote(const std::filesystem::path& file, const QString& text,
+                           const SaveCompletion& completion) {
     // A text the record already holds (a pulled one that the editor saves as
     // an edit of its own) goes no further: sent back, it would reach the other
     // machine as a newer record, be saved there and come back, for ever.
     // With unsent changes it still goes: an upload still on its way carries an
-    // older text and would otherwise have the last word.
-    const bool uploads = hasUnsentChanges() || !isLastKnownText(text);
+    // older text and would otherwise have the last word. With sync off nothing
+    // is sent, so the text is not compared (its digest costs as much as the
+    // write).
+    const bool uploads = userSyncEnabled() && (hasUnsentChanges() || !isLastKnownText(text));
     // Marked before the note is written: a process killed once the note holds
     // the edit still finds the mark at its next start, and sends the note
     // rather than pull a newer record over it with no copy kept. An upload
@@ -88,15 +128,14 @@ void DataHelper::save(const QString& text, SaveCompletion completion) {
     if (uploads) {
         markUnsentChanges();
     }
-    const std::filesystem::path file = localPath(textFileURL());
     SaveResult result;
     std::string refusal;
-    result.failure = keepUnreadableNote(file, &refusal) ? writeTextFileAtomically(file, text) : refusal;
+    result.failure = mayWriteOver(file, &refusal) ? writeNoteFile(file, text) : refusal;
     {
         std::lock_guard lock(mutex_);
         writeFailure_ = result.failure;
     }
-    const auto done = [completion = std::move(completion), result] {
+    const auto done = [completion, result] {
         if (completion) {
             completion(result);
         }
@@ -106,6 +145,32 @@ void DataHelper::save(const QString& text, SaveCompletion completion) {
         return;
     }
     upload(text, done, result.written());
+}
+
+bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* refusal) {
+    {
+        // The file this process last read as text or wrote, untouched since:
+        // it needs no reading again to know that it is text.
+        std::lock_guard lock(mutex_);
+        if (readable_ && readable_->first == file && readable_->second == fileStamp(file)) {
+            return true;
+        }
+    }
+    return keepUnreadableNote(file, refusal);
+}
+
+std::optional<std::string> DataHelper::writeNoteFile(const std::filesystem::path& file, const QString& text) {
+    std::optional<FileStamp> written;
+    std::optional<std::string> failure = writeTextFileAtomically(file, text, &written);
+    if (written) {
+        rememberReadable(file, *written);
+    }
+    return failure;
+}
+
+void DataHelper::rememberReadable(const std::filesystem::path& file, const FileStamp& stamp) {
+    std::lock_guard lock(mutex_);
+    readable_.emplace(file, stamp);
 }
 
 std::optional<std::string> DataHelper::writeFailure() const {

@@ -9,8 +9,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Application/Editor/SaveResult.h"
+#include "Application/Editor/TextFile.h"
 #include "Platform/CloudKit/Container.h"
 #include "Platform/CloudKit/Record.h"
 #include "Platform/CloudKit/RecordDates.h"
@@ -55,7 +57,8 @@ namespace scrivloom {
 // SHA-256) sends nothing.
 //
 // The store calls back on its own queue; only didFetchNewData is moved to the
-// main queue. The fields are safe to use from any thread.
+// main queue. Saves are written on the note's writer, a serial queue. The
+// fields are safe to use from any thread.
 class DataHelper : public std::enable_shared_from_this<DataHelper> {
 public:
     // Where one instance keeps its things: the application's, or a second
@@ -72,6 +75,10 @@ public:
         bool observeSyncFolder = true;
         // This machine's wall clock (empty: the system's).
         platform::cloudkit::WallClock wallClock;
+        // The queue that writes the saves, not owned (null: a serial queue
+        // of the instance's own). Tests on the manual clock pass the main
+        // queue, whose items run as the clock is advanced.
+        platform::Queue* writer = nullptr;
     };
 
     // The application's settings and folders.
@@ -104,16 +111,27 @@ public:
 
     using SaveCompletion = std::function<void(const SaveResult& result)>;
 
-    // Writes `text` to the note file (a file that does not read as text is
-    // kept aside first), then hands it to upload, which calls `completion`
-    // once with the outcome of the write: at once when sync is off or not
-    // ready, else after the upload. A text equal to that of the record last
-    // pulled or uploaded is not uploaded (`completion` runs at once), unless
-    // unsent changes are waiting. When the note file could not be written,
-    // the text is still uploaded but not taken as the last known record, so
-    // the next pull writes it to the note file and hands it to
+    // Hands `text` to the note's writer, a serial queue of this instance,
+    // and returns at once: saves are written one after another in the order
+    // they were made. The writer writes the note file (a file that does not
+    // read as text is kept aside first; one this instance read as text or
+    // wrote, and that has not changed since, is not read again) and then
+    // hands the text to upload, which calls `completion`, on the writer or
+    // the store's queue, once with the outcome of the write: at once when
+    // sync is off or not ready, else after the upload. With sync on, a text
+    // equal to that of the record last pulled or uploaded is not uploaded
+    // (`completion` runs at once), unless unsent changes are waiting; with
+    // it off, the text is not compared at all. When the note file could not
+    // be written, the text is still uploaded but not taken as the last known
+    // record, so the next pull writes it to the note file and hands it to
     // didFetchNewData.
     void save(const QString& text, SaveCompletion completion = {});
+
+    // Blocks until every save made so far has written the note file (or
+    // failed to); the uploads that follow are not waited for. For the end of
+    // the process, which must not cut a save short. Never call it from a
+    // completion of save().
+    void waitForSaves();
 
     // Why the latest save could not write the note file; nothing when it
     // could, or before the first save. Known as soon as the write ended,
@@ -226,18 +244,34 @@ private:
     // beside the note when another machine wrote it meanwhile.
     void sendUnsentChanges();
     void saveFirstRecord(std::function<void()> completion);
+    // What the writer does for save().
+    void writeNote(const std::filesystem::path& file, const QString& text, const SaveCompletion& completion);
+    // Whether `file` may be written over now (keepUnreadableNote), without
+    // reading it when it is the file last read as text or written here.
+    bool mayWriteOver(const std::filesystem::path& file, std::string* refusal);
+    // Writes the note file and remembers it as readable.
+    std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
+    void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
 
     Environment environment_;
-    // Counts saves, so that an upload clears the mark of unsent changes only
-    // when no later save is still on its way.
+    // Counts the saves made with sync on, from the moment they are made, so
+    // that an upload clears the mark of unsent changes only when no later
+    // save is still on its way, and a pull that a save overtook applies
+    // nothing.
     std::atomic<std::uint64_t> saveGeneration_{0};
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     std::optional<std::string> writeFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
+    // The note file as this instance last read it as text or wrote it.
+    std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;
+    // Writes the saves, in order; its items keep the instance alive. The
+    // instance's own queue, unless the environment named one.
+    std::shared_ptr<platform::Queue> ownWriter_;
+    platform::Queue* writer_;
 };
 
 }  // namespace scrivloom

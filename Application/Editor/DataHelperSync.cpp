@@ -191,7 +191,6 @@ bool DataHelper::hasUnsentChanges() const {
 void DataHelper::markUnsentChanges() {
     // With the switch off nothing is meant for the sync folder.
     if (userSyncEnabled()) {
-        ++saveGeneration_;
         defaults().setBool(true, kUnsentKey);
     }
 }

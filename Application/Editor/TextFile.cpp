@@ -318,15 +318,55 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
     return read;
 }
 
-std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text) {
+namespace {
+
+FileStamp stampOf(const struct stat& info) {
+    const auto nanoseconds = [](const timespec& time) {
+        return std::int64_t(time.tv_sec) * 1000000000 + std::int64_t(time.tv_nsec);
+    };
+    return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+            nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return stampOf(info);
+}
+
+std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text,
+                                                   std::optional<FileStamp>* written) {
     // Unpaired surrogates (possible in pasted text) become "?" rather than
     // failing the whole save. The UTF-8 is written a slice at a time, so a
     // long note's bytes are never whole in memory beside its text.
     std::string failure;
+    std::optional<FileStamp> ours;
     if (!platform::replaceFileAtomically(
-            path, [&text](int fd) { return platform::writeUtf8(fd, text); },
+            path,
+            [&text, &ours](int fd) {
+                struct stat info {};
+                if (!platform::writeUtf8(fd, text)) {
+                    return false;
+                }
+                if (::fstat(fd, &info) == 0) {
+                    ours = stampOf(info);
+                }
+                return true;
+            },
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
         return failure;
+    }
+    if (written != nullptr) {
+        // The renamed file's entry changed with the rename, so its stamp is
+        // taken again, and kept only when it is still the file written here.
+        std::optional<FileStamp> now = fileStamp(path);
+        const bool same = now && ours && now->device == ours->device && now->inode == ours->inode &&
+                          now->size == ours->size && now->modifiedNs == ours->modifiedNs;
+        *written = same ? now : std::nullopt;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,10 +47,30 @@ TextFileRead readOutsideTextFile(const std::filesystem::path& path);
 // unreadable file reads them with readTextFile().
 TextFileRead readTextOnly(const std::filesystem::path& path);
 
+// What tells one version of a file from another without reading it: which
+// file it is, its size, and when its contents and its entry last changed.
+// Any write, replacement or rename by another program changes it.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` (the file a symbolic link points to);
+// nothing when there is none.
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
+
 // Replaces the file at `path` with `text` in UTF-8, atomically (a reader sees
 // the old text or the new, never a part), mode 0600; through a symbolic link
 // the file it points to is replaced and keeps its mode, and the user's link
-// stays. Answers the reason of a failure, or nothing.
-std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text);
+// stays. Answers the reason of a failure, or nothing. When it succeeded and
+// `written` is given, it gets the stamp of the file this call wrote, or
+// nothing when another file took its place at once.
+std::optional<std::string> writeTextFileAtomically(const std::filesystem::path& path, const QString& text,
+                                                   std::optional<FileStamp>* written = nullptr);
 
 }  // namespace scrivloom

@@ -77,6 +77,9 @@ void MainWindow::saveBeforeQuitting() {
     if (editor_->isDirty()) {
         DataHelper::shared().save(editor_->noteText());
     }
+    // Saves are written on the note's writer: the process ends only once
+    // they are on disk.
+    DataHelper::shared().waitForSaves();
 }
 
 std::optional<QString> MainWindow::standardInputText() const {

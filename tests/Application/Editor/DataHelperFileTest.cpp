@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFileURL.h"
@@ -209,6 +215,131 @@ TEST(DataHelperFile, AFolderWhereTheNoteShouldBeIsNeverWrittenOver) {
     EXPECT_TRUE(fs::is_directory(machine.noteFile()));
     EXPECT_EQ(support::readFile(machine.noteFile() / "inside"), "keep");
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
+}
+
+// Whether `file` was opened or read since `watch` began (inotify events of
+// the file, which stay with it when another file is renamed over it).
+class ReadWatch {
+public:
+    explicit ReadWatch(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~ReadWatch() { ::close(fd_); }
+    bool valid() const { return fd_ >= 0; }
+    bool sawRead() const {
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(fd_, events, sizeof events);
+        // The file's end (IN_IGNORED, when a save renamed another over it)
+        // is reported too; only an open or a read counts.
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if ((event->mask & (IN_OPEN | IN_ACCESS)) != 0) {
+                return true;
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+};
+
+// A long note, so that the write takes a while.
+QString longNote(QChar mark) {
+    return QString(mark) + QStringLiteral("some words on a line of the note\n").repeated(200000);
+}
+
+TEST(DataHelperSave, TheNoteIsWrittenOffTheThreadThatSaves) {
+    NoteMachine machine;
+    machine.defaults().setBool(false, "userSyncEnabled");
+    std::atomic<bool> done{false};
+    std::thread::id writer;
+    machine.helper().save(QStringLiteral("written elsewhere"), [&](const scrivloom::SaveResult& result) {
+        EXPECT_TRUE(result.written());
+        writer = std::this_thread::get_id();
+        done = true;
+    });
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return done.load(); }));
+    EXPECT_NE(writer, std::this_thread::get_id()) << "the window waited for the write";
+    EXPECT_EQ(support::readFile(machine.noteFile()), "written elsewhere");
+}
+
+TEST(DataHelperSave, SavesMadeInARowAreWrittenInTheirOrder) {
+    NoteMachine machine;
+    machine.defaults().setBool(false, "userSyncEnabled");
+    std::mutex mutex;
+    std::vector<QChar> ended;
+    for (const QChar mark : {u'a', u'b', u'c', u'd'}) {
+        machine.helper().save(longNote(mark), [&, mark](const scrivloom::SaveResult& result) {
+            EXPECT_TRUE(result.written());
+            std::lock_guard lock(mutex);
+            ended.push_back(mark);
+        });
+    }
+    machine.helper().waitForSaves();
+    const std::string written = support::readFile(machine.noteFile());
+    EXPECT_EQ(written.front(), 'd') << "an earlier save landed over a later one";
+    EXPECT_EQ(written.size(), size_t(longNote(u'd').size()));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] {
+        std::lock_guard lock(mutex);
+        return ended.size() == 4;
+    }));
+    EXPECT_EQ(ended, (std::vector<QChar>{u'a', u'b', u'c', u'd'}));
+}
+
+// What the end of the process relies on: the save it made is on disk once
+// waitForSaves returns, without waiting for the save's completion.
+TEST(DataHelperSave, WaitingForSavesFindsTheLastOneWritten) {
+    NoteMachine machine;
+    machine.defaults().setBool(false, "userSyncEnabled");
+    machine.helper().save(longNote(u'x'));
+    machine.helper().save(QStringLiteral("the last words"));
+    machine.helper().waitForSaves();
+    EXPECT_EQ(support::readFile(machine.noteFile()), "the last words");
+}
+
+// A note this instance read as text, or wrote itself, is not read again to
+// be written over: on a note of many megabytes that reading held the save
+// as long as the write.
+TEST(DataHelperSave, ANoteKnownToBeTextIsNotReadAgainBeforeItIsReplaced) {
+    NoteMachine machine;
+    machine.defaults().setBool(false, "userSyncEnabled");
+    fs::create_directories(machine.noteFile().parent_path());
+    support::writeFile(machine.noteFile(), "loaded");
+    EXPECT_EQ(machine.helper().loadText(), QStringLiteral("loaded"));
+    {
+        const ReadWatch watch(machine.noteFile());
+        ASSERT_TRUE(watch.valid());
+        ASSERT_TRUE(machine.save(QStringLiteral("first save")));
+        EXPECT_FALSE(watch.sawRead()) << "the loaded note was read again before the save";
+    }
+    const ReadWatch watch(machine.noteFile());
+    ASSERT_TRUE(machine.save(QStringLiteral("second save")));
+    EXPECT_FALSE(watch.sawRead()) << "the note written by the first save was read again";
+    EXPECT_EQ(support::readFile(machine.noteFile()), "second save");
+}
+
+// Another program may write the note between two saves; what it wrote is
+// checked again, and kept aside when it is not text.
+TEST(DataHelperSave, ANoteChangedByAnotherProgramIsCheckedAgain) {
+    NoteMachine machine;
+    ASSERT_TRUE(machine.save(QStringLiteral("ours")));
+    for (const bool inPlace : {true, false}) {
+        const std::string damaged = std::string(inPlace ? "in place" : "renamed") + " \xC3\x28 not text";
+        if (inPlace) {
+            support::writeFile(machine.noteFile(), damaged);
+        } else {
+            support::writeFile(machine.noteFile().string() + ".new", damaged);
+            fs::rename(machine.noteFile().string() + ".new", machine.noteFile());
+        }
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(machine.save(QStringLiteral("ours again")));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(support::readFile(machine.noteFile()), "ours again");
+    }
+    const auto copies = keptCopies(machine.noteFile());
+    ASSERT_EQ(copies.size(), 2u) << "bytes that were not text went unseen";
 }
 
 }  // namespace

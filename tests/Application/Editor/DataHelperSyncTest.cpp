@@ -501,7 +501,8 @@ TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRec
 // middle of the write would. The settings file must already say that the
 // edit was never sent, or the next start would take the note as in step.
 TEST_F(DataHelperSyncTest, AProcessEndedWhileWritingTheNoteLeavesTheMarkOfUnsentChanges) {
-    NoteMachine a(sync_.path());
+    // Written on the main queue: a forked child has no other thread.
+    NoteMachine a(sync_.path(), false, &platform::Dispatch::main());
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(a.save(QStringLiteral("sent")));
     const QString edit = QStringLiteral("a line of a long edit\n").repeated(10000);
@@ -513,6 +514,7 @@ TEST_F(DataHelperSyncTest, AProcessEndedWhileWritingTheNoteLeavesTheMarkOfUnsent
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::setrlimit(RLIMIT_FSIZE, &smallFiles);
         a.helper().save(edit);
+        a.helper().waitForSaves();
         ::_exit(0);
     }
     int status = 0;

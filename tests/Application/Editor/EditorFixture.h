@@ -136,7 +136,9 @@ protected:
     EditorSettings settings;
     support::ManualTime time;
     support::FakeShell shell;
-    NoteMachine machine;
+    // Saves are written on the main queue, so that the manual clock steps
+    // through them and their retries in order.
+    NoteMachine machine{{}, false, &platform::Dispatch::main()};
     FakeEditorHost host;
     std::unique_ptr<scrivloom::TextEditorViewController> editor;
     std::unique_ptr<scrivloom::NoteInfoViewController> panel;

@@ -49,8 +49,10 @@ inline std::vector<std::filesystem::path> keptCopies(const std::filesystem::path
 // own, and the texts its editor was handed through didFetchNewData.
 class NoteMachine {
 public:
-    explicit NoteMachine(const std::filesystem::path& syncFolder = {}, bool watchFolder = false)
-        : watchFolder_(watchFolder) {
+    // `writer` writes the saves (null: the helper's own serial queue).
+    explicit NoteMachine(const std::filesystem::path& syncFolder = {}, bool watchFolder = false,
+                         platform::Queue* writer = nullptr)
+        : watchFolder_(watchFolder), writer_(writer) {
         launch();
         if (!syncFolder.empty()) {
             defaults_->setString(syncFolder.string(), "syncFolderPath");
@@ -110,6 +112,7 @@ private:
         environment.uploadFolder = home_ / "uploads";
         environment.fetchedAssetFolder = home_ / "fetched";
         environment.observeSyncFolder = watchFolder_;
+        environment.writer = writer_;
         environment.wallClock = [lead = clockLead_] {
             return std::chrono::system_clock::now() + lead->load();
         };
@@ -119,6 +122,7 @@ private:
 
     support::TempDir home_;
     bool watchFolder_;
+    platform::Queue* writer_;
     std::shared_ptr<std::atomic<std::chrono::seconds>> clockLead_ =
         std::make_shared<std::atomic<std::chrono::seconds>>(std::chrono::seconds(0));
     std::shared_ptr<platform::UserDefaults> defaults_;

@@ -143,6 +143,7 @@ TEST_F(EditorTest, AnEditorClosedBeforeItsSaveCameDueSavesAtOnce) {
     type(&view(), QStringLiteral("!"));
     advance(1);
     editor.reset();
+    machine.helper().waitForSaves();
     EXPECT_EQ(noteOnDisk(), QStringLiteral("note!"));
     fs::remove(machine.noteFile());
     advance(10);
@@ -922,8 +923,9 @@ protected:
     support::FakeShell shell;
     support::TempDir sync;
     support::TempDir scratch;
-    NoteMachine a{sync.path(), GetParam()};
-    NoteMachine b{sync.path(), GetParam()};
+    // Saves are written on the main queue, in step with the manual clock.
+    NoteMachine a{sync.path(), GetParam(), &platform::Dispatch::main()};
+    NoteMachine b{sync.path(), GetParam(), &platform::Dispatch::main()};
     editor_test::FakeEditorHost hostA;
     editor_test::FakeEditorHost hostB;
     std::unique_ptr<scrivloom::TextEditorViewController> editorA;
