@@ -42,7 +42,11 @@ void EditorModel::start() {
     });
     summaryTimer_ = platform::Dispatch::scheduleTimer(main(), kStatisticsInterval, true, [weak = weak()] {
         auto model = weak.lock();
-        if (!model || !model->summaryIsDirty_) {
+        if (!model || !model->summaryIsDirty_ || model->surface_ == nullptr) {
+            return;
+        }
+        const bool typing = platform::Dispatch::clock().now() - model->lastChange_ < kStatisticsInterval;
+        if (typing && model->surface_->textLength() >= kDeferredStatisticsLength) {
             return;
         }
         main().async([weak] {
@@ -62,6 +66,7 @@ void EditorModel::textDidChange() {
         return;
     }
     summaryIsDirty_ = true;
+    lastChange_ = platform::Dispatch::clock().now();
     if (!savesToNote_) {
         return;
     }

@@ -19,6 +19,8 @@ public:
     virtual ~EditorSurface() = default;
     // The whole text on screen.
     virtual QString wholeText() const = 0;
+    // Its length in UTF-16 units, without copying it.
+    virtual qsizetype textLength() const = 0;
     // The characters of a range of it.
     virtual QString textIn(qsizetype start, qsizetype length) const = 0;
     // The line and column of a UTF-16 offset.
@@ -51,14 +53,19 @@ public:
 
 // The editor without its widgets: the dirty flag and the save five seconds
 // after the first change not yet saved, the retries of a save that failed,
-// the statistics tick, the caret status and the temporary preview of an
-// earlier text. Its timers run on the main queue and
+// the statistics tick (on a long note, only once the typing pauses), the
+// caret status and the temporary preview of an earlier text. Its timers run on the main queue and
 // the dispatch clock, so tests drive it with a manual clock. Main thread
 // only.
 class EditorModel : public std::enable_shared_from_this<EditorModel> {
 public:
     static constexpr double kSaveDelay = 5.0;
     static constexpr double kStatisticsInterval = 1.0;
+    // A note at least this long (in UTF-16 units) is measured only once no
+    // change came for kStatisticsInterval: taking it out of the view and
+    // measuring it costs more than a key, and figures that change under the
+    // fingers are not read anyway.
+    static constexpr qsizetype kDeferredStatisticsLength = qsizetype(1) << 20;
     // A save that failed is tried again after kSaveDelay, and then after
     // twice as long each time it fails again, up to this.
     static constexpr double kLongestRetryDelay = 60.0;
@@ -81,7 +88,8 @@ public:
     // Fills the view with the first text; that is no change to save.
     void load(const QString& text);
     // Starts the statistics: the whole text one second from now, and then
-    // every second when it changed.
+    // every second when it changed (a long note: when it changed and then
+    // rested for a second).
     void start();
 
     // A change of the text (typing, pasting, any edit through the view).
@@ -148,6 +156,8 @@ private:
     // Counts changes, so that a save that ends after a newer change does not
     // mark that change saved.
     unsigned long long changes_ = 0;
+    // When the latest change came, on the dispatch clock.
+    double lastChange_ = 0;
     std::optional<QString> temporaryText_;
     std::optional<QString> fetchedDuringPreview_;
     std::optional<std::string> saveFailure_;

@@ -18,6 +18,7 @@ NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent
         auto* value = new QLabel(this);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
         figures->addRow(caption, value);
         return value;
     };
@@ -55,20 +56,22 @@ void NoteInfoViewController::clearFigures() {
 }
 
 void NoteInfoViewController::refresh() {
-    const unsigned long long generation = ++generation_;
+    const unsigned long long generation = ++*generation_;
     if (!text) {
         clearFigures();
         return;
     }
     QPointer<NoteInfoViewController> panel(this);
     std::weak_ptr<int> alive = alive_;
-    platform::Dispatch::global().async([alive, panel, generation, measured = *text] {
-        if (alive.expired()) {
+    platform::Dispatch::global().async([alive, latest = generation_, panel, generation, measured = *text] {
+        // A later text is on its way: measuring this one (seconds of work on
+        // a long note) would only hold up that one.
+        if (alive.expired() || latest->load() != generation) {
             return;
         }
         const TextStatistics statistics = textStatistics(measured);
-        platform::Dispatch::main().async([panel, generation, statistics] {
-            if (panel != nullptr && panel->generation_ == generation) {
+        platform::Dispatch::main().async([panel, latest, generation, statistics] {
+            if (panel != nullptr && latest->load() == generation) {
                 panel->showStatistics(statistics);
             }
         });

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -15,9 +16,12 @@ namespace scrivloom {
 // white space, words, sentences, lines, reading time and speaking time of
 // the text it is given, and a status line that the editor fills with the
 // caret's place. It measures on a global queue and shows the figures on the
-// main thread; a measurement that finishes after a later one was asked for
-// is dropped, so the figures never go back to an older text. Main thread
-// only, except for the measuring itself.
+// main thread; a measurement that a later one overtook before it began is
+// not made, and one that finishes after a later one was asked for is
+// dropped, so the figures never go back to an older text. The figures have
+// room for nine digits from the start, so the panel does not widen (and
+// the note beside it wrap anew) when they arrive. Main thread only, except
+// for the measuring itself.
 class NoteInfoViewController : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +55,10 @@ private:
     // Lives as long as the panel: a measurement that finds it gone does not
     // measure.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    unsigned long long generation_ = 0;
+    // The latest measurement asked for, read by the measurements on their
+    // way.
+    std::shared_ptr<std::atomic<unsigned long long>> generation_ =
+        std::make_shared<std::atomic<unsigned long long>>(0);
 };
 
 }  // namespace scrivloom

@@ -147,6 +147,10 @@ QString TextEditorViewController::wholeText() const {
     return textView_->string();
 }
 
+qsizetype TextEditorViewController::textLength() const {
+    return textView_->document()->characterCount() - 1;
+}
+
 QString TextEditorViewController::textIn(qsizetype start, qsizetype length) const {
     return textView_->textIn(start, length);
 }

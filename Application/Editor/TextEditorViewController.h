@@ -145,6 +145,7 @@ protected:
 private:
     // EditorSurface
     QString wholeText() const override;
+    qsizetype textLength() const override;
     QString noteDocumentText() const override;
     void showPreview(const QString& text) override;
     void endPreview() override;

@@ -60,6 +60,30 @@ TEST(NoteInfoViewController, NoTextEmptiesTheFiguresButKeepsTheStatusLine) {
     EXPECT_EQ(panel.statusTextField->text(), QStringLiteral("Line: 1:1"));
 }
 
+// The panel sits beside the note: were it to widen when the figures of a
+// long note arrive, the note would be wrapped anew under the reader's eyes.
+TEST(NoteInfoViewController, TheFiguresOfALongNoteDoNotWidenThePanel) {
+    scrivloom::NoteInfoViewController panel;
+    panel.statusTextField->setText(QStringLiteral("Line: 1:1"));
+    panel.show();
+    QApplication::processEvents();
+    const int narrowest = panel.minimumSizeHint().width();
+    const int wanted = panel.sizeHint().width();
+    scrivloom::TextStatistics longNote;
+    longNote.characters = 123456789;
+    longNote.nonWhitespaceCharacters = 111111111;
+    longNote.words = 23456789;
+    longNote.sentences = 3456789;
+    longNote.lines = 456789;
+    longNote.averageReadingTime = 9.9e6;
+    longNote.readingAloudTime = 1.9e7;
+    panel.showStatistics(longNote);
+    QApplication::processEvents();
+    ASSERT_EQ(panel.charactersTextField->text(), QStringLiteral("123456789"));
+    EXPECT_EQ(panel.minimumSizeHint().width(), narrowest);
+    EXPECT_EQ(panel.sizeHint().width(), wanted);
+}
+
 TEST(NoteInfoViewController, AMeasurementOvertakenByALaterOneIsNotShown) {
     scrivloom::NoteInfoViewController panel;
     panel.text = QStringLiteral("first text");

@@ -670,6 +670,48 @@ TEST_F(EditorTest, StatisticsShowTheWholeNoteASecondAfterOpeningAndAfterChanges)
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->wordsTextField->text() == "4"; }));
 }
 
+// On a long note the figures wait while someone types (taking the note out
+// of the view and measuring it costs more than a key), and count every edit
+// once the typing pauses.
+TEST_F(EditorTest, StatisticsOfALongNoteWaitForAPauseInTheTypingAndCountEveryEdit) {
+    const QString line = QStringLiteral("One word. Two words here.\n");
+    const qsizetype lines = scrivloom::EditorModel::kDeferredStatisticsLength / line.size() + 1;
+    makeEditor(line.repeated(lines));
+    advance(1.0);
+    ASSERT_TRUE(platform::MainLoop::runUntil(
+        [&] { return panel->wordsTextField->text() == QString::number(5 * lines); }, 60));
+    EXPECT_EQ(panel->sentencesTextField->text(), QString::number(2 * lines));
+
+    // What the panel was last handed to measure: the note as it opened, as
+    // long as the edits go on.
+    const auto handedTheNoteAsOpened = [&] { return panel->text && panel->text->startsWith(line); };
+    ASSERT_TRUE(handedTheNoteAsOpened());
+    placeCaret(0);
+    for (int key = 0; key < 8; ++key) {
+        type(&view(), QStringLiteral("a "));
+        advance(0.5);
+        EXPECT_TRUE(handedTheNoteAsOpened()) << "measured while typing";
+    }
+    QTextCursor lastLine(view().document());
+    lastLine.setPosition(view().document()->lastBlock().previous().position());
+    lastLine.setPosition(view().document()->lastBlock().position(), QTextCursor::KeepAnchor);
+    view().lines().insert(lastLine, QString());
+    advance(0.5);
+    EXPECT_TRUE(handedTheNoteAsOpened()) << "measured while editing";
+
+    advance(1.5);
+    ASSERT_TRUE(platform::MainLoop::runUntil(
+        [&] { return panel->wordsTextField->text() == QString::number(5 * lines + 8 - 5); }, 60))
+        << panel->wordsTextField->text().toStdString();
+    const scrivloom::TextStatistics expected = scrivloom::textStatistics(editor->string());
+    EXPECT_EQ(panel->charactersTextField->text(), QString::number(expected.characters));
+    EXPECT_EQ(panel->nonWhiteSpaceharactersTextField->text(),
+              QString::number(expected.nonWhitespaceCharacters));
+    EXPECT_EQ(panel->sentencesTextField->text(), QString::number(expected.sentences));
+    EXPECT_EQ(panel->linesTextField->text(), QString::number(lines));
+    EXPECT_EQ(expected.characters, line.size() * (lines - 1) + 16);
+}
+
 TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
     makeEditor(QStringLiteral("one two three"));
     QTextCursor selection = view().textCursor();
