@@ -158,10 +158,28 @@ QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
+    const qsizetype replaced = document()->characterCount() + text.size();
     lines_.setLineBreak(lineBreakOf(text));
     QTextCursor cursor(document());
+    if (wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget) {
+        // Letting go of the steps alone would keep their texts: the
+        // document's buffer only grows while undo is on. Cleared, it holds
+        // the new text alone.
+        document()->setUndoRedoEnabled(false);
+        document()->clear();
+        lines_.insert(cursor, text);
+        document()->setUndoRedoEnabled(true);
+        wholeTextUndoHeld_ = 0;
+        return;
+    }
+    wholeTextUndoHeld_ += replaced;
     cursor.select(QTextCursor::Document);
     lines_.insert(cursor, text);
+}
+
+void NoteTextView::clearUndoHistory() {
+    document()->clearUndoRedoStacks();
+    wholeTextUndoHeld_ = 0;
 }
 
 void NoteTextView::showPreview(const QString& text) {

@@ -62,8 +62,18 @@ public:
     // The text of a range of offsets in the note, with the same line breaks.
     QString textIn(qsizetype start, qsizetype length) const;
 
-    // Replaces the whole text with `text` as one undoable edit.
+    // Replaces the whole text with `text` as one undoable edit. The undo
+    // history holds the texts that such replacements took out and put in
+    // up to about wholeTextUndoBudget UTF-16 units: one that would take it
+    // past the budget starts afresh instead, with no step to undo (the
+    // history of commands keeps the earlier texts, to be restored from
+    // there), and the memory of the earlier steps is given back. Typing is
+    // not counted.
     void replaceAllText(const QString& text);
+    static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
+    qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
+    // Lets go of every undo and redo step, and of the texts they held.
+    void clearUndoHistory();
 
     // Shows `text` in place of the note, in a document of its own with its
     // own lines and highlighting, which keeps no undo history; another call
@@ -237,6 +247,8 @@ private:
     bool dragStarted_ = false;
     // The numbers of the blocks whose layouts keep their shapes.
     std::vector<int> blocksKeepingShapes_;
+    // What the undo history holds of whole-text replacements, in UTF-16 units.
+    qsizetype wholeTextUndoHeld_ = 0;
 
     // The note's document and what goes with it while a preview is shown.
     struct PutAside {

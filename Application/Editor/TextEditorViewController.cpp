@@ -111,7 +111,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     }
     model_->load(standardInput ? *standardInput : data_.loadText());
     // The text the editor opens with is no edit: undo must not empty it.
-    textView_->document()->clearUndoRedoStacks();
+    textView_->clearUndoHistory();
     refreshHighlighting();
     textView_->setWrapsText(!defaults().boolForKey(kDoesNotWrapLinesKey));
 

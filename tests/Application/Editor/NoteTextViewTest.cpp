@@ -80,6 +80,42 @@ TEST_F(NoteTextViewTest, ReplaceAllTextIsOneUndoStepEvenWithTheSameText) {
     EXPECT_EQ(view.string(), QStringLiteral("first"));
 }
 
+// Whole-text replacements are undone one by one while the texts they hold
+// stay within the budget; the one that would pass it starts afresh, with
+// nothing left to undo, and the budget counts from there.
+TEST_F(NoteTextViewTest, WholeTextReplacementsAreUndoneWithinTheBudgetAndStartAfreshPastIt) {
+    // A replacement holds the old text with the document's final paragraph
+    // mark, and the new one: 14 + 20 units for the first, 41 for the others.
+    view.wholeTextUndoBudget = 100;
+    const QString texts[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"),
+                             QStringLiteral("cccccccccccccccccccc"), QStringLiteral("dddddddddddddddddddd")};
+    setText(QStringLiteral("typed before"));
+    editor_test::type(&view, QStringLiteral("!"));
+    view.replaceAllText(texts[0]);
+    view.replaceAllText(texts[1]);
+    view.undo();
+    EXPECT_EQ(view.string(), texts[0]);
+    view.undo();
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral("typed before"));
+    view.redo();
+    view.redo();
+    view.redo();
+    EXPECT_EQ(view.string(), texts[1]);
+
+    view.replaceAllText(texts[2]);  // 75 + 41 > 100
+    EXPECT_EQ(view.string(), texts[2]);
+    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps past the budget were kept";
+    view.undo();
+    EXPECT_EQ(view.string(), texts[2]);
+
+    view.replaceAllText(texts[3]);
+    view.undo();
+    EXPECT_EQ(view.string(), texts[2]) << "a replacement within the budget again could not be undone";
+    view.undo();
+    EXPECT_EQ(view.string(), texts[2]);
+}
+
 TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
     const auto backspace = [this] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
