@@ -13,6 +13,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RegularFile.h"
 
 namespace platform::cloudkit {
 namespace {
@@ -22,6 +23,12 @@ constexpr std::size_t kLongestName = 200;
 // The length of the random part that the atomic writer gives its temporary files.
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::int64_t kFormatVersion = 1;
+// The record of the largest note: its Base64 (4/3 of it) in indented lines
+// comes to less than 3/2 of the note, and the other keys to a few hundred
+// bytes. A larger file is no record of ours.
+constexpr std::uint64_t kLargestRecordFile = kLargestOutsideFile / 2 * 3 + (1u << 20);
+// The note's Base64 is one text node of up to the whole file.
+constexpr PropertyList::ReadOptions kRecordReading{.largestFile = kLargestRecordFile, .longTexts = true};
 
 namespace key {
 constexpr const char* kFormat = "formatVersion";
@@ -188,7 +195,7 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
         return {std::nullopt, Error{ErrorCode::UnknownItem, "Record not found: " + file.filename().string()}};
     }
     std::string reason;
-    const auto root = PropertyList::readFile(file, &reason);
+    const auto root = PropertyList::readFile(file, kRecordReading, &reason);
     if (!root) {
         return {std::nullopt, corrupt(file, reason)};
     }

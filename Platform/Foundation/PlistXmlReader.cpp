@@ -290,8 +290,9 @@ std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, st
         setError(error, "out of memory");
         return std::nullopt;
     }
+    const int parseOptions = kParseOptions | (options.longTexts ? XML_PARSE_HUGE : 0);
     std::unique_ptr<xmlDoc, DocumentDeleter> doc(xmlCtxtReadMemory(
-        context.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions));
+        context.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, parseOptions));
     if (!doc || !context->wellFormed) {
         setError(error, lastParserError(context.get()));
         return std::nullopt;
@@ -315,7 +316,7 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options,
                                    std::string* error) {
-    const FileContents contents = readRegularFile(path);
+    const FileContents contents = readRegularFile(path, options.largestFile);
     if (!contents.bytes) {
         setError(error, contents.reason);
         return std::nullopt;

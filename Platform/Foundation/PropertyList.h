@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/Foundation/RegularFile.h"
+
 namespace platform {
 
 class PlistValue;
@@ -70,6 +72,13 @@ struct ReadOptions {
     // values up to 2^64-1 there) as the nearest real instead of refusing the
     // whole document for it.
     bool wideIntegersAsReals = false;
+    // The largest file readFile reads.
+    std::uint64_t largestFile = kLargestOutsideFile;
+    // Takes a text of any length within the document, such as the Base64 of
+    // a <data> of many megabytes, where the XML parser otherwise refuses one
+    // of more than ten million characters as damaged. The size of the
+    // document is the bound then.
+    bool longTexts = false;
 };
 std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, std::string* error = nullptr);
 
@@ -82,8 +91,9 @@ std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, st
 // arrays and dictionaries are left out.
 std::string toXml(const PlistValue& value);
 
-// Reads and parses the file at `path`. Only a regular file of at most 256 MiB
-// is read (see RegularFile.h); anything else is refused with the reason.
+// Reads and parses the file at `path`. Only a regular file of at most
+// `options.largestFile` bytes is read (see RegularFile.h); anything else is
+// refused with the reason.
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options,
                                    std::string* error = nullptr);

@@ -12,7 +12,8 @@ namespace platform {
 // link to a device or an endless file would be read until memory runs out,
 // and opening a named pipe would block the reader for ever.
 
-// 256 MiB: far beyond any settings file or note record.
+// 256 MiB: far beyond any settings file, and the largest note (its record,
+// in Base64, is larger: RecordFile.cpp).
 inline constexpr std::uint64_t kLargestOutsideFile = 256ull * 1024 * 1024;
 
 enum class FileReadFailure {

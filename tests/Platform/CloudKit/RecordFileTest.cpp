@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "Platform/CloudKit/RecordFile.h"
 #include "tests/support/TempDir.h"
@@ -113,6 +114,37 @@ TEST(RecordFile, TheRecordOfANoteOfTenMegabytesReadsBackWhole) {
     const auto* asset = std::get_if<Asset>(read.record->objectForKey("ckTextContentsKey"));
     ASSERT_NE(asset, nullptr);
     EXPECT_TRUE(support::readFile(asset->fileURL()) == note);
+}
+
+TEST(RecordFile, ARecordAsLargeAsThatOfTheLargestNotesIsReadAndALargerFileIsNot) {
+    support::TempDir folder;
+    support::writeFile(folder / "source", "the note");
+    Record record("ckTextContentsKey", RecordID{"ckNoteRecordName"});
+    record.setObject("ckTextContentsKey", Asset(folder / "source"));
+    record.setMetadata({at(1'600'000'000), at(1'700'000'123), "0123456789abcdef", 1'700'000'125});
+    const fs::path file = folder / "ckNoteRecordName.record";
+    ASSERT_FALSE(writeRecordFile(file, record).has_value());
+    // The record of a note of 200 MB is over 280 MB, more than the largest
+    // file of settings; layout after the record's end stands in for the
+    // Base64 that would make it so, without a note of that size in memory.
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        const std::string blanks(std::size_t(1) << 20, '\n');
+        for (int i = 0; i < 290; ++i) {
+            out << blanks;
+        }
+    }
+    const RecordResult read = readRecordFile(file, folder / "assets");
+    ASSERT_TRUE(read.record.has_value()) << read.error->localizedDescription;
+    EXPECT_EQ(support::readFile(std::get<Asset>(*read.record->objectForKey("ckTextContentsKey")).fileURL()),
+              "the note");
+
+    // Beyond the record of any note the file is not read at all.
+    fs::resize_file(file, std::uintmax_t(512) << 20);
+    const RecordResult tooLarge = readRecordFile(file, folder / "assets");
+    EXPECT_FALSE(tooLarge.record.has_value());
+    ASSERT_TRUE(tooLarge.error.has_value());
+    EXPECT_EQ(tooLarge.error->code, ErrorCode::CorruptRecord);
 }
 
 TEST(RecordFile, AFetchedAssetCopyIsDeletedWithTheLastRecordThatHoldsIt) {
