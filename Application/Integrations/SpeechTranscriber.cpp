@@ -61,8 +61,9 @@ void SpeechTranscriber::start(platform::SpeechRecognizerAuthorizationStatus stat
     }
     running_ = true;
     platform::Dispatch::main().async([weak = weak_from_this(), status] {
+        // A transcription stopped before the answer came reports nothing more.
         const auto self = weak.lock();
-        if (!self) {
+        if (!self || self->cancelled_->load()) {
             return;
         }
         switch (status) {

@@ -232,6 +232,15 @@ TEST_F(SpeechTranscriberTest, TheAuthorisationDecidesBetweenWaitingThePermission
     EXPECT_EQ(alert.buttons,
               (QStringList{QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}));
 
+    const auto stopped = SpeechTranscriber::make(QStringLiteral("unused.wav"));
+    Reports stoppedReports;
+    listen(*stopped, stoppedReports);
+    stopped->start(Status::Denied);
+    stopped->cancel();
+    platform::MainLoop::runUntil([] { return false; }, 0);
+    EXPECT_EQ(stoppedReports.finished, 0) << "a transcription stopped before the answer reports nothing";
+    EXPECT_EQ(desktop.alerts->shown.size(), 1u);
+
     auto gone = SpeechTranscriber::make(QStringLiteral("unused.wav"));
     Reports goneReports;
     listen(*gone, goneReports);
