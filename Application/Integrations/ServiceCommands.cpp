@@ -41,6 +41,11 @@ std::optional<QString> failureOf(const Pipette::ShellResult& result, const HaHaS
 // the text of one whose declared type is an image format written as text.
 std::optional<QByteArray> imageAnswer(const Pipette::ShellResult& result,
                                       const HaHaServices::Service& service) {
+    // PNG and JPEG never read as UTF-8, so a text answer is an image only
+    // when the declaration says so.
+    if (result.output && !service.returnType) {
+        return std::nullopt;
+    }
     const QByteArray bytes = result.output ? result.output->toUtf8() : result.bytes;
     if (bytes.isEmpty() || !isReturnedImage(bytes, service.returnType)) {
         return std::nullopt;
