@@ -142,8 +142,9 @@ void BM_WholeNoteCommands(benchmark::State& state) {
 BENCHMARK(BM_WholeNoteCommands)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One key typed, then the note saved at once (as the save timer or a quit
-// saves it), until the save reports back: the longest stall meanwhile, the
-// time to the report, and the bytes the process wrote for it. With sync on,
+// saves it), until the save reports back: how long the call held the window
+// (taking the note out of the view), the longest stall meanwhile, the time
+// to the report, and the bytes the process wrote for it. With sync on,
 // the save also sends the note to a sync folder.
 void BM_SaveLargeNote(benchmark::State& state) {
     const bool sync = state.range(1) != 0;
@@ -167,6 +168,7 @@ void BM_SaveLargeNote(benchmark::State& state) {
         saving.start();
         std::atomic<bool> saved{false};
         editor.controller().saveNote([&saved](const scrivloom::SaveResult&) { saved = true; });
+        state.counters["save call ms"] = double(saving.nsecsElapsed()) / 1e6;
         waitFor([&] { return saved.load(); }, 120);
         state.counters["save ms"] = double(saving.nsecsElapsed()) / 1e6;
         idle(50);

@@ -1,0 +1,312 @@
+#!/usr/bin/python3
+"""Ours beside two peer editors on a private X server, the way a person meets them.
+
+Each program is started in fresh folders on the same note files and measured
+from the X server's side, paired and repeated (ours, then each peer, in turn),
+and the medians of the pairs are printed:
+
+  start      spawn to the first painted frame of its window, on an empty note
+  open       spawn to the first painted frame, and to the last frame before it
+             rests (text visible / settled), on a 10 MB note of prose
+  typing     key press (XTEST) to the first changed pixels of the window, 40 keys
+             at the end of the 10 MB note: median, 99th percentile and longest
+  RSS        resident memory of the process once it rests: empty and 10 MB
+
+A frame is a DAMAGE event of the program's top-level window; for "shown" and
+"settled" only one that covers more than a caret or a status field counts, so
+a blinking caret does not keep a window from resting. Needs Xvfb,
+Debian's python3 with python3-xlib, and the peers (featherpad, kwrite); a peer not
+installed is left out. Usage: bench/peers.py [--pairs N] [--program PATH]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import XK, X, display
+from Xlib.ext import damage, xtest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The smallest change, in pixels, that counts as a frame of content.
+FRAME_AREA = 20000
+WORDS = ["the", "meeting", "moved", "café", "notes", "日本語", "draft", "naïve", "and", "follow-up",
+         "list", "review"]
+
+
+def make_note(path, size):
+    """Lines of twelve words of prose (accents and Japanese among them), `size` UTF-8 bytes."""
+    rng = random.Random(7)
+    lines = []
+    written = 0
+    while written < size:
+        line = " ".join(rng.choice(WORDS) for _ in range(12)) + "\n"
+        lines.append(line)
+        written += len(line.encode())
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("".join(lines))
+
+
+def free_display():
+    for number in range(91, 140):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    raise SystemExit("no free X display")
+
+
+class Server:
+    """A private Xvfb for the whole run."""
+
+    def __init__(self):
+        self.name = free_display()
+        self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            try:
+                self.display = display.Display(self.name)
+                break
+            except Exception:
+                time.sleep(0.05)
+        else:
+            raise SystemExit("Xvfb did not start")
+        if not self.display.has_extension("DAMAGE"):
+            raise SystemExit("the X server has no DAMAGE extension")
+        self.display.damage_query_version()
+        self.root = self.display.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+
+    def close(self):
+        self.display.close()
+        self.process.terminate()
+        self.process.wait()
+
+
+class Run:
+    """One program started on one file in fresh folders, watched through DAMAGE."""
+
+    def __init__(self, server, command, home):
+        self.server = server
+        self.d = server.display
+        environment = dict(os.environ)
+        environment.update({
+            "DISPLAY": server.name, "HOME": home, "XDG_CONFIG_HOME": home + "/config",
+            "XDG_DATA_HOME": home + "/data", "XDG_CACHE_HOME": home + "/cache",
+            "XDG_RUNTIME_DIR": home + "/runtime", "QT_QPA_PLATFORM": "xcb",
+            "QTWEBENGINE_DISABLE_SANDBOX": "1", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+        })
+        os.makedirs(home + "/runtime", mode=0o700, exist_ok=True)
+        self.d.sync()
+        while self.d.pending_events():
+            self.d.next_event()
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        self.window = None
+        self.damages = []
+        self.frames = []
+        self.watched = set()
+
+    def _handle(self, event, now):
+        if event.type == X.MapNotify and event.window.id not in self.watched:
+            window = event.window
+            try:
+                geometry = window.get_geometry()
+            except Exception:
+                return
+            # Every window of the program is watched, its children too (a
+            # view may draw into a window of its own); the main window is the
+            # first large top-level window mapped.
+            self._watch(window)
+            if self.window is None and event.event.id == self.server.root.id and \
+                    geometry.width >= 300 and geometry.height >= 200:
+                self.window = window
+        elif event.type == self.d.extension_event.DamageNotify:
+            self.damages.append(now)
+            if event.area.width * event.area.height >= FRAME_AREA:
+                self.frames.append(now)
+            # Emptied again, so that the next drawing reports anew.
+            self.d.damage_subtract(event.damage, X.NONE, X.NONE)
+
+    def _watch(self, window):
+        if window.id in self.watched:
+            return
+        self.watched.add(window.id)
+        try:
+            window.damage_create(damage.DamageReportNonEmpty)
+            window.change_attributes(event_mask=X.SubstructureNotifyMask)
+            for child in window.query_tree().children:
+                self._watch(child)
+        except Exception:
+            pass
+
+    def pump(self, seconds):
+        """Takes the server's events for `seconds`."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            while self.d.pending_events():
+                self._handle(self.d.next_event(), time.monotonic())
+            time.sleep(0.0005)
+            self.d.flush()
+
+    def settle(self, quiet, limit):
+        """Waits until the window has not changed for `quiet` seconds; answers the
+        milliseconds to its first frame and to its last one, or None."""
+        until = self.started + limit
+        while time.monotonic() < until:
+            self.pump(0.02)
+            last = self.frames[-1] if self.frames else None
+            if last is not None and time.monotonic() - last >= quiet:
+                return (self.frames[0] - self.started) * 1000, (last - self.started) * 1000
+        return None
+
+    def rss(self):
+        """Resident megabytes of the program's processes (a launcher's children too)."""
+        total = 0
+        for pid in self._pids():
+            try:
+                with open("/proc/%d/status" % pid) as status:
+                    for line in status:
+                        if line.startswith("VmRSS:"):
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+        return total / 1024
+
+    def _pids(self):
+        pids = {self.process.pid}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.getpgid(int(entry)) == self.process.pid:
+                        pids.add(int(entry))
+                except OSError:
+                    pass
+        return pids
+
+    def keys(self, count, keysym_name, gap):
+        """Types `count` keys into the window: milliseconds from each press to the
+        first change of the window after it (None when none came within a second)."""
+        self.d.set_input_focus(self.window, X.RevertToParent, X.CurrentTime)
+        keycode = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        self.pump(0.3)
+        times = []
+        for _ in range(count):
+            self.pump(gap)
+            seen = len(self.damages)
+            pressed = time.monotonic()
+            xtest.fake_input(self.d, X.KeyPress, keycode)
+            xtest.fake_input(self.d, X.KeyRelease, keycode)
+            self.d.flush()
+            while time.monotonic() - pressed < 1.0 and len(self.damages) == seen:
+                self.pump(0.0005)
+            times.append((self.damages[seen] - pressed) * 1000 if len(self.damages) > seen else None)
+        return times
+
+    def control(self, keysym_name):
+        """Presses Control and a key (Control+End: the end of the text)."""
+        control = self.d.keysym_to_keycode(XK.string_to_keysym("Control_L"))
+        key = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        for kind, code in ((X.KeyPress, control), (X.KeyPress, key), (X.KeyRelease, key), (X.KeyRelease, control)):
+            xtest.fake_input(self.d, kind, code)
+        self.d.flush()
+        self.pump(0.5)
+
+    def end(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.process.wait()
+        self.pump(0.2)
+
+
+def programs(ours):
+    """Each program: how to start it on a file in a fresh `home`."""
+
+    def scrivloom(home, note):
+        folder = os.path.join(home, "data", "org.scrivloom.Scrivloom")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copyfile(note, os.path.join(folder, "text.txt"))
+        return [ours]
+
+    found = {"Scrivloom": scrivloom}
+    if shutil.which("featherpad"):
+        found["FeatherPad"] = lambda home, note: ["featherpad", "--standalone", note]
+    if shutil.which("kwrite"):
+        found["KWrite"] = lambda home, note: ["kwrite", note]
+    return found
+
+
+def measure(server, name, start, note, typing):
+    home = tempfile.mkdtemp(prefix="peers-")
+    copy = os.path.join(home, "note.txt")
+    shutil.copyfile(note, copy)
+    run = Run(server, start(home, copy), home)
+    try:
+        settled = run.settle(quiet=1.0, limit=60)
+        result = {"shown": settled[0] if settled else None, "settled": settled[1] if settled else None}
+        result["rss"] = run.rss()
+        if typing and settled:
+            run.control("End")
+            keys = [k for k in run.keys(40, "x", 0.05) if k is not None]
+            if keys:
+                keys.sort()
+                result["key median"] = statistics.median(keys)
+                result["key p99"] = keys[min(len(keys) - 1, int(0.99 * (len(keys) - 1) + 0.5))]
+                result["key max"] = keys[-1]
+        return result
+    finally:
+        run.end()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "default", "Application",
+                                                          "scrivloom"))
+    arguments = parser.parse_args()
+    if not os.access(arguments.program, os.X_OK):
+        raise SystemExit("no program at %s (build it first)" % arguments.program)
+    work = tempfile.mkdtemp(prefix="peers-notes-")
+    empty = os.path.join(work, "empty.txt")
+    open(empty, "w").close()
+    large = os.path.join(work, "10MB.txt")
+    make_note(large, 10 * 1000 * 1000)
+    server = Server()
+    found = programs(os.path.abspath(arguments.program))
+    figures = {name: {} for name in found}
+    try:
+        for pair in range(arguments.pairs):
+            for name, start in found.items():
+                for case, note, typing in (("empty", empty, False), ("10 MB", large, True)):
+                    result = measure(server, name, start, note, typing)
+                    for key, value in result.items():
+                        if value is not None:
+                            figures[name].setdefault(case + " " + key, []).append(value)
+            print("pair %d of %d done" % (pair + 1, arguments.pairs), file=sys.stderr)
+    finally:
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+    rows = ["empty shown", "empty settled", "empty rss", "10 MB shown", "10 MB settled", "10 MB rss",
+            "10 MB key median", "10 MB key p99", "10 MB key max"]
+    names = list(found)
+    print("| medians of %d pairs | %s |" % (arguments.pairs, " | ".join(names)))
+    print("|---|%s|" % "|".join("---" for _ in names))
+    for row in rows:
+        unit = "MB" if row.endswith("rss") else "ms"
+        cells = []
+        for name in names:
+            values = figures[name].get(row)
+            cells.append("%.1f %s" % (statistics.median(values), unit) if values else "-")
+        print("| %s | %s |" % (row, " | ".join(cells)))
+
+
+if __name__ == "__main__":
+    main()
