@@ -220,6 +220,10 @@ void PrefsWindowController::showWindow(QWidget* over) {
     }
     shownOnce_ = true;
     platform::ApplicationControl::activateIgnoringOtherApps(this);
+    // A change of style while the window was hidden has it pass its title on
+    // again as it shows, with the application's name appended: so the title
+    // is told once more now that it is shown.
+    platform::ApplicationControl::setExactWindowTitle(this, QStringLiteral("Settings"));
 }
 
 void PrefsWindowController::windowDidLoad() {

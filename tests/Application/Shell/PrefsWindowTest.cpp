@@ -605,24 +605,29 @@ TEST(SettingsWindowTitle, TheWindowManagerIsToldSettingsAndNothingMore) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(SETTINGS_WINDOW_CHILD), QStringList());
-    QByteArray windowId;
-    while (!windowId.contains('\n') && child.waitForReadyRead(30000)) {
-        windowId += child.readAllStandardOutput();
+    // Shown once; and shown again after a change of appearance, which the
+    // window outlived hidden.
+    for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("--reopened-dark")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(SETTINGS_WINDOW_CHILD), arguments);
+        QByteArray windowId;
+        while (!windowId.contains('\n') && child.waitForReadyRead(30000)) {
+            windowId += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(windowId.contains('\n')) << child.readAllStandardError().toStdString();
+
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowname"), QString::fromLatin1(windowId.trimmed())});
+        ASSERT_TRUE(xdotool.waitForFinished(30000));
+        child.closeWriteChannel();
+        EXPECT_TRUE(child.waitForFinished(30000));
+
+        EXPECT_EQ(QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed(), QStringLiteral("Settings"));
     }
-    ASSERT_TRUE(windowId.contains('\n')) << child.readAllStandardError().toStdString();
-
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("getwindowname"), QString::fromLatin1(windowId.trimmed())});
-    ASSERT_TRUE(xdotool.waitForFinished(30000));
-    child.closeWriteChannel();
-    EXPECT_TRUE(child.waitForFinished(30000));
-
-    EXPECT_EQ(QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed(), QStringLiteral("Settings"));
 }
 
 TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
