@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorLogWriter.h"
-#include "RUDERizorReporter/Source/RUDERizorReporter.h"
+#include "RUDERizorReporter/RUDERizorLogWriter.h"
+#include "RUDERizorReporter/RUDERizorReporter.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextStatistics.h"
+#include "Application/Commands/TextWrapping.h"
 
 namespace {
 

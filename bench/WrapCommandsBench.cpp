@@ -1,6 +1,6 @@
 // Throughput of the wrap and unwrap commands on the shared 10 MB, 200 000-line
 // text (see LineCorpus.h), at the default width of 80.
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextWrapping.h"
 #include "Application/Commands/WrapCommands.h"
 #include "bench/LineCorpus.h"
 

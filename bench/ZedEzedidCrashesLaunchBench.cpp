@@ -18,12 +18,12 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "RUDERizorReporter/Source/RUDERizorReporter.h"
+#include "RUDERizorReporter/RUDERizorReporter.h"
 #include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
+#include "ZedEzedidCrashes/ZEDECrashes.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ public:
         ZEDEUtility::deleteItemForPathComponent("crashes");
         ZEDECrashesUtil::resetDirectory();
         std::ofstream(reporter_.crashReportPath(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(report_.data()), static_cast<std::streamsize>(report_.size()));
+            .write(reinterpret_cast<const char*>(report_.data()),
+                   static_cast<std::streamsize>(report_.size()));
         ZEDEZedEzedid::start("bench-secret", ZEDEServiceList{std::vector<const ZEDEServiceCommon*>{}});
     }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "Platform/Foundation/Log.h"
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
-#include "RUDERizorReporter/Source/RUDERizorReportTextFormatter.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReportTextFormatter.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "Application/Commands/CleanupCommands.h"
 
 #include "Application/Commands/AsciiFilterCommands.h"
-#include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/CharacterSetFilter.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/RunEnding.h"
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -1,7 +1,8 @@
+#include "Application/Commands/GlobalSpinner.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {

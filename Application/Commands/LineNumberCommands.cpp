@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Application/Commands/Completing.h"
+#include "Application/Commands/NumberText.h"
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/ShellCommandPrompt.h"
-#include "Application/Commands/StringExtensions.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/LineViews.h"

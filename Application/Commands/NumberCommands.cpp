@@ -5,6 +5,7 @@
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/DoubleText.h"
 #include "Application/Commands/NumberScanner.h"
+#include "Application/Commands/NumberText.h"
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/StringExtensions.h"
 #include "Platform/Text/CharacterSet.h"

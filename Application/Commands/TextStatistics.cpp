@@ -1,5 +1,7 @@
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextStatistics.h"
+
 #include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/Sentences.h"
@@ -38,6 +40,21 @@ qsizetype lineCount(QStringView text) {
 }
 
 }  // namespace
+
+qsizetype wordCount(QStringView text) {
+    const auto& separators = platform::CharacterSet::whitespacesAndNewlines();
+    qsizetype words = 0;
+    bool inWord = false;
+    // Separators are BMP scalars, so code units can be tested directly.
+    for (const QChar unit : text) {
+        const bool separator = separators.contains(unit.unicode());
+        if (!separator && !inWord) {
+            ++words;
+        }
+        inWord = !separator;
+    }
+    return words;
+}
 
 TextStatistics textStatistics(QStringView text) {
     TextStatistics statistics;

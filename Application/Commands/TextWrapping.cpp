@@ -7,8 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextWrapping.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
+#include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/LineViews.h"

@@ -1,4 +1,5 @@
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/UrlExtensions.h"
+
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Http.h"
 #include "Platform/Text/FileType.h"

@@ -7,6 +7,7 @@
 #include "Application/Commands/Constants.h"
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextWrapping.h"
 #include "Application/Commands/WrapWidth.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/CharacterSet.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextStatistics.h"
 
 namespace scrivloom {
 

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/NamedAction.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/ConfirmOCRWindowController.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Application/Commands/Command.h"
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/FrontEditor.h"
 #include "Application/Editor/EditorModel.h"
 #include "Application/Editor/HeldChanges.h"
 #include "Application/Editor/NoteInfoViewController.h"

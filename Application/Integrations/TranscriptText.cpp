@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/NumberText.h"
 
 namespace scrivloom {
 namespace {

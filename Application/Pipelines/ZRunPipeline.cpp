@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Application/Commands/Completing.h"
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Pipelines/PipelineCanvas.h"
 
 namespace scrivloom {

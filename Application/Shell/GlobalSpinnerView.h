@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/GlobalSpinner.h"
 
 namespace scrivloom {
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/InputWindowController.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/FrontEditor.h"
 #include "Application/Editor/SaveResult.h"
 #include "Platform/Text/TextRange.h"
 

@@ -1,7 +1,7 @@
 #include <QPointer>
 #include <iostream>
 
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/UrlExtensions.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandPickerWindowController.h"

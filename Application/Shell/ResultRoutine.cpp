@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"

@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/EventDispatchException.h"
 #include "Platform/Foundation/ThreadStartHook.h"
-#include "RUDERizorReporter/Source/AlternateSignalStack.h"
+#include "RUDERizorReporter/AlternateSignalStack.h"
 
 namespace scrivloom {
 namespace {

@@ -14,7 +14,7 @@
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
+#include "ZedEzedidCrashes/ZEDECrashes.h"
 
 namespace scrivloom {
 namespace {

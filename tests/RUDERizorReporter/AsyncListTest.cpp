@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "RUDERizorReporter/Source/AsyncList.h"
+#include "RUDERizorReporter/AsyncList.h"
 
 namespace {
 

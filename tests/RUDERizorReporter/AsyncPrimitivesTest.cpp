@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/AsyncFile.h"
-#include "RUDERizorReporter/Source/AsyncString.h"
-#include "RUDERizorReporter/Source/AsyncTask.h"
-#include "RUDERizorReporter/Source/RUDERizorError.h"
+#include "RUDERizorReporter/AsyncFile.h"
+#include "RUDERizorReporter/AsyncString.h"
+#include "RUDERizorReporter/AsyncTask.h"
+#include "RUDERizorReporter/RUDERizorError.h"
 #include "tests/support/TempDir.h"
 
 namespace {

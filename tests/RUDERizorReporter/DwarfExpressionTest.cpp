@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RUDERizorReporter/Source/DwarfExpression.h"
+#include "RUDERizorReporter/DwarfExpression.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/DwarfFrameReader.h"
+#include "RUDERizorReporter/DwarfFrameReader.h"
 #include "tests/RUDERizorReporter/CfiBytes.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/ElfImage.h"
-#include "RUDERizorReporter/Source/ImageList.h"
+#include "RUDERizorReporter/ElfImage.h"
+#include "RUDERizorReporter/ImageList.h"
 
 namespace {
 

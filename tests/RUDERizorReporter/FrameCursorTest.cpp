@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "RUDERizorReporter/Source/FrameCursor.h"
-#include "RUDERizorReporter/Source/RegisterCapture.h"
+#include "RUDERizorReporter/FrameCursor.h"
+#include "RUDERizorReporter/RegisterCapture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "RUDERizorReporter/Source/RUDERizorHostInfo.h"
-#include "RUDERizorReporter/Source/SystemFacts.h"
+#include "RUDERizorReporter/RUDERizorHostInfo.h"
+#include "RUDERizorReporter/SystemFacts.h"
 #include "tests/support/CapturingLogSink.h"
 
 namespace {

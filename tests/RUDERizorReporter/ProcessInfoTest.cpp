@@ -7,7 +7,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "RUDERizorReporter/Source/RUDERizorProcessInfo.h"
+#include "RUDERizorReporter/RUDERizorProcessInfo.h"
 
 namespace {
 

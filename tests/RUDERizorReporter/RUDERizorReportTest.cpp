@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
-#include "RUDERizorReporter/Source/RUDERizorReportDecoding.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReportDecoding.h"
 #include "tests/RUDERizorReporter/Support/ReportFixture.h"
 
 namespace {

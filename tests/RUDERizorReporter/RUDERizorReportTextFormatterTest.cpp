@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
-#include "RUDERizorReporter/Source/RUDERizorReportTextFormatter.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReportTextFormatter.h"
 #include "tests/RUDERizorReporter/Support/ReportFixture.h"
 #include "tests/support/CapturingLogSink.h"
 

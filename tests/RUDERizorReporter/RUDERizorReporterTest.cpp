@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "Platform/Foundation/UncaughtException.h"
-#include "RUDERizorReporter/Source/AsyncTask.h"
-#include "RUDERizorReporter/Source/RUDERizorLogWriter.h"
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
-#include "RUDERizorReporter/Source/RUDERizorReporter.h"
-#include "RUDERizorReporter/Source/RegisterCapture.h"
+#include "RUDERizorReporter/AsyncTask.h"
+#include "RUDERizorReporter/RUDERizorLogWriter.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReporter.h"
+#include "RUDERizorReporter/RegisterCapture.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/support/TempDir.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
-#include "RUDERizorReporter/Source/ReportFieldPacker.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
+#include "RUDERizorReporter/ReportFieldPacker.h"
 #include "ruderizor.pb-c.h"
 #include "tests/support/TempDir.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "RUDERizorReporter/Source/AlternateSignalStack.h"
-#include "RUDERizorReporter/Source/AsyncTask.h"
-#include "RUDERizorReporter/Source/RUDERizorSignalHandler.h"
-#include "RUDERizorReporter/Source/SignalNames.h"
+#include "RUDERizorReporter/AlternateSignalStack.h"
+#include "RUDERizorReporter/AsyncTask.h"
+#include "RUDERizorReporter/RUDERizorSignalHandler.h"
+#include "RUDERizorReporter/SignalNames.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 
 namespace {

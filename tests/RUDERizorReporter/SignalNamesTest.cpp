@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "RUDERizorReporter/Source/SignalNames.h"
+#include "RUDERizorReporter/SignalNames.h"
 
 namespace {
 

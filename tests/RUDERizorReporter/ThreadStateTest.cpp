@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/ThreadState.h"
+#include "RUDERizorReporter/ThreadState.h"
 
 namespace {
 

@@ -16,5 +16,5 @@ while IFS= read -r -d '' file; do
     echo "does not compile: $file" >&2
     failed=1
   fi
-done < <(find "$source_dir/RUDERizorReporter/Source" "$source_dir/ZedEzedidCrashes" -name '*.cpp' -print0 | sort -z)
+done < <(find "$source_dir/RUDERizorReporter" "$source_dir/ZedEzedidCrashes" -name '*.cpp' -print0 | sort -z)
 exit $failed

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
 
 namespace zedetest {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReporter.h"
+#include "RUDERizorReporter/RUDERizorReporter.h"
 #include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
 #include "ZedEzedid/Internals/Context/UserId/ZEDEUserIdContext.h"
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
 #include "tests/ZedEzedid/Internals/Channel/ChannelFixture.h"
 #include "tests/support/TempDir.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDEWrapperCrashesHelper.h"
+#include "ZedEzedidCrashes/ZEDECrashes.h"
+#include "ZedEzedidCrashes/ZEDEWrapperCrashesHelper.h"
 #include "tests/ZedEzedidCrashes/CrashesFixture.h"
 
 namespace {

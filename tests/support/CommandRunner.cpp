@@ -1,6 +1,6 @@
 #include "tests/support/CommandRunner.h"
 
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace support {

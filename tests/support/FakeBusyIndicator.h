@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/GlobalSpinner.h"
 
 namespace support {
 

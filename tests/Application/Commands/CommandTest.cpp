@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeBusyIndicator.h"

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Application/Commands/NumberText.h"
 #include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextStatistics.h"
+#include "Application/Commands/TextWrapping.h"
 #include "Platform/Text/Locale.h"
 
 namespace {

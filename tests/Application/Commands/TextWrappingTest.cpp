@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextWrapping.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "tests/Application/Commands/RandomText.h"
 

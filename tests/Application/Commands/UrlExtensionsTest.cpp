@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/UrlExtensions.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Application/Commands/Constants.h"
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/TextWrapping.h"
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Commands/WrapWidth.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -14,8 +14,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "Application/Commands/ShellServices.h"
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Commands/FrontEditor.h"
+#include "Application/Commands/GlobalSpinner.h"
+#include "Application/Commands/TextStatistics.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"

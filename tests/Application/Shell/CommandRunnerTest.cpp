@@ -7,6 +7,7 @@
 
 #include "Application/Commands/Command.h"
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Pipelines/ScriptManager.h"
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Shell/ActionTable.h"

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Shell/ActionTable.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
 
 namespace ruderizor::testing_support {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
-#include "RUDERizorReporter/Source/RUDERizorReportTextFormatter.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReportTextFormatter.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
 #include "tests/RUDERizorReporter/Crash/CrashChildRun.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesCXXExceptionWrapperException.h"
+#include "ZedEzedidCrashes/Internals/ZEDECrashesCXXExceptionWrapperException.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
+#include "ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 
 namespace {

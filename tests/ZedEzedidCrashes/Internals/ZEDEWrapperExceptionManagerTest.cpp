@@ -8,8 +8,8 @@
 
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/Internals/Util/ZEDEUuid.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
+#include "ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/ZedEzedidCrashes/CrashModelSamples.h"
 

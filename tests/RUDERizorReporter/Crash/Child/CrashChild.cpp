@@ -30,7 +30,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UncaughtException.h"
-#include "RUDERizorReporter/Source/RUDERizorReporter.h"
+#include "RUDERizorReporter/RUDERizorReporter.h"
 
 namespace {
 

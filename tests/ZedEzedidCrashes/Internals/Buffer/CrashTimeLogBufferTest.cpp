@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Buffer/CrashTimeLogBuffer.h"
+#include "ZedEzedidCrashes/Internals/Buffer/CrashTimeLogBuffer.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/support/TempDir.h"
 

@@ -5,11 +5,11 @@
 #include <set>
 #include <thread>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
 #include "ZedEzedid/Internals/Model/CommonSchema/ZEDECommonSchemaLog.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Buffer/ZEDECrashBufferRecorder.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Model/ZEDEErrorAttachmentLog.h"
+#include "ZedEzedidCrashes/Internals/Buffer/ZEDECrashBufferRecorder.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
+#include "ZedEzedidCrashes/Model/ZEDEErrorAttachmentLog.h"
 #include "tests/ZedEzedidCrashes/CrashesFixture.h"
 
 namespace {

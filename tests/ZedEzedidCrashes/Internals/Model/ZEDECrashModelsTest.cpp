@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEBinary.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEErrorReport.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEException.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEWrapperException.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEBinary.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEErrorReport.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEException.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEStackFrame.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEThread.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEWrapperException.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/ZedEzedidCrashes/CrashModelSamples.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEAppleErrorLog.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Model/ZEDEErrorAttachmentLog.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEAppleErrorLog.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDECrashesArchiveClasses.h"
+#include "ZedEzedidCrashes/Internals/Model/ZEDEHandledErrorLog.h"
+#include "ZedEzedidCrashes/Model/ZEDEErrorAttachmentLog.h"
 #include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 #include "tests/ZedEzedid/ManualNow.h"

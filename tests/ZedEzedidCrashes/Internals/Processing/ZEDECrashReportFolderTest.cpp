@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "RUDERizorReporter/Source/RUDERizorLogWriter.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Processing/ZEDECrashReportFolder.h"
+#include "RUDERizorReporter/RUDERizorLogWriter.h"
+#include "ZedEzedidCrashes/Internals/Processing/ZEDECrashReportFolder.h"
 #include "tests/ZedEzedidCrashes/CrashesFixture.h"
 
 namespace {

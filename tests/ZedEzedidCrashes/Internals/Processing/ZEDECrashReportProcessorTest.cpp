@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "ZedEzedid/Internals/Model/Util/ZEDEZedEzedidUserDefaults.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Processing/ZEDECrashReportProcessor.h"
+#include "ZedEzedidCrashes/Internals/Processing/ZEDECrashReportProcessor.h"
 #include "tests/ZedEzedidCrashes/CrashesFixture.h"
 
 namespace {

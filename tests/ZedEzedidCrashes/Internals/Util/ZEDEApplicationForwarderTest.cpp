@@ -13,8 +13,8 @@
 #include "Platform/Foundation/AppInfo.h"
 #include "Platform/Foundation/EventDispatchException.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEApplicationForwarder.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDEApplicationForwarder.h"
+#include "ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 

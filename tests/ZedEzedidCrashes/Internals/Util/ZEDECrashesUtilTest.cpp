@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
 #include "tests/ZedEzedid/LoggerFixture.h"
 
 namespace {

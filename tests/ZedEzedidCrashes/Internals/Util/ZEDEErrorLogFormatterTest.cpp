@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "RUDERizorReporter/Source/RUDERizorReport.h"
+#include "RUDERizorReporter/RUDERizorReport.h"
 #include "ZedEzedid/Internals/Context/Device/ZEDEDeviceTracker.h"
 #include "ZedEzedid/Internals/Util/ZEDEInstallId.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDEErrorLogFormatter.h"
+#include "ZedEzedidCrashes/Internals/ZEDEWrapperExceptionManager.h"
 #include "tests/RUDERizorReporter/Support/ReportFixture.h"
 #include "tests/ZedEzedid/FreshSettings.h"
 #include "tests/ZedEzedid/Internals/Context/Device/FakeDeviceInfo.h"

@@ -62,8 +62,8 @@
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
-#include "ZedEzedidCrashes/ZedEzedidCrashes/ZEDECrashes.h"
+#include "ZedEzedidCrashes/Internals/Util/ZEDECrashesUtil.h"
+#include "ZedEzedidCrashes/ZEDECrashes.h"
 
 namespace {
 
