@@ -25,6 +25,8 @@ void isolateUserFolders() {
     ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
 }
 
-const std::filesystem::path& isolatedHome() { return home()->path(); }
+const std::filesystem::path& isolatedHome() {
+    return home()->path();
+}
 
 }  // namespace support

@@ -106,7 +106,8 @@ TEST(Pipette, AShellCommandsStandardErrorComesBackApart) {
     EXPECT_EQ(failed.errors, QStringLiteral("no such thing: x\n"));
     EXPECT_EQ(failed.status, 2);
 
-    const auto flood = runShell(QStringLiteral("head -c 1000000 /dev/zero | tr '\\0' e >&2; echo done"), QString());
+    const auto flood =
+        runShell(QStringLiteral("head -c 1000000 /dev/zero | tr '\\0' e >&2; echo done"), QString());
     EXPECT_EQ(flood.output, QStringLiteral("done\n"));
     EXPECT_EQ(flood.errors, QString(64 * 1024, u'e'));
 

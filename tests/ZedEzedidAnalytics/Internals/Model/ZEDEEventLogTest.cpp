@@ -47,7 +47,9 @@ protected:
 
 TEST_F(ZEDEEventLogTest, CompactTextIsTheTreesTextForEventsAndPages) {
     auto typed = event();
-    typed->name = "Ge\xC3\xB6" "ffnet \"quick\"\n";
+    typed->name =
+        "Ge\xC3\xB6"
+        "ffnet \"quick\"\n";
     typed->properties = ZEDEStringDictionary{{"\xE4\xB8\xAD", "\xED\xA0\x80"}, {"plain", "a/b"}};
     typed->typedProperties->setDouble(0.1, "ratio")
         .setDouble(1e300, "huge")
