@@ -19,6 +19,7 @@
 #include "Application/Shell/AppDelegateHooks.h"
 #include "Application/Shell/ApplicationVersion.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/Diagnostics.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Application/Shell/ScrivloomApplication.h"
@@ -96,6 +97,7 @@ long long monotonicNanoseconds() {
 
 int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
     letWebEngineStartForUser();
+    quietLibraryBanners();
     if (const auto status = runServiceRequest(argc, argv)) {
         return *status;
     }

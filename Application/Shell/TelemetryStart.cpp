@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <iostream>
 
+#include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/Foundation/DeviceInfo.h"
 #include "Platform/Foundation/Keychain.h"
@@ -62,7 +63,7 @@ zedezedid::ZEDEServiceList telemetryServices() {
 void startTelemetry(AppDelegate& delegate) {
     const auto secret = storedAppSecret();
     if (!secret) {
-        std::cout << "Telemetry is off: no app secret is stored." << std::endl;
+        qCInfo(lcTelemetry, "Telemetry is off: no app secret is stored.");
         return;
     }
     zedezedid::ZEDEDependencyConfiguration::setIngestionBaseUrl(

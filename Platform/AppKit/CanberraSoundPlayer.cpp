@@ -7,12 +7,13 @@ namespace platform {
 
 struct CanberraSoundPlayer::Context {
     ca_context* context = nullptr;
-    // Set after a failed creation so a machine without sound does not retry
-    // on every play.
+    // Set when the machine has no audio output or the creation failed, so
+    // neither is tried again on every play.
     bool unavailable = false;
 };
 
-CanberraSoundPlayer::CanberraSoundPlayer() : context_(std::make_unique<Context>()) {}
+CanberraSoundPlayer::CanberraSoundPlayer(std::function<bool()> hasOutput)
+    : context_(std::make_unique<Context>()), hasOutput_(std::move(hasOutput)) {}
 
 CanberraSoundPlayer::~CanberraSoundPlayer() {
     if (context_->context != nullptr) {
@@ -26,6 +27,10 @@ void CanberraSoundPlayer::play(const QString& name) {
         return;
     }
     if (context_->context == nullptr) {
+        if (hasOutput_ && !hasOutput_()) {
+            context_->unavailable = true;
+            return;
+        }
         if (ca_context_create(&context_->context) != CA_SUCCESS) {
             context_->context = nullptr;
             context_->unavailable = true;

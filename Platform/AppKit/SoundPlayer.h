@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+
+#include "Platform/AppKit/AudioOutput.h"
 
 namespace platform {
 
@@ -24,10 +27,15 @@ public:
 
 // Plays "Sounds/<name>.oga" from the resource folder through libcanberra.
 // The sound context is made on the first play, so starting the application
-// costs nothing.
+// costs nothing. That first play also asks `hasOutput` once whether the machine
+// has anywhere to play to; without, every sound is skipped before the sound
+// libraries are touched, since they print lines of their own for each sound
+// they cannot play.
 class CanberraSoundPlayer : public SoundPlayer {
 public:
-    CanberraSoundPlayer();
+    explicit CanberraSoundPlayer(std::function<bool()> hasOutput = [] {
+        return hasAudioOutput(AudioOutputPlaces::ofThisProcess());
+    });
     ~CanberraSoundPlayer() override;
     CanberraSoundPlayer(const CanberraSoundPlayer&) = delete;
     CanberraSoundPlayer& operator=(const CanberraSoundPlayer&) = delete;
@@ -37,6 +45,7 @@ public:
 private:
     struct Context;
     std::unique_ptr<Context> context_;
+    std::function<bool()> hasOutput_;
 };
 
 }  // namespace platform

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "tests/Application/Shell/CapturedLog.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -132,16 +134,23 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
     recordSteps();
 
     testing::internal::CaptureStdout();
+    std::optional<shelltest::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.launch.info=true"));
     delegate->applicationDidFinishLaunching();
     platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered.has_value(); });
+    const QStringList logged = log->lines();
+    log.reset();
     const std::string printed = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {"telemetry", "shortcuts", "icon 2", "services",
                                                "third-party services"};
     EXPECT_EQ(ran, expected);
-    EXPECT_NE(printed.find("Notification authorization ok, registering for remote notifications"),
-              std::string::npos);
-    EXPECT_NE(printed.find("register success"), std::string::npos);
+    EXPECT_EQ(
+        logged,
+        (QStringList{
+            QStringLiteral(
+                "scrivloom.launch: Notification authorization ok, registering for remote notifications"),
+            QStringLiteral("scrivloom.launch: register success")}));
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
 
     ran.clear();
@@ -153,6 +162,21 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
     EXPECT_EQ(ran, std::vector<std::string>{"shortcuts"});
     EXPECT_TRUE(delegate->perform("shortcutsDidChange"));
     EXPECT_EQ(ran, (std::vector<std::string>{"shortcuts", "shortcuts"}));
+}
+
+// The sign-up's notices are diagnostics: nothing of them is printed or even
+// logged unless the launch category's information is asked for.
+TEST_F(LaunchTest, TheNotificationSignUpIsQuietByDefault) {
+    recordSteps();
+    testing::internal::CaptureStdout();
+    std::optional<shelltest::CapturedLog> log(std::in_place);
+    delegate->applicationDidFinishLaunching();
+    platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered.has_value(); });
+    const QStringList logged = log->lines().filter(QStringLiteral("scrivloom."));
+    log.reset();
+
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged, QStringList());
 }
 
 TEST_F(LaunchTest, ThirdPartyServicesAreGatheredOnlyWhenOffered) {

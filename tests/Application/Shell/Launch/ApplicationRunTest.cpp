@@ -434,6 +434,21 @@ TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputH
     EXPECT_EQ(run.output, QByteArray("piped text\nline two\n"));
 }
 
+// A plain start says nothing of its own on either stream: the notices of the
+// notification sign-up and of telemetry are diagnostics, quiet unless asked for.
+TEST_F(ApplicationRun, AStartPrintsNoNoticesOfItsOwn) {
+    QTemporaryDir folder;
+    const ProgramRun run =
+        runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, QByteArray());
+    for (const char* notice :
+         {"register success", "Notification authorization ok", "Telemetry is off", "ALSA lib", "GL Type"}) {
+        EXPECT_FALSE(run.errors.contains(notice)) << notice << " in: " << run.errors.toStdString();
+    }
+}
+
 // A picture that could not be written is a failed run, which a script that
 // asked for it must be able to tell.
 TEST_F(ApplicationRun, AScreenshotThatCannotBeWrittenEndsTheProgramWithAFailure) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "Application/Editor/NoteTextView.h"
@@ -27,6 +28,7 @@
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
 #include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
 #include "ZedEzedid/Model/ZEDECustomProperties.h"
+#include "tests/Application/Shell/CapturedLog.h"
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
 
@@ -183,15 +185,18 @@ TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillS
 }
 
 TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
-    testing::internal::CaptureStdout();
+    std::optional<shelltest::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.telemetry.info=true"));
     // Asking the client anything would make it: only the files tell.
     const int status = shelltest::runApplication([](scrivloom::AppDelegate&, scrivloom::MainWindow&) {});
-    const std::string said = testing::internal::GetCapturedStdout();
+    const QStringList said = log->lines();
+    log.reset();
 
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(fs::exists(telemetryFolder()));
     EXPECT_EQ(settingsFileText().find("ZSZedEzedid"), std::string::npos);
-    EXPECT_NE(said.find("Telemetry is off: no app secret is stored."), std::string::npos) << said;
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("scrivloom.telemetry: Telemetry is off: no app secret is stored.")))
+        << said.join(u'\n').toStdString();
 }
 
 // A URL setting telemetry cannot use: reported once, and logs stay stored.

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+
+#include "Application/Shell/Diagnostics.h"
+#include "tests/Application/Shell/CapturedLog.h"
+
+namespace {
+
+TEST(Diagnostics, TheApplicationsCategoriesShowOnlyWarningsUnlessAskedFor) {
+    EXPECT_FALSE(scrivloom::lcLaunch().isInfoEnabled());
+    EXPECT_FALSE(scrivloom::lcTelemetry().isDebugEnabled());
+    EXPECT_TRUE(scrivloom::lcLaunch().isWarningEnabled());
+
+    const shelltest::CapturedLog log(QStringLiteral("scrivloom.*.info=true"));
+    EXPECT_TRUE(scrivloom::lcLaunch().isInfoEnabled());
+    EXPECT_TRUE(scrivloom::lcTelemetry().isInfoEnabled());
+}
+
+TEST(Diagnostics, TheWebEnginesBannerIsSilencedAndOtherRulesStillHold) {
+    scrivloom::quietLibraryBanners();
+    scrivloom::quietLibraryBanners();
+    const shelltest::CapturedLog log(QStringLiteral("scrivloom.launch.info=true"));
+    QLoggingCategory banner("qt.webenginecontext");
+
+    EXPECT_FALSE(banner.isInfoEnabled());
+    EXPECT_TRUE(banner.isWarningEnabled());
+    EXPECT_TRUE(scrivloom::lcLaunch().isInfoEnabled());
+}
+
+}  // namespace
