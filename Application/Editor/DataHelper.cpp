@@ -75,12 +75,22 @@ QString DataHelper::loadText() {
         keepUnreadableNote(file);
         return {};
     }
-    writeNoteFile(file, QString());
+    {
+        // Made only while still missing: a save written meanwhile stays.
+        std::lock_guard writing(noteFileMutex_);
+        if (!std::filesystem::exists(file, status)) {
+            writeNoteFile(file, QString());
+        }
+    }
     return {};
 }
 
 void DataHelper::removeInterruptedSaves() {
     platform::removeLeftoverTemporaries(platform::writeTarget(localPath(textFileURL())));
+}
+
+bool DataHelper::keepPulledTextBesideNote(const QString& text) {
+    return keepReplacedPulledText(localPath(textFileURL()), text);
 }
 
 void DataHelper::save(const QString& text, SaveCompletion completion) {
@@ -130,7 +140,12 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
     }
     SaveResult result;
     std::string refusal;
-    result.failure = mayWriteOver(file, &refusal) ? writeNoteFile(file, text) : refusal;
+    {
+        // One write of the note at a time: a pulled text is written on the
+        // store's queue (handleFetchedRecord).
+        std::lock_guard writing(noteFileMutex_);
+        result.failure = mayWriteOver(file, &refusal) ? writeNoteFile(file, text) : refusal;
+    }
     {
         std::lock_guard lock(mutex_);
         writeFailure_ = result.failure;

@@ -57,8 +57,12 @@ namespace scrivloom {
 // SHA-256) sends nothing.
 //
 // The store calls back on its own queue; only didFetchNewData is moved to the
-// main queue. Saves are written on the note's writer, a serial queue. The
-// fields are safe to use from any thread.
+// main queue. Saves are written on the note's writer, a serial queue; a
+// pulled text is written on the store's queue, one write of the note at a
+// time: it never lands after a save made since its pull began, and it is not
+// handed to the editor when a save was made after it was written (the save,
+// of a text typed without it, goes over it). The fields are safe to use from
+// any thread.
 class DataHelper : public std::enable_shared_from_this<DataHelper> {
 public:
     // Where one instance keeps its things: the application's, or a second
@@ -108,6 +112,11 @@ public:
     // the note file (platform::removeLeftoverTemporaries). Called when the
     // editor opens the note, before this process saves anything.
     void removeInterruptedSaves();
+
+    // Keeps `text`, a pulled text that an edit made while it waited replaced,
+    // beside the note file, and one line says where (UnreadableNotes.h).
+    // Answers whether it is kept.
+    bool keepPulledTextBesideNote(const QString& text);
 
     using SaveCompletion = std::function<void(const SaveResult& result)>;
 
@@ -170,7 +179,9 @@ public:
     // beside it first (UnreadableNotes.h) and one line says where.
     // `saveGenerationAtPull`, when given, counts the saves made before the
     // pull began: after a later save nothing is applied, since that save's
-    // upload, which follows the fetch, makes the note the newer record.
+    // upload, which follows the fetch, makes the note the newer record. The
+    // text is not handed to didFetchNewData when a save was made after it
+    // was written.
     void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record,
                              std::optional<std::uint64_t> saveGenerationAtPull = std::nullopt);
 
@@ -261,6 +272,12 @@ private:
     // save is still on its way, and a pull that a save overtook applies
     // nothing.
     std::atomic<std::uint64_t> saveGeneration_{0};
+    // Held across every write of the note file — a save on the writer, a
+    // pulled text on the store's queue with the check that no save came
+    // since its pull began, the empty note made for a missing file — so that
+    // the file has one writer at a time and a save counted after that check
+    // is written after the pulled text, never under it.
+    std::mutex noteFileMutex_;
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     std::optional<std::string> writeFailure_;

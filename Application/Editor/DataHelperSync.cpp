@@ -364,12 +364,16 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     if (!text || !record || !isNewerThanLastKnown(*record)) {
         return;
     }
+    // The check below and the write are one step against the writer's
+    // saves: a save counted after the check is written after the pulled text.
+    std::unique_lock writing(noteFileMutex_);
+    const std::uint64_t generation = saveGeneration_.load();
     // The note was saved after the pull began: its upload waits behind this
     // fetch and replaces the record, so the saved text stays in the note and
     // the editor. Applied here, the pulled text would be what this machine
     // shows while the record holds the save, and the record would look known.
     // Should that upload fail, its mark of unsent changes sends it next tick.
-    if (saveGenerationAtPull && *saveGenerationAtPull != saveGeneration_.load()) {
+    if (saveGenerationAtPull && *saveGenerationAtPull != generation) {
         return;
     }
     const std::filesystem::path file(textFileURL().toLocalFile().toStdString());
@@ -383,11 +387,17 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, *text);
     }
-    platform::Dispatch::main().async([weak = weak(), text = std::move(*text)] {
-        if (const auto self = weak.lock()) {
-            if (const auto handler = self->didFetchNewData()) {
-                handler(text);
-            }
+    writing.unlock();
+    platform::Dispatch::main().async([weak = weak(), generation, text = std::move(*text)] {
+        const auto self = weak.lock();
+        // A save made before the editor had the pulled text was of a text
+        // typed without it and went over it in the note and the record;
+        // handed over now, the older text would replace that save.
+        if (!self || self->saveGeneration_.load() != generation) {
+            return;
+        }
+        if (const auto handler = self->didFetchNewData()) {
+            handler(text);
         }
     });
 }

@@ -117,12 +117,15 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     textView_->setWrapsText(!defaults().boolForKey(kDoesNotWrapLinesKey));
 
     data_.setDidFetchNewData([controller = QPointer<TextEditorViewController>(this)](const QString& text) {
-        if (controller != nullptr) {
-            controller->heldChanges_.perform([controller, text] {
-                if (controller != nullptr) {
-                    controller->model_->fetchedText(text);
-                }
-            });
+        if (controller == nullptr) {
+            return;
+        }
+        // Replayed after the hold, a fetched text would go over whatever
+        // the hold ended with; it waits to be weighed against it instead.
+        if (controller->heldChanges_.isHeld()) {
+            controller->fetchedWhileHeld_ = text;
+        } else {
+            controller->model_->fetchedText(text);
         }
     });
     if (!standardInput) {
@@ -168,6 +171,23 @@ QString TextEditorViewController::noteDocumentText() const {
 
 void TextEditorViewController::replaceAllText(const QString& text) {
     textView_->replaceAllText(text);
+}
+
+void TextEditorViewController::releaseHeldChanges(const std::optional<QString>& replacement) {
+    const QString before = string();
+    if (replacement) {
+        replaceAllText(*replacement);
+    }
+    heldChanges_.release();
+    const std::optional<QString> fetched = std::exchange(fetchedWhileHeld_, std::nullopt);
+    if (!fetched) {
+        return;
+    }
+    const bool replacedMeanwhile = replacement && *replacement != before && *replacement != *fetched;
+    if (replacedMeanwhile && data_.keepPulledTextBesideNote(*fetched)) {
+        return;
+    }
+    model_->fetchedText(*fetched);
 }
 
 void TextEditorViewController::showPreview(const QString& text) {

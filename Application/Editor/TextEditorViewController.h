@@ -99,9 +99,20 @@ public:
     // Shows or hides the line numbers by the setting "showsLineNumbers".
     void updateLineNumbersVisibility();
 
-    // Changes from outside the editor wait here while they are held: a text
-    // fetched by sync, and the edits that the shell makes through it.
+    // Changes from outside the editor wait here while they are held: the
+    // edits that the shell makes through it. A text fetched by sync waits
+    // apart, for releaseHeldChanges.
     HeldChanges& heldChanges() { return heldChanges_; }
+
+    // Ends the hold: `replacement`, when given, becomes the note (one
+    // undoable edit, saved like typing), then the changes that waited are
+    // made. A text fetched by sync meanwhile is then applied as any fetched
+    // text is, unless the replacement changed the note into something else:
+    // that edit came later and stays, and the fetched text is kept beside
+    // the note file (DataHelper::keepPulledTextBesideNote) so that neither
+    // text is lost. Should it not be kept, it is applied after all, and the
+    // replacement stays one undo away.
+    void releaseHeldChanges(const std::optional<QString>& replacement);
 
     // ----- Dropped files
     void recognizeText(const QUrl& imageFile) override;
@@ -179,6 +190,8 @@ private:
     bool editable_ = true;
     QLabel* runUnderWayNotice_ = nullptr;
     HeldChanges heldChanges_;
+    // The latest text fetched while changes were held.
+    std::optional<QString> fetchedWhileHeld_;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch
     // (fine-grained wheels and touchpads send parts of one).
     int fontSizeWheelTurn_ = 0;

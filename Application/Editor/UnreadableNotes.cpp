@@ -168,4 +168,10 @@ bool keepReplacedRecordText(const std::filesystem::path& file, const QString& te
                               " are replaced in the sync folder by changes made here while it was away");
 }
 
+bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text) {
+    return keepUnsentCopy(file, text.toUtf8(),
+                          "another machine's changes to the note " + file.string() +
+                              " came while it was held and are replaced by the edit that ended the hold");
+}
+
 }  // namespace scrivloom

@@ -41,4 +41,10 @@ bool keepUnsentNote(const std::filesystem::path& file);
 // is kept.
 bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text);
 
+// Keeps `text`, another machine's text that was pulled while the note was
+// held (its paragraphs being rearranged) and that the edit which ended the
+// hold replaces, beside the note as "<name>.unsent-<UTC time>" (mode 0600);
+// one line on standard error says where. Answers whether it is kept.
+bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text);
+
 }  // namespace scrivloom

@@ -52,10 +52,7 @@ void NoteEditorAccess::releaseChanges(const std::optional<QString>& text) {
         return;
     }
     controller_->textView()->setEnabled(true);
-    if (text) {
-        controller_->replaceAllText(*text);
-    }
-    controller_->heldChanges().release();
+    controller_->releaseHeldChanges(text);
     controller_->textView()->setFocus();
 }
 

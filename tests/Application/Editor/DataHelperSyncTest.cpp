@@ -577,6 +577,36 @@ TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndThe
     EXPECT_EQ(recordText(), support::readFile(b.noteFile()));
 }
 
+TEST_F(DataHelperSyncTest, ASaveAfterAPulledTextIsWrittenButBeforeTheEditorHasItIsWhatEveryoneKeeps) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.save(QStringLiteral("R from A")));
+    const std::size_t handedBefore = b.received().size();
+
+    // B's pull runs on the store's queue while B's main thread is busy: the
+    // pulled text is in B's note file, its hand-over to B's editor waits.
+    b.helper().pullIfEnabled();
+    for (int round = 0; round < 8; ++round) {
+        std::promise<void> reached;
+        ck::serviceQueue().async([&reached] { reached.set_value(); });
+        reached.get_future().wait();
+    }
+    ASSERT_EQ(support::readFile(b.noteFile()), "R from A");
+    // B's editor, which has not seen that text, saves what was typed there.
+    ASSERT_TRUE(b.save(QStringLiteral("L typed on B")));
+
+    const std::string shownOnB =
+        (b.received().size() > handedBefore ? b.received().back() : QStringLiteral("L typed on B"))
+            .toStdString();
+    EXPECT_EQ(shownOnB, support::readFile(b.noteFile()));
+    EXPECT_EQ(shownOnB, recordText());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(recordText(), support::readFile(a.noteFile()));
+    EXPECT_EQ(recordText(), "L typed on B") << "the later edit is the last writer";
+}
+
 TEST_F(DataHelperSyncTest, AMachineThatJoinsAFolderKeepsItsOwnNoteBesideTheRecordItAdopts) {
     struct Case {
         std::string ownNote;

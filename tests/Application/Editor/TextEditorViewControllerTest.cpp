@@ -21,6 +21,7 @@
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Shell/NoteEditorAccess.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -376,19 +377,68 @@ TEST_F(EditorTest, TextFetchedWithoutAPreviewReplacesTheNoteAsAnEdit) {
     EXPECT_EQ(view().string(), QStringLiteral("the note"));
 }
 
-TEST_F(EditorTest, TextFetchedWhileChangesAreHeldWaitsForTheirRelease) {
-    makeEditor(QStringLiteral("the note"));
-    editor->heldChanges().hold();
-    machine.helper().didFetchNewData()(QStringLiteral("from the other machine"));
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
-    EXPECT_FALSE(editor->isDirty());
+// The other machine's text reaches this one's editor while its paragraphs
+// are being rearranged (the shell holds the note's changes meanwhile).
+// The parameter is how the rearranging ends: with the text of the new order,
+// or nothing when it is cancelled.
+class HeldPullTest : public EditorTest, public ::testing::WithParamInterface<std::optional<QString>> {
+protected:
+    void SetUp() override {
+        machine.defaults().setString(sync.path().string(), "syncFolderPath");
+        makeEditor(QStringLiteral("a\nb"));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(other.start());
+        ASSERT_TRUE(other.save(QStringLiteral("from the other machine")));
+        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
+        access->holdChanges();
+        tick();
+        ASSERT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+        ASSERT_EQ(view().string(), QStringLiteral("a\nb"));
+    }
+    void tick() {
+        advance(30);
+        ASSERT_TRUE(settle());
+    }
+    std::vector<std::string> keptBesideTheNote() const {
+        std::vector<std::string> kept;
+        for (const fs::path& copy : editor_test::keptCopies(machine.noteFile(), ".unsent-")) {
+            kept.push_back(support::readFile(copy));
+        }
+        return kept;
+    }
 
-    editor->replaceAllText(QStringLiteral("rearranged note"));
-    editor->heldChanges().release();
-    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    support::TempDir sync;
+    NoteMachine other{sync.path()};
+    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+};
+
+TEST_F(HeldPullTest, ANewOrderSavedAfterThePullStaysTheNoteAndThePulledTextIsKeptBesideIt) {
+    access->releaseChanges(QStringLiteral("b\na"));
+    EXPECT_EQ(view().string(), QStringLiteral("b\na"));
+    advance(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("b\na"));
+    EXPECT_EQ(keptBesideTheNote(), std::vector<std::string>{"from the other machine"});
+    ASSERT_TRUE(other.start());
+    tick();
+    EXPECT_EQ(support::readFile(other.noteFile()), "b\na") << "the new order reached the other machine";
     view().undo();
-    EXPECT_EQ(view().string(), QStringLiteral("rearranged note"));
+    EXPECT_EQ(view().string(), QStringLiteral("a\nb"));
 }
+
+TEST_P(HeldPullTest, ThePulledTextIsAppliedWhenRearrangingEndsWithoutANewOrder) {
+    access->releaseChanges(GetParam());
+    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    advance(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+    EXPECT_TRUE(keptBesideTheNote().empty());
+    view().undo();
+    EXPECT_EQ(view().string(), QStringLiteral("a\nb"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelledOrSavedUnchanged, HeldPullTest,
+                         ::testing::Values(std::nullopt, std::optional(QStringLiteral("a\nb"))));
 
 TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
     makeEditor(QStringLiteral("ab\ncd"));
