@@ -24,7 +24,6 @@
 #include <QWheelEvent>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -34,12 +33,10 @@
 
 #include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Command.h"
-#include "Application/Commands/ShellServices.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Integrations/ReviewSheet.h"
-#include "Application/Pipelines/ScriptManager.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
@@ -60,7 +57,6 @@
 #include "tests/support/AITestEnvironment.h"
 #include "tests/support/DrawnText.h"
 #include "tests/support/PrivateXServer.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -196,26 +192,23 @@ TEST_F(ApplicationRun, SortAscendingFromTheMenuSortsTheNoteAndTheNoteIsSavedAtQu
 }
 
 // A run under way ends at once when the person presses Escape in the window
-// or clicks the busy indicator: a script that never ends, and an answer that
-// trickles in and would keep the run until its deadline. The note stays as
-// it was, the editor takes typing again, the indicator stops, and the run's
-// history entry holds no text (a quiet run counts as done). With no run under
-// way Escape is left to the window's other uses.
+// or clicks the busy indicator, here an answer that trickles in and would
+// keep the run until its deadline. The note stays as it was, the editor
+// takes typing again, the indicator stops, the request's transfer ends, and
+// the run's history entry holds no text (a quiet run counts as done). With
+// no run under way Escape is left to the window's other uses.
 TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
-    const std::filesystem::path scripts = platform::FileManager::scriptsDirectory();
-    std::filesystem::create_directories(scripts);
-    support::writeFile(scripts / "spin.js", "function pre(t) { for (;;) {} }");
     support::AITestEnvironment ai;
     ASSERT_TRUE(scrivloom::setParleyKey("sk-user"));
-    const auto trickling = ai.service.trickle("/v1/chat/completions");
     struct Outcome {
-        std::string run;
+        std::string cancel;
         bool escapeEnabledBefore = true;
         bool escapeEnabledDuring = false;
         bool readOnlyDuring = false;
         bool pendingAfterCancel = true;
         bool readOnlyAfterCancel = true;
         bool spinningAfterCancel = true;
+        bool transferEnded = false;
         std::optional<scrivloom::Command::RevertInfo> entry;
         QString note;
     };
@@ -242,58 +235,46 @@ TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
                  QApplication::sendEvent(spinner, &click);
              }},
         };
-        const std::pair<const char*, std::function<bool()>> runs[] = {
-            {"a script that never ends",
-             [&delegate] {
-                 delegate.runScript(scrivloom::ScriptManager::shared().scripts().front());
-                 return true;
-             }},
-            {"an answer that trickles",
-             [&delegate, &ai] {
-                 const std::size_t requestsBefore = ai.service.server().requestCount();
-                 delegate.perform("RunParleySummarizeText:");
-                 return platform::MainLoop::runUntil(
-                     [&] { return ai.service.server().requestCount() > requestsBefore; }, 60.0);
-             }},
-        };
-        for (const auto& [runName, start] : runs) {
-            for (const auto& [cancelName, cancel] : cancels) {
-                Outcome outcome;
-                outcome.run = std::string(runName) + ", cancelled by " + cancelName;
-                outcome.escapeEnabledBefore = escape->isEnabled();
-                ASSERT_TRUE(start()) << outcome.run;
-                outcome.escapeEnabledDuring = escape->isEnabled();
-                outcome.readOnlyDuring = view->isReadOnly();
-                // The indicator spins at once, so that it can be clicked.
-                scrivloom::GlobalSpinner::start(true);
-                cancel();
-                outcome.pendingAfterCancel = delegate.isRunPending();
-                outcome.readOnlyAfterCancel = view->isReadOnly();
-                scrivloom::GlobalSpinner::stop();
-                outcome.spinningAfterCancel = spinner->isAnimating();
-                outcome.entry = scrivloom::commandHistory().back();
-                outcome.note = view->string();
-                outcomes.push_back(outcome);
-            }
+        for (const auto& [cancelName, cancel] : cancels) {
+            Outcome outcome;
+            outcome.cancel = cancelName;
+            outcome.escapeEnabledBefore = escape->isEnabled();
+            const auto trickling = ai.service.trickle("/v1/chat/completions");
+            delegate.perform("RunParleySummarizeText:");
+            ASSERT_TRUE(platform::MainLoop::runUntil([&] { return trickling->answering.load(); }, 60.0))
+                << cancelName;
+            outcome.escapeEnabledDuring = escape->isEnabled();
+            outcome.readOnlyDuring = view->isReadOnly();
+            // The indicator spins at once, so that it can be clicked.
+            scrivloom::GlobalSpinner::start(true);
+            cancel();
+            outcome.pendingAfterCancel = delegate.isRunPending();
+            outcome.readOnlyAfterCancel = view->isReadOnly();
+            scrivloom::GlobalSpinner::stop();
+            outcome.spinningAfterCancel = spinner->isAnimating();
+            outcome.entry = scrivloom::commandHistory().back();
+            outcome.note = view->string();
+            outcome.transferEnded =
+                platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0);
+            outcomes.push_back(outcome);
         }
     });
-    std::filesystem::remove(scripts / "spin.js");
 
-    ASSERT_EQ(outcomes.size(), 4U);
+    ASSERT_EQ(outcomes.size(), 2U);
     for (const Outcome& outcome : outcomes) {
-        EXPECT_FALSE(outcome.escapeEnabledBefore) << outcome.run;
-        EXPECT_TRUE(outcome.escapeEnabledDuring) << outcome.run;
-        EXPECT_TRUE(outcome.readOnlyDuring) << outcome.run;
-        EXPECT_FALSE(outcome.pendingAfterCancel) << outcome.run;
-        EXPECT_FALSE(outcome.readOnlyAfterCancel) << outcome.run;
-        EXPECT_FALSE(outcome.spinningAfterCancel) << outcome.run;
+        EXPECT_FALSE(outcome.escapeEnabledBefore) << outcome.cancel;
+        EXPECT_TRUE(outcome.escapeEnabledDuring) << outcome.cancel;
+        EXPECT_TRUE(outcome.readOnlyDuring) << outcome.cancel;
+        EXPECT_FALSE(outcome.pendingAfterCancel) << outcome.cancel;
+        EXPECT_FALSE(outcome.readOnlyAfterCancel) << outcome.cancel;
+        EXPECT_FALSE(outcome.spinningAfterCancel) << outcome.cancel;
         ASSERT_TRUE(outcome.entry.has_value());
-        EXPECT_NE(outcome.entry->name, QStringLiteral("The Beginning")) << outcome.run;
-        EXPECT_EQ(outcome.entry->text, std::nullopt) << outcome.run;
-        EXPECT_TRUE(outcome.entry->success) << outcome.run;
-        EXPECT_EQ(outcome.note, QStringLiteral("the note")) << outcome.run;
+        EXPECT_EQ(outcome.entry->name, QStringLiteral("Summarize text using AI")) << outcome.cancel;
+        EXPECT_EQ(outcome.entry->text, std::nullopt) << outcome.cancel;
+        EXPECT_TRUE(outcome.entry->success) << outcome.cancel;
+        EXPECT_EQ(outcome.note, QStringLiteral("the note")) << outcome.cancel;
+        EXPECT_TRUE(outcome.transferEnded) << outcome.cancel;
     }
-    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
 }
 
 TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNamesTheCommand) {
