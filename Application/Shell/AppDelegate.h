@@ -256,22 +256,29 @@ public:
     // "kTransformClipboard" hot key): the palette on the general pasteboard's
     // text, the output back onto it.
     void quickClipboardAction();
+    // Why text or files from outside cannot go into the note now: the
+    // paragraph rearranging covers it, and a change made under the table
+    // would be replayed over the new order when it is saved. Nothing when
+    // they can. The three below refuse for this reason, leave the note as it
+    // is and answer it, so that the sender knows its text did not go in;
+    // they answer nothing otherwise.
+    std::optional<QString> outsideTextRefusal() const;
     // Puts the pasteboard's text into the note by "defaultAction" (as one
     // undoable edit, no history entry) and shows the main window. Here and
     // in the two below, a history preview on show ends before the note
     // changes.
-    void sendTextToNote(const platform::Pasteboard& pasteboard);
+    std::optional<QString> sendTextToNote(const platform::Pasteboard& pasteboard);
     // The pasteboard's first file: audio and video are transcribed, images
     // recognised, anything else replaces the note when it reads as UTF-8
     // text. A file that cannot be read leaves the note alone.
-    void openFileFromService(const platform::Pasteboard& pasteboard);
+    std::optional<QString> openFileFromService(const platform::Pasteboard& pasteboard);
     // Files given on the command line or handed over by a second start: the
     // first audio or video file is transcribed, else the first image is
     // recognised; otherwise the readable files, joined by line feeds,
     // replace the note as one undoable edit. Files that cannot be read are
     // skipped and told on standard error; when none can be read the note is
     // left alone.
-    void openFiles(const QStringList& paths);
+    std::optional<QString> openFiles(const QStringList& paths);
 
     // ----- Menu actions
 

@@ -184,7 +184,11 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
     MainWindow* shownWindow = nullptr;
     const AppDelegateHooks delegateHooks(
-        [&delegate](const QStringList& opened) { delegate.openFiles(opened); },
+        [&delegate](const QStringList& opened) {
+            if (const auto refusal = delegate.openFiles(opened)) {
+                std::cerr << "Scrivloom: " << refusal->toStdString() << std::endl;
+            }
+        },
         [&shownWindow] {
             if (shownWindow != nullptr) {
                 shownWindow->saveBeforeQuitting();

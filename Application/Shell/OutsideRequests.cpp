@@ -88,22 +88,39 @@ void AppDelegate::quickClipboardAction() {
     processPasteboard(platform::Pasteboard::general());
 }
 
-void AppDelegate::sendTextToNote(const platform::Pasteboard& pasteboard) {
+std::optional<QString> AppDelegate::outsideTextRefusal() const {
+    const NoteEditing* editor = frontEditor();
+    if (editor == nullptr || !editor->holdsChanges()) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+        "The paragraphs of the note are being rearranged, so nothing was put into the note. "
+        "Send it again once the rearranging is saved or cancelled.");
+}
+
+std::optional<QString> AppDelegate::sendTextToNote(const platform::Pasteboard& pasteboard) {
+    if (auto refusal = outsideTextRefusal()) {
+        return refusal;
+    }
     const auto text = pasteboardText(pasteboard);
     if (!text) {
-        return;
+        return std::nullopt;
     }
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->endPreview();
     }
     applyResultToText(*text);
     showMainWindow();
+    return std::nullopt;
 }
 
-void AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
+std::optional<QString> AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
+    if (auto refusal = outsideTextRefusal()) {
+        return refusal;
+    }
     const std::vector<QUrl> files = pasteboard.fileURLs();
     if (files.empty()) {
-        return;
+        return std::nullopt;
     }
     const QUrl& file = files.front();
     NoteEditing* editor = currentTextEditorViewController();
@@ -112,19 +129,23 @@ void AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
             isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
             showMainWindow();
         }
-        return;
+        return std::nullopt;
     }
     const auto text = readOutsideFile(file.toLocalFile());
     if (!text || editor == nullptr) {
-        return;
+        return std::nullopt;
     }
     editor->endPreview();
     editor->replaceAllText(*text);
     editor->refreshHighlighting();
     showMainWindow();
+    return std::nullopt;
 }
 
-void AppDelegate::openFiles(const QStringList& paths) {
+std::optional<QString> AppDelegate::openFiles(const QStringList& paths) {
+    if (auto refusal = outsideTextRefusal()) {
+        return refusal;
+    }
     NoteEditing* editor = currentTextEditorViewController();
     for (const QString& path : paths) {
         const QUrl file = QUrl::fromLocalFile(path);
@@ -133,7 +154,7 @@ void AppDelegate::openFiles(const QStringList& paths) {
                 isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
                 showMainWindow();
             }
-            return;
+            return std::nullopt;
         }
     }
     std::optional<QString> joined;
@@ -145,13 +166,14 @@ void AppDelegate::openFiles(const QStringList& paths) {
     // Replacing the note with nothing because no file could be read would
     // lose the note for a typing mistake.
     if (!joined || editor == nullptr) {
-        return;
+        return std::nullopt;
     }
     joined->chop(1);
     editor->endPreview();
     editor->replaceAllText(*joined);
     editor->refreshHighlighting();
     showMainWindow();
+    return std::nullopt;
 }
 
 }  // namespace scrivloom

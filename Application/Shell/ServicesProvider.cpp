@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <string_view>
+#include <type_traits>
 
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -78,32 +79,32 @@ constexpr std::string_view kUsage = "usage: scrivloom --service text|process-tex
 
 ServicesProvider::ServicesProvider(AppDelegate& delegate) {
     QPointer<AppDelegate> weak(&delegate);
-    const auto withPasteboard = [weak](void (AppDelegate::*handle)(const platform::Pasteboard&),
+    // The request's own pasteboard: what another program sends never
+    // touches the user's clipboard.
+    const auto withPasteboard = [weak](auto handle,
                                        const std::function<void(platform::MemoryPasteboard&)>& fill) {
+        using Answer = std::invoke_result_t<decltype(handle), AppDelegate&, const platform::Pasteboard&>;
         if (!weak) {
-            return;
+            return Answer();
         }
-        // The request's own pasteboard: what another program sends never
-        // touches the user's clipboard.
         platform::MemoryPasteboard request;
         fill(request);
-        ((*weak).*handle)(request);
+        return ((*weak).*handle)(request);
     };
     ServicesEndpoint::Handlers handlers;
     handlers.text = [withPasteboard](const QString& text) {
-        withPasteboard(&AppDelegate::sendTextToNote, [&text](auto& request) { request.setString(text); });
+        return withPasteboard(&AppDelegate::sendTextToNote,
+                              [&text](auto& request) { request.setString(text); });
     };
     handlers.processText = [withPasteboard](const QString& text) {
         withPasteboard(&AppDelegate::processPasteboard, [&text](auto& request) { request.setString(text); });
     };
     handlers.file = [withPasteboard](const QStringList& paths) {
-        withPasteboard(&AppDelegate::openFileFromService,
-                       [&paths](auto& request) { request.setFileURLs(fileURLs(paths)); });
+        return withPasteboard(&AppDelegate::openFileFromService,
+                              [&paths](auto& request) { request.setFileURLs(fileURLs(paths)); });
     };
     handlers.openFiles = [weak](const QStringList& paths) {
-        if (weak) {
-            weak->openFiles(paths);
-        }
+        return weak ? weak->openFiles(paths) : ServicesEndpoint::Refusal();
     };
     // A second start with no files asks for the application with nothing to open.
     handlers.activate = [weak] {

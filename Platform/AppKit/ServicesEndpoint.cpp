@@ -36,6 +36,7 @@ std::uint64_t utf8Length(const QString& text) {
 const char* const ServicesEndpoint::kBusName = "org.scrivloom.Scrivloom";
 const char* const ServicesEndpoint::kObjectPath = "/org/scrivloom/Scrivloom";
 const char* const ServicesEndpoint::kInterface = "org.scrivloom.Scrivloom.Services";
+const char* const ServicesEndpoint::kRefusedError = "org.scrivloom.Scrivloom.Error.Refused";
 
 ServicesEndpoint::ServicesEndpoint(Handlers handlers, std::uint64_t largestText, QObject* parent)
     : QObject(parent), handlers_(std::move(handlers)), largestText_(largestText) {
@@ -94,9 +95,15 @@ bool ServicesEndpoint::textFits(const QString& text) {
     return false;
 }
 
+void ServicesEndpoint::answer(const Refusal& refusal) {
+    if (refusal && calledFromDBus()) {
+        sendErrorReply(QString::fromLatin1(kRefusedError), *refusal);
+    }
+}
+
 void ServicesEndpoint::Text(const QString& text) {
     if (callerIsThisUser() && textFits(text) && handlers_.text) {
-        handlers_.text(text);
+        answer(handlers_.text(text));
     }
 }
 
@@ -108,13 +115,19 @@ void ServicesEndpoint::ProcessText(const QString& text) {
 
 void ServicesEndpoint::File(const QStringList& paths) {
     if (callerIsThisUser() && handlers_.file) {
-        handlers_.file(paths);
+        answer(handlers_.file(paths));
     }
 }
 
 void ServicesEndpoint::OpenFiles(const QStringList& paths) {
-    if (callerIsThisUser() && handlers_.openFiles) {
-        handlers_.openFiles(paths);
+    if (callerIsThisUser()) {
+        openFiles(paths);
+    }
+}
+
+void ServicesEndpoint::openFiles(const QStringList& paths) {
+    if (handlers_.openFiles) {
+        answer(handlers_.openFiles(paths));
     }
 }
 
@@ -143,8 +156,8 @@ void DesktopApplicationInterface::Open(const QStringList& uris, const QVariantMa
             paths.push_back(url.toLocalFile());
         }
     }
-    if (!paths.isEmpty() && endpoint_.handlers_.openFiles) {
-        endpoint_.handlers_.openFiles(paths);
+    if (!paths.isEmpty()) {
+        endpoint_.openFiles(paths);
     } else if (paths.isEmpty() && endpoint_.handlers_.activate) {
         endpoint_.handlers_.activate();
     }
@@ -170,7 +183,8 @@ ServiceRequestResult sendServiceRequest(const QString& method, const QVariantLis
     const QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool refused = reply.errorName() == QDBusError::errorString(QDBusError::LimitsExceeded) ||
-                             reply.errorName() == QDBusError::errorString(QDBusError::AccessDenied);
+                             reply.errorName() == QDBusError::errorString(QDBusError::AccessDenied) ||
+                             reply.errorName() == QLatin1String(ServicesEndpoint::kRefusedError);
         return {false, refused, reply.errorMessage()};
     }
     return {true, false, {}};

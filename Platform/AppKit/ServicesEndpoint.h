@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -34,7 +35,9 @@ inline constexpr std::uint64_t kLargestServiceText = 32ull * 1024 * 1024;
 // program by its bus name can also hand it files. Each request is answered
 // once its handler returned; only callers that run as the same user are
 // served. A text larger than the endpoint's limit is refused with an error
-// that says so, before its handler sees it. Main thread only.
+// that says so, before its handler sees it. The handlers of the requests
+// that put something into the note may refuse it too: the caller is then
+// answered with kRefusedError and the handler's reason. Main thread only.
 class ServicesEndpoint : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.scrivloom.Scrivloom.Services")
@@ -44,11 +47,16 @@ public:
     static const char* const kObjectPath;
     static const char* const kInterface;
 
+    // Why a request was refused, or nothing when it was taken.
+    using Refusal = std::optional<QString>;
+    // The error name of a request that a handler refused.
+    static const char* const kRefusedError;
+
     struct Handlers {
-        std::function<void(const QString& text)> text;
+        std::function<Refusal(const QString& text)> text;
         std::function<void(const QString& text)> processText;
-        std::function<void(const QStringList& paths)> file;
-        std::function<void(const QStringList& paths)> openFiles;
+        std::function<Refusal(const QStringList& paths)> file;
+        std::function<Refusal(const QStringList& paths)> openFiles;
         std::function<void()> activate;
     };
 
@@ -85,6 +93,10 @@ private:
     bool callerIsThisUser();
     // False (and the caller answered with an error) for a text over the limit.
     bool textFits(const QString& text);
+    // Answers the caller with kRefusedError when the handler refused.
+    void answer(const Refusal& refusal);
+    // The desktop's Open: files as OpenFiles.
+    void openFiles(const QStringList& paths);
 
     Handlers handlers_;
     std::uint64_t largestText_;
@@ -124,7 +136,8 @@ private:
 // What sending a request to the running instance gave.
 struct ServiceRequestResult {
     bool delivered = false;
-    // The running instance was reached and refused the request.
+    // The running instance was reached and refused the request: too large,
+    // from another user, or refused by its handler.
     bool refused = false;
     // Why it was not delivered.
     QString error;

@@ -84,7 +84,10 @@ TEST(ServicesEndpoint, ATextOverTheLimitIsRefusedWithAReasonAndTheNextRequestIsS
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8().constData(), 1);
     std::vector<QString> received;
     platform::ServicesEndpoint::Handlers handlers;
-    handlers.text = [&received](const QString& text) { received.push_back(text); };
+    handlers.text = [&received](const QString& text) {
+        received.push_back(text);
+        return platform::ServicesEndpoint::Refusal();
+    };
     // "h\u00e9llo" is six bytes in UTF-8, "h\u00e9llo, w" ten.
     platform::ServicesEndpoint endpoint(std::move(handlers), 8);
     ASSERT_EQ(endpoint.registerOnSessionBus(), platform::ServicesEndpoint::Registration::Registered);

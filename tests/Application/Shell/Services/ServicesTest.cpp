@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,12 +22,14 @@
 #include <fstream>
 #include <functional>
 
+#include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
+#include "Application/Shell/WindowController.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ServicesEndpoint.h"
@@ -38,6 +43,7 @@ namespace {
 
 using scrivloom::AppDelegate;
 using scrivloom::MainWindow;
+using scrivloom::WindowController;
 
 using shelltest::runApplication;
 using shelltest::SilentSounds;
@@ -102,13 +108,14 @@ struct ProgramRun {
 // As runProgram(), keeping what the program says on standard error; its
 // standard input is the file `inputFile` when one is named.
 ProgramRun runProgramHearing(const QStringList& arguments, const QByteArray& input,
-                             const QString& inputFile = {}) {
+                             const QString& inputFile = {},
+                             const QString& program = QStringLiteral(SCRIVLOOM_PROGRAM)) {
     QProcess process;
     prepareProgram(process);
     if (!inputFile.isEmpty()) {
         process.setStandardInputFile(inputFile);
     }
-    process.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+    process.start(program, arguments);
     if (inputFile.isEmpty()) {
         process.write(input);
         process.closeWriteChannel();
@@ -263,20 +270,25 @@ TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
 }
 
 // Calls `method` of the desktop's application interface on our bus name the
-// way a desktop does, with gdbus; answers its exit status.
-int callDesktopInterface(const QString& method, const QStringList& arguments) {
+// way a desktop does, with gdbus; answers what gdbus did and said.
+ProgramRun callDesktopInterfaceHearing(const QString& method, const QStringList& arguments) {
     const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
     if (gdbus.isEmpty()) {
         ADD_FAILURE() << "gdbus is not installed (scripts/bootstrap installs it)";
-        return -1;
+        return {};
     }
-    return runProgram(
+    return runProgramHearing(
         QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
                     QStringLiteral("org.scrivloom.Scrivloom"), QStringLiteral("--object-path"),
                     QStringLiteral("/org/scrivloom/Scrivloom"), QStringLiteral("--method"),
                     QStringLiteral("org.freedesktop.Application.") + method} +
             arguments,
-        {}, gdbus);
+        {}, {}, gdbus);
+}
+
+// As callDesktopInterfaceHearing(), answering only the exit status.
+int callDesktopInterface(const QString& method, const QStringList& arguments) {
+    return callDesktopInterfaceHearing(method, arguments).status;
 }
 
 // A desktop whose entry for us is started through the bus hands over files,
@@ -309,6 +321,69 @@ TEST_F(Services, TheDesktopsOwnInterfaceOpensTheFilesItIsGiven) {
         EXPECT_NE(callDesktopInterface(QStringLiteral("ActivateAction"),
                                        {QStringLiteral("quit"), QStringLiteral("[]"), QStringLiteral("{}")}),
                   0);
+    });
+}
+
+// Text or a file put into the note while its paragraphs are rearranged
+// would wait under the table and be replayed over the new order when it is
+// saved. Every way in refuses it instead and tells the sender why, so that
+// nothing of either text is lost: the note becomes exactly the new order, and
+// once the rearranging is over the same request goes in. A file dropped on
+// the window meanwhile lands on the table, which takes only its own rows.
+TEST_F(Services, WhileTheParagraphsAreRearrangedTextAndFilesFromOutsideAreRefusedWithAMessage) {
+    support::writeFile(files / "a.txt", "from a file");
+    const QString file = path(files / "a.txt");
+    const QString address = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    const std::pair<const char*, std::function<ProgramRun()>> ways[] = {
+        {"the text service",
+         [] {
+             return runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, "from outside");
+         }},
+        {"the file service",
+         [&] {
+             return runProgramHearing({QStringLiteral("--service"), QStringLiteral("file"), file}, {});
+         }},
+        {"a second start", [&] { return runProgramHearing({file}, {}); }},
+        {"the desktop's Open",
+         [&] {
+             return callDesktopInterfaceHearing(
+                 QStringLiteral("Open"), {QStringLiteral("['%1']").arg(address), QStringLiteral("{}")});
+         }},
+    };
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("aaa\nbbb\n"));
+        WindowController& controller = window.windowController();
+        controller.rearrangeText();
+        auto* table = controller.findChild<scrivloom::ReorderTextViewController*>();
+        ASSERT_NE(table, nullptr);
+        table->pasteboardWriterForRow(1);
+        ASSERT_TRUE(table->acceptDrop(0));
+
+        for (const auto& [way, send] : ways) {
+            const ProgramRun run = send();
+            EXPECT_NE(run.status, 0) << way;
+            EXPECT_NE(run.errors.find("paragraphs of the note are being rearranged"), std::string::npos)
+                << way << ": " << run.errors;
+            EXPECT_TRUE(controller.isReorderingText()) << way;
+        }
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(file)});
+        for (QWidget* target : {table->tableView()->viewport(), view->viewport()}) {
+            const QPointF centre = QRectF(target->rect()).center();
+            QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(centre, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        }
+
+        controller.saveReorder();
+        EXPECT_EQ(view->string(), QStringLiteral("bbb\naaa\n"));
+        view->undo();
+        EXPECT_EQ(view->string(), QStringLiteral("aaa\nbbb\n")) << "rearranging was the only change";
+
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "from outside"), 0);
+        EXPECT_EQ(view->string(), QStringLiteral("from outside"));
     });
 }
 
