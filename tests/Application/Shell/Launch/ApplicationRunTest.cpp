@@ -218,7 +218,7 @@ TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("the note"));
         QAction* escape = nullptr;
-        for (QAction* action : window.windowController().actions()) {
+        for (QAction* action : window.windowController().QWidget::actions()) {
             if (action->shortcut() == QKeySequence(Qt::Key_Escape)) {
                 escape = action;
             }
