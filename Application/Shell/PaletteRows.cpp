@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <algorithm>
+#include <iterator>
 
 #include "Application/Commands/StringExtensions.h"
 #include "Application/Editor/Styles.h"
@@ -74,11 +75,23 @@ std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
         return items;
     }
     const QString needle = query->toLower();
-    std::vector<CommandItem> kept;
+    // A person who types a command's title, or a piece of it, means that
+    // command: letters scattered through a more-run title must not put that
+    // one first. Each band keeps the order it was given.
+    std::vector<CommandItem> bands[3];
     for (const CommandItem& item : items) {
-        if (containsInOrder(item.name.toLower(), needle)) {
-            kept.push_back(item);
+        const QString name = item.name.toLower();
+        if (name == needle) {
+            bands[0].push_back(item);
+        } else if (name.contains(needle)) {
+            bands[1].push_back(item);
+        } else if (containsInOrder(name, needle)) {
+            bands[2].push_back(item);
         }
+    }
+    std::vector<CommandItem> kept;
+    for (std::vector<CommandItem>& band : bands) {
+        kept.insert(kept.end(), std::make_move_iterator(band.begin()), std::make_move_iterator(band.end()));
     }
     return kept;
 }

@@ -33,9 +33,10 @@ std::vector<CommandItem> sortedByRunCount(std::vector<CommandItem> items);
 // at both ends; nothing when that leaves it empty (every row is shown).
 std::optional<QString> paletteQuery(const QString& searchText);
 
-// The entries of `items`, in their order, whose lowercased name holds the
-// lowercased `query`'s characters in order, not necessarily adjacent. No
-// query keeps every entry.
+// The entries of `items` whose lowercased name holds the lowercased
+// `query`'s characters in order, not necessarily adjacent, in three bands:
+// names equal to the query, then names holding it as one piece, then the
+// rest; each band in the order of `items`. No query keeps every entry.
 std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
                                        const std::optional<QString>& query);
 

@@ -102,6 +102,34 @@ TEST(PaletteRows, TheFilterKeepsTitlesHoldingTheQueryInOrderIgnoringCase) {
     }
 }
 
+// Within the kept rows, a title equal to the query comes first, then titles
+// holding it as one piece, then scattered-letter matches; each band keeps
+// the order it was given (run count, then catalogue order).
+TEST(PaletteRows, ExactThenContiguousThenScatteredMatchesEachInTheirOwnOrder) {
+    const std::vector<CommandItem> items = {item("Keep Only Uppercase Letters", 9),
+                                            item("Trim Whitespace By Line", 7),
+                                            item("Keep Only URLs", 3),
+                                            item("Trim Whitespace", 2),
+                                            item("Remove Duplicate Lines using Literal Comparison", 1),
+                                            item("Add Line Numbers with Roman Numerals", 0)};
+    struct Case {
+        const char* query;
+        std::vector<QString> order;
+    };
+    const Case cases[] = {
+        {"keep only urls", {"Keep Only URLs", "Keep Only Uppercase Letters"}},
+        {"roman",
+         {"Add Line Numbers with Roman Numerals", "Remove Duplicate Lines using Literal Comparison"}},
+        {"trim whitespace", {"Trim Whitespace", "Trim Whitespace By Line"}},
+        {"TRIM WHITESPACE BY LINE", {"Trim Whitespace By Line"}},
+        {"white", {"Trim Whitespace By Line", "Trim Whitespace"}},
+        {"kol", {"Keep Only Uppercase Letters", "Keep Only URLs"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(scrivloom::filteredItems(items, QString::fromLatin1(c.query))), c.order) << c.query;
+    }
+}
+
 TEST(PaletteRows, OnlyAContiguousMatchOfTheRawSearchTextIsHighlighted) {
     struct Case {
         const char* name;
@@ -286,6 +314,34 @@ TEST_F(CommandPaletteTest, TypingNarrowsTheRowsAndHighlightsOnlyContiguousMatche
     EXPECT_EQ(highlightedPart(scrivloom::styledPaletteTitle(QStringLiteral("Trim Whitespace"),
                                                             palette->searchField()->text())),
               QStringLiteral("White"));
+}
+
+// Typing a command's whole title and Return runs that command, whatever
+// other titles the letters are scattered through and however often they ran.
+TEST_F(CommandPaletteTest, ReturnAfterACommandsTitleOrAPieceOfItPicksThatCommand) {
+    setRunCount("TrimWhitespacePerLine:", 5);
+    setRunCount("KeepUppercaseLetters:", 3);
+    setRunCount("RemoveDuplicates:", 2);
+    struct Case {
+        const char* typed;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"keep only urls", "KeepURLs:"},
+        {"Keep Only URLs", "KeepURLs:"},
+        {"roman", "AddLineNumbersRomanNumerals:"},
+        {"trim whitespace", "TrimWhitespace:"},
+        {"trim whitespace by line", "TrimWhitespacePerLine:"},
+    };
+    for (const Case& c : cases) {
+        open();
+        palette->searchField()->clear();
+        type(palette->searchField(), QString::fromLatin1(c.typed));
+        sendKey(palette->searchField(), Qt::Key_Return, QStringLiteral("\r"));
+        ASSERT_FALSE(picks.empty()) << c.typed;
+        ASSERT_TRUE(picks.back()) << c.typed;
+        EXPECT_EQ(picks.back()->selector, c.picked) << c.typed;
+    }
 }
 
 TEST_F(CommandPaletteTest, AQueryOfSpacesShowsEveryRow) {
