@@ -1,11 +1,15 @@
 #include "Application/Shell/JumpWindowController.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Application/Shell/ArrowTableView.h"
 
@@ -82,7 +86,33 @@ JumpWindowController::JumpWindowController(QWidget* parent)
 
 JumpWindowController::~JumpWindowController() = default;
 
+void JumpWindowController::placeOverActiveWindow() {
+    QWidget* over = QApplication::activeWindow();
+    if (over == this) {
+        over = nullptr;
+    }
+    QScreen* screen = over != nullptr ? over->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // The size the window will open with, not the one before its layout ran.
+    layout()->activate();
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(over != nullptr ? over->frameGeometry().center() : available.center());
+    // A window larger than the screen keeps its top left corner on it.
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    move(placed.topLeft());
+}
+
 void JumpWindowController::showWindow() {
+    placeOverActiveWindow();
     show();
     raise();
     activateWindow();

@@ -32,8 +32,10 @@ public:
     // The current query; nothing: every row is shown.
     const std::optional<QString>& filter() const { return filter_; }
 
-    // Shows and activates the window, puts the caret in the search field,
-    // reloads the table and selects row 0. The search text is kept.
+    // Shows and activates the window centred over the active window (on the
+    // screen under the pointer when no window of the application is
+    // active), puts the caret in the search field, reloads the table and
+    // selects row 0. The search text is kept.
     virtual void showWindow();
     // Closes the window: it has stopped being the active window.
     void didLoseFocus();
@@ -57,6 +59,10 @@ protected:
 private:
     friend class JumpTableModel;
 
+    // Moves the window over the one the person works in, within its screen,
+    // where they are looking, rather than where the window manager puts a
+    // new window.
+    void placeOverActiveWindow();
     // Gives the table its selection colours from the window's palette.
     void tintSelection();
 

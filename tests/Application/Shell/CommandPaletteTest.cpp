@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableView>
 #include <algorithm>
 #include <cmath>
@@ -341,6 +343,28 @@ TEST_F(CommandPaletteTest, ReturnAfterACommandsTitleOrAPieceOfItPicksThatCommand
         ASSERT_FALSE(picks.empty()) << c.typed;
         ASSERT_TRUE(picks.back()) << c.typed;
         EXPECT_EQ(picks.back()->selector, c.picked) << c.typed;
+    }
+}
+
+// The palette opens where the person is looking: over the window they were
+// working in, not wherever the window manager puts a new window.
+TEST_F(CommandPaletteTest, OpensCentredOverTheWindowInUse) {
+    QWidget* window = editor.window();
+    ASSERT_NE(window, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint corner : {screen.topLeft() + QPoint(10, 10), screen.topLeft() + QPoint(120, 140)}) {
+        window->setGeometry(QRect(corner, QSize(660, 440)));
+        window->show();
+        activate(*window);
+        ASSERT_TRUE(delegate->perform("quickCommand:"));
+        CommandPickerWindowController& shown = delegate->commandPickerWindowController();
+        QApplication::processEvents();
+        const QRect placed = shown.frameGeometry();
+        // Within what the window's final layout may add to its width.
+        EXPECT_LE(std::abs(placed.center().x() - window->frameGeometry().center().x()), 4)
+            << placed.x() << "," << placed.y();
+        EXPECT_TRUE(window->frameGeometry().contains(placed.topLeft())) << placed.x() << "," << placed.y();
+        shown.close();
     }
 }
 
