@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "Application/Shell/AppIconButton.h"
+#include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -69,6 +71,22 @@ TEST_F(LaunchTest, TheShippedDefaultsHoldEveryShellSettingWithItsType) {
     }
     EXPECT_EQ(defaults().stringForKey("firstLaunchNoticeURL"), std::string());
     EXPECT_EQ(defaults().stringForKey("updateFeedURL"), std::string());
+}
+
+// Settings marks the icon in use; with nothing chosen yet that is the
+// shipped default, so it must be one of the icons Settings offers.
+TEST_F(LaunchTest, SettingsMarksTheShippedIconAsTheOneInUse) {
+    ASSERT_TRUE(delegate->registerDefaults());
+    scrivloom::PrefsWindowController prefs(scrivloom::LanguageSources{});
+    prefs.showWindow();
+    int marked = 0;
+    for (const scrivloom::AppIconButton* button : prefs.iconButtons()) {
+        if (button->selected) {
+            ++marked;
+            EXPECT_EQ(button->iconNumber(), defaults().integerForKey("appIconIndex"));
+        }
+    }
+    EXPECT_EQ(marked, 1);
 }
 
 TEST_F(LaunchTest, AMissingOrDamagedDefaultsFileIsReportedAndRegistersNothing) {
