@@ -456,8 +456,11 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     connect(parleyKeyField, &QLineEdit::editingFinished, this, &PrefsWindowController::parleyKeyEntered);
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(parleyKeyField, 1);
-    keyRow->addWidget(
-        namedButton(QStringLiteral("Remove Key"), "removeParleyKey", pane, [this] { removeParleyKey(); }));
+    removeParleyKeyButton_ =
+        namedButton(QStringLiteral("Remove Key"), "removeParleyKey", pane, [this] { removeParleyKey(); });
+    // Offered once a key is known to be there.
+    removeParleyKeyButton_->setEnabled(false);
+    keyRow->addWidget(removeParleyKeyButton_);
     keyRow->addWidget(helpButton(pane, [this] { showParleyHelp(); }));
     layout->addRow(QStringLiteral("AI service key:"), keyRow);
     parleyKeyStatus = new QLabel(pane);
@@ -766,6 +769,7 @@ void PrefsWindowController::showParleyKeyStatus(std::optional<bool> stored, cons
     if (stored) {
         parleyKeyStored_ = *stored;
     }
+    removeParleyKeyButton_->setEnabled(parleyKeyStored_);
     const QString placeholder = parleyKeyStored_
                                     ? QStringLiteral("A key is stored; type a new one to replace it")
                                     : QStringLiteral("Paste your key here");

@@ -19,6 +19,7 @@ class QComboBox;
 class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolBar;
 
 namespace scrivloom {
@@ -165,6 +166,7 @@ private:
     QAction* advancedItem_ = nullptr;
     std::shared_ptr<platform::Queue> keychainQueue_;
     bool parleyKeyStored_ = false;
+    QPushButton* removeParleyKeyButton_ = nullptr;
     // Where the keychain keeps the key, as last asked.
     platform::KeychainStorage parleyKeyStorage_;
 };

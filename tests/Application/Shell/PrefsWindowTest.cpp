@@ -382,6 +382,25 @@ TEST_F(PrefsWindowTest, TheAIKeyGoesToTheKeychainAndIsNeverShownOrKeptInTheSetti
     EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::ItemNotFound);
 }
 
+// "Remove Key" can act only on a key that is there: it is greyed while no
+// key is stored and offered once one is.
+TEST_F(PrefsWindowTest, RemoveKeyIsOfferedOnlyWhileAKeyIsStored) {
+    open();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+    auto* remove = prefs->findChild<QPushButton*>(QStringLiteral("removeParleyKey"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+
+    prefs->parleyKeyField->setText(QStringLiteral("sk-test-0123456789abcdef"));
+    emit prefs->parleyKeyField->editingFinished();
+    ASSERT_TRUE(waitForKeyStatus(storedInFile()));
+    EXPECT_TRUE(remove->isEnabled());
+
+    remove->click();
+    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+    EXPECT_FALSE(remove->isEnabled());
+}
+
 // Without a Secret Service the keychain is a file that anyone who can read
 // the person's files can read: the key goes there only after a yes, and
 // "Don't Store", the default and the Escape answer, stores nothing.
