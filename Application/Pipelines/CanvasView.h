@@ -19,7 +19,7 @@ public:
     PipelineCanvas& canvas() { return canvas_; }
     const PipelineCanvas& canvas() const { return canvas_; }
 
-    // The centre of the view's bounds, where new nodes are placed.
+    // The centre of the view's bounds, where the start node is placed.
     QPointF boundsCenter() const;
 
 protected:

@@ -1,5 +1,6 @@
 #include "Application/Pipelines/PipelineCanvas.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr double kLinkHalfWidth = 5;
 constexpr double kArrowHalfBase = 25;
+// Room left between a new node and the nodes around it.
+constexpr double kNodeGap = 20;
 
 bool contains(const std::vector<QUuid>& uuids, const QUuid& uuid) {
     return std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
@@ -38,6 +41,44 @@ ActionNode& PipelineCanvas::addNode(const CommandItem& item, QPointF center) {
     nodes.push_back(std::make_unique<ActionNode>(item, center));
     nodes.back()->isSelected = true;
     return *nodes.back();
+}
+
+QPointF PipelineCanvas::freeCenter(const QRectF& bounds) const {
+    const QPointF middle = bounds.center();
+    const QSizeF size(ActionNode::kDefaultWidth, ActionNode::kDefaultHeight);
+    const auto box = [&size](QPointF center) {
+        return QRectF(center - QPointF(size.width() / 2, size.height() / 2), size);
+    };
+    const auto isFree = [this, &box](QPointF center) {
+        return std::none_of(nodes.begin(), nodes.end(),
+                            [&](const auto& placed) { return placed->rect().intersects(box(center)); });
+    };
+    // Cells a node and a gap apart, around the middle. A node meets at most
+    // four cells, so rings one more than the nodes always leave one free.
+    const int rings = int(nodes.size()) + 1;
+    std::vector<QPointF> cells;
+    for (int row = -rings; row <= rings; ++row) {
+        for (int column = -rings; column <= rings; ++column) {
+            cells.push_back(middle +
+                            QPointF(column * (size.width() + kNodeGap), row * (size.height() + kNodeGap)));
+        }
+    }
+    std::stable_sort(cells.begin(), cells.end(), [middle](QPointF a, QPointF b) {
+        return QLineF(middle, a).length() < QLineF(middle, b).length();
+    });
+    std::optional<QPointF> outOfSight;
+    for (const QPointF cell : cells) {
+        if (!isFree(cell)) {
+            continue;
+        }
+        if (bounds.contains(box(cell))) {
+            return cell;
+        }
+        if (!outOfSight) {
+            outOfSight = cell;
+        }
+    }
+    return outOfSight.value_or(middle);
 }
 
 ActionNode* PipelineCanvas::node(const QUuid& uuid) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     ActionNode& addStartNode(QPointF center);
     // Adds a node for `item` at `center`, selected; other nodes keep their marks.
     ActionNode& addNode(const CommandItem& item, QPointF center);
+
+    // Where a new node goes: the middle of `bounds` or the nearest place to
+    // it where the node covers no other and lies within `bounds`; when the
+    // canvas is full, the nearest place that covers no other.
+    QPointF freeCenter(const QRectF& bounds) const;
 
     // The node with this uuid, or null.
     ActionNode* node(const QUuid& uuid) const;

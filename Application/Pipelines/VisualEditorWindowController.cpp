@@ -58,7 +58,9 @@ void VisualEditorWindowController::addNode(const std::optional<CommandItem>& ite
         return;
     }
     addStartNode();
-    canvasView->canvas().addNode(*item, canvasView->boundsCenter());
+    // Placed clear of the nodes already there: on top of one, the start node
+    // above all, it would hide it.
+    canvasView->canvas().addNode(*item, canvasView->canvas().freeCenter(QRectF(canvasView->rect())));
     canvasView->update();
 }
 

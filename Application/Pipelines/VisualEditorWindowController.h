@@ -41,8 +41,8 @@ public:
 
     // Opens the palette for a new node.
     void showCommandPicker();
-    // Adds a selected node for `item` at the canvas's centre; nothing
-    // without an item.
+    // Adds a selected node for `item` at the canvas's centre, or the nearest
+    // place to it that covers no other node; nothing without an item.
     void addNode(const std::optional<CommandItem>& item);
     // Runs the pipeline on the canvas through the application's runner.
     void runPipeline();

@@ -9,6 +9,7 @@
 #include "Application/Editor/NamedColors.h"
 #include "Application/Pipelines/CanvasView.h"
 #include "Application/Pipelines/PipelineCanvas.h"
+#include "Application/Pipelines/VisualEditorWindowController.h"
 
 namespace {
 
@@ -285,6 +286,35 @@ TEST(CanvasView, PointerEventsWithControlLinkTwoNodes) {
     send(QEvent::MouseMove, {450, 420}, Qt::LeftButton, Qt::NoModifier);
     send(QEvent::MouseButtonRelease, {450, 420}, Qt::NoButton, Qt::NoModifier);
     EXPECT_EQ(next.center, QPointF(450, 420));
+}
+
+}  // namespace
+
+namespace {
+
+// A picked node goes where it covers no node already on the canvas, the
+// start node least of all, and stays in sight while there is room.
+TEST(VisualEditorWindow, PickedNodesCoverNoOtherNodeAndStayInSight) {
+    scrivloom::VisualEditorWindowController window{scrivloom::PipelineEditorHooks{}};
+    window.resize(900, 600);
+    window.show();
+    QApplication::processEvents();
+    for (const char* name : {"Trim Whitespace", "Sort Ascending", "Uppercase", "Reverse Lines"}) {
+        window.addNode(item(name));
+    }
+    const PipelineCanvas& canvas = window.canvasView->canvas();
+    ASSERT_EQ(canvas.nodes.size(), 5u);
+    ASSERT_TRUE(canvas.nodes.front()->isStart());
+    const QRectF bounds = window.canvasView->rect();
+    for (std::size_t one = 0; one < canvas.nodes.size(); ++one) {
+        const QRectF rect = canvas.nodes[one]->rect();
+        EXPECT_TRUE(bounds.contains(rect)) << canvas.nodes[one]->commandItem.name.toStdString();
+        for (std::size_t other = one + 1; other < canvas.nodes.size(); ++other) {
+            EXPECT_FALSE(rect.intersects(canvas.nodes[other]->rect()))
+                << canvas.nodes[one]->commandItem.name.toStdString() << " / "
+                << canvas.nodes[other]->commandItem.name.toStdString();
+        }
+    }
 }
 
 }  // namespace
