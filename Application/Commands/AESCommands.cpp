@@ -65,7 +65,7 @@ QString PasswordCipherCommand::name() const {
 
 void PasswordCipherCommand::run(Completion completion) {
     willRun();
-    const PromptRequest request{promptTitle_, QString(), true};
+    const PromptRequest request{promptTitle_, QString(), true, name()};
     const auto onCancel = [completion] { complete(completion, std::nullopt, true); };
     const auto onOK = [input = text, direction = direction_, completion](QString password) {
         platform::Dispatch::global().async([input, password = std::move(password), direction, completion] {

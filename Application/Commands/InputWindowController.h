@@ -14,6 +14,9 @@ public:
     virtual ~InputWindowController() = default;
 
     std::optional<QString> title;
+    // The title of the sheet's own window: short (the name of what asks), as
+    // window managers cut long titles off; the prompt itself is `title`.
+    QString windowTitle;
     QString defaultInput;
     // Masks what is typed (passwords); the answer is never stored by the sheet.
     bool isSecure = false;

@@ -19,9 +19,10 @@ namespace scrivloom {
 namespace {
 
 // Both filters ask the same question and share the stored answer.
-void promptAndFilter(const QString& input, const Command::Completion& completion, LineFilter filter) {
+void promptAndFilter(const Command& asking, const Command::Completion& completion, LineFilter filter) {
+    const QString& input = asking.text;
     promptForStoredAnswer(
-        input, completion, QStringLiteral("Enter search text:"), "defaultKeepText",
+        input, completion, asking.name(), QStringLiteral("Enter search text:"), "defaultKeepText",
         [input, filter](const QString& answer) { return filteringLinesContaining(input, answer, filter); });
 }
 
@@ -154,7 +155,7 @@ QString ZKeepLinesContaining::name() const {
 
 void ZKeepLinesContaining::run(Completion completion) {
     willRun();
-    promptAndFilter(text, completion, LineFilter::Keep);
+    promptAndFilter(*this, completion, LineFilter::Keep);
 }
 
 QString ZRemoveLinesContaining::name() const {
@@ -163,7 +164,7 @@ QString ZRemoveLinesContaining::name() const {
 
 void ZRemoveLinesContaining::run(Completion completion) {
     willRun();
-    promptAndFilter(text, completion, LineFilter::Remove);
+    promptAndFilter(*this, completion, LineFilter::Remove);
 }
 
 }  // namespace scrivloom

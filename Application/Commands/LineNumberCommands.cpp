@@ -200,7 +200,8 @@ void ZAddLineNumbersCustom::run(Completion completion) {
     };
     const auto onCancel = [completion] { ZRunShellCommand::cancelPrompt(completion, true); };
     // Without an editor window there is nobody to ask: the run ends as a Cancel would.
-    if (!showPrompt({QStringLiteral("Enter a separator string:"), QString()}, onOK, onCancel)) {
+    if (!showPrompt({QStringLiteral("Enter a separator string:"), QString(), false, name()}, onOK,
+                    onCancel)) {
         onCancel();
     }
 }

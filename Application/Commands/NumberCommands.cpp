@@ -184,7 +184,8 @@ void ZAddLeadingZeros::run(Completion completion) {
     };
     const auto onCancel = [completion] { complete(completion, std::nullopt, true); };
     // Without an editor window there is nobody to ask: the run ends as a Cancel would.
-    if (!showPrompt(PromptRequest{QStringLiteral("How many zeroes?"), QString(), false}, onOK, onCancel)) {
+    if (!showPrompt(PromptRequest{QStringLiteral("How many zeroes?"), QString(), false, name()}, onOK,
+                    onCancel)) {
         onCancel();
     }
 }

@@ -13,10 +13,11 @@
 namespace scrivloom {
 namespace {
 
-void promptAndAffix(const QString& input, const Command::Completion& completion, AffixPosition position) {
+void promptAndAffix(const Command& asking, const Command::Completion& completion, AffixPosition position) {
     const bool prepend = position == AffixPosition::Prepend;
+    const QString& input = asking.text;
     promptForStoredAnswer(
-        input, completion,
+        input, completion, asking.name(),
         prepend ? QStringLiteral("Enter text to prepend:") : QStringLiteral("Enter text to append:"),
         prepend ? "defaultPrependText" : "defaultAppendText",
         [input, position](const QString& answer) { return affixingLines(input, answer, position); });
@@ -80,7 +81,7 @@ QString ZPrependLinesWith::name() const {
 
 void ZPrependLinesWith::run(Completion completion) {
     willRun();
-    promptAndAffix(text, completion, AffixPosition::Prepend);
+    promptAndAffix(*this, completion, AffixPosition::Prepend);
 }
 
 QString ZAppendLinesWith::name() const {
@@ -89,7 +90,7 @@ QString ZAppendLinesWith::name() const {
 
 void ZAppendLinesWith::run(Completion completion) {
     willRun();
-    promptAndAffix(text, completion, AffixPosition::Append);
+    promptAndAffix(*this, completion, AffixPosition::Append);
 }
 
 }  // namespace scrivloom

@@ -35,6 +35,7 @@ bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
     sheet->title = request.title;
     sheet->defaultInput = request.defaultInput;
     sheet->isSecure = request.isSecure;
+    sheet->windowTitle = request.windowTitle;
     // Weak: the shell owns the sheet while it is shown, and the sheet owns
     // these callbacks.
     const std::weak_ptr<InputWindowController> weakSheet = sheet;

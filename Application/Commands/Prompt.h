@@ -7,11 +7,13 @@
 namespace scrivloom {
 
 // What a prompting command asks: the sheet's title, the text it starts with
-// (usually the last confirmed answer) and whether typing is masked.
+// (usually the last confirmed answer), whether typing is masked, and the name
+// of the command that asks, which titles the sheet's window.
 struct PromptRequest {
     QString title;
     QString defaultInput;
     bool isSecure = false;
+    QString windowTitle;
 };
 
 // Shows the single-line prompt sheet on the front editor's window (through

@@ -74,7 +74,7 @@ void ZRunShellCommand::run(Completion completion) {
     // A run that cannot ask must still end, or the busy indicator would spin
     // and the editor stay read-only for good.
     if (!showPrompt({QStringLiteral("Enter shell command. (Will receive text to stdin.)"),
-                     storedPromptAnswer(kDefaultShellCommandKey, {})},
+                     storedPromptAnswer(kDefaultShellCommandKey, {}), false, name()},
                     onOK, onCancel)) {
         onCancel();
     }

@@ -6,8 +6,9 @@
 
 namespace scrivloom {
 
-void promptForStoredAnswer(const QString& input, const Command::Completion& completion, const QString& title,
-                           const std::string& key, std::function<QString(const QString& answer)> transform) {
+void promptForStoredAnswer(const QString& input, const Command::Completion& completion,
+                           const QString& commandName, const QString& title, const std::string& key,
+                           std::function<QString(const QString& answer)> transform) {
     const auto unchanged = [input, completion] { complete(completion, input, true); };
     const auto onOK = [input, completion, key, transform = std::move(transform),
                        unchanged](const QString& answer) {
@@ -20,7 +21,7 @@ void promptForStoredAnswer(const QString& input, const Command::Completion& comp
     };
     // A run that cannot ask must still end, or the busy indicator would spin
     // and the editor stay read-only for good.
-    if (!showPrompt({title, storedPromptAnswer(key, {})}, onOK, unchanged)) {
+    if (!showPrompt({title, storedPromptAnswer(key, {}), false, commandName}, onOK, unchanged)) {
         unchanged();
     }
 }

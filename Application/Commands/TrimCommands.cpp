@@ -91,7 +91,7 @@ void CharacterTrimCommand::run(Completion completion) {
     };
     const auto onCancel = [completion] { complete(completion, std::nullopt, false); };
     const PromptRequest request{QStringLiteral("Enter characters to trim:"),
-                                storedPromptAnswer(answerKey_, {})};
+                                storedPromptAnswer(answerKey_, {}), false, name()};
     if (!showPrompt(request, onOK, onCancel)) {
         onCancel();
     }

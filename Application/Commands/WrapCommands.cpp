@@ -68,13 +68,13 @@ const QString& wrapPromptTitle() {
     return title;
 }
 
-// The wrap prompt offers the stored width; Cancel and a shell without an
-// editor window leave the text as it is.
-void promptForWidth(const QString& input, const Command::Completion& completion, const char* key,
+// The wrap prompt of `asking` offers the stored width; Cancel and a shell
+// without an editor window leave the text as it is.
+void promptForWidth(const Command& asking, const Command::Completion& completion, const char* key,
                     std::function<void(const QString& answer)> onOK) {
-    const auto unchanged = [input, completion] { complete(completion, input, true); };
-    if (!showPrompt({wrapPromptTitle(), storedPromptAnswer(key, QStringLiteral("80"))}, std::move(onOK),
-                    unchanged)) {
+    const auto unchanged = [input = asking.text, completion] { complete(completion, input, true); };
+    if (!showPrompt({wrapPromptTitle(), storedPromptAnswer(key, QStringLiteral("80")), false, asking.name()},
+                    std::move(onOK), unchanged)) {
         unchanged();
     }
 }
@@ -150,7 +150,7 @@ QString ZWordWrap::name() const {
 
 void ZWordWrap::run(Completion completion) {
     willRun();
-    promptForWidth(text, completion, kWrapLengthKey, [input = text, completion](const QString& answer) {
+    promptForWidth(*this, completion, kWrapLengthKey, [input = text, completion](const QString& answer) {
         Constants::setDefaultWrapLength(answer);
         const int width = storedWrapLength();
         wrapInBackground(input, completion, [width](const QString& t) { return wordWrapped(t, width); });
@@ -163,7 +163,7 @@ QString ZCharacterWrap::name() const {
 
 void ZCharacterWrap::run(Completion completion) {
     willRun();
-    promptForWidth(text, completion, kWrapLengthKey, [input = text, completion](const QString& answer) {
+    promptForWidth(*this, completion, kWrapLengthKey, [input = text, completion](const QString& answer) {
         Constants::setDefaultWrapLength(answer);
         complete(completion, characterWrapped(input, storedWrapLength()), true);
     });
@@ -175,7 +175,7 @@ QString ZWordWrapRespectingCodeComments::name() const {
 
 void ZWordWrapRespectingCodeComments::run(Completion completion) {
     willRun();
-    promptForWidth(text, completion, kCodeCommentWrapLengthKey,
+    promptForWidth(*this, completion, kCodeCommentWrapLengthKey,
                    [input = text, completion](const QString& answer) {
                        Constants::setDefaultCodeCommentWrapLength(answer);
                        wrapInBackground(input, completion, wrapRespectingCodeComments);

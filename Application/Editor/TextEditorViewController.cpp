@@ -490,6 +490,7 @@ void TextEditorViewController::goToLineNumber() {
     }
     auto prompt = std::make_shared<InputWindowController>();
     prompt->title = QStringLiteral("Line Number:");
+    prompt->windowTitle = QStringLiteral("Go to Line");
     const std::weak_ptr<InputWindowController> weakPrompt = prompt;
     const auto end = [weakPrompt] {
         ShellServices* current = ShellServices::current();

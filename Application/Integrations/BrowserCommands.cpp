@@ -106,7 +106,7 @@ void ChromiumTabCommand::run(Completion completion) {
     auto pending = std::make_shared<Completion>(std::move(completion));
     const PromptRequest request{QStringLiteral("Port of %1's remote debugging (start it with %2)")
                                     .arg(browser.name, startingOption(offered)),
-                                QString::number(offered)};
+                                QString::number(offered), false, name()};
     const bool shown = showPrompt(
         request,
         [&browser, query, offered, pending](const QString& answer) {

@@ -52,6 +52,12 @@ Action row(const char* selector, CompletionKind kind, const char16_t* paletteNam
             {}};
 }
 
+// `action`, marked as one whose command asks the person for a value first.
+Action asking(Action action) {
+    action.opensPrompt = true;
+    return action;
+}
+
 // A row whose command is `transform` under the stored title `title`, named
 // `name` after the command it stands for.
 Action transform(const char* name, const char16_t* title, Transform transform, const char* selector,
@@ -261,8 +267,9 @@ const std::vector<Action>& actionTable() {
                   removing(&CharacterSet::whitespacesAndNewlines),
                   "RemoveWhitespaceNewlines:", CompletionKind::SuccessDecides,
                   u"Remove All Whitespace and Newlines", u"canyon.acorn", MenuGroup::Characters),
-        row<ZRemoveLinesContaining>("RemoveLinesContaining:", CompletionKind::SuccessDecides,
-                                    u"Remove Lines Containing", u"caramel.pavilion", MenuGroup::Lines),
+        asking(row<ZRemoveLinesContaining>("RemoveLinesContaining:", CompletionKind::SuccessDecides,
+                                           u"Remove Lines Containing", u"caramel.pavilion",
+                                           MenuGroup::Lines)),
         transform("ZKeepLetters", u"Keep Letters", keeping(&CharacterSet::letters),
                   "KeepLetters:", CompletionKind::SuccessDecides, u"Keep Only Letters", u"cardinal.piston",
                   MenuGroup::Characters),
@@ -313,8 +320,8 @@ const std::vector<Action>& actionTable() {
                   keeping(&CharacterSet::whitespacesAndNewlines),
                   "KeepWhitespaceNewlines:", CompletionKind::SuccessDecides,
                   u"Keep Only Whitespace and Newlines", u"cotton.paddock", MenuGroup::Characters),
-        row<ZKeepLinesContaining>("KeepLinesContaining:", CompletionKind::SuccessDecides,
-                                  u"Keep Lines Containing", u"crater.banjo", MenuGroup::Lines),
+        asking(row<ZKeepLinesContaining>("KeepLinesContaining:", CompletionKind::SuccessDecides,
+                                         u"Keep Lines Containing", u"crater.banjo", MenuGroup::Lines)),
         transform("ZConvertURLsToMarkdownLinks", u"Convert URLs to Markdown Links",
                   convertingURLsToMarkdownLinks,
                   "ConvertURLsToMarkdownLinks:", CompletionKind::SuccessDecides,
@@ -346,8 +353,8 @@ const std::vector<Action>& actionTable() {
         transform("ZSpellOutNumbers", u"Spell Out Numbers", inWords(NumberWordStyle::SpellOut),
                   "SpellOutNumbers:", CompletionKind::AlwaysLoud, u"Spell Out Numbers", u"dragon.circus",
                   MenuGroup::Numbers, TransformPlace::InBackground),
-        row<ZAddLeadingZeros>("AddLeadingZeros:", CompletionKind::AlwaysLoud, u"Add Leading Zeroes...",
-                              u"drizzle.turnip", MenuGroup::Numbers),
+        asking(row<ZAddLeadingZeros>("AddLeadingZeros:", CompletionKind::AlwaysLoud, u"Add Leading Zeroes...",
+                                     u"drizzle.turnip", MenuGroup::Numbers)),
         transform("ZSortAscending", u"Sort Ascending", sorted(StringCompareOptions::None, false),
                   "SortAscending:", CompletionKind::SuccessOnly, u"Sort Ascending", u"dune.mitten",
                   MenuGroup::Lines),
@@ -401,10 +408,10 @@ const std::vector<Action>& actionTable() {
                   u"Unwrap and Keep Blank Lines", u"geyser.sleigh", MenuGroup::Wrap),
         row<ZSmartPunctuation>("SmartPunctuation:", CompletionKind::SuccessOnlyQuietFailure,
                                u"Smart Punctuation", u"typeset.marmot", MenuGroup::Characters),
-        row<ZWordWrap>("WordWrap:", CompletionKind::SuccessOnlyQuietFailure, u"Word Wrap", u"glacier.zither",
-                       MenuGroup::Wrap),
-        row<ZCharacterWrap>("CharacterWrap:", CompletionKind::SuccessOnlyQuietFailure, u"Character Wrap",
-                            u"granite.feather", MenuGroup::Wrap),
+        asking(row<ZWordWrap>("WordWrap:", CompletionKind::SuccessOnlyQuietFailure, u"Word Wrap",
+                              u"glacier.zither", MenuGroup::Wrap)),
+        asking(row<ZCharacterWrap>("CharacterWrap:", CompletionKind::SuccessOnlyQuietFailure,
+                                   u"Character Wrap", u"granite.feather", MenuGroup::Wrap)),
         transform("ZJSONFormat", u"JSON Format", json(JSONWritingPrettyPrinted), "JSONFormat:",
                   CompletionKind::SuccessOnly, u"Format JSON", u"gravel.castle", MenuGroup::Encode),
         transform("ZJSONSortKeys", u"JSON Sort Keys", json(JSONWritingPrettyPrinted | JSONWritingSortedKeys),
@@ -440,14 +447,15 @@ const std::vector<Action>& actionTable() {
                   trimmedPerLine(TrimmedEnds::Trailing),
                   "TrimTrailingWhitespacePerLine:", CompletionKind::SuccessOnlyQuietFailure,
                   u"Trim Trailing Whitespace By Line", u"juniper.hopper", MenuGroup::Whitespace),
-        row<ZTrimCharactersPerLine>("TrimCharactersPerLine:", CompletionKind::SuccessOnlyQuietFailure,
-                                    u"Trim Characters By Line", u"kettle.ladder", MenuGroup::Whitespace),
-        row<ZTrimLeadingCharactersPerLine>(
+        asking(row<ZTrimCharactersPerLine>("TrimCharactersPerLine:", CompletionKind::SuccessOnlyQuietFailure,
+                                           u"Trim Characters By Line", u"kettle.ladder",
+                                           MenuGroup::Whitespace)),
+        asking(row<ZTrimLeadingCharactersPerLine>(
             "TrimLeadingCharactersPerLine:", CompletionKind::SuccessOnlyQuietFailure,
-            u"Trim Leading Characters By Line", u"kiln.cipher", MenuGroup::Whitespace),
-        row<ZTrimTrailingCharactersPerLine>(
+            u"Trim Leading Characters By Line", u"kiln.cipher", MenuGroup::Whitespace)),
+        asking(row<ZTrimTrailingCharactersPerLine>(
             "TrimTrailingCharactersPerLine:", CompletionKind::SuccessOnlyQuietFailure,
-            u"Trim Trailing Characters By Line", u"lagoon.jukebox", MenuGroup::Whitespace),
+            u"Trim Trailing Characters By Line", u"lagoon.jukebox", MenuGroup::Whitespace)),
         transform("ZNL2BR", u"Newlines to <br>", newlinesToBreaks, "NL2BR:", CompletionKind::SuccessOnly,
                   u"Convert Newlines to HTML Breaks", u"trellis.ocarina", MenuGroup::Encode),
         transform("ZBR2NL", u"<br> to Newlines", breaksToNewlines, "BR2NL:", CompletionKind::SuccessOnly,
@@ -488,12 +496,13 @@ const std::vector<Action>& actionTable() {
                   numbered(u" ", LineNumberStyle::Roman),
                   "AddLineNumbersRomanNumerals:", CompletionKind::SuccessOnly,
                   u"Add Line Numbers with Roman Numerals", u"mint.ballad", MenuGroup::Numbers),
-        row<ZAddLineNumbersCustom>("AddLineNumbersCustom:", CompletionKind::SuccessOnlyQuietSuccess,
-                                   u"Add Line Numbers with Custom...", u"mosaic.bicycle", MenuGroup::Numbers),
-        row<ZEncryptAES>("EncryptAES:", CompletionKind::SuccessDecides, u"Encrypt with Password...",
-                         u"muslin.capsule", MenuGroup::Encode),
-        row<ZDecryptAES>("DecryptAES:", CompletionKind::SuccessDecides, u"Decrypt with Password...",
-                         u"nectar.cabin", MenuGroup::Encode),
+        asking(row<ZAddLineNumbersCustom>("AddLineNumbersCustom:", CompletionKind::SuccessOnlyQuietSuccess,
+                                          u"Add Line Numbers with Custom...", u"mosaic.bicycle",
+                                          MenuGroup::Numbers)),
+        asking(row<ZEncryptAES>("EncryptAES:", CompletionKind::SuccessDecides, u"Encrypt with Password...",
+                                u"muslin.capsule", MenuGroup::Encode)),
+        asking(row<ZDecryptAES>("DecryptAES:", CompletionKind::SuccessDecides, u"Decrypt with Password...",
+                                u"nectar.cabin", MenuGroup::Encode)),
         // Performed by the application's own action, which asks for the right
         // to capture the screen first; the row counts and offers it.
         row<ZScreenCapture>(selectors::kOCRScreen, CompletionKind::ScreenCapture, u"Capture Text From Screen",
@@ -538,13 +547,13 @@ const std::vector<Action>& actionTable() {
         row<ZOpenAddressesInAppleMaps>("OpenAddressesInAppleMaps:", CompletionKind::AlwaysQuiet,
                                        u"Open First Address in Apple Maps", u"ostrich.funicular",
                                        MenuGroup::Web),
-        row<ZAppendLinesWith>("AppendLinesWith:", CompletionKind::SuccessDecides, u"Append Lines With...",
-                              u"pine.engine", MenuGroup::Lines),
-        row<ZPrependLinesWith>("PrependLinesWith:", CompletionKind::SuccessDecides, u"Prepend Lines With...",
-                               u"plume.pendulum", MenuGroup::Lines),
-        row<ZWordWrapRespectingCodeComments>(
+        asking(row<ZAppendLinesWith>("AppendLinesWith:", CompletionKind::SuccessDecides,
+                                     u"Append Lines With...", u"pine.engine", MenuGroup::Lines)),
+        asking(row<ZPrependLinesWith>("PrependLinesWith:", CompletionKind::SuccessDecides,
+                                      u"Prepend Lines With...", u"plume.pendulum", MenuGroup::Lines)),
+        asking(row<ZWordWrapRespectingCodeComments>(
             "WordWrapRespectingCodeComments:", CompletionKind::SuccessOnlyQuietFailure,
-            u"Word Wrap and Respect Code Comments...", u"poplar.hinge", MenuGroup::Wrap),
+            u"Word Wrap and Respect Code Comments...", u"poplar.hinge", MenuGroup::Wrap)),
         transform("ZKeepOnlyAddresses", u"Keep Only Addresses", detected(platform::DataType::Address),
                   "KeepAddresses:", CompletionKind::SuccessDecides, u"Keep Only Addresses", u"prairie.koala",
                   MenuGroup::Extract, TransformPlace::InBackground),
@@ -572,8 +581,8 @@ const std::vector<Action>& actionTable() {
         transform("ZConvertToPlainText", u"Convert to Plain Text", plainText,
                   "ConvertToPlainText:", CompletionKind::SuccessDecides, u"Convert to Plain Text",
                   u"sorrel.wicket", MenuGroup::Characters),
-        row<ZRunShellCommand>("RunShellCommand:", CompletionKind::AlwaysQuiet, u"Run Shell Command",
-                              u"anywhere.persist", MenuGroup::Lines),
+        asking(row<ZRunShellCommand>("RunShellCommand:", CompletionKind::AlwaysQuiet, u"Run Shell Command",
+                                     u"anywhere.persist", MenuGroup::Lines)),
     };
     static const std::vector<Action> table = withAIRows(textCommands);
     return table;

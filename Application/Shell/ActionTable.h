@@ -46,6 +46,10 @@ struct Action {
     // TransformCommand; empty where a class of that name makes the command.
     std::string name;
 
+    // The command asks the person for a value in a prompt sheet before it
+    // acts; its menu item says so ("…").
+    bool opensPrompt = false;
+
     bool hasCatalogueRow() const { return !uuid.isEmpty(); }
 };
 

@@ -15,7 +15,7 @@ InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* w
     : QDialog(window), prompt_(prompt) {
     setWindowModality(Qt::WindowModal);
     platform::ApplicationControl::shareApplicationShortcuts(*this, window);
-    setWindowTitle(prompt->title.value_or(QString()));
+    setWindowTitle(prompt->windowTitle);
     auto* layout = new QVBoxLayout(this);
     if (prompt->title) {
         layout->addWidget(new QLabel(*prompt->title, this));

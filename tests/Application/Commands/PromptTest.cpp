@@ -21,7 +21,7 @@ struct Answers {
 TEST(Prompt, WithoutAShellNothingIsShownAndNothingIsCalled) {
     Answers answers;
     EXPECT_FALSE(showPrompt(
-        {QStringLiteral("Title"), {}, false}, [&](QString text) { answers.oks.push_back(text); },
+        {QStringLiteral("Title"), {}, false, {}}, [&](QString text) { answers.oks.push_back(text); },
         [&] { ++answers.cancels; }));
     EXPECT_TRUE(answers.oks.empty());
     EXPECT_EQ(answers.cancels, 0);
@@ -49,11 +49,14 @@ TEST(Prompt, WithoutAnEditorWindowNothingIsShown) {
 TEST(Prompt, ShowsTheSheetFilledFromTheRequest) {
     support::FakeShell shell;
     ASSERT_TRUE(showPrompt(
-        {QStringLiteral("Wrap at how many characters?"), QStringLiteral("80"), true}, [](QString) {}, [] {}));
+        {QStringLiteral("Wrap at how many characters?"), QStringLiteral("80"), true,
+         QStringLiteral("Word Wrap")},
+        [](QString) {}, [] {}));
 
     ASSERT_EQ(shell.sheets().size(), 1u);
     const auto sheet = shell.lastSheet();
     EXPECT_EQ(sheet->title, QStringLiteral("Wrap at how many characters?"));
+    EXPECT_EQ(sheet->windowTitle, QStringLiteral("Word Wrap"));
     EXPECT_EQ(sheet->defaultInput, QStringLiteral("80"));
     EXPECT_TRUE(sheet->isSecure);
     EXPECT_TRUE(shell.isShowing(sheet));

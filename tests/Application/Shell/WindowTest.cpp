@@ -566,6 +566,62 @@ TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
 // Opening a menu while its repeat cannot run greys the item out, and a grey
 // item's key is dead as well: once the menu has closed and something ran,
 // the repeat must run it again.
+// An item that asks a question before it acts ends in "…"; its sheet's
+// window is titled with the command's name alone, which fits a title bar,
+// and the question itself stands in the sheet.
+TEST_F(MainMenuTest, PromptingItemsEndInAnEllipsisAndTheirSheetsAreTitledByTheCommand) {
+    load();
+    window->show();
+    QMenuBar menuBar;
+    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    for (const scrivloom::MenuGroup group : scrivloom::menuGroups()) {
+        for (const scrivloom::Action& action : scrivloom::actionTable()) {
+            if (action.menu == group) {
+                EXPECT_FALSE(
+                    scrivloom::menuItem(menuBar, action.selector)->text().contains(QStringLiteral("...")))
+                    << action.selector;
+            }
+        }
+    }
+    struct Case {
+        const char* selector;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"TrimCharactersPerLine:", "Enter characters to trim:"},
+        {"KeepLinesContaining:", "Enter search text:"},
+        {"WordWrap:", "Wrap at how many characters?"},
+        {"CharacterWrap:", "Wrap at how many characters?"},
+        {"WordWrapRespectingCodeComments:", "Wrap at how many characters?"},
+        {"AddLineNumbersCustom:", "Enter a separator string:"},
+        {"EncryptAES:", "Enter encryption password:"},
+        {"AddLeadingZeros:", "How many zeroes?"},
+        {"PrependLinesWith:", "Enter text to prepend:"},
+        {"RunShellCommand:", "Enter shell command. (Will receive text to stdin.)"},
+    };
+    editor.setText(QStringLiteral("text"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        QAction* item = scrivloom::menuItem(menuBar, c.selector);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->text().endsWith(QChar(0x2026))) << item->text().toStdString();
+        item->trigger();
+        platform::Dispatch::drainMain();
+        const auto sheets = editor.window()->findChildren<scrivloom::InputSheet*>();
+        ASSERT_EQ(sheets.size(), 1);
+        scrivloom::InputSheet* sheet = sheets.front();
+        EXPECT_EQ(sheet->windowTitle(), scrivloom::actionForSelector(c.selector)->makeCommand()->name());
+        QStringList labels;
+        for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+            labels.append(label->text());
+        }
+        EXPECT_EQ(labels, QStringList{QString::fromLatin1(c.question)});
+        sheet->pressCancel();
+        platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
     support::TempDir folder;
     support::writeFile(folder / "shout.js", "function pre(t) { return t.toUpperCase(); }");
