@@ -86,6 +86,11 @@ void NoteInfoViewController::showStatistics(const TextStatistics& statistics) {
     linesTextField->setText(QString::number(statistics.lines));
     averageTextField->setText(abbreviatedDuration(statistics.averageReadingTime));
     aloudTextField->setText(abbreviatedDuration(statistics.readingAloudTime));
+    emit figuresShown();
+}
+
+bool NoteInfoViewController::hasFigures() const {
+    return !charactersTextField->text().isEmpty();
 }
 
 void NoteInfoViewController::coffee() {

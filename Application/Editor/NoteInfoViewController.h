@@ -46,10 +46,16 @@ public:
     void refresh();
     // Shows the figures of `statistics` at once.
     void showStatistics(const TextStatistics& statistics);
+    // Figures are shown (they are empty until the first measurement ends).
+    bool hasFigures() const;
 
     // Opens the page where people can support the application's maker.
     void coffee();
     static const char* const kSupportPage;
+
+signals:
+    // The figures of a measurement have just been shown.
+    void figuresShown();
 
 private:
     // Lives as long as the panel: a measurement that finds it gone does not

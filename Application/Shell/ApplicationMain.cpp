@@ -87,6 +87,18 @@ void readCommandLine(QCommandLineParser& parser, int& argc, char** argv) {
     parser.process(application);
 }
 
+// Calls `settled` once the statistics panel shows its figures, at once when
+// it already does or is not shown: they come a moment after the note, and a
+// picture of the window before that would show empty fields no one sees.
+void whenFiguresShown(NoteInfoViewController* panel, std::function<void()> settled) {
+    if (panel == nullptr || !panel->isVisible() || panel->hasFigures()) {
+        settled();
+        return;
+    }
+    QObject::connect(panel, &NoteInfoViewController::figuresShown, panel, std::move(settled),
+                     Qt::SingleShotConnection);
+}
+
 long long monotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -214,18 +226,25 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
         const QString file = parser.value(screenshot);
         const bool report = parser.isSet(reportFirstPaint);
+        auto* panel = window.findChild<NoteInfoViewController*>();
         new FirstPaintWatcher(
-            mainWindow.textEditorViewController().textView()->viewport(), [&window, file, report] {
+            mainWindow.textEditorViewController().textView()->viewport(), [&window, file, report, panel] {
                 if (report) {
                     std::cout << "first-paint " << monotonicNanoseconds() << std::endl;
                 }
-                if (!file.isEmpty() && !window.grab().save(file, "PNG")) {
-                    std::cerr << "Scrivloom: could not write " << file.toStdString() << std::endl;
-                    // The caller asked for a file and is told it has none.
-                    QApplication::exit(1);
+                if (file.isEmpty()) {
+                    QApplication::quit();
                     return;
                 }
-                QApplication::quit();
+                whenFiguresShown(panel, [&window, file] {
+                    if (!window.grab().save(file, "PNG")) {
+                        std::cerr << "Scrivloom: could not write " << file.toStdString() << std::endl;
+                        // The caller asked for a file and is told it has none.
+                        QApplication::exit(1);
+                        return;
+                    }
+                    QApplication::quit();
+                });
             });
     }
 

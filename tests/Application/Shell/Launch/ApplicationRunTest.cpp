@@ -34,6 +34,7 @@
 #include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Command.h"
 #include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Integrations/ReviewSheet.h"
@@ -441,6 +442,36 @@ TEST_F(ApplicationRun, AScreenshotThatCannotBeWrittenEndsTheProgramWithAFailure)
     EXPECT_GT(run.status, 0) << "ended by itself, with a failure";
     EXPECT_TRUE(run.errors.contains("could not write")) << run.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// The picture shows the window as a person sees it once it has settled: the
+// statistics panel with the figures of the note, not empty fields.
+TEST_F(ApplicationRun, AScreenshotShowsTheFiguresOfTheNote) {
+    QFile note(scrivloom::Constants::textFileURL().toLocalFile());
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("one two three\nfour five\n");
+    note.close();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("shot.png"));
+    QString wordsPictured;
+    QString linesPictured;
+
+    const int status = startOffscreen(
+        [&](AppDelegate&, MainWindow& window) {
+            auto* panel = window.windowController().findChild<scrivloom::NoteInfoViewController*>();
+            ASSERT_NE(panel, nullptr);
+            // The picture is taken just before the program quits.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [&, panel] {
+                wordsPictured = panel->wordsTextField->text();
+                linesPictured = panel->linesTextField->text();
+            });
+        },
+        {QStringLiteral("--screenshot"), file});
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(wordsPictured, QStringLiteral("5"));
+    EXPECT_FALSE(linesPictured.isEmpty());
 }
 
 // Text that is not UTF-8 could only come back changed: it is refused before
