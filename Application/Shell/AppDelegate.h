@@ -314,6 +314,8 @@ public:
     void bindShortcuts();
     // What became of each global hot key at the latest binding.
     HotKeyBindings hotKeyBindings;
+    // At least one global hot key works now.
+    bool aHotKeyIsBound() const;
     // Prints the outcome of the remote-notification registration and keeps it.
     void didRegisterForRemoteNotifications(bool registered);
     // Nothing until the registration answered.

@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -112,6 +113,12 @@ void AppDelegate::countLaunch() {
         sendFirstLaunchNotice();
     }
     platform::UserDefaults::standard().setInteger(count + 1, "kLaunchCount");
+}
+
+bool AppDelegate::aHotKeyIsBound() const {
+    return std::any_of(hotKeyBindings.begin(), hotKeyBindings.end(), [](const auto& binding) {
+        return binding.second == platform::HotKeyBinder::BindResult::Bound;
+    });
 }
 
 void AppDelegate::bindShortcuts() {

@@ -47,6 +47,9 @@ MainWindow::MainWindow(AppDelegate& delegate)
     buildMainMenu(*window_->menuBar(), delegate_, *window_);
     delegate_.screenCaptureAccess = screenCaptureAccess(*window_);
     offerCancel();
+    // A bound hot key can bring a closed window back, and only a running
+    // process answers it; starting Scrivloom again brings it back as well.
+    window_->hidesWhenClosed = [&delegate] { return delegate.aHotKeyIsBound(); };
 }
 
 void MainWindow::offerCancel() {

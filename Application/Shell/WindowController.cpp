@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -534,6 +535,17 @@ void WindowController::showToolbarMenu(const QPoint& position) {
     connect(menu.addAction(tr("Restore Default Items")), &QAction::triggered, this,
             [this] { setToolbarItemIdentifiers(ToolbarIdentifiers::defaults()); });
     menu.exec(toolbar_->mapToGlobal(position));
+}
+
+void WindowController::closeEvent(QCloseEvent* event) {
+    if (hidesWhenClosed && hidesWhenClosed()) {
+        // A close that Qt carried out would end the application with its
+        // last window.
+        event->ignore();
+        hide();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void WindowController::changeEvent(QEvent* event) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -95,8 +96,15 @@ public:
     // The views this window shows on demand (installed by their parts).
     static WindowViewFactories& viewFactories();
 
+    // Asked when the window is closed: true hides it and keeps the
+    // application running (something can still bring it back); false, or
+    // nothing installed, closes it, which ends the application when it was
+    // the last window.
+    std::function<bool()> hidesWhenClosed;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // Keeps the rearranging table over the whole editor as the editor's
     // size changes (the window resized, the info panel shown or hidden),
     // and cancels rearranging on Escape in the table.

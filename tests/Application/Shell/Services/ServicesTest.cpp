@@ -31,12 +31,14 @@
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/WindowController.h"
 #include "Platform/AppKit/Bundle.h"
+#include "Platform/AppKit/HotKeyBinder.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ServicesEndpoint.h"
 #include "Platform/AppKit/SoundPlayer.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/Application/Shell/Services/PrivateSessionBus.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -385,6 +387,75 @@ TEST_F(Services, WhileTheParagraphsAreRearrangedTextAndFilesFromOutsideAreRefuse
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "from outside"), 0);
         EXPECT_EQ(view->string(), QStringLiteral("from outside"));
     });
+}
+
+// Notes whether anything asked the application to quit, letting the request
+// through.
+class QuitRequests : public QObject {
+public:
+    QuitRequests() { QCoreApplication::instance()->installEventFilter(this); }
+    bool asked = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        asked = asked || event->type() == QEvent::Quit;
+        return false;
+    }
+};
+
+// Closes the main window the way its close button does and answers whether
+// that asked the application to quit.
+bool closingEndsTheApplication(MainWindow& window) {
+    QuitRequests requests;
+    window.windowController().close();
+    QCoreApplication::sendPostedEvents();
+    return requests.asked;
+}
+
+// Closing the window while a global hot key is bound leaves Scrivloom
+// running, so the hot key still works; starting it again (as the desktop's
+// launcher does) brings the window back. Quitting stays the quit item's.
+TEST_F(Services, ClosingTheWindowWhileAHotKeyIsBoundKeepsItRunningAndASecondStartShowsIt) {
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
+    platform::HotKeyBinder::setShared(nullptr);
+    platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+K", "kShowShortcut");
+    bool ended = true;
+    bool hidden = false;
+    bool shownAgain = false;
+
+    const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        EXPECT_EQ(delegate.hotKeyBindings.at("kShowShortcut"), platform::HotKeyBinder::BindResult::Bound);
+        ended = closingEndsTheApplication(window);
+        hidden = !window.windowController().isVisible();
+        EXPECT_EQ(runProgram({}), 0);
+        shownAgain = waitFor([&window] { return window.windowController().isVisible(); });
+    });
+
+    platform::UserDefaults::standard().removeObject("kShowShortcut");
+    platform::HotKeyBinder::setShared(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(shownAgain);
+}
+
+// Without a hot key nothing could bring a closed window back but a new
+// start: closing it ends Scrivloom, as before.
+TEST_F(Services, ClosingTheWindowWithoutHotKeysEndsScrivloom) {
+    platform::UserDefaults::standard().removeObject("kShowShortcut");
+    bool ended = false;
+
+    const int status =
+        runApplication([&](AppDelegate&, MainWindow& window) { ended = closingEndsTheApplication(window); });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(Services, TheFileServiceReadsOnlyTheFirstFileIntoTheNote) {
