@@ -502,14 +502,11 @@ void WindowController::validateToolbarItems() {
                                            : tr("Rearrange lines in your text using drag and drop"));
         item->setEnabled(isReorderingText_ || !aRunIsUnderWay());
     }
-    for (const QString& identifier :
-         {ToolbarIdentifiers::infoSidebar(), ToolbarIdentifiers::sidebarTrackingSeparator()}) {
-        if (QAction* item = toolbarItem(identifier)) {
-            const ToolbarItemState state = split_->validateToolbarItem(identifier);
-            item->setEnabled(state.enabled);
-            if (state.toolTip) {
-                item->setToolTip(*state.toolTip);
-            }
+    if (QAction* item = toolbarItem(ToolbarIdentifiers::infoSidebar())) {
+        const ToolbarItemState state = split_->validateToolbarItem(ToolbarIdentifiers::infoSidebar());
+        item->setEnabled(state.enabled);
+        if (state.toolTip) {
+            item->setToolTip(*state.toolTip);
         }
     }
 }

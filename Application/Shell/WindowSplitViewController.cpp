@@ -35,14 +35,7 @@ void WindowSplitViewController::toggleInfoSidebar() {
     platform::UserDefaults::standard().setBool(isInfoCollapsed(), "hideSideBar");
 }
 
-bool WindowSplitViewController::isSidebarCollapsed() const {
-    return count() > 0 && widget(0)->isHidden();
-}
-
 ToolbarItemState WindowSplitViewController::validateToolbarItem(const QString& identifier) const {
-    if (identifier == ToolbarIdentifiers::sidebarTrackingSeparator()) {
-        return {true, isSidebarCollapsed() ? tr("Show sidebar") : tr("Hide sidebar")};
-    }
     if (identifier == ToolbarIdentifiers::infoSidebar()) {
         return {true, isInfoCollapsed() ? tr("Show info panel") : tr("Hide info panel")};
     }

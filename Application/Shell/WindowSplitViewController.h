@@ -34,12 +34,11 @@ public:
     // Shows a hidden info panel or hides a shown one, then stores its new
     // state under "hideSideBar".
     void toggleInfoSidebar();
-    // True when the split view's first item is collapsed; false with no items.
-    bool isSidebarCollapsed() const;
 
     // Tooltip and state of a toolbar item while this view validates it: the
-    // info and sidebar items are enabled with tooltips that say what a click
-    // does; every other item is disabled.
+    // info item is enabled with a tooltip that says what a click does; every
+    // other item is disabled. There is no sidebar to show or hide: the
+    // split view holds the editor and the info panel only.
     ToolbarItemState validateToolbarItem(const QString& identifier) const;
 
 private:

@@ -180,6 +180,19 @@ TEST_F(WindowTest, TwoInfoPanelTogglesBringThePanelBack) {
     EXPECT_EQ(split->validateToolbarItem(Identifiers::history()).toolTip, std::nullopt);
 }
 
+// The window has no sidebar to show or hide: the separator that stands where
+// a sidebar's edge would be is a separator and nothing more.
+TEST_F(WindowTest, TheToolbarSeparatorOffersNoSidebar) {
+    load();
+    window->validateToolbarItems();
+    QAction* separator = window->toolbarItem(Identifiers::sidebarTrackingSeparator());
+    ASSERT_NE(separator, nullptr);
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_EQ(separator->toolTip(), QString());
+    EXPECT_FALSE(
+        window->splitViewController()->validateToolbarItem(Identifiers::sidebarTrackingSeparator()).enabled);
+}
+
 // The colour of the most opaque pixel of `icon`: its ink.
 QColor inkOf(const QIcon& icon) {
     const QImage image = icon.pixmap(64).toImage().convertToFormat(QImage::Format_ARGB32);
