@@ -6,7 +6,6 @@
 namespace scrivloom {
 
 // Warnings and worse only, unless QT_LOGGING_RULES asks for more.
-Q_LOGGING_CATEGORY(lcLaunch, "scrivloom.launch", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcTelemetry, "scrivloom.telemetry", QtWarningMsg)
 
 namespace {

@@ -9,12 +9,11 @@
 // worse, and its information and debug lines only when asked for, e.g.
 //     QT_LOGGING_RULES="scrivloom.*.info=true" scrivloom
 // Standard output and error stay for what the person at the terminal asked
-// for (help, --stdin's text, the service client's answers) and for failures
-// they must see.
+// for (help, --stdin's text, the service client's answers), for failures
+// they must see, and for the notification sign-up's notices, which
+// report its outcome there.
 namespace scrivloom {
 
-// Starting the application: its launch steps and the notification sign-up.
-Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
 // Telemetry and crash reporting as the application starts them.
 Q_DECLARE_LOGGING_CATEGORY(lcTelemetry)
 

@@ -8,7 +8,6 @@
 
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/AppDelegate.h"
-#include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoftwareUpdater.h"
@@ -129,7 +128,7 @@ void AppDelegate::bindShortcuts() {
 
 void AppDelegate::didRegisterForRemoteNotifications(bool registered) {
     remoteNotificationsRegistered = registered;
-    qCInfo(lcLaunch, registered ? "register success" : "register fail");
+    std::cout << (registered ? "register success" : "register fail") << std::endl;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -152,10 +151,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     using namespace platform::UserNotifications;
     requestAuthorization(Badge | Sound | Alert, [weakSelf](bool, std::optional<QString> error) {
         if (error) {
-            qCInfo(lcLaunch, "Error requesting authorization");
+            std::cout << "Error requesting authorization" << std::endl;
             return;
         }
-        qCInfo(lcLaunch, "Notification authorization ok, registering for remote notifications");
+        std::cout << "Notification authorization ok, registering for remote notifications" << std::endl;
         platform::Dispatch::main().async([weakSelf] {
             registerForRemoteNotifications([weakSelf](bool registered) {
                 if (weakSelf) {

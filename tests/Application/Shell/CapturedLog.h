@@ -9,7 +9,7 @@ namespace shelltest {
 
 // Keeps every Qt log line of the process while it lives, as
 // "<category>: <message>", instead of printing it. With `rules`, those
-// logging rules hold meanwhile (e.g. "scrivloom.launch.info=true"); the
+// logging rules hold meanwhile (e.g. "scrivloom.telemetry.info=true"); the
 // previous handler and rules come back at the end. Main thread only.
 class CapturedLog {
 public:

@@ -3,14 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <optional>
 
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "tests/Application/Shell/CapturedLog.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -152,23 +150,15 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
     recordSteps();
 
     testing::internal::CaptureStdout();
-    std::optional<shelltest::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.launch.info=true"));
     delegate->applicationDidFinishLaunching();
     platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered.has_value(); });
-    const QStringList logged = log->lines();
-    log.reset();
     const std::string printed = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {"telemetry", "shortcuts", "icon 2", "services",
                                                "third-party services"};
     EXPECT_EQ(ran, expected);
-    EXPECT_EQ(
-        logged,
-        (QStringList{
-            QStringLiteral(
-                "scrivloom.launch: Notification authorization ok, registering for remote notifications"),
-            QStringLiteral("scrivloom.launch: register success")}));
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(printed,
+              "Notification authorization ok, registering for remote notifications\nregister success\n");
     EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
 
     ran.clear();
@@ -180,21 +170,6 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
     EXPECT_EQ(ran, std::vector<std::string>{"shortcuts"});
     EXPECT_TRUE(delegate->perform("shortcutsDidChange"));
     EXPECT_EQ(ran, (std::vector<std::string>{"shortcuts", "shortcuts"}));
-}
-
-// The sign-up's notices are diagnostics: nothing of them is printed or even
-// logged unless the launch category's information is asked for.
-TEST_F(LaunchTest, TheNotificationSignUpIsQuietByDefault) {
-    recordSteps();
-    testing::internal::CaptureStdout();
-    std::optional<shelltest::CapturedLog> log(std::in_place);
-    delegate->applicationDidFinishLaunching();
-    platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered.has_value(); });
-    const QStringList logged = log->lines().filter(QStringLiteral("scrivloom."));
-    log.reset();
-
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(logged, QStringList());
 }
 
 TEST_F(LaunchTest, ThirdPartyServicesAreGatheredOnlyWhenOffered) {

@@ -416,15 +416,21 @@ TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputH
     EXPECT_EQ(run.output, QByteArray("piped text\nline two\n"));
 }
 
-// A plain start says nothing of its own on either stream: the notices of the
-// notification sign-up and of telemetry are diagnostics, quiet unless asked for.
-TEST_F(ApplicationRun, AStartPrintsNoNoticesOfItsOwn) {
+// A plain start prints only the notification sign-up's notices of its
+// outcome; telemetry's notice, the sound library's complaints and the web
+// engine's banner are diagnostics, quiet unless asked for.
+TEST_F(ApplicationRun, AStartPrintsOnlyTheSignUpsNotices) {
     QTemporaryDir folder;
     const ProgramRun run =
         runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))});
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, QByteArray());
+    QByteArray rest = run.output;
+    for (const char* notice : {"Notification authorization ok, registering for remote notifications\n",
+                               "register success\n", "register fail\n"}) {
+        rest.replace(QByteArray(notice), QByteArray());
+    }
+    EXPECT_EQ(rest, QByteArray()) << run.output.toStdString();
     for (const char* notice :
          {"register success", "Notification authorization ok", "Telemetry is off", "ALSA lib", "GL Type"}) {
         EXPECT_FALSE(run.errors.contains(notice)) << notice << " in: " << run.errors.toStdString();
