@@ -1,5 +1,7 @@
 #include "bench/BenchEditor.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -121,6 +123,19 @@ double residentMB() {
 
 double peakResidentMB() {
     return statusMB("VmHWM");
+}
+
+int runEditorBenchmarks(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QApplication application(argc, argv);
+    platform::Dispatch::bindMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace benchcorpus

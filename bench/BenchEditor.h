@@ -34,6 +34,11 @@ public:
     void endReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
 };
 
+// The main of a benchmark program over editor windows: offscreen unless
+// QT_QPA_PLATFORM names another platform, settings in a temporary folder, the
+// main queue bound, then the registered benchmarks run. Returns the exit code.
+int runEditorBenchmarks(int argc, char** argv);
+
 // An editor window on a note file of its own that holds `text`.
 class Editor {
 public:
