@@ -95,6 +95,16 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     model_ = EditorModel::make(
         *this,
         [this](const QString& text, EditorModel::SaveCompletion completion) {
+            // A pulled text that waits for the cover to go is already the
+            // note file's text: the covered one, older, must not go over it
+            // (quitting or leaving the application saves meanwhile). Its
+            // release decides what the note becomes, and saves that.
+            if (fetchedWhileHeld_) {
+                if (completion) {
+                    completion(SaveResult{});
+                }
+                return;
+            }
             data_.save(text, std::move(completion));
         },
         !standardInput.has_value());

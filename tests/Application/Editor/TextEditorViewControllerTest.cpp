@@ -437,6 +437,26 @@ TEST_P(HeldPullTest, ThePulledTextIsAppliedWhenRearrangingEndsWithoutANewOrder) 
     EXPECT_EQ(view().string(), QStringLiteral("a\nb"));
 }
 
+// Quitting or leaving the application saves the note while the table may
+// still cover it: the text from before the pull must not go over the pulled
+// one, here or on the other machine.
+TEST_F(HeldPullTest, SavingWhileThePullWaitsKeepsThePulledTextOnDiskAndOnTheOtherMachine) {
+    bool saved = false;
+    access->saveNote([&](const scrivloom::SaveResult& result) { saved = result.written(); });
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return saved; })) << "the save reports success";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+    ASSERT_TRUE(other.start());
+    tick();
+    EXPECT_EQ(support::readFile(other.noteFile()), "from the other machine");
+
+    access->releaseChanges(std::nullopt);
+    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    advance(5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+}
+
 INSTANTIATE_TEST_SUITE_P(CancelledOrSavedUnchanged, HeldPullTest,
                          ::testing::Values(std::nullopt, std::optional(QStringLiteral("a\nb"))));
 
