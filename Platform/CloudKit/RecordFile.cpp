@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,40 @@ std::optional<std::filesystem::path> writePrivateCopy(const std::filesystem::pat
     return std::filesystem::path(pattern);
 }
 
+// A folder of this process's own under the system's temporary folder, made
+// on first use (mkdtemp: private, and no other user can have put it there);
+// empty when none can be made.
+const std::filesystem::path& spareAssetFolder() {
+    static const std::filesystem::path folder = [] {
+        std::error_code error;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(error) / "scrivloom-assets-XXXXXX").string();
+        return error || ::mkdtemp(pattern.data()) == nullptr ? std::filesystem::path()
+                                                             : std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+// A private copy of an asset's bytes: in `folder`, or, when that cannot take
+// it (a full cache, a file in the cache folder's place), in the spare
+// folder. A fetch that fails for want of a cache would cut the machine off
+// from every edit made elsewhere, and its own uploads would then go over them.
+std::optional<std::filesystem::path> writeAssetCopy(const std::filesystem::path& folder,
+                                                    const PlistData& bytes) {
+    if (auto copy = writePrivateCopy(folder, bytes)) {
+        return copy;
+    }
+    const int cacheError = errno;
+    const std::filesystem::path& spare = spareAssetFolder();
+    if (!spare.empty()) {
+        if (auto copy = writePrivateCopy(spare, bytes)) {
+            return copy;
+        }
+    }
+    errno = cacheError;
+    return std::nullopt;
+}
+
 // The stored form of a field; nothing (with the reason in `failure`) for an
 // asset whose file cannot be read.
 PlistValue encodeField(const FieldValue& value, Error& failure) {
@@ -140,7 +175,7 @@ std::optional<FieldValue> decodeField(const std::filesystem::path& file, const s
         failure = corrupt(file, "the field " + name + " has a value of no known type");
         return std::nullopt;
     }
-    auto copy = writePrivateCopy(assetFolder, *bytes);
+    auto copy = writeAssetCopy(assetFolder, *bytes);
     if (!copy) {
         failure = {ErrorCode::ServiceUnavailable, "Cannot keep the asset of the field " + name + " in " +
                                                       assetFolder.string() + ": " + std::strerror(errno)};

@@ -693,6 +693,27 @@ TEST_F(DataHelperSyncTest, AMachineThatCannotCopyTheFetchedRecordStillUploadsIts
     }
 }
 
+// A broken cache must not cut a machine off from the others' edits either:
+// its own uploads would then go over edits it never saw.
+TEST_F(DataHelperSyncTest, AMachineThatCannotCopyIntoItsCacheStillReceivesTheOtherMachinesEdits) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.save(QStringLiteral("first")));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    fs::remove_all(a.fetchedAssets());
+    support::writeFile(a.fetchedAssets(), "in the way");
+    a.relaunch();
+    a.helper().loadText();
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.save(QStringLiteral("edited on the other machine")));
+    ASSERT_TRUE(tick());
+    a.helper().pullIfEnabled();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "edited on the other machine");
+    EXPECT_EQ(recordText(), "edited on the other machine");
+}
+
 TEST_F(DataHelperSyncTest, ARecordRemovedWhileSyncIsReadyIsMadeAgainFromTheNote) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());
