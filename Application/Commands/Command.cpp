@@ -8,8 +8,8 @@
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/RunEnding.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellServices.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -62,23 +62,22 @@ QString Command::name() const {
     std::abort();
 }
 
-std::string Command::runCounterKey() const {
-    return "command_run_" + thirdPartyServiceName.value_or(name()).toStdString();
+IntegerSetting Command::runCounter() const {
+    return settings::commandRunCount(thirdPartyServiceName.value_or(name()).toStdString());
 }
 
 void Command::incrementRunCount() {
-    auto& defaults = platform::UserDefaults::standard();
-    const std::string key = runCounterKey();
-    const std::int64_t count = defaults.integerForKey(key);
+    const IntegerSetting counter = runCounter();
+    const std::int64_t count = counter.get();
     // A counter that reached the largest value stays there rather than
     // wrapping round to a negative count.
     const std::int64_t next = count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
     // Counted on the path a user waits on: the file is written off it.
-    defaults.setValueSavingLater(platform::PlistValue(next), key);
+    counter.setSavingLater(next);
 }
 
 int Command::runCount() const {
-    const std::int64_t count = platform::UserDefaults::standard().integerForKey(runCounterKey());
+    const std::int64_t count = runCounter().get();
     if (count > std::numeric_limits<int>::max()) {
         return std::numeric_limits<int>::max();
     }

@@ -10,6 +10,7 @@
 
 namespace scrivloom {
 
+class IntegerSetting;
 class RunEnding;
 
 // The base of every text command. The runner fills in the three fields, calls
@@ -43,8 +44,8 @@ public:
     // The title: shown in the history and part of the run-counter key, so it is
     // stored data. The base version is a programming error and ends the process.
     virtual QString name() const;
-    // The run counter is the integer user default "command_run_" followed by
-    // the Service name when set, else the title. It saturates at the largest
+    // The run counter is the integer setting settings::commandRunCount() of
+    // the Service name when set, else of the title. It saturates at the largest
     // 64-bit value; runCount() clamps it to the int range.
     void incrementRunCount();
     int runCount() const;
@@ -72,7 +73,7 @@ protected:
     void willRun();
 
 private:
-    std::string runCounterKey() const;
+    IntegerSetting runCounter() const;
 
     std::shared_ptr<RunEnding> stoppableRun_;
 };

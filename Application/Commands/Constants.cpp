@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/WrapWidth.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 namespace {
 
-void storeWidth(const std::optional<QString>& answer, const char* key, std::int64_t lowest) {
+void storeWidth(const std::optional<QString>& answer, const StringSetting& setting, std::int64_t lowest) {
     const auto typed = answer ? decimalIntegerValue(*answer) : std::nullopt;
     const std::int64_t width = std::max(typed.value_or(kDefaultWrapLength), lowest);
-    platform::UserDefaults::standard().setString(std::to_string(width), key);
+    setting.set(std::to_string(width));
 }
 
 }  // namespace
@@ -20,11 +20,11 @@ void storeWidth(const std::optional<QString>& answer, const char* key, std::int6
 namespace Constants {
 
 void setDefaultWrapLength(const std::optional<QString>& answer) {
-    storeWidth(answer, kWrapLengthKey, kLowestWrapLength);
+    storeWidth(answer, settings::wrapLength(), kLowestWrapLength);
 }
 
 void setDefaultCodeCommentWrapLength(const std::optional<QString>& answer) {
-    storeWidth(answer, kCodeCommentWrapLengthKey, kLowestCodeCommentWrapLength);
+    storeWidth(answer, settings::codeCommentWrapLength(), kLowestCodeCommentWrapLength);
 }
 
 }  // namespace Constants

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/StoredAnswerPrompt.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CanonicalText.h"
@@ -22,7 +23,7 @@ namespace {
 void promptAndFilter(const Command& asking, const Command::Completion& completion, LineFilter filter) {
     const QString& input = asking.text;
     promptForStoredAnswer(
-        input, completion, asking.name(), QStringLiteral("Enter search text:"), "defaultKeepText",
+        input, completion, asking.name(), QStringLiteral("Enter search text:"), settings::keepText(),
         [input, filter](const QString& answer) { return filteringLinesContaining(input, answer, filter); });
 }
 

@@ -7,7 +7,7 @@
 namespace scrivloom {
 
 // Commands that drop lines: by a search text the user types (the last one
-// confirmed is kept under "defaultKeepText", shared by both), or blank ones.
+// confirmed is kept in settings::keepText(), shared by both), or blank ones.
 
 enum class LineFilter { Keep, Remove };
 

@@ -9,9 +9,9 @@
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/NumberText.h"
 #include "Application/Commands/Prompt.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/NumberFormatter.h"
 #include "Platform/Text/PartBounds.h"
@@ -21,7 +21,7 @@ namespace scrivloom {
 namespace {
 
 std::int64_t firstLineNumber() {
-    return platform::UserDefaults::standard().integerForKey("numberLinesFromZero") == 1 ? 0 : 1;
+    return settings::numberLinesFromZero().get() == 1 ? 0 : 1;
 }
 
 // The ordinal and Roman numerals; decimal ones are counted in place.

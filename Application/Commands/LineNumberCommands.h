@@ -8,7 +8,7 @@
 namespace scrivloom {
 
 // Commands that put a number before every line. Counting starts at 0 when the
-// setting "numberLinesFromZero" reads as 1, else at 1. Lines are joined with
+// setting settings::numberLinesFromZero() reads as 1, else at 1. Lines are joined with
 // "\n", without a break after the last one; empty lines are numbered too.
 
 enum class LineNumberStyle {

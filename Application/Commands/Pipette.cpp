@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Application/Commands/Settings.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Process.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Utf8.h"
 
 namespace scrivloom {
@@ -127,7 +127,7 @@ void Pipette::runShell(const QString& commandLine, const std::optional<QString>&
 }
 
 std::int64_t Pipette::shellCommandSeconds() {
-    const std::int64_t stored = platform::UserDefaults::standard().integerForKey(kShellCommandTimeoutKey);
+    const std::int64_t stored = settings::shellCommandTimeout().get();
     // Far beyond any sensible limit, and within what milliseconds can count.
     constexpr std::int64_t kLongestSeconds = std::int64_t{1} << 40;
     return std::min(stored > 0 ? stored : kDefaultShellCommandSeconds, kLongestSeconds);

@@ -78,6 +78,4 @@ public:
     static void cancelAll();
 };
 
-inline constexpr const char* kShellCommandTimeoutKey = "shellCommandTimeout";
-
 }  // namespace scrivloom

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/StoredAnswerPrompt.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/LineViews.h"
@@ -19,7 +20,7 @@ void promptAndAffix(const Command& asking, const Command::Completion& completion
     promptForStoredAnswer(
         input, completion, asking.name(),
         prepend ? QStringLiteral("Enter text to prepend:") : QStringLiteral("Enter text to append:"),
-        prepend ? "defaultPrependText" : "defaultAppendText",
+        prepend ? settings::prependText() : settings::appendText(),
         [input, position](const QString& answer) { return affixingLines(input, answer, position); });
 }
 

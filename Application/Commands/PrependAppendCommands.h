@@ -7,7 +7,7 @@
 namespace scrivloom {
 
 // Putting a typed text before or after every line. The last non-empty answer
-// of each command is kept ("defaultPrependText", "defaultAppendText") and
+// of each command is kept (settings::prependText(), settings::appendText()) and
 // offered the next time.
 
 enum class AffixPosition { Prepend, Append };

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellServices.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -57,8 +57,8 @@ bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
     return shell->beginSheet(sheet);
 }
 
-QString storedPromptAnswer(const std::string& key, const QString& fallback) {
-    const auto stored = platform::UserDefaults::standard().stringForKey(key);
+QString storedPromptAnswer(const StringSetting& setting, const QString& fallback) {
+    const auto stored = setting.get();
     return stored ? QString::fromStdString(*stored) : fallback;
 }
 

@@ -9,6 +9,8 @@ namespace scrivloom {
 // What a prompting command asks: the sheet's title, the text it starts with
 // (usually the last confirmed answer), whether typing is masked, and the name
 // of the command that asks, which titles the sheet's window.
+class StringSetting;
+
 struct PromptRequest {
     QString title;
     QString defaultInput;
@@ -23,7 +25,7 @@ struct PromptRequest {
 bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
                 std::function<void()> onCancel);
 
-// The stored answer of a prompting command: the string user default `key`, or `fallback` when missing.
-QString storedPromptAnswer(const std::string& key, const QString& fallback);
+// The stored answer of a prompting command: the string in `setting`, or `fallback` when missing.
+QString storedPromptAnswer(const StringSetting& setting, const QString& fallback);
 
 }  // namespace scrivloom

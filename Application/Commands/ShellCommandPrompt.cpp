@@ -3,7 +3,7 @@
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Pipette.h"
 #include "Application/Commands/Prompt.h"
-#include "Platform/Foundation/UserDefaults.h"
+#include "Application/Commands/Settings.h"
 
 namespace scrivloom {
 
@@ -47,7 +47,7 @@ void runEnteredCommand(const QString& input, const Command::Completion& completi
         return;
     }
     // Kept as typed, spaces included, so the next prompt offers it unchanged.
-    platform::UserDefaults::standard().setString(entered.toStdString(), kDefaultShellCommandKey);
+    settings::shellCommand().set(entered.toStdString());
     Pipette::runShell(entered, input, [completion](Pipette::ShellResult result) {
         if (result.status != 0) {
             // A failure's text is a message for the user, never a result.
@@ -74,7 +74,7 @@ void ZRunShellCommand::run(Completion completion) {
     // A run that cannot ask must still end, or the busy indicator would spin
     // and the editor stay read-only for good.
     if (!showPrompt({QStringLiteral("Enter shell command. (Will receive text to stdin.)"),
-                     storedPromptAnswer(kDefaultShellCommandKey, {}), false, name()},
+                     storedPromptAnswer(settings::shellCommand(), {}), false, name()},
                     onOK, onCancel)) {
         onCancel();
     }

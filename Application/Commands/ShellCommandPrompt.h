@@ -21,7 +21,4 @@ public:
     static void cancelPrompt(const Command::Completion& completion, bool success);
 };
 
-// Where the last command line that was run is kept.
-inline constexpr const char* kDefaultShellCommandKey = "defaultShellCommand";
-
 }  // namespace scrivloom

@@ -2,26 +2,25 @@
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Prompt.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
 void promptForStoredAnswer(const QString& input, const Command::Completion& completion,
-                           const QString& commandName, const QString& title, const std::string& key,
+                           const QString& commandName, const QString& title, const StringSetting& setting,
                            std::function<QString(const QString& answer)> transform) {
     const auto unchanged = [input, completion] { complete(completion, input, true); };
-    const auto onOK = [input, completion, key, transform = std::move(transform),
+    const auto onOK = [input, completion, setting, transform = std::move(transform),
                        unchanged](const QString& answer) {
         if (answer.isEmpty()) {
             unchanged();
             return;
         }
-        platform::UserDefaults::standard().setString(answer.toStdString(), key);
+        setting.set(answer.toStdString());
         complete(completion, transform(answer), true);
     };
     // A run that cannot ask must still end, or the busy indicator would spin
     // and the editor stay read-only for good.
-    if (!showPrompt({title, storedPromptAnswer(key, {}), false, commandName}, onOK, unchanged)) {
+    if (!showPrompt({title, storedPromptAnswer(setting, {}), false, commandName}, onOK, unchanged)) {
         unchanged();
     }
 }

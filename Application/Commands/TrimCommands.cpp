@@ -5,8 +5,8 @@
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Prompt.h"
+#include "Application/Commands/Settings.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DecodedParts.h"
 #include "Platform/Text/LineViews.h"
@@ -75,8 +75,8 @@ QString trimmingCharactersPerLine(const QString& text, const QString& characters
                            platform::partsForText(text.size()));
 }
 
-CharacterTrimCommand::CharacterTrimCommand(QString title, std::string answerKey, TrimmedEnds ends)
-    : title_(std::move(title)), answerKey_(std::move(answerKey)), ends_(ends) {}
+CharacterTrimCommand::CharacterTrimCommand(QString title, StringSetting answer, TrimmedEnds ends)
+    : title_(std::move(title)), answer_(std::move(answer)), ends_(ends) {}
 
 QString CharacterTrimCommand::name() const {
     return title_;
@@ -85,28 +85,28 @@ QString CharacterTrimCommand::name() const {
 void CharacterTrimCommand::run(Completion completion) {
     willRun();
     // The text as it is now: the command may get new input before the sheet closes.
-    const auto onOK = [input = text, key = answerKey_, ends = ends_, completion](const QString& answer) {
-        platform::UserDefaults::standard().setString(answer.toStdString(), key);
+    const auto onOK = [input = text, setting = answer_, ends = ends_, completion](const QString& answer) {
+        setting.set(answer.toStdString());
         complete(completion, trimmingCharactersPerLine(input, answer, ends), true);
     };
     const auto onCancel = [completion] { complete(completion, std::nullopt, false); };
-    const PromptRequest request{QStringLiteral("Enter characters to trim:"),
-                                storedPromptAnswer(answerKey_, {}), false, name()};
+    const PromptRequest request{QStringLiteral("Enter characters to trim:"), storedPromptAnswer(answer_, {}),
+                                false, name()};
     if (!showPrompt(request, onOK, onCancel)) {
         onCancel();
     }
 }
 
 ZTrimCharactersPerLine::ZTrimCharactersPerLine()
-    : CharacterTrimCommand(QStringLiteral("Trim Characters Per Line"), "defaultTrimChars",
+    : CharacterTrimCommand(QStringLiteral("Trim Characters Per Line"), settings::trimCharacters(),
                            TrimmedEnds::Both) {}
 
 ZTrimLeadingCharactersPerLine::ZTrimLeadingCharactersPerLine()
-    : CharacterTrimCommand(QStringLiteral("Trim Leading Characters Per Line"), "defaultLeadingTrimChars",
-                           TrimmedEnds::Leading) {}
+    : CharacterTrimCommand(QStringLiteral("Trim Leading Characters Per Line"),
+                           settings::leadingTrimCharacters(), TrimmedEnds::Leading) {}
 
 ZTrimTrailingCharactersPerLine::ZTrimTrailingCharactersPerLine()
-    : CharacterTrimCommand(QStringLiteral("Trim Trailing Characters Per Line"), "defaultTrailingTrimChars",
-                           TrimmedEnds::Trailing) {}
+    : CharacterTrimCommand(QStringLiteral("Trim Trailing Characters Per Line"),
+                           settings::trailingTrimCharacters(), TrimmedEnds::Trailing) {}
 
 }  // namespace scrivloom

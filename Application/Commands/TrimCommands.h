@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/Settings.h"
 #include "Platform/Text/Trimming.h"
 
 namespace scrivloom {
@@ -31,7 +32,7 @@ QString trimmingWhitespacePerLine(const QString& text, TrimmedEnds ends, std::si
 QString trimmingCharactersPerLine(const QString& text, const QString& characters, TrimmedEnds ends);
 
 // The three commands that ask which characters to trim. The answer, even an
-// empty one, is stored under the command's key and offered the next time.
+// empty one, is stored in the command's setting and offered the next time.
 // Cancel, or no window to show the prompt on, completes with no text and failure.
 class CharacterTrimCommand : public Command {
 public:
@@ -39,11 +40,11 @@ public:
     void run(Completion completion) override;
 
 protected:
-    CharacterTrimCommand(QString title, std::string answerKey, TrimmedEnds ends);
+    CharacterTrimCommand(QString title, StringSetting answer, TrimmedEnds ends);
 
 private:
     QString title_;
-    std::string answerKey_;
+    StringSetting answer_;
     TrimmedEnds ends_;
 };
 

@@ -6,6 +6,7 @@
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Constants.h"
 #include "Application/Commands/Prompt.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/StringExtensions.h"
 #include "Application/Commands/TextWrapping.h"
 #include "Application/Commands/WrapWidth.h"
@@ -70,11 +71,12 @@ const QString& wrapPromptTitle() {
 
 // The wrap prompt of `asking` offers the stored width; Cancel and a shell
 // without an editor window leave the text as it is.
-void promptForWidth(const Command& asking, const Command::Completion& completion, const char* key,
-                    std::function<void(const QString& answer)> onOK) {
+void promptForWidth(const Command& asking, const Command::Completion& completion,
+                    const StringSetting& setting, std::function<void(const QString& answer)> onOK) {
     const auto unchanged = [input = asking.text, completion] { complete(completion, input, true); };
-    if (!showPrompt({wrapPromptTitle(), storedPromptAnswer(key, QStringLiteral("80")), false, asking.name()},
-                    std::move(onOK), unchanged)) {
+    if (!showPrompt(
+            {wrapPromptTitle(), storedPromptAnswer(setting, QStringLiteral("80")), false, asking.name()},
+            std::move(onOK), unchanged)) {
         unchanged();
     }
 }
@@ -150,11 +152,12 @@ QString ZWordWrap::name() const {
 
 void ZWordWrap::run(Completion completion) {
     willRun();
-    promptForWidth(*this, completion, kWrapLengthKey, [input = text, completion](const QString& answer) {
-        Constants::setDefaultWrapLength(answer);
-        const int width = storedWrapLength();
-        wrapInBackground(input, completion, [width](const QString& t) { return wordWrapped(t, width); });
-    });
+    promptForWidth(
+        *this, completion, settings::wrapLength(), [input = text, completion](const QString& answer) {
+            Constants::setDefaultWrapLength(answer);
+            const int width = storedWrapLength();
+            wrapInBackground(input, completion, [width](const QString& t) { return wordWrapped(t, width); });
+        });
 }
 
 QString ZCharacterWrap::name() const {
@@ -163,10 +166,11 @@ QString ZCharacterWrap::name() const {
 
 void ZCharacterWrap::run(Completion completion) {
     willRun();
-    promptForWidth(*this, completion, kWrapLengthKey, [input = text, completion](const QString& answer) {
-        Constants::setDefaultWrapLength(answer);
-        complete(completion, characterWrapped(input, storedWrapLength()), true);
-    });
+    promptForWidth(*this, completion, settings::wrapLength(),
+                   [input = text, completion](const QString& answer) {
+                       Constants::setDefaultWrapLength(answer);
+                       complete(completion, characterWrapped(input, storedWrapLength()), true);
+                   });
 }
 
 QString ZWordWrapRespectingCodeComments::name() const {
@@ -175,7 +179,7 @@ QString ZWordWrapRespectingCodeComments::name() const {
 
 void ZWordWrapRespectingCodeComments::run(Completion completion) {
     willRun();
-    promptForWidth(*this, completion, kCodeCommentWrapLengthKey,
+    promptForWidth(*this, completion, settings::codeCommentWrapLength(),
                    [input = text, completion](const QString& answer) {
                        Constants::setDefaultCodeCommentWrapLength(answer);
                        wrapInBackground(input, completion, wrapRespectingCodeComments);

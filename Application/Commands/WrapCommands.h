@@ -10,7 +10,7 @@ namespace scrivloom {
 // (kept between runs, see Constants); Word Wrap and the comment-aware wrap
 // compute on a global queue and complete on the main queue.
 
-// Word-wraps every line at the width stored under "defaultCodeCommentWrapLength"
+// Word-wraps every line at the width stored in settings::codeCommentWrapLength()
 // and repeats a leading comment marker ("//" or "#" runs, or "REM ") on every
 // continuation line. Every input line ends with "\n" in the result. A marker
 // that leaves no room at that width is not repeated: such a line is wrapped

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "Platform/Foundation/UserDefaults.h"
+#include "Application/Commands/Settings.h"
 
 namespace scrivloom {
 namespace {
@@ -45,13 +45,13 @@ std::optional<std::int64_t> decimalIntegerValue(QStringView text) {
 }
 
 int storedWrapLength() {
-    const auto stored = platform::UserDefaults::standard().stringForKey(kWrapLengthKey);
+    const auto stored = settings::wrapLength().get();
     const auto value = stored ? decimalIntegerValue(QString::fromStdString(*stored)) : std::nullopt;
     return clampedWidth(value.value_or(kDefaultWrapLength), kLowestWrapLength);
 }
 
 int storedCodeCommentWrapLength() {
-    const auto stored = platform::UserDefaults::standard().stringForKey(kCodeCommentWrapLengthKey);
+    const auto stored = settings::codeCommentWrapLength().get();
     if (!stored) {
         return kDefaultWrapLength;
     }

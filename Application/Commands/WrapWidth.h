@@ -6,11 +6,9 @@
 
 namespace scrivloom {
 
-// The wrap widths as settings hold them: decimal text under
-// "defaultWrapLength" and "defaultCodeCommentWrapLength".
+// The wrap widths as settings hold them: decimal text in
+// settings::wrapLength() and settings::codeCommentWrapLength().
 
-inline constexpr const char* kWrapLengthKey = "defaultWrapLength";
-inline constexpr const char* kCodeCommentWrapLengthKey = "defaultCodeCommentWrapLength";
 inline constexpr int kDefaultWrapLength = 80;
 inline constexpr int kLowestWrapLength = 1;
 inline constexpr int kLowestCodeCommentWrapLength = 5;

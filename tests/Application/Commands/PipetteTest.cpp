@@ -11,6 +11,9 @@
 
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kShellCommandTimeoutKey = "shellCommandTimeout";
+
 using scrivloom::Pipette;
 
 // What the runner reported, and where.
@@ -112,9 +115,9 @@ TEST(Pipette, AShellCommandsStandardErrorComesBackApart) {
     EXPECT_EQ(flood.errors, QString(64 * 1024, u'e'));
 
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setInteger(1, scrivloom::kShellCommandTimeoutKey);
+    defaults.setInteger(1, kShellCommandTimeoutKey);
     const auto ended = runShell(QStringLiteral("echo stuck >&2; sleep 1000"), QString());
-    defaults.removeObject(scrivloom::kShellCommandTimeoutKey);
+    defaults.removeObject(kShellCommandTimeoutKey);
     EXPECT_EQ(ended.output, std::nullopt);
     EXPECT_EQ(ended.errors, QStringLiteral("stuck\n"));
 }
@@ -199,10 +202,10 @@ TEST(Pipette, SeveralRunsAtOnceEachGetTheirOwnResult) {
 
 TEST(Pipette, AShellCommandRunsNoLongerThanItsSetting) {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setInteger(1, scrivloom::kShellCommandTimeoutKey);
+    defaults.setInteger(1, kShellCommandTimeoutKey);
     const auto started = std::chrono::steady_clock::now();
     const Reported result = runShell(QStringLiteral("sleep 1000"), QString());
-    defaults.removeObject(scrivloom::kShellCommandTimeoutKey);
+    defaults.removeObject(kShellCommandTimeoutKey);
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.output, std::nullopt);
     EXPECT_EQ(result.status, SIGTERM);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Application/Commands/Prompt.h"
+#include "Application/Commands/Settings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/FakeShell.h"
 
@@ -138,16 +139,19 @@ TEST(StoredPromptAnswer, ReadsTheStoredStringOrFallsBack) {
     auto& defaults = platform::UserDefaults::standard();
     const std::string key = "promptTestStoredAnswer";
     defaults.removeObject(key);
-    EXPECT_EQ(scrivloom::storedPromptAnswer(key, QStringLiteral("80")), QStringLiteral("80"));
+    EXPECT_EQ(scrivloom::storedPromptAnswer(scrivloom::StringSetting(key), QStringLiteral("80")),
+              QStringLiteral("80"));
 
     defaults.setValue(platform::PlistValue("Grüße, 42"), key);
-    EXPECT_EQ(scrivloom::storedPromptAnswer(key, QStringLiteral("80")), QStringLiteral("Grüße, 42"));
+    EXPECT_EQ(scrivloom::storedPromptAnswer(scrivloom::StringSetting(key), QStringLiteral("80")),
+              QStringLiteral("Grüße, 42"));
 
     defaults.setValue(platform::PlistValue(""), key);
-    EXPECT_EQ(scrivloom::storedPromptAnswer(key, QStringLiteral("80")), QString());
+    EXPECT_EQ(scrivloom::storedPromptAnswer(scrivloom::StringSetting(key), QStringLiteral("80")), QString());
 
     defaults.setValue(platform::PlistValue(std::int64_t{12}), key);
-    EXPECT_EQ(scrivloom::storedPromptAnswer(key, QStringLiteral("80")), QStringLiteral("12"));
+    EXPECT_EQ(scrivloom::storedPromptAnswer(scrivloom::StringSetting(key), QStringLiteral("80")),
+              QStringLiteral("12"));
     defaults.removeObject(key);
 }
 

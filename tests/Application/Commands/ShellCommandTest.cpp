@@ -10,7 +10,9 @@
 
 namespace {
 
-using scrivloom::kDefaultShellCommandKey;
+// The stored names, which users' settings files already hold.
+constexpr const char* kDefaultShellCommandKey = "defaultShellCommand";
+constexpr const char* kShellCommandTimeoutKey = "shellCommandTimeout";
 
 class ShellCommand : public ::testing::Test {
 protected:
@@ -104,9 +106,9 @@ TEST_F(ShellCommand, AFailingCommandFailsWithAMessageInsteadOfItsOutput) {
 
 TEST_F(ShellCommand, ACommandStoppedForRunningTooLongSaysSoInsteadOfAStatus) {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setInteger(1, scrivloom::kShellCommandTimeoutKey);
+    defaults.setInteger(1, kShellCommandTimeoutKey);
     const support::CommandResult result = runEntered("abc", "echo stuck >&2; sleep 1000");
-    defaults.removeObject(scrivloom::kShellCommandTimeoutKey);
+    defaults.removeObject(kShellCommandTimeoutKey);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text,
               QStringLiteral("The shell command was stopped after 1 s, the longest it may run.\n\nstuck"));

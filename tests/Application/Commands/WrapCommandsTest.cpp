@@ -15,6 +15,10 @@
 
 namespace {
 
+// The stored names, which users' settings files already hold.
+constexpr const char* kWrapLengthKey = "defaultWrapLength";
+constexpr const char* kCodeCommentWrapLengthKey = "defaultCodeCommentWrapLength";
+
 platform::UserDefaults& defaults() {
     return platform::UserDefaults::standard();
 }
@@ -28,8 +32,8 @@ protected:
     }
     void TearDown() override { clear(); }
     static void clear() {
-        defaults().removeObject(scrivloom::kWrapLengthKey);
-        defaults().removeObject(scrivloom::kCodeCommentWrapLengthKey);
+        defaults().removeObject(kWrapLengthKey);
+        defaults().removeObject(kCodeCommentWrapLengthKey);
     }
 };
 
@@ -71,8 +75,8 @@ TEST_P(WrapLengthSetters, StoreTheTypedWidthWithinLimits) {
     const SetterCase& c = GetParam();
     scrivloom::Constants::setDefaultWrapLength(c.answer);
     scrivloom::Constants::setDefaultCodeCommentWrapLength(c.answer);
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kWrapLengthKey), c.wrapLength);
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kCodeCommentWrapLengthKey), c.codeCommentWrapLength);
+    EXPECT_EQ(defaults().stringForKey(kWrapLengthKey), c.wrapLength);
+    EXPECT_EQ(defaults().stringForKey(kCodeCommentWrapLengthKey), c.codeCommentWrapLength);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,20 +93,20 @@ TEST_F(WrapSettings, StoredWidthsFallBackAndRiseToTheirFloors) {
     EXPECT_EQ(scrivloom::storedWrapLength(), 80);
     EXPECT_EQ(scrivloom::storedCodeCommentWrapLength(), 80);
 
-    defaults().setString("", scrivloom::kCodeCommentWrapLengthKey);
+    defaults().setString("", kCodeCommentWrapLengthKey);
     EXPECT_EQ(scrivloom::storedCodeCommentWrapLength(), 5);
-    defaults().setString("wide", scrivloom::kCodeCommentWrapLengthKey);
+    defaults().setString("wide", kCodeCommentWrapLengthKey);
     EXPECT_EQ(scrivloom::storedCodeCommentWrapLength(), 5);
-    defaults().setString("2", scrivloom::kCodeCommentWrapLengthKey);
+    defaults().setString("2", kCodeCommentWrapLengthKey);
     EXPECT_EQ(scrivloom::storedCodeCommentWrapLength(), 5);
-    defaults().setInteger(33, scrivloom::kCodeCommentWrapLengthKey);
+    defaults().setInteger(33, kCodeCommentWrapLengthKey);
     EXPECT_EQ(scrivloom::storedCodeCommentWrapLength(), 33);
 
-    defaults().setString("wide", scrivloom::kWrapLengthKey);
+    defaults().setString("wide", kWrapLengthKey);
     EXPECT_EQ(scrivloom::storedWrapLength(), 80);
-    defaults().setString("-4", scrivloom::kWrapLengthKey);
+    defaults().setString("-4", kWrapLengthKey);
     EXPECT_EQ(scrivloom::storedWrapLength(), 1);
-    defaults().setString("99999999999", scrivloom::kWrapLengthKey);
+    defaults().setString("99999999999", kWrapLengthKey);
     EXPECT_EQ(scrivloom::storedWrapLength(), INT32_MAX);
 }
 
@@ -118,7 +122,7 @@ class WrapRespectingCodeComments : public WrapSettings,
 
 TEST_P(WrapRespectingCodeComments, RepeatsTheMarkerOnContinuationLines) {
     const CommentWrapCase& c = GetParam();
-    defaults().setString(c.width, scrivloom::kCodeCommentWrapLengthKey);
+    defaults().setString(c.width, kCodeCommentWrapLengthKey);
     EXPECT_EQ(scrivloom::wrapRespectingCodeComments(c.input), c.expected);
 }
 
@@ -215,7 +219,7 @@ TEST_F(WrapCommand, WordWrapAsksStoresAndCompletesOnTheMainQueue) {
 
     shell.answerOK("10");
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kWrapLengthKey), "10");
+    EXPECT_EQ(defaults().stringForKey(kWrapLengthKey), "10");
     // The wrap runs on a global queue; the completion waits for the main queue.
     EXPECT_EQ(run.result().calls, 0);
     const support::CommandResult result = run.wait();
@@ -225,7 +229,7 @@ TEST_F(WrapCommand, WordWrapAsksStoresAndCompletesOnTheMainQueue) {
 }
 
 TEST_F(WrapCommand, WordWrapOffersTheStoredWidthAndKeepsLineBreakKinds) {
-    defaults().setString("6", scrivloom::kWrapLengthKey);
+    defaults().setString("6", kWrapLengthKey);
     scrivloom::ZWordWrap command;
     command.text = "ab cd\r\nef";
     const support::PendingRun run(command);
@@ -240,7 +244,7 @@ TEST_F(WrapCommand, WidthBelowTheFloorIsRaised) {
     command.text = "ab";
     const support::PendingRun run(command);
     shell.answerOK("0");
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kWrapLengthKey), "1");
+    EXPECT_EQ(defaults().stringForKey(kWrapLengthKey), "1");
     EXPECT_EQ(run.wait().text, "a\nb");
 }
 
@@ -256,19 +260,19 @@ TEST_F(WrapCommand, CharacterWrapCompletesWhenAnswered) {
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, "abcd\nefgh\n");
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kWrapLengthKey), "4");
+    EXPECT_EQ(defaults().stringForKey(kWrapLengthKey), "4");
 }
 
 TEST_F(WrapCommand, CommentWrapUsesItsOwnSetting) {
-    defaults().setString("33", scrivloom::kWrapLengthKey);
+    defaults().setString("33", kWrapLengthKey);
     scrivloom::ZWordWrapRespectingCodeComments command;
     command.text = "// The quick brown fox jumps over the lazy dog";
     const support::PendingRun run(command);
     ASSERT_NE(shell.lastSheet(), nullptr);
     EXPECT_EQ(shell.lastSheet()->defaultInput, "80");
     shell.answerOK("20");
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kCodeCommentWrapLengthKey), "20");
-    EXPECT_EQ(defaults().stringForKey(scrivloom::kWrapLengthKey), "33");
+    EXPECT_EQ(defaults().stringForKey(kCodeCommentWrapLengthKey), "20");
+    EXPECT_EQ(defaults().stringForKey(kWrapLengthKey), "33");
     const support::CommandResult result = run.wait();
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
@@ -300,8 +304,8 @@ TEST_F(WrapCommand, CancelReturnsTheTextUnchanged) {
         EXPECT_TRUE(result.success);
         EXPECT_EQ(result.text, "some text");
     }
-    EXPECT_FALSE(defaults().stringForKey(scrivloom::kWrapLengthKey).has_value());
-    EXPECT_FALSE(defaults().stringForKey(scrivloom::kCodeCommentWrapLengthKey).has_value());
+    EXPECT_FALSE(defaults().stringForKey(kWrapLengthKey).has_value());
+    EXPECT_FALSE(defaults().stringForKey(kCodeCommentWrapLengthKey).has_value());
 }
 
 TEST_F(WrapCommand, WithoutEditorWindowCompletesWithTextUnchanged) {
