@@ -74,8 +74,8 @@ StringSetting lastKnownTextRecordChangeTag(platform::UserDefaults& store) {
     return StringSetting("lastKnownTextRecordChangeTag", store);
 }
 
-ValueSetting lastKnownTextRecordChangeCounter(platform::UserDefaults& store) {
-    return ValueSetting("lastKnownTextRecordChangeCounter", store);
+IntegerSetting lastKnownTextRecordChangeCounter(platform::UserDefaults& store) {
+    return IntegerSetting("lastKnownTextRecordChangeCounter", store);
 }
 
 StringSetting lastKnownTextRecordDigest(platform::UserDefaults& store) {

@@ -146,7 +146,7 @@ ValueSetting lastKnownTextRecordDate(platform::UserDefaults& store = platform::U
 StringSetting lastKnownTextRecordChangeTag(
     platform::UserDefaults& store = platform::UserDefaults::standard());
 // The change counter of the synced record the note last matched. Absent: nothing.
-ValueSetting lastKnownTextRecordChangeCounter(
+IntegerSetting lastKnownTextRecordChangeCounter(
     platform::UserDefaults& store = platform::UserDefaults::standard());
 // The digest of the text the note last matched in the sync folder. Absent: nothing.
 StringSetting lastKnownTextRecordDigest(platform::UserDefaults& store = platform::UserDefaults::standard());

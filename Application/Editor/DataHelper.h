@@ -33,16 +33,16 @@ namespace scrivloom {
 //
 // The sync side keeps the note in step with the record "ckNoteRecordName"
 // (type and asset field "ckTextContentsKey") in the folder under the setting
-// "syncFolderPath" (empty: no account). The last writer wins: a save uploads
+// settings::syncFolderPath() (empty: no account). The last writer wins: a save uploads
 // the whole note; a pull — every 30 s, on activation, and whenever the
 // record file changes — applies a record other than the one last known
-// ("lastKnownTextRecordChangeTag") that is not older than it: records are
+// (settings::lastKnownTextRecordChangeTag()) that is not older than it: records are
 // ordered by their change counters (RecordOrder.h), the last known one's kept
-// under "lastKnownTextRecordChangeCounter", never by comparing the clocks of
+// in settings::lastKnownTextRecordChangeCounter(), never by comparing the clocks of
 // the machines, so a machine whose clock runs ahead or behind neither loses
-// its saves nor keeps the others' out. "lastKnownTextRecordDate" keeps the
+// its saves nor keeps the others' out. settings::lastKnownTextRecordDate() keeps the
 // known record's date (a date more than a day ahead of the clock is not
-// kept). A save with sync on sets "textChangedSinceUpload" until an upload of it
+// kept). A save with sync on sets settings::textChangedSinceUpload() until an upload of it
 // succeeds; while it is set, a pull uploads the note instead (so a failed
 // upload is retried at the next tick), first keeping the record's text beside
 // the note when another machine wrote it meanwhile (UnreadableNotes.h); a pull
@@ -50,10 +50,10 @@ namespace scrivloom {
 // and a pulled text that replaces such changes anyway keeps them beside the
 // note (UnreadableNotes.h). A record that went missing while sync was ready
 // is made again from the note. Pulls and uploads happen only with the setting
-// "userSyncEnabled" on; with it off nothing is written to the sync folder,
+// settings::userSyncEnabled() on; with it off nothing is written to the sync folder,
 // not even the first record. A text that was pulled is handed to
 // didFetchNewData and written to the note file, never uploaded back: a save
-// of the text last pulled or uploaded ("lastKnownTextRecordDigest", its
+// of the text last pulled or uploaded (settings::lastKnownTextRecordDigest(), its
 // SHA-256) sends nothing.
 //
 // The store calls back on its own queue; only didFetchNewData is moved to the
@@ -153,14 +153,14 @@ public:
         std::function<void(std::optional<QString> text, std::optional<platform::cloudkit::Record> record)>;
 
     // Makes sure the note record exists and sets readyToSync: a record that is
-    // found makes the instance ready; when there is none and "userSyncEnabled"
+    // found makes the instance ready; when there is none and settings::userSyncEnabled()
     // is on, a record made from the note file is saved (its date stored), and
     // a failure of that save is printed to standard output. A save refused
     // because the record exists after all (the fetch failed for another
     // reason) makes the instance ready too. `completion` runs exactly once.
     void checkAccountStatus(std::function<void()> completion = {});
 
-    // With syncEnabled and "userSyncEnabled" on: the account check when not
+    // With syncEnabled and settings::userSyncEnabled() on: the account check when not
     // ready, else a pull handled by handleFetchedRecord.
     void pullIfEnabled();
 
@@ -204,7 +204,7 @@ public:
     // the watch of the sync folder, and a first pull.
     void startSync();
 
-    // The date under "lastKnownTextRecordDate", or the distant past.
+    // The date in settings::lastKnownTextRecordDate(), or the distant past.
     platform::cloudkit::Date lastKnownTextRecordDate() const;
 
     // The record "ckNoteRecordName".
@@ -244,7 +244,7 @@ private:
     // Whether `text` is the text of the last known record.
     bool isLastKnownText(const QString& text) const;
     bool isNewerThanLastKnown(const platform::cloudkit::Record& record) const;
-    // The setting "textChangedSinceUpload": a save whose upload has not
+    // The setting settings::textChangedSinceUpload(): a save whose upload has not
     // succeeded yet.
     bool hasUnsentChanges() const;
     // Whether the note `file` holds changes that the sync folder never had

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/UnreadableNotes.h"
 #include "Platform/CloudKit/RecordDates.h"
 #include "Platform/CloudKit/RecordOrder.h"
 #include "Platform/Foundation/PrivateDirectory.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -29,13 +29,6 @@ namespace {
 
 constexpr const char* kRecordType = "ckTextContentsKey";
 constexpr const char* kTextField = "ckTextContentsKey";
-constexpr const char* kSyncFolderKey = "syncFolderPath";
-constexpr const char* kUserSyncKey = "userSyncEnabled";
-constexpr const char* kLastKnownDateKey = "lastKnownTextRecordDate";
-constexpr const char* kLastKnownTagKey = "lastKnownTextRecordChangeTag";
-constexpr const char* kLastKnownOrderKey = "lastKnownTextRecordChangeCounter";
-constexpr const char* kLastKnownDigestKey = "lastKnownTextRecordDigest";
-constexpr const char* kUnsentKey = "textChangedSinceUpload";
 constexpr double kSyncInterval = 30.0;
 
 std::function<void()> orNothing(std::function<void()> completion) {
@@ -94,11 +87,11 @@ Date DataHelper::distantPast() {
 }
 
 bool DataHelper::userSyncEnabled() const {
-    return defaults().boolForKey(kUserSyncKey);
+    return settings::userSyncEnabled(defaults()).get();
 }
 
 Container DataHelper::container() const {
-    return Container(defaults().stringForKey(kSyncFolderKey).value_or(""), environment_.fetchedAssetFolder,
+    return Container(settings::syncFolderPath(defaults()).get().value_or(""), environment_.fetchedAssetFolder,
                      environment_.wallClock);
 }
 
@@ -107,7 +100,7 @@ Date DataHelper::now() const {
 }
 
 Date DataHelper::lastKnownTextRecordDate() const {
-    const auto stored = defaults().objectForKey(kLastKnownDateKey);
+    const auto stored = settings::lastKnownTextRecordDate(defaults()).object();
     const auto* date = stored ? stored->get<platform::PlistDate>() : nullptr;
     // A date far ahead of the clock (stored before such dates were refused)
     // is no date to show or to count from.
@@ -118,11 +111,11 @@ void DataHelper::storeLastKnownTextRecordDate(std::optional<Date> date) {
     if (date && platform::cloudkit::isDamagedDate(*date, now())) {
         return;
     }
-    defaults().setValue(platform::PlistValue(date.value_or(distantPast())), kLastKnownDateKey);
+    settings::lastKnownTextRecordDate(defaults()).set(platform::PlistValue(date.value_or(distantPast())));
 }
 
 std::int64_t DataHelper::lastKnownOrder() const {
-    if (const auto stored = defaults().objectForKey(kLastKnownOrderKey)) {
+    if (const auto stored = settings::lastKnownTextRecordChangeCounter(defaults()).object()) {
         if (const auto* order = stored->get<std::int64_t>()) {
             return *order;
         }
@@ -141,15 +134,15 @@ void DataHelper::storeLastKnownRecord(const Record& record, const QString& text)
         if (!record.changeCounter()) {
             order = std::min(*order, platform::cloudkit::dateOrder(now()));
         }
-        defaults().setInteger(*order, kLastKnownOrderKey);
+        settings::lastKnownTextRecordChangeCounter(defaults()).set(*order);
     }
     storeLastKnownTextRecordDate(record.modificationDate());
-    defaults().setString(record.recordChangeTag(), kLastKnownTagKey);
-    defaults().setString(digestOf(text), kLastKnownDigestKey);
+    settings::lastKnownTextRecordChangeTag(defaults()).set(record.recordChangeTag());
+    settings::lastKnownTextRecordDigest(defaults()).set(digestOf(text));
 }
 
 bool DataHelper::isLastKnownText(const QString& text) const {
-    return defaults().stringForKey(kLastKnownDigestKey) == digestOf(text);
+    return settings::lastKnownTextRecordDigest(defaults()).get() == digestOf(text);
 }
 
 bool DataHelper::isNewerThanLastKnown(const Record& record) const {
@@ -157,7 +150,7 @@ bool DataHelper::isNewerThanLastKnown(const Record& record) const {
     if (!order) {
         return false;
     }
-    const auto tag = defaults().stringForKey(kLastKnownTagKey);
+    const auto tag = settings::lastKnownTextRecordChangeTag(defaults()).get();
     const bool knowsTag = tag && !tag->empty();
     if (knowsTag && *tag == record.recordChangeTag()) {
         return false;
@@ -185,13 +178,13 @@ bool DataHelper::holdsTextNeverSynced(const std::filesystem::path& file, const Q
 }
 
 bool DataHelper::hasUnsentChanges() const {
-    return defaults().boolForKey(kUnsentKey);
+    return settings::textChangedSinceUpload(defaults()).get();
 }
 
 void DataHelper::markUnsentChanges() {
     // With the switch off nothing is meant for the sync folder.
     if (userSyncEnabled()) {
-        defaults().setBool(true, kUnsentKey);
+        settings::textChangedSinceUpload(defaults()).set(true);
     }
 }
 
@@ -308,7 +301,7 @@ void DataHelper::sendUnsentChanges() {
         // before the note replaces it. The last writer still wins, but
         // nothing is lost.
         const bool writtenElsewhere =
-            self->defaults().stringForKey(kLastKnownTagKey) != record->recordChangeTag();
+            settings::lastKnownTextRecordChangeTag(self->defaults()).get() != record->recordChangeTag();
         if (text && writtenElsewhere && *text != note &&
             !keepReplacedRecordText(std::filesystem::path(self->textFileURL().toLocalFile().toStdString()),
                                     *text)) {
@@ -383,7 +376,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
         return;
     }
     storeLastKnownRecord(*record, *text);
-    defaults().setBool(false, kUnsentKey);
+    settings::textChangedSinceUpload(defaults()).set(false);
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, *text);
     }
@@ -448,7 +441,7 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
                             self->storeLastKnownRecord(saved.front(), text);
                         }
                         if (self->saveGeneration_.load() == generation) {
-                            self->defaults().setBool(false, kUnsentKey);
+                            settings::textChangedSinceUpload(self->defaults()).set(false);
                         }
                     }
                 }

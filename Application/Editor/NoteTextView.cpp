@@ -18,18 +18,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/TabConversion.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/Workspace.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 namespace {
-
-constexpr const char* kShowsInvisibleCharactersKey = "showsInvisibleCharacters";
 
 // Rows holding right-to-left text are not laid out in text order, so their
 // marks cannot be limited to the area drawn, and each mark's place costs as
@@ -519,7 +517,7 @@ void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& 
 }
 
 void NoteTextView::paintEvent(QPaintEvent* event) {
-    showsInvisibleCharacters_ = platform::UserDefaults::standard().boolForKey(kShowsInvisibleCharactersKey);
+    showsInvisibleCharacters_ = settings::showsInvisibleCharacters().get();
     const QTextBlock first = firstVisibleBlock();
     const QTextBlock last = lastVisibleBlock();
     keepShapesOfVisibleBlocks(first, last);

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/Highlighting.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/ItemViewRows.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/AttributedTextLayout.h"
 
 namespace scrivloom {
@@ -210,7 +210,7 @@ void ReorderTextViewController::setParagraphs(const QStringList& paragraphs) {
 }
 
 void ReorderTextViewController::reloadData() {
-    const bool clips = platform::UserDefaults::standard().boolForKey("doesNotWrapLines");
+    const bool clips = settings::doesNotWrapLines().get();
     tableView_->setWordWrap(!clips);
     tableView_->setTextElideMode(clips ? Qt::ElideNone : Qt::ElideRight);
     tableView_->setUniformItemSizes(clips);

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <algorithm>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/NamedColors.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/AttributeNames.h"
 #include "Platform/Text/CursorAttribute.h"
 #include "Platform/Text/UnderlineStyle.h"
@@ -13,7 +13,6 @@
 namespace scrivloom {
 namespace {
 
-constexpr const char* kBaseFontSizeKey = "baseFontSize";
 constexpr double kNodeTitleFontSize = 14;
 
 // Whether the first of `families` installed here has a bold face. Without a
@@ -48,7 +47,7 @@ Styles& Styles::shared() {
 
 const platform::Font& Styles::font() {
     if (!font_) {
-        const double stored = platform::UserDefaults::standard().doubleForKey(kBaseFontSizeKey);
+        const double stored = settings::baseFontSize().get();
         const double size = stored == 0 ? defaultBaseFontSize : std::max(stored, minimumBaseFontSize);
         font_.emplace(fontName, size);
     }
@@ -108,9 +107,9 @@ platform::AttributeDictionary Styles::linkAttributes(bool dark) const {
 
 void Styles::setBaseFontSize(double size) {
     if (size != 0) {
-        platform::UserDefaults::standard().setDouble(std::max(size, minimumBaseFontSize), kBaseFontSizeKey);
+        settings::baseFontSize().set(std::max(size, minimumBaseFontSize));
     } else {
-        platform::UserDefaults::standard().removeObject(kBaseFontSizeKey);
+        settings::baseFontSize().remove();
     }
     clearFontCache();
 }

@@ -11,6 +11,7 @@
 
 #include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/NamedAction.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/DataHelper.h"
@@ -24,16 +25,11 @@
 #include "Application/Editor/TextFile.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/FileType.h"
 
 namespace scrivloom {
 namespace {
 
-constexpr const char* kShowsLineNumbersKey = "showsLineNumbers";
-constexpr const char* kDoesNotWrapLinesKey = "doesNotWrapLines";
-constexpr const char* kLinkModeKey = "linkMode";
-constexpr const char* kBaseFontSizeKey = "baseFontSize";
 constexpr const char* kStreamingPasteboardName = "mkStreamingPreview";
 // The text's distance from the view's edges.
 constexpr qreal kTextInset = 10;
@@ -42,10 +38,6 @@ const QString kImageErrorMessage =
     QStringLiteral("An error occurred while recognizing text from this image file.");
 const QString kAudioErrorMessage =
     QStringLiteral("An error occurred while recognizing speech from this audio file.");
-
-platform::UserDefaults& defaults() {
-    return platform::UserDefaults::standard();
-}
 
 // Keeps the application's busy indicator running while an engine works for a
 // review sheet, and lowers it exactly once: when the work reports, is stopped,
@@ -124,7 +116,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     // The text the editor opens with is no edit: undo must not empty it.
     textView_->clearUndoHistory();
     refreshHighlighting();
-    textView_->setWrapsText(!defaults().boolForKey(kDoesNotWrapLinesKey));
+    textView_->setWrapsText(!settings::doesNotWrapLines().get());
 
     data_.setDidFetchNewData([controller = QPointer<TextEditorViewController>(this)](const QString& text) {
         if (controller == nullptr) {
@@ -302,7 +294,7 @@ void TextEditorViewController::applyPalette() {
 // ----- Highlighting, streaming, line numbers
 
 void TextEditorViewController::refreshHighlighting() {
-    textView_->highlighter().setDetectsLinks(defaults().boolForKey(kLinkModeKey));
+    textView_->highlighter().setDetectsLinks(settings::linkMode().get());
     textView_->applyStyles();
     applyPalette();
 }
@@ -317,7 +309,7 @@ void TextEditorViewController::streamToPreviewPasteboard() {
 }
 
 void TextEditorViewController::updateLineNumbersVisibility() {
-    lineNumberRulerView_->setVisible(defaults().boolForKey(kShowsLineNumbersKey));
+    lineNumberRulerView_->setVisible(settings::showsLineNumbers().get());
 }
 
 // ----- Dropped files
@@ -473,7 +465,7 @@ void TextEditorViewController::selectCurrentWord() {
 }
 
 void TextEditorViewController::changeFontSize(double step) {
-    const double stored = defaults().doubleForKey(kBaseFontSizeKey);
+    const double stored = settings::baseFontSize().get();
     const double current =
         stored == 0 ? Styles::defaultBaseFontSize : std::max(stored, Styles::minimumBaseFontSize);
     Styles::shared().setBaseFontSize(current + step);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Application/Commands/Settings.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -12,9 +13,8 @@ QUrl textFileURL() {
                        platform::FileManager::applicationSupportDirectory);
 }
 
-QUrl textFileURL(const platform::UserDefaults& defaults,
-                 const std::function<std::string()>& applicationFolder) {
-    if (const auto custom = defaults.stringForKey("customFilePath"); custom && !custom->empty()) {
+QUrl textFileURL(platform::UserDefaults& defaults, const std::function<std::string()>& applicationFolder) {
+    if (const auto custom = settings::customFilePath(defaults).get(); custom && !custom->empty()) {
         return QUrl::fromLocalFile(QString::fromStdString(std::filesystem::absolute(*custom).string()));
     }
     const std::filesystem::path folder = applicationFolder();
