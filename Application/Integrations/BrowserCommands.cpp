@@ -4,10 +4,10 @@
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Prompt.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Integrations/BrowserTabs.h"
 #include "Application/Integrations/DevToolsTabs.h"
 #include "Platform/AppKit/Alert.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -54,17 +54,16 @@ QString formatted(TabQuery query, const TabList& tabs) {
 // one before the browser answers.
 void readTabs(const ChromiumBrowser& browser, TabQuery query, int port, Command::Completion completion) {
     fetchDevToolsTabs(port, [&browser, query, port, completion](std::optional<TabList> tabs) {
-        auto& defaults = platform::UserDefaults::standard();
         if (!tabs) {
             // The next run asks for the port again: there is nowhere else to
             // mend a mistyped one.
-            defaults.setInteger(port, browser.unansweredPortKey);
+            browser.unansweredPort.set(port);
             tellHowToStart(browser, port,
                            QStringLiteral("%1 did not answer on port %2.").arg(browser.name).arg(port));
             complete(completion, std::nullopt, false);
             return;
         }
-        defaults.removeObject(browser.unansweredPortKey);
+        browser.unansweredPort.remove();
         const QString result = formatted(query, *tabs);
         if (result.isEmpty()) {
             platform::AlertPresenter::current().runModal(
@@ -79,14 +78,14 @@ void readTabs(const ChromiumBrowser& browser, TabQuery query, int port, Command:
 }  // namespace
 
 const ChromiumBrowser& ChromiumBrowser::chrome() {
-    static const ChromiumBrowser browser{QStringLiteral("Google Chrome"), "chromeDevToolsPort",
-                                         "chromeDevToolsPortUnanswered"};
+    static const ChromiumBrowser browser{QStringLiteral("Google Chrome"), settings::chromeDevToolsPort(),
+                                         settings::chromeDevToolsPortUnanswered()};
     return browser;
 }
 
 const ChromiumBrowser& ChromiumBrowser::brave() {
-    static const ChromiumBrowser browser{QStringLiteral("Brave Browser"), "braveDevToolsPort",
-                                         "braveDevToolsPortUnanswered"};
+    static const ChromiumBrowser browser{QStringLiteral("Brave Browser"), settings::braveDevToolsPort(),
+                                         settings::braveDevToolsPortUnanswered()};
     return browser;
 }
 
@@ -94,9 +93,8 @@ void ChromiumTabCommand::run(Completion completion) {
     willRun();
     const ChromiumBrowser& browser = browser_;
     const TabQuery query = query_;
-    const auto& defaults = platform::UserDefaults::standard();
-    const auto stored = portFrom(defaults.integerForKey(browser.portKey));
-    if (stored && defaults.integerForKey(browser.unansweredPortKey) != *stored) {
+    const auto stored = portFrom(browser.port.get());
+    if (stored && browser.unansweredPort.get() != *stored) {
         readTabs(browser, query, *stored, std::move(completion));
         return;
     }
@@ -118,7 +116,7 @@ void ChromiumTabCommand::run(Completion completion) {
                 complete(*pending, std::nullopt, false);
                 return;
             }
-            platform::UserDefaults::standard().setInteger(*port, browser.portKey);
+            browser.port.set(*port);
             readTabs(browser, query, *port, *pending);
         },
         [pending] { complete(*pending, std::nullopt, false); });

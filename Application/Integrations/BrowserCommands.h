@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/Settings.h"
 
 namespace scrivloom {
 
@@ -16,8 +17,8 @@ enum class TabQuery { CurrentURL, CurrentMarkdownLink, AllURLs, AllMarkdownLinks
 // not answer (missing once the browser answered).
 struct ChromiumBrowser {
     QString name;
-    std::string portKey;
-    std::string unansweredPortKey;
+    IntegerSetting port;
+    IntegerSetting unansweredPort;
 
     static const ChromiumBrowser& chrome();
     static const ChromiumBrowser& brave();

@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Application/Commands/Settings.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Vision/TextRecognition.h"
 
 namespace scrivloom {
 namespace {
 
-constexpr const char* kLanguageKey = "ocrLanguage";
-constexpr const char* kVisualKey = "useVisualOCR";
 constexpr const char* kDefaultLanguage = "en-US";
 // Qt's default of 128 MiB turns away a colour A4 page at 600 dpi (133 MiB).
 constexpr int kDecodedImageLimitMiB = 1024;
@@ -24,7 +22,7 @@ void handleResults(const platform::TextRecognitionResult& result, const OCRCaptu
         completion(std::nullopt, std::nullopt);
         return;
     }
-    const bool visual = platform::UserDefaults::standard().boolForKey(kVisualKey);
+    const bool visual = settings::useVisualOCR().get();
     completion(visual ? OCRCapture::layoutText(result.observations, 1.0)
                       : OCRCapture::plainText(result.observations),
                result.observations);
@@ -33,7 +31,7 @@ void handleResults(const platform::TextRecognitionResult& result, const OCRCaptu
 }  // namespace
 
 void OCRCapture::recognizeText(QImage image, Completion completion) {
-    std::string language = platform::UserDefaults::standard().stringForKey(kLanguageKey).value_or("");
+    std::string language = settings::ocrLanguage().get().value_or("");
     if (language.empty()) {
         language = kDefaultLanguage;
     }

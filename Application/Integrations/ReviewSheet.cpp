@@ -14,28 +14,19 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Integrations/OCRCapture.h"
 #include "Application/Integrations/TranscriptText.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 namespace {
 
-constexpr const char* kUseVisualOCRKey = "useVisualOCR";
-constexpr const char* kShowTimestampsKey = "showTranscriptionTimestamps";
-constexpr const char* kGroupingIntervalKey = "timestampGroupingInterval";
-constexpr const char* kDoesNotWrapLinesKey = "doesNotWrapLines";
-constexpr const char* kLinkModeKey = "linkMode";
 constexpr int kDefaultInterval = 10;
 // The slider moves in tenths of the spacing scale, from 0 to 5.
 constexpr int kSliderSteps = 10;
 constexpr int kSliderMaximum = 5 * kSliderSteps;
-
-platform::UserDefaults& defaults() {
-    return platform::UserDefaults::standard();
-}
 
 struct IntervalItem {
     const char* title;
@@ -157,7 +148,7 @@ void ReviewSheet::beginWaiting() {
     sliderLabel_->hide();
     intervalStackView_->hide();
 
-    std::int64_t interval = defaults().integerForKey(kGroupingIntervalKey);
+    std::int64_t interval = settings::timestampGroupingInterval().get();
     if (interval == 0) {
         interval = kDefaultInterval;
     }
@@ -170,7 +161,7 @@ void ReviewSheet::beginWaiting() {
         intervalPopupButton_->setCurrentIndex(index);
     }
 
-    const bool visual = defaults().boolForKey(kUseVisualOCRKey);
+    const bool visual = settings::useVisualOCR().get();
     visualCheckbox_->hide();
     {
         const QSignalBlocker quiet(visualCheckbox_);
@@ -193,12 +184,12 @@ void ReviewSheet::showResult() {
     cancelButton_->show();
     cancelButton_->setText(QObject::tr("Cancel"));
 
-    textView_->setWrapsText(!defaults().boolForKey(kDoesNotWrapLinesKey));
+    textView_->setWrapsText(!settings::doesNotWrapLines().get());
 
     if (timestamps) {
         modeSegmentedControl_->show();
         const QSignalBlocker quiet(modeSegmentedControl_);
-        if (defaults().boolForKey(kShowTimestampsKey)) {
+        if (settings::showTranscriptionTimestamps().get()) {
             showText(transcriptText());
             modeSegmentedControl_->setCurrentIndex(1);
             intervalStackView_->show();
@@ -211,7 +202,7 @@ void ReviewSheet::showResult() {
         if (observations) {
             spaceSlider_->show();
             sliderLabel_->show();
-            textView_->setWrapsText(!defaults().boolForKey(kUseVisualOCRKey));
+            textView_->setWrapsText(!settings::useVisualOCR().get());
             visualCheckbox_->show();
         }
         modeSegmentedControl_->hide();
@@ -240,7 +231,7 @@ void ReviewSheet::showProgress(const QString& partial) {
 }
 
 QString ReviewSheet::transcriptText() const {
-    return scrivloom::transcriptText(timestamps, defaults().integerForKey(kGroupingIntervalKey));
+    return scrivloom::transcriptText(timestamps, settings::timestampGroupingInterval().get());
 }
 
 // ----- The window
@@ -288,7 +279,7 @@ void ReviewSheet::saveAndInsertPressed() {
 void ReviewSheet::modeChanged() {
     const bool timed = modeSegmentedControl_->currentIndex() != 0;
     showText(timed ? transcriptText() : text.value_or(QString()));
-    defaults().setBool(timed, kShowTimestampsKey);
+    settings::showTranscriptionTimestamps().set(timed);
     intervalStackView_->setVisible(timed);
 }
 
@@ -299,13 +290,13 @@ void ReviewSheet::sliderChanged() {
 }
 
 void ReviewSheet::timestampGroupingChanged() {
-    defaults().setInteger(intervalPopupButton_->currentData().toInt(), kGroupingIntervalKey);
+    settings::timestampGroupingInterval().set(intervalPopupButton_->currentData().toInt());
     showText(transcriptText());
 }
 
 void ReviewSheet::visualCheckChanged() {
     const bool visual = visualCheckbox_->isChecked();
-    defaults().setBool(visual, kUseVisualOCRKey);
+    settings::useVisualOCR().set(visual);
     spaceSlider_->setEnabled(visual);
     textView_->setWrapsText(!visual);
     if (observations) {
@@ -340,7 +331,7 @@ void ReviewSheet::showText(const QString& shown) {
 }
 
 void ReviewSheet::highlight() {
-    textView_->highlighter().setDetectsLinks(defaults().boolForKey(kLinkModeKey));
+    textView_->highlighter().setDetectsLinks(settings::linkMode().get());
     textView_->applyStyles();
 }
 

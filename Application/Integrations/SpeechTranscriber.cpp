@@ -3,10 +3,10 @@
 #include <QLocale>
 #include <QUrl>
 
+#include "Application/Commands/Settings.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/AudioDecoding.h"
 #include "Platform/Speech/SpeechRecognition.h"
 #include "Platform/Text/Graphemes.h"
@@ -14,7 +14,6 @@
 namespace scrivloom {
 namespace {
 
-constexpr const char* kAudioLanguageKey = "audioLanguage";
 constexpr const char* kDefaultLanguage = "en-US";
 constexpr const char* kPermissionHelpPage = "https://scrivloom.org/help#speech-recognition";
 constexpr const char* kModelHelpPage = "https://scrivloom.org/help#speech-models";
@@ -94,7 +93,7 @@ void SpeechTranscriber::showPermissionDeniedAlert() {
 }
 
 void SpeechTranscriber::transcribe() {
-    std::string language = platform::UserDefaults::standard().stringForKey(kAudioLanguageKey).value_or("");
+    std::string language = settings::audioLanguage().get().value_or("");
     if (language.empty()) {
         language = kDefaultLanguage;
     }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Platform/Foundation/UserDefaults.h"
+#include "Application/Commands/Settings.h"
 
 namespace scrivloom {
 
@@ -149,7 +149,7 @@ namespace QueryItemChoices {
 namespace {
 
 platform::PlistDict storedGroup() {
-    const auto value = platform::UserDefaults::standard().objectForKey(kGroupKey);
+    const auto value = settings::queryItemChoices().object();
     if (value) {
         if (const auto* group = value->get<platform::PlistDict>()) {
             return *group;
@@ -196,7 +196,7 @@ void setRemoved(const QString& key, bool removed) {
         }
         group.emplace(stored, platform::PlistValue(order));
     }
-    platform::UserDefaults::standard().setValue(platform::PlistValue(std::move(group)), kGroupKey);
+    settings::queryItemChoices().set(platform::PlistValue(std::move(group)));
 }
 
 }  // namespace QueryItemChoices

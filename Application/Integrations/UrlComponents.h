@@ -46,7 +46,6 @@ QString cleanedURL(const std::optional<QString>& url, const std::vector<QueryIte
 // recently removed names are kept.
 namespace QueryItemChoices {
 
-inline constexpr const char* kGroupKey = "queryItemChoices";
 inline constexpr std::size_t kMaxRemembered = 200;
 
 bool isRemoved(const QString& key);

@@ -14,15 +14,18 @@
 namespace scrivloom {
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kGroupKey = "queryItemChoices";
+
 const QString kURL = QStringLiteral("https://shop.example/item?utm_source=mail&id=42&Ref=a&ref=b&flag");
 
 class CleanURLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         support::resetCommandState();
-        platform::UserDefaults::standard().removeObject(QueryItemChoices::kGroupKey);
+        platform::UserDefaults::standard().removeObject(kGroupKey);
     }
-    void TearDown() override { platform::UserDefaults::standard().removeObject(QueryItemChoices::kGroupKey); }
+    void TearDown() override { platform::UserDefaults::standard().removeObject(kGroupKey); }
 
     static Qt::CheckState tick(const CleanURLWindowController& sheet, int row) {
         return sheet.tableView()->item(row, 0)->checkState();

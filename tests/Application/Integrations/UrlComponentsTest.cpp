@@ -8,6 +8,9 @@
 namespace scrivloom {
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kGroupKey = "queryItemChoices";
+
 std::vector<QString> keys(const std::vector<QueryItem>& items) {
     std::vector<QString> result;
     for (const QueryItem& item : items) {
@@ -136,7 +139,7 @@ TEST(UrlComponents, URLsWithoutASchemeAreCleanedAsTyped) {
 
 class QueryItemChoicesTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::UserDefaults::standard().removeObject(QueryItemChoices::kGroupKey); }
+    void SetUp() override { platform::UserDefaults::standard().removeObject(kGroupKey); }
     void TearDown() override { SetUp(); }
 };
 
@@ -153,7 +156,7 @@ TEST_F(QueryItemChoicesTest, NamesAreRememberedEscapedAndCaseSensitiveInTheirOwn
 
     // What is stored survives a fresh read of the settings file.
     platform::UserDefaults reread(platform::UserDefaults::standard().file());
-    const auto group = reread.objectForKey(QueryItemChoices::kGroupKey);
+    const auto group = reread.objectForKey(kGroupKey);
     ASSERT_TRUE(group);
     ASSERT_TRUE(group->is<platform::PlistDict>());
     EXPECT_EQ(group->get<platform::PlistDict>()->size(), 2u);
@@ -173,7 +176,7 @@ TEST_F(QueryItemChoicesTest, OnlyTheMostRecentlyRemovedNamesAreKept) {
             QueryItemChoices::setRemoved(QStringLiteral("n0"), true);
         }
     }
-    const auto group = platform::UserDefaults::standard().objectForKey(QueryItemChoices::kGroupKey);
+    const auto group = platform::UserDefaults::standard().objectForKey(kGroupKey);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->get<platform::PlistDict>()->size(), QueryItemChoices::kMaxRemembered);
     EXPECT_TRUE(QueryItemChoices::isRemoved(QStringLiteral("n0")));
