@@ -38,6 +38,38 @@ function(scrivloom_library name)
   scrivloom_warnings(${name})
 endfunction()
 
+# Modules: engines the program loads the first time they are used instead of
+# linking them (Platform/Foundation/LoadableModule.h), installed beside the
+# program's libraries.
+include(GNUInstallDirs)
+set(SCRIVLOOM_MODULE_FOLDER ${CMAKE_INSTALL_LIBDIR}/scrivloom)
+
+# scrivloom_module(<name> OUTPUT_NAME <file name> SOURCES <files...> DEPS <targets...>)
+# A module built from SOURCES only (static libraries of ours are not built to
+# go into a shared library). It exports nothing but what its sources mark
+# visible.
+function(scrivloom_module name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_OUTPUT_NAME} CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  scrivloom_warnings(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION ${SCRIVLOOM_MODULE_FOLDER})
+endfunction()
+
+# scrivloom_loads_module(<library> <module> <source> <prefix>)
+# `source` of `library` loads `module`: the module is built with anything that
+# uses the library, and the source gets <prefix>_INSTALLED and <prefix>_BUILT,
+# the two places of a ModuleLocation.
+function(scrivloom_loads_module library module source prefix)
+  add_dependencies(${library} ${module})
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
+               ${prefix}_INSTALLED="../${SCRIVLOOM_MODULE_FOLDER}/$<TARGET_FILE_NAME:${module}>"
+               ${prefix}_BUILT="$<TARGET_FILE:${module}>")
+endfunction()
+
 # scrivloom_test(<name> [QT] [RECURSIVE] [LABELS <labels...>] DEPS <targets...>)
 # One test program from every .cpp in the calling folder (RECURSIVE: and in its
 # subfolders). QT gives it a main that creates a QApplication (run offscreen);

@@ -1,12 +1,8 @@
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <QChar>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "Platform/Foundation/LoadableModule.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DataDetector.h"
 #include "Platform/Text/Lines.h"
@@ -21,29 +17,13 @@ namespace {
 // program's libraries, else where the build made it. Nothing when neither
 // loads; one line on standard error says so, and no numbers are found.
 ScrivloomFindPhoneNumbers loadMatcher() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::string installed;
-    if (!error) {
-        installed = (program.parent_path() / SCRIVLOOM_PHONE_NUMBERS_INSTALLED).lexically_normal().string();
+    std::string failure;
+    void* const find = loadModuleSymbol({SCRIVLOOM_PHONE_NUMBERS_INSTALLED, SCRIVLOOM_PHONE_NUMBERS_BUILT},
+                                        kScrivloomFindPhoneNumbersSymbol, failure);
+    if (find == nullptr) {
+        std::fprintf(stderr, "Phone numbers are not detected: %s\n", failure.c_str());
     }
-    std::string failure = std::string(SCRIVLOOM_PHONE_NUMBERS_BUILT) + " is missing";
-    for (const std::string& path : {installed, std::string(SCRIVLOOM_PHONE_NUMBERS_BUILT)}) {
-        if (path.empty() || ::access(path.c_str(), R_OK) != 0) {
-            continue;
-        }
-        void* const module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            failure = ::dlerror();
-            continue;
-        }
-        if (void* const find = ::dlsym(module, kScrivloomFindPhoneNumbersSymbol)) {
-            return reinterpret_cast<ScrivloomFindPhoneNumbers>(find);
-        }
-        failure = path + " is not the matcher module";
-    }
-    std::fprintf(stderr, "Phone numbers are not detected: %s\n", failure.c_str());
-    return nullptr;
+    return reinterpret_cast<ScrivloomFindPhoneNumbers>(find);
 }
 
 ScrivloomFindPhoneNumbers matcher() {

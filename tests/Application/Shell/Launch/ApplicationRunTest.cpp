@@ -122,14 +122,18 @@ struct ProgramRun {
 };
 
 // Runs the real program offscreen with `arguments` and `input` on its
-// standard input, without the environment variables named in `unset`.
+// standard input, without the environment variables named in `unset` and
+// with those of `set`.
 ProgramRun runProgram(const QStringList& arguments, const QByteArray& input = {},
-                      const QStringList& unset = {}) {
+                      const QStringList& unset = {}, const std::map<QString, QString>& set = {}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString& variable : unset) {
         environment.remove(variable);
+    }
+    for (const auto& [variable, value] : set) {
+        environment.insert(variable, value);
     }
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
@@ -434,6 +438,25 @@ TEST_F(ApplicationRun, AStartPrintsOnlyTheSignUpsNotices) {
     for (const char* notice :
          {"register success", "Notification authorization ok", "Telemetry is off", "ALSA lib", "GL Type"}) {
         EXPECT_FALSE(run.errors.contains(notice)) << notice << " in: " << run.errors.toStdString();
+    }
+}
+
+// The engines for speech, images and scripts, with the libraries they need,
+// cost a start more than the rest of the program does: a start that uses
+// none of them loads none of them. The dynamic loader reports every file it
+// maps.
+TEST_F(ApplicationRun, AStartLoadsNoneOfTheEnginesItDoesNotUse) {
+    QTemporaryDir folder;
+    const ProgramRun run =
+        runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))}, {}, {},
+                   {{QStringLiteral("LD_DEBUG"), QStringLiteral("files")}});
+
+    ASSERT_EQ(run.status, 0) << run.errors.right(2000).toStdString();
+    ASSERT_TRUE(run.errors.contains("file=libQt6Widgets")) << "the loader reported the files it mapped";
+    for (const char* engine :
+         {"file=libavcodec", "file=libavformat", "file=libswresample", "file=libpocketsphinx",
+          "file=libsphinxbase", "file=libtesseract", "file=liblept", "file=libjavascriptcoregtk"}) {
+        EXPECT_FALSE(run.errors.contains(engine)) << engine;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "Platform/Speech/AudioDecoding.h"
+#include "Platform/Speech/Engine/SpeechEngineParts.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,7 +10,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
-namespace platform {
+namespace platform::speechengine {
 namespace {
 
 struct FormatCloser {
@@ -145,4 +145,4 @@ DecodedAudio decodeSpeechAudio(const std::string& path, const std::atomic<bool>&
     return audio;
 }
 
-}  // namespace platform
+}  // namespace platform::speechengine

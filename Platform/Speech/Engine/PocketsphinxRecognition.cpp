@@ -1,17 +1,14 @@
-#include "Platform/Speech/SpeechRecognition.h"
-
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
-#include "Platform/Speech/AudioDecoding.h"
+#include "Platform/Speech/Engine/SpeechEngineParts.h"
+#include "Platform/Speech/SpeechModelFiles.h"
 
-namespace platform {
+namespace platform::speechengine {
 namespace {
 
 // 100 ms of audio per step: fine enough to stop soon and to hear pauses.
@@ -24,12 +21,6 @@ constexpr double kFramesPerSecond = 100.0;
 struct DecoderFreer {
     void operator()(ps_decoder_t* decoder) const { ps_free(decoder); }
 };
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // The spoken word of a segment: fillers ("<sil>", "[NOISE]") give nothing,
 // alternative pronunciations ("read(2)") their plain word.
@@ -64,83 +55,12 @@ std::vector<SpokenWord> utteranceWords(ps_decoder_t* decoder) {
 
 }  // namespace
 
-std::filesystem::path speechModelFolder() {
-    if (const char* folder = std::getenv("SCRIVLOOM_SPEECH_MODELS"); folder != nullptr && *folder != '\0') {
-        return folder;
-    }
-    return "/usr/share/pocketsphinx/model";
-}
-
-namespace {
-
-struct ModelFiles {
-    std::string acoustic;
-    std::string languageModel;
-    std::string dictionary;
-};
-
-// Debian's layout: <tag>/<tag> (acoustic model), <tag>/<tag>.lm.bin and
-// <tag>/cmudict-<tag>.dict.
-std::optional<ModelFiles> modelFiles(const std::string& languageTag) {
-    const std::string tag = lowercase(languageTag);
-    if (tag.empty() || tag.find('/') != std::string::npos || tag.find("..") != std::string::npos) {
-        return std::nullopt;
-    }
-    const std::filesystem::path folder = speechModelFolder(tag);
-    ModelFiles files{(folder / tag).string(), (folder / (tag + ".lm.bin")).string(),
-                     (folder / ("cmudict-" + tag + ".dict")).string()};
-    std::error_code error;
-    if (!std::filesystem::is_directory(files.acoustic, error) ||
-        !std::filesystem::is_regular_file(files.languageModel, error) ||
-        !std::filesystem::is_regular_file(files.dictionary, error)) {
-        return std::nullopt;
-    }
-    return files;
-}
-
-}  // namespace
-
-bool isSpeechLanguageInstalled(const std::string& languageTag) {
-    return modelFiles(languageTag).has_value();
-}
-
-std::filesystem::path speechModelFolder(const std::string& languageTag) {
-    return speechModelFolder() / lowercase(languageTag);
-}
-
-std::string speechModelPackage(const std::string& languageTag) {
-    return "pocketsphinx-" + lowercase(languageTag);
-}
-
-SpeechRecognizerAuthorizationStatus speechRecognizerAuthorizationStatus() {
-    return SpeechRecognizerAuthorizationStatus::Authorized;
-}
-
-std::vector<std::string> installedSpeechLanguages() {
-    std::vector<std::string> tags;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(speechModelFolder(), error)) {
-        // Folders are named by the lower-case tag; the region is shown upper-case ("en-us" is "en-US").
-        std::string tag = entry.path().filename().string();
-        if (const auto dash = tag.find('-'); dash != std::string::npos) {
-            std::transform(tag.begin() + static_cast<std::ptrdiff_t>(dash), tag.end(),
-                           tag.begin() + static_cast<std::ptrdiff_t>(dash),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        }
-        if (isSpeechLanguageInstalled(tag)) {
-            tags.push_back(tag);
-        }
-    }
-    std::sort(tags.begin(), tags.end());
-    return tags;
-}
-
 SpeechRecognitionResult recognizeSpeech(const std::vector<std::int16_t>& samples,
                                         const SpeechRecognitionOptions& options,
                                         const SpeechRecognitionEvents& events,
                                         const std::atomic<bool>& cancelled) {
     SpeechRecognitionResult result;
-    const auto files = modelFiles(options.languageTag);
+    const auto files = speechModelFiles(options.languageTag);
     if (!files) {
         result.error = "Speech recognition for \"" + options.languageTag + "\" is not installed.";
         return result;
@@ -231,4 +151,4 @@ SpeechRecognitionResult recognizeSpeech(const std::vector<std::int16_t>& samples
     return result;
 }
 
-}  // namespace platform
+}  // namespace platform::speechengine
