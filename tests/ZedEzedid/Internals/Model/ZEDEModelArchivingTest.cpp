@@ -107,6 +107,45 @@ TEST_F(ZEDEModelArchivingTest, EveryClassRestoresEqual) {
     EXPECT_TRUE(log.texts().empty());
 }
 
+// Archives are written straight to text, never through a JSON tree; stored
+// logs were written as the tree printed them, and must stay those bytes:
+// each archive is the print of its own tree, for every class and for values
+// that need escapes, other scripts, nesting and numbers at their limits.
+TEST_F(ZEDEModelArchivingTest, EveryArchiveIsBytewiseThePrintOfItsTree) {
+    std::vector<std::shared_ptr<ZEDECoding>> objects = everyClass();
+    const std::string awkward =
+        "quote \" back\\slash /slash \b\f\n\r\t \x01\x1f\x7f caf\xc3\xa9 "
+        "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xe2\x80\xa8";
+    auto properties = zedetest::stamped(std::make_shared<ZEDELogWithProperties>());
+    properties->properties = ZEDEStringDictionary{{awkward, awkward}, {"", ""}, {"k", "a/b"}};
+    objects.push_back(properties);
+    auto cs = zedetest::stamped(std::make_shared<ZEDECommonSchemaLog>());
+    cs->name = awkward;
+    cs->popSample = 0.1;
+    cs->flags = std::numeric_limits<std::int64_t>::min();
+    cs->ext = std::make_shared<ZEDECSExtensions>();
+    cs->ext->metadataExt = std::make_shared<ZEDEMetadataExtension>();
+    cs->ext->metadataExt->setMetadata(ZEDEPropertyTree{
+        {"text", awkward},
+        {"nested", {{"list", {1, -1, 2.5, true, nullptr, "x", {{"deeper", {ZEDEPropertyTree::array()}}}}}}},
+        {"limits",
+         {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::uint64_t>::max(), 1e300, -0.0}},
+        {"empty", ZEDEPropertyTree::object()}});
+    cs->data = std::make_shared<ZEDECSData>();
+    cs->data->setProperties(ZEDEPropertyTree{{"baseType", awkward}, {"n", {{"m", {{"o", 1}}}}}});
+    objects.push_back(cs);
+    for (const auto& object : objects) {
+        SCOPED_TRACE(object->className());
+        const auto data = ZEDEUtility::archiveKeyedData(object);
+        ASSERT_TRUE(data);
+        const std::string text(data->begin(), data->end());
+        const auto tree = ZEDEJson::parse(text, nullptr, false);
+        ASSERT_FALSE(tree.is_discarded()) << text;
+        EXPECT_EQ(text, ZEDEJsonText(tree));
+    }
+    EXPECT_TRUE(log.texts().empty());
+}
+
 // Reals are printed in their shortest form; each must read back as the very
 // same double, and a whole one must stay a real rather than turn integer.
 TEST_F(ZEDEModelArchivingTest, RealsReadBackBitForBitAndStayReals) {
