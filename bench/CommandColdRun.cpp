@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Application/Commands/RunStart.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -104,11 +105,15 @@ int main(int argc, char** argv) {
     bool done = false;
     bool success = false;
     std::optional<QString> result;
-    command->run([&](std::optional<QString> text, bool ok) {
-        result = std::move(text);
-        success = ok;
-        done = true;
-    });
+    // Recorded as the application records a run: its counter, history entry
+    // and busy indicator are part of what a run costs.
+    scrivloom::Command& started = *command;
+    command->start([&started] { scrivloom::recordRunStart(started, nullptr); },
+                   [&](std::optional<QString> text, bool ok) {
+                       result = std::move(text);
+                       success = ok;
+                       done = true;
+                   });
     if (!platform::MainLoop::runUntil([&] { return done; }, 3600)) {
         std::fputs("command_cold_run: the command did not complete\n", stderr);
         return 2;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "Application/Commands/RunStart.h"
 #include "Application/Markdown/PerlScriptCommands.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -37,11 +38,12 @@ void runCommand(benchmark::State& state) {
         command.text = prose();
         bool done = false;
         bool succeeded = false;
-        command.run([&](std::optional<QString> text, bool success) {
-            benchmark::DoNotOptimize(text);
-            succeeded = success && text.has_value();
-            done = true;
-        });
+        command.start([&command] { scrivloom::recordRunStart(command, nullptr); },
+                      [&](std::optional<QString> text, bool success) {
+                          benchmark::DoNotOptimize(text);
+                          succeeded = success && text.has_value();
+                          done = true;
+                      });
         platform::MainLoop::runUntil([&] { return done; }, 600);
         if (!succeeded) {
             state.SkipWithError("the command failed");

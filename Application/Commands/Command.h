@@ -6,20 +6,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace scrivloom {
 
 class IntegerSetting;
 class RunEnding;
 
-// The base of every text command. The runner fills in the three fields, calls
-// run() on the main thread and receives exactly one completion per run: the
-// result text (or nothing) and a success flag. Commands never throw; failure
-// travels only through the flag.
+// The base of every text command. The runner fills in the three fields,
+// starts a run on the main thread (start()) and receives exactly one
+// completion per run: the result text (or nothing) and a success flag.
+// Commands never throw; failure travels only through the flag. A command does
+// its work only: the records of a run (history entry, run counter, busy
+// indicator, read-only editor) are kept by the one who starts it, told of the
+// moment the run starts through willRun (see RunStart.h).
 class Command {
 public:
     using Completion = std::function<void(std::optional<QString> text, bool success)>;
+    // Told when a started run reaches its first step (willRun).
+    using RunStarted = std::function<void()>;
 
     // One entry of the run history.
     struct RevertInfo {
@@ -35,10 +39,6 @@ public:
     QString text;
     std::optional<QString> thirdPartyServiceName;
     bool startSpinnerImmediately = false;
-    // The history entry that willRun added for the latest run of this object;
-    // nothing before willRun. The runner clears it before each run, so a run
-    // that ends before its willRun is told apart from one that started.
-    std::optional<std::uint64_t> placeholderEntryID;
 
     virtual ~Command();
     // The title: shown in the history and part of the run-counter key, so it is
@@ -46,11 +46,18 @@ public:
     virtual QString name() const;
     // The run counter is the integer setting settings::commandRunCount() of
     // the Service name when set, else of the title. It saturates at the largest
-    // 64-bit value; runCount() clamps it to the int range.
-    void incrementRunCount();
+    // 64-bit value; runCount() clamps it to the int range. The one who
+    // starts a run counts it (recordRunStart).
+    void incrementRunCount() const;
     int runCount() const;
-    // The base version only performs willRun() and never completes.
-    // `completion` may be empty: the command then reports nothing.
+    // Starts a run: `started` is told at the run's first step, then run()
+    // goes on with the work. A run that ends before that step (an AI request
+    // without its key) never tells it. `started` may be empty: nobody keeps
+    // records of the run.
+    void start(RunStarted started, Completion completion);
+    // The command's own work. The base version only performs willRun() and
+    // never completes. `completion` may be empty: the command then reports
+    // nothing.
     virtual void run(Completion completion);
 
     // A run that leaves the text as it is: willRun(), then the completion
@@ -68,17 +75,16 @@ protected:
     // completes through the returned ending, once (see RunEnding).
     std::shared_ptr<RunEnding> stoppableRun(Completion completion);
 
-    // The first step of every run: records the history entries, counts the run,
-    // starts the busy indicator and makes the front editor read-only.
+    // The first step of every run, before the command reads its input,
+    // prompts or starts any work: tells the one who started the run
+    // (start()) that it has begun.
     void willRun();
 
 private:
     IntegerSetting runCounter() const;
 
+    RunStarted started_;
     std::shared_ptr<RunEnding> stoppableRun_;
 };
-
-// The process-wide run history, oldest first. Main thread only.
-std::vector<Command::RevertInfo>& commandHistory();
 
 }  // namespace scrivloom

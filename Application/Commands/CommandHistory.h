@@ -2,8 +2,17 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Application/Commands/Command.h"
 
 namespace scrivloom {
+
+// The process-wide run history, oldest first: appended at the start of each
+// run (recordRunStart), its run's entry completed by the result routine, read
+// by the history list. In memory only. Main thread only.
+std::vector<Command::RevertInfo>& commandHistory();
 
 // ----- Keeping the run history (commandHistory()) bounded and whole
 
@@ -16,6 +25,11 @@ inline constexpr std::size_t kMaxHistoryTextBytes = std::size_t{64} * 1024 * 102
 // otherwise. The runner calls it with the whole note before a run of a
 // selection, so that the first entry brings back the note, not the selection.
 void recordFirstHistoryEntry(const QString& text);
+
+// Appends the placeholder of a run titled `name` that starts now (no text,
+// not successful) and answers its entry id, unique for the life of the
+// process, so a run finds its own entry even when later runs added theirs.
+std::uint64_t appendHistoryPlaceholder(const QString& name);
 
 // Drops the oldest entries after "The Beginning" until the limits above hold,
 // but never the newest entry.

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/HistoryCell.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/TextEditorViewController.h"

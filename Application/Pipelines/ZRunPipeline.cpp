@@ -121,20 +121,6 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
         complete(completion, results.join(u'\n'), true);
     }
 
-    // A step's own run is part of this one: its history entry goes and its
-    // rise of the busy count is undone, so the pipeline's run alone stands
-    // for it.
-    static void forgetStepRun(const Command& step) {
-        if (!step.placeholderEntryID) {
-            return;
-        }
-        auto& history = commandHistory();
-        std::erase_if(history, [&](const Command::RevertInfo& entry) {
-            return entry.entryID == *step.placeholderEntryID;
-        });
-        GlobalSpinner::stop();
-    }
-
     void runNext() {
         if (next == order.size()) {
             finish();
@@ -153,16 +139,26 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
         }
         commands.push_back(command);
         command->text = inputOf(step);
-        command->placeholderEntryID.reset();
         auto self = shared_from_this();
         auto finished = std::make_shared<bool>(false);
-        command->run([self, finished, command = command.get(), quietFailure = made.quietFailure, &step](
-                         std::optional<QString> text, bool success) {
+        auto started = std::make_shared<bool>(false);
+        // A step's own run is part of this one: it counts as a run of its
+        // command, but the pipeline's run alone stands for it in the history,
+        // and the busy count it raises falls again as it ends.
+        const Command::RunStarted stepStarted = [command = command.get(), started] {
+            *started = true;
+            command->incrementRunCount();
+            GlobalSpinner::start(command->startSpinnerImmediately);
+        };
+        command->start(stepStarted, [self, finished, started, quietFailure = made.quietFailure, &step](
+                                        std::optional<QString> text, bool success) {
             if (*finished) {
                 return;
             }
             *finished = true;
-            forgetStepRun(*command);
+            if (*started) {
+                GlobalSpinner::stop();
+            }
             if (!success && !text && quietFailure) {
                 // The step alone would end without a word (its prompt was
                 // cancelled); so does the pipeline.

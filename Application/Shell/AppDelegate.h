@@ -394,6 +394,9 @@ private:
     // What a run keeps from its start for its end.
     struct Run {
         std::shared_ptr<Command> command;
+        // The history entry of the run once it reached its first step;
+        // null or nothing before.
+        std::shared_ptr<std::optional<std::uint64_t>> entryID;
         // The selection the input came from; nothing: the whole note.
         std::optional<TextRange> range;
         // The note when the run started, to notice edits made meanwhile.

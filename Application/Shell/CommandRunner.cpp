@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/RunStart.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -89,9 +90,9 @@ void AppDelegate::repeatLastCommand() {
 
 void AppDelegate::launch(Run run, CompletionKind kind) {
     Command& command = *run.command;
-    // Cleared so that the completion can tell whether this run reached
-    // willRun (which sets it) before it ended.
-    command.placeholderEntryID.reset();
+    // Filled when the run reaches its first step; a run that ends before it
+    // has nothing of its start to undo.
+    run.entryID = std::make_shared<std::optional<std::uint64_t>>();
     if (++pendingRuns_ == 1) {
         emit runPendingChanged(true);
         emit runsWaitChanged(true);
@@ -99,7 +100,10 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
     ++runsLaunched_;
     QPointer<AppDelegate> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
-    command.run([weakSelf, run, kind, finished](std::optional<QString> output, bool success) {
+    const Command::RunStarted started = [weakSelf, &command, entryID = run.entryID] {
+        *entryID = recordRunStart(command, weakSelf ? weakSelf->currentTextEditorViewController() : nullptr);
+    };
+    command.start(started, [weakSelf, run, kind, finished](std::optional<QString> output, bool success) {
         // A run finishes once, however often its command calls back.
         if (!weakSelf || *finished) {
             return;

@@ -54,9 +54,11 @@ void AppDelegate::finishCommand(std::optional<QString> output, bool quiet) {
 }
 
 void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
-    // Only a run that reached willRun raised the busy count and locked the
-    // editor; one that ended before it must not undo another run's start.
-    const bool started = run.command && run.command->placeholderEntryID.has_value();
+    // Only a run that reached its first step raised the busy count and
+    // locked the editor; one that ended before it must not undo another
+    // run's start.
+    const std::optional<std::uint64_t> entryID = run.entryID ? *run.entryID : std::nullopt;
+    const bool started = entryID.has_value();
     if (started) {
         GlobalSpinner::stop();
     }
@@ -76,7 +78,7 @@ void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bo
         // A run counts as done when it left a result or was quiet; a
         // failure's text is a message, not a result.
         const std::optional<QString> result = success ? arguments.output : std::nullopt;
-        completeHistoryEntry(*run.command->placeholderEntryID, result, result.has_value() || arguments.quiet);
+        completeHistoryEntry(*entryID, result, result.has_value() || arguments.quiet);
     }
     finishEditorRun(run, arguments, success);
 }
@@ -134,9 +136,8 @@ void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& argumen
     // Restoring the entry brings back the whole note as the run left it:
     // the output alone is only the selection's part, or only what was
     // inserted. A result that went elsewhere keeps the output itself.
-    if (editor != nullptr && writesIntoNote(defaultAction()) && run.command &&
-        run.command->placeholderEntryID) {
-        completeHistoryEntry(*run.command->placeholderEntryID, editor->string(), true);
+    if (editor != nullptr && writesIntoNote(defaultAction()) && run.entryID && *run.entryID) {
+        completeHistoryEntry(**run.entryID, editor->string(), true);
     }
 }
 

@@ -1,14 +1,30 @@
 #include "tests/support/CommandRunner.h"
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
+#include "Application/Commands/RunStart.h"
+#include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace support {
 
+std::shared_ptr<std::optional<std::uint64_t>> startRun(scrivloom::Command& command,
+                                                       scrivloom::Command::Completion completion) {
+    auto entryID = std::make_shared<std::optional<std::uint64_t>>();
+    command.start(
+        [&command, entryID] {
+            scrivloom::ShellServices* shell = scrivloom::ShellServices::current();
+            *entryID = scrivloom::recordRunStart(
+                command, shell != nullptr ? shell->currentTextEditorViewController() : nullptr);
+        },
+        std::move(completion));
+    return entryID;
+}
+
 PendingRun::PendingRun(scrivloom::Command& command) : state_(std::make_shared<CommandResult>()) {
     // The state is shared with the completion so a late call after this object
     // is gone still lands somewhere valid.
-    command.run([state = state_](std::optional<QString> text, bool success) {
+    entryID_ = startRun(command, [state = state_](std::optional<QString> text, bool success) {
         ++state->calls;
         state->text = std::move(text);
         state->success = success;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,13 @@ struct CommandResult {
     bool success = false;
 };
 
+// Starts a run of `command` the way the application's runner does: the start
+// of the run is recorded (recordRunStart, with the installed shell's front
+// editor) when the command reaches its first step. Answers where the run's
+// history entry id lands once it is recorded.
+std::shared_ptr<std::optional<std::uint64_t>> startRun(scrivloom::Command& command,
+                                                       scrivloom::Command::Completion completion);
+
 // Runs `command` and pumps the main queue until its completion has been called
 // or `timeoutSeconds` of real time have passed, then runs whatever else is
 // ready on the main queue, so a second (wrong) call is counted too.
@@ -25,16 +33,19 @@ CommandResult runCommand(scrivloom::Command& command, double timeoutSeconds = 10
 // prompt sheet: start it, answer the sheet (FakeShell::answerOK), then wait().
 class PendingRun {
 public:
-    // Calls command.run() at once. `command` must outlive the run.
+    // Starts the run at once (startRun). `command` must outlive the run.
     explicit PendingRun(scrivloom::Command& command);
 
     // What has been reported so far, without waiting.
     CommandResult result() const;
     // Pumps the main queue as runCommand does and answers the result.
     CommandResult wait(double timeoutSeconds = 10.0) const;
+    // The run's history entry id; nothing before the run reached its first step.
+    std::optional<std::uint64_t> entryID() const { return *entryID_; }
 
 private:
     std::shared_ptr<CommandResult> state_;
+    std::shared_ptr<std::optional<std::uint64_t>> entryID_;
 };
 
 // Puts the process-wide command state back to a fresh start: an empty

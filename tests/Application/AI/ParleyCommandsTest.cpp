@@ -9,6 +9,7 @@
 #include "Application/AI/ParleyKey.h"
 #include "Application/AI/ParleyPrompts.h"
 #include "Application/AI/ParleyWrapper.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
@@ -134,12 +135,13 @@ TEST_F(ParleyCommandsTest, TheKeychainsAnswerDecidesTheRunAndIsNeverAwaitedOnThe
         const auto before = service.server().requestCount();
         ZParleyExplainText command;
         command.text = QStringLiteral("text");
-        const auto result = support::runCommand(command, 60.0);
+        const support::PendingRun run(command);
+        const auto result = run.wait(60.0);
         EXPECT_EQ(result.calls, 1) << c.name;
         EXPECT_EQ(result.text, c.text) << c.name;
         EXPECT_EQ(result.success, c.success) << c.name;
         EXPECT_EQ(service.server().requestCount() - before, c.requests) << c.name;
-        EXPECT_EQ(command.placeholderEntryID.has_value(), c.requests == 1) << c.name;
+        EXPECT_EQ(run.entryID().has_value(), c.requests == 1) << c.name;
         EXPECT_FALSE(keychain->readOnMainThread) << c.name;
     }
     EXPECT_EQ(service.server().requests().back().header("Authorization"), "Bearer sk-user");
@@ -211,7 +213,7 @@ TEST_F(ParleyCommandsTest, ARunCancelledWhileItsKeyIsReadSendsNothing) {
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return keychain->reads.load() > 0; }, 60.0));
     run.wait(0.5);
     EXPECT_EQ(run.result().calls, 1);
-    EXPECT_FALSE(command.placeholderEntryID.has_value());
+    EXPECT_FALSE(run.entryID().has_value());
     EXPECT_EQ(service.server().requestCount(), 0U);
 }
 
@@ -321,7 +323,8 @@ TEST_F(ParleyCommandsTest, FailuresArriveAsTheirMessageWithFalse) {
         service.answer("/v1/chat/completions", c.status, c.body);
         ZParleyExplainText command;
         command.text = QStringLiteral("text");
-        const auto result = support::runCommand(command, 60.0);
+        const support::PendingRun run(command);
+        const auto result = run.wait(60.0);
         EXPECT_EQ(result.calls, 1) << c.name;
         EXPECT_FALSE(result.success) << c.name;
         EXPECT_EQ(result.text, c.text) << c.name;

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Application/Commands/AESCommands.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/PasswordCipher.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Dispatch.h"

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/ShellServices.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -96,16 +97,15 @@ TEST_F(CommandTest, LaterRunsAddOneEntryEach) {
 TEST_F(CommandTest, EveryRunKnowsItsOwnPlaceholderAmongDistinctEntryIDs) {
     BaseRunCommand first;
     BaseRunCommand second;
-    EXPECT_EQ(first.placeholderEntryID, std::nullopt);
 
     support::PendingRun firstRun(first);
     support::PendingRun secondRun(second);
 
     ASSERT_EQ(commandHistory().size(), 3u);
-    ASSERT_TRUE(first.placeholderEntryID.has_value());
-    ASSERT_TRUE(second.placeholderEntryID.has_value());
-    EXPECT_EQ(commandHistory()[1].entryID, *first.placeholderEntryID);
-    EXPECT_EQ(commandHistory()[2].entryID, *second.placeholderEntryID);
+    ASSERT_TRUE(firstRun.entryID().has_value());
+    ASSERT_TRUE(secondRun.entryID().has_value());
+    EXPECT_EQ(commandHistory()[1].entryID, *firstRun.entryID());
+    EXPECT_EQ(commandHistory()[2].entryID, *secondRun.entryID());
     EXPECT_NE(commandHistory()[0].entryID, commandHistory()[1].entryID);
     EXPECT_NE(commandHistory()[0].entryID, 0u);
 }
@@ -249,9 +249,26 @@ TEST_F(CommandTest, BaseRunPerformsWillRunAndNeverCompletes) {
 
 TEST_F(CommandTest, AnEmptyCompletionIsAllowed) {
     UppercaseCommand command;
-    command.run(nullptr);
+    support::startRun(command, nullptr);
     EXPECT_EQ(command.runCount(), 1);
     EXPECT_EQ(commandHistory().size(), 2u);
+}
+
+// The records of a run belong to whoever starts it: a command run on its own
+// (a pipeline's step, a command-line tool) only does its work.
+TEST_F(CommandTest, ARunThatNobodyStartedLeavesNoRecords) {
+    support::FakeShell shell;
+    UppercaseCommand command;
+    command.text = QStringLiteral("input");
+    std::optional<QString> output;
+
+    command.run([&](std::optional<QString> text, bool) { output = std::move(text); });
+
+    EXPECT_EQ(output, QStringLiteral("INPUT"));
+    EXPECT_TRUE(commandHistory().empty());
+    EXPECT_EQ(command.runCount(), 0);
+    EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);
+    EXPECT_TRUE(shell.editor().isEditable());
 }
 
 TEST(CommandDeathTest, BaseNameIsAFatalProgrammingError) {

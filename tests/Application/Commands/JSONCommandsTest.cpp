@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/JSONCommands.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
@@ -194,7 +195,7 @@ TEST_F(JSONCommandRuns, RunsWithoutACompletionAndStillRecordsTheRun) {
     const auto madeCommand = commandcases::fromTable("ZJSONMinimize")();
     scrivloom::Command& command = *madeCommand;
     command.text = q("[1]");
-    command.run(nullptr);
+    support::startRun(command, nullptr);
     EXPECT_FALSE(commandHistory().empty());
 }
 

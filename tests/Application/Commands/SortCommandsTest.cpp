@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/DuplicateLines.h"
 #include "Application/Commands/LineKeySort.h"
 #include "Application/Commands/NumericLineSort.h"
@@ -634,7 +635,7 @@ TEST_P(SortCommand, EmptyTextGivesEmptyText) {
 TEST_P(SortCommand, RunsWithoutCompletion) {
     const auto command = GetParam().make();
     command->text = GetParam().input;
-    command->run(nullptr);
+    support::startRun(*command, nullptr);
     ASSERT_FALSE(scrivloom::commandHistory().empty());
     EXPECT_EQ(scrivloom::commandHistory().back().name, QString::fromUtf8(GetParam().title));
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/SystemToolCommands.h"
 #include "Platform/Foundation/Process.h"
 #include "tests/Application/Commands/CommandCases.h"

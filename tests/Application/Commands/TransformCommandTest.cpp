@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/TransformCommand.h"
 #include "tests/support/CommandRunner.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/TrimCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/Lines.h"

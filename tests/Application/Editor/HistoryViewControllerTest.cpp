@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/HistoryCell.h"
 #include "Application/Editor/HistoryViewController.h"
 #include "Application/Shell/ActionTable.h"

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/ServiceCommands.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "tests/support/CommandRunner.h"

@@ -3,6 +3,7 @@
 #include "Application/AI/ParleyCommands.h"
 #include "Application/AI/ParleyKey.h"
 #include "Application/AI/ParleyWrapper.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Shell/ActionTable.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"

@@ -6,6 +6,7 @@
 
 #include "Application/Commands/AsciiFilterCommands.h"
 #include "Application/Commands/CleanupCommands.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/ExtractionCommands.h"
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/SystemToolCommands.h"

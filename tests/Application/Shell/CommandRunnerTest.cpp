@@ -232,7 +232,7 @@ TEST_F(CommandRunnerTest, ARunThatEndsBeforeItsStartLeavesOtherRunsAlone) {
     EXPECT_EQ(GlobalSpinner::busyCount(), 1);
     EXPECT_FALSE(editor.isEditable());
     ASSERT_EQ(scrivloom::commandHistory().size(), historyBefore);
-    EXPECT_EQ(scrivloom::commandHistory().back().entryID, *pending->placeholderEntryID);
+    EXPECT_EQ(scrivloom::commandHistory().back().entryID, *pending->startedEntryID);
     EXPECT_EQ(scrivloom::commandHistory().back().text, std::nullopt);
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Integrations/ServiceDeclaration.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/NoteEditorAccess.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Pipelines/ZRunPipeline.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
 #include "tests/Application/Shell/ShellFixture.h"
 

@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "Application/Commands/CommandHistory.h"
+
 namespace shelltest {
 
 PlainNoteEditor::PlainNoteEditor() : window_(std::make_unique<QWidget>()) {
@@ -90,8 +92,12 @@ RecordingPlatform::~RecordingPlatform() {
 
 void ScriptedCommand::run(Completion completion) {
     inputs.push_back(text);
+    startedEntryID.reset();
     if (reachesWillRun) {
         willRun();
+        if (!scrivloom::commandHistory().empty()) {
+            startedEntryID = scrivloom::commandHistory().back().entryID;
+        }
     }
     if (completesAtOnce) {
         if (completion) {

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,6 +134,9 @@ public:
     bool reachesWillRun = true;
     // The input each run received, in order.
     std::vector<QString> inputs;
+    // The history entry the runner recorded at the latest run's first step;
+    // nothing when no run reached it.
+    std::optional<std::uint64_t> startedEntryID;
 
     QString name() const override { return title; }
     void run(Completion completion) override;

@@ -33,6 +33,7 @@
 
 #include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Command.h"
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
