@@ -7,6 +7,7 @@
 #include "Application/Shell/BundledImages.h"
 #include "Application/Shell/CommandCatalogue.h"
 #include "Application/Shell/PaletteRows.h"
+#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
@@ -96,7 +97,7 @@ void CommandPickerWindowController::hideEvent(QHideEvent* event) {
 }
 
 bool CommandPickerWindowController::doCommandBySelector(std::string_view command) {
-    if (command == "insertNewline:") {
+    if (command == selectors::kInsertNewline) {
         chooseSelectedItem();
         return true;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "Application/Shell/ArrowTableView.h"
+#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
@@ -142,7 +143,7 @@ void JumpWindowController::didSearchWithSearchField() {
 }
 
 bool JumpWindowController::doCommandBySelector(std::string_view command) {
-    if (command == "moveDown:" && model_->rowCount(QModelIndex()) > 0) {
+    if (command == selectors::kMoveDown && model_->rowCount(QModelIndex()) > 0) {
         tableView_->setFocus();
         tableView_->selectRow(0);
         return true;
@@ -187,10 +188,10 @@ bool JumpWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == searchField_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down) {
-            return doCommandBySelector("moveDown:");
+            return doCommandBySelector(selectors::kMoveDown);
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            return doCommandBySelector("insertNewline:");
+            return doCommandBySelector(selectors::kInsertNewline);
         }
     }
     // Escape empties the search and lists everything again; with the search

@@ -54,4 +54,10 @@ inline constexpr char kToggleWindowFloat[] = "toggleWindowFloat:";
 inline constexpr char kToggleWrapLines[] = "toggleWrapLines:";
 inline constexpr char kUndo[] = "undo:";
 
+// The key commands a palette's search field hands to its window
+// (JumpWindowController::doCommandBySelector): the window that lists the
+// rows and the palette that picks one both answer them.
+inline constexpr char kInsertNewline[] = "insertNewline:";
+inline constexpr char kMoveDown[] = "moveDown:";
+
 }  // namespace scrivloom::selectors
