@@ -1,15 +1,21 @@
 #include "Application/Shell/AppDelegate.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
 
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Shell/AboutWindowController.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/PrefsWindowController.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/SoftwareUpdater.h"
+#include "Platform/AppKit/Workspace.h"
 
 namespace scrivloom {
 
@@ -30,7 +36,21 @@ AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
       aboutWindowController_(std::make_unique<AboutWindowController>()),
-      actions_(std::make_unique<ActionRegistry>([this] { return runWaits(); })) {
+      runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); })),
+      actions_(std::make_unique<ActionRegistry>([this] { return runner_->runWaits(); })) {
+    // A capture hid the window and blocks a second capture until its run
+    // ends; a capture that failed leaves nothing to review, so the window
+    // comes back at once.
+    connect(runner_.get(), &CommandRunner::runEnded, this, [this](CompletionKind kind, bool success) {
+        if (kind == CompletionKind::ScreenCapture) {
+            isCapturingScreen = false;
+            if (!success) {
+                showMainWindow();
+            }
+        }
+    });
+    // The clipboard transform is over once its run's result has gone out.
+    connect(runner_.get(), &CommandRunner::outsideRunEnded, this, [this] { isProccessingClipboard = false; });
     // The application's own actions first: two catalogue rows perform one.
     addApplicationActions();
     addCommandActions();
@@ -100,6 +120,31 @@ void AppDelegate::showPreferencesWindow() {
 
 void AppDelegate::about() {
     aboutWindowController_->showWindow();
+}
+
+void AppDelegate::revealInFileManager(const std::string& path) {
+    // Desktops have no common way to select one file, so the folder that
+    // holds it is opened; a folder is opened itself.
+    const QFileInfo item(QString::fromStdString(path));
+    const QString folder = item.isDir() ? item.absoluteFilePath() : item.absolutePath();
+    if (platform::Workspace::shared().openURL(QUrl::fromLocalFile(folder))) {
+        return;
+    }
+    // Without a file manager the folder is still of use to a terminal or a
+    // file dialog, so its path is given to be copied.
+    const platform::Alert alert{QStringLiteral("No file manager could open the folder."),
+                                QStringLiteral("Open it in another program:\n\n%1").arg(folder),
+                                {QStringLiteral("OK"), QStringLiteral("Copy Path")},
+                                0};
+    NoteEditing* editor = currentTextEditorViewController();
+    platform::AlertPresenter::current().beginSheet(
+        alert, editor != nullptr ? editor->window() : nullptr, [folder](int button) {
+            if (button == 1) {
+                platform::Pasteboard& pasteboard = platform::Pasteboard::general();
+                pasteboard.clearContents();
+                pasteboard.setString(folder);
+            }
+        });
 }
 
 }  // namespace scrivloom

@@ -37,16 +37,17 @@ namespace scrivloom {
 class DataHelper;
 struct Action;
 class AboutWindowController;
+class CommandRunner;
 class CommandPickerWindowController;
 class VisualEditorWindowController;
 class PrefsWindowController;
 class InputSheet;
 
 // The application delegate: one per process, made before the main window and
-// kept until the process ends. It starts every command (menu actions, palette
-// picks, outside requests, repeat), chooses the input, and applies each
-// result to the note or the pasteboard. It is the shell that commands reach
-// through ShellServices::current(). Main thread only.
+// kept until the process ends. It owns the runner that starts every command
+// (menu actions, palette picks, outside requests, repeat) and applies each
+// result, and performs the actions that start them. It is the shell that
+// commands reach through ShellServices::current(). Main thread only.
 class AppDelegate : public QObject, public ShellServices {
     Q_OBJECT
 
@@ -74,19 +75,8 @@ public:
     // Where quitting prints the edited standard input: the process's
     // standard output as it was at launch.
     int standardInputTextOutput = 1;
-    // The command object of the latest run, kept so it can be repeated.
-    std::shared_ptr<Command> theCommand;
-    // How the latest run reported its outcome; a repeat reports its own the
-    // same way, or a command that succeeds without output would read as failed.
-    CompletionKind theCommandKind = CompletionKind::SuccessOnly;
     // The palette entry picked last.
     std::optional<CommandItem> theCommandTuple;
-    // The input of an outside run about to start; the next run started takes
-    // it as its input and is the outside run.
-    std::optional<QString> temporaryServiceText;
-    // An outside run took its input and has not finished. Runs the user starts
-    // meanwhile work on the editor.
-    bool outsideRunUnderWay = false;
 
     // ----- The front editor
 
@@ -99,9 +89,6 @@ public:
 
     // ----- Running commands
 
-    // The input of a run: the outside text when set, else the editor's
-    // non-empty selection, else the whole note ("" without an editor).
-    QString inputText();
     // The delegate's actions: one per command action of the action table
     // and one per action of its own, each with its enabled, checked and
     // title rules.
@@ -110,43 +97,9 @@ public:
     // delegate's own actions. False when the selector names neither. While
     // runs wait, a selector that starts one does nothing (and answers true).
     bool perform(std::string_view selector);
-    // The runner: gives `command` the input, keeps it as theCommand and runs
-    // it; its outcome reaches the result routine through `kind`.
-    void runCommand(std::shared_ptr<Command> command, CompletionKind kind);
-    // Runs the current command again on fresh input. Nothing without one, or
-    // while runs wait.
-    void repeatLastCommand();
-    // True while a started run has not finished.
-    bool isRunPending() const { return pendingRuns_ > 0; }
-    // True while a run started now would have to wait: another run is under
-    // way (a run's output belongs to the note it started from), or the
-    // paragraph rearranging covers the front editor (a result written under
-    // it would be replayed over the new order). A run from outside, whose
-    // text is set aside in temporaryServiceText, writes only to the
-    // pasteboard and waits only for another run.
-    bool runWaits() const;
-    // To be called when the rearranging starts or stops covering the front
-    // editor: tells whether runs wait now (runsWaitChanged).
-    void noteCoverChanged();
-    // Escape or a click on the busy indicator: stops the run under way when
-    // its command can stop (an AI request, a script), and the run ends
-    // quietly with the note as it was. False when there is none to stop.
-    bool cancelRun();
-
-    // The result routine for callers that run no command: applies `output`
-    // like a run of the whole note or the selection that is current now.
-    void finishCommand(std::optional<QString> output, bool quiet);
-
-    // The user's way of applying a result: 0 replace, 1 copy, 2 insert
-    // after, 3 insert before; any other stored value reads as
-    // kAppliesNothing, which leaves the note and the pasteboard as they are
-    // and plays no sound. Absent reads as 0.
-    static constexpr int kAppliesNothing = -1;
-    static int defaultAction();
-    // `action` puts the result into the note (replace, insert after or before).
-    static bool writesIntoNote(int action);
-    void applyResultToSelection(const QString& output, TextRange range);
-    void applyResultToText(const QString& output);
+    // Starts commands and applies their results; lives as long as the delegate.
+    CommandRunner& runner() { return *runner_; }
+    const CommandRunner& runner() const { return *runner_; }
 
     // ----- The application's own actions (menus and palette)
 
@@ -382,33 +335,7 @@ public:
     void setExitApplication(std::function<void()> exitApplication);
     static constexpr double kQuitTimeout = 5.0;
 
-signals:
-    // isRunPending() turned to `pending`: sent as the first run under way
-    // starts and as the last one ends, before its result is applied.
-    void runPendingChanged(bool pending);
-    // runWaits() may have turned to `waits`: a run started or ended, or the
-    // rearranging started or stopped covering the note.
-    void runsWaitChanged(bool waits);
-
 private:
-    // What a run keeps from its start for its end.
-    struct Run {
-        std::shared_ptr<Command> command;
-        // The history entry of the run once it reached its first step;
-        // null or nothing before.
-        std::shared_ptr<std::optional<std::uint64_t>> entryID;
-        // The selection the input came from; nothing: the whole note.
-        std::optional<TextRange> range;
-        // The note when the run started, to notice edits made meanwhile.
-        std::optional<QString> noteAtStart;
-        bool outside = false;
-    };
-
-    Run startRun(std::shared_ptr<Command> command);
-    void launch(Run run, CompletionKind kind);
-    void finishRun(const Run& run, const FinishArguments& arguments, bool success);
-    void finishOutsideRun(const FinishArguments& arguments, bool success);
-    void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
     // Fill actions(): the delegate's own actions, then one per command row
     // of the action table and the other ways of starting a run.
     void addApplicationActions();
@@ -452,6 +379,8 @@ private:
     std::unique_ptr<VisualEditorWindowController> visualEditorWindowController_;
     std::unique_ptr<PrefsWindowController> prefsWindowController_;
     std::unique_ptr<AboutWindowController> aboutWindowController_;
+    // Made before the actions, whose rules ask it whether runs wait.
+    std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<ActionRegistry> actions_;
 };
 

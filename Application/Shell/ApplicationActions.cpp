@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -104,7 +105,8 @@ void AppDelegate::exportToDrafts() {
     QUrl url(QStringLiteral("drafts://x-callback-url/create"));
     // Every character but the unreserved ones is encoded, so that "&", "=",
     // "+" and "#" in the text arrive as text instead of ending the item.
-    url.setQuery(QStringLiteral("text=") + QString::fromLatin1(QUrl::toPercentEncoding(inputText())));
+    url.setQuery(QStringLiteral("text=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(runner_->inputText())));
     if (url.isValid()) {
         platform::Workspace::shared().openURL(url);
     }
@@ -120,7 +122,7 @@ void AppDelegate::ocrScreen() {
             // Hidden, not closed: closing the last window would end the application.
             editor->window()->hide();
         }
-        runCommand(screenCaptureAccess.makeCapture(), CompletionKind::ScreenCapture);
+        runner_->runCommand(screenCaptureAccess.makeCapture(), CompletionKind::ScreenCapture);
         return;
     }
     const int answer = platform::AlertPresenter::current().runModal(

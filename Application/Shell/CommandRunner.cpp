@@ -1,19 +1,28 @@
-#include <QFileInfo>
+#include "Application/Shell/CommandRunner.h"
+
 #include <QPointer>
-#include <QUrl>
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/RunStart.h"
-#include "Application/Shell/AppDelegate.h"
-#include "Platform/AppKit/Alert.h"
-#include "Platform/AppKit/Pasteboard.h"
-#include "Platform/AppKit/Workspace.h"
 
 namespace scrivloom {
 
-QString AppDelegate::inputText() {
-    if (temporaryServiceText) {
-        return *temporaryServiceText;
+CommandRunner::CommandRunner(std::function<NoteEditing*()> frontEditor)
+    : frontEditor_(std::move(frontEditor)) {}
+
+CommandRunner::~CommandRunner() = default;
+
+NoteEditing* CommandRunner::currentTextEditorViewController() const {
+    return frontEditor_ ? frontEditor_() : nullptr;
+}
+
+void CommandRunner::setOutsideText(std::optional<QString> text) {
+    outsideText_ = std::move(text);
+}
+
+QString CommandRunner::inputText() const {
+    if (outsideText_) {
+        return *outsideText_;
     }
     NoteEditing* editor = currentTextEditorViewController();
     if (editor == nullptr) {
@@ -26,10 +35,10 @@ QString AppDelegate::inputText() {
     return editor->string();
 }
 
-AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {
+CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
     Run run;
     run.command = std::move(command);
-    run.outside = temporaryServiceText.has_value();
+    run.outside = outsideText_.has_value();
     if (!run.outside) {
         if (NoteEditing* editor = currentTextEditorViewController()) {
             run.noteAtStart = editor->string();
@@ -49,46 +58,51 @@ AppDelegate::Run AppDelegate::startRun(std::shared_ptr<Command> command) {
         // Taken: a command the user starts while this run is under way (a
         // shell command may take minutes) works on the editor, not on this
         // run's input and the clipboard.
-        temporaryServiceText.reset();
-        outsideRunUnderWay = true;
+        outsideText_.reset();
+        outsideRunUnderWay_ = true;
     }
     return run;
 }
 
-void AppDelegate::runCommand(std::shared_ptr<Command> command, CompletionKind kind) {
+void CommandRunner::runCommand(std::shared_ptr<Command> command, CompletionKind kind) {
     if (!command) {
         return;
     }
-    theCommand = command;
-    theCommandKind = kind;
+    lastCommand_ = command;
+    lastKind_ = kind;
     launch(startRun(std::move(command)), kind);
 }
 
-bool AppDelegate::runWaits() const {
+bool CommandRunner::runWaits() const {
     if (isRunPending()) {
         return true;
     }
-    if (temporaryServiceText) {
+    if (outsideText_) {
         return false;
     }
-    const NoteEditing* editor = frontEditor();
+    const NoteEditing* editor = currentTextEditorViewController();
     return editor != nullptr && editor->holdsChanges();
 }
 
-void AppDelegate::noteCoverChanged() {
+void CommandRunner::noteCoverChanged() {
     emit runsWaitChanged(runWaits());
 }
 
-void AppDelegate::repeatLastCommand() {
+void CommandRunner::repeatLastCommand() {
     // A second run of one object while its first is under way would share
     // the object's history entry and fields.
-    if (!theCommand || runWaits()) {
+    if (!lastCommand_ || runWaits()) {
         return;
     }
-    launch(startRun(theCommand), theCommandKind);
+    launch(startRun(lastCommand_), lastKind_);
 }
 
-void AppDelegate::launch(Run run, CompletionKind kind) {
+bool CommandRunner::cancelRun() {
+    // One run at a time: the run under way is the last command's.
+    return isRunPending() && lastCommand_ && lastCommand_->cancel();
+}
+
+void CommandRunner::launch(Run run, CompletionKind kind) {
     Command& command = *run.command;
     // Filled when the run reaches its first step; a run that ends before it
     // has nothing of its start to undo.
@@ -97,8 +111,8 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
         emit runPendingChanged(true);
         emit runsWaitChanged(true);
     }
-    ++runsLaunched_;
-    QPointer<AppDelegate> weakSelf(this);
+    ++runsStarted_;
+    QPointer<CommandRunner> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
     const Command::RunStarted started = [weakSelf, &command, entryID = run.entryID] {
         *entryID = recordRunStart(command, weakSelf ? weakSelf->currentTextEditorViewController() : nullptr);
@@ -113,39 +127,9 @@ void AppDelegate::launch(Run run, CompletionKind kind) {
             emit weakSelf->runPendingChanged(false);
             emit weakSelf->runsWaitChanged(weakSelf->runWaits());
         }
-        if (kind == CompletionKind::ScreenCapture) {
-            weakSelf->isCapturingScreen = false;
-            if (!success) {
-                weakSelf->showMainWindow();
-            }
-        }
+        emit weakSelf->runEnded(kind, success);
         weakSelf->finishRun(run, finishArguments(kind, std::move(output), success), success);
     });
-}
-
-void AppDelegate::revealInFileManager(const std::string& path) {
-    // Desktops have no common way to select one file, so the folder that
-    // holds it is opened; a folder is opened itself.
-    const QFileInfo item(QString::fromStdString(path));
-    const QString folder = item.isDir() ? item.absoluteFilePath() : item.absolutePath();
-    if (platform::Workspace::shared().openURL(QUrl::fromLocalFile(folder))) {
-        return;
-    }
-    // Without a file manager the folder is still of use to a terminal or a
-    // file dialog, so its path is given to be copied.
-    const platform::Alert alert{QStringLiteral("No file manager could open the folder."),
-                                QStringLiteral("Open it in another program:\n\n%1").arg(folder),
-                                {QStringLiteral("OK"), QStringLiteral("Copy Path")},
-                                0};
-    NoteEditing* editor = currentTextEditorViewController();
-    platform::AlertPresenter::current().beginSheet(
-        alert, editor != nullptr ? editor->window() : nullptr, [folder](int button) {
-            if (button == 1) {
-                platform::Pasteboard& pasteboard = platform::Pasteboard::general();
-                pasteboard.clearContents();
-                pasteboard.setString(folder);
-            }
-        });
 }
 
 }  // namespace scrivloom

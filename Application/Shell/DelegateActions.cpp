@@ -5,6 +5,7 @@
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Workspace.h"
@@ -33,7 +34,7 @@ void AppDelegate::addCommandActions() {
         // (added first) only counts its command and offers it in the palette.
         if (actions_->action(row.selector) == nullptr) {
             actions_->add(row.selector, ActionRules::doing([this, &row] {
-                                            runCommand(row.makeCommand(), row.kind);
+                                            runner_->runCommand(row.makeCommand(), row.kind);
                                         }).startingRun());
         }
     }
@@ -43,28 +44,29 @@ void AppDelegate::addCommandActions() {
                                           std::pair{selectors::kPasteBeforeEachLine, LinePlace::Before}}) {
         actions_->add(selector, ActionRules::doing([this, place = place] {
                                     if (const auto clipboard = platform::Pasteboard::general().string()) {
-                                        runCommand(std::make_shared<ZPasteAroundLines>(*clipboard, place),
-                                                   CompletionKind::AlwaysQuiet);
+                                        runner_->runCommand(
+                                            std::make_shared<ZPasteAroundLines>(*clipboard, place),
+                                            CompletionKind::AlwaysQuiet);
                                     }
                                 }).startingRun());
     }
-    actions_->add(selectors::kRepeatLastCommand, ActionRules::doing([this] { repeatLastCommand(); })
-                                                     .enabledWhile([this] { return theCommand != nullptr; })
-                                                     .titled([this]() -> std::optional<QString> {
-                                                         if (!theCommand) {
-                                                             return std::nullopt;
-                                                         }
-                                                         return QStringLiteral("Repeat ") +
-                                                                theCommand->name();
-                                                     })
-                                                     .startingRun());
+    actions_->add(selectors::kRepeatLastCommand,
+                  ActionRules::doing([this] { runner_->repeatLastCommand(); })
+                      .enabledWhile([this] { return runner_->lastCommand() != nullptr; })
+                      .titled([this]() -> std::optional<QString> {
+                          if (!runner_->lastCommand()) {
+                              return std::nullopt;
+                          }
+                          return QStringLiteral("Repeat ") + runner_->lastCommand()->name();
+                      })
+                      .startingRun());
     actions_->add(selectors::kRunThirdPartyService,
                   ActionRules::doing([this] {
                       auto command = std::make_shared<ZRunThirdPartyService>();
                       if (theCommandTuple) {
                           command->thirdPartyServiceName = theCommandTuple->name;
                       }
-                      runCommand(std::move(command), CompletionKind::SuccessOnly);
+                      runner_->runCommand(std::move(command), CompletionKind::SuccessOnly);
                   }).startingRun());
     actions_->add(selectors::kRunScriptTuple, ActionRules::doing([this] { runScriptTuple(); }).startingRun());
     actions_->add(selectors::kRunScript,
@@ -125,9 +127,10 @@ void AppDelegate::addApplicationActions() {
     const char* const defaultActions[] = {selectors::kSetDefaultReplace, selectors::kSetDefaultCopy,
                                           selectors::kSetDefaultAppend, selectors::kSetDefaultPrepend};
     for (int value = 0; value < 4; ++value) {
-        actions_->add(defaultActions[value], ActionRules::doing([this, value] {
-                                                 setDefaultAction(value);
-                                             }).checkedWhile([value] { return defaultAction() == value; }));
+        actions_->add(defaultActions[value],
+                      ActionRules::doing([this, value] { setDefaultAction(value); }).checkedWhile([value] {
+                          return CommandRunner::defaultAction() == value;
+                      }));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
@@ -23,7 +24,7 @@ std::function<void(AppDelegate&)> actionOf(const std::string& setting) {
         return [](AppDelegate& delegate) { delegate.perform(selectors::kOCRScreen); };
     }
     return [](AppDelegate& delegate) {
-        if (!delegate.isRunPending()) {
+        if (!delegate.runner().isRunPending()) {
             delegate.perform(selectors::kQuickClipboardAction);
         }
     };

@@ -9,6 +9,7 @@
 #include "Application/Integrations/ReviewSheet.h"
 #include "Application/Integrations/ZScreenCapture.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/WindowViews.h"
@@ -58,13 +59,13 @@ void MainWindow::offerCancel() {
     auto* cancel = new QAction(window_.get());
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setShortcutContext(Qt::WindowShortcut);
-    cancel->setEnabled(delegate_.isRunPending());
+    CommandRunner* runner = &delegate_.runner();
+    cancel->setEnabled(runner->isRunPending());
     window_->addAction(cancel);
-    AppDelegate* delegate = &delegate_;
-    QObject::connect(cancel, &QAction::triggered, delegate, [delegate] { delegate->cancelRun(); });
-    QObject::connect(delegate, &AppDelegate::runPendingChanged, cancel, &QAction::setEnabled);
-    QObject::connect(window_->spinner(), &GlobalSpinnerView::cancelRequested, delegate,
-                     [delegate] { delegate->cancelRun(); });
+    QObject::connect(cancel, &QAction::triggered, runner, [runner] { runner->cancelRun(); });
+    QObject::connect(runner, &CommandRunner::runPendingChanged, cancel, &QAction::setEnabled);
+    QObject::connect(window_->spinner(), &GlobalSpinnerView::cancelRequested, runner,
+                     [runner] { runner->cancelRun(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -94,7 +95,7 @@ bool MainWindow::isStreamingToMarked() const {
 }
 
 void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {
-    delegate_.finishCommand(output, quiet);
+    delegate_.runner().finishCommand(output, quiet);
 }
 
 std::shared_ptr<ConfirmOCRWindowController> MainWindow::makeReviewSheet() {

@@ -5,6 +5,7 @@
 #include "Application/Editor/TextFile.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
 
@@ -71,14 +72,14 @@ void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
 }
 
 void AppDelegate::performPickedCommand(const CommandItem& item, const QString& text) {
-    temporaryServiceText = text;
+    runner_->setOutsideText(text);
     theCommandTuple = item;
-    const std::uint64_t launchedBefore = runsLaunched_;
+    const std::uint64_t startedBefore = runner_->runsStarted();
     // Only a run's result ends an outside run. An entry that starts none (an
     // unknown action, one of the application's own actions, a script that is
     // gone) ends it here, so that the next command works on the editor again.
-    if (!perform(item.selector) || runsLaunched_ == launchedBefore) {
-        temporaryServiceText.reset();
+    if (!perform(item.selector) || runner_->runsStarted() == startedBefore) {
+        runner_->setOutsideText(std::nullopt);
         isProccessingClipboard = false;
     }
 }
@@ -109,7 +110,7 @@ std::optional<QString> AppDelegate::sendTextToNote(const platform::Pasteboard& p
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->endPreview();
     }
-    applyResultToText(*text);
+    runner_->applyResultToText(*text);
     showMainWindow();
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
@@ -53,18 +54,19 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
         hooks.runPipeline = [weakSelf](std::shared_ptr<Command> pipeline) {
             // The Run button is off while runs wait; a run started anyway
             // would cost that run, or the rearranged order, its result.
-            if (weakSelf && !weakSelf->runWaits()) {
+            if (weakSelf && !weakSelf->runner().runWaits()) {
                 // Its steps may be scripts.
                 weakSelf->saveNoteBeforeScript();
                 // A failed pipeline carries its own message.
-                weakSelf->runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
+                weakSelf->runner().runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
             }
         };
         hooks.makeCommand = &AppDelegate::pipelineCommand;
         visualEditorWindowController_ = std::make_unique<VisualEditorWindowController>(std::move(hooks));
         VisualEditorWindowController* window = visualEditorWindowController_.get();
-        window->setRunPending(runWaits());
-        connect(this, &AppDelegate::runsWaitChanged, window, &VisualEditorWindowController::setRunPending);
+        window->setRunPending(runner_->runWaits());
+        connect(runner_.get(), &CommandRunner::runsWaitChanged, window,
+                &VisualEditorWindowController::setRunPending);
     }
     return *visualEditorWindowController_;
 }

@@ -2,11 +2,12 @@
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -32,18 +33,18 @@ void completeHistoryEntry(std::uint64_t entryID, const std::optional<QString>& o
 
 }  // namespace
 
-int AppDelegate::defaultAction() {
+int CommandRunner::defaultAction() {
     const std::int64_t action = platform::UserDefaults::standard().integerForKey("defaultAction");
     return action >= 0 && action <= 3 ? static_cast<int>(action) : kAppliesNothing;
 }
 
-bool AppDelegate::writesIntoNote(int action) {
+bool CommandRunner::writesIntoNote(int action) {
     return action == 0 || action == 2 || action == 3;
 }
 
-void AppDelegate::finishCommand(std::optional<QString> output, bool quiet) {
+void CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
     Run run;
-    run.outside = outsideRunUnderWay || temporaryServiceText.has_value();
+    run.outside = outsideRunUnderWay_ || outsideText_.has_value();
     if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && !run.outside) {
         const TextRange selection = editor->selectedRange();
         if (selection.length >= 1) {
@@ -53,7 +54,7 @@ void AppDelegate::finishCommand(std::optional<QString> output, bool quiet) {
     finishRun(run, {std::move(output), quiet}, true);
 }
 
-void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
+void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
     // Only a run that reached its first step raised the busy count and
     // locked the editor; one that ended before it must not undo another
     // run's start.
@@ -68,8 +69,8 @@ void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bo
         }
     }
     if (run.outside) {
-        temporaryServiceText.reset();
-        outsideRunUnderWay = false;
+        outsideText_.reset();
+        outsideRunUnderWay_ = false;
         finishOutsideRun(arguments, success);
         return;
     }
@@ -83,7 +84,7 @@ void AppDelegate::finishRun(const Run& run, const FinishArguments& arguments, bo
     finishEditorRun(run, arguments, success);
 }
 
-void AppDelegate::finishOutsideRun(const FinishArguments& arguments, bool success) {
+void CommandRunner::finishOutsideRun(const FinishArguments& arguments, bool success) {
     if (!success && arguments.output) {
         // A failure's text is a message for the user, never a result.
         platform::AlertPresenter::current().runModal(
@@ -99,10 +100,10 @@ void AppDelegate::finishOutsideRun(const FinishArguments& arguments, bool succes
     }
     // The requesting program waits for this sound whatever the setting says.
     platform::SoundPlayer::current().play(QStringLiteral("Frog"));
-    isProccessingClipboard = false;
+    emit outsideRunEnded();
 }
 
-void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& arguments, bool success) {
+void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& arguments, bool success) {
     NoteEditing* editor = currentTextEditorViewController();
     if (!success && arguments.output) {
         showEditorFailure(editor, *arguments.output);
@@ -141,7 +142,7 @@ void AppDelegate::finishEditorRun(const Run& run, const FinishArguments& argumen
     }
 }
 
-void AppDelegate::showEditorFailure(NoteEditing* editor, const QString& informativeText) {
+void CommandRunner::showEditorFailure(NoteEditing* editor, const QString& informativeText) {
     if (editor == nullptr || editor->window() == nullptr) {
         return;
     }
@@ -149,7 +150,7 @@ void AppDelegate::showEditorFailure(NoteEditing* editor, const QString& informat
                                                    editor->window(), {});
 }
 
-void AppDelegate::applyResultToSelection(const QString& output, TextRange range) {
+void CommandRunner::applyResultToSelection(const QString& output, TextRange range) {
     const int action = defaultAction();
     if (action == kAppliesNothing) {
         return;
@@ -174,7 +175,7 @@ void AppDelegate::applyResultToSelection(const QString& output, TextRange range)
     playResultSound();
 }
 
-void AppDelegate::applyResultToText(const QString& output) {
+void CommandRunner::applyResultToText(const QString& output) {
     const int action = defaultAction();
     NoteEditing* editor = currentTextEditorViewController();
     if (action == kAppliesNothing || editor == nullptr) {
@@ -201,7 +202,7 @@ void AppDelegate::applyResultToText(const QString& output) {
     playResultSound();
 }
 
-void AppDelegate::playResultSound() {
+void CommandRunner::playResultSound() {
     if (!platform::UserDefaults::standard().boolForKey("disableSoundEffects")) {
         platform::SoundPlayer::current().play(QStringLiteral("Frog"));
     }

@@ -3,6 +3,7 @@
 
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/ScriptMenuItem.h"
 #include "Application/Shell/Selectors.h"
 
@@ -99,11 +100,11 @@ void AppDelegate::repeatLastScript() {
 void AppDelegate::runScript(const ScriptManager::JSScript& script) {
     // The Scripts menu's own items reach a script without perform(), which
     // refuses a run while runs wait.
-    if (runWaits()) {
+    if (runner_->runWaits()) {
         return;
     }
     saveNoteBeforeScript();
-    runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
+    runner_->runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
     lastScript = script;
 }
 

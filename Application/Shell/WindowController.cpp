@@ -17,6 +17,7 @@
 #include <map>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
 #include "Application/Shell/Selectors.h"
@@ -115,13 +116,13 @@ const std::map<QString, ItemLook>& itemLooks() {
 // order would write over that result (or the result over the new order).
 bool aRunIsUnderWay() {
     const AppDelegate* delegate = AppDelegate::shared();
-    return delegate != nullptr && delegate->isRunPending();
+    return delegate != nullptr && delegate->runner().isRunPending();
 }
 
 // The delegate's runs wait while the table covers the note.
 void tellNoteCoverChanged() {
     if (AppDelegate* delegate = AppDelegate::shared()) {
-        delegate->noteCoverChanged();
+        delegate->runner().noteCoverChanged();
     }
 }
 
@@ -192,8 +193,8 @@ void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, Q
     split_->setItems(editorView, infoPanel);
     buildToolbar();
     if (AppDelegate* delegate = AppDelegate::shared()) {
-        connect(delegate, &AppDelegate::runPendingChanged, this, &WindowController::validateToolbarItems,
-                Qt::UniqueConnection);
+        connect(&delegate->runner(), &CommandRunner::runPendingChanged, this,
+                &WindowController::validateToolbarItems, Qt::UniqueConnection);
     }
     // Collapsed first, so that the items' tooltips describe the panel as shown.
     split_->setInfoCollapsed(defaults().boolForKey("hideSideBar"));

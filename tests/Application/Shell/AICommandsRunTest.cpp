@@ -22,8 +22,8 @@ protected:
     void runAction(const std::string& selector) {
         const Action* action = actionForSelector(selector);
         ASSERT_NE(action, nullptr) << selector;
-        delegate->runCommand(action->makeCommand(), action->kind);
-        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 60.0));
+        delegate->runner().runCommand(action->makeCommand(), action->kind);
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }, 60.0));
     }
 
     support::AITestEnvironment environment;
@@ -83,20 +83,20 @@ TEST_F(AICommandsRunTest, CancellingARunUnderWayEndsItQuietlyAndLeavesTheNote) {
     const auto trickling = service.trickle("/v1/chat/completions");
     const QString note = QStringLiteral("Some note");
     editor.setText(note);
-    EXPECT_FALSE(delegate->cancelRun());
+    EXPECT_FALSE(delegate->runner().cancelRun());
     const Action* action = actionForSelector("RunParleySummarizeText:");
     ASSERT_NE(action, nullptr);
-    delegate->runCommand(action->makeCommand(), action->kind);
+    delegate->runner().runCommand(action->makeCommand(), action->kind);
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return trickling->answering.load(); }, 60.0));
-    EXPECT_TRUE(delegate->isRunPending());
+    EXPECT_TRUE(delegate->runner().isRunPending());
     EXPECT_FALSE(editor.isEditable());
 
-    EXPECT_TRUE(delegate->cancelRun());
-    EXPECT_FALSE(delegate->isRunPending());
+    EXPECT_TRUE(delegate->runner().cancelRun());
+    EXPECT_FALSE(delegate->runner().isRunPending());
     EXPECT_TRUE(editor.isEditable());
     EXPECT_EQ(editor.string(), note);
     EXPECT_TRUE(platform.alerts->shown.empty());
-    EXPECT_FALSE(delegate->cancelRun());
+    EXPECT_FALSE(delegate->runner().cancelRun());
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
     platform::Dispatch::drainMain();
     EXPECT_EQ(editor.string(), note);

@@ -293,7 +293,7 @@ TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
     EXPECT_FALSE(editor.window()->isVisible()) << "the window is out of the way of the capture";
     delegate->perform("OCRScreen:");
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(delegate->theCommand, made[0]);
+    EXPECT_EQ(delegate->runner().lastCommand(), made[0]);
     EXPECT_TRUE(platform.alerts->shown.empty());
 
     made[0]->finish(std::nullopt, false);

@@ -30,7 +30,7 @@ protected:
         auto command = std::make_shared<ScriptedCommand>();
         command->completesAtOnce = false;
         command->output = std::move(output);
-        delegate->runCommand(command, CompletionKind::SuccessOnly);
+        delegate->runner().runCommand(command, CompletionKind::SuccessOnly);
         return command;
     }
 };
@@ -38,15 +38,15 @@ protected:
 TEST_F(CommandRunnerTest, InputIsTheOutsideTextThenTheSelectionThenTheWholeNote) {
     editor.setText(QStringLiteral("alpha beta"));
     editor.select(6, 4);
-    EXPECT_EQ(delegate->inputText(), QStringLiteral("beta"));
+    EXPECT_EQ(delegate->runner().inputText(), QStringLiteral("beta"));
     editor.select(3, 0);
-    EXPECT_EQ(delegate->inputText(), QStringLiteral("alpha beta"));
-    delegate->temporaryServiceText = QStringLiteral("from outside");
-    EXPECT_EQ(delegate->inputText(), QStringLiteral("from outside"));
-    EXPECT_EQ(delegate->temporaryServiceText, QStringLiteral("from outside"));
-    delegate->temporaryServiceText.reset();
+    EXPECT_EQ(delegate->runner().inputText(), QStringLiteral("alpha beta"));
+    delegate->runner().setOutsideText(QStringLiteral("from outside"));
+    EXPECT_EQ(delegate->runner().inputText(), QStringLiteral("from outside"));
+    EXPECT_EQ(delegate->runner().outsideText(), QStringLiteral("from outside"));
+    delegate->runner().setOutsideText(std::nullopt);
     hasEditor = false;
-    EXPECT_EQ(delegate->inputText(), QString());
+    EXPECT_EQ(delegate->runner().inputText(), QString());
 }
 
 TEST_F(CommandRunnerTest, TheEditorIsReadOnlyAndTheSpinnerBusyWhileARunIsUnderWay) {
@@ -55,8 +55,8 @@ TEST_F(CommandRunnerTest, TheEditorIsReadOnlyAndTheSpinnerBusyWhileARunIsUnderWa
 
     EXPECT_FALSE(editor.isEditable());
     EXPECT_EQ(GlobalSpinner::busyCount(), 1);
-    EXPECT_TRUE(delegate->isRunPending());
-    EXPECT_EQ(delegate->theCommand, command);
+    EXPECT_TRUE(delegate->runner().isRunPending());
+    EXPECT_EQ(delegate->runner().lastCommand(), command);
 
     command->finish(QStringLiteral("a\nb"), true);
 
@@ -178,17 +178,17 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
 
         EXPECT_EQ(runCounters(), counters);
         EXPECT_EQ(scrivloom::commandHistory().size(), historySize);
-        EXPECT_EQ(delegate->theCommand, first);
-        EXPECT_TRUE(delegate->isRunPending());
+        EXPECT_EQ(delegate->runner().lastCommand(), first);
+        EXPECT_TRUE(delegate->runner().isRunPending());
         EXPECT_EQ(editor.string(), QStringLiteral("b\na"));
         EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("clip"));
-        EXPECT_FALSE(delegate->temporaryServiceText);
+        EXPECT_FALSE(delegate->runner().outsideText());
         EXPECT_FALSE(delegate->isCapturingScreen);
         EXPECT_EQ(capturesMade, 0);
         EXPECT_TRUE(platform.alerts->shown.empty());
 
         first->finish(QStringLiteral("a\nb"), true);
-        EXPECT_FALSE(delegate->isRunPending());
+        EXPECT_FALSE(delegate->runner().isRunPending());
         EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
         EXPECT_EQ(scrivloom::commandHistory().back().text, QStringLiteral("a\nb"));
         if (row.selector != nullptr) {
@@ -227,7 +227,7 @@ TEST_F(CommandRunnerTest, ARunThatEndsBeforeItsStartLeavesOtherRunsAlone) {
     auto early = std::make_shared<ScriptedCommand>();
     early->reachesWillRun = false;
     early->success = false;
-    delegate->runCommand(early, CompletionKind::SuccessOnlyQuietFailure);
+    delegate->runner().runCommand(early, CompletionKind::SuccessOnlyQuietFailure);
 
     EXPECT_EQ(GlobalSpinner::busyCount(), 1);
     EXPECT_FALSE(editor.isEditable());
@@ -237,7 +237,7 @@ TEST_F(CommandRunnerTest, ARunThatEndsBeforeItsStartLeavesOtherRunsAlone) {
 }
 
 TEST_F(CommandRunnerTest, RepeatRunsTheSameObjectOnFreshInputAndWaitsForTheRunBefore) {
-    delegate->repeatLastCommand();
+    delegate->runner().repeatLastCommand();
     EXPECT_TRUE(scrivloom::commandHistory().empty());
     EXPECT_FALSE(delegate->validateMenuItem("repeatLastCommand:").enabled);
 
@@ -260,7 +260,7 @@ TEST_F(CommandRunnerTest, RepeatRunsTheSameObjectOnFreshInputAndWaitsForTheRunBe
 
     ASSERT_EQ(command->inputs.size(), 2u);
     EXPECT_EQ(command->inputs[1], QStringLiteral("two"));
-    EXPECT_EQ(delegate->theCommand, command);
+    EXPECT_EQ(delegate->runner().lastCommand(), command);
     EXPECT_EQ(editor.string(), QStringLiteral("ONE TWO"));
 }
 
@@ -327,7 +327,7 @@ TEST_F(CommandRunnerTest, APromptingCommandAsksOnASheetOfTheEditorWindow) {
     EXPECT_EQ(sheets.front()->windowModality(), Qt::WindowModal);
     sheets.front()->setInput(QStringLiteral("keep"));
     sheets.front()->pressOK();
-    platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); });
+    platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); });
 
     EXPECT_EQ(editor.string(), QStringLiteral("keep this\nkeep too"));
 }

@@ -249,7 +249,7 @@ TEST_F(GlobalHotKeysTest, TheClipboardKeyOpensThePaletteOnTheClipboardButNotWhil
     platform.pasteboard->setString(QStringLiteral("hello"));
     auto pending = std::make_shared<ScriptedCommand>();
     pending->completesAtOnce = false;
-    delegate->runCommand(pending, scrivloom::CompletionKind::AlwaysQuiet);
+    delegate->runner().runCommand(pending, scrivloom::CompletionKind::AlwaysQuiet);
 
     ASSERT_TRUE(binder->press(kClipboard));
     EXPECT_FALSE(delegate->isProccessingClipboard) << "a second run would work on the same clipboard again";

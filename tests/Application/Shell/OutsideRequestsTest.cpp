@@ -372,7 +372,7 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
         item.selector = row.selector;
         delegate->performPickedCommand(item, QStringLiteral("clip text"));
         EXPECT_EQ(platform.pasteboard->string(), QString::fromUtf16(row.clipboardAfterPick)) << row.selector;
-        EXPECT_FALSE(delegate->temporaryServiceText) << row.selector;
+        EXPECT_FALSE(delegate->runner().outsideText()) << row.selector;
         EXPECT_FALSE(delegate->isProccessingClipboard) << row.selector;
 
         ASSERT_TRUE(delegate->perform("Uppercase:"));
@@ -392,10 +392,10 @@ TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     editor.setText(QStringLiteral("note text"));
     platform.pasteboard->setString(QStringLiteral("clip text"));
     delegate->isProccessingClipboard = true;
-    delegate->temporaryServiceText = QStringLiteral("clip text");
+    delegate->runner().setOutsideText(QStringLiteral("clip text"));
     auto outside = std::make_shared<shelltest::ScriptedCommand>();
     outside->completesAtOnce = false;
-    delegate->runCommand(outside, scrivloom::CompletionKind::SuccessOnly);
+    delegate->runner().runCommand(outside, scrivloom::CompletionKind::SuccessOnly);
     ASSERT_EQ(outside->inputs, std::vector<QString>{QStringLiteral("clip text")});
 
     ASSERT_TRUE(delegate->perform("Uppercase:"));
@@ -405,7 +405,7 @@ TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     outside->finish(QStringLiteral("SHELL:clip text"), true);
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("SHELL:clip text"));
     EXPECT_EQ(editor.string(), QStringLiteral("note text"));
-    EXPECT_FALSE(delegate->outsideRunUnderWay);
+    EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay());
     EXPECT_FALSE(delegate->isProccessingClipboard);
 
     ASSERT_TRUE(delegate->perform("Uppercase:"));

@@ -44,7 +44,7 @@ TEST_F(PasteAroundLinesAction, AnEmptyClipboardDoesNothing) {
 
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
     EXPECT_TRUE(scrivloom::commandHistory().empty());
-    EXPECT_EQ(delegate->theCommand, nullptr);
+    EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 }
 
 }  // namespace

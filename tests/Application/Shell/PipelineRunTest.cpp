@@ -87,7 +87,8 @@ protected:
         return shown;
     }
     bool waitForTheRunToEnd() {
-        const bool ended = platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 30.0);
+        const bool ended =
+            platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }, 30.0);
         platform::Dispatch::drainMain();
         return ended;
     }
@@ -235,7 +236,7 @@ TEST_F(PipelineRunTest, RunIsRefusedUntilTheRunUnderWayEnds) {
     EXPECT_TRUE(platform.alerts->shown.empty());
     EXPECT_TRUE(window.runButton()->isEnabled());
 
-    delegate->repeatLastCommand();
+    delegate->runner().repeatLastCommand();
     ASSERT_EQ(shownSheets().size(), 1u);
     EXPECT_FALSE(window.runButton()->isEnabled());
     shownSheets().front()->pressCancel();
@@ -321,10 +322,10 @@ TEST_F(PipelineRunTest, TheEditorAddsNodesFromThePaletteAndRunsOnTheNote) {
         canvas.finishLinkDrag();
     }
     window.runButton()->click();
-    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 30.0));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }, 30.0));
     platform::Dispatch::drainMain();
     EXPECT_EQ(editor.string(), QStringLiteral("apple\npear"));
-    EXPECT_EQ(delegate->theCommand->name(), QStringLiteral("Run Pipeline"));
+    EXPECT_EQ(delegate->runner().lastCommand()->name(), QStringLiteral("Run Pipeline"));
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());

@@ -112,8 +112,8 @@ TEST_F(PromptSheetTest, WithoutAnEditorWindowAPromptingCommandFailsAtOnce) {
     editor.inWindow = false;
     editor.setText(QStringLiteral("a\nb"));
     ASSERT_TRUE(delegate->perform("KeepLinesContaining:"));
-    platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); });
-    EXPECT_FALSE(delegate->isRunPending());
+    platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); });
+    EXPECT_FALSE(delegate->runner().isRunPending());
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(PromptSheetTest, AMaskedPasswordIsKeptNowhere) {
     typeInto(field, password);
     EXPECT_FALSE(field->displayText().contains(password));
     sheet->pressOK();
-    platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); });
+    platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); });
     ASSERT_NE(editor.string(), QStringLiteral("the secret note")) << "the note was encrypted";
 
     const QByteArray secret = password.toUtf8();

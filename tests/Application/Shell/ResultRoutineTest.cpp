@@ -108,7 +108,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     }
     platform::UserDefaults::standard().setBool(c.soundsDisabled, "disableSoundEffects");
     if (c.outside) {
-        delegate->temporaryServiceText = QStringLiteral("outside text");
+        delegate->runner().setOutsideText(QStringLiteral("outside text"));
         delegate->isProccessingClipboard = true;
     }
 
@@ -143,7 +143,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     EXPECT_EQ(history[1].text,
               c.historyText ? std::optional<QString>(QString::fromUtf8(*c.historyText)) : std::nullopt);
     EXPECT_EQ(history[1].success, c.historySuccess);
-    EXPECT_EQ(delegate->temporaryServiceText, std::nullopt);
+    EXPECT_EQ(delegate->runner().outsideText(), std::nullopt);
     EXPECT_FALSE(delegate->isProccessingClipboard && c.outside);
     EXPECT_TRUE(editor.isEditable());
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);

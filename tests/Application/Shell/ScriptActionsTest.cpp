@@ -39,7 +39,7 @@ protected:
     }
 
     void waitForRun() const {
-        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }, 30.0));
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }, 30.0));
         platform::Dispatch::drainMain();
     }
 
@@ -124,8 +124,8 @@ TEST_F(ScriptActionsTest, AScriptMenuItemRunsItsScriptOnTheNoteAndIsRemembered) 
     EXPECT_EQ(editor.string(), QStringLiteral("ONE\nTWO\n"));
     ASSERT_TRUE(delegate->lastScript);
     EXPECT_EQ(delegate->lastScript->name(), QStringLiteral("shout"));
-    ASSERT_TRUE(delegate->theCommand);
-    EXPECT_EQ(delegate->theCommand->name(), QStringLiteral("Run Script: shout"));
+    ASSERT_TRUE(delegate->runner().lastCommand());
+    EXPECT_EQ(delegate->runner().lastCommand()->name(), QStringLiteral("Run Script: shout"));
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout"), before + 1);
     EXPECT_TRUE(platform.alerts->shown.empty());
 
@@ -180,8 +180,8 @@ TEST_F(ScriptActionsTest, TheReadmesExampleScriptRunsAsWrittenFromTheScriptsFold
 TEST_F(ScriptActionsTest, RepeatRunsTheLastScriptOnFreshInputAndDoesNothingBeforeOne) {
     editor.setText(QStringLiteral("abc"));
     ASSERT_TRUE(delegate->perform("repeatLastScript:"));
-    EXPECT_FALSE(delegate->isRunPending());
-    EXPECT_EQ(delegate->theCommand, nullptr);
+    EXPECT_FALSE(delegate->runner().isRunPending());
+    EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
     writeScript("wrap.js", "function pre(t) { return '(' + t + ')'; }");
     delegate->runScript(ScriptManager::shared().scripts().front());
@@ -198,11 +198,11 @@ TEST_F(ScriptActionsTest, APalettePickRunsTheFirstScriptOfThatNameAndNothingOthe
     writeScript("tidy.txt.js", "function pre(t) { return 'wrong script'; }");
     editor.setText(QStringLiteral("  spaced  "));
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
-    EXPECT_EQ(delegate->theCommand, nullptr);
+    EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
     delegate->theCommandTuple = scrivloom::CommandItem{QStringLiteral("gone"), "runScriptTuple:", 0, {}, {}};
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
-    EXPECT_EQ(delegate->theCommand, nullptr);
+    EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
     delegate->theCommandTuple = scrivloom::CommandItem{QStringLiteral("tidy"), "runScriptTuple:", 0, {}, {}};
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
@@ -233,7 +233,7 @@ TEST_F(ScriptActionsTest, AnEndlessScriptEndsAtTheLimitAndLeavesTheNote) {
     writeScript("spin.js", "function pre(t) { while (true) {} }");
     editor.setText(QStringLiteral("keep me"));
     delegate->runScript(ScriptManager::shared().scripts().front());
-    EXPECT_TRUE(delegate->isRunPending());
+    EXPECT_TRUE(delegate->runner().isRunPending());
     EXPECT_FALSE(editor.isEditable());
     waitForRun();
     platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);

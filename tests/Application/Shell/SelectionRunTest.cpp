@@ -3,6 +3,7 @@
 #include <QTextCursor>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 
@@ -27,12 +28,12 @@ TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInpu
     delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
     // "cd": the second line, after one line break in the view's positions.
     select(3, 5);
-    EXPECT_EQ(delegate.inputText(), QStringLiteral("cd"));
+    EXPECT_EQ(delegate.runner().inputText(), QStringLiteral("cd"));
 
     auto command = std::make_shared<shelltest::ScriptedCommand>();
     command->output = QStringLiteral("CD");
     command->success = true;
-    delegate.runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
     platform::Dispatch::drainMain();
     EXPECT_EQ(command->inputs, std::vector<QString>{QStringLiteral("cd")});
     EXPECT_EQ(access.string(), QStringLiteral("ab\r\nCD\r\nef"));
@@ -52,7 +53,7 @@ TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
         delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
         auto command = std::make_shared<shelltest::ScriptedCommand>();
         command->completesAtOnce = false;
-        delegate.runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+        delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
 
         editor->showTemporaryText({QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(),
                                    QString::fromUtf16(row.previewed), true, 7});

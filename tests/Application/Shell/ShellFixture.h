@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/ShellTestDoubles.h"
 #include "tests/support/CommandRunner.h"
@@ -38,7 +39,7 @@ protected:
         auto command = std::make_shared<ScriptedCommand>();
         command->output = std::move(output);
         command->success = success;
-        delegate->runCommand(command, kind);
+        delegate->runner().runCommand(command, kind);
         return command;
     }
 

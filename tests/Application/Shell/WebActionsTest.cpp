@@ -133,7 +133,7 @@ TEST_F(WebActionsRunTest, TheHTMLAndURLRowsShareOneRunCounter) {
 TEST_F(WebActionsRunTest, OpeningLinksLeavesTheNoteAsItIsAndShowsNoMessage) {
     editor.setText(QStringLiteral("read https://example.org/a and file:///etc/hosts"));
     ASSERT_TRUE(delegate->perform("OpenURLs:"));
-    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }));
 
     EXPECT_EQ(workspace.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
     EXPECT_EQ(editor.string(), QStringLiteral("read https://example.org/a and file:///etc/hosts"));
@@ -143,7 +143,7 @@ TEST_F(WebActionsRunTest, OpeningLinksLeavesTheNoteAsItIsAndShowsNoMessage) {
 TEST_F(WebActionsRunTest, AnUnavailableBrowserNeverEmptiesTheNote) {
     editor.setText(QStringLiteral("keep me"));
     ASSERT_TRUE(delegate->perform("SafariGetAllURLs:"));
-    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->isRunPending(); }));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }));
 
     EXPECT_EQ(editor.string(), QStringLiteral("keep me"));
     ASSERT_EQ(platform.alerts->shown.size(), 1u);

@@ -415,7 +415,7 @@ TEST_F(WindowTest, RearrangingWaitsForTheRunUnderWay) {
 
     auto command = std::make_shared<shelltest::ScriptedCommand>();
     command->completesAtOnce = false;
-    delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    delegate->runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
     EXPECT_FALSE(item->isEnabled());
     EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), false);
     window->perform("rearrangeText:");
@@ -630,7 +630,7 @@ TEST_F(MainMenuTest, PromptingItemsEndInAnEllipsisAndTheirSheetsAreTitledByTheCo
         }
         EXPECT_EQ(labels, QStringList{QString::fromLatin1(c.question)});
         sheet->pressCancel();
-        platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); });
+        platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -650,11 +650,11 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
     window->show();
     editor.setText(QStringLiteral("text"));
     const auto waitForRuns = [this] {
-        ASSERT_TRUE(platform::MainLoop::runUntil([this] { return !delegate->isRunPending(); }, 30.0));
+        ASSERT_TRUE(
+            platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); }, 30.0));
         platform::Dispatch::drainMain();
     };
     for (const Case& c : cases) {
-        delegate->theCommand.reset();
         delegate->lastScript.reset();
         QMenuBar menuBar;
         scrivloom::buildMainMenu(menuBar, *delegate, *window);
@@ -662,7 +662,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
         command->output = QStringLiteral("done");
         command->completesAtOnce = !c.openedDuringARun;
         if (c.openedDuringARun) {
-            delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+            delegate->runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
         }
         auto* menu = menuOf(scrivloom::menuItem(menuBar, c.selector));
         ASSERT_NE(menu, nullptr);
@@ -687,7 +687,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
             delegate->runScript(shout);
             waitForRuns();
         } else {
-            delegate->runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+            delegate->runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
         }
         const std::size_t runs = scrivloom::commandHistory().size();
         repeat()->trigger();
@@ -773,7 +773,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
         // The item hands the quit over through the event loop.
         QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(sheet == nullptr || !sheet->isVisible()) << "the quit ends the sheet";
-        EXPECT_FALSE(delegate->isRunPending());
+        EXPECT_FALSE(delegate->runner().isRunPending());
         EXPECT_EQ(editor.saves, std::vector<QString>{c.note});
         editor.finishSaves();
         platform::Dispatch::drainMain();

@@ -43,6 +43,7 @@
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/InputSheet.h"
 #include "Application/Shell/MainMenu.h"
@@ -254,7 +255,7 @@ TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
             // The indicator spins at once, so that it can be clicked.
             scrivloom::GlobalSpinner::start(true);
             cancel();
-            outcome.pendingAfterCancel = delegate.isRunPending();
+            outcome.pendingAfterCancel = delegate.runner().isRunPending();
             outcome.readOnlyAfterCancel = view->isReadOnly();
             scrivloom::GlobalSpinner::stop();
             outcome.spinningAfterCancel = spinner->isAnimating();

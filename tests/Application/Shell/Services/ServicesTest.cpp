@@ -27,6 +27,7 @@
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/WindowController.h"
@@ -177,7 +178,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
         waitFor([&] { return pasteboard->string().has_value(); });
         hidden = window.windowController().isMinimized();
         note = view->string();
-        inputAfterwards = delegate.temporaryServiceText;
+        inputAfterwards = delegate.runner().outsideText();
     });
 
     EXPECT_EQ(status, 0);
@@ -243,7 +244,7 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
         EXPECT_TRUE(delegate.isProccessingClipboard);
         palette.close();
         EXPECT_FALSE(delegate.isProccessingClipboard);
-        EXPECT_FALSE(delegate.temporaryServiceText);
+        EXPECT_FALSE(delegate.runner().outsideText());
 
         EXPECT_TRUE(delegate.perform("Uppercase:"));
         EXPECT_EQ(view->string(), QStringLiteral("NOTE")) << "the next command works on the note";
