@@ -1,15 +1,12 @@
 #include "Application/Integrations/HTMLExtractor.h"
 
+#include <QStringList>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
 
 #include "Application/Commands/Completing.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/WebKit/InMemoryDocument.h"
-#include "Platform/WebKit/InlineContent.h"
+#include "Platform/WebKit/WebEngine.h"
 
 namespace scrivloom {
 
@@ -24,19 +21,25 @@ void HTMLExtractor::extractText(const std::optional<QString>& html) {
         report(std::nullopt, false);
         return;
     }
+    const platform::WebEngine* engine = platform::webEngine();
+    if (engine == nullptr) {
+        report(std::nullopt, false);
+        return;
+    }
     document_ = std::make_unique<platform::InMemoryDocument>(*html);
-    auto* page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
-    webView_ = page;
     const QUrl documentURL = document_->url();
-    platform::restrictToInlineContent(*page, [documentURL](const QUrl& url) { return url == documentURL; });
-    // Images are never part of the text; they are not even asked for.
-    page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
-    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
-        if (page == webView_) {
-            didFinishNavigation(ok);
-        }
-    });
+    // An ended page may still report a load before it goes: only the
+    // current one counts.
+    auto made = std::make_shared<QPointer<QObject>>();
+    QObject* const page = engine->makeTextPage(
+        this, [documentURL](const QUrl& url) { return url == documentURL; },
+        [this, made](bool ok) {
+            if (*made && *made == webView_) {
+                didFinishNavigation(ok);
+            }
+        });
+    *made = page;
+    webView_ = page;
     auto* poll = new QTimer(page);
     connect(poll, &QTimer::timeout, this, [this, page] {
         if (page == webView_) {
@@ -50,10 +53,10 @@ void HTMLExtractor::extractText(const std::optional<QString>& html) {
             self->report(std::nullopt, false);
         }
     });
-    page->load(documentURL);
+    engine->load(page, documentURL);
 }
 
-QWebEnginePage* HTMLExtractor::webView() const {
+QObject* HTMLExtractor::webView() const {
     return webView_;
 }
 
@@ -64,14 +67,14 @@ void HTMLExtractor::innerText(const QString& tag, std::function<void(std::option
     }
     const QString script =
         QStringLiteral("document.getElementsByTagName('") + tag + QStringLiteral("')[0].innerText;");
-    webView_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                            [completion = std::move(completion)](const QVariant& value) {
-                                if (value.typeId() == QMetaType::QString) {
-                                    completion(value.toString());
-                                } else {
-                                    completion(std::nullopt);
-                                }
-                            });
+    platform::webEngine()->runScript(webView_, script,
+                                     [completion = std::move(completion)](const QVariant& value) {
+                                         if (value.typeId() == QMetaType::QString) {
+                                             completion(value.toString());
+                                         } else {
+                                             completion(std::nullopt);
+                                         }
+                                     });
 }
 
 void HTMLExtractor::readIfParsed() {
@@ -79,10 +82,10 @@ void HTMLExtractor::readIfParsed() {
         return;
     }
     const QPointer<HTMLExtractor> self(this);
-    const QPointer<QWebEnginePage> page = webView_;
+    const QPointer<QObject> page = webView_;
     const QString documentURL = document_->url().toString();
-    webView_->runJavaScript(
-        QStringLiteral("[document.URL, document.readyState];"), QWebEngineScript::ApplicationWorld,
+    platform::webEngine()->runScript(
+        webView_, QStringLiteral("[document.URL, document.readyState];"),
         [self, page, documentURL](const QVariant& value) {
             if (!self || !page || page != self->webView_) {
                 return;
@@ -107,11 +110,12 @@ void HTMLExtractor::didFinishNavigation(bool ok) {
     // With scripts off the page shows what it keeps for browsers without
     // them; a reader's browser runs scripts and never shows that. Scripts of
     // one world run in order, so it is gone before the text is read.
-    webView_->runJavaScript(
+    platform::webEngine()->runScript(
+        webView_,
         QStringLiteral("document.querySelectorAll('noscript').forEach((element) => element.remove());"),
-        QWebEngineScript::ApplicationWorld);
+        nullptr);
     const QPointer<HTMLExtractor> self(this);
-    const QPointer<QWebEnginePage> page = webView_;
+    const QPointer<QObject> page = webView_;
     innerText(QStringLiteral("body"), [self, page](std::optional<QString> body) {
         if (!self || !page || page != self->webView_) {
             return;

@@ -9,8 +9,6 @@
 
 #include "Application/Commands/Command.h"
 
-class QWebEnginePage;
-
 namespace platform {
 class InMemoryDocument;
 class TimerSource;
@@ -51,9 +49,9 @@ public:
     // else nothing (a script error too).
     void innerText(const QString& tag, std::function<void(std::optional<QString>)> completion);
 
-    // The page of the extraction under way; null before the first one and
-    // after a report.
-    QWebEnginePage* webView() const;
+    // The page of the extraction under way (a QWebEnginePage); null before
+    // the first one and after a report.
+    QObject* webView() const;
 
 private:
     void didFinishNavigation(bool ok);
@@ -63,7 +61,7 @@ private:
     void report(std::optional<QString> text, bool success);
     void endPage();
 
-    QPointer<QWebEnginePage> webView_;
+    QPointer<QObject> webView_;
     std::unique_ptr<platform::InMemoryDocument> document_;
     std::shared_ptr<platform::TimerSource> timeout_;
     // Whether the text of the page under way is being read.

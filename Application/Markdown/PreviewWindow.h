@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QUrl>
-#include <QWebEngineView>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -11,8 +10,6 @@ class InMemoryDocument;
 }
 
 namespace scrivloom {
-
-class PreviewPage;
 
 // The page of the preview window. It shows HTML made from the user's text,
 // so it runs no scripts, loads nothing from the network and goes nowhere by
@@ -27,7 +24,9 @@ public:
     explicit WebBrowserViewController(QWidget* parent = nullptr);
     ~WebBrowserViewController() override;
 
-    QWebEngineView* webView() const { return webView_; }
+    // The web engine's view (a QWebEngineView); a blank widget when the
+    // engine cannot be loaded.
+    QWidget* webView() const { return webView_; }
 
     const std::optional<QString>& html() const { return html_; }
     // Stores `html` and loads it at once (nothing: an empty page), with no
@@ -48,7 +47,7 @@ private:
     // Whether `url` is the page setHtml() loaded last.
     bool isShown(const QUrl& url) const;
 
-    QWebEngineView* webView_;
+    QWidget* webView_;
     std::optional<QString> html_;
     // The page shown, served from memory for as long as it is shown.
     std::unique_ptr<platform::InMemoryDocument> document_;

@@ -138,7 +138,7 @@ TEST_F(HTMLExtractorTest, AnInlineStyleSheetStillHidesWhatItHides) {
 TEST_F(HTMLExtractorTest, APageThatDoesNotFinishEndsAtTheTimeOutOnce) {
     support::ManualTime time;
     extractor.extractText(QStringLiteral("<p>late</p>"));
-    const QPointer<QWebEnginePage> page = extractor.webView();
+    const QPointer<QWebEnginePage> page = qobject_cast<QWebEnginePage*>(extractor.webView());
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
 
@@ -169,7 +169,7 @@ TEST_F(HTMLExtractorTest, AFinishedExtractionLeavesNoTimeOutBehind) {
 
 TEST_F(HTMLExtractorTest, ANewExtractionReplacesOneUnderWayWhichNeverReports) {
     extractor.extractText(QStringLiteral("<p>first</p>"));
-    const QPointer<QWebEnginePage> first = extractor.webView();
+    const QPointer<QObject> first = extractor.webView();
     extractor.extractText(QStringLiteral("<p>second</p>"));
     ASSERT_TRUE(support::runWebEngineUntil([&] { return reports.count > 0 && first.isNull(); }));
     EXPECT_EQ(reports.count, 1);

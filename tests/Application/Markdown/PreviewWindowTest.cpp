@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include "Application/Markdown/MarkdownCommands.h"
 #include "Application/Markdown/PreviewWindow.h"
@@ -37,6 +38,11 @@ bool waitFor(Sender* sender, Signal signal) {
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     return fired;
+}
+
+// The view the web engine made for the controller.
+QWebEngineView* viewOf(const WebBrowserViewController& content) {
+    return qobject_cast<QWebEngineView*>(content.webView());
 }
 
 QString pageHtml(QWebEngineView& view) {
@@ -127,8 +133,8 @@ TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {
     EXPECT_TRUE(window->isVisible());
     WebBrowserViewController& content = window->contentViewController();
     EXPECT_EQ(content.html(), QStringLiteral("<p><em>second</em> <b>raw</b></p>\n"));
-    waitFor(content.webView(), &QWebEngineView::loadFinished);
-    const QString shown = pageHtml(*content.webView());
+    waitFor(viewOf(content), &QWebEngineView::loadFinished);
+    const QString shown = pageHtml(*viewOf(content));
     EXPECT_TRUE(shown.contains(QStringLiteral("<em>second</em>"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("First")));
 }
@@ -151,7 +157,7 @@ TEST_F(PreviewWindowTest, ANoteOfSeveralMegabytesReplacesThePageToo) {
     // would go on showing the note before.
     preview(QStringLiteral("small note"));
     WebBrowserViewController& content = webBrowserWindowController().contentViewController();
-    waitFor(content.webView(), &QWebEngineView::loadFinished);
+    waitFor(viewOf(content), &QWebEngineView::loadFinished);
     QString large;
     while (large.size() < 3 * 1024 * 1024) {
         large += QStringLiteral("A paragraph of the large note, long enough to fill it up.\n\n");
@@ -160,12 +166,12 @@ TEST_F(PreviewWindowTest, ANoteOfSeveralMegabytesReplacesThePageToo) {
 
     bool loaded = false;
     QObject::connect(
-        content.webView(), &QWebEngineView::loadFinished, content.webView(),
-        [&loaded](bool ok) { loaded = ok; }, Qt::SingleShotConnection);
+        viewOf(content), &QWebEngineView::loadFinished, viewOf(content), [&loaded](bool ok) { loaded = ok; },
+        Qt::SingleShotConnection);
     preview(large);
-    waitFor(content.webView(), &QWebEngineView::loadFinished);
+    waitFor(viewOf(content), &QWebEngineView::loadFinished);
     EXPECT_TRUE(loaded);
-    const QString shown = pageHtml(*content.webView());
+    const QString shown = pageHtml(*viewOf(content));
     EXPECT_TRUE(shown.contains(QStringLiteral("The very last paragraph."))) << shown.left(200).toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("small note")));
 }
@@ -202,7 +208,7 @@ TEST_F(PreviewWindowTest, ALinkOpenedAsANewWindowGoesWhereAClickedLinkGoes) {
         {"a shift click", "mailto:me@example.com", false, Qt::LeftButton, Qt::ShiftModifier},
         {"a middle click", "https://example.com/d", false, Qt::MiddleButton, Qt::NoModifier},
     };
-    MouseOnThePage mouse(*content.webView());
+    MouseOnThePage mouse(*viewOf(content));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         workspace_.opened.clear();
@@ -211,8 +217,8 @@ TEST_F(PreviewWindowTest, ALinkOpenedAsANewWindowGoesWhereAClickedLinkGoes) {
         ASSERT_TRUE(preview(QStringLiteral("<a href=\"%1\"%2 style=\"position:fixed;inset:0\">the link</a>")
                                 .arg(href, row.newWindow ? QStringLiteral(" target=\"_blank\"") : QString()))
                         .success);
-        ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished));
-        const QUrl shown = content.webView()->url();
+        ASSERT_TRUE(waitFor(viewOf(content), &QWebEngineView::loadFinished));
+        const QUrl shown = viewOf(content)->url();
         const int refusedBefore = content.refusedNavigations();
         ASSERT_TRUE(mouse.restOnLink(kMiddle, href));
 
@@ -222,7 +228,7 @@ TEST_F(PreviewWindowTest, ALinkOpenedAsANewWindowGoesWhereAClickedLinkGoes) {
             ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused));
         }
         EXPECT_EQ(workspace_.opened, std::vector<QUrl>{QUrl(href)});
-        EXPECT_EQ(content.webView()->url(), shown);
+        EXPECT_EQ(viewOf(content)->url(), shown);
     }
 }
 
@@ -230,7 +236,7 @@ TEST_F(PreviewWindowTest, AFormSentToANewWindowGoesNowhere) {
     // Only a link the user follows leaves the preview, in a new window as in
     // place; a form is not one.
     WebBrowserViewController& content = webBrowserWindowController().contentViewController();
-    MouseOnThePage mouse(*content.webView());
+    MouseOnThePage mouse(*viewOf(content));
     ASSERT_TRUE(
         preview(
             QStringLiteral(
@@ -238,8 +244,8 @@ TEST_F(PreviewWindowTest, AFormSentToANewWindowGoesNowhere) {
                 "<form action=\"https://example.com/form\" target=\"_blank\">"
                 "<button style=\"position:fixed;inset:50% 0 0 0\">send</button></form>"))
             .success);
-    ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished));
-    const QUrl shown = content.webView()->url();
+    ASSERT_TRUE(waitFor(viewOf(content), &QWebEngineView::loadFinished));
+    const QUrl shown = viewOf(content)->url();
     const int refusedBefore = content.refusedNavigations();
     ASSERT_TRUE(mouse.restOnLink(QPointF(0.5, 0.25), QStringLiteral("https://example.com/ready")));
 
@@ -249,12 +255,12 @@ TEST_F(PreviewWindowTest, AFormSentToANewWindowGoesNowhere) {
         ASSERT_TRUE(waitFor(&content, &WebBrowserViewController::navigationRefused));
     }
     EXPECT_TRUE(workspace_.opened.empty());
-    EXPECT_EQ(content.webView()->url(), shown);
+    EXPECT_EQ(viewOf(content)->url(), shown);
 }
 
 TEST_F(PreviewWindowTest, TheContextMenuOfALinkOffersOnlyWhatWorksInThePreview) {
     WebBrowserViewController& content = webBrowserWindowController().contentViewController();
-    QWebEngineView& view = *content.webView();
+    QWebEngineView& view = *viewOf(content);
     MouseOnThePage mouse(view);
     // A second page gives the view a history to go back in.
     ASSERT_TRUE(preview(QStringLiteral("first")).success);
@@ -296,8 +302,8 @@ TEST_F(PreviewWindowTest, APageThatNavigatesByItselfGoesNowhereAndOpensNothing) 
         ASSERT_TRUE(preview(QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=%1\">\n\nstays")
                                 .arg(QLatin1String(row.target)))
                         .success);
-        ASSERT_TRUE(waitFor(content.webView(), &QWebEngineView::loadFinished)) << row.target;
-        const QUrl shown = content.webView()->url();
+        ASSERT_TRUE(waitFor(viewOf(content), &QWebEngineView::loadFinished)) << row.target;
+        const QUrl shown = viewOf(content)->url();
         EXPECT_NE(shown.scheme(), QUrl(QLatin1String(row.target)).scheme());
         if (row.asked) {
             // The refresh is asked about once the page has loaded.
@@ -310,11 +316,11 @@ TEST_F(PreviewWindowTest, APageThatNavigatesByItselfGoesNowhereAndOpensNothing) 
             QTimer::singleShot(1500, &settle, &QEventLoop::quit);
             settle.exec();
         }
-        EXPECT_EQ(content.webView()->url(), shown) << row.target;
-        EXPECT_TRUE(pageHtml(*content.webView()).contains(QStringLiteral("stays"))) << row.target;
+        EXPECT_EQ(viewOf(content)->url(), shown) << row.target;
+        EXPECT_TRUE(pageHtml(*viewOf(content)).contains(QStringLiteral("stays"))) << row.target;
     }
     EXPECT_TRUE(workspace_.opened.empty());
-    EXPECT_FALSE(content.webView()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    EXPECT_FALSE(viewOf(content)->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
 }
 
 }  // namespace

@@ -443,10 +443,10 @@ TEST_F(ApplicationRun, AStartPrintsOnlyTheSignUpsNotices) {
     }
 }
 
-// The engines for speech, images and scripts, with the libraries they need,
-// cost a start more than the rest of the program does: a start that uses
-// none of them loads none of them. The dynamic loader reports every file it
-// maps.
+// The engines for speech, images, scripts and web pages, with the libraries
+// they need, cost a start more than the rest of the program does: a start
+// that uses none of them loads none of them. The dynamic loader reports
+// every file it maps.
 TEST_F(ApplicationRun, AStartLoadsNoneOfTheEnginesItDoesNotUse) {
     QTemporaryDir folder;
     const ProgramRun run =
@@ -455,11 +455,32 @@ TEST_F(ApplicationRun, AStartLoadsNoneOfTheEnginesItDoesNotUse) {
 
     ASSERT_EQ(run.status, 0) << run.errors.right(2000).toStdString();
     ASSERT_TRUE(run.errors.contains("file=libQt6Widgets")) << "the loader reported the files it mapped";
-    for (const char* engine :
-         {"file=libavcodec", "file=libavformat", "file=libswresample", "file=libpocketsphinx",
-          "file=libsphinxbase", "file=libtesseract", "file=liblept", "file=libjavascriptcoregtk"}) {
+    for (const char* engine : {"file=libavcodec", "file=libavformat", "file=libswresample",
+                               "file=libpocketsphinx", "file=libsphinxbase", "file=libtesseract",
+                               "file=liblept", "file=libQt6WebEngineCore", "file=libjavascriptcoregtk"}) {
         EXPECT_FALSE(run.errors.contains(engine)) << engine;
     }
+}
+
+// A GL context costs a start the loading of the GL driver (with the
+// compiler it brings) and its setting up; only a page of the web engine
+// draws through one, so a start that shows no page makes none.
+TEST_F(ApplicationRun, AStartOnADisplayMakesNoGLContext) {
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    QTemporaryDir folder;
+    const ProgramRun run =
+        runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))}, {},
+                   {QStringLiteral("WAYLAND_DISPLAY")},
+                   {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                    {QStringLiteral("DISPLAY"), QString::fromStdString(server.display())},
+                    {QStringLiteral("LD_DEBUG"), QStringLiteral("files")}});
+
+    ASSERT_EQ(run.status, 0) << run.errors.right(2000).toStdString();
+    ASSERT_TRUE(run.errors.contains("file=libQt6XcbQpa")) << "the window was shown on the X server";
+    EXPECT_FALSE(run.errors.contains("_dri.so")) << "a GL driver was loaded";
 }
 
 // A picture that could not be written is a failed run, which a script that

@@ -1,17 +1,17 @@
-#include "Platform/WebKit/InlineContent.h"
-
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
-namespace platform {
+#include "Platform/WebKit/Engine/WebEngineParts.h"
+
+namespace platform::webengine {
 
 namespace {
 
 class RequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
-    RequestFilter(std::function<bool(const QUrl&)> mayLoad, QObject* parent)
+    RequestFilter(LoadFilter mayLoad, QObject* parent)
         : QWebEngineUrlRequestInterceptor(parent), mayLoad_(std::move(mayLoad)) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
@@ -19,12 +19,12 @@ public:
     }
 
 private:
-    std::function<bool(const QUrl&)> mayLoad_;
+    LoadFilter mayLoad_;
 };
 
 }  // namespace
 
-void restrictToInlineContent(QWebEnginePage& page, std::function<bool(const QUrl& url)> mayLoad) {
+void restrictToInlineContent(QWebEnginePage& page, LoadFilter mayLoad) {
     page.setUrlRequestInterceptor(new RequestFilter(std::move(mayLoad), &page));
     QWebEngineSettings* settings = page.settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -34,4 +34,4 @@ void restrictToInlineContent(QWebEnginePage& page, std::function<bool(const QUrl
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
 }
 
-}  // namespace platform
+}  // namespace platform::webengine
