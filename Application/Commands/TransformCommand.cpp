@@ -13,7 +13,7 @@ QString TransformCommand::name() const {
 
 void TransformCommand::run(Completion completion) {
     willRun();
-    if (place_ == TransformPlace::InBackground) {
+    if (place_ == TransformPlace::InBackground || text.size() >= kAtOnceLength) {
         completeInBackground(text, std::move(completion), transform_);
         return;
     }

@@ -15,7 +15,9 @@ using Transform = std::function<std::optional<QString>(const QString& text)>;
 
 // Where a transformation runs.
 enum class TransformPlace {
-    // On the calling (main) thread, completing before run() returns.
+    // On the calling (main) thread, completing before run() returns, for a
+    // text shorter than TransformCommand::kAtOnceLength; a longer one runs as
+    // InBackground does.
     AtOnce,
     // On a global queue, completing later on the main queue: work that can
     // take seconds on a large text keeps the window responsive.
@@ -27,6 +29,11 @@ enum class TransformPlace {
 // adding such a command is one row and its function. Main thread only.
 class TransformCommand final : public Command {
 public:
+    // The length, in UTF-16 units, from which a text is transformed on a
+    // worker whatever the place: even a linear pass over a long note holds
+    // the window longer than a frame, and a sort holds it for a second.
+    static constexpr qsizetype kAtOnceLength = qsizetype(1) << 16;
+
     TransformCommand(QString title, Transform transform, TransformPlace place = TransformPlace::AtOnce);
 
     // The title given at construction; stored data (history, run counter).

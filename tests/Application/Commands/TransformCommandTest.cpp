@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QThread>
 #include <optional>
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/TransformCommand.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/support/CommandRunner.h"
 
 namespace {
@@ -66,6 +68,42 @@ TEST_F(TransformCommandTest, ABackgroundRunTransformsTheTextItWasGiven) {
     // New input handed over while the run is under way belongs to the next run.
     command.text = QStringLiteral("other");
     EXPECT_EQ(run.wait().text, QStringLiteral("xx"));
+}
+
+TEST_F(TransformCommandTest, ALongTextIsTransformedOffTheMainThreadAndCompletesOnIt) {
+    // A transform of a long note on the main thread would freeze the window
+    // for as long as it takes.
+    QThread* transformedOn = nullptr;
+    QThread* completedOn = nullptr;
+    TransformCommand command(
+        QStringLiteral("Double It"),
+        [&transformedOn](const QString& text) -> std::optional<QString> {
+            transformedOn = QThread::currentThread();
+            return text + text;
+        },
+        TransformPlace::AtOnce);
+    command.text = QString(TransformCommand::kAtOnceLength, u'a');
+    support::CommandResult result;
+    command.run([&](std::optional<QString> text, bool success) {
+        completedOn = QThread::currentThread();
+        ++result.calls;
+        result.text = std::move(text);
+        result.success = success;
+    });
+    EXPECT_EQ(result.calls, 0);
+    platform::MainLoop::runUntil([&result] { return result.calls > 0; });
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.text, QString(2 * TransformCommand::kAtOnceLength, u'a'));
+    EXPECT_NE(transformedOn, QThread::currentThread());
+    EXPECT_EQ(completedOn, QThread::currentThread());
+}
+
+TEST_F(TransformCommandTest, AShortTextJustBelowTheLimitCompletesAtOnce) {
+    TransformCommand command(QStringLiteral("Double It"), doubled, TransformPlace::AtOnce);
+    command.text = QString(TransformCommand::kAtOnceLength - 1, u'a');
+    const support::PendingRun run(command);
+    EXPECT_EQ(run.result().calls, 1);
 }
 
 }  // namespace
