@@ -1,5 +1,6 @@
 #include "Application/Editor/NoteTextView.h"
 
+#include <QAbstractUndoItem>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,9 +18,11 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Commands/TabConversion.h"
+#include "Application/Editor/ChangedSpan.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
@@ -61,6 +64,21 @@ QString lineBreakOf(const QString& text) {
     }
     return QStringLiteral("\n");
 }
+
+// A change of the note's own line break, as a step of the undo history.
+class LineBreakChange final : public QAbstractUndoItem {
+public:
+    LineBreakChange(NoteTextView* view, QString before, QString after)
+        : view_(view), before_(std::move(before)), after_(std::move(after)) {}
+    void undo() override { view_->lines().setLineBreak(before_); }
+    void redo() override { view_->lines().setLineBreak(after_); }
+
+private:
+    // The view owns the document that owns this step.
+    NoteTextView* view_;
+    QString before_;
+    QString after_;
+};
 
 // Whether `text` holds a character written right to left: the characters of
 // such a row are not placed in the order of the text.
@@ -157,9 +175,10 @@ QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
 
 void NoteTextView::replaceAllText(const QString& text) {
     const qsizetype replaced = document()->characterCount() + text.size();
-    lines_.setLineBreak(lineBreakOf(text));
+    const QString lineBreak = lineBreakOf(text);
     QTextCursor cursor(document());
     if (wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget) {
+        lines_.setLineBreak(lineBreak);
         // Letting go of the steps alone would keep their texts: the
         // document's buffer only grows while undo is on. Cleared, it holds
         // the new text alone.
@@ -171,8 +190,36 @@ void NoteTextView::replaceAllText(const QString& text) {
         return;
     }
     wholeTextUndoHeld_ += replaced;
+    cursor.beginEditBlock();
+    if (lineBreak != lines_.lineBreak()) {
+        // The lines that carry the note's own break write it as the note
+        // says, so an undo must give back the kind it replaced.
+        document()->appendUndoItem(new LineBreakChange(this, lines_.lineBreak(), lineBreak));
+        lines_.setLineBreak(lineBreak);
+    }
     cursor.select(QTextCursor::Document);
     lines_.insert(cursor, text);
+    cursor.endEditBlock();
+}
+
+void NoteTextView::replaceChangedText(const QString& current, const QString& text) {
+    const ChangedSpan span = changedSpan(current, text);
+    const qsizetype replaced = span.removed + span.added;
+    if (lineBreakOf(text) != lines_.lineBreak() ||
+        (wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget)) {
+        replaceAllText(text);
+        return;
+    }
+    wholeTextUndoHeld_ += replaced;
+    // The view counts a "\r\n" as one position, the note's text as two.
+    const QStringView before(current);
+    const qsizetype pairsBefore = before.first(span.start).count(u"\r\n");
+    const qsizetype pairsIn = before.sliced(span.start, span.removed).count(u"\r\n");
+    const qsizetype start = span.start - pairsBefore;
+    QTextCursor cursor(document());
+    cursor.setPosition(lines_.positionOf(start));
+    cursor.setPosition(lines_.positionOf(start + span.removed - pairsIn), QTextCursor::KeepAnchor);
+    lines_.insert(cursor, QStringView(text).sliced(span.start, span.added));
 }
 
 void NoteTextView::clearUndoHistory() {
@@ -240,6 +287,13 @@ void NoteTextView::endPreview() {
     horizontalScrollBar()->setValue(note.horizontalScroll);
 }
 
+unsigned long long NoteTextView::revision() const {
+    if (note_) {
+        return (1ULL << 63) | documentsShown_;
+    }
+    return static_cast<std::uint32_t>(document()->revision());
+}
+
 QString NoteTextView::noteString() const {
     const NoteLines& lines = note_ ? note_->lines : lines_;
     const QTextDocument* shown = note_ ? note_->document : document();
@@ -251,6 +305,7 @@ void NoteTextView::showDocument(QTextDocument* shown) {
     // document: all of them are let go.
     keepShapesOfVisibleBlocks({}, {});
     const qreal tabStops = tabStopDistance();
+    ++documentsShown_;
     setDocument(shown);
     // The font and the tab stops belong to the document, and the styles may
     // have changed while the other one was shown.

@@ -71,6 +71,14 @@ public:
     // not counted.
     void replaceAllText(const QString& text);
     static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
+    // Makes `text` the note as replaceAllText does, where `current` is the
+    // text string() gives now: only the span where the two differ
+    // (ChangedSpan.h) is replaced, so a result that changes a little of a
+    // long note costs what it changes, and the caret and the scroll position
+    // stay with the text around the change. One undoable edit, counted
+    // against the same budget. A text whose line breaks are of another kind
+    // than the note's own is put in whole.
+    void replaceChangedText(const QString& current, const QString& text);
     qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
     // Lets go of every undo and redo step, and of the texts they held.
     void clearUndoHistory();
@@ -87,6 +95,14 @@ public:
     // and drops the preview's; nothing when no preview is shown.
     void endPreview();
     bool isPreviewing() const { return note_.has_value(); }
+    // A number that moves on with every change of the note's text (typing,
+    // an edit in code, an undo or a redo, a replacement) and with nothing
+    // else, such as drawing, highlighting or a preview shown and ended: the
+    // number seen before means the note holds the text it held then, so a
+    // command that ran on that text may put its result in. While a preview
+    // is shown, string() gives the preview's text, and the number is one of
+    // that preview's that the note never has.
+    unsigned long long revision() const;
     // The note's whole text as string() gives it, also while a preview is
     // shown in its place.
     QString noteString() const;
@@ -247,6 +263,9 @@ private:
     bool dragStarted_ = false;
     // The numbers of the blocks whose layouts keep their shapes.
     std::vector<int> blocksKeepingShapes_;
+    // Counts the documents shown in turn, so that each preview has a
+    // revision() of its own.
+    unsigned documentsShown_ = 0;
     // What the undo history holds of whole-text replacements, in UTF-16 units.
     qsizetype wholeTextUndoHeld_ = 0;
 

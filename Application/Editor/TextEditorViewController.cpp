@@ -175,6 +175,10 @@ void TextEditorViewController::replaceAllText(const QString& text) {
     textView_->replaceAllText(text);
 }
 
+void TextEditorViewController::replaceChangedText(const QString& current, const QString& text) {
+    textView_->replaceChangedText(current, text);
+}
+
 void TextEditorViewController::releaseHeldChanges(const std::optional<QString>& replacement) {
     const QString before = string();
     if (replacement) {

@@ -82,6 +82,9 @@ public:
     void insertText(const QString& text, platform::TextRange range);
     // Replaces the whole text the same way.
     void replaceAllText(const QString& text) override;
+    // The same, where `current` is string() now: only where the two differ
+    // is replaced (NoteTextView::replaceChangedText).
+    void replaceChangedText(const QString& current, const QString& text);
 
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <vector>
 
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -114,6 +116,109 @@ TEST_F(NoteTextViewTest, WholeTextReplacementsAreUndoneWithinTheBudgetAndStartAf
     EXPECT_EQ(view.string(), texts[2]) << "a replacement within the budget again could not be undone";
     view.undo();
     EXPECT_EQ(view.string(), texts[2]);
+}
+
+// A command's result replaces only where it differs from the note: the
+// note reads as the result, one undo gives back the note exactly (line
+// breaks, long lines cut into blocks, characters outside the basic plane),
+// and a redo the result again.
+TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyInOneStep) {
+    const QString longLine = QString(3 * scrivloom::NoteLines::kMaxBlockLength, u'w');
+    const QString longWords = QStringLiteral("word ").repeated(2 * scrivloom::NoteLines::kMaxBlockLength);
+    const struct {
+        const char* name;
+        QString before;
+        QString after;
+    } rows[] = {
+        {"a word in the middle", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\nTWO\nthree\n")},
+        {"lines sorted", QStringLiteral("b\nc\na\n"), QStringLiteral("a\nb\nc\n")},
+        {"appended", QStringLiteral("note"), QStringLiteral("note\nresult")},
+        {"prepended", QStringLiteral("note"), QStringLiteral("result\nnote")},
+        {"CRLF note, a line inserted", QStringLiteral("a\r\nc\r\ne\r\n"),
+         QStringLiteral("a\r\nb\r\nc\r\ne\r\n")},
+        {"CRLF note, last line changed", QStringLiteral("a\r\nb\r\nc"), QStringLiteral("a\r\nb\r\nX")},
+        {"CRLF note, lines joined", QStringLiteral("a\r\nb\r\nc\r\n"), QStringLiteral("a\r\nbc\r\n")},
+        {"mixed breaks keep theirs", QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("a\r\nB\nc\rd")},
+        {"CRLF to LF throughout", QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\nb\n")},
+        {"emoji changed beside its twin", QString::fromUtf16(u"x\U0001F600\U0001F600y"),
+         QString::fromUtf16(u"x\U0001F600\U0001F602y")},
+        {"inside a long line", longLine + u'\n' + longLine,
+         longLine + u'\n' + longLine.left(5000) + u'Z' + longLine.mid(5001)},
+        {"at the cuts of long lines of words", longWords + QStringLiteral("\nend"),
+         longWords.left(4096) + QStringLiteral("WORD") + longWords.mid(4100) + QStringLiteral("\nend")},
+        {"to empty", QStringLiteral("all of it"), QString()},
+        {"from empty", QString(), QStringLiteral("all new\nlines")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setText(row.before);
+        ASSERT_EQ(view.string(), row.before);
+        view.replaceChangedText(row.before, row.after);
+        EXPECT_EQ(view.string(), row.after);
+        view.undo();
+        EXPECT_EQ(view.string(), row.before);
+        EXPECT_FALSE(view.document()->isUndoAvailable()) << "the replacement took more than one step";
+        view.redo();
+        EXPECT_EQ(view.string(), row.after);
+    }
+}
+
+TEST_F(NoteTextViewTest, ReplacingTheChangedSpanLeavesTheCaretWithItsText) {
+    setText(QStringLiteral("keep this\nold line\nand this"));
+    QTextCursor caret = view.textCursor();
+    caret.setPosition(2);
+    view.setTextCursor(caret);
+    view.replaceChangedText(view.string(), QStringLiteral("keep this\nnew line\nand this"));
+    EXPECT_EQ(view.textCursor().position(), 2);
+    caret.setPosition(view.string().indexOf(u"and"));
+    view.setTextCursor(caret);
+    view.replaceChangedText(view.string(), QStringLiteral("keep this\nnewer line\nand this"));
+    EXPECT_EQ(view.textCursor().position(), view.string().indexOf(u"and"));
+}
+
+// The revision tells a run whether the note it started from is still the
+// one shown: every change of the note's text moves it on, nothing else does.
+TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothingElse) {
+    view.wholeTextUndoBudget = 100;
+    setText(QStringLiteral("a"));
+    std::vector<unsigned long long> seen{view.revision()};
+    const auto expectNew = [&](const char* change) {
+        const unsigned long long now = view.revision();
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), now), seen.end()) << change;
+        seen.push_back(now);
+    };
+    QTextCursor caret = view.textCursor();
+    caret.movePosition(QTextCursor::End);
+    view.setTextCursor(caret);
+    editor_test::type(&view, QStringLiteral("b"));
+    expectNew("typing");
+    view.undo();
+    expectNew("undo");
+    editor_test::type(&view, QStringLiteral("c"));
+    expectNew("typing after the undo");
+    view.undo();
+    view.redo();
+    expectNew("redo");
+    view.replaceAllText(QStringLiteral("whole"));
+    expectNew("a whole replacement");
+    view.replaceChangedText(view.string(), QStringLiteral("whale"));
+    expectNew("a replacement of the changed span");
+    view.replaceAllText(QString(200, u'x'));
+    expectNew("a replacement past the undo budget");
+
+    const unsigned long long note = view.revision();
+    view.showPreview(QStringLiteral("an earlier text"));
+    expectNew("a preview shown");
+    view.showPreview(QStringLiteral("another earlier text"));
+    expectNew("the next preview shown");
+    view.endPreview();
+    EXPECT_EQ(view.revision(), note) << "a preview counted as a change of the note";
+
+    view.highlighter().invalidateAll();
+    view.repaint();
+    view.applyStyles();
+    view.repaint();
+    EXPECT_EQ(view.revision(), note) << "drawing or highlighting counted as a change";
 }
 
 TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
