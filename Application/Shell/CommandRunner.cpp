@@ -42,6 +42,7 @@ CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
     if (!run.outside) {
         if (NoteEditing* editor = currentTextEditorViewController()) {
             run.noteAtStart = editor->string();
+            run.revisionAtStart = editor->revision();
             const TextRange selection = editor->selectedRange();
             // In the text view's positions, like the input inputText() takes
             // from it; the note's text may count a "\r\n" as two.
@@ -53,7 +54,9 @@ CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
             }
         }
     }
-    run.command->text = inputText();
+    // The whole note is the one taken above: a long note is not copied out
+    // of the editor twice.
+    run.command->text = run.noteAtStart && !run.range ? *run.noteAtStart : inputText();
     if (run.outside) {
         // Taken: a command the user starts while this run is under way (a
         // shell command may take minutes) works on the editor, not on this

@@ -87,8 +87,14 @@ public:
     static int defaultAction();
     // `action` puts the result into the note (replace, insert after or before).
     static bool writesIntoNote(int action);
-    void applyResultToSelection(const QString& output, TextRange range);
-    void applyResultToText(const QString& output);
+    // Each puts `output` where the setting says, into `note` (the note's
+    // text now, when the caller has it: taken from the editor otherwise),
+    // and answers the note as it left it; nothing when it wrote nothing
+    // into the note.
+    std::optional<QString> applyResultToSelection(const QString& output, TextRange range,
+                                                  std::optional<QString> note = std::nullopt);
+    std::optional<QString> applyResultToText(const QString& output,
+                                             std::optional<QString> note = std::nullopt);
 
 signals:
     // isRunPending() turned to `pending`: sent as the first run under way
@@ -111,8 +117,12 @@ private:
         std::shared_ptr<std::optional<std::uint64_t>> entryID;
         // The selection the input came from; nothing: the whole note.
         std::optional<TextRange> range;
-        // The note when the run started, to notice edits made meanwhile.
+        // The note when the run started, taken once: the input of a run of
+        // the whole note, and what its result is put into.
         std::optional<QString> noteAtStart;
+        // The editor's revision then: another at the end means the note was
+        // edited meanwhile.
+        unsigned long long revisionAtStart = 0;
         bool outside = false;
     };
 

@@ -36,6 +36,14 @@ public:
     virtual void insertText(const QString& text, TextRange range) = 0;
     // Replaces the whole text as one undoable edit.
     virtual void replaceAllText(const QString& text) = 0;
+    // Makes `text` the whole text as replaceAllText does, where `current` is
+    // what string() gives now: only the span where the two differ is
+    // replaced, so putting a result into a long note costs what it changes.
+    virtual void replaceChangedText(const QString& current, const QString& text) = 0;
+    // A number that moves on with every change of the text and with nothing
+    // else: a run that saw this number at its start and sees it again at
+    // its end knows the note still holds the text it started from.
+    virtual unsigned long long revision() const = 0;
     // From now on the changes that come from outside the editor (a text
     // fetched by sync, a command's result) wait: the paragraph rearranging
     // covers the editor and would write over them.

@@ -38,6 +38,27 @@ void NoteEditorAccess::replaceAllText(const QString& text) {
     }
 }
 
+void NoteEditorAccess::replaceChangedText(const QString& current, const QString& text) {
+    if (controller_) {
+        controller_->heldChanges().perform([controller = controller_, current, text, at = revision()] {
+            if (!controller) {
+                return;
+            }
+            // A change that waited on a hold may come after others that
+            // changed the note from `current`.
+            if (controller->textView()->revision() == at) {
+                controller->replaceChangedText(current, text);
+            } else {
+                controller->replaceAllText(text);
+            }
+        });
+    }
+}
+
+unsigned long long NoteEditorAccess::revision() const {
+    return controller_ ? controller_->textView()->revision() : 0;
+}
+
 void NoteEditorAccess::holdChanges() {
     if (controller_) {
         controller_->heldChanges().hold();

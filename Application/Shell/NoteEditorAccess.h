@@ -20,6 +20,8 @@ public:
     QString textIn(qsizetype start, qsizetype length) const override;
     void insertText(const QString& text, TextRange range) override;
     void replaceAllText(const QString& text) override;
+    void replaceChangedText(const QString& current, const QString& text) override;
+    unsigned long long revision() const override;
     void holdChanges() override;
     void releaseChanges(const std::optional<QString>& text) override;
     bool holdsChanges() const override;

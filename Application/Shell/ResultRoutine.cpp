@@ -31,6 +31,20 @@ void completeHistoryEntry(std::uint64_t entryID, const std::optional<QString>& o
     }
 }
 
+// `note` with the editor's `range` (its positions count a "\r\n" as one)
+// replaced by `text`, as the editor's insertText leaves it.
+QString withReplacedRange(const QString& note, TextRange range, const QString& text) {
+    const auto offsetOf = [&note](qsizetype position, qsizetype from, qsizetype at) {
+        for (; at < position && from < note.size(); ++at) {
+            from += note[from] == u'\r' && from + 1 < note.size() && note[from + 1] == u'\n' ? 2 : 1;
+        }
+        return from;
+    };
+    const qsizetype start = offsetOf(range.location, 0, 0);
+    const qsizetype end = offsetOf(range.end(), start, range.location);
+    return note.left(start) + text + note.sliced(end);
+}
+
 }  // namespace
 
 int CommandRunner::defaultAction() {
@@ -124,21 +138,19 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     // The output belongs to the text the run started from; applied to a note
     // edited since, it would overwrite the edit or land in the wrong place.
     // It stays in the run's history entry, so that Restore can still bring
-    // it back.
-    if (editor != nullptr && run.noteAtStart && editor->string() != *run.noteAtStart) {
+    // it back. The revision tells without comparing a long note.
+    if (editor != nullptr && run.noteAtStart && editor->revision() != run.revisionAtStart) {
         showEditorFailure(editor, kEditorFailure);
         return;
     }
-    if (run.range) {
-        applyResultToSelection(*arguments.output, *run.range);
-    } else {
-        applyResultToText(*arguments.output);
-    }
+    const std::optional<QString> note =
+        run.range ? applyResultToSelection(*arguments.output, *run.range, run.noteAtStart)
+                  : applyResultToText(*arguments.output, run.noteAtStart);
     // Restoring the entry brings back the whole note as the run left it:
     // the output alone is only the selection's part, or only what was
     // inserted. A result that went elsewhere keeps the output itself.
-    if (editor != nullptr && writesIntoNote(defaultAction()) && run.entryID && *run.entryID) {
-        completeHistoryEntry(**run.entryID, editor->string(), true);
+    if (note && run.entryID && *run.entryID) {
+        completeHistoryEntry(**run.entryID, note, true);
     }
 }
 
@@ -150,56 +162,47 @@ void CommandRunner::showEditorFailure(NoteEditing* editor, const QString& inform
                                                    editor->window(), {});
 }
 
-void CommandRunner::applyResultToSelection(const QString& output, TextRange range) {
+std::optional<QString> CommandRunner::applyResultToSelection(const QString& output, TextRange range,
+                                                             std::optional<QString> note) {
     const int action = defaultAction();
     if (action == kAppliesNothing) {
-        return;
+        return std::nullopt;
     }
     NoteEditing* editor = currentTextEditorViewController();
+    std::optional<QString> result;
     if (action == 1) {
         platform::Pasteboard::general().setString(output);
     } else if (editor != nullptr) {
-        switch (action) {
-            case 2:
-                editor->insertText(output, {range.end(), 0});
-                break;
-            case 3:
-                editor->insertText(output, {range.location, 0});
-                break;
-            default:
-                editor->insertText(output, range);
-                break;
-        }
+        const TextRange replaced = action == 2   ? TextRange{range.end(), 0}
+                                   : action == 3 ? TextRange{range.location, 0}
+                                                 : range;
+        editor->insertText(output, replaced);
         editor->refreshHighlighting();
+        result = note ? withReplacedRange(*note, replaced, output) : editor->string();
     }
     playResultSound();
+    return result;
 }
 
-void CommandRunner::applyResultToText(const QString& output) {
+std::optional<QString> CommandRunner::applyResultToText(const QString& output, std::optional<QString> note) {
     const int action = defaultAction();
     NoteEditing* editor = currentTextEditorViewController();
     if (action == kAppliesNothing || editor == nullptr) {
-        return;
+        return std::nullopt;
     }
-    const QString current = editor->string();
-    switch (action) {
-        case 1:
-            platform::Pasteboard::general().setString(output);
-            break;
-        case 2:
-            editor->replaceAllText(current + QLatin1Char('\n') + output);
-            editor->refreshHighlighting();
-            break;
-        case 3:
-            editor->replaceAllText(output + QLatin1Char('\n') + current);
-            editor->refreshHighlighting();
-            break;
-        default:
-            editor->replaceAllText(output);
-            editor->refreshHighlighting();
-            break;
+    if (action == 1) {
+        platform::Pasteboard::general().setString(output);
+        playResultSound();
+        return std::nullopt;
     }
+    const QString current = note ? *std::move(note) : editor->string();
+    const QString result = action == 2   ? current + QLatin1Char('\n') + output
+                           : action == 3 ? output + QLatin1Char('\n') + current
+                                         : output;
+    editor->replaceChangedText(current, result);
+    editor->refreshHighlighting();
     playResultSound();
+    return result;
 }
 
 void CommandRunner::playResultSound() {

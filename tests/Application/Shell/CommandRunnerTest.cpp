@@ -101,6 +101,37 @@ TEST_F(CommandRunnerTest, ARunWhoseNoteWasEditedMeanwhileLeavesTheEditAlone) {
     EXPECT_TRUE(platform.sounds->played.empty());
 }
 
+// A long note costs a copy each time it is taken out of the editor, on the
+// main thread: a run takes it once, and its result goes in by what changed
+// from that copy.
+TEST_F(CommandRunnerTest, ARunTakesTheNoteOutOfTheEditorOnce) {
+    const struct {
+        const char* name;
+        qsizetype selectionLength;
+        int action;
+        const char16_t* noteAfter;
+    } rows[] = {
+        {"whole note replaced", 0, 0, u"ABC\ndef"},
+        {"whole note appended to", 0, 2, u"abc\ndef\nABC\ndef"},
+        {"whole note prepended to", 0, 3, u"ABC\ndef\nabc\ndef"},
+        {"selection replaced", 3, 0, u"ABC\ndef\ndef"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        support::resetCommandState();
+        platform::UserDefaults::standard().setInteger(row.action, "defaultAction");
+        editor.setText(QStringLiteral("abc\ndef"));
+        editor.select(0, row.selectionLength);
+        editor.wholeTextCopies = 0;
+        const auto command = start();
+        command->finish(QStringLiteral("ABC\ndef"), true);
+        EXPECT_EQ(editor.wholeTextCopies, 1);
+        EXPECT_EQ(editor.staleCurrentTexts, 0);
+        EXPECT_EQ(editor.string(), QString::fromUtf16(row.noteAfter));
+        EXPECT_EQ(scrivloom::commandHistory().back().text, QString::fromUtf16(row.noteAfter));
+    }
+}
+
 // The run counters of every command that has run, from the settings.
 std::map<std::string, std::int64_t> runCounters() {
     std::map<std::string, std::int64_t> counters;

@@ -69,4 +69,22 @@ TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
     }
 }
 
+// The input of a run started during a preview is the preview's text: its
+// result belongs to that text, not to the note, which comes back unchanged.
+TEST_F(SelectionRunTest, AResultOfARunStartedOnAPreviewLeavesTheNoteAlone) {
+    makeEditor(QStringLiteral("alpha\nbeta\n"));
+    scrivloom::NoteEditorAccess access(editor.get());
+    scrivloom::AppDelegate delegate;
+    delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
+    editor->showTemporaryText(
+        {QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(), QStringLiteral("gamma\n"), true, 7});
+    auto command = std::make_shared<shelltest::ScriptedCommand>();
+    command->completesAtOnce = false;
+    delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    command->finish(QStringLiteral("GAMMA\n"), true);
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(access.string(), QStringLiteral("alpha\nbeta\n"));
+    EXPECT_EQ(platform.alerts->shown.size(), 1u);
+}
+
 }  // namespace

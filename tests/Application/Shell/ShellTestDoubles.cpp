@@ -1,5 +1,6 @@
 #include "tests/Application/Shell/ShellTestDoubles.h"
 
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -11,6 +12,7 @@ PlainNoteEditor::PlainNoteEditor() : window_(std::make_unique<QWidget>()) {
     view_ = new QPlainTextEdit(window_.get());
     auto* layout = new QVBoxLayout(window_.get());
     layout->addWidget(view_);
+    QObject::connect(view_->document(), &QTextDocument::contentsChanged, [this] { ++revision_; });
 }
 
 scrivloom::TextRange PlainNoteEditor::selectedRange() const {
@@ -37,6 +39,13 @@ void PlainNoteEditor::insertText(const QString& text, scrivloom::TextRange range
 
 void PlainNoteEditor::replaceAllText(const QString& text) {
     held_.perform([this, text] { writeAll(text); });
+}
+
+void PlainNoteEditor::replaceChangedText(const QString& current, const QString& text) {
+    held_.perform([this, current, text] {
+        staleCurrentTexts += current == view_->toPlainText() ? 0 : 1;
+        writeAll(text);
+    });
 }
 
 void PlainNoteEditor::releaseChanges(const std::optional<QString>& text) {

@@ -27,11 +27,20 @@ class PlainNoteEditor : public scrivloom::NoteEditing {
 public:
     PlainNoteEditor();
 
-    QString string() const override { return view_->toPlainText(); }
+    // Counts the copies of the whole text it hands out.
+    QString string() const override {
+        ++wholeTextCopies;
+        return view_->toPlainText();
+    }
     scrivloom::TextRange selectedRange() const override;
-    QString textIn(qsizetype start, qsizetype length) const override { return string().mid(start, length); }
+    QString textIn(qsizetype start, qsizetype length) const override {
+        return view_->toPlainText().mid(start, length);
+    }
     void insertText(const QString& text, scrivloom::TextRange range) override;
     void replaceAllText(const QString& text) override;
+    // Counts a `current` that is not the text shown, then replaces it all.
+    void replaceChangedText(const QString& current, const QString& text) override;
+    unsigned long long revision() const override { return revision_; }
     void holdChanges() override { held_.hold(); }
     void releaseChanges(const std::optional<QString>& text) override;
     bool holdsChanges() const override { return held_.isHeld(); }
@@ -62,6 +71,8 @@ public:
     QPlainTextEdit& view() { return *view_; }
 
     int highlightingRefreshes = 0;
+    mutable int wholeTextCopies = 0;
+    int staleCurrentTexts = 0;
     bool wrapsText() const { return view_->lineWrapMode() != QPlainTextEdit::NoWrap; }
     bool showsLineNumbers = false;
     int invisibleCharacterRedisplays = 0;
@@ -80,6 +91,7 @@ private:
     void writeAll(const QString& text);
 
     std::vector<std::function<void(const scrivloom::SaveResult&)>> pendingSaves_;
+    unsigned long long revision_ = 0;
     scrivloom::HeldChanges held_;
 };
 
