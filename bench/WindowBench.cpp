@@ -16,10 +16,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Application/Commands/SortCommands.h"
+#include "Application/Commands/TransformCommand.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchEditor.h"
 #include "bench/StallProbe.h"
@@ -109,7 +111,8 @@ void BM_TypeInLargeNote(benchmark::State& state) {
 BENCHMARK(BM_TypeInLargeNote)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Twenty whole-note commands in a row (Sort Ascending and Descending by
-// turns, as the runner applies a result: the whole text replaced as one
+// turns, as the runner makes and applies them: the note taken out of the
+// view once, the command run, its result put in where it differs as one
 // undoable edit), 100 ms apart: the longest run and stall, and the memory
 // before, after and at its peak.
 void BM_WholeNoteCommands(benchmark::State& state) {
@@ -123,9 +126,18 @@ void BM_WholeNoteCommands(benchmark::State& state) {
         for (int run = 0; run < 20; ++run) {
             QElapsedTimer running;
             running.start();
-            const QString sorted = scrivloom::sortLines(editor.controller().string(),
-                                                        scrivloom::StringCompareOptions::None, run % 2);
-            editor.controller().replaceAllText(sorted);
+            const QString before = editor.controller().string();
+            const bool descending = run % 2 != 0;
+            scrivloom::TransformCommand command(
+                descending ? QStringLiteral("Sort Descending") : QStringLiteral("Sort Ascending"),
+                [descending](const QString& text) -> std::optional<QString> {
+                    return scrivloom::sortLines(text, scrivloom::StringCompareOptions::None, descending);
+                });
+            command.text = before;
+            std::optional<QString> sorted;
+            command.run([&sorted](std::optional<QString> text, bool) { sorted = std::move(text); });
+            waitFor([&sorted] { return sorted.has_value(); }, 60);
+            editor.controller().replaceChangedText(before, *sorted);
             drainMain();
             editor.view().viewport()->repaint();
             worstRun = std::max(worstRun, double(running.nsecsElapsed()) / 1e6);
