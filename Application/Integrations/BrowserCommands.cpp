@@ -125,10 +125,14 @@ void ChromiumTabCommand::run(Completion completion) {
     }
 }
 
+QString UnavailableBrowserCommand::whyUnavailable() {
+    return QStringLiteral("Safari is not available on this system.");
+}
+
 void UnavailableBrowserCommand::run(Completion completion) {
     willRun();
     platform::AlertPresenter::current().runModal(
-        {QStringLiteral("Safari is not available on this system."),
+        {whyUnavailable(),
          QStringLiteral("The commands for Google Chrome and Brave Browser read their tabs."),
          {}});
     complete(completion, std::nullopt, false);

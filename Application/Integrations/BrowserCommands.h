@@ -99,6 +99,9 @@ public:
 class UnavailableBrowserCommand : public Command {
 public:
     void run(Completion completion) override;
+
+    // The alert's message, which is also the reason their menu items give.
+    static QString whyUnavailable();
 };
 
 class ZGetSafariCurrentPageSource : public UnavailableBrowserCommand {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Platform/AppKit/Alert.h"
+
 namespace scrivloom {
 
 ActionRules ActionRules::doing(std::function<void()> action) {
@@ -28,6 +30,11 @@ ActionRules ActionRules::checkedWhile(std::function<bool()> rule) && {
 
 ActionRules ActionRules::titled(std::function<std::optional<QString>()> rule) && {
     title = std::move(rule);
+    return std::move(*this);
+}
+
+ActionRules ActionRules::unavailableWhile(std::function<std::optional<QString>()> rule) && {
+    unavailable = std::move(rule);
     return std::move(*this);
 }
 
@@ -74,6 +81,14 @@ bool ActionRegistry::perform(std::string_view selector, QObject* sender) const {
     if (found == nullptr) {
         return false;
     }
+    // A palette pick or another program's request reaches an action whose
+    // menu item would be greyed: it is told why rather than left guessing.
+    if (found->rules.unavailable) {
+        if (const std::optional<QString> why = found->rules.unavailable()) {
+            platform::AlertPresenter::current().runModal({*why, QString(), {}});
+            return true;
+        }
+    }
     // One run at a time: a run's output belongs to the note it started from,
     // so a second run that changed the note meanwhile would cost the first
     // its result. Menus, keys, palette picks and outside requests all come
@@ -92,7 +107,12 @@ MenuItemState ActionRegistry::state(std::string_view selector) const {
         return state;
     }
     const ActionRules& rules = found->rules;
-    state.enabled = (!rules.enabled || rules.enabled()) && !(rules.startsRun && runPending_ && runPending_());
+    const std::optional<QString> unavailable = rules.unavailable ? rules.unavailable() : std::nullopt;
+    state.enabled = !unavailable && (!rules.enabled || rules.enabled()) &&
+                    !(rules.startsRun && runPending_ && runPending_());
+    if (rules.unavailable) {
+        state.toolTip = unavailable.value_or(QString());
+    }
     if (rules.checked) {
         state.checked = rules.checked();
     }
@@ -116,6 +136,9 @@ void showState(QAction& item, const MenuItemState& state) {
     }
     if (state.title) {
         item.setText(*state.title);
+    }
+    if (state.toolTip) {
+        item.setToolTip(*state.toolTip);
     }
 }
 

@@ -19,13 +19,16 @@ struct MenuItemState {
     std::optional<bool> checked;
     // Nothing: the item keeps its title.
     std::optional<QString> title;
+    // Nothing: the item keeps its tooltip; empty: it has none.
+    std::optional<QString> toolTip;
 };
 
-// Shows `state` on `item`: enabled or not, a check mark or none, its title.
+// Shows `state` on `item`: enabled or not, a check mark or none, its title
+// and tooltip.
 void showState(QAction& item, const MenuItemState& state);
 
 // How one action behaves: made by doing() or sending() and refined by the
-// other four, as in `ActionRules::doing(f).checkedWhile(g)`.
+// other five, as in `ActionRules::doing(f).checkedWhile(g)`.
 struct ActionRules {
     // What the action does; `sender` is the object that sent it (a toolbar
     // button, a Scripts menu item), or null.
@@ -36,6 +39,11 @@ struct ActionRules {
     std::function<bool()> checked;
     // Its title now; empty or nothing: the title its menu gave it.
     std::function<std::optional<QString>()> title;
+    // Why it cannot work on this machine now (what it needs is missing), in
+    // words for a person; nothing: it can; empty: it always can. While there
+    // is a reason the action is greyed with the reason as its tooltip, and
+    // performing it shows the reason in an alert instead of acting.
+    std::function<std::optional<QString>()> unavailable;
     // It starts a command run: while one is under way it does nothing and
     // its items are greyed out.
     bool startsRun = false;
@@ -45,6 +53,7 @@ struct ActionRules {
     ActionRules enabledWhile(std::function<bool()> rule) &&;
     ActionRules checkedWhile(std::function<bool()> rule) &&;
     ActionRules titled(std::function<std::optional<QString>()> rule) &&;
+    ActionRules unavailableWhile(std::function<std::optional<QString>()> rule) &&;
     ActionRules startingRun() &&;
 };
 
@@ -70,13 +79,16 @@ public:
     // The action of `selector`, or null.
     QAction* action(std::string_view selector) const;
     // Runs the action of `selector` for `sender`: false when there is none.
-    // While a run is under way an action that starts one does nothing (and
-    // answers true).
+    // An action that cannot work here shows why in an alert instead; while
+    // a run is under way an action that starts one does nothing. Both answer
+    // true.
     bool perform(std::string_view selector, QObject* sender = nullptr) const;
-    // The state of `selector`'s items now (enabled, check mark, title); the
-    // default state for a selector without an action.
+    // The state of `selector`'s items now (enabled, check mark, title, and
+    // for an action that can be unavailable its tooltip); the default state
+    // for a selector without an action.
     MenuItemState state(std::string_view selector) const;
-    // Brings the action's own enabled, checked and title in step with state().
+    // Brings the action's own enabled, checked, title and tooltip in step
+    // with state().
     void validate(std::string_view selector) const;
 
 private:

@@ -7,6 +7,7 @@
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
+#include "Application/Shell/UnavailableHere.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Paths.h"
@@ -23,6 +24,12 @@ void openPage(const char* address) {
     platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(address)));
 }
 
+// The rule that asks, each time, whether the target of `selector` is here;
+// `selector` outlives the rule.
+std::function<std::optional<QString>()> unavailableHere(std::string_view selector) {
+    return [selector] { return whyUnavailableHere(selector); };
+}
+
 }  // namespace
 
 const char* const AppDelegate::kHelpPage = "https://scrivloom.org/help";
@@ -35,7 +42,9 @@ void AppDelegate::addCommandActions() {
         if (actions_->action(row.selector) == nullptr) {
             actions_->add(row.selector, ActionRules::doing([this, &row] {
                                             runner_->runCommand(row.makeCommand(), row.kind);
-                                        }).startingRun());
+                                        })
+                                            .unavailableWhile(unavailableHere(row.selector))
+                                            .startingRun());
         }
     }
     // A run of its own, so that it has its own history entry instead of
@@ -83,9 +92,15 @@ void AppDelegate::addCommandActions() {
 }
 
 void AppDelegate::addApplicationActions() {
-    actions_->add(selectors::kStreamToMarked, ActionRules::doing([this] {
-                                                  streamToMarked();
-                                              }).checkedWhile([this] { return isStreamingToMarked; }));
+    actions_->add(selectors::kStreamToMarked, ActionRules::doing([this] { streamToMarked(); })
+                                                  .checkedWhile([this] { return isStreamingToMarked; })
+                                                  // Streaming that is on can always be turned off.
+                                                  .unavailableWhile([this]() -> std::optional<QString> {
+                                                      if (isStreamingToMarked) {
+                                                          return std::nullopt;
+                                                      }
+                                                      return whyUnavailableHere(selectors::kStreamToMarked);
+                                                  }));
     // Asks for the right to capture the screen before its run starts.
     actions_->add(selectors::kOCRScreen, ActionRules::doing([this] { ocrScreen(); }).startingRun());
     actions_->add(selectors::kCopyAll, ActionRules::doing([this] { copyAll(); }));
@@ -102,7 +117,10 @@ void AppDelegate::addApplicationActions() {
                   ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
                       return boolSetting("showsInvisibleCharacters");
                   }));
-    actions_->add(selectors::kExportToDrafts, ActionRules::doing([this] { exportToDrafts(); }));
+    actions_->add(selectors::kExportToDrafts,
+                  ActionRules::doing([this] {
+                      exportToDrafts();
+                  }).unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
     actions_->add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); }));
     actions_->add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); }));
     actions_->add("showMainWindow:", ActionRules::doing([this] { showMainWindow(); }));
@@ -118,6 +136,10 @@ void AppDelegate::addApplicationActions() {
     actions_->add(selectors::kOpenScriptsFolder, ActionRules::doing([this] {
                       revealInFileManager(platform::FileManager::scriptsDirectory());
                   }));
+    actions_->add(selectors::kRevealAppleVoiceMemos,
+                  ActionRules::doing([this] {
+                      revealInFileManager(voiceMemosRecordingsFolder());
+                  }).unavailableWhile(unavailableHere(selectors::kRevealAppleVoiceMemos)));
     actions_->add(selectors::kRevealCustomLinksFile,
                   ActionRules::doing([this] { revealInFileManager(CustomLinks::fileURL()); }));
     actions_->add(selectors::kHelpMenuSelected, ActionRules::doing([] { openPage(kHelpPage); }));

@@ -70,6 +70,8 @@ void enableWhileClosed(QMenu& menu) {
 void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window) {
     QPointer<AppDelegate> weakDelegate(&delegate);
     QPointer<WindowController> weakWindow(&window);
+    // A greyed item's tooltip says why it cannot act.
+    menu.setToolTipsVisible(true);
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, weakDelegate, weakWindow] {
         if (!weakDelegate || !weakWindow) {
             return;
@@ -93,6 +95,8 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     menu->addSeparator();
     addItem(*menu, QObject::tr("Open Image File…"), selectors::kOpenImageFile, delegate, window);
     addItem(*menu, QObject::tr("Open Audio File…"), selectors::kOpenAudioFile, delegate, window);
+    addItem(*menu, QObject::tr("Reveal Voice Memos Recordings"), selectors::kRevealAppleVoiceMemos, delegate,
+            window);
     addItem(*menu, QObject::tr("Capture Text From Screen"), selectors::kOCRScreen, delegate, window);
     menu->addSeparator();
     QAction* settings =

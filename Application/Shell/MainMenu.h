@@ -22,7 +22,8 @@ class WindowController;
 // registry (its own toggles and editing items) or of the delegate's; the
 // editor's own actions get an item that the window hands to the editor. Each
 // menu validates its items as it opens (check marks, "Repeat …" titles,
-// items that cannot act now greyed out).
+// items that cannot act now greyed out, those whose target this machine
+// lacks with a tooltip that says why).
 void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window);
 
 // The menu bar's item that sends `selector`, or null.

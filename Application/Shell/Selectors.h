@@ -33,6 +33,7 @@ inline constexpr char kRearrangeText[] = "rearrangeText:";
 inline constexpr char kRedo[] = "redo:";
 inline constexpr char kRepeatLastCommand[] = "repeatLastCommand:";
 inline constexpr char kRepeatLastScript[] = "repeatLastScript:";
+inline constexpr char kRevealAppleVoiceMemos[] = "revealAppleVoiceMemos:";
 inline constexpr char kRevealCustomLinksFile[] = "revealCustomLinksFile:";
 inline constexpr char kRunScript[] = "runScript:";
 inline constexpr char kRunScriptTuple[] = "runScriptTuple:";

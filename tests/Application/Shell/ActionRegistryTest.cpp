@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "Application/Shell/ActionRegistry.h"
+#include "tests/Application/Shell/ShellTestDoubles.h"
 
 namespace {
 
@@ -88,6 +89,45 @@ TEST(ActionRegistry, WhileARunIsUnderWayAnActionThatStartsOneDoesNothing) {
     EXPECT_TRUE(registry.perform("Sort:"));
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(registry.state("Sort:").enabled);
+}
+
+// Whatever reaches an action whose target is missing (a key, a palette pick,
+// another program) gets the reason instead of a silent nothing; its item is
+// greyed with the reason as tooltip, and both follow the target each time.
+TEST(ActionRegistry, AnActionWhoseTargetIsMissingSaysWhyInsteadOfActing) {
+    shelltest::RecordingPlatform platform;
+    ActionRegistry registry;
+    std::optional<QString> missing = QStringLiteral("Nothing here opens it.");
+    int runs = 0;
+    registry.add("Send:", ActionRules::doing([&] { ++runs; }).unavailableWhile([&] { return missing; }));
+    registry.add("copyAll:", ActionRules::doing([] {}));
+    QAction* send = registry.action("Send:");
+    send->setText(QStringLiteral("Send"));
+
+    EXPECT_FALSE(registry.state("Send:").enabled);
+    EXPECT_EQ(registry.state("Send:").toolTip, missing);
+    registry.validate("Send:");
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(send->toolTip(), QStringLiteral("Nothing here opens it."));
+    EXPECT_TRUE(registry.perform("Send:"));
+    send->setEnabled(true);
+    send->trigger();
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(platform.alerts->shown.size(), 2u);
+    for (const auto& shown : platform.alerts->shown) {
+        EXPECT_EQ(shown.alert.messageText, QStringLiteral("Nothing here opens it."));
+    }
+
+    missing.reset();
+    EXPECT_TRUE(registry.state("Send:").enabled);
+    registry.validate("Send:");
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_EQ(send->toolTip(), QStringLiteral("Send")) << "the reason has gone with the fault";
+    EXPECT_TRUE(registry.perform("Send:"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(platform.alerts->shown.size(), 2u);
+    // An action that is never unavailable keeps whatever tooltip it has.
+    EXPECT_EQ(registry.state("copyAll:").toolTip, std::nullopt);
 }
 
 TEST(ActionRegistryDeathTest, ASelectorAddedTwiceIsAProgrammingError) {

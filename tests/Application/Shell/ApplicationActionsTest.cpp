@@ -11,6 +11,7 @@
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Workspace.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/SchemeHandler.h"
 #include "tests/support/TempDir.h"
 
 namespace shelltest {
@@ -109,6 +110,7 @@ TEST_F(ApplicationActions, WithoutAnEditorTheTogglesOnlyChangeTheirSettings) {
 }
 
 TEST_F(ApplicationActions, StreamingOpensThePreviewerOnceAndASecondChoiceOnlyTurnsItOff) {
+    const support::SchemeHandler previewer("x-marked");
     ASSERT_TRUE(delegate->perform("StreamToMarked:"));
     EXPECT_TRUE(delegate->isStreamingToMarked);
     ASSERT_EQ(workspace.opened.size(), 1u);
@@ -135,6 +137,7 @@ TEST_F(ApplicationActions, StreamingLeavesTheRunCountOfItsPaletteRowAlone) {
         }
         return scrivloom::CommandItem{};
     };
+    const support::SchemeHandler previewer("x-marked");
     for (const int stored : {0, 3}) {
         defaults().setInteger(stored, "command_run_Stream to Marked");
         ASSERT_EQ(streamRow().name, QStringLiteral("Stream to Marked.app"));
@@ -148,6 +151,7 @@ TEST_F(ApplicationActions, StreamingLeavesTheRunCountOfItsPaletteRowAlone) {
 }
 
 TEST_F(ApplicationActions, DraftsGetsTheInputTextWithEveryCharacterKept) {
+    const support::SchemeHandler drafts("drafts");
     const QString text = QStringLiteral("a&b=c+d #e 50% ü\nnext");
     editor.setText(QStringLiteral("before ") + text + QStringLiteral(" after"));
     editor.select(7, text.size());

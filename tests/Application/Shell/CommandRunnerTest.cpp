@@ -15,6 +15,7 @@
 #include "Application/Shell/InputSheet.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/SchemeHandler.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -230,14 +231,16 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
 }
 
 // The command menus are made from the action table: every command item of it
-// is greyed while a run is under way, and only then. Stream to Marked.app
-// only turns streaming on or off.
+// that can work on this machine is greyed while a run is under way, and only
+// then. Stream to Marked.app only turns streaming on or off.
 TEST_F(CommandRunnerTest, EveryCommandMenuItemIsGreyedWhileARunIsUnderWay) {
+    const support::SchemeHandler previewer("x-marked");
     const auto expectEnabled = [this](bool pending) {
         for (const scrivloom::Action& action : scrivloom::actionTable()) {
+            const scrivloom::MenuItemState state = delegate->validateMenuItem(action.selector);
+            const bool missingHere = !state.toolTip.value_or(QString()).isEmpty();
             if (action.menu) {
-                EXPECT_EQ(delegate->validateMenuItem(action.selector).enabled,
-                          !pending || action.selector == "StreamToMarked:")
+                EXPECT_EQ(state.enabled, !missingHere && (!pending || action.selector == "StreamToMarked:"))
                     << action.selector;
             }
         }

@@ -27,6 +27,7 @@
 #include "tests/Application/Shell/EditorShellTest.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/RecordingWorkspace.h"
+#include "tests/support/SchemeHandler.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -354,6 +355,7 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
     // and a script that is gone start none.
     support::RecordingWorkspace workspace;
     platform::Workspace::setShared(&workspace);
+    const support::SchemeHandler drafts("drafts");
     const struct {
         const char16_t* name;
         const char* selector;
