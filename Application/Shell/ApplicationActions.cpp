@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "Application/Integrations/ScreenCapture.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/Alert.h"
@@ -30,10 +31,22 @@ bool flipSetting(const char* key) {
 }
 
 const QString kCaptureAlertTitle = QStringLiteral("Screen Recording Permission Required");
-const QString kCaptureAlertText = QStringLiteral(
-    "To capture text from the screen, Scrivloom needs Screen Recording permission.\n\nPlease go to System "
-    "Preferences \u2192 Security & Privacy \u2192 Privacy \u2192 Screen Recording and grant Scrivloom "
-    "permission.");
+
+// This desktop grants no screen-recording permission; what stands in the
+// way is that none of the capture programs is installed, and the person can
+// mend that only when told which ones would do.
+QString captureAlertText() {
+    QStringList names;
+    for (const CaptureProgram& program : ScreenCapture::knownPrograms()) {
+        names.append(program.program);
+    }
+    const QString last = names.takeLast();
+    return QStringLiteral(
+               "To capture text from the screen, Scrivloom runs one of these programs: %1 or %2. "
+               "None of them was found.\n\nInstall one of them and try again.")
+        .arg(names.join(QStringLiteral(", ")), last);
+}
+
 // Desktops have no common settings page for screen capture; the help page
 // says what the capture needs on each kind of session.
 const QString kCaptureHelpPage = QStringLiteral("https://scrivloom.org/help#screen-capture");
@@ -127,7 +140,7 @@ void AppDelegate::ocrScreen() {
     }
     const int answer = platform::AlertPresenter::current().runModal(
         {kCaptureAlertTitle,
-         kCaptureAlertText,
+         captureAlertText(),
          {QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}});
     if (answer == 0) {
         platform::Workspace::shared().openURL(QUrl(kCaptureHelpPage));

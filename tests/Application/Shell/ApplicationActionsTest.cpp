@@ -265,11 +265,11 @@ TEST_F(ApplicationActions, WithoutCaptureAccessEveryRequestExplainsAndCapturesNo
     ASSERT_EQ(platform.alerts->shown.size(), 2u);
     const platform::Alert& alert = platform.alerts->shown[0].alert;
     EXPECT_EQ(alert.messageText, QStringLiteral("Screen Recording Permission Required"));
-    EXPECT_EQ(
-        alert.informativeText,
-        QString::fromUtf8("To capture text from the screen, Scrivloom needs Screen Recording permission."
-                          "\n\nPlease go to System Preferences \u2192 Security & Privacy \u2192 Privacy "
-                          "\u2192 Screen Recording and grant Scrivloom permission."));
+    // This desktop asks no permission: what is missing is a capture program.
+    EXPECT_EQ(alert.informativeText,
+              QStringLiteral("To capture text from the screen, Scrivloom runs one of these programs: maim, "
+                             "scrot, gnome-screenshot, spectacle or import. None of them was found.\n\n"
+                             "Install one of them and try again."));
     EXPECT_EQ(alert.buttons, (QStringList{"Open System Preferences...", "Cancel"}));
     EXPECT_EQ(requests, 2) << "the first button asks for access each time";
     EXPECT_EQ(workspace.opened.size(), 2u);
