@@ -2,10 +2,10 @@
 
 #include <QUrl>
 
+#include "Application/Commands/Settings.h"
 #include "Parley/Parley.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 namespace {
@@ -14,26 +14,33 @@ const std::string& keychainService() {
     return platform::FileManager::applicationIdentifier();
 }
 
+// The keychain item is named after the setting that held the key before it,
+// so a key moved there by an earlier version is found again.
+const std::string& keychainAccount() {
+    static const std::string account = settings::parleyKey().key();
+    return account;
+}
+
 // Replaces the stored key: the keychain only adds new items.
 bool storeKey(const std::string& key) {
     const auto keychain = platform::Keychain::standard();
-    const auto removed = keychain->remove(keychainService(), kParleyKeySetting);
+    const auto removed = keychain->remove(keychainService(), keychainAccount());
     if (removed != platform::KeychainStatus::Success && removed != platform::KeychainStatus::ItemNotFound) {
         return false;
     }
-    return keychain->add(keychainService(), kParleyKeySetting, key) == platform::KeychainStatus::Success;
+    return keychain->add(keychainService(), keychainAccount(), key) == platform::KeychainStatus::Success;
 }
 
 // Moves a key kept in the settings into the keychain; the setting goes only
 // once the keychain holds the key, so a failure never loses it.
 void migrateKeyFromSettings() {
-    auto& defaults = platform::UserDefaults::standard();
-    const auto stored = defaults.stringForKey(kParleyKeySetting);
-    if (!stored || !defaults.objectForKey(kParleyKeySetting)) {
+    const StringSetting setting = settings::parleyKey();
+    const auto stored = setting.get();
+    if (!stored || !setting.object()) {
         return;
     }
     if (storeKey(*stored)) {
-        defaults.removeObject(kParleyKeySetting);
+        setting.remove();
     }
 }
 
@@ -41,19 +48,19 @@ void migrateKeyFromSettings() {
 
 platform::KeychainStatus readParleyKey(std::string& key) {
     migrateKeyFromSettings();
-    return platform::Keychain::standard()->copy(keychainService(), kParleyKeySetting, key);
+    return platform::Keychain::standard()->copy(keychainService(), keychainAccount(), key);
 }
 
 bool setParleyKey(const std::string& key) {
     if (key.empty()) {
-        return platform::Keychain::standard()->remove(keychainService(), kParleyKeySetting) !=
+        return platform::Keychain::standard()->remove(keychainService(), keychainAccount()) !=
                platform::KeychainStatus::Failure;
     }
     return storeKey(key);
 }
 
 std::string parleyHost() {
-    const auto host = platform::UserDefaults::standard().stringForKey(kParleyHostSetting);
+    const auto host = settings::parleyHost().get();
     return host && !host->empty() ? *host : parley::Parley::kDefaultHost;
 }
 

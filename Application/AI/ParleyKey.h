@@ -8,7 +8,7 @@ namespace scrivloom {
 
 // The user's key for the chat-completion service, kept in the keychain (never
 // in the settings file, a log or a command line). A key that an older version
-// left under the "parleyKey" setting is moved into the keychain on first read
+// left in settings::parleyKey() is moved into the keychain on first read
 // and removed from the settings.
 //
 // Reads it into `key`: Success; ItemNotFound when none is stored; Failure when
@@ -20,7 +20,7 @@ platform::KeychainStatus readParleyKey(std::string& key);
 // removes it. False when the keychain could not take it.
 bool setParleyKey(const std::string& key);
 
-// The service's host from the "parleyHost" setting, so any service that speaks
+// The service's host from settings::parleyHost(), so any service that speaks
 // the same protocol can be used; the client's default host when it is empty.
 std::string parleyHost();
 // The host the requests go to: parleyHost(), or, for a value given as an https
@@ -29,8 +29,5 @@ std::string parleyHost();
 // since requests cannot go below another path. A value of any other form is
 // handed on as it is, for the client to report as no valid host.
 std::string parleyRequestHost();
-
-inline constexpr const char* kParleyKeySetting = "parleyKey";
-inline constexpr const char* kParleyHostSetting = "parleyHost";
 
 }  // namespace scrivloom

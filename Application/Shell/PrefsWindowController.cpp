@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "Application/AI/ParleyKey.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/Docker.h"
@@ -469,10 +470,10 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     refreshParleyKeyStatus();
 
     auto* host = new QLineEdit(QString::fromStdString(parleyHost()), pane);
-    host->setObjectName(QString::fromLatin1(kParleyHostSetting));
+    host->setObjectName(QString::fromStdString(settings::parleyHost().key()));
     host->setPlaceholderText(QString::fromStdString(parleyHost()));
     connect(host, &QLineEdit::editingFinished, host,
-            [host] { defaults().setString(host->text().trimmed().toStdString(), kParleyHostSetting); });
+            [host] { settings::parleyHost().set(host->text().trimmed().toStdString()); });
     layout->addRow(QStringLiteral("AI service host:"), host);
     return pane;
 }

@@ -21,8 +21,7 @@ public:
     AITestEnvironment() : previousKeychain_(platform::Keychain::standard()) {
         platform::Keychain::setStandard(
             std::make_shared<platform::FileKeychain>(keychainDir_ / "Keychain.plist"));
-        platform::UserDefaults::standard().setString(service.configuration().host,
-                                                     scrivloom::kParleyHostSetting);
+        platform::UserDefaults::standard().setString(service.configuration().host, "parleyHost");
         scrivloom::ParleyWrapper::shared().setClientFactory(
             [this](parley::Parley::Configuration configuration,
                    std::shared_ptr<parley::URLSessionProtocol> session) {
@@ -32,7 +31,7 @@ public:
     }
     ~AITestEnvironment() {
         scrivloom::ParleyWrapper::shared().setClientFactory(nullptr);
-        platform::UserDefaults::standard().removeObject(scrivloom::kParleyHostSetting);
+        platform::UserDefaults::standard().removeObject("parleyHost");
         platform::Keychain::setStandard(previousKeychain_);
     }
     AITestEnvironment(const AITestEnvironment&) = delete;

@@ -23,6 +23,10 @@
 
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kParleyKeySetting = "parleyKey";
+constexpr const char* kParleyHostSetting = "parleyHost";
+
 using namespace scrivloom;
 using parley::testing::chatAnswer;
 using parley::testing::LocalChatService;
