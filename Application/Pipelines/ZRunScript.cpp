@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "Application/Commands/RunEnding.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Pipelines/ScriptTransform.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/JavaScript/ProcessMemory.h"
 #include "Platform/Text/Utf8.h"
 
@@ -51,7 +51,7 @@ Cancellation registeredCancellation() {
 }
 
 std::chrono::milliseconds timeLimit() {
-    const double stored = platform::UserDefaults::standard().doubleForKey(kScriptTimeLimitKey);
+    const double stored = settings::scriptTimeLimit().get();
     const double seconds = stored > 0 ? std::min(stored, kLongestTimeLimitSeconds) : kDefaultTimeLimitSeconds;
     return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }

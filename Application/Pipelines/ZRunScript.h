@@ -8,7 +8,7 @@ namespace scrivloom {
 // Runs one of the user's scripts over the text (see transformWithScript for
 // what a script may define and when a run fails). The script works on a
 // global queue, so an endless loop keeps neither the window nor the note
-// busy: it is stopped after the seconds under "scriptTimeLimit" (10 when the
+// busy: it is stopped after the seconds in settings::scriptTimeLimit() (10 when the
 // setting holds no positive number), once it has grown the process's memory
 // by a quarter of what the process can get, or when the application quits,
 // and the run fails. A failed run completes with a message for the user
@@ -34,7 +34,5 @@ public:
     // Stops every script run in progress. Called when the application quits.
     static void cancelAll();
 };
-
-inline constexpr const char* kScriptTimeLimitKey = "scriptTimeLimit";
 
 }  // namespace scrivloom

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kScriptTimeLimitKey = "scriptTimeLimit";
+
 using scrivloom::ScriptManager;
 using scrivloom::ZRunScript;
 
@@ -33,11 +36,11 @@ protected:
         support::resetCommandState();
         folder_ = platform::FileManager::scriptsDirectory();
         std::filesystem::remove_all(folder_);
-        platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);
+        platform::UserDefaults::standard().removeObject(kScriptTimeLimitKey);
     }
     void TearDown() override {
         std::filesystem::remove_all(folder_);
-        platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);
+        platform::UserDefaults::standard().removeObject(kScriptTimeLimitKey);
     }
 
     ScriptManager::JSScript script(const std::string& fileName, const std::string& source) const {
@@ -136,7 +139,7 @@ TEST_F(ScriptRun, AnUnreadableOrThrowingScriptFailsWithAMessage) {
 // The script works off the main queue: the main queue goes on serving other
 // work while an endless loop spins, until the time limit stops it.
 TEST_F(ScriptRun, AnEndlessLoopLeavesTheMainQueueFreeAndFailsAtTheLimit) {
-    platform::UserDefaults::standard().setDouble(0.3, scrivloom::kScriptTimeLimitKey);
+    platform::UserDefaults::standard().setDouble(0.3, kScriptTimeLimitKey);
     ZRunScript command(script("spin.js", "function perLine(l) { for (;;) {} }"));
     command.text = QStringLiteral("a");
     const support::PendingRun run(command);
@@ -151,7 +154,7 @@ TEST_F(ScriptRun, AnEndlessLoopLeavesTheMainQueueFreeAndFailsAtTheLimit) {
 }
 
 TEST_F(ScriptRun, QuittingStopsARunningScript) {
-    platform::UserDefaults::standard().setDouble(3600, scrivloom::kScriptTimeLimitKey);
+    platform::UserDefaults::standard().setDouble(3600, kScriptTimeLimitKey);
     ZRunScript command(script("forever.js", "for (;;) {}"));
     const support::PendingRun run(command);
     ZRunScript::cancelAll();

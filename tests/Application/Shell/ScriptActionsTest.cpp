@@ -16,6 +16,9 @@
 
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kScriptTimeLimitKey = "scriptTimeLimit";
+
 using scrivloom::ScriptManager;
 using scrivloom::ScriptMenuItem;
 
@@ -229,14 +232,14 @@ TEST_F(ScriptActionsTest, AFailingScriptShowsItsMessageAndLeavesTheNote) {
 // An endless loop is stopped at the time limit: the run ends, the editor
 // can be edited again, the note is as it was and the user is told why.
 TEST_F(ScriptActionsTest, AnEndlessScriptEndsAtTheLimitAndLeavesTheNote) {
-    platform::UserDefaults::standard().setDouble(0.3, scrivloom::kScriptTimeLimitKey);
+    platform::UserDefaults::standard().setDouble(0.3, kScriptTimeLimitKey);
     writeScript("spin.js", "function pre(t) { while (true) {} }");
     editor.setText(QStringLiteral("keep me"));
     delegate->runScript(ScriptManager::shared().scripts().front());
     EXPECT_TRUE(delegate->runner().isRunPending());
     EXPECT_FALSE(editor.isEditable());
     waitForRun();
-    platform::UserDefaults::standard().removeObject(scrivloom::kScriptTimeLimitKey);
+    platform::UserDefaults::standard().removeObject(kScriptTimeLimitKey);
     EXPECT_EQ(editor.string(), QStringLiteral("keep me"));
     EXPECT_TRUE(editor.isEditable());
     ASSERT_EQ(platform.alerts->shown.size(), 1u);
