@@ -222,7 +222,7 @@ StringSetting parleyHost() {
     return StringSetting("parleyHost");
 }
 
-ValueSetting mainToolbarConfiguration(const std::string& toolbarIdentifier) {
+ValueSetting toolbarConfiguration(const std::string& toolbarIdentifier) {
     return ValueSetting("ToolbarConfiguration " + toolbarIdentifier);
 }
 

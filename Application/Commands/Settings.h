@@ -126,9 +126,9 @@ StringSetting codeCommentWrapLength();
 IntegerSetting numberLinesFromZero();
 // The shell command last typed into the shell-command prompt. Absent: nothing.
 StringSetting shellCommand();
-// The seconds a shell command may run before it is stopped; 0 or less: the built-in limit. Absent: 0.
+// The seconds a shell command may run before it is stopped; 0 or less: 300. Absent: 0.
 IntegerSetting shellCommandTimeout();
-// The seconds a user script may run before it is stopped; 0 or less: the built-in limit. Absent: 0.
+// The seconds a user script may run before it is stopped; 0 or less: 10. Absent: 0.
 DoubleSetting scriptTimeLimit();
 
 // ----- The note and its sync (editor storage)
@@ -172,8 +172,9 @@ DoubleSetting baseFontSize();
 BoolSetting floatWindow();
 // The info side panel is collapsed. Registered: false.
 BoolSetting hideSideBar();
-// The main window's toolbar as the user arranged it (a dictionary). Absent: nothing.
-ValueSetting mainToolbarConfiguration(const std::string& toolbarIdentifier);
+// The items of the toolbar with this identifier as the user arranged them (a
+// list of item identifiers). Absent: nothing (the toolbar's own items).
+ValueSetting toolbarConfiguration(const std::string& toolbarIdentifier);
 
 // ----- Application behaviour (General preferences)
 

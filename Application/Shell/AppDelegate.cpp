@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Shell/AboutWindowController.h"
 #include "Application/Shell/CommandPickerWindowController.h"
@@ -27,7 +28,7 @@ AppDelegate*& installedDelegate() {
 }
 
 std::string updateFeedAddress() {
-    return platform::UserDefaults::standard().stringForKey("updateFeedURL").value_or(std::string());
+    return settings::updateFeedURL().get().value_or(std::string());
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ public:
     // of the entry's action.
     void performPickedCommand(const CommandItem& item, const QString& text);
     // The clipboard transform (`quickClipboardAction:` and the
-    // "kTransformClipboard" hot key): the palette on the general pasteboard's
+    // settings::transformClipboardShortcut() hot key): the palette on the general pasteboard's
     // text, the output back onto it.
     void quickClipboardAction();
     // Why text or files from outside cannot go into the note now: the
@@ -216,7 +216,7 @@ public:
     // is and answer it, so that the sender knows its text did not go in;
     // they answer nothing otherwise.
     std::optional<QString> outsideTextRefusal() const;
-    // Puts the pasteboard's text into the note by "defaultAction" (as one
+    // Puts the pasteboard's text into the note by settings::defaultAction() (as one
     // undoable edit, no history entry) and shows the main window. Here and
     // in the two below, a history preview on show ends before the note
     // changes.
@@ -239,7 +239,7 @@ public:
     MenuItemState validateMenuItem(std::string_view selector) const;
     // Empties the note as one undoable edit and shows the main window.
     void newText();
-    // Stores 0, 1, 2 or 3 under "defaultAction".
+    // Stores 0, 1, 2 or 3 under settings::defaultAction().
     void setDefaultAction(int action);
     void checkForUpdates();
     // Opens the folder that holds `path` (or the folder `path` itself) in
@@ -292,11 +292,11 @@ public:
     void setDataHelper(DataHelper* helper);
     // Calls the two handlers below as the application gains and loses focus.
     void observeApplicationState();
-    // Brings the window forward ("showOnActivate") and pulls the note; the
+    // Brings the window forward (settings::showOnActivate()) and pulls the note; the
     // first activation after launch, the one the palette caused for an
     // outside text, a preview on show and a screen capture stop it early.
     void applicationDidBecomeActive();
-    // Hides the window ("hideOnDeactivate") and, with sync ready, saves
+    // Hides the window (settings::hideOnDeactivate()) and, with sync ready, saves
     // unsaved changes unless a preview is shown. Nothing during a capture.
     void applicationDidResignActive();
 

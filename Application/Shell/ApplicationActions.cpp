@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Integrations/ScreenCapture.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
@@ -19,14 +20,10 @@ namespace scrivloom {
 
 namespace {
 
-platform::UserDefaults& defaults() {
-    return platform::UserDefaults::standard();
-}
-
-// Flips the Bool setting `key` and answers its new value.
-bool flipSetting(const char* key) {
-    const bool value = !defaults().boolForKey(key);
-    defaults().setBool(value, key);
+// Flips `setting` and answers its new value.
+bool flip(const BoolSetting& setting) {
+    const bool value = !setting.get();
+    setting.set(value);
     return value;
 }
 
@@ -80,24 +77,24 @@ void AppDelegate::exportText() {
 }
 
 void AppDelegate::toggleWrapLines() {
-    const bool doesNotWrap = flipSetting("doesNotWrapLines");
+    const bool doesNotWrap = flip(settings::doesNotWrapLines());
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->setWrapsText(!doesNotWrap);
     }
 }
 
 void AppDelegate::toggleLineNumbers() {
-    const bool shows = flipSetting("showsLineNumbers");
+    const bool shows = flip(settings::showsLineNumbers());
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->setShowsLineNumbers(shows);
     }
 }
 
 void AppDelegate::toggleInvisibleCharacters() {
-    flipSetting("showsInvisibleCharacters");
+    flip(settings::showsInvisibleCharacters());
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->redisplayInvisibleCharacters();
-        editor->setShowsLineNumbers(defaults().boolForKey("showsLineNumbers"));
+        editor->setShowsLineNumbers(settings::showsLineNumbers().get());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <QUrl>
 
 #include "Application/Commands/PasteAroundLines.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionTable.h"
@@ -15,10 +16,6 @@
 namespace scrivloom {
 
 namespace {
-
-bool boolSetting(const char* key) {
-    return platform::UserDefaults::standard().boolForKey(key);
-}
 
 void openPage(const char* address) {
     platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(address)));
@@ -107,15 +104,15 @@ void AppDelegate::addApplicationActions() {
     actions_->add(selectors::kExportText, ActionRules::doing([this] { exportText(); }));
     actions_->add(selectors::kToggleWrapLines,
                   ActionRules::doing([this] { toggleWrapLines(); }).checkedWhile([] {
-                      return !boolSetting("doesNotWrapLines");
+                      return !settings::doesNotWrapLines().get();
                   }));
     actions_->add(selectors::kToggleLineNumbers,
                   ActionRules::doing([this] { toggleLineNumbers(); }).checkedWhile([] {
-                      return boolSetting("showsLineNumbers");
+                      return settings::showsLineNumbers().get();
                   }));
     actions_->add(selectors::kToggleInvisibleCharacters,
                   ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
-                      return boolSetting("showsInvisibleCharacters");
+                      return settings::showsInvisibleCharacters().get();
                   }));
     actions_->add(selectors::kExportToDrafts,
                   ActionRules::doing([this] {

@@ -8,7 +8,7 @@ namespace scrivloom {
 
 // The application's icon, as the window list, the task bar and the
 // application switcher show it: the normal one, or one of twelve
-// alternatives that the user chooses in the preferences ("appIconIndex").
+// alternatives that the user chooses in the preferences (settings::appIconIndex()).
 class Docker {
 public:
     // The names of the alternatives, "Icon1" to "Icon12".

@@ -17,10 +17,10 @@ namespace {
 using platform::HotKeyBinder;
 
 std::function<void(AppDelegate&)> actionOf(const std::string& setting) {
-    if (setting == kShowShortcutKey) {
+    if (setting == settings::showShortcut().key()) {
         return [](AppDelegate& delegate) { delegate.showMainWindow(); };
     }
-    if (setting == kTakeScreenshotKey) {
+    if (setting == settings::takeScreenshotShortcut().key()) {
         return [](AppDelegate& delegate) { delegate.perform(selectors::kOCRScreen); };
     }
     return [](AppDelegate& delegate) {
@@ -49,6 +49,12 @@ bool& hotKeysSuspended() {
 
 }  // namespace
 
+const std::array<ValueSetting, 3>& hotKeySettings() {
+    static const std::array<ValueSetting, 3> all = {
+        settings::showShortcut(), settings::takeScreenshotShortcut(), settings::transformClipboardShortcut()};
+    return all;
+}
+
 HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
     HotKeyBinder& binder = HotKeyBinder::shared();
     if (!hotKeysSuspended()) {
@@ -60,7 +66,8 @@ HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
 
     HotKeyBindings results;
     QPointer<AppDelegate> weakDelegate(&delegate);
-    for (const char* setting : kHotKeySettings) {
+    for (const ValueSetting& hotKey : hotKeySettings()) {
+        const std::string& setting = hotKey.key();
         const auto combination = platform::StoredShortcut::read(setting);
         if (!combination) {
             continue;

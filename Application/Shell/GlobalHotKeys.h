@@ -1,22 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <map>
 #include <string>
 
+#include "Application/Commands/Settings.h"
 #include "Platform/AppKit/HotKeyBinder.h"
 
 namespace scrivloom {
 
 class AppDelegate;
 
-// The settings of the three global hot keys: show the main window, capture
-// the screen for text recognition, run a command on the clipboard.
-inline constexpr const char* kShowShortcutKey = "kShowShortcut";
-inline constexpr const char* kTakeScreenshotKey = "kTakeScreenshot";
-inline constexpr const char* kTransformClipboardKey = "kTransformClipboard";
-inline constexpr const char* kHotKeySettings[] = {kShowShortcutKey, kTakeScreenshotKey,
-                                                  kTransformClipboardKey};
+// The settings of the three global hot keys, in this order: show the main
+// window, capture the screen for text recognition, run a command on the
+// clipboard. Made once and kept for the process, so their keys stay put.
+const std::array<ValueSetting, 3>& hotKeySettings();
 
 // What became of each hot key setting at the latest binding; a setting that
 // holds no hot key is absent.
@@ -24,9 +23,9 @@ using HotKeyBindings = std::map<std::string, platform::HotKeyBinder::BindResult>
 
 // Replaces the hot keys bound earlier with those the three settings now hold,
 // through the shared binder. Each action holds the delegate weakly:
-// - "kShowShortcut" shows the main window and brings the application forward;
-// - "kTakeScreenshot" performs `OCRScreen:`;
-// - "kTransformClipboard" performs `quickClipboardAction:`, unless a run is
+// - settings::showShortcut() shows the main window and brings the application forward;
+// - settings::takeScreenshotShortcut() performs `OCRScreen:`;
+// - settings::transformClipboardShortcut() performs `quickClipboardAction:`, unless a run is
 //   still under way (a second run would work on the same clipboard again).
 // When hot keys are set but the desktop allows none, says so once on
 // standard error.

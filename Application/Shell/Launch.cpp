@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -20,14 +21,11 @@ namespace scrivloom {
 
 namespace {
 
-const char* const kShortcutKeys[] = {"kShowShortcut", "kTakeScreenshot", "kTransformClipboard"};
-
-// The notice of a first launch goes to the address under
-// "firstLaunchNoticeURL", which is empty unless the user sets one: nothing
-// leaves the machine by default.
+// The notice of a first launch goes to the address in
+// settings::firstLaunchNoticeURL(), which is empty unless the user sets one:
+// nothing leaves the machine by default.
 void sendFirstLaunchNotice() {
-    const std::string base =
-        platform::UserDefaults::standard().stringForKey("firstLaunchNoticeURL").value_or(std::string());
+    const std::string base = settings::firstLaunchNoticeURL().get().value_or(std::string());
     const QUrl baseURL(QString::fromStdString(base));
     if (base.empty() || !baseURL.isValid() ||
         (baseURL.scheme() != QLatin1String("https") && baseURL.scheme() != QLatin1String("http"))) {
@@ -99,11 +97,12 @@ bool AppDelegate::registerDefaults() {
 }
 
 std::int64_t AppDelegate::launchCount() {
-    const auto stored = platform::UserDefaults::standard().objectForKey("kLaunchCount");
+    const IntegerSetting counted = settings::launchCount();
+    const auto stored = counted.object();
     if (!stored || !(stored->is<std::int64_t>() || stored->is<double>())) {
         return 0;
     }
-    return platform::UserDefaults::standard().integerForKey("kLaunchCount");
+    return counted.get();
 }
 
 void AppDelegate::countLaunch() {
@@ -111,7 +110,7 @@ void AppDelegate::countLaunch() {
     if (count == 0) {
         sendFirstLaunchNotice();
     }
-    platform::UserDefaults::standard().setInteger(count + 1, "kLaunchCount");
+    settings::launchCount().set(count + 1);
 }
 
 bool AppDelegate::aHotKeyIsBound() const {
@@ -137,8 +136,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         launchSteps_.startTelemetry();
     }
 
-    const std::string color =
-        platform::UserDefaults::standard().stringForKey("color").value_or(std::string());
+    const std::string color = settings::color().get().value_or(std::string());
     if (color == "light") {
         platform::ApplicationControl::setAppearance(platform::ApplicationControl::Appearance::Light);
     } else if (color == "dark") {
@@ -168,8 +166,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     updater_->checkForUpdatesInBackground();
 
     shortcutObservations_.clear();
-    for (const char* key : kShortcutKeys) {
-        shortcutObservations_.push_back(platform::UserDefaults::standard().observe(key, [weakSelf] {
+    for (const ValueSetting& hotKey : hotKeySettings()) {
+        shortcutObservations_.push_back(hotKey.observe([weakSelf] {
             // Observers run on the thread that changed the setting.
             platform::Dispatch::main().async([weakSelf] {
                 if (weakSelf) {
@@ -181,13 +179,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     bindShortcuts();
 
     if (launchSteps_.setIcon) {
-        launchSteps_.setIcon(platform::UserDefaults::standard().integerForKey("appIconIndex"));
+        launchSteps_.setIcon(settings::appIconIndex().get());
     }
     if (launchSteps_.registerServicesProvider) {
         launchSteps_.registerServicesProvider();
     }
-    if (platform::UserDefaults::standard().boolForKey("offerThirdPartyServices") &&
-        launchSteps_.gatherThirdPartyServices) {
+    if (settings::offerThirdPartyServices().get() && launchSteps_.gatherThirdPartyServices) {
         launchSteps_.gatherThirdPartyServices();
     }
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <iostream>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -12,13 +13,7 @@
 
 namespace scrivloom {
 
-namespace {
-
-bool boolDefault(const char* key) {
-    return platform::UserDefaults::standard().boolForKey(key);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DataHelper& AppDelegate::dataHelper() {
     return dataHelper_ != nullptr ? *dataHelper_ : DataHelper::shared();
@@ -53,7 +48,7 @@ void AppDelegate::applicationDidBecomeActive() {
         isProcessingService = false;
         return;
     }
-    if (boolDefault("showOnActivate")) {
+    if (settings::showOnActivate().get()) {
         showMainWindow();
     }
     if (NoteEditing* editor = currentTextEditorViewController(); editor && editor->temporaryText()) {
@@ -72,7 +67,7 @@ void AppDelegate::applicationDidResignActive() {
         return;
     }
     NoteEditing* editor = currentTextEditorViewController();
-    if (boolDefault("hideOnDeactivate") && editor != nullptr && editor->window() != nullptr) {
+    if (settings::hideOnDeactivate().get() && editor != nullptr && editor->window() != nullptr) {
         editor->window()->hide();
     }
     if (dataHelper().readyToSync && editor != nullptr && editor->isDirty() && !editor->temporaryText()) {

@@ -1,3 +1,4 @@
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/AppDelegate.h"
 
 namespace scrivloom {
@@ -10,7 +11,7 @@ void AppDelegate::newText() {
 }
 
 void AppDelegate::setDefaultAction(int action) {
-    platform::UserDefaults::standard().setInteger(action, "defaultAction");
+    settings::defaultAction().set(action);
 }
 
 }  // namespace scrivloom

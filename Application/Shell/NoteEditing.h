@@ -83,7 +83,7 @@ public:
     // Shows or hides the line-number ruler.
     virtual void setShowsLineNumbers(bool shows) = 0;
     // Draws the text again with invisible characters shown or not, as the
-    // setting "showsInvisibleCharacters" now says.
+    // setting settings::showsInvisibleCharacters() now says.
     virtual void redisplayInvisibleCharacters() = 0;
     // Copies the whole text to the Markdown previewer's pasteboard while
     // streaming is on.

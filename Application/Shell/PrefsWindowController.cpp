@@ -36,7 +36,6 @@
 #include "Platform/AppKit/HotKeyBinder.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/SpeechRecognition.h"
 #include "Platform/Vision/RecognitionLanguages.h"
 
@@ -44,39 +43,34 @@ namespace scrivloom {
 
 namespace {
 
-platform::UserDefaults& defaults() {
-    return platform::UserDefaults::standard();
-}
-
 constexpr int kIconsPerRow = 6;
-constexpr const char* kOcrLanguageKey = "ocrLanguage";
-constexpr const char* kAudioLanguageKey = "audioLanguage";
-constexpr const char* kUserSyncKey = "userSyncEnabled";
-constexpr const char* kSyncFolderKey = "syncFolderPath";
 // The space a line edit leaves on each side of its text, within its frame.
 constexpr int kLineEditTextMargin = 2;
 
-// The hot key settings with the titles of their recorders, in the pane's order.
-constexpr std::pair<const char*, const char*> kHotKeyTitles[] = {
-    {kShowShortcutKey, "Show Scrivloom"},
-    {kTakeScreenshotKey, "Capture text from the screen"},
-    {kTransformClipboardKey, "Run a command on the clipboard"}};
+// The titles of the hot keys' recorders, in the order of hotKeySettings(),
+// which is the pane's.
+constexpr const char* kHotKeyTitles[] = {"Show Scrivloom", "Capture text from the screen",
+                                         "Run a command on the clipboard"};
 
-QCheckBox* settingCheckBox(const QString& title, const char* setting, QWidget* parent) {
+// The key of a hot key setting; it stays put for the process.
+const char* hotKeyName(std::size_t index) {
+    return hotKeySettings()[index].key().c_str();
+}
+
+QCheckBox* settingCheckBox(const QString& title, const BoolSetting& setting, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
-    box->setObjectName(QString::fromLatin1(setting));
-    box->setChecked(defaults().boolForKey(setting));
-    QObject::connect(box, &QCheckBox::toggled, box,
-                     [setting](bool checked) { defaults().setBool(checked, setting); });
+    box->setObjectName(QString::fromStdString(setting.key()));
+    box->setChecked(setting.get());
+    QObject::connect(box, &QCheckBox::toggled, box, [setting](bool checked) { setting.set(checked); });
     return box;
 }
 
 // A pop-up whose items stand for the values of a setting.
 template <typename Value>
-QComboBox* settingPopup(const std::vector<std::pair<QString, Value>>& items, const char* setting,
+QComboBox* settingPopup(const std::vector<std::pair<QString, Value>>& items, const std::string& setting,
                         const Value& current, QWidget* parent, std::function<void(const Value&)> store) {
     auto* popup = new QComboBox(parent);
-    popup->setObjectName(QString::fromLatin1(setting));
+    popup->setObjectName(QString::fromStdString(setting));
     for (const auto& [title, value] : items) {
         popup->addItem(title);
         if (value == current) {
@@ -110,10 +104,11 @@ QString hotKeyRefusal(QKeyCombination combination, const char* setting) {
         return QStringLiteral("%1 cannot be a hot key: the menu item \u201C%2\u201D has it.").arg(key, *item);
     }
     // Of two hot keys on one combination, only the one bound last would work.
-    for (const auto& [other, title] : kHotKeyTitles) {
+    for (std::size_t index = 0; index < std::size(kHotKeyTitles); ++index) {
+        const char* other = hotKeyName(index);
         if (std::string_view(other) != setting && platform::StoredShortcut::read(other) == combination) {
             return QStringLiteral("%1 cannot be a hot key: \u201C%2\u201D has it already.")
-                .arg(key, QString::fromUtf8(title));
+                .arg(key, QString::fromUtf8(kHotKeyTitles[index]));
         }
     }
     return {};
@@ -248,7 +243,7 @@ void PrefsWindowController::windowDidLoad() {
     appearanceView = makeAppearancePane();
     advancedView = makeAdvancedPane();
 
-    const long long iconIndex = defaults().integerForKey("appIconIndex");
+    const long long iconIndex = settings::appIconIndex().get();
     for (AppIconButton* button : iconButtons()) {
         if (button->iconNumber() == iconIndex) {
             button->selected = true;
@@ -318,19 +313,20 @@ QWidget* PrefsWindowController::makeGeneralPane() {
     pane->hide();
     auto* layout = new QFormLayout(pane);
     layout->addRow(settingCheckBox(QStringLiteral("Bring the window forward when Scrivloom is activated"),
-                                   "showOnActivate", pane));
+                                   settings::showOnActivate(), pane));
     layout->addRow(settingCheckBox(QStringLiteral("Hide the window when another program is activated"),
-                                   "hideOnDeactivate", pane));
-    layout->addRow(settingCheckBox(QStringLiteral("Play no sound effects"), "disableSoundEffects", pane));
+                                   settings::hideOnDeactivate(), pane));
+    layout->addRow(
+        settingCheckBox(QStringLiteral("Play no sound effects"), settings::disableSoundEffects(), pane));
     const std::vector<std::pair<QString, long long>> actions = {
         {QStringLiteral("Replace the text"), 0},
         {QStringLiteral("Copy to the clipboard"), 1},
         {QStringLiteral("Insert after the text"), 2},
         {QStringLiteral("Insert before the text"), 3}};
-    layout->addRow(QStringLiteral("Command results:"),
-                   settingPopup<long long>(
-                       actions, "defaultAction", defaults().integerForKey("defaultAction"), pane,
-                       [](const long long& value) { defaults().setInteger(value, "defaultAction"); }));
+    layout->addRow(
+        QStringLiteral("Command results:"),
+        settingPopup<long long>(actions, settings::defaultAction().key(), settings::defaultAction().get(),
+                                pane, [](const long long& value) { settings::defaultAction().set(value); }));
 
     hotKeyNotice = new QLabel(pane);
     hotKeyNotice->setWordWrap(true);
@@ -345,7 +341,8 @@ QWidget* PrefsWindowController::makeGeneralPane() {
     QKeySequenceEdit** const fields[] = {&showShortcutKeyView, &screenshotShortcutKeyView,
                                          &clipboardShortcutKeyView};
     for (std::size_t index = 0; index < std::size(fields); ++index) {
-        const auto& [setting, title] = kHotKeyTitles[index];
+        const char* setting = hotKeyName(index);
+        const char* title = kHotKeyTitles[index];
         QKeySequenceEdit** const field = fields[index];
         *field = makeRecorder(setting, pane);
         auto* row = new QHBoxLayout;
@@ -359,7 +356,7 @@ QWidget* PrefsWindowController::makeGeneralPane() {
             platform::StoredShortcut::write(std::nullopt, setting);
         });
         row->addWidget(clear);
-        if (std::string_view(setting) == kTransformClipboardKey) {
+        if (setting == settings::transformClipboardShortcut().key()) {
             row->addWidget(helpButton(pane, [this] { openTransformClipboardHelp(); }));
         }
         layout->addRow(QString::fromUtf8(title) + u':', row);
@@ -377,21 +374,21 @@ QWidget* PrefsWindowController::makeAppearancePane() {
         {QStringLiteral("As the system"), "system"},
         {QStringLiteral("Light"), "light"},
         {QStringLiteral("Dark"), "dark"}};
-    layout->addRow(
-        QStringLiteral("Appearance:"),
-        settingPopup<std::string>(appearances, "color", defaults().stringForKey("color").value_or("system"),
-                                  pane, [](const std::string& value) {
-                                      defaults().setString(value, "color");
-                                      if (value == "light") {
-                                          platform::ApplicationControl::setAppearance(
-                                              platform::ApplicationControl::Appearance::Light);
-                                      } else if (value == "dark") {
-                                          platform::ApplicationControl::setAppearance(
-                                              platform::ApplicationControl::Appearance::Dark);
-                                      } else {
-                                          platform::ApplicationControl::followSystemAppearance();
-                                      }
-                                  }));
+    layout->addRow(QStringLiteral("Appearance:"),
+                   settingPopup<std::string>(appearances, settings::color().key(),
+                                             settings::color().get().value_or("system"), pane,
+                                             [](const std::string& value) {
+                                                 settings::color().set(value);
+                                                 if (value == "light") {
+                                                     platform::ApplicationControl::setAppearance(
+                                                         platform::ApplicationControl::Appearance::Light);
+                                                 } else if (value == "dark") {
+                                                     platform::ApplicationControl::setAppearance(
+                                                         platform::ApplicationControl::Appearance::Dark);
+                                                 } else {
+                                                     platform::ApplicationControl::followSystemAppearance();
+                                                 }
+                                             }));
 
     iconStackView = new QWidget(pane);
     auto* rows = new QVBoxLayout(iconStackView);
@@ -420,12 +417,12 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     auto* layout = new QFormLayout(pane);
 
     ocrLanguagePopupButton = new QComboBox(pane);
-    ocrLanguagePopupButton->setObjectName(QString::fromLatin1(kOcrLanguageKey));
+    ocrLanguagePopupButton->setObjectName(QString::fromStdString(settings::ocrLanguage().key()));
     connect(ocrLanguagePopupButton, &QComboBox::activated, this, &PrefsWindowController::languageChanged);
     layout->addRow(QStringLiteral("Text recognition language:"), ocrLanguagePopupButton);
 
     audioLanguagePopupButton = new QComboBox(pane);
-    audioLanguagePopupButton->setObjectName(QString::fromLatin1(kAudioLanguageKey));
+    audioLanguagePopupButton->setObjectName(QString::fromStdString(settings::audioLanguage().key()));
     connect(audioLanguagePopupButton, &QComboBox::activated, this,
             &PrefsWindowController::audioLanguageChanged);
     auto* audioRow = new QHBoxLayout;
@@ -434,14 +431,14 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     layout->addRow(QStringLiteral("Transcription language:"), audioRow);
 
     layout->addRow(settingCheckBox(QStringLiteral("Offer other programs' services in the command palette"),
-                                   "offerThirdPartyServices", pane));
+                                   settings::offerThirdPartyServices(), pane));
 
     // The note's copy lives in a folder that another program (a file sync
     // service, a shared drive) keeps in step between computers.
-    layout->addRow(
-        settingCheckBox(QStringLiteral("Keep the note in step through the sync folder"), kUserSyncKey, pane));
+    layout->addRow(settingCheckBox(QStringLiteral("Keep the note in step through the sync folder"),
+                                   settings::userSyncEnabled(), pane));
     syncFolderLabel = new QLabel(pane);
-    syncFolderLabel->setObjectName(QString::fromLatin1(kSyncFolderKey));
+    syncFolderLabel->setObjectName(QString::fromStdString(settings::syncFolderPath().key()));
     syncFolderLabel->setWordWrap(true);
     showSyncFolder();
     auto* folderRow = new QHBoxLayout;
@@ -568,7 +565,7 @@ void PrefsWindowController::iconChanged(AppIconButton* sender) {
     sender->selected = true;
     sender->refreshSelectionBorder();
     Docker::setIcon(sender->iconNumber());
-    defaults().setInteger(sender->iconNumber(), "appIconIndex");
+    settings::appIconIndex().set(sender->iconNumber());
 }
 
 // ----- Languages
@@ -586,7 +583,7 @@ void PrefsWindowController::startLanguageLists() {
         platform::Dispatch::main().async([weakSelf, recognition] {
             if (weakSelf) {
                 weakSelf->fillPopup(weakSelf->ocrLanguagePopupButton, weakSelf->languageCodes, recognition,
-                                    kOcrLanguageKey);
+                                    settings::ocrLanguage());
             }
         });
         const auto transcription = namedLanguages(
@@ -594,7 +591,7 @@ void PrefsWindowController::startLanguageLists() {
         platform::Dispatch::main().async([weakSelf, transcription] {
             if (weakSelf) {
                 weakSelf->fillPopup(weakSelf->audioLanguagePopupButton, weakSelf->audioLanguageCodes,
-                                    transcription, kAudioLanguageKey);
+                                    transcription, settings::audioLanguage());
             }
         });
     });
@@ -602,8 +599,8 @@ void PrefsWindowController::startLanguageLists() {
 
 void PrefsWindowController::fillPopup(QComboBox* popup, QStringList& codes,
                                       const std::vector<std::pair<QString, QString>>& pairs,
-                                      const char* setting) {
-    const std::string storedSetting = defaults().stringForKey(setting).value_or("");
+                                      const StringSetting& setting) {
+    const std::string storedSetting = setting.get().value_or("");
     const QString stored = QString::fromStdString(storedSetting.empty() ? "en-US" : storedSetting);
     int selected = 0;
     bool listed = false;
@@ -631,14 +628,14 @@ void PrefsWindowController::fillPopup(QComboBox* popup, QStringList& codes,
 void PrefsWindowController::languageChanged() {
     const int index = ocrLanguagePopupButton->currentIndex();
     if (index >= 0 && index < languageCodes.size()) {
-        defaults().setString(languageCodes[index].toStdString(), kOcrLanguageKey);
+        settings::ocrLanguage().set(languageCodes[index].toStdString());
     }
 }
 
 void PrefsWindowController::audioLanguageChanged() {
     const int index = audioLanguagePopupButton->currentIndex();
     if (index >= 0 && index < audioLanguageCodes.size()) {
-        defaults().setString(audioLanguageCodes[index].toStdString(), kAudioLanguageKey);
+        settings::audioLanguage().set(audioLanguageCodes[index].toStdString());
     }
 }
 
@@ -813,7 +810,7 @@ void PrefsWindowController::chooseSyncFolder() {
             if (!path) {
                 return;
             }
-            defaults().setString(QFileInfo(*path).absoluteFilePath().toStdString(), kSyncFolderKey);
+            settings::syncFolderPath().set(QFileInfo(*path).absoluteFilePath().toStdString());
             if (weakSelf) {
                 weakSelf->showSyncFolder();
             }
@@ -821,7 +818,7 @@ void PrefsWindowController::chooseSyncFolder() {
 }
 
 void PrefsWindowController::showSyncFolder() {
-    const std::string folder = defaults().stringForKey(kSyncFolderKey).value_or("");
+    const std::string folder = settings::syncFolderPath().get().value_or("");
     syncFolderLabel->setText(folder.empty() ? QStringLiteral("None chosen") : QString::fromStdString(folder));
     fitWindowToPane();
 }

@@ -25,6 +25,7 @@ class QToolBar;
 namespace scrivloom {
 
 class AppIconButton;
+class StringSetting;
 
 // Where the preferences find the languages their two pop-ups offer, as
 // language tags ("en-US"). Asked off the main thread.
@@ -105,8 +106,8 @@ public:
     void parleyKeyEntered();
     void removeParleyKey();
 
-    // ----- Sync of the note: the switch ("userSyncEnabled") and the folder
-    // that holds the note's copy ("syncFolderPath"), chosen in a folder panel.
+    // ----- Sync of the note: the switch (settings::userSyncEnabled()) and the folder
+    // that holds the note's copy (settings::syncFolderPath()), chosen in a folder panel.
     QLabel* syncFolderLabel = nullptr;
     void chooseSyncFolder();
 
@@ -134,7 +135,7 @@ private:
     // Shows `problem` under the recorders; "" hides it.
     void setHotKeyProblem(const QString& problem);
     void fillPopup(QComboBox* popup, QStringList& codes,
-                   const std::vector<std::pair<QString, QString>>& pairs, const char* setting);
+                   const std::vector<std::pair<QString, QString>>& pairs, const StringSetting& setting);
     void startLanguageLists();
     // Asks the keychain whether a key is stored and shows the answer when it
     // comes; the window keeps working meanwhile.

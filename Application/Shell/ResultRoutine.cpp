@@ -2,12 +2,12 @@
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/SoundPlayer.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -48,7 +48,7 @@ QString withReplacedRange(const QString& note, TextRange range, const QString& t
 }  // namespace
 
 int CommandRunner::defaultAction() {
-    const std::int64_t action = platform::UserDefaults::standard().integerForKey("defaultAction");
+    const std::int64_t action = settings::defaultAction().get();
     return action >= 0 && action <= 3 ? static_cast<int>(action) : kAppliesNothing;
 }
 
@@ -206,7 +206,7 @@ std::optional<QString> CommandRunner::applyResultToText(const QString& output, s
 }
 
 void CommandRunner::playResultSound() {
-    if (!platform::UserDefaults::standard().boolForKey("disableSoundEffects")) {
+    if (!settings::disableSoundEffects().get()) {
         platform::SoundPlayer::current().play(QStringLiteral("Frog"));
     }
 }

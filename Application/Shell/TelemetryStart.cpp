@@ -6,12 +6,12 @@
 #include <QUrl>
 #include <iostream>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/Foundation/DeviceInfo.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
@@ -32,14 +32,14 @@ std::optional<std::string> storedAppSecret() {
 
 // The URL in the setting, when it is one telemetry may send to. A value of
 // another kind is already reported with the other mistyped settings.
-std::optional<std::string> endpointSetting(const char* key) {
-    const auto stored = platform::UserDefaults::standard().objectForKey(key);
+std::optional<std::string> endpointSetting(const ValueSetting& setting) {
+    const auto stored = setting.object();
     const std::string* url = stored ? stored->get<std::string>() : nullptr;
     if (url == nullptr || url->empty()) {
         return std::nullopt;
     }
     if (!zedezedid::ZEDEZedEzedid::isAcceptedLogUrl(*url)) {
-        std::cerr << "Scrivloom: the setting \"" << key
+        std::cerr << "Scrivloom: the setting \"" << setting.key()
                   << "\" is no https address (nor http on this machine); telemetry is kept here and not sent."
                   << std::endl;
         return std::nullopt;
@@ -67,9 +67,9 @@ void startTelemetry(AppDelegate& delegate) {
         return;
     }
     zedezedid::ZEDEDependencyConfiguration::setIngestionBaseUrl(
-        endpointSetting(kTelemetryIngestionURLSetting));
+        endpointSetting(settings::telemetryIngestionURL()));
     zedezedid::ZEDEDependencyConfiguration::setDevOzederiroBaseUrl(
-        endpointSetting(kTelemetryDevOzederiroURLSetting));
+        endpointSetting(settings::telemetryDevOzederiroURL()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // In device-independent pixels, the toolkit's own unit: a screen
         // scaled by two reports the size its windows are laid out in, as on a

@@ -9,10 +9,9 @@ class AppDelegate;
 // The keychain account (of the application's keychain service) that holds
 // the telemetry app secret; without it telemetry stays off.
 inline constexpr char kTelemetryAppSecretAccount[] = "telemetryAppSecret";
-// Settings with the base URLs telemetry is sent to; empty (the default)
-// keeps logs on this machine, stored and unsent.
-inline constexpr char kTelemetryIngestionURLSetting[] = "telemetryIngestionURL";
-inline constexpr char kTelemetryDevOzederiroURLSetting[] = "telemetryDevOzederiroURL";
+// The base URLs telemetry is sent to are settings::telemetryIngestionURL()
+// and settings::telemetryDevOzederiroURL(); empty (the default) keeps logs on
+// this machine, stored and unsent.
 
 // The telemetry services the application starts, in the order it hands them
 // over (the client starts them by their own priority).

@@ -16,6 +16,7 @@
 #include <QWidgetAction>
 #include <map>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
@@ -23,15 +24,10 @@
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/ToolbarImages.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
 namespace {
-
-platform::UserDefaults& defaults() {
-    return platform::UserDefaults::standard();
-}
 
 // What the text field that has the keyboard focus allows now.
 struct FocusedField {
@@ -126,10 +122,6 @@ void tellNoteCoverChanged() {
     }
 }
 
-std::string toolbarSettingsKey(const QString& identifier) {
-    return "ToolbarConfiguration " + identifier.toStdString();
-}
-
 }  // namespace
 
 WindowViewFactories& WindowController::viewFactories() {
@@ -151,10 +143,9 @@ WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
 }
 
 void WindowController::addWindowActions() {
-    actions_.add(selectors::kToggleLinkMode,
-                 ActionRules::doing([this] { toggleLinkMode(); }).checkedWhile([] {
-                     return defaults().boolForKey("linkMode");
-                 }));
+    actions_.add(selectors::kToggleLinkMode, ActionRules::doing([this] {
+                                                 toggleLinkMode();
+                                             }).checkedWhile([] { return settings::linkMode().get(); }));
     actions_.add(selectors::kToggleWindowFloat, ActionRules::doing([this] {
                                                     toggleWindowFloat();
                                                 }).checkedWhile([this] { return isWindowFloating(); }));
@@ -197,7 +188,7 @@ void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, Q
                 &WindowController::validateToolbarItems, Qt::UniqueConnection);
     }
     // Collapsed first, so that the items' tooltips describe the panel as shown.
-    split_->setInfoCollapsed(defaults().boolForKey("hideSideBar"));
+    split_->setInfoCollapsed(settings::hideSideBar().get());
     validateToolbarItems();
 }
 
@@ -206,7 +197,7 @@ NoteEditing* WindowController::textEditorViewController() {
 }
 
 bool WindowController::isWindowFloating() {
-    const bool floating = defaults().boolForKey("FloatWindow");
+    const bool floating = settings::floatWindow().get();
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != floating) {
         const bool wasVisible = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, floating);
@@ -219,7 +210,7 @@ bool WindowController::isWindowFloating() {
 }
 
 void WindowController::setWindowFloating(bool floating) {
-    defaults().setBool(floating, "FloatWindow");
+    settings::floatWindow().set(floating);
     isWindowFloating();
 }
 
@@ -228,8 +219,8 @@ void WindowController::toggleLinkMode() {
     if (item == nullptr) {
         return;
     }
-    const bool linkMode = !defaults().boolForKey("linkMode");
-    defaults().setBool(linkMode, "linkMode");
+    const bool linkMode = !settings::linkMode().get();
+    settings::linkMode().set(linkMode);
     updateToolbarImages();
     if (auto* delegate = AppDelegate::shared()) {
         if (NoteEditing* editor = delegate->currentTextEditorViewController()) {
@@ -371,7 +362,7 @@ std::optional<bool> WindowController::menuItemEnabledState(std::string_view sele
 }
 
 QStringList WindowController::toolbarItemIdentifiers() const {
-    const auto stored = defaults().objectForKey(toolbarSettingsKey(mainWindowToolbarIdentifier));
+    const auto stored = settings::toolbarConfiguration(mainWindowToolbarIdentifier.toStdString()).object();
     const auto* list = stored ? stored->get<platform::PlistArray>() : nullptr;
     if (list == nullptr) {
         return ToolbarIdentifiers::defaults();
@@ -395,8 +386,8 @@ void WindowController::setToolbarItemIdentifiers(const QStringList& identifiers)
             stored.emplace_back(identifier.toStdString());
         }
     }
-    defaults().setValue(platform::PlistValue(std::move(stored)),
-                        toolbarSettingsKey(mainWindowToolbarIdentifier));
+    settings::toolbarConfiguration(mainWindowToolbarIdentifier.toStdString())
+        .set(platform::PlistValue(std::move(stored)));
     buildToolbar();
     validateToolbarItems();
 }
@@ -464,8 +455,8 @@ void WindowController::buildToolbar() {
 }
 
 void WindowController::updateToolbarImages() {
-    const bool linkMode = defaults().boolForKey("linkMode");
-    const bool floating = defaults().boolForKey("FloatWindow");
+    const bool linkMode = settings::linkMode().get();
+    const bool floating = settings::floatWindow().get();
     const std::pair<QString, QString> images[] = {
         {ToolbarIdentifiers::links(), linkMode ? "link.circle.fill" : "link.circle"},
         {ToolbarIdentifiers::floatWindow(), floating ? "pin.circle.fill" : "pin.circle"},
@@ -489,7 +480,7 @@ void WindowController::updateRearrangeImage() {
 
 void WindowController::validateToolbarItems() {
     const bool floating = isWindowFloating();
-    const bool linkMode = defaults().boolForKey("linkMode");
+    const bool linkMode = settings::linkMode().get();
     if (QAction* item = toolbarItem(ToolbarIdentifiers::links())) {
         item->setToolTip(linkMode ? tr("Disables any links found in your text")
                                   : tr("Detects links in your text and makes them clickable"));

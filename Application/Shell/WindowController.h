@@ -41,14 +41,14 @@ public:
     // Puts `editorView` (whose editing interface is `editor`) first in the
     // split view and `infoPanel` last, then runs the window's load: the
     // toolbar is built and validated, and the info panel collapsed when
-    // "hideSideBar" is set.
+    // settings::hideSideBar() is set.
     void windowDidLoad(QWidget* editorView, NoteEditing* editor, QWidget* infoPanel);
 
     WindowSplitViewController* splitViewController() const { return split_; }
     NoteEditing* textEditorViewController() override;
     GlobalSpinnerView* spinner() const { return spinner_; }
 
-    // Reading applies the setting "FloatWindow" to the window (on top of
+    // Reading applies the setting settings::floatWindow() to the window (on top of
     // other windows or not); setting stores it and applies it.
     bool isWindowFloating();
     void setWindowFloating(bool floating);

@@ -1,7 +1,7 @@
 #include "Application/Shell/WindowSplitViewController.h"
 
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 
@@ -32,7 +32,7 @@ void WindowSplitViewController::setInfoCollapsed(bool collapsed) {
 
 void WindowSplitViewController::toggleInfoSidebar() {
     setInfoCollapsed(!isInfoCollapsed());
-    platform::UserDefaults::standard().setBool(isInfoCollapsed(), "hideSideBar");
+    settings::hideSideBar().set(isInfoCollapsed());
 }
 
 ToolbarItemState WindowSplitViewController::validateToolbarItem(const QString& identifier) const {

@@ -17,7 +17,7 @@ struct ToolbarItemState {
 // The main window's content: a horizontal split view whose first item holds
 // the editor and whose last item the statistics panel (the info panel),
 // which the user shows and hides. Whether the info panel is hidden is kept
-// in "hideSideBar".
+// in settings::hideSideBar().
 class WindowSplitViewController : public QSplitter {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ public:
     bool isInfoCollapsed() const;
     void setInfoCollapsed(bool collapsed);
     // Shows a hidden info panel or hides a shown one, then stores its new
-    // state under "hideSideBar".
+    // state under settings::hideSideBar().
     void toggleInfoSidebar();
 
     // Tooltip and state of a toolbar item while this view validates it: the

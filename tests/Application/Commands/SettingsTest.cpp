@@ -54,7 +54,7 @@ const std::vector<StoredName>& storedNames() {
         {[] { return settings::baseFontSize(); }, "baseFontSize"},
         {[] { return settings::floatWindow(); }, "FloatWindow"},
         {[] { return settings::hideSideBar(); }, "hideSideBar"},
-        {[] { return settings::mainToolbarConfiguration("main"); }, "ToolbarConfiguration main"},
+        {[] { return settings::toolbarConfiguration("main"); }, "ToolbarConfiguration main"},
         {[] { return settings::defaultAction(); }, "defaultAction"},
         {[] { return settings::disableSoundEffects(); }, "disableSoundEffects"},
         {[] { return settings::showOnActivate(); }, "showOnActivate"},

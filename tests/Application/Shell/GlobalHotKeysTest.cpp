@@ -19,6 +19,12 @@
 namespace shelltest {
 namespace {
 
+// The stored names, which users' settings files already hold.
+constexpr const char* kShowShortcutKey = "kShowShortcut";
+constexpr const char* kTakeScreenshotKey = "kTakeScreenshot";
+constexpr const char* kTransformClipboardKey = "kTransformClipboard";
+constexpr const char* kHotKeySettings[] = {kShowShortcutKey, kTakeScreenshotKey, kTransformClipboardKey};
+
 using platform::HotKeyBinder;
 using scrivloom::HotKeyBindings;
 
@@ -68,7 +74,7 @@ protected:
         store(kShow, kCapture, kClipboard);
     }
     void TearDown() override {
-        for (const char* key : scrivloom::kHotKeySettings) {
+        for (const char* key : kHotKeySettings) {
             platform::UserDefaults::standard().removeObject(key);
         }
         HotKeyBinder::setShared(previous);
@@ -76,9 +82,9 @@ protected:
     }
     static void store(std::optional<QKeyCombination> show, std::optional<QKeyCombination> capture,
                       std::optional<QKeyCombination> clipboard) {
-        platform::StoredShortcut::write(show, scrivloom::kShowShortcutKey);
-        platform::StoredShortcut::write(capture, scrivloom::kTakeScreenshotKey);
-        platform::StoredShortcut::write(clipboard, scrivloom::kTransformClipboardKey);
+        platform::StoredShortcut::write(show, kShowShortcutKey);
+        platform::StoredShortcut::write(capture, kTakeScreenshotKey);
+        platform::StoredShortcut::write(clipboard, kTransformClipboardKey);
     }
 
     std::shared_ptr<RecordingBinder> binder = std::make_shared<RecordingBinder>();
@@ -233,7 +239,7 @@ TEST_F(GlobalHotKeysTest, ARecorderRefusesTheKeysOfMenuItemsAndOfTheOtherHotKeys
         SCOPED_TRACE(c.problem);
         prefs.showShortcutKeyView->setKeySequence(QKeySequence(c.combination));
         emit prefs.showShortcutKeyView->editingFinished();
-        EXPECT_EQ(platform::StoredShortcut::read(scrivloom::kShowShortcutKey), kShow);
+        EXPECT_EQ(platform::StoredShortcut::read(kShowShortcutKey), kShow);
         EXPECT_EQ(prefs.showShortcutKeyView->keySequence(), QKeySequence(kShow));
         EXPECT_FALSE(prefs.hotKeyProblem->isHidden());
         EXPECT_EQ(prefs.hotKeyProblem->text(), QString::fromUtf8(c.problem));

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kTelemetryIngestionURLSetting = "telemetryIngestionURL";
+
 using zedezedid::ZEDEZedEzedid;
 using AnalyticsLaunch = shelltest::TelemetryLaunchFixture;
 
@@ -47,7 +50,7 @@ TEST_F(AnalyticsLaunch, SendsItsStartLogsWithALinuxDeviceAndFollowsTheMainWindow
     support::LocalHttpServer server;
     server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, ""});
     platform::UserDefaults::standard().setValue(platform::PlistValue(server.url("")),
-                                                scrivloom::kTelemetryIngestionURLSetting);
+                                                kTelemetryIngestionURLSetting);
     AnalyticsLaunchOutcome outcome;
     auto& center = platform::NotificationCenter::defaultCenter();
     const auto record = [&outcome](const platform::NotificationCenter::Notification& n) {

@@ -42,6 +42,9 @@
 
 namespace {
 
+// The stored name, which users' settings files already hold.
+constexpr const char* kTelemetryIngestionURLSetting = "telemetryIngestionURL";
+
 namespace fs = std::filesystem;
 using zedezedid::ZEDEZedEzedid;
 
@@ -112,8 +115,7 @@ protected:
         }
         TelemetryLaunchFixture::SetUp();
         server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
-        platform::UserDefaults::standard().setString(server.url(""),
-                                                     scrivloom::kTelemetryIngestionURLSetting);
+        platform::UserDefaults::standard().setString(server.url(""), kTelemetryIngestionURLSetting);
     }
 
     // Runs the application in a child process of its own, in this test's

@@ -34,6 +34,10 @@
 
 namespace {
 
+// The stored names, which users' settings files already hold.
+constexpr const char* kTelemetryIngestionURLSetting = "telemetryIngestionURL";
+constexpr const char* kTelemetryDevOzederiroURLSetting = "telemetryDevOzederiroURL";
+
 namespace fs = std::filesystem;
 using zedezedid::ZEDEZedEzedid;
 
@@ -122,8 +126,8 @@ TEST_F(TelemetryLaunch, WithASecretTheClientStoresLogsPrivatelyAndSendsNothingWi
 TEST_F(TelemetryLaunch, TheAddressSettingsBecomeTheClientsEndpoints) {
     storeSecret();
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setString("http://127.0.0.1:9/ingest", scrivloom::kTelemetryIngestionURLSetting);
-    defaults.setString("http://127.0.0.1:9/one", scrivloom::kTelemetryDevOzederiroURLSetting);
+    defaults.setString("http://127.0.0.1:9/ingest", kTelemetryIngestionURLSetting);
+    defaults.setString("http://127.0.0.1:9/one", kTelemetryDevOzederiroURLSetting);
     std::optional<std::string> logUrl;
     std::string devOzederiroUrl;
     std::string screenSize;
@@ -210,7 +214,7 @@ class TelemetryBadEndpoint : public TelemetryLaunch, public ::testing::WithParam
 
 TEST_P(TelemetryBadEndpoint, IsReportedOnceAndLogsAreOnlyStored) {
     storeSecret();
-    platform::UserDefaults::standard().setValue(GetParam().value(), scrivloom::kTelemetryIngestionURLSetting);
+    platform::UserDefaults::standard().setValue(GetParam().value(), kTelemetryIngestionURLSetting);
 
     testing::internal::CaptureStderr();
     const TelemetryState state = runAndFlush();
