@@ -61,7 +61,7 @@ public:
 
     // The same as run() with "/bin/bash" and the arguments "-c" and
     // `commandLine`: the user's own shell command, which may run for at most
-    // the seconds under the setting "shellCommandTimeout" (300 when it holds
+    // the seconds under settings::shellCommandTimeout() (300 when it holds
     // no positive number). Its standard error is captured for the result.
     static void runShell(const QString& commandLine, const std::optional<QString>& input,
                          ShellCompletion completion);

@@ -137,7 +137,7 @@ public:
 
     // Shows spaces, tabs and line breaks as the marks of
     // invisibleCharacterMark, in the quiet colour of the line numbers. Read
-    // from the setting "showsInvisibleCharacters" each time the view is drawn.
+    // from settings::showsInvisibleCharacters() each time the view is drawn.
     bool showsInvisibleCharacters() const;
 
     // The font and colours of Styles, applied again (after a change of the

@@ -124,7 +124,7 @@ private:
 
 // Draws a row's paragraph with its highlighting over the view's own row
 // background and selection: wrapped at the row's width, or, while the view
-// does not wrap words ("doesNotWrapLines"), on one line that the row clips.
+// does not wrap words (settings::doesNotWrapLines()), on one line that the row clips.
 class ParagraphTableCellView : public QStyledItemDelegate {
 public:
     ParagraphTableCellView(const ReorderTextViewController& owner, QListView* view)

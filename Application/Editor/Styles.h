@@ -15,7 +15,7 @@ namespace scrivloom {
 // Mono, "Gill Sans" to Noto Sans). Main thread only; nothing is locked.
 class Styles {
 public:
-    // Body size when "baseFontSize" is absent or 0, and the smallest size.
+    // Body size when settings::baseFontSize() is absent or 0, and the smallest size.
     static constexpr double defaultBaseFontSize = 16;
     static constexpr double minimumBaseFontSize = 6;
 
@@ -31,7 +31,7 @@ public:
     QString boldItalicFontName = QStringLiteral("Menlo-BoldItalic");
     QString nodeTitleFontName = QStringLiteral("Gill Sans");
 
-    // fontName at the size under "baseFontSize": 16 when it is absent or 0,
+    // fontName at the size under settings::baseFontSize(): 16 when it is absent or 0,
     // else at least 6.
     const platform::Font& font();
     // font with the bold trait at font's size; font itself when none of its
@@ -53,7 +53,7 @@ public:
     // of the light one, whatever the appearance in force.
     platform::AttributeDictionary linkAttributes(bool dark) const;
 
-    // Stores the larger of `size` and 6 under "baseFontSize", or removes the
+    // Stores the larger of `size` and 6 under settings::baseFontSize(), or removes the
     // key for 0 (the default size applies again); then clearFontCache().
     void setBaseFontSize(double size);
     // Forgets the body and bold fonts; the node title font stays.

@@ -96,10 +96,10 @@ public:
     // Copies the whole text to the pasteboard "mkStreamingPreview" while
     // the host streams to the Markdown previewer.
     void streamToPreviewPasteboard() override;
-    // Styles, custom links and — with the setting "linkMode" — detected
+    // Styles, custom links and — with settings::linkMode() — detected
     // links, applied again to the whole note.
     void refreshHighlighting() override;
-    // Shows or hides the line numbers by the setting "showsLineNumbers".
+    // Shows or hides the line numbers by settings::showsLineNumbers().
     void updateLineNumbersVisibility();
 
     // Changes from outside the editor wait here while they are held: the

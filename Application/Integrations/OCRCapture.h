@@ -26,8 +26,8 @@ public:
     OCRCapture() = delete;
 
     // Returns at once; `completion` runs once, on a global queue. Reads the
-    // language from "ocrLanguage" ("en-US" when unset) and the form from
-    // "useVisualOCR" (positional when true, with scale 1).
+    // language from settings::ocrLanguage() ("en-US" when unset) and the form from
+    // settings::useVisualOCR() (positional when true, with scale 1).
     static void recognizeText(QImage image, Completion completion);
 
     // Reads the image file at `path` for recognition, turned upright by its

@@ -25,8 +25,8 @@ class NoteTextView;
 // scale, transcribed text as plain text or as a timestamped transcript
 // grouped by an interval. Save and insert hands the edited text to
 // `saveAndInsert`; Cancel calls `discardAndClose`; both end the sheet. The
-// settings "useVisualOCR", "showTranscriptionTimestamps" and
-// "timestampGroupingInterval" follow the controls; "doesNotWrapLines" turns
+// settings::useVisualOCR(), settings::showTranscriptionTimestamps() and
+// settings::timestampGroupingInterval() follow the controls; settings::doesNotWrapLines() turns
 // soft wrap off. Main thread only.
 class ReviewSheet final : public ConfirmOCRWindowController {
 public:
@@ -47,7 +47,7 @@ public:
     void showError() override;
     void showProgress(const QString& partial) override;
 
-    // The timestamped transcript of `timestamps` by "timestampGroupingInterval".
+    // The timestamped transcript of `timestamps` by settings::timestampGroupingInterval().
     QString transcriptText() const;
 
     // ----- Shown on a window

@@ -14,7 +14,7 @@ namespace scrivloom {
 
 // The transcription of one audio or video file, on the device: the file is
 // decoded and recognised on a global queue, in the language under
-// "audioLanguage" ("en-US" when unset), and every report reaches the
+// settings::audioLanguage() ("en-US" when unset), and every report reaches the
 // callbacks on the main queue. While it runs, didProgress gets "Speech
 // detected..." and then the text heard so far; at the end didFinish gets
 // the transcript (the utterances joined by spaces) with its segments, or
@@ -40,7 +40,7 @@ public:
     // Ends with "Speech Recognition permission denied", then asks modally
     // whether to see where permission is granted.
     void showPermissionDeniedAlert();
-    // Transcribes in the language under "audioLanguage". Without a speech
+    // Transcribes in the language under settings::audioLanguage(). Without a speech
     // model for that language it ends with "On-device speech recognition not
     // supported", then says modally which language lacks its model and how
     // to install it, offering the instructions page.
