@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Application/Integrations/BrowserCommands.h"
 #include "Application/Shell/Selectors.h"
@@ -12,12 +13,13 @@
 
 namespace scrivloom {
 
-namespace {
+std::string voiceMemosRecordingsFolder() {
+    return (std::filesystem::path(platform::FileManager::applicationSupportDirectory()).parent_path() /
+            "com.apple.voicememos" / "Recordings")
+        .string();
+}
 
-// The actions of the commands of UnavailableBrowserCommand.
-constexpr std::array<std::string_view, 5> kUnreachableBrowserSelectors = {
-    "GetSafariCurrentPageSource:", "SafariGetCurrentURL:", "SafariGetAllURLs:",
-    "SafariGetCurrentMarkdownURL:", "SafariGetAllMarkdownURLs:"};
+namespace {
 
 // Why handing over through `scheme` addresses cannot work: nothing while a
 // program takes them.
@@ -29,34 +31,45 @@ std::optional<QString> withoutProgramFor(const char* scheme, const QString& what
         .arg(QString::fromLatin1(scheme), whatIsMissing);
 }
 
-}  // namespace
-
-std::string voiceMemosRecordingsFolder() {
-    return (std::filesystem::path(platform::FileManager::applicationSupportDirectory()).parent_path() /
-            "com.apple.voicememos" / "Recordings")
-        .string();
+std::optional<QString> browserTabsUnreachable() {
+    return UnavailableBrowserCommand::whyUnavailable();
 }
 
+std::optional<QString> noPreviewer() {
+    return withoutProgramFor("x-marked", QStringLiteral("no previewer to stream the note to"));
+}
+
+std::optional<QString> noDraftingApplication() {
+    return withoutProgramFor("drafts", QStringLiteral("no drafting application to send the text to"));
+}
+
+std::optional<QString> noVoiceMemosFolder() {
+    std::error_code error;
+    if (std::filesystem::is_directory(voiceMemosRecordingsFolder(), error)) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+        "There is no folder of Voice Memos recordings on this computer: Voice Memos records on "
+        "Apple systems only.");
+}
+
+}  // namespace
+
 std::optional<QString> whyUnavailableHere(std::string_view selector) {
-    if (std::find(kUnreachableBrowserSelectors.begin(), kUnreachableBrowserSelectors.end(), selector) !=
-        kUnreachableBrowserSelectors.end()) {
-        return UnavailableBrowserCommand::whyUnavailable();
-    }
-    if (selector == selectors::kStreamToMarked) {
-        return withoutProgramFor("x-marked", QStringLiteral("no previewer to stream the note to"));
-    }
-    if (selector == selectors::kExportToDrafts) {
-        return withoutProgramFor("drafts", QStringLiteral("no drafting application to send the text to"));
-    }
-    if (selector == selectors::kRevealAppleVoiceMemos) {
-        std::error_code error;
-        if (!std::filesystem::is_directory(voiceMemosRecordingsFolder(), error)) {
-            return QStringLiteral(
-                "There is no folder of Voice Memos recordings on this computer: Voice Memos records on "
-                "Apple systems only.");
-        }
-    }
-    return std::nullopt;
+    using Reason = std::optional<QString> (*)();
+    static constexpr std::array<std::pair<std::string_view, Reason>, 8> kReasons = {{
+        {selectors::kGetSafariCurrentPageSource, browserTabsUnreachable},
+        {selectors::kSafariGetCurrentURL, browserTabsUnreachable},
+        {selectors::kSafariGetAllURLs, browserTabsUnreachable},
+        {selectors::kSafariGetCurrentMarkdownURL, browserTabsUnreachable},
+        {selectors::kSafariGetAllMarkdownURLs, browserTabsUnreachable},
+        {selectors::kStreamToMarked, noPreviewer},
+        {selectors::kExportToDrafts, noDraftingApplication},
+        {selectors::kRevealAppleVoiceMemos, noVoiceMemosFolder},
+    }};
+    const auto row = std::find_if(kReasons.begin(), kReasons.end(),
+                                  [selector](const auto& reason) { return reason.first == selector; });
+    return row == kReasons.end() ? std::nullopt : row->second();
 }
 
 }  // namespace scrivloom
