@@ -12,6 +12,7 @@
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/MainMenu.h"
+#include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/ApplicationControl.h"
 
@@ -50,7 +51,10 @@ MainWindow::MainWindow(AppDelegate& delegate)
     offerCancel();
     // A bound hot key can bring a closed window back, and only a running
     // process answers it; starting Scrivloom again brings it back as well.
-    window_->hidesWhenClosed = [&delegate] { return delegate.aHotKeyIsBound(); };
+    // Quitting closes it like any other window.
+    window_->hidesWhenClosed = [&delegate] {
+        return delegate.aHotKeyIsBound() && !ScrivloomApplication::isQuitting();
+    };
 }
 
 void MainWindow::offerCancel() {

@@ -1,5 +1,6 @@
 #include "Application/Shell/ScrivloomApplication.h"
 
+#include <QEvent>
 #include <exception>
 
 #include "Platform/Foundation/EventDispatchException.h"
@@ -15,7 +16,25 @@ void installSignalStack() {
 
 }  // namespace
 
+bool ScrivloomApplication::quitting_ = false;
+
 ScrivloomApplication::ScrivloomApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ScrivloomApplication::isQuitting() {
+    return quitting_;
+}
+
+bool ScrivloomApplication::event(QEvent* event) {
+    if (event->type() != QEvent::Quit) {
+        return QApplication::event(event);
+    }
+    // Closing the windows happens inside this call; a quit that another
+    // window refused leaves the application running as before.
+    quitting_ = true;
+    const bool handled = QApplication::event(event);
+    quitting_ = false;
+    return handled;
+}
 
 bool ScrivloomApplication::notify(QObject* receiver, QEvent* event) {
     try {

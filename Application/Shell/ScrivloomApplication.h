@@ -16,6 +16,18 @@ public:
     ScrivloomApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // True while the application handles a request to quit (the quit item,
+    // a termination signal, the session ending). Qt then closes every window
+    // and gives up quitting at the first one that refuses, so a window that
+    // hides instead of closing must close during this. Main thread only.
+    static bool isQuitting();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    static bool quitting_;
 };
 
 // Gives the calling thread and every thread the platform layers start from

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -1166,6 +1167,48 @@ TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindow
     platform::HotKeyBinder::setShared(nullptr);
     EXPECT_TRUE(hiddenBeforeThePress);
     EXPECT_TRUE(shownByThePress);
+}
+
+// Quitting while a hot key is bound, with other windows open, ends the
+// application. The main window then hides instead of closing when the user
+// closes it; had it refused the quit's close as well, Qt would have stopped
+// closing the other windows and kept running with them, depending only on
+// the order it met the windows in.
+TEST_F(ApplicationRun, QuittingWhileAHotKeyIsBoundEndsTheApplicationWithOtherWindowsOpen) {
+    support::PrivateXServer server;
+    if (const std::string missing = useHotKeyDisplay(server); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    platform::UserDefaults::standard().setString("Ctrl+Alt+Shift+J", "kShowShortcut");
+    int windowsLeftOpen = -1;
+    bool mainWindowLeftOpen = true;
+
+    const int status = startOffscreen([&](AppDelegate& delegate, MainWindow& window) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_EQ(delegate.hotKeyBindings.at("kShowShortcut"), platform::HotKeyBinder::BindResult::Bound);
+            // Enough other windows that the main one is almost never the last
+            // Qt meets.
+            std::vector<QWidget*> others;
+            for (int index = 0; index < 24; ++index) {
+                others.push_back(new QWidget);
+                others.back()->show();
+            }
+            delegate.terminate();
+            windowsLeftOpen = static_cast<int>(std::count_if(
+                others.begin(), others.end(), [](const QWidget* other) { return other->isVisible(); }));
+            mainWindowLeftOpen = window.windowController().isVisible();
+            qDeleteAll(others);
+            // Ends the loop whatever the quit did, so a fault fails the case
+            // instead of hanging it.
+            QCoreApplication::exit(0);
+        });
+    });
+
+    platform::UserDefaults::standard().removeObject("kShowShortcut");
+    platform::HotKeyBinder::setShared(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(windowsLeftOpen, 0);
+    EXPECT_FALSE(mainWindowLeftOpen);
 }
 
 // The clipboard hot key pressed in another program opens the palette on the
