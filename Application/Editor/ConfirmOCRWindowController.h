@@ -48,7 +48,8 @@ public:
 // The sheet of the latest recognition, shared by image and audio drops on the
 // editor and by screen capture: empty at start; each new recognition stores
 // its own sheet here, which releases the one it replaces, and hands its
-// results to the sheet held here. Lives until the process ends.
+// results to the sheet held here. Emptied when the application's event loop
+// ends, while the windows it belongs to still exist.
 std::shared_ptr<ConfirmOCRWindowController>& confirmOCRWindowController();
 
 }  // namespace scrivloom

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
@@ -256,6 +257,10 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         didLaunch(delegate, mainWindow);
     }
     const int status = QApplication::exec();
+    // The last recognition's sheet is a window of the main one and must go
+    // while both still exist, not with the process's statics after the
+    // application object is gone.
+    confirmOCRWindowController().reset();
     // Settings saved off the main thread reach the file before the process ends.
     platform::UserDefaults::standard().flush();
     return status;

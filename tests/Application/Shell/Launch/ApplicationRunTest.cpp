@@ -745,6 +745,7 @@ TEST_F(ApplicationRun, CapturedScreenTextIsReviewedOnTheWindowAndReplacesTheNote
     EXPECT_TRUE(sheetOnWindow);
     EXPECT_EQ(inserted, QStringLiteral("HELLO WORLD 2026 "));
     EXPECT_FALSE(capturing);
+    EXPECT_EQ(scrivloom::confirmOCRWindowController(), nullptr) << "the sheet does not outlive its window";
 }
 
 TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {
