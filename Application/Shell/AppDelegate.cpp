@@ -8,10 +8,11 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Shell/AboutWindowController.h"
-#include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/PrefsWindowController.h"
+#include "Application/Shell/ScriptActions.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -38,7 +39,8 @@ AppDelegate::AppDelegate()
                                                            updateFeedAddress)),
       aboutWindowController_(std::make_unique<AboutWindowController>()),
       runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); })),
-      actions_(std::make_unique<ActionRegistry>([this] { return runner_->runWaits(); })) {
+      actions_(std::make_unique<ActionRegistry>([this] { return runner_->runWaits(); })),
+      palette_(std::make_unique<CommandPalette>(*actions_)) {
     // A capture hid the window and blocks a second capture until its run
     // ends; a capture that failed leaves nothing to review, so the window
     // comes back at once.
@@ -55,6 +57,8 @@ AppDelegate::AppDelegate()
     // The application's own actions first: two catalogue rows perform one.
     addApplicationActions();
     addCommandActions();
+    scripts_ =
+        std::make_unique<ScriptActions>(*runner_, *actions_, *palette_, [this] { return frontEditor(); });
     installedDelegate() = this;
     ShellServices::setCurrent(this);
     launchSteps_.bindShortcuts = [this] { hotKeyBindings = bindGlobalHotKeys(*this); };

@@ -14,14 +14,15 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/CommandItem.h"
 #include "Application/Commands/ShellServices.h"
-#include "Application/Pipelines/ScriptManager.h"
 #include "Application/Pipelines/ZRunPipeline.h"
 #include "Application/Shell/ActionRegistry.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/ScreenCaptureAccess.h"
+#include "Application/Shell/ScriptActions.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 class QMenu;
@@ -38,7 +39,6 @@ class DataHelper;
 struct Action;
 class AboutWindowController;
 class CommandRunner;
-class CommandPickerWindowController;
 class VisualEditorWindowController;
 class PrefsWindowController;
 class InputSheet;
@@ -75,8 +75,6 @@ public:
     // Where quitting prints the edited standard input: the process's
     // standard output as it was at launch.
     int standardInputTextOutput = 1;
-    // The palette entry picked last.
-    std::optional<CommandItem> theCommandTuple;
 
     // ----- The front editor
 
@@ -142,41 +140,10 @@ public:
     // Shows the About window centred and in front (`about:`).
     void about();
 
-    // ----- The command palette
+    // ----- The command palette and the user's scripts
 
-    // Made on first use and kept until the delegate goes.
-    CommandPickerWindowController& commandPickerWindowController();
-    // Opens the palette (`quickCommand:`, or `quickRunScript:` with only the
-    // scripts listed); the picked entry becomes theCommandTuple and its
-    // action runs.
-    void quickCommand(bool onlyShowScripts);
-
-    // ----- The user's scripts
-
-    // The script of the latest script run; nothing before the first.
-    std::optional<ScriptManager::JSScript> lastScript;
-    // The title of the menu that rebuildScriptsMenu fills.
-    static const QString kScriptsMenuTitle;
-    // Refills the Scripts menu as it opens: "Run Script...", "Repeat Last
-    // Script", "Open Scripts Folder", "Reveal Secret Custom Links File" and
-    // one item per script in the scripts folder's order. A menu with any
-    // other title is left as it is.
-    void rebuildScriptsMenu(QMenu& menu);
-    // Runs the script of a Scripts menu item; nothing for any other sender
-    // or an item without a script.
-    void runScript(QObject* sender);
-    // Runs the first script whose name is the name of theCommandTuple (a
-    // palette pick); nothing without a pick or a script of that name.
-    void runScriptTuple();
-    // Runs lastScript again on fresh input; nothing before the first script run.
-    void repeatLastScript();
-    // Runs `script` as a command with kScriptRunKind and keeps it as
-    // lastScript; nothing while a run is under way. Unsaved changes of the
-    // note are saved first (see saveNoteBeforeScript).
-    void runScript(const ScriptManager::JSScript& script);
-    // A script reports its own failures, and a success without text has
-    // nothing to say, so no run of it shows the general failure message.
-    static constexpr CompletionKind kScriptRunKind = CompletionKind::AlwaysQuiet;
+    CommandPalette& palette() { return *palette_; }
+    ScriptActions& scripts() { return *scripts_; }
 
     // ----- The pipeline editor
 
@@ -342,10 +309,6 @@ private:
     void addCommandActions();
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);
     void playResultSound();
-    // Writes the note now when it has unsaved changes: a script may take
-    // much memory before its limit stops it, and a process the system kills
-    // for that takes the changes along.
-    void saveNoteBeforeScript();
 
     void exitApplication();
     // The quit's save ended (or its time is up) with `failure`, or nothing
@@ -375,13 +338,14 @@ private:
     std::unique_ptr<platform::SoftwareUpdater> updater_;
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
     std::vector<std::pair<std::shared_ptr<InputWindowController>, QPointer<InputSheet>>> sheets_;
-    std::unique_ptr<CommandPickerWindowController> commandPickerWindowController_;
     std::unique_ptr<VisualEditorWindowController> visualEditorWindowController_;
     std::unique_ptr<PrefsWindowController> prefsWindowController_;
     std::unique_ptr<AboutWindowController> aboutWindowController_;
     // Made before the actions, whose rules ask it whether runs wait.
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<ActionRegistry> actions_;
+    std::unique_ptr<CommandPalette> palette_;
+    std::unique_ptr<ScriptActions> scripts_;
 };
 
 }  // namespace scrivloom

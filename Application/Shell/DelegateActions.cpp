@@ -6,6 +6,7 @@
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/UnavailableHere.h"
@@ -69,23 +70,11 @@ void AppDelegate::addCommandActions() {
     actions_->add(selectors::kRunThirdPartyService,
                   ActionRules::doing([this] {
                       auto command = std::make_shared<ZRunThirdPartyService>();
-                      if (theCommandTuple) {
+                      if (const auto& theCommandTuple = palette_->theCommandTuple()) {
                           command->thirdPartyServiceName = theCommandTuple->name;
                       }
                       runner_->runCommand(std::move(command), CompletionKind::SuccessOnly);
                   }).startingRun());
-    actions_->add(selectors::kRunScriptTuple, ActionRules::doing([this] { runScriptTuple(); }).startingRun());
-    actions_->add(selectors::kRunScript,
-                  ActionRules::sending([this](QObject* sender) { runScript(sender); }).startingRun());
-    actions_->add(selectors::kRepeatLastScript, ActionRules::doing([this] { repeatLastScript(); })
-                                                    .enabledWhile([this] { return lastScript.has_value(); })
-                                                    .titled([this]() -> std::optional<QString> {
-                                                        if (!lastScript) {
-                                                            return std::nullopt;
-                                                        }
-                                                        return QStringLiteral("Repeat ") + lastScript->name();
-                                                    })
-                                                    .startingRun());
 }
 
 void AppDelegate::addApplicationActions() {
@@ -124,8 +113,8 @@ void AppDelegate::addApplicationActions() {
     actions_->add(selectors::kShowPreferencesWindow, ActionRules::doing([this] { showPreferencesWindow(); }));
     actions_->add(selectors::kAbout, ActionRules::doing([this] { about(); }));
     actions_->add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
-    actions_->add(selectors::kQuickCommand, ActionRules::doing([this] { quickCommand(false); }));
-    actions_->add(selectors::kQuickRunScript, ActionRules::doing([this] { quickCommand(true); }));
+    actions_->add(selectors::kQuickCommand, ActionRules::doing([this] { palette_->quickCommand(false); }));
+    actions_->add(selectors::kQuickRunScript, ActionRules::doing([this] { palette_->quickCommand(true); }));
     actions_->add(selectors::kNewText, ActionRules::doing([this] { newText(); }));
     actions_->add("shortcutsDidChange", ActionRules::doing([this] { bindShortcuts(); }));
     actions_->add(selectors::kCheckForUpdates, ActionRules::doing([this] { checkForUpdates(); }));

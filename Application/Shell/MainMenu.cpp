@@ -208,15 +208,15 @@ void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowControlle
 }
 
 void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
-    QMenu* menu = menuBar.addMenu(withKeyboardLetter(AppDelegate::kScriptsMenuTitle));
+    QMenu* menu = menuBar.addMenu(withKeyboardLetter(ScriptActions::kScriptsMenuTitle));
     QPointer<AppDelegate> weakDelegate(&delegate);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, weakDelegate] {
         if (weakDelegate) {
-            weakDelegate->rebuildScriptsMenu(*menu);
+            weakDelegate->scripts().rebuildScriptsMenu(*menu);
         }
     });
     // Built once now as well, so that its keys work before it first opens.
-    delegate.rebuildScriptsMenu(*menu);
+    delegate.scripts().rebuildScriptsMenu(*menu);
     enableItems(*menu);
     enableWhileClosed(*menu);
 }

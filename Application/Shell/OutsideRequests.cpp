@@ -4,6 +4,7 @@
 #include "Application/Commands/UrlExtensions.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -55,7 +56,7 @@ void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
     }
     // The activation the palette causes must not pull or show the note.
     isProcessingService = true;
-    CommandPickerWindowController& palette = commandPickerWindowController();
+    CommandPickerWindowController& palette = palette_->commandPickerWindowController();
     palette.showWindow();
     platform::ApplicationControl::activateIgnoringOtherApps(&palette);
     QPointer<AppDelegate> weakSelf(this);
@@ -73,7 +74,7 @@ void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
 
 void AppDelegate::performPickedCommand(const CommandItem& item, const QString& text) {
     runner_->setOutsideText(text);
-    theCommandTuple = item;
+    palette_->setTheCommandTuple(item);
     const std::uint64_t startedBefore = runner_->runsStarted();
     // Only a run's result ends an outside run. An entry that starts none (an
     // unknown action, one of the application's own actions, a script that is

@@ -4,8 +4,10 @@
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
@@ -23,7 +25,8 @@ ZRunPipeline::StepCommand AppDelegate::pipelineCommand(const CommandItem& item) 
     if (item.selector == selectors::kRunScriptTuple) {
         for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
             if (script.name() == item.name) {
-                return {std::make_shared<ZRunScript>(script), isQuietAboutFailureWithoutText(kScriptRunKind)};
+                return {std::make_shared<ZRunScript>(script),
+                        isQuietAboutFailureWithoutText(ScriptActions::kScriptRunKind)};
             }
         }
         return {};
@@ -42,7 +45,7 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
             if (!weakSelf) {
                 return;
             }
-            CommandPickerWindowController& palette = weakSelf->commandPickerWindowController();
+            CommandPickerWindowController& palette = weakSelf->palette().commandPickerWindowController();
             palette.onlyShowScripts = false;
             palette.showWindow();
             // Showing the palette clears the flag, so it is set afterwards.
@@ -56,7 +59,7 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
             // would cost that run, or the rearranged order, its result.
             if (weakSelf && !weakSelf->runner().runWaits()) {
                 // Its steps may be scripts.
-                weakSelf->saveNoteBeforeScript();
+                weakSelf->scripts().saveNoteBeforeScript();
                 // A failed pipeline carries its own message.
                 weakSelf->runner().runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
             }

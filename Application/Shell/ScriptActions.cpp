@@ -1,8 +1,11 @@
+#include "Application/Shell/ScriptActions.h"
+
 #include <QMenu>
 #include <QPointer>
 
 #include "Application/Pipelines/ZRunScript.h"
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ActionRegistry.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/ScriptMenuItem.h"
 #include "Application/Shell/Selectors.h"
@@ -29,9 +32,31 @@ const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File", selectors::k
 
 }  // namespace
 
-const QString AppDelegate::kScriptsMenuTitle = QStringLiteral("Scripts");
+const QString ScriptActions::kScriptsMenuTitle = QStringLiteral("Scripts");
 
-void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
+ScriptActions::ScriptActions(CommandRunner& runner, ActionRegistry& actions, const CommandPalette& palette,
+                             std::function<NoteEditing*()> frontEditor)
+    : runner_(&runner), actions_(&actions), palette_(&palette), frontEditor_(std::move(frontEditor)) {
+    addActions();
+}
+
+void ScriptActions::addActions() {
+    actions_->add(selectors::kRunScriptTuple, ActionRules::doing([this] { runScriptTuple(); }).startingRun());
+    actions_->add(selectors::kRunScript,
+                  ActionRules::sending([this](QObject* sender) { runScript(sender); }).startingRun());
+    actions_->add(selectors::kRepeatLastScript, ActionRules::doing([this] { repeatLastScript(); })
+                                                    .enabledWhile([this] { return lastScript_.has_value(); })
+                                                    .titled([this]() -> std::optional<QString> {
+                                                        if (!lastScript_) {
+                                                            return std::nullopt;
+                                                        }
+                                                        return QStringLiteral("Repeat ") +
+                                                               lastScript_->name();
+                                                    })
+                                                    .startingRun());
+}
+
+void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
     // The bar's menu carries its keyboard letter in its title.
     if (QString(menu.title()).remove(u'&') != kScriptsMenuTitle) {
         return;
@@ -43,7 +68,7 @@ void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
             item->deleteLater();
         }
     }
-    QPointer<AppDelegate> weakSelf(this);
+    QPointer<ScriptActions> weakSelf(this);
     const auto addFixed = [&](const FixedItem& fixed) {
         QAction* item = actions_->action(fixed.selector);
         item->setText(QString::fromLatin1(fixed.title));
@@ -61,7 +86,7 @@ void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
         auto* item = new ScriptMenuItem(script.name(), &menu);
         item->setObjectName(QString::fromLatin1(selectors::kRunScript));
         item->jsScript = script;
-        item->setEnabled(validateMenuItem(item->objectName().toStdString()).enabled);
+        item->setEnabled(actions_->state(item->objectName().toStdString()).enabled);
         menu.addAction(item);
         connect(item, &QAction::triggered, this, [weakSelf, item] {
             if (weakSelf) {
@@ -71,7 +96,7 @@ void AppDelegate::rebuildScriptsMenu(QMenu& menu) {
     }
 }
 
-void AppDelegate::runScript(QObject* sender) {
+void ScriptActions::runScript(QObject* sender) {
     const auto* item = qobject_cast<const ScriptMenuItem*>(sender);
     if (item == nullptr || !item->jsScript) {
         return;
@@ -79,7 +104,8 @@ void AppDelegate::runScript(QObject* sender) {
     runScript(*item->jsScript);
 }
 
-void AppDelegate::runScriptTuple() {
+void ScriptActions::runScriptTuple() {
+    const std::optional<CommandItem>& theCommandTuple = palette_->theCommandTuple();
     if (!theCommandTuple) {
         return;
     }
@@ -91,13 +117,13 @@ void AppDelegate::runScriptTuple() {
     }
 }
 
-void AppDelegate::repeatLastScript() {
-    if (lastScript) {
-        runScript(*lastScript);
+void ScriptActions::repeatLastScript() {
+    if (lastScript_) {
+        runScript(*lastScript_);
     }
 }
 
-void AppDelegate::runScript(const ScriptManager::JSScript& script) {
+void ScriptActions::runScript(const ScriptManager::JSScript& script) {
     // The Scripts menu's own items reach a script without perform(), which
     // refuses a run while runs wait.
     if (runner_->runWaits()) {
@@ -105,10 +131,10 @@ void AppDelegate::runScript(const ScriptManager::JSScript& script) {
     }
     saveNoteBeforeScript();
     runner_->runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
-    lastScript = script;
+    lastScript_ = script;
 }
 
-void AppDelegate::saveNoteBeforeScript() {
+void ScriptActions::saveNoteBeforeScript() {
     // The note is written before saveNote returns; the completion only
     // tells of the upload, which needs no waiting for.
     if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && editor->isDirty()) {

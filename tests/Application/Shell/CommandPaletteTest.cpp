@@ -357,7 +357,7 @@ TEST_F(CommandPaletteTest, OpensCentredOverTheWindowInUse) {
         window->show();
         activate(*window);
         ASSERT_TRUE(delegate->perform("quickCommand:"));
-        CommandPickerWindowController& shown = delegate->commandPickerWindowController();
+        CommandPickerWindowController& shown = delegate->palette().commandPickerWindowController();
         QApplication::processEvents();
         const QRect placed = shown.frameGeometry();
         // Within what the window's final layout may add to its width.
@@ -535,7 +535,7 @@ TEST_F(CommandPaletteTest, APickGoesToTheNewNodeCallbackOnlyUntilTheNextOpening)
 TEST_F(CommandPaletteTest, AMenuPickRunsThePickedCommandOnTheNote) {
     editor.setText(QStringLiteral("Shout"));
     ASSERT_TRUE(delegate->perform("quickCommand:"));
-    CommandPickerWindowController& shown = delegate->commandPickerWindowController();
+    CommandPickerWindowController& shown = delegate->palette().commandPickerWindowController();
     EXPECT_TRUE(shown.isVisible());
     type(shown.searchField(), QStringLiteral("lowercase"));
     const std::vector<CommandItem> kept = shown.filteredItems();
@@ -545,8 +545,8 @@ TEST_F(CommandPaletteTest, AMenuPickRunsThePickedCommandOnTheNote) {
     shown.tableView()->selectRow(int(lowercase - kept.begin()));
     shown.chooseSelectedItem();
     EXPECT_FALSE(shown.isVisible());
-    ASSERT_TRUE(delegate->theCommandTuple);
-    EXPECT_EQ(*delegate->theCommandTuple, *lowercase);
+    ASSERT_TRUE(delegate->palette().theCommandTuple());
+    EXPECT_EQ(*delegate->palette().theCommandTuple(), *lowercase);
     QApplication::processEvents();
     EXPECT_EQ(editor.string(), QStringLiteral("shout"));
 }

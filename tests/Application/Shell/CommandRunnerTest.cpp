@@ -177,8 +177,9 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
         {"Capture Text From Screen", "OCRScreen:", [this] { delegate->perform("OCRScreen:"); }},
         {"a palette pick", "Uppercase:",
          [this, &uppercase] {
-             delegate->quickCommand(false);
-             scrivloom::CommandPickerWindowController& palette = delegate->commandPickerWindowController();
+             delegate->palette().quickCommand(false);
+             scrivloom::CommandPickerWindowController& palette =
+                 delegate->palette().commandPickerWindowController();
              palette.close();
              palette.didSelectCommand(uppercase);
          }},
@@ -186,10 +187,11 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
          [this, &uppercase] { delegate->performPickedCommand(uppercase, QStringLiteral("from outside")); }},
         {"the pipeline editor's Run", nullptr,
          [this] { delegate->visualEditorWindowController().runPipeline(); }},
-        {"a script of the Scripts menu", "runScript:", [this, &shout] { delegate->runScript(shout); }},
+        {"a script of the Scripts menu",
+         "runScript:", [this, &shout] { delegate->scripts().runScript(shout); }},
         {"Repeat Last Script", "repeatLastScript:",
          [this, &shout] {
-             delegate->lastScript = shout;
+             delegate->scripts().setLastScript(shout);
              delegate->perform("repeatLastScript:");
          }},
     };

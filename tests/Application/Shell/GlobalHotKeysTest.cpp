@@ -259,12 +259,12 @@ TEST_F(GlobalHotKeysTest, TheClipboardKeyOpensThePaletteOnTheClipboardButNotWhil
 
     ASSERT_TRUE(binder->press(kClipboard));
     EXPECT_FALSE(delegate->isProccessingClipboard) << "a second run would work on the same clipboard again";
-    EXPECT_FALSE(delegate->commandPickerWindowController().isVisible());
+    EXPECT_FALSE(delegate->palette().commandPickerWindowController().isVisible());
 
     pending->finish(std::nullopt, true);
     ASSERT_TRUE(binder->press(kClipboard));
     EXPECT_TRUE(delegate->isProccessingClipboard);
-    EXPECT_TRUE(delegate->commandPickerWindowController().isVisible());
+    EXPECT_TRUE(delegate->palette().commandPickerWindowController().isVisible());
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ TEST_F(OutsideRequests, RichTextAloneOnTheClipboardOpensThePaletteOnThePlainText
 
         EXPECT_EQ(AppDelegate::pasteboardText(platform::Pasteboard::general()), row.expected) << row.name;
         delegate->quickClipboardAction();
-        EXPECT_TRUE(delegate->commandPickerWindowController().isVisible()) << row.name;
-        delegate->commandPickerWindowController().close();
+        EXPECT_TRUE(delegate->palette().commandPickerWindowController().isVisible()) << row.name;
+        delegate->palette().commandPickerWindowController().close();
     }
     platform::Pasteboard::setGeneral(memory);
 }

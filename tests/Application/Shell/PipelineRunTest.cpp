@@ -294,7 +294,7 @@ TEST_F(PipelineRunTest, TheEditorAddsNodesFromThePaletteAndRunsOnTheNote) {
     window.resize(900, 600);
     window.show();
     ASSERT_EQ(window.canvasView->canvas().nodes.size(), 1u);
-    scrivloom::CommandPickerWindowController& palette = delegate->commandPickerWindowController();
+    scrivloom::CommandPickerWindowController& palette = delegate->palette().commandPickerWindowController();
     for (const char* name : {"Trim Whitespace", "Sort Ascending"}) {
         window.addNodeButton()->click();
         EXPECT_TRUE(palette.pipelineWindowIsFrontmost);

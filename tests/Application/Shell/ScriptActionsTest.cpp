@@ -66,8 +66,8 @@ protected:
 };
 
 TEST_F(ScriptActionsTest, TheScriptsMenuIsRebuiltFromTheFolderEachTimeItOpens) {
-    QMenu menu(scrivloom::AppDelegate::kScriptsMenuTitle);
-    delegate->rebuildScriptsMenu(menu);
+    QMenu menu(scrivloom::ScriptActions::kScriptsMenuTitle);
+    delegate->scripts().rebuildScriptsMenu(menu);
     const std::vector<QString> fixed = {QStringLiteral("Run Script..."),
                                         QStringLiteral("Repeat Last Script"),
                                         QStringLiteral("-"),
@@ -82,7 +82,7 @@ TEST_F(ScriptActionsTest, TheScriptsMenuIsRebuiltFromTheFolderEachTimeItOpens) {
     writeScript("tidy.js", "");
     writeScript("tidy.txt.js", "");
     writeScript("Tidy.JS", "");
-    delegate->rebuildScriptsMenu(menu);
+    delegate->scripts().rebuildScriptsMenu(menu);
     std::vector<QString> expected = fixed;
     for (const QString& name : scriptNames()) {
         expected.push_back(name);
@@ -97,7 +97,7 @@ TEST_F(ScriptActionsTest, TheScriptsMenuIsRebuiltFromTheFolderEachTimeItOpens) {
     }
 
     std::filesystem::remove(std::filesystem::path(folder) / "tidy.js");
-    delegate->rebuildScriptsMenu(menu);
+    delegate->scripts().rebuildScriptsMenu(menu);
     expected = fixed;
     expected.push_back(QStringLiteral("tidy.txt"));
     EXPECT_EQ(titles(menu), expected);
@@ -107,26 +107,26 @@ TEST_F(ScriptActionsTest, AnyOtherMenuIsLeftAsItIs) {
     writeScript("tidy.js", "");
     QMenu menu(QStringLiteral("Lines"));
     menu.addAction(QStringLiteral("Sort"));
-    delegate->rebuildScriptsMenu(menu);
+    delegate->scripts().rebuildScriptsMenu(menu);
     EXPECT_EQ(titles(menu), std::vector<QString>{QStringLiteral("Sort")});
     QMenu almost(QStringLiteral("scripts"));
-    delegate->rebuildScriptsMenu(almost);
+    delegate->scripts().rebuildScriptsMenu(almost);
     EXPECT_TRUE(almost.actions().isEmpty());
 }
 
 TEST_F(ScriptActionsTest, AScriptMenuItemRunsItsScriptOnTheNoteAndIsRemembered) {
     writeScript("shout.js", "function perLine(l) { return l.toUpperCase() + '\\n'; }");
     editor.setText(QStringLiteral("one\ntwo"));
-    QMenu menu(scrivloom::AppDelegate::kScriptsMenuTitle);
-    delegate->rebuildScriptsMenu(menu);
+    QMenu menu(scrivloom::ScriptActions::kScriptsMenuTitle);
+    delegate->scripts().rebuildScriptsMenu(menu);
     EXPECT_FALSE(delegate->validateMenuItem("repeatLastScript:").enabled);
 
     const int before = platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout");
     menu.actions().back()->trigger();
     waitForRun();
     EXPECT_EQ(editor.string(), QStringLiteral("ONE\nTWO\n"));
-    ASSERT_TRUE(delegate->lastScript);
-    EXPECT_EQ(delegate->lastScript->name(), QStringLiteral("shout"));
+    ASSERT_TRUE(delegate->scripts().lastScript());
+    EXPECT_EQ(delegate->scripts().lastScript()->name(), QStringLiteral("shout"));
     ASSERT_TRUE(delegate->runner().lastCommand());
     EXPECT_EQ(delegate->runner().lastCommand()->name(), QStringLiteral("Run Script: shout"));
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout"), before + 1);
@@ -136,7 +136,7 @@ TEST_F(ScriptActionsTest, AScriptMenuItemRunsItsScriptOnTheNoteAndIsRemembered) 
     EXPECT_TRUE(repeat.enabled);
     EXPECT_EQ(repeat.title, QStringLiteral("Repeat shout"));
     // Rebuilt, the menu shows the same.
-    delegate->rebuildScriptsMenu(menu);
+    delegate->scripts().rebuildScriptsMenu(menu);
     EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Repeat shout"));
     EXPECT_TRUE(menu.actions()[1]->isEnabled());
 }
@@ -171,8 +171,8 @@ TEST_F(ScriptActionsTest, TheReadmesExampleScriptRunsAsWrittenFromTheScriptsFold
 
     writeScript(named.captured(1).toStdString() + ".js", blocks[0].toStdString());
     editor.setText(blocks[1]);
-    QMenu menu(scrivloom::AppDelegate::kScriptsMenuTitle);
-    delegate->rebuildScriptsMenu(menu);
+    QMenu menu(scrivloom::ScriptActions::kScriptsMenuTitle);
+    delegate->scripts().rebuildScriptsMenu(menu);
     ASSERT_EQ(menu.actions().back()->text(), named.captured(1));
     menu.actions().back()->trigger();
     waitForRun();
@@ -187,7 +187,7 @@ TEST_F(ScriptActionsTest, RepeatRunsTheLastScriptOnFreshInputAndDoesNothingBefor
     EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
     writeScript("wrap.js", "function pre(t) { return '(' + t + ')'; }");
-    delegate->runScript(ScriptManager::shared().scripts().front());
+    delegate->scripts().runScript(ScriptManager::shared().scripts().front());
     waitForRun();
     EXPECT_EQ(editor.string(), QStringLiteral("(abc)"));
     editor.setText(QStringLiteral("xyz"));
@@ -203,15 +203,17 @@ TEST_F(ScriptActionsTest, APalettePickRunsTheFirstScriptOfThatNameAndNothingOthe
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
     EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
-    delegate->theCommandTuple = scrivloom::CommandItem{QStringLiteral("gone"), "runScriptTuple:", 0, {}, {}};
+    delegate->palette().setTheCommandTuple(
+        scrivloom::CommandItem{QStringLiteral("gone"), "runScriptTuple:", 0, {}, {}});
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
     EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
-    delegate->theCommandTuple = scrivloom::CommandItem{QStringLiteral("tidy"), "runScriptTuple:", 0, {}, {}};
+    delegate->palette().setTheCommandTuple(
+        scrivloom::CommandItem{QStringLiteral("tidy"), "runScriptTuple:", 0, {}, {}});
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
     waitForRun();
     EXPECT_EQ(editor.string(), QStringLiteral("spaced"));
-    EXPECT_EQ(delegate->lastScript->name(), QStringLiteral("tidy"));
+    EXPECT_EQ(delegate->scripts().lastScript()->name(), QStringLiteral("tidy"));
 }
 
 // A failing script leaves the note as it was and says why; the general
@@ -219,7 +221,7 @@ TEST_F(ScriptActionsTest, APalettePickRunsTheFirstScriptOfThatNameAndNothingOthe
 TEST_F(ScriptActionsTest, AFailingScriptShowsItsMessageAndLeavesTheNote) {
     writeScript("broken.js", "function pre(t) { return t.nope(); }");
     editor.setText(QStringLiteral("keep me"));
-    delegate->runScript(ScriptManager::shared().scripts().front());
+    delegate->scripts().runScript(ScriptManager::shared().scripts().front());
     waitForRun();
     EXPECT_EQ(editor.string(), QStringLiteral("keep me"));
     EXPECT_TRUE(editor.isEditable());
@@ -235,7 +237,7 @@ TEST_F(ScriptActionsTest, AnEndlessScriptEndsAtTheLimitAndLeavesTheNote) {
     platform::UserDefaults::standard().setDouble(0.3, kScriptTimeLimitKey);
     writeScript("spin.js", "function pre(t) { while (true) {} }");
     editor.setText(QStringLiteral("keep me"));
-    delegate->runScript(ScriptManager::shared().scripts().front());
+    delegate->scripts().runScript(ScriptManager::shared().scripts().front());
     EXPECT_TRUE(delegate->runner().isRunPending());
     EXPECT_FALSE(editor.isEditable());
     waitForRun();
@@ -254,14 +256,14 @@ TEST_F(ScriptActionsTest, UnsavedChangesAreSavedBeforeAScriptStarts) {
     writeScript("shout.js", "function pre(t) { return t.toUpperCase(); }");
     editor.setText(QStringLiteral("typed just now"));
     editor.dirty = true;
-    delegate->runScript(ScriptManager::shared().scripts().front());
+    delegate->scripts().runScript(ScriptManager::shared().scripts().front());
     EXPECT_EQ(editor.saves, std::vector<QString>{QStringLiteral("typed just now")});
     waitForRun();
     EXPECT_EQ(editor.string(), QStringLiteral("TYPED JUST NOW"));
 
     editor.saves.clear();
     editor.dirty = false;
-    delegate->runScript(ScriptManager::shared().scripts().front());
+    delegate->scripts().runScript(ScriptManager::shared().scripts().front());
     waitForRun();
     EXPECT_TRUE(editor.saves.empty());
 }

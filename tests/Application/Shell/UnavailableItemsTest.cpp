@@ -67,7 +67,7 @@ protected:
     // Picks the row of `selector` in the command palette.
     void pickInPalette(const std::string& selector) {
         ASSERT_TRUE(delegate->perform("quickCommand:"));
-        CommandPickerWindowController& palette = delegate->commandPickerWindowController();
+        CommandPickerWindowController& palette = delegate->palette().commandPickerWindowController();
         const std::vector<scrivloom::CommandItem> rows = palette.filteredItems();
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const scrivloom::CommandItem& item) {
             return item.selector == selector;

@@ -655,7 +655,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
         platform::Dispatch::drainMain();
     };
     for (const Case& c : cases) {
-        delegate->lastScript.reset();
+        delegate->scripts().setLastScript(std::nullopt);
         QMenuBar menuBar;
         scrivloom::buildMainMenu(menuBar, *delegate, *window);
         auto command = std::make_shared<shelltest::ScriptedCommand>();
@@ -684,7 +684,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
             command->completesAtOnce = true;
             command->finish(QStringLiteral("done"), true);
         } else if (std::string_view(c.selector) == "repeatLastScript:") {
-            delegate->runScript(shout);
+            delegate->scripts().runScript(shout);
             waitForRuns();
         } else {
             delegate->runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);

@@ -1231,10 +1231,10 @@ TEST_F(ApplicationRun, TheClipboardHotKeyPressedInAnotherProgramOpensThePalette)
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")});
         ASSERT_TRUE(xdotool.waitForFinished(30000));
         const QDeadlineTimer deadline(30000);
-        while (!delegate.commandPickerWindowController().isVisible() && !deadline.hasExpired()) {
+        while (!delegate.palette().commandPickerWindowController().isVisible() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        opened = delegate.commandPickerWindowController().isVisible();
+        opened = delegate.palette().commandPickerWindowController().isVisible();
         fromTheClipboard = delegate.isProccessingClipboard;
     });
 

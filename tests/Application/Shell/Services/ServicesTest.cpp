@@ -171,7 +171,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("the note"));
         status = runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, "hello");
-        auto& palette = delegate.commandPickerWindowController();
+        auto& palette = delegate.palette().commandPickerWindowController();
         opened = palette.isVisible();
         processing = delegate.isProcessingService;
         pick(palette, QStringLiteral("Transform to Uppercase"));
@@ -220,12 +220,12 @@ TEST_F(Services, TheTextServicePutsTheTextIntoTheNoteByTheDefaultActionAsAnUndoa
 TEST_F(Services, AnEmptyClipboardOrAnEmptyRequestOpensNothing) {
     runApplication([&](AppDelegate& delegate, MainWindow&) {
         delegate.quickClipboardAction();
-        EXPECT_FALSE(delegate.commandPickerWindowController().isVisible());
+        EXPECT_FALSE(delegate.palette().commandPickerWindowController().isVisible());
         EXPECT_FALSE(delegate.isProcessingService) << "the next activation must still do its work";
         EXPECT_FALSE(delegate.isProccessingClipboard);
 
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, ""), 0);
-        EXPECT_FALSE(delegate.commandPickerWindowController().isVisible());
+        EXPECT_FALSE(delegate.palette().commandPickerWindowController().isVisible());
         EXPECT_FALSE(delegate.isProcessingService);
     });
 }
@@ -239,7 +239,7 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
             scrivloom::menuItem(*window.windowController().menuBar(), "quickClipboardAction:");
         ASSERT_NE(transform, nullptr);
         transform->trigger();
-        auto& palette = delegate.commandPickerWindowController();
+        auto& palette = delegate.palette().commandPickerWindowController();
         EXPECT_TRUE(palette.isVisible());
         EXPECT_TRUE(delegate.isProccessingClipboard);
         palette.close();
@@ -488,7 +488,7 @@ TEST_F(Services, ADeclaredFilterIsListedInThePaletteAndRunsOnTheOutsideText) {
     runApplication([&](AppDelegate& delegate, MainWindow&) {
         ASSERT_TRUE(waitFor([] { return !scrivloom::HaHaServices::shared().services().empty(); }));
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, "abc"), 0);
-        pick(delegate.commandPickerWindowController(), QStringLiteral("Reverse Each Line"));
+        pick(delegate.palette().commandPickerWindowController(), QStringLiteral("Reverse Each Line"));
         ASSERT_TRUE(waitFor([&] { return pasteboard->string().has_value(); }));
     });
 

@@ -1,28 +1,34 @@
+#include "Application/Shell/CommandPalette.h"
+
 #include <QPointer>
 
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 
 namespace scrivloom {
 
-CommandPickerWindowController& AppDelegate::commandPickerWindowController() {
+CommandPalette::CommandPalette(const ActionRegistry& actions) : actions_(actions) {}
+
+CommandPalette::~CommandPalette() = default;
+
+CommandPickerWindowController& CommandPalette::commandPickerWindowController() {
     if (!commandPickerWindowController_) {
         commandPickerWindowController_ = std::make_unique<CommandPickerWindowController>();
     }
     return *commandPickerWindowController_;
 }
 
-void AppDelegate::quickCommand(bool onlyShowScripts) {
+void CommandPalette::quickCommand(bool onlyShowScripts) {
     CommandPickerWindowController& palette = commandPickerWindowController();
     palette.onlyShowScripts = onlyShowScripts;
     palette.showWindow();
-    QPointer<AppDelegate> weakSelf(this);
+    QPointer<CommandPalette> weakSelf(this);
     palette.didSelectCommand = [weakSelf](std::optional<CommandItem> item) {
         if (!weakSelf || !item) {
             return;
         }
-        weakSelf->theCommandTuple = item;
-        weakSelf->perform(item->selector);
+        weakSelf->theCommandTuple_ = item;
+        weakSelf->actions_.perform(item->selector);
     };
 }
 
