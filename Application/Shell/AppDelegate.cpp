@@ -41,27 +41,20 @@ AppDelegate::AppDelegate()
       runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); })),
       actions_(std::make_unique<ActionRegistry>([this] { return runner_->runWaits(); })),
       palette_(std::make_unique<CommandPalette>(*actions_)) {
-    // A capture hid the window and blocks a second capture until its run
-    // ends; a capture that failed leaves nothing to review, so the window
-    // comes back at once.
-    connect(runner_.get(), &CommandRunner::runEnded, this, [this](CompletionKind kind, bool success) {
-        if (kind == CompletionKind::ScreenCapture) {
-            isCapturingScreen = false;
-            if (!success) {
-                showMainWindow();
-            }
-        }
-    });
-    // The clipboard transform is over once its run's result has gone out.
-    connect(runner_.get(), &CommandRunner::outsideRunEnded, this, [this] { isProccessingClipboard = false; });
+    const auto frontEditorOfThis = [this] { return frontEditor(); };
+    const auto showMainWindowOfThis = [this] { showMainWindow(); };
+    outside_ = std::make_unique<OutsideRequests>(*runner_, *palette_, *actions_, frontEditorOfThis,
+                                                 showMainWindowOfThis);
     // The application's own actions first: two catalogue rows perform one.
+    screenCapture_ =
+        std::make_unique<ScreenTextCapture>(*runner_, *actions_, frontEditorOfThis, showMainWindowOfThis);
+    previewerStream_ = std::make_unique<PreviewerStream>(*actions_, frontEditorOfThis);
     addApplicationActions();
     addCommandActions();
-    scripts_ =
-        std::make_unique<ScriptActions>(*runner_, *actions_, *palette_, [this] { return frontEditor(); });
+    scripts_ = std::make_unique<ScriptActions>(*runner_, *actions_, *palette_, frontEditorOfThis);
     installedDelegate() = this;
     ShellServices::setCurrent(this);
-    launchSteps_.bindShortcuts = [this] { hotKeyBindings = bindGlobalHotKeys(*this); };
+    launchSteps_.bindShortcuts = [this] { outside_->setHotKeyBindings(bindGlobalHotKeys(*this)); };
     launchSteps_.setIcon = &Docker::setIcon;
 }
 

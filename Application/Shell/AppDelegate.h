@@ -21,7 +21,9 @@
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/NoteEditing.h"
-#include "Application/Shell/ScreenCaptureAccess.h"
+#include "Application/Shell/OutsideRequests.h"
+#include "Application/Shell/PreviewerStream.h"
+#include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -58,23 +60,13 @@ public:
     // The installed delegate, or null before one is made.
     static AppDelegate* shared();
 
-    // ----- State
+    // ----- The objects that hold the application's state
 
+    OutsideRequests& outsideRequests() { return *outside_; }
+    ScreenTextCapture& screenCapture() { return *screenCapture_; }
+    PreviewerStream& previewerStream() { return *previewerStream_; }
     // True until the first activation.
-    bool isLaunching = true;
-    bool isCapturingScreen = false;
-    bool isStreamingToMarked = false;
-    // An outside text is being offered to the palette.
-    bool isProcessingService = false;
-    // The current outside run came from the clipboard hot key.
-    bool isProccessingClipboard = false;
-    // When set, the editor shows this text instead of the note file, and
-    // quitting prints it instead of saving. (The C library owns the name
-    // `stdin`.) Set by a start with "--stdin".
-    std::optional<QString> stdinText;
-    // Where quitting prints the edited standard input: the process's
-    // standard output as it was at launch.
-    int standardInputTextOutput = 1;
+    bool isLaunching() const { return isLaunching_; }
 
     // ----- The front editor
 
@@ -110,14 +102,8 @@ public:
     void toggleWrapLines();
     void toggleLineNumbers();
     void toggleInvisibleCharacters();
-    // Turns streaming to the Markdown previewer on (opening the previewer and
-    // copying the note to its pasteboard) or off.
-    void streamToMarked();
     // Hands the input text to a drafting program through its address.
     void exportToDrafts();
-    // Captures a region of the screen for text recognition: one capture at a
-    // time; without access, an alert explains how to grant it.
-    void ocrScreen();
     // An open panel on the editor's window; the chosen file is transcribed
     // or its text recognised into the review sheet.
     void openAudioFile();
@@ -125,9 +111,6 @@ public:
     // The application was started without a file to open: the main window
     // shows. Answers false (no untitled document is made).
     bool applicationOpenUntitledFile();
-
-    // Filled in by the capture part; see ScreenCaptureAccess.
-    ScreenCaptureAccess screenCaptureAccess;
 
     // ----- Windows of their own
 
@@ -156,49 +139,6 @@ public:
     // command, or the user's script of that name; no command for anything
     // else. Its failure without text is quiet when its own run's would be.
     static ZRunPipeline::StepCommand pipelineCommand(const CommandItem& item);
-
-    // ----- Text and files from outside: services and the clipboard transform
-
-    // The text a pasteboard offers: its plain text, else the plain text of
-    // its rich text (HTML, else RTF), else the contents of its first file
-    // read as UTF-8 (the file's path when it does not read so or is too
-    // large for a note); nothing when it holds none of them, or only an
-    // empty text.
-    static std::optional<QString> pasteboardText(const platform::Pasteboard& pasteboard);
-    // Opens the palette on the pasteboard's text; the picked command runs
-    // on it as an outside run (performPickedCommand). Without text nothing
-    // opens and the clipboard transform is over.
-    void processPasteboard(const platform::Pasteboard& pasteboard);
-    // The palette's pick for an outside text: the text becomes the input
-    // of the entry's action.
-    void performPickedCommand(const CommandItem& item, const QString& text);
-    // The clipboard transform (`quickClipboardAction:` and the
-    // settings::transformClipboardShortcut() hot key): the palette on the general pasteboard's
-    // text, the output back onto it.
-    void quickClipboardAction();
-    // Why text or files from outside cannot go into the note now: the
-    // paragraph rearranging covers it, and a change made under the table
-    // would be replayed over the new order when it is saved. Nothing when
-    // they can. The three below refuse for this reason, leave the note as it
-    // is and answer it, so that the sender knows its text did not go in;
-    // they answer nothing otherwise.
-    std::optional<QString> outsideTextRefusal() const;
-    // Puts the pasteboard's text into the note by settings::defaultAction() (as one
-    // undoable edit, no history entry) and shows the main window. Here and
-    // in the two below, a history preview on show ends before the note
-    // changes.
-    std::optional<QString> sendTextToNote(const platform::Pasteboard& pasteboard);
-    // The pasteboard's first file: audio and video are transcribed, images
-    // recognised, anything else replaces the note when it reads as UTF-8
-    // text. A file that cannot be read leaves the note alone.
-    std::optional<QString> openFileFromService(const platform::Pasteboard& pasteboard);
-    // Files given on the command line or handed over by a second start: the
-    // first audio or video file is transcribed, else the first image is
-    // recognised; otherwise the readable files, joined by line feeds,
-    // replace the note as one undoable edit. Files that cannot be read are
-    // skipped and told on standard error; when none can be read the note is
-    // left alone.
-    std::optional<QString> openFiles(const QStringList& paths);
 
     // ----- Menu actions
 
@@ -232,10 +172,6 @@ public:
     static std::int64_t launchCount();
     void countLaunch();
     void bindShortcuts();
-    // What became of each global hot key at the latest binding.
-    HotKeyBindings hotKeyBindings;
-    // At least one global hot key works now.
-    bool aHotKeyIsBound() const;
     // Prints the outcome of the remote-notification registration and keeps it.
     void didRegisterForRemoteNotifications(bool registered);
     // Nothing until the registration answered.
@@ -293,10 +229,6 @@ public:
     // The quit action: asks shouldTerminate and ends the application when
     // it answers Now.
     void terminate();
-    // While standard input is edited: prints the editor's text and one line
-    // feed to standardInputTextOutput, once, however the application ends
-    // (the quit action, a signal, its last window closed).
-    void printStandardInputText();
     // Replaces how the application ends (tests); an empty function puts back
     // the end of the event loop.
     void setExitApplication(std::function<void()> exitApplication);
@@ -329,7 +261,7 @@ private:
     // Whether closing the last window ended the application before the
     // quit turned that off.
     bool quitOnLastWindowClosed_ = true;
-    bool standardInputTextPrinted_ = false;
+    bool isLaunching_ = true;
     int pendingRuns_ = 0;
     // Every run ever launched, so that an outside pick can tell whether its
     // action started one.
@@ -346,6 +278,9 @@ private:
     std::unique_ptr<ActionRegistry> actions_;
     std::unique_ptr<CommandPalette> palette_;
     std::unique_ptr<ScriptActions> scripts_;
+    std::unique_ptr<OutsideRequests> outside_;
+    std::unique_ptr<ScreenTextCapture> screenCapture_;
+    std::unique_ptr<PreviewerStream> previewerStream_;
 };
 
 }  // namespace scrivloom

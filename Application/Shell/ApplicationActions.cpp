@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "Application/Commands/Settings.h"
-#include "Application/Integrations/ScreenCapture.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/Alert.h"
@@ -26,27 +25,6 @@ bool flip(const BoolSetting& setting) {
     setting.set(value);
     return value;
 }
-
-const QString kCaptureAlertTitle = QStringLiteral("Screen Recording Permission Required");
-
-// This desktop grants no screen-recording permission; what stands in the
-// way is that none of the capture programs is installed, and the person can
-// mend that only when told which ones would do.
-QString captureAlertText() {
-    QStringList names;
-    for (const CaptureProgram& program : ScreenCapture::knownPrograms()) {
-        names.append(program.program);
-    }
-    const QString last = names.takeLast();
-    return QStringLiteral(
-               "To capture text from the screen, Scrivloom runs one of these programs: %1 or %2. "
-               "None of them was found.\n\nInstall one of them and try again.")
-        .arg(names.join(QStringLiteral(", ")), last);
-}
-
-// Desktops have no common settings page for screen capture; the help page
-// says what the capture needs on each kind of session.
-const QString kCaptureHelpPage = QStringLiteral("https://scrivloom.org/help#screen-capture");
 
 }  // namespace
 
@@ -98,19 +76,6 @@ void AppDelegate::toggleInvisibleCharacters() {
     }
 }
 
-void AppDelegate::streamToMarked() {
-    isStreamingToMarked = !isStreamingToMarked;
-    if (!isStreamingToMarked) {
-        return;
-    }
-    platform::Workspace::shared().openURL(
-        QUrl(QStringLiteral("x-marked://stream/?x-success=") +
-             QString::fromStdString(platform::FileManager::applicationIdentifier())));
-    if (NoteEditing* editor = currentTextEditorViewController()) {
-        editor->streamToPreviewPasteboard();
-    }
-}
-
 void AppDelegate::exportToDrafts() {
     QUrl url(QStringLiteral("drafts://x-callback-url/create"));
     // Every character but the unreserved ones is encoded, so that "&", "=",
@@ -119,31 +84,6 @@ void AppDelegate::exportToDrafts() {
                  QString::fromLatin1(QUrl::toPercentEncoding(runner_->inputText())));
     if (url.isValid()) {
         platform::Workspace::shared().openURL(url);
-    }
-}
-
-void AppDelegate::ocrScreen() {
-    if (isCapturingScreen) {
-        return;
-    }
-    if (screenCaptureAccess.isGranted()) {
-        isCapturingScreen = true;
-        if (NoteEditing* editor = currentTextEditorViewController(); editor && editor->window()) {
-            // Hidden, not closed: closing the last window would end the application.
-            editor->window()->hide();
-        }
-        runner_->runCommand(screenCaptureAccess.makeCapture(), CompletionKind::ScreenCapture);
-        return;
-    }
-    const int answer = platform::AlertPresenter::current().runModal(
-        {kCaptureAlertTitle,
-         captureAlertText(),
-         {QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}});
-    if (answer == 0) {
-        platform::Workspace::shared().openURL(QUrl(kCaptureHelpPage));
-        if (screenCaptureAccess.request) {
-            screenCaptureAccess.request();
-        }
     }
 }
 

@@ -178,8 +178,8 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         // Bytes that are not UTF-8 would come back changed when the text is
         // printed at the end, so such input is refused, as the services
         // refuse it.
-        delegate.stdinText = standardInputText();
-        if (!delegate.stdinText) {
+        delegate.outsideRequests().setStdinText(standardInputText());
+        if (!delegate.outsideRequests().stdinText()) {
             return 1;
         }
         // Standard output carries back only the edited text; whatever the
@@ -187,7 +187,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         std::cout.flush();
         if (const int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); output >= 0) {
             if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
-                delegate.standardInputTextOutput = output;
+                delegate.outsideRequests().setStandardInputTextOutput(output);
             } else {
                 ::close(output);
             }
@@ -198,7 +198,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     MainWindow* shownWindow = nullptr;
     const AppDelegateHooks delegateHooks(
         [&delegate](const QStringList& opened) {
-            if (const auto refusal = delegate.openFiles(opened)) {
+            if (const auto refusal = delegate.outsideRequests().openFiles(opened)) {
                 std::cerr << "Scrivloom: " << refusal->toStdString() << std::endl;
             }
         },

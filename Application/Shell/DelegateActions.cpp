@@ -78,17 +78,6 @@ void AppDelegate::addCommandActions() {
 }
 
 void AppDelegate::addApplicationActions() {
-    actions_->add(selectors::kStreamToMarked, ActionRules::doing([this] { streamToMarked(); })
-                                                  .checkedWhile([this] { return isStreamingToMarked; })
-                                                  // Streaming that is on can always be turned off.
-                                                  .unavailableWhile([this]() -> std::optional<QString> {
-                                                      if (isStreamingToMarked) {
-                                                          return std::nullopt;
-                                                      }
-                                                      return whyUnavailableHere(selectors::kStreamToMarked);
-                                                  }));
-    // Asks for the right to capture the screen before its run starts.
-    actions_->add(selectors::kOCRScreen, ActionRules::doing([this] { ocrScreen(); }).startingRun());
     actions_->add(selectors::kCopyAll, ActionRules::doing([this] { copyAll(); }));
     actions_->add(selectors::kExportText, ActionRules::doing([this] { exportText(); }));
     actions_->add(selectors::kToggleWrapLines,
@@ -112,7 +101,8 @@ void AppDelegate::addApplicationActions() {
     actions_->add("showMainWindow:", ActionRules::doing([this] { showMainWindow(); }));
     actions_->add(selectors::kShowPreferencesWindow, ActionRules::doing([this] { showPreferencesWindow(); }));
     actions_->add(selectors::kAbout, ActionRules::doing([this] { about(); }));
-    actions_->add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
+    actions_->add(selectors::kQuickClipboardAction,
+                  ActionRules::doing([this] { outside_->quickClipboardAction(); }));
     actions_->add(selectors::kQuickCommand, ActionRules::doing([this] { palette_->quickCommand(false); }));
     actions_->add(selectors::kQuickRunScript, ActionRules::doing([this] { palette_->quickCommand(true); }));
     actions_->add(selectors::kNewText, ActionRules::doing([this] { newText(); }));

@@ -113,12 +113,6 @@ void AppDelegate::countLaunch() {
     settings::launchCount().set(count + 1);
 }
 
-bool AppDelegate::aHotKeyIsBound() const {
-    return std::any_of(hotKeyBindings.begin(), hotKeyBindings.end(), [](const auto& binding) {
-        return binding.second == platform::HotKeyBinder::BindResult::Bound;
-    });
-}
-
 void AppDelegate::bindShortcuts() {
     if (launchSteps_.bindShortcuts) {
         launchSteps_.bindShortcuts();

@@ -8,7 +8,6 @@
 #include "Application/Editor/DataHelper.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Platform/AppKit/ApplicationControl.h"
-#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -40,12 +39,12 @@ void AppDelegate::observeApplicationState() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
-    if (isLaunching) {
-        isLaunching = false;
+    if (isLaunching_) {
+        isLaunching_ = false;
         return;
     }
-    if (isProcessingService) {
-        isProcessingService = false;
+    if (outside_->isProcessingService()) {
+        outside_->setProcessingService(false);
         return;
     }
     if (settings::showOnActivate().get()) {
@@ -54,7 +53,7 @@ void AppDelegate::applicationDidBecomeActive() {
     if (NoteEditing* editor = currentTextEditorViewController(); editor && editor->temporaryText()) {
         return;
     }
-    if (isCapturingScreen) {
+    if (screenCapture_->isCapturingScreen()) {
         return;
     }
     if (dataHelper().readyToSync) {
@@ -63,7 +62,7 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 void AppDelegate::applicationDidResignActive() {
-    if (isCapturingScreen) {
+    if (screenCapture_->isCapturingScreen()) {
         return;
     }
     NoteEditing* editor = currentTextEditorViewController();
@@ -77,8 +76,8 @@ void AppDelegate::applicationDidResignActive() {
 
 AppDelegate::TerminateReply AppDelegate::shouldTerminate() {
     NoteEditing* editor = currentTextEditorViewController();
-    if (stdinText && editor != nullptr) {
-        printStandardInputText();
+    if (outside_->stdinText() && editor != nullptr) {
+        outside_->printStandardInputText();
         return TerminateReply::Now;
     }
     if (editor == nullptr) {
@@ -144,17 +143,6 @@ void AppDelegate::terminate() {
     if (shouldTerminate() == TerminateReply::Now) {
         exitApplication();
     }
-}
-
-void AppDelegate::printStandardInputText() {
-    NoteEditing* editor = currentTextEditorViewController();
-    if (!stdinText || editor == nullptr || standardInputTextPrinted_) {
-        return;
-    }
-    standardInputTextPrinted_ = true;
-    const QByteArray text = editor->string().toUtf8() + '\n';
-    std::cout.flush();
-    platform::writeAll(standardInputTextOutput, std::string_view(text.constData(), std::size_t(text.size())));
 }
 
 void AppDelegate::setExitApplication(std::function<void()> exitApplication) {

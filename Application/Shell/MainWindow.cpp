@@ -47,13 +47,13 @@ MainWindow::MainWindow(AppDelegate& delegate)
     access_ = std::make_unique<NoteEditorAccess>(editor_);
     window_->windowDidLoad(editor_, access_.get(), info_);
     buildMainMenu(*window_->menuBar(), delegate_, *window_);
-    delegate_.screenCaptureAccess = screenCaptureAccess(*window_);
+    delegate_.screenCapture().setAccess(screenCaptureAccess(*window_));
     offerCancel();
     // A bound hot key can bring a closed window back, and only a running
     // process answers it; starting Scrivloom again brings it back as well.
     // Quitting closes it like any other window.
     window_->hidesWhenClosed = [&delegate] {
-        return delegate.aHotKeyIsBound() && !ScrivloomApplication::isQuitting();
+        return delegate.outsideRequests().aHotKeyIsBound() && !ScrivloomApplication::isQuitting();
     };
 }
 
@@ -76,7 +76,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::saveBeforeQuitting() {
     // However the application ends, edited standard input goes back.
-    delegate_.printStandardInputText();
+    delegate_.outsideRequests().printStandardInputText();
     // Rearranging that was never saved ends as a cancel would, which lets
     // the changes that waited for it reach the note before it is written.
     if (window_->isReorderingText()) {
@@ -91,11 +91,11 @@ void MainWindow::saveBeforeQuitting() {
 }
 
 std::optional<QString> MainWindow::standardInputText() const {
-    return delegate_.stdinText;
+    return delegate_.outsideRequests().stdinText();
 }
 
 bool MainWindow::isStreamingToMarked() const {
-    return delegate_.isStreamingToMarked;
+    return delegate_.previewerStream().isStreamingToMarked();
 }
 
 void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {

@@ -1,14 +1,18 @@
+#include "Application/Shell/OutsideRequests.h"
+
 #include <QPointer>
+#include <algorithm>
 #include <iostream>
 
 #include "Application/Commands/UrlExtensions.h"
 #include "Application/Editor/TextFile.h"
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/Foundation/AtomicFile.h"
 
 namespace scrivloom {
 
@@ -30,7 +34,19 @@ std::optional<QString> readOutsideFile(const QString& path) {
 
 }  // namespace
 
-std::optional<QString> AppDelegate::pasteboardText(const platform::Pasteboard& pasteboard) {
+OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette,
+                                 const ActionRegistry& actions, std::function<NoteEditing*()> frontEditor,
+                                 std::function<void()> showMainWindow)
+    : runner_(&runner),
+      palette_(&palette),
+      actions_(&actions),
+      frontEditor_(std::move(frontEditor)),
+      showMainWindow_(std::move(showMainWindow)) {
+    // The clipboard transform is over once its run's result has gone out.
+    connect(runner_, &CommandRunner::outsideRunEnded, this, [this] { isProccessingClipboard_ = false; });
+}
+
+std::optional<QString> OutsideRequests::pasteboardText(const platform::Pasteboard& pasteboard) {
     // An empty text gives a command nothing to work on.
     if (auto text = pasteboard.string()) {
         return text->isEmpty() ? std::nullopt : std::move(text);
@@ -46,20 +62,20 @@ std::optional<QString> AppDelegate::pasteboardText(const platform::Pasteboard& p
     return readOutsideTextFile(path.toStdString()).text.value_or(path);
 }
 
-void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
+void OutsideRequests::processPasteboard(const platform::Pasteboard& pasteboard) {
     const auto text = pasteboardText(pasteboard);
     if (!text) {
         // Nothing opens, so nothing is being transformed; a flag left set
         // would make the next activation do nothing.
-        isProccessingClipboard = false;
+        isProccessingClipboard_ = false;
         return;
     }
     // The activation the palette causes must not pull or show the note.
-    isProcessingService = true;
+    isProcessingService_ = true;
     CommandPickerWindowController& palette = palette_->commandPickerWindowController();
     palette.showWindow();
     platform::ApplicationControl::activateIgnoringOtherApps(&palette);
-    QPointer<AppDelegate> weakSelf(this);
+    QPointer<OutsideRequests> weakSelf(this);
     palette.didSelectCommand = [weakSelf, text = *text](std::optional<CommandItem> item) {
         if (weakSelf && item) {
             weakSelf->performPickedCommand(*item, text);
@@ -67,31 +83,31 @@ void AppDelegate::processPasteboard(const platform::Pasteboard& pasteboard) {
     };
     palette.didDismiss = [weakSelf] {
         if (weakSelf) {
-            weakSelf->isProccessingClipboard = false;
+            weakSelf->isProccessingClipboard_ = false;
         }
     };
 }
 
-void AppDelegate::performPickedCommand(const CommandItem& item, const QString& text) {
+void OutsideRequests::performPickedCommand(const CommandItem& item, const QString& text) {
     runner_->setOutsideText(text);
     palette_->setTheCommandTuple(item);
     const std::uint64_t startedBefore = runner_->runsStarted();
     // Only a run's result ends an outside run. An entry that starts none (an
     // unknown action, one of the application's own actions, a script that is
     // gone) ends it here, so that the next command works on the editor again.
-    if (!perform(item.selector) || runner_->runsStarted() == startedBefore) {
+    if (!actions_->perform(item.selector) || runner_->runsStarted() == startedBefore) {
         runner_->setOutsideText(std::nullopt);
-        isProccessingClipboard = false;
+        isProccessingClipboard_ = false;
     }
 }
 
-void AppDelegate::quickClipboardAction() {
-    isProccessingClipboard = true;
+void OutsideRequests::quickClipboardAction() {
+    isProccessingClipboard_ = true;
     processPasteboard(platform::Pasteboard::general());
 }
 
-std::optional<QString> AppDelegate::outsideTextRefusal() const {
-    const NoteEditing* editor = frontEditor();
+std::optional<QString> OutsideRequests::outsideTextRefusal() const {
+    const NoteEditing* editor = frontEditor_();
     if (editor == nullptr || !editor->holdsChanges()) {
         return std::nullopt;
     }
@@ -100,7 +116,7 @@ std::optional<QString> AppDelegate::outsideTextRefusal() const {
         "Send it again once the rearranging is saved or cancelled.");
 }
 
-std::optional<QString> AppDelegate::sendTextToNote(const platform::Pasteboard& pasteboard) {
+std::optional<QString> OutsideRequests::sendTextToNote(const platform::Pasteboard& pasteboard) {
     if (auto refusal = outsideTextRefusal()) {
         return refusal;
     }
@@ -108,15 +124,15 @@ std::optional<QString> AppDelegate::sendTextToNote(const platform::Pasteboard& p
     if (!text) {
         return std::nullopt;
     }
-    if (NoteEditing* editor = currentTextEditorViewController()) {
+    if (NoteEditing* editor = frontEditor_()) {
         editor->endPreview();
     }
     runner_->applyResultToText(*text);
-    showMainWindow();
+    showMainWindow_();
     return std::nullopt;
 }
 
-std::optional<QString> AppDelegate::openFileFromService(const platform::Pasteboard& pasteboard) {
+std::optional<QString> OutsideRequests::openFileFromService(const platform::Pasteboard& pasteboard) {
     if (auto refusal = outsideTextRefusal()) {
         return refusal;
     }
@@ -125,11 +141,11 @@ std::optional<QString> AppDelegate::openFileFromService(const platform::Pasteboa
         return std::nullopt;
     }
     const QUrl& file = files.front();
-    NoteEditing* editor = currentTextEditorViewController();
+    NoteEditing* editor = frontEditor_();
     if (isAudioVisual(file) || isImage(file)) {
         if (editor != nullptr) {
             isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
-            showMainWindow();
+            showMainWindow_();
         }
         return std::nullopt;
     }
@@ -140,21 +156,21 @@ std::optional<QString> AppDelegate::openFileFromService(const platform::Pasteboa
     editor->endPreview();
     editor->replaceAllText(*text);
     editor->refreshHighlighting();
-    showMainWindow();
+    showMainWindow_();
     return std::nullopt;
 }
 
-std::optional<QString> AppDelegate::openFiles(const QStringList& paths) {
+std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     if (auto refusal = outsideTextRefusal()) {
         return refusal;
     }
-    NoteEditing* editor = currentTextEditorViewController();
+    NoteEditing* editor = frontEditor_();
     for (const QString& path : paths) {
         const QUrl file = QUrl::fromLocalFile(path);
         if (isAudioVisual(file) || isImage(file)) {
             if (editor != nullptr) {
                 isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
-                showMainWindow();
+                showMainWindow_();
             }
             return std::nullopt;
         }
@@ -174,8 +190,26 @@ std::optional<QString> AppDelegate::openFiles(const QStringList& paths) {
     editor->endPreview();
     editor->replaceAllText(*joined);
     editor->refreshHighlighting();
-    showMainWindow();
+    showMainWindow_();
     return std::nullopt;
+}
+
+void OutsideRequests::printStandardInputText() {
+    NoteEditing* editor = frontEditor_();
+    if (!stdinText_ || editor == nullptr || standardInputTextPrinted_) {
+        return;
+    }
+    standardInputTextPrinted_ = true;
+    const QByteArray text = editor->string().toUtf8() + '\n';
+    std::cout.flush();
+    platform::writeAll(standardInputTextOutput_,
+                       std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+bool OutsideRequests::aHotKeyIsBound() const {
+    return std::any_of(hotKeyBindings_.begin(), hotKeyBindings_.end(), [](const auto& binding) {
+        return binding.second == platform::HotKeyBinder::BindResult::Bound;
+    });
 }
 
 }  // namespace scrivloom

@@ -289,12 +289,13 @@ QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidg
 }
 
 void PrefsWindowController::showBindingOutcome(const char* setting, QKeyCombination combination) {
-    const AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = AppDelegate::shared();
     if (delegate == nullptr) {
         return;
     }
-    const auto outcome = delegate->hotKeyBindings.find(setting);
-    if (outcome != delegate->hotKeyBindings.end() &&
+    const HotKeyBindings& bindings = delegate->outsideRequests().hotKeyBindings();
+    const auto outcome = bindings.find(setting);
+    if (outcome != bindings.end() &&
         outcome->second == platform::HotKeyBinder::BindResult::TakenByAnotherProgram) {
         setHotKeyProblem(QStringLiteral("%1 is used by another program: choose another combination.")
                              .arg(QKeySequence(combination).toString(QKeySequence::NativeText)));

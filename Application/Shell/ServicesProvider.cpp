@@ -83,28 +83,29 @@ ServicesProvider::ServicesProvider(AppDelegate& delegate) {
     // touches the user's clipboard.
     const auto withPasteboard = [weak](auto handle,
                                        const std::function<void(platform::MemoryPasteboard&)>& fill) {
-        using Answer = std::invoke_result_t<decltype(handle), AppDelegate&, const platform::Pasteboard&>;
+        using Answer = std::invoke_result_t<decltype(handle), OutsideRequests&, const platform::Pasteboard&>;
         if (!weak) {
             return Answer();
         }
         platform::MemoryPasteboard request;
         fill(request);
-        return ((*weak).*handle)(request);
+        return (weak->outsideRequests().*handle)(request);
     };
     ServicesEndpoint::Handlers handlers;
     handlers.text = [withPasteboard](const QString& text) {
-        return withPasteboard(&AppDelegate::sendTextToNote,
+        return withPasteboard(&OutsideRequests::sendTextToNote,
                               [&text](auto& request) { request.setString(text); });
     };
     handlers.processText = [withPasteboard](const QString& text) {
-        withPasteboard(&AppDelegate::processPasteboard, [&text](auto& request) { request.setString(text); });
+        withPasteboard(&OutsideRequests::processPasteboard,
+                       [&text](auto& request) { request.setString(text); });
     };
     handlers.file = [withPasteboard](const QStringList& paths) {
-        return withPasteboard(&AppDelegate::openFileFromService,
+        return withPasteboard(&OutsideRequests::openFileFromService,
                               [&paths](auto& request) { request.setFileURLs(fileURLs(paths)); });
     };
     handlers.openFiles = [weak](const QStringList& paths) {
-        return weak ? weak->openFiles(paths) : ServicesEndpoint::Refusal();
+        return weak ? weak->outsideRequests().openFiles(paths) : ServicesEndpoint::Refusal();
     };
     // A second start with no files asks for the application with nothing to open.
     handlers.activate = [weak] {

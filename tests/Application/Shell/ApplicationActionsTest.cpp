@@ -112,14 +112,14 @@ TEST_F(ApplicationActions, WithoutAnEditorTheTogglesOnlyChangeTheirSettings) {
 TEST_F(ApplicationActions, StreamingOpensThePreviewerOnceAndASecondChoiceOnlyTurnsItOff) {
     const support::SchemeHandler previewer("x-marked");
     ASSERT_TRUE(delegate->perform("StreamToMarked:"));
-    EXPECT_TRUE(delegate->isStreamingToMarked);
+    EXPECT_TRUE(delegate->previewerStream().isStreamingToMarked());
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(workspace.opened[0].toString(),
               QStringLiteral("x-marked://stream/?x-success=org.scrivloom.Scrivloom"));
     EXPECT_EQ(editor.streams, 1);
 
     ASSERT_TRUE(delegate->perform("StreamToMarked:"));
-    EXPECT_FALSE(delegate->isStreamingToMarked);
+    EXPECT_FALSE(delegate->previewerStream().isStreamingToMarked());
     EXPECT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(editor.streams, 1);
     EXPECT_TRUE(scrivloom::commandHistory().empty()) << "the catalogue row's command object never runs";
@@ -252,12 +252,14 @@ TEST_F(ApplicationActions, TheAudioChooserOffersRecordingsFirstAndThenEveryFile)
 TEST_F(ApplicationActions, WithoutCaptureAccessEveryRequestExplainsAndCapturesNothing) {
     int requests = 0;
     int made = 0;
-    delegate->screenCaptureAccess.preflight = [] { return false; };
-    delegate->screenCaptureAccess.request = [&requests] { ++requests; };
-    delegate->screenCaptureAccess.makeCapture = [&made] {
+    scrivloom::ScreenCaptureAccess access;
+    access.preflight = [] { return false; };
+    access.request = [&requests] { ++requests; };
+    access.makeCapture = [&made] {
         ++made;
         return std::make_shared<CaptureCommand>();
     };
+    delegate->screenCapture().setAccess(access);
 
     delegate->perform("OCRScreen:");
     delegate->perform("OCRScreen:");
@@ -274,26 +276,28 @@ TEST_F(ApplicationActions, WithoutCaptureAccessEveryRequestExplainsAndCapturesNo
     EXPECT_EQ(requests, 2) << "the first button asks for access each time";
     EXPECT_EQ(workspace.opened.size(), 2u);
     EXPECT_EQ(made, 0);
-    EXPECT_FALSE(delegate->isCapturingScreen);
+    EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
 }
 
 TEST_F(ApplicationActions, WithoutACaptureProvidedTheScreenCannotBeCaptured) {
     delegate->perform("OCRScreen:");
     EXPECT_EQ(platform.alerts->shown.size(), 1u);
-    EXPECT_FALSE(delegate->isCapturingScreen);
+    EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
 }
 
 TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
     std::vector<std::shared_ptr<CaptureCommand>> made;
-    delegate->screenCaptureAccess.preflight = [] { return true; };
-    delegate->screenCaptureAccess.makeCapture = [&made] {
+    scrivloom::ScreenCaptureAccess access;
+    access.preflight = [] { return true; };
+    access.makeCapture = [&made] {
         made.push_back(std::make_shared<CaptureCommand>());
         return made.back();
     };
+    delegate->screenCapture().setAccess(access);
     editor.window()->show();
 
     delegate->perform("OCRScreen:");
-    EXPECT_TRUE(delegate->isCapturingScreen);
+    EXPECT_TRUE(delegate->screenCapture().isCapturingScreen());
     EXPECT_FALSE(editor.window()->isVisible()) << "the window is out of the way of the capture";
     delegate->perform("OCRScreen:");
     ASSERT_EQ(made.size(), 1u);
@@ -301,7 +305,7 @@ TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
     EXPECT_TRUE(platform.alerts->shown.empty());
 
     made[0]->finish(std::nullopt, false);
-    EXPECT_FALSE(delegate->isCapturingScreen);
+    EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
     EXPECT_TRUE(editor.window()->isVisible());
     EXPECT_TRUE(platform.alerts->shown.empty()) << "a failed capture stays quiet";
 }

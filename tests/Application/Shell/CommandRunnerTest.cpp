@@ -152,11 +152,13 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
     support::writeFile(folder / "shout.js", "function pre(t) { return t.toUpperCase(); }");
     const scrivloom::ScriptManager::JSScript shout{QString::fromStdString((folder / "shout.js").string())};
     int capturesMade = 0;
-    delegate->screenCaptureAccess.preflight = [] { return true; };
-    delegate->screenCaptureAccess.makeCapture = [&capturesMade] {
+    scrivloom::ScreenCaptureAccess access;
+    access.preflight = [] { return true; };
+    access.makeCapture = [&capturesMade] {
         ++capturesMade;
         return std::make_shared<ScriptedCommand>();
     };
+    delegate->screenCapture().setAccess(access);
     scrivloom::CommandItem uppercase;
     uppercase.name = QStringLiteral("Transform to Uppercase");
     uppercase.selector = "Uppercase:";
@@ -184,7 +186,9 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
              palette.didSelectCommand(uppercase);
          }},
         {"an outside request's pick", nullptr,
-         [this, &uppercase] { delegate->performPickedCommand(uppercase, QStringLiteral("from outside")); }},
+         [this, &uppercase] {
+             delegate->outsideRequests().performPickedCommand(uppercase, QStringLiteral("from outside"));
+         }},
         {"the pipeline editor's Run", nullptr,
          [this] { delegate->visualEditorWindowController().runPipeline(); }},
         {"a script of the Scripts menu",
@@ -217,7 +221,7 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
         EXPECT_EQ(editor.string(), QStringLiteral("b\na"));
         EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("clip"));
         EXPECT_FALSE(delegate->runner().outsideText());
-        EXPECT_FALSE(delegate->isCapturingScreen);
+        EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
         EXPECT_EQ(capturesMade, 0);
         EXPECT_TRUE(platform.alerts->shown.empty());
 
@@ -343,12 +347,12 @@ TEST_F(CommandRunnerTest, ACompletionAfterTheDelegateIsGoneDoesNothing) {
 }
 
 TEST_F(CommandRunnerTest, AScreenCaptureRunEndsTheCaptureAndStaysQuietOnFailure) {
-    delegate->isCapturingScreen = true;
+    delegate->screenCapture().setCapturingScreen(true);
     editor.setText(QStringLiteral("note"));
 
     run(std::nullopt, false, CompletionKind::ScreenCapture);
 
-    EXPECT_FALSE(delegate->isCapturingScreen);
+    EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
     EXPECT_TRUE(platform.alerts->shown.empty());
     EXPECT_EQ(editor.string(), QStringLiteral("note"));
 }

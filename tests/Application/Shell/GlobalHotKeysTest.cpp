@@ -93,7 +93,7 @@ protected:
 
 TEST_F(GlobalHotKeysTest, TheLaunchStepBindsTheThreeSettingsAndTheirActionsRun) {
     delegate->bindShortcuts();
-    EXPECT_EQ(delegate->hotKeyBindings,
+    EXPECT_EQ(delegate->outsideRequests().hotKeyBindings(),
               (HotKeyBindings{{"kShowShortcut", HotKeyBinder::BindResult::Bound},
                               {"kTakeScreenshot", HotKeyBinder::BindResult::Bound},
                               {"kTransformClipboard", HotKeyBinder::BindResult::Bound}}));
@@ -119,15 +119,16 @@ TEST_F(GlobalHotKeysTest, AChangedSettingReleasesItsOldCombinationAndAnEmptyOneB
     EXPECT_FALSE(binder->press(kCapture));
     EXPECT_TRUE(binder->bindings.contains(newShow.toCombined()));
     EXPECT_TRUE(binder->bindings.contains(kClipboard.toCombined()));
-    EXPECT_FALSE(delegate->hotKeyBindings.contains("kTakeScreenshot"));
+    EXPECT_FALSE(delegate->outsideRequests().hotKeyBindings().contains("kTakeScreenshot"));
 }
 
 TEST_F(GlobalHotKeysTest, ACombinationHeldElsewhereIsReportedAndTheOthersStillWork) {
     binder->taken = kCapture;
     delegate->bindShortcuts();
-    EXPECT_EQ(delegate->hotKeyBindings.at("kTakeScreenshot"),
+    EXPECT_EQ(delegate->outsideRequests().hotKeyBindings().at("kTakeScreenshot"),
               HotKeyBinder::BindResult::TakenByAnotherProgram);
-    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Bound);
+    EXPECT_EQ(delegate->outsideRequests().hotKeyBindings().at("kShowShortcut"),
+              HotKeyBinder::BindResult::Bound);
     EXPECT_TRUE(binder->press(kShow));
 }
 
@@ -138,7 +139,8 @@ TEST_F(GlobalHotKeysTest, WithoutHotKeysOnThisDesktopNothingIsBoundAndTheUserIsT
     delegate->bindShortcuts();
     const std::string told = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Unavailable);
+    EXPECT_EQ(delegate->outsideRequests().hotKeyBindings().at("kShowShortcut"),
+              HotKeyBinder::BindResult::Unavailable);
     EXPECT_TRUE(binder->bindings.empty());
     EXPECT_NE(told.find("no hot keys here"), std::string::npos);
     EXPECT_EQ(told.find("no hot keys here"), told.rfind("no hot keys here")) << "said once";
@@ -166,7 +168,8 @@ TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnothe
     emit prefs.showShortcutKeyView->editingFinished();
     platform::MainLoop::runUntil([&prefs] { return !prefs.hotKeyProblem->isHidden(); });
 
-    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::TakenByAnotherProgram);
+    EXPECT_EQ(delegate->outsideRequests().hotKeyBindings().at("kShowShortcut"),
+              HotKeyBinder::BindResult::TakenByAnotherProgram);
     EXPECT_TRUE(prefs.hotKeyProblem->text().contains(QStringLiteral("used by another program")));
 
     const QKeyCombination free(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Y);
@@ -174,7 +177,8 @@ TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnothe
     emit prefs.showShortcutKeyView->editingFinished();
     platform::MainLoop::runUntil([this, free] { return binder->bindings.contains(free.toCombined()); });
     EXPECT_TRUE(prefs.hotKeyProblem->isHidden());
-    EXPECT_EQ(delegate->hotKeyBindings.at("kShowShortcut"), HotKeyBinder::BindResult::Bound);
+    EXPECT_EQ(delegate->outsideRequests().hotKeyBindings().at("kShowShortcut"),
+              HotKeyBinder::BindResult::Bound);
     platform::Bundle::setResourceDirectory(QString());
 }
 
@@ -196,8 +200,9 @@ TEST_F(GlobalHotKeysTest, WhileARecorderHasTheFocusTheHotKeysAreReleased) {
     prefs.screenshotShortcutKeyView->setKeySequence(QKeySequence(newCapture));
     emit prefs.screenshotShortcutKeyView->editingFinished();
     platform::MainLoop::runUntil([this] {
-        return delegate->hotKeyBindings.contains("kTakeScreenshot") &&
-               delegate->hotKeyBindings.at("kTakeScreenshot") == HotKeyBinder::BindResult::Bound;
+        return delegate->outsideRequests().hotKeyBindings().contains("kTakeScreenshot") &&
+               delegate->outsideRequests().hotKeyBindings().at("kTakeScreenshot") ==
+                   HotKeyBinder::BindResult::Bound;
     });
     EXPECT_TRUE(binder->bindings.empty()) << "still recording";
 
@@ -258,12 +263,13 @@ TEST_F(GlobalHotKeysTest, TheClipboardKeyOpensThePaletteOnTheClipboardButNotWhil
     delegate->runner().runCommand(pending, scrivloom::CompletionKind::AlwaysQuiet);
 
     ASSERT_TRUE(binder->press(kClipboard));
-    EXPECT_FALSE(delegate->isProccessingClipboard) << "a second run would work on the same clipboard again";
+    EXPECT_FALSE(delegate->outsideRequests().isProccessingClipboard())
+        << "a second run would work on the same clipboard again";
     EXPECT_FALSE(delegate->palette().commandPickerWindowController().isVisible());
 
     pending->finish(std::nullopt, true);
     ASSERT_TRUE(binder->press(kClipboard));
-    EXPECT_TRUE(delegate->isProccessingClipboard);
+    EXPECT_TRUE(delegate->outsideRequests().isProccessingClipboard());
     EXPECT_TRUE(delegate->palette().commandPickerWindowController().isVisible());
 }
 

@@ -48,7 +48,7 @@ TEST_F(Lifecycle, TheFirstActivationDoesNothingAndLaterOnesShowTheWindow) {
     setSetting("showOnActivate", true);
 
     delegate->applicationDidBecomeActive();
-    EXPECT_FALSE(delegate->isLaunching);
+    EXPECT_FALSE(delegate->isLaunching());
     EXPECT_FALSE(editor.window()->isVisible()) << "the first activation after launch shows nothing";
 
     delegate->applicationDidBecomeActive();
@@ -57,12 +57,12 @@ TEST_F(Lifecycle, TheFirstActivationDoesNothingAndLaterOnesShowTheWindow) {
 
 TEST_F(Lifecycle, TheActivationThatThePaletteCausedOnlyEndsThatState) {
     setSetting("showOnActivate", true);
-    delegate->isLaunching = false;
-    delegate->isProcessingService = true;
+    delegate->applicationDidBecomeActive();  // the activation of the launch itself
+    delegate->outsideRequests().setProcessingService(true);
 
     delegate->applicationDidBecomeActive();
 
-    EXPECT_FALSE(delegate->isProcessingService);
+    EXPECT_FALSE(delegate->outsideRequests().isProcessingService());
     EXPECT_FALSE(editor.window()->isVisible());
 }
 
@@ -78,7 +78,7 @@ TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACa
     ASSERT_TRUE(mine.start());
     ASSERT_TRUE(mine.helper().readyToSync.load());
     delegate->setDataHelper(&mine.helper());
-    delegate->isLaunching = false;
+    delegate->applicationDidBecomeActive();  // the activation of the launch itself
 
     const struct {
         const char* name;
@@ -99,7 +99,7 @@ TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACa
         ASSERT_TRUE(other.save(text));
         mine.helper().readyToSync = row.ready;
         editor.preview = row.previewing ? std::optional<QString>(QStringLiteral("earlier")) : std::nullopt;
-        delegate->isCapturingScreen = row.capturing;
+        delegate->screenCapture().setCapturingScreen(row.capturing);
 
         delegate->applicationDidBecomeActive();
         ASSERT_TRUE(editor_test::settle());
@@ -109,7 +109,7 @@ TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACa
         mine.helper().readyToSync = true;
     }
     editor.preview.reset();
-    delegate->isCapturingScreen = false;
+    delegate->screenCapture().setCapturingScreen(false);
 }
 
 TEST_F(Lifecycle, DeactivationSavesUnsavedChangesWithSyncReadyButNeverAPreview) {
@@ -134,7 +134,7 @@ TEST_F(Lifecycle, DeactivationSavesUnsavedChangesWithSyncReadyButNeverAPreview) 
         setReadyToSync(c.ready);
         editor.dirty = c.dirty;
         editor.preview = c.previewing ? std::optional<QString>(QStringLiteral("earlier")) : std::nullopt;
-        delegate->isCapturingScreen = c.capturing;
+        delegate->screenCapture().setCapturingScreen(c.capturing);
 
         delegate->applicationDidResignActive();
 
@@ -146,11 +146,11 @@ TEST_F(Lifecycle, DeactivationHidesTheWindowWhenAskedExceptDuringACapture) {
     setSetting("hideOnDeactivate", true);
     editor.window()->show();
 
-    delegate->isCapturingScreen = true;
+    delegate->screenCapture().setCapturingScreen(true);
     delegate->applicationDidResignActive();
     EXPECT_TRUE(editor.window()->isVisible());
 
-    delegate->isCapturingScreen = false;
+    delegate->screenCapture().setCapturingScreen(false);
     delegate->applicationDidResignActive();
     EXPECT_FALSE(editor.window()->isVisible());
 }
@@ -317,7 +317,7 @@ TEST_F(QuitWithUnsavedNote, ATimeoutAfterAFailedWriteAsksInsteadOfQuitting) {
 }
 
 TEST_F(Lifecycle, QuittingWithStandardInputTextPrintsItInsteadOfSaving) {
-    delegate->stdinText = QStringLiteral("piped");
+    delegate->outsideRequests().setStdinText(QStringLiteral("piped"));
     editor.setText(QStringLiteral("piped, then edited"));
     editor.dirty = true;
     setReadyToSync(true);

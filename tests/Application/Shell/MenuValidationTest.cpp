@@ -45,7 +45,7 @@ TEST_F(MenuValidationTest, EditorOptionsShowTheirSettings) {
     EXPECT_EQ(delegate->validateMenuItem("toggleWrapLines:").checked, false);
     EXPECT_EQ(delegate->validateMenuItem("toggleLineNumbers:").checked, true);
     EXPECT_EQ(delegate->validateMenuItem("toggleInvisibleCharacters:").checked, false);
-    delegate->isStreamingToMarked = true;
+    delegate->previewerStream().setStreamingToMarked(true);
     EXPECT_EQ(delegate->validateMenuItem("StreamToMarked:").checked, true);
     EXPECT_TRUE(delegate->validateMenuItem("SortAscending:").enabled);
     EXPECT_EQ(delegate->validateMenuItem("SortAscending:").checked, std::nullopt);

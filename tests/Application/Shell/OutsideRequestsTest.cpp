@@ -99,17 +99,18 @@ TEST_F(OutsideRequests, APasteboardOffersItsTextElseItsFirstFileElseThatFilesPat
     // Bytes that are neither UTF-8 nor UTF-16 with a byte-order mark.
     const QString binary = file("b.bin", "\x80\xfe\x81");
     platform::MemoryPasteboard pasteboard;
-    EXPECT_FALSE(AppDelegate::pasteboardText(pasteboard));
+    EXPECT_FALSE(scrivloom::OutsideRequests::pasteboardText(pasteboard));
     pasteboard.setString(QString());
-    EXPECT_FALSE(AppDelegate::pasteboardText(pasteboard)) << "an empty text gives a command nothing";
+    EXPECT_FALSE(scrivloom::OutsideRequests::pasteboardText(pasteboard))
+        << "an empty text gives a command nothing";
     pasteboard.setString(QStringLiteral("plain"));
-    EXPECT_EQ(AppDelegate::pasteboardText(pasteboard), QStringLiteral("plain"));
+    EXPECT_EQ(scrivloom::OutsideRequests::pasteboardText(pasteboard), QStringLiteral("plain"));
     pasteboard.setFileURLs({QUrl::fromLocalFile(text), QUrl::fromLocalFile(binary)});
-    EXPECT_EQ(AppDelegate::pasteboardText(pasteboard), QStringLiteral("file text"));
+    EXPECT_EQ(scrivloom::OutsideRequests::pasteboardText(pasteboard), QStringLiteral("file text"));
     pasteboard.setFileURLs({QUrl::fromLocalFile(binary), QUrl::fromLocalFile(text)});
-    EXPECT_EQ(AppDelegate::pasteboardText(pasteboard), binary);
+    EXPECT_EQ(scrivloom::OutsideRequests::pasteboardText(pasteboard), binary);
     pasteboard.setFileURLs({QUrl(QStringLiteral("https://example.org/a.txt"))});
-    EXPECT_FALSE(AppDelegate::pasteboardText(pasteboard)) << "only local files count";
+    EXPECT_FALSE(scrivloom::OutsideRequests::pasteboardText(pasteboard)) << "only local files count";
 }
 
 // A copy from a browser or a word processor that holds rich text and no
@@ -138,8 +139,9 @@ TEST_F(OutsideRequests, RichTextAloneOnTheClipboardOpensThePaletteOnThePlainText
         data->setData(QString::fromLatin1(row.format), row.data);
         QGuiApplication::clipboard()->setMimeData(data);
 
-        EXPECT_EQ(AppDelegate::pasteboardText(platform::Pasteboard::general()), row.expected) << row.name;
-        delegate->quickClipboardAction();
+        EXPECT_EQ(scrivloom::OutsideRequests::pasteboardText(platform::Pasteboard::general()), row.expected)
+            << row.name;
+        delegate->outsideRequests().quickClipboardAction();
         EXPECT_TRUE(delegate->palette().commandPickerWindowController().isVisible()) << row.name;
         delegate->palette().commandPickerWindowController().close();
     }
@@ -163,7 +165,7 @@ TEST_F(OutsideRequests, OpenedFilesGoToRecognitionOrTranscriptionByTheFirstMedia
         editor.recognized.clear();
         editor.transcribed.clear();
         editor.setText(QStringLiteral("note"));
-        delegate->openFiles(row.paths);
+        delegate->outsideRequests().openFiles(row.paths);
         EXPECT_EQ(editor.recognized, row.recognized) << row.paths.join(u' ').toStdString();
         EXPECT_EQ(editor.transcribed, row.transcribed) << row.paths.join(u' ').toStdString();
         EXPECT_EQ(editor.string(), QStringLiteral("note"));
@@ -176,7 +178,7 @@ TEST_F(OutsideRequests, OpenedTextFilesJoinWithOneLineFeedAndUnreadableOnesAreSk
     const QString latin1 = file("c.txt", "caf\xe9");
     editor.setText(QStringLiteral("note"));
     testing::internal::CaptureStderr();
-    delegate->openFiles({a, latin1, QStringLiteral("/nonexistent/d.txt"), b});
+    delegate->outsideRequests().openFiles({a, latin1, QStringLiteral("/nonexistent/d.txt"), b});
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
     EXPECT_NE(told.find("c.txt is neither UTF-8 nor UTF-16 text"), std::string::npos) << told;
@@ -185,7 +187,7 @@ TEST_F(OutsideRequests, OpenedTextFilesJoinWithOneLineFeedAndUnreadableOnesAreSk
     EXPECT_EQ(editor.string(), QStringLiteral("note"));
 
     testing::internal::CaptureStderr();
-    delegate->openFiles({latin1});
+    delegate->outsideRequests().openFiles({latin1});
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(editor.string(), QStringLiteral("note")) << "nothing readable leaves the note alone";
 }
@@ -222,8 +224,8 @@ TEST_F(OutsideRequests, FilesFromOutsideAreReadAsDroppedFilesWithoutWaitingOnAPi
         platform::MemoryPasteboard request;
         request.setFileURLs({QUrl::fromLocalFile(row.path)});
         const std::function<void()> opens[] = {
-            [&] { delegate->openFiles({row.path}); },
-            [&] { delegate->openFileFromService(request); },
+            [&] { delegate->outsideRequests().openFiles({row.path}); },
+            [&] { delegate->outsideRequests().openFileFromService(request); },
         };
         for (const auto& open : opens) {
             editor.setText(QStringLiteral("note"));
@@ -238,7 +240,7 @@ TEST_F(OutsideRequests, FilesFromOutsideAreReadAsDroppedFilesWithoutWaitingOnAPi
             }
         }
         std::optional<QString> offered;
-        promptly([&] { offered = AppDelegate::pasteboardText(request); });
+        promptly([&] { offered = scrivloom::OutsideRequests::pasteboardText(request); });
         EXPECT_EQ(offered, row.text.value_or(row.path)) << row.name << " on the clipboard";
     }
 }
@@ -249,12 +251,12 @@ TEST_F(OutsideRequests, TheFileServiceSendsAnImageToRecognitionAndReadsTextFiles
     platform::MemoryPasteboard request;
     request.setFileURLs({QUrl::fromLocalFile(image), QUrl::fromLocalFile(text)});
     editor.setText(QStringLiteral("note"));
-    delegate->openFileFromService(request);
+    delegate->outsideRequests().openFileFromService(request);
     EXPECT_EQ(editor.recognized, std::vector<QUrl>{QUrl::fromLocalFile(image)});
     EXPECT_EQ(editor.string(), QStringLiteral("note"));
 
     request.setFileURLs({QUrl::fromLocalFile(text), QUrl::fromLocalFile(image)});
-    delegate->openFileFromService(request);
+    delegate->outsideRequests().openFileFromService(request);
     EXPECT_EQ(editor.string(), QStringLiteral("from a file"));
 }
 
@@ -269,9 +271,9 @@ TEST_F(OutsideRequestsOnTheEditor, TextFromOutsideDuringAHistoryPreviewStaysInTh
         const char* name;
         std::function<void()> send;
     } rows[] = {
-        {"the text service", [&] { delegate.sendTextToNote(textRequest); }},
-        {"the file service", [&] { delegate.openFileFromService(fileRequest); }},
-        {"files opened by a second start", [&] { delegate.openFiles({path}); }},
+        {"the text service", [&] { delegate.outsideRequests().sendTextToNote(textRequest); }},
+        {"the file service", [&] { delegate.outsideRequests().openFileFromService(fileRequest); }},
+        {"files opened by a second start", [&] { delegate.outsideRequests().openFiles({path}); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -305,8 +307,8 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanAnyNoteIsLeftUnreadAndTheNoteK
         // A dropped file that cannot be read is ignored without a word.
         bool told;
     } rows[] = {
-        {"opened", [&] { delegate.openFiles({path}); }, true},
-        {"sent to the file service", [&] { delegate.openFileFromService(request); }, true},
+        {"opened", [&] { delegate.outsideRequests().openFiles({path}); }, true},
+        {"sent to the file service", [&] { delegate.outsideRequests().openFileFromService(request); }, true},
         {"dropped", [&] { editor->handleDrop(QUrl::fromLocalFile(path)); }, false},
     };
     const std::string refusal = path.toStdString() + " is larger than " +
@@ -326,7 +328,8 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanAnyNoteIsLeftUnreadAndTheNoteK
         EXPECT_TRUE(access->string() == QStringLiteral("alpha")) << "the note was replaced";
         EXPECT_EQ(told.find(refusal) != std::string::npos, row.told) << told;
     }
-    EXPECT_TRUE(AppDelegate::pasteboardText(request) == path) << "on the clipboard it is offered by its path";
+    EXPECT_TRUE(scrivloom::OutsideRequests::pasteboardText(request) == path)
+        << "on the clipboard it is offered by its path";
 }
 
 TEST(ThirdPartyServiceRows, EachFilterBecomesAnEntryCountedUnderItsTitle) {
@@ -368,14 +371,14 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
     for (const auto& row : rows) {
         editor.setText(QStringLiteral("note text"));
         platform.pasteboard->setString(QStringLiteral("clip text"));
-        delegate->isProccessingClipboard = true;
+        delegate->outsideRequests().setProccessingClipboard(true);
         scrivloom::CommandItem item;
         item.name = QString::fromUtf16(row.name);
         item.selector = row.selector;
-        delegate->performPickedCommand(item, QStringLiteral("clip text"));
+        delegate->outsideRequests().performPickedCommand(item, QStringLiteral("clip text"));
         EXPECT_EQ(platform.pasteboard->string(), QString::fromUtf16(row.clipboardAfterPick)) << row.selector;
         EXPECT_FALSE(delegate->runner().outsideText()) << row.selector;
-        EXPECT_FALSE(delegate->isProccessingClipboard) << row.selector;
+        EXPECT_FALSE(delegate->outsideRequests().isProccessingClipboard()) << row.selector;
 
         ASSERT_TRUE(delegate->perform("Uppercase:"));
         EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT")) << row.selector;
@@ -393,7 +396,7 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
 TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     editor.setText(QStringLiteral("note text"));
     platform.pasteboard->setString(QStringLiteral("clip text"));
-    delegate->isProccessingClipboard = true;
+    delegate->outsideRequests().setProccessingClipboard(true);
     delegate->runner().setOutsideText(QStringLiteral("clip text"));
     auto outside = std::make_shared<shelltest::ScriptedCommand>();
     outside->completesAtOnce = false;
@@ -408,7 +411,7 @@ TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("SHELL:clip text"));
     EXPECT_EQ(editor.string(), QStringLiteral("note text"));
     EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay());
-    EXPECT_FALSE(delegate->isProccessingClipboard);
+    EXPECT_FALSE(delegate->outsideRequests().isProccessingClipboard());
 
     ASSERT_TRUE(delegate->perform("Uppercase:"));
     EXPECT_EQ(editor.string(), QStringLiteral("NOTE TEXT"));

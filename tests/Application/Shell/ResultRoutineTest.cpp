@@ -109,7 +109,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     platform::UserDefaults::standard().setBool(c.soundsDisabled, "disableSoundEffects");
     if (c.outside) {
         delegate->runner().setOutsideText(QStringLiteral("outside text"));
-        delegate->isProccessingClipboard = true;
+        delegate->outsideRequests().setProccessingClipboard(true);
     }
 
     const auto command = run(c.output ? std::optional<QString>(QString::fromUtf8(*c.output)) : std::nullopt,
@@ -144,7 +144,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
               c.historyText ? std::optional<QString>(QString::fromUtf8(*c.historyText)) : std::nullopt);
     EXPECT_EQ(history[1].success, c.historySuccess);
     EXPECT_EQ(delegate->runner().outsideText(), std::nullopt);
-    EXPECT_FALSE(delegate->isProccessingClipboard && c.outside);
+    EXPECT_FALSE(delegate->outsideRequests().isProccessingClipboard() && c.outside);
     EXPECT_TRUE(editor.isEditable());
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);
 }

@@ -105,7 +105,7 @@ TEST_F(UnavailableItems, ItemsThatHandOverThroughAnAddressNeedAProgramForItsSche
         ASSERT_EQ(platform.alerts->shown.size(), 1u) << row.selector << ": a pick says why it did nothing";
         EXPECT_EQ(platform.alerts->shown[0].alert.messageText, greyed.toolTip());
         EXPECT_TRUE(workspace.opened.empty()) << row.selector;
-        EXPECT_FALSE(delegate->isStreamingToMarked) << row.selector;
+        EXPECT_FALSE(delegate->previewerStream().isStreamingToMarked()) << row.selector;
 
         {
             support::SchemeHandler handler(row.scheme);
@@ -120,7 +120,7 @@ TEST_F(UnavailableItems, ItemsThatHandOverThroughAnAddressNeedAProgramForItsSche
             ASSERT_EQ(workspace.opened.size(), 1u) << row.selector;
             EXPECT_EQ(workspace.opened[0].scheme(), QString::fromLatin1(row.scheme));
             workspace.opened.clear();
-            if (delegate->isStreamingToMarked) {
+            if (delegate->previewerStream().isStreamingToMarked()) {
                 delegate->perform(row.selector);
             }
         }
@@ -134,13 +134,13 @@ TEST_F(UnavailableItems, StreamingThatIsOnStaysOfferedToTurnItOff) {
     {
         support::SchemeHandler handler("x-marked");
         ASSERT_TRUE(delegate->perform("StreamToMarked:"));
-        ASSERT_TRUE(delegate->isStreamingToMarked);
+        ASSERT_TRUE(delegate->previewerStream().isStreamingToMarked());
     }
     QAction& item = opened("StreamToMarked:");
     EXPECT_TRUE(item.isEnabled());
     EXPECT_TRUE(item.isChecked());
     ASSERT_TRUE(delegate->perform("StreamToMarked:"));
-    EXPECT_FALSE(delegate->isStreamingToMarked);
+    EXPECT_FALSE(delegate->previewerStream().isStreamingToMarked());
     EXPECT_TRUE(platform.alerts->shown.empty());
     EXPECT_FALSE(opened("StreamToMarked:").isEnabled());
 }
@@ -176,7 +176,7 @@ TEST_F(UnavailableItems, APalettePickOfStreamingWithoutThePreviewerSaysWhy) {
     pickInPalette("StreamToMarked:");
     ASSERT_EQ(platform.alerts->shown.size(), 1u);
     EXPECT_EQ(platform.alerts->shown[0].alert.messageText, reason);
-    EXPECT_FALSE(delegate->isStreamingToMarked);
+    EXPECT_FALSE(delegate->previewerStream().isStreamingToMarked());
     EXPECT_TRUE(workspace.opened.empty());
 }
 

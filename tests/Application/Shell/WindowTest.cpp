@@ -393,8 +393,8 @@ TEST_F(WindowTest, AnOutsideRunGoesAheadWhileRearranging) {
     editor.setText(QStringLiteral("aaa\nbbb"));
     window->perform("rearrangeText:");
 
-    delegate->performPickedCommand({"Transform to Uppercase", "Uppercase:", 0, std::nullopt, "x.y"},
-                                   QStringLiteral("clip"));
+    delegate->outsideRequests().performPickedCommand(
+        {"Transform to Uppercase", "Uppercase:", 0, std::nullopt, "x.y"}, QStringLiteral("clip"));
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("CLIP"));
 
     table->paragraphs_ = {"bbb\n", "aaa"};

@@ -737,7 +737,7 @@ TEST_F(ApplicationRun, CapturedScreenTextIsReviewedOnTheWindowAndReplacesTheNote
         sheet->saveButton()->click();
         platform::MainLoop::runUntil([] { return false; }, 0);
         inserted = editor.textView()->string();
-        capturing = delegate.isCapturingScreen;
+        capturing = delegate.screenCapture().isCapturingScreen();
     });
     qputenv("PATH", savedPath);
 
@@ -1151,7 +1151,8 @@ TEST_F(ApplicationRun, TheShowHotKeyPressedInAnotherProgramBringsTheHiddenWindow
     bool shownByThePress = false;
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
-        ASSERT_EQ(delegate.hotKeyBindings.at("kShowShortcut"), platform::HotKeyBinder::BindResult::Bound);
+        ASSERT_EQ(delegate.outsideRequests().hotKeyBindings().at("kShowShortcut"),
+                  platform::HotKeyBinder::BindResult::Bound);
         window.windowController().hide();
         hiddenBeforeThePress = !window.windowController().isVisible();
         QProcess xdotool;
@@ -1186,7 +1187,8 @@ TEST_F(ApplicationRun, QuittingWhileAHotKeyIsBoundEndsTheApplicationWithOtherWin
 
     const int status = startOffscreen([&](AppDelegate& delegate, MainWindow& window) {
         QTimer::singleShot(0, [&] {
-            ASSERT_EQ(delegate.hotKeyBindings.at("kShowShortcut"), platform::HotKeyBinder::BindResult::Bound);
+            ASSERT_EQ(delegate.outsideRequests().hotKeyBindings().at("kShowShortcut"),
+                      platform::HotKeyBinder::BindResult::Bound);
             // Enough other windows that the main one is almost never the last
             // Qt meets.
             std::vector<QWidget*> others;
@@ -1224,7 +1226,7 @@ TEST_F(ApplicationRun, TheClipboardHotKeyPressedInAnotherProgramOpensThePalette)
     bool fromTheClipboard = false;
 
     runApplication([&](AppDelegate& delegate, MainWindow&) {
-        ASSERT_EQ(delegate.hotKeyBindings.at("kTransformClipboard"),
+        ASSERT_EQ(delegate.outsideRequests().hotKeyBindings().at("kTransformClipboard"),
                   platform::HotKeyBinder::BindResult::Bound);
         platform::Pasteboard::general().setString(QStringLiteral("from another program"));
         QProcess xdotool;
@@ -1235,7 +1237,7 @@ TEST_F(ApplicationRun, TheClipboardHotKeyPressedInAnotherProgramOpensThePalette)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
         opened = delegate.palette().commandPickerWindowController().isVisible();
-        fromTheClipboard = delegate.isProccessingClipboard;
+        fromTheClipboard = delegate.outsideRequests().isProccessingClipboard();
     });
 
     platform::UserDefaults::standard().removeObject("kTransformClipboard");

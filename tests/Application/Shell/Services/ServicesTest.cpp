@@ -173,7 +173,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
         status = runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, "hello");
         auto& palette = delegate.palette().commandPickerWindowController();
         opened = palette.isVisible();
-        processing = delegate.isProcessingService;
+        processing = delegate.outsideRequests().isProcessingService();
         pick(palette, QStringLiteral("Transform to Uppercase"));
         waitFor([&] { return pasteboard->string().has_value(); });
         hidden = window.windowController().isMinimized();
@@ -219,14 +219,15 @@ TEST_F(Services, TheTextServicePutsTheTextIntoTheNoteByTheDefaultActionAsAnUndoa
 
 TEST_F(Services, AnEmptyClipboardOrAnEmptyRequestOpensNothing) {
     runApplication([&](AppDelegate& delegate, MainWindow&) {
-        delegate.quickClipboardAction();
+        delegate.outsideRequests().quickClipboardAction();
         EXPECT_FALSE(delegate.palette().commandPickerWindowController().isVisible());
-        EXPECT_FALSE(delegate.isProcessingService) << "the next activation must still do its work";
-        EXPECT_FALSE(delegate.isProccessingClipboard);
+        EXPECT_FALSE(delegate.outsideRequests().isProcessingService())
+            << "the next activation must still do its work";
+        EXPECT_FALSE(delegate.outsideRequests().isProccessingClipboard());
 
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, ""), 0);
         EXPECT_FALSE(delegate.palette().commandPickerWindowController().isVisible());
-        EXPECT_FALSE(delegate.isProcessingService);
+        EXPECT_FALSE(delegate.outsideRequests().isProcessingService());
     });
 }
 
@@ -241,9 +242,9 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
         transform->trigger();
         auto& palette = delegate.palette().commandPickerWindowController();
         EXPECT_TRUE(palette.isVisible());
-        EXPECT_TRUE(delegate.isProccessingClipboard);
+        EXPECT_TRUE(delegate.outsideRequests().isProccessingClipboard());
         palette.close();
-        EXPECT_FALSE(delegate.isProccessingClipboard);
+        EXPECT_FALSE(delegate.outsideRequests().isProccessingClipboard());
         EXPECT_FALSE(delegate.runner().outsideText());
 
         EXPECT_TRUE(delegate.perform("Uppercase:"));
@@ -431,7 +432,8 @@ TEST_F(Services, ClosingTheWindowWhileAHotKeyIsBoundKeepsItRunningAndASecondStar
     bool shownAgain = false;
 
     const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
-        EXPECT_EQ(delegate.hotKeyBindings.at("kShowShortcut"), platform::HotKeyBinder::BindResult::Bound);
+        EXPECT_EQ(delegate.outsideRequests().hotKeyBindings().at("kShowShortcut"),
+                  platform::HotKeyBinder::BindResult::Bound);
         ended = closingEndsTheApplication(window);
         hidden = !window.windowController().isVisible();
         EXPECT_EQ(runProgram({}), 0);
