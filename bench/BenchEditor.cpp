@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "Platform/AppKit/QtMainLoop.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace benchcorpus {
@@ -131,7 +132,9 @@ int runEditorBenchmarks(int argc, char** argv) {
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication application(argc, argv);
-    platform::Dispatch::bindMainThread();
+    // As the application binds it: delayed work (the statistics and save
+    // timers) runs when it comes due, not at the next key.
+    platform::bindMainQueueToQt();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -36,7 +36,8 @@ public:
 
 // The main of a benchmark program over editor windows: offscreen unless
 // QT_QPA_PLATFORM names another platform, settings in a temporary folder, the
-// main queue bound, then the registered benchmarks run. Returns the exit code.
+// main queue bound to Qt's event loop as in the application, then the
+// registered benchmarks run. Returns the exit code.
 int runEditorBenchmarks(int argc, char** argv);
 
 // An editor window on a note file of its own that holds `text`.

@@ -75,9 +75,11 @@ double writtenMB() {
 }
 
 // 100 keys at each of the start, the middle and the end of the note, 30 ms
-// apart, as someone types steadily: per place the 99th percentile and the
-// longest key (typed until the view is drawn again), and over all the
-// longest stall and the keys that took longer than a frame (16 ms).
+// apart, as someone types steadily, with a pause of 1.5 s after the caret
+// moved to each place (long enough for the figures of the typing before to
+// be measured): per place the 99th percentile and the longest key (typed
+// until the view is drawn again), and over all the longest stall and the
+// keys that took longer than a frame (16 ms).
 void BM_TypeInLargeNote(benchmark::State& state) {
     for (auto _ : state) {
         Editor editor(note(state.range(0)));
@@ -88,6 +90,7 @@ void BM_TypeInLargeNote(benchmark::State& state) {
         std::vector<double> all;
         for (const auto& [place, name] : {std::pair{0.0, "start"}, {0.5, "middle"}, {1.0, "end"}}) {
             editor.caretAt(place);
+            idle(1500);
             std::vector<double> keys;
             for (int key = 0; key < 100; ++key) {
                 QElapsedTimer typing;
