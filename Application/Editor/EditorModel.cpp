@@ -37,7 +37,7 @@ void EditorModel::load(const QString& text) {
 void EditorModel::start() {
     main().asyncAfter(kStatisticsInterval, [weak = weak()] {
         if (auto model = weak.lock(); model && model->surface_) {
-            model->surface_->showStatistics(model->surface_->wholeText());
+            model->surface_->showStatisticsOfWholeText({});
         }
     });
     summaryTimer_ = platform::Dispatch::scheduleTimer(main(), kStatisticsInterval, true, [weak = weak()] {
@@ -54,9 +54,16 @@ void EditorModel::start() {
             if (!model || model->surface_ == nullptr) {
                 return;
             }
-            model->surface_->showStatistics(model->surface_->wholeText());
-            model->summaryIsDirty_ = false;
-            model->surface_->streamToPreviewPasteboard();
+            // Still dirty until the text is handed over: a tick meanwhile
+            // lets the copy under way go on, and an edit abandons it.
+            model->surface_->showStatisticsOfWholeText([weak] {
+                auto model = weak.lock();
+                if (!model || model->surface_ == nullptr) {
+                    return;
+                }
+                model->summaryIsDirty_ = false;
+                model->surface_->streamToPreviewPasteboard();
+            });
         });
     });
 }
@@ -182,7 +189,7 @@ void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {
     }
     if (textIsSelected_) {
         textIsSelected_ = false;
-        surface_->showStatistics(surface_->wholeText());
+        surface_->showStatisticsOfWholeText({});
     }
     surface_->showCursorStatus(cursorStatus(begin));
 }

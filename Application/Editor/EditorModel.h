@@ -38,8 +38,15 @@ public:
     // Shows the note again as it was put aside.
     virtual void endPreview() = 0;
     virtual void refreshHighlighting() = 0;
-    // Hands `text` to the statistics panel and asks it to refresh.
+    // Hands `text` to the statistics panel and asks it to refresh; a whole
+    // text on its way to the panel is not handed any more.
     virtual void showStatistics(const QString& text) = 0;
+    // Hands the whole text to the statistics panel as showStatistics would,
+    // without holding the window for the copy of a long text: it is taken
+    // out a slice per turn of the main queue (SlicedTextCopy.h), then
+    // `handed` runs. A change of the text before then abandons both; another
+    // call while the same text is on its way only replaces `handed`.
+    virtual void showStatisticsOfWholeText(std::function<void()> handed) = 0;
     // Writes the panel's status line.
     virtual void showCursorStatus(const QString& status) = 0;
     // A preview is shown in the opposite light or dark appearance.

@@ -20,6 +20,7 @@
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/SlicedTextCopy.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Platform/AppKit/NamedPasteboard.h"
@@ -781,6 +782,49 @@ TEST_F(EditorTest, StatisticsOfALongNoteWaitForAPauseInTheTypingAndCountEveryEdi
     EXPECT_EQ(panel->sentencesTextField->text(), QString::number(expected.sentences));
     EXPECT_EQ(panel->linesTextField->text(), QString::number(lines));
     EXPECT_EQ(expected.characters, line.size() * (lines - 1) + 16);
+}
+
+// The figures of a long note are measured on a copy of it, taken out of the
+// view a slice per turn of the main queue so that keys are answered between
+// the slices; a key typed meanwhile abandons the copy, and the panel is never
+// handed a text that joins the note before the key to the note after it.
+TEST_F(EditorTest, ALongNoteIsTakenOutForTheFiguresInSlicesThatAKeyAbandons) {
+    const QString line = QStringLiteral("One word. Two words here.\n");
+    const qsizetype lines = 3 * scrivloom::SlicedTextCopy::kSliceLength / line.size();
+    makeEditor(line.repeated(lines));
+    advance(1.0);
+    ASSERT_TRUE(platform::MainLoop::runUntil(
+        [&] { return panel->wordsTextField->text() == QString::number(5 * lines); }, 60));
+
+    placeCaret(0);
+    type(&view(), QStringLiteral("a "));
+    const QString typed = editor->string();
+    // The pause: the next tick finds the typing over and starts the copy.
+    time.clock().advance(1.5);
+    std::optional<QString> handed = panel->text;
+    int turns = 0;
+    while (handed == panel->text && ++turns < 10) {
+        platform::Dispatch::drainMain();
+    }
+    EXPECT_GE(turns, 3) << "the copy was taken in fewer turns than it has slices";
+    ASSERT_EQ(panel->text, typed);
+
+    type(&view(), QStringLiteral("b "));
+    time.clock().advance(1.5);
+    platform::Dispatch::drainMain();
+    platform::Dispatch::drainMain();
+    const QString before = *panel->text;
+    platform::Dispatch::drainMain();
+    type(&view(), QStringLiteral("c "));
+    for (int turn = 0; turn < 10; ++turn) {
+        platform::Dispatch::drainMain();
+        EXPECT_EQ(panel->text, before) << "handed a text of the copy that a key abandoned";
+    }
+
+    advance(1.5);
+    EXPECT_EQ(panel->text, editor->string());
+    ASSERT_TRUE(platform::MainLoop::runUntil(
+        [&] { return panel->wordsTextField->text() == QString::number(5 * lines + 3); }, 60));
 }
 
 TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
