@@ -94,6 +94,10 @@ bool DataHelper::keepPulledTextBesideNote(const QString& text) {
 }
 
 void DataHelper::save(const QString& text, SaveCompletion completion) {
+    save(NoteSnapshot(text), std::move(completion));
+}
+
+void DataHelper::save(const NoteSnapshot& note, SaveCompletion completion) {
     // Counted when it is made: a pull that began before this save and ends
     // while it waits for the writer must not apply its older text.
     if (userSyncEnabled()) {
@@ -102,8 +106,37 @@ void DataHelper::save(const QString& text, SaveCompletion completion) {
     // The note's path is taken now, so that a save goes where the setting
     // pointed when it was made. The rest runs on the writer: the text is
     // shared, not copied, and the window goes on while it is written.
-    writer_->async([self = shared_from_this(), file = localPath(textFileURL()), text,
-                    completion = std::move(completion)] { self->writeNote(file, text, completion); });
+    std::filesystem::path file = localPath(textFileURL());
+    {
+        std::lock_guard lock(mutex_);
+        // A save that has not started yet holds an older text of the same
+        // note: writing it first would only be overwritten, which on a long
+        // note keeps the disk busy for nothing while saves pile up.
+        if (!waitingSaves_.empty() && waitingSaves_.back().file == file) {
+            waitingSaves_.back().note = note;
+            waitingSaves_.back().completions.push_back(std::move(completion));
+            return;
+        }
+        waitingSaves_.push_back({std::move(file), note, {std::move(completion)}});
+    }
+    writer_->async([self = shared_from_this()] { self->writeWaitingSave(); });
+}
+
+void DataHelper::writeWaitingSave() {
+    WaitingSave waiting;
+    {
+        std::lock_guard lock(mutex_);
+        waiting = std::move(waitingSaves_.front());
+        waitingSaves_.pop_front();
+    }
+    writeNote(waiting.file, waiting.note.text(),
+              [completions = std::move(waiting.completions)](const SaveResult& result) {
+                  for (const SaveCompletion& completion : completions) {
+                      if (completion) {
+                          completion(result);
+                      }
+                  }
+              });
 }
 
 void DataHelper::waitForSaves() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/CloudKit/Container.h"
@@ -120,12 +122,17 @@ public:
 
     using SaveCompletion = std::function<void(const SaveResult& result)>;
 
-    // Hands `text` to the note's writer, a serial queue of this instance,
+    // Hands `note` to the note's writer, a serial queue of this instance,
     // and returns at once: saves are written one after another in the order
-    // they were made. The writer writes the note file (a file that does not
-    // read as text is kept aside first; one this instance read as text or
-    // wrote, and that has not changed since, is not read again) and then
-    // hands the text to upload, which calls `completion`, on the writer or
+    // they were made, and the text is taken out of the snapshot there, never
+    // on the caller's thread. Saves made while an earlier one is being
+    // written wait as one: only the last of them is written (to the same
+    // note file; a save to another file waits on its own), and each of
+    // their completions gets that write's outcome. The writer writes the
+    // note file (a file that does not read as text is kept aside first; one
+    // this instance read as text or wrote, and that has not changed since,
+    // is not read again) and then hands the text to upload, which calls
+    // `completion`, on the writer or
     // the store's queue, once with the outcome of the write: at once when
     // sync is off or not ready, else after the upload. With sync on, a text
     // equal to that of the record last pulled or uploaded is not uploaded
@@ -134,6 +141,8 @@ public:
     // be written, the text is still uploaded but not taken as the last known
     // record, so the next pull writes it to the note file and hands it to
     // didFetchNewData.
+    void save(const NoteSnapshot& note, SaveCompletion completion = {});
+    // The same with a text as it is.
     void save(const QString& text, SaveCompletion completion = {});
 
     // Blocks until every save made so far has written the note file (or
@@ -255,6 +264,8 @@ private:
     // beside the note when another machine wrote it meanwhile.
     void sendUnsentChanges();
     void saveFirstRecord(std::function<void()> completion);
+    // What the writer does for the first save waiting.
+    void writeWaitingSave();
     // What the writer does for save().
     void writeNote(const std::filesystem::path& file, const QString& text, const SaveCompletion& completion);
     // Whether `file` may be written over now (keepUnreadableNote), without
@@ -285,6 +296,14 @@ private:
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
     // The note file as this instance last read it as text or wrote it.
     std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;
+    // A save made, not yet taken by the writer.
+    struct WaitingSave {
+        std::filesystem::path file;
+        NoteSnapshot note;
+        std::vector<SaveCompletion> completions;
+    };
+    // In the order they were made; the writer takes one per item it runs.
+    std::deque<WaitingSave> waitingSaves_;
     // Writes the saves, in order; its items keep the instance alive. The
     // instance's own queue, unless the environment named one.
     std::shared_ptr<platform::Queue> ownWriter_;

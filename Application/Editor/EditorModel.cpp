@@ -125,7 +125,7 @@ void EditorModel::save(SaveCompletion completion) {
         return;
     }
     const unsigned long long savedChange = changes_;
-    save_(noteText(),
+    save_(noteSnapshot(),
           [weak = weak(), savedChange, completion = std::move(completion)](const SaveResult& result) {
               main().async([weak, savedChange, result] {
                   if (auto model = weak.lock()) {
@@ -174,6 +174,13 @@ QString EditorModel::noteText() const {
         return *fetchedDuringPreview_;
     }
     return surface_ != nullptr ? surface_->noteDocumentText() : QString();
+}
+
+NoteSnapshot EditorModel::noteSnapshot() const {
+    if (temporaryText_ && fetchedDuringPreview_) {
+        return NoteSnapshot(*fetchedDuringPreview_);
+    }
+    return surface_ != nullptr ? surface_->noteSnapshot() : NoteSnapshot();
 }
 
 void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {

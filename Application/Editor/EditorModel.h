@@ -8,6 +8,7 @@
 
 #include "Application/Commands/Command.h"
 #include "Application/Editor/CursorStatus.h"
+#include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -27,6 +28,9 @@ public:
     virtual TextPlace placeOf(qsizetype offset) const = 0;
     // The note's whole text, also while a preview is shown in its place.
     virtual QString noteDocumentText() const = 0;
+    // The same text, taken without copying it, for a save to read on
+    // another thread.
+    virtual NoteSnapshot noteSnapshot() const = 0;
     // Replaces the whole text through the editing path; the surface reports
     // the change back with EditorModel::textDidChange, as typing does.
     virtual void replaceAllText(const QString& text) = 0;
@@ -78,9 +82,9 @@ public:
     static constexpr double kLongestRetryDelay = 60.0;
 
     using SaveCompletion = std::function<void(const SaveResult& result)>;
-    // Writes the note; calls the completion (on any thread) once the save
-    // ended, with its outcome.
-    using SaveFunction = std::function<void(const QString& text, SaveCompletion completion)>;
+    // Writes the note (reading the snapshot on any thread); calls the
+    // completion (on any thread) once the save ended, with its outcome.
+    using SaveFunction = std::function<void(const NoteSnapshot& note, SaveCompletion completion)>;
 
     // `surface` must outlive the model or be let go with detach(). Text from
     // standard input (`savesToNote` false) is never saved over the note, and
@@ -126,8 +130,9 @@ public:
     QString noteText() const;
 
     // Saves the note's text now (never a preview on show) in place of a save
-    // still waiting; `completion` runs once the save ended, on any thread,
-    // or at once (as written) when nothing can be saved.
+    // still waiting, handing the writer a snapshot of it rather than a copy,
+    // so that a long note costs the window no more than a short one; `completion` runs once the save ended,
+    // on any thread, or at once (as written) when nothing can be saved.
     void saveNow(SaveCompletion completion);
 
     // Unsaved changes, also after a save that failed: the note stays dirty,
@@ -149,6 +154,8 @@ private:
     // Arms the save timer to fire `delay` seconds from now.
     void armSaveTimer(double delay);
     void save(SaveCompletion completion = {});
+    // What noteText() gives, as a snapshot.
+    NoteSnapshot noteSnapshot() const;
     // Takes the outcome of the save made after change number `savedChange`.
     void saveEnded(unsigned long long savedChange, const SaveResult& result);
     std::weak_ptr<EditorModel> weak() { return weak_from_this(); }

@@ -242,17 +242,23 @@ QString NoteLines::withSeparators(QString text, int from, int to, const QString&
         const qsizetype separator = block.position() - 1 - from;
         result += QStringView(text).sliced(done, separator - done);
         done = separator + 1;
-        if (continuesLine(block)) {
-            if (const QChar joining = joinedBy(block); !joining.isNull()) {
-                result += joining;
-            }
-        } else {
-            const QString own = otherBreaks_ ? brokenBy(block) : QString();
-            result += own.isEmpty() ? lineBreak : own;
-        }
+        const std::optional<QString> standsFor = separatorText(block);
+        result += standsFor ? *standsFor : lineBreak;
     }
     result += QStringView(text).sliced(done);
     return result;
+}
+
+std::optional<QString> NoteLines::separatorText(const QTextBlock& block) {
+    if (continuesLine(block)) {
+        const QChar joining = joinedBy(block);
+        return joining.isNull() ? QString() : QString(joining);
+    }
+    QString own = brokenBy(block);
+    if (own.isEmpty()) {
+        return std::nullopt;
+    }
+    return own;
 }
 
 bool NoteLines::continuesLine(const QTextBlock& block) {

@@ -85,6 +85,11 @@ public:
 
     // Whether `block` goes on the line of the block before it.
     static bool continuesLine(const QTextBlock& block);
+    // What the separator before `block` stands for when that is not the
+    // note's own line break: a break of its own, the whitespace a long line
+    // was cut at, or "" where it was cut between two characters. Nothing for
+    // the note's own line break.
+    static std::optional<QString> separatorText(const QTextBlock& block);
     // The whitespace that the separator before `block` stands for, or a null
     // character when it stands for none: a line starts with the block, or a
     // long line was cut there between two characters.

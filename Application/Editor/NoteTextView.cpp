@@ -25,6 +25,7 @@
 #include "Application/Editor/ChangedSpan.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/NoteMirror.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/Workspace.h"
@@ -129,6 +130,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     document->setDocumentLayout(layout_);
     setDocument(document);
     lines_ = NoteLines(document);
+    mirror_ = new NoteMirror(document, &NoteLines::separatorText);
     highlighter_ = new NoteHighlighter(document);
 
     setCursorWidth(0);  // the view draws its own, wider caret
@@ -298,6 +300,10 @@ QString NoteTextView::noteString() const {
     const NoteLines& lines = note_ ? note_->lines : lines_;
     const QTextDocument* shown = note_ ? note_->document : document();
     return lines.text(0, shown->characterCount() - 1, lines.lineBreak());
+}
+
+NoteSnapshot NoteTextView::noteSnapshot() const {
+    return mirror_->snapshot(note_ ? note_->lines.lineBreak() : lines_.lineBreak());
 }
 
 void NoteTextView::showDocument(QTextDocument* shown) {

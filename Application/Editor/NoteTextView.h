@@ -12,10 +12,12 @@
 
 #include "Application/Editor/LineEdits.h"
 #include "Application/Editor/NoteLines.h"
+#include "Application/Editor/NoteSnapshot.h"
 
 namespace scrivloom {
 
 class NoteHighlighter;
+class NoteMirror;
 class ScrivloomLayoutManager;
 
 // Receives the files dropped on the note.
@@ -106,6 +108,9 @@ public:
     // The note's whole text as string() gives it, also while a preview is
     // shown in its place.
     QString noteString() const;
+    // The same text, taken without copying it (NoteSnapshot.h): for a save,
+    // which reads it on another thread.
+    NoteSnapshot noteSnapshot() const;
     // The note's own line break, which string() puts after a line made without
     // another.
     const QString& lineBreak() const { return lines_.lineBreak(); }
@@ -254,6 +259,9 @@ private:
     ScrivloomLayoutManager* layout_ = nullptr;
     NoteHighlighter* highlighter_ = nullptr;
     NoteLines lines_{nullptr};
+    // Follows the note's document, which stays the same object while
+    // previews come and go.
+    NoteMirror* mirror_ = nullptr;
     QList<QAction*> editingActions_;
     QBasicTimer caretTimer_;
     bool caretVisible_ = true;

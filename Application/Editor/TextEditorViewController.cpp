@@ -93,7 +93,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     const std::optional<QString> standardInput = host_.standardInputText();
     model_ = EditorModel::make(
         *this,
-        [this](const QString& text, EditorModel::SaveCompletion completion) {
+        [this](const NoteSnapshot& note, EditorModel::SaveCompletion completion) {
             // A pulled text that waits for the cover to go is already the
             // note file's text: the covered one, older, must not go over it
             // (quitting or leaving the application saves meanwhile). Its
@@ -104,7 +104,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
                 }
                 return;
             }
-            data_.save(text, std::move(completion));
+            data_.save(note, std::move(completion));
         },
         !standardInput.has_value());
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] { model_->textDidChange(); });
@@ -176,6 +176,10 @@ TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
 
 QString TextEditorViewController::noteDocumentText() const {
     return textView_->noteString();
+}
+
+NoteSnapshot TextEditorViewController::noteSnapshot() const {
+    return textView_->noteSnapshot();
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {

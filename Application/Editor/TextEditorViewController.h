@@ -162,6 +162,7 @@ private:
     QString wholeText() const override;
     qsizetype textLength() const override;
     QString noteDocumentText() const override;
+    NoteSnapshot noteSnapshot() const override;
     void showPreview(const QString& text) override;
     void endPreview() override;
     QString textIn(qsizetype start, qsizetype length) const override;

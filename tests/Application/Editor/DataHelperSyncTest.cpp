@@ -577,6 +577,31 @@ TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndThe
     EXPECT_EQ(recordText(), support::readFile(b.noteFile()));
 }
 
+TEST_F(DataHelperSyncTest, SavesMadeWhileTheWriterIsBusyAreWrittenAndUploadedOnceWithTheLastText) {
+    NoteMachine a(sync_.path(), false, &platform::Dispatch::main());
+    ASSERT_TRUE(a.save(QStringLiteral("first")));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("second")));
+    const std::optional<std::int64_t> counterBefore = record()->changeCounter();
+    ASSERT_TRUE(counterBefore);
+
+    // The writer runs nothing until the main queue is drained: the three
+    // saves are all made while it is busy.
+    std::vector<bool> written;
+    for (const char* text : {"third", "fourth", "fifth"}) {
+        a.helper().save(QString::fromUtf8(text), [&written](const scrivloom::SaveResult& result) {
+            written.push_back(result.written());
+        });
+    }
+    ASSERT_TRUE(runUntil([&] { return written.size() == 3; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(written, std::vector<bool>(3, true));
+    EXPECT_EQ(support::readFile(a.noteFile()), "fifth");
+    EXPECT_EQ(recordText(), "fifth");
+    EXPECT_EQ(record()->changeCounter(), *counterBefore + 1) << "one upload for the three saves";
+    EXPECT_TRUE(isEmptyFolder(a.uploads()));
+}
+
 TEST_F(DataHelperSyncTest, ASaveAfterAPulledTextIsWrittenButBeforeTheEditorHasItIsWhatEveryoneKeeps) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());

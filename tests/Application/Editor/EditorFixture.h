@@ -32,6 +32,28 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace editor_test {
 
+// A line of `length` characters: numbered words, one space apart.
+inline QString longLine(qsizetype length, const QString& prefix = QStringLiteral("w")) {
+    QString line;
+    for (int word = 0; line.size() < length; ++word) {
+        line += prefix + QString::number(word) + u' ';
+    }
+    line.truncate(length);
+    if (line.endsWith(u' ')) {
+        line[line.size() - 1] = u'x';
+    }
+    return line;
+}
+
+// A line of `length` hex digits and nothing else, as a dump is.
+inline QString hexLine(qsizetype length) {
+    QString line(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i) {
+        line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
+    }
+    return line;
+}
+
 // The review sheet as the editor fills it in, recording what it was asked.
 class FakeReviewSheet : public scrivloom::ConfirmOCRWindowController {
 public:

@@ -18,31 +18,11 @@
 
 namespace {
 
+using editor_test::hexLine;
+using editor_test::longLine;
 using scrivloom::LineCut;
 using scrivloom::longLineCuts;
 using scrivloom::NoteLines;
-
-// A line of `length` characters: numbered words, one space apart.
-QString longLine(qsizetype length, const QString& prefix = QStringLiteral("w")) {
-    QString line;
-    for (int word = 0; line.size() < length; ++word) {
-        line += prefix + QString::number(word) + u' ';
-    }
-    line.truncate(length);
-    if (line.endsWith(u' ')) {
-        line[line.size() - 1] = u'x';
-    }
-    return line;
-}
-
-// A line of `length` hex digits and nothing else, as a dump is.
-QString hexLine(qsizetype length) {
-    QString line(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i) {
-        line[i] = QChar(u"0123456789abcdef"[(i * 7 + i / 5) % 16]);
-    }
-    return line;
-}
 
 // A line of about `length` units of characters that each take several:
 // letters under combining marks, emoji (surrogate pairs, joined families,

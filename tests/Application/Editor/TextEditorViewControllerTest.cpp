@@ -211,6 +211,24 @@ TEST_F(EditorTest, SavingAtOnceDuringAPreviewWritesTheNoteAndReplacesTheWaitingS
     EXPECT_FALSE(fs::exists(machine.noteFile())) << "the save that was waiting ran as well";
 }
 
+TEST_F(EditorTest, TypingWhileASaveWaitsForTheWriterGoesInTheNextSaveNotThatOne) {
+    makeEditor(QStringLiteral("note"));
+    placeCaret(4);
+    type(&view(), QStringLiteral("a"));
+    bool saved = false;
+    editor->saveNote([&saved](const scrivloom::SaveResult&) { saved = true; });
+    // The writer (the main queue here) has not run yet: these keys come
+    // after the text the save took.
+    type(&view(), QStringLiteral("bc"));
+    ASSERT_TRUE(editor_test::settle());
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("notea"));
+    EXPECT_TRUE(editor->isDirty()) << "the keys after the save are not saved yet";
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("noteabc"));
+    EXPECT_FALSE(editor->isDirty());
+}
+
 TEST_F(EditorTest, SavingAtOnceNeverWritesTextFromStandardInput) {
     makeEditor(QStringLiteral("the note"), QStringLiteral("piped"));
     bool saved = false;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Application/Editor/NoteSnapshot.h"
+
+class QTextBlock;
+class QTextDocument;
+
+namespace scrivloom {
+
+// A copy of a document's text that follows its every change, held in pieces
+// of at most kPieceLength UTF-16 units, so that snapshot() shares the pieces
+// instead of copying the text out of the document: a save of a long note
+// then costs the window the same as one of a short note. An edit copies only
+// the pieces it touches (one or two for a key), and a piece that a snapshot
+// still holds is left to it. Alongside, the block separators that do not
+// stand for the note's own line break are kept with what they stand for.
+// Follows the document's contentsChange, and takes the whole text again
+// should a change ever not add up. A child of the document, gone with it.
+// Main thread only; the snapshots it gives are for any thread.
+class NoteMirror : public QObject {
+public:
+    static constexpr qsizetype kPieceLength = qsizetype(1) << 15;
+
+    // What the separator before a block stands for: nothing for the note's
+    // own line break, else its text (empty for a cut between two characters).
+    using SeparatorText = std::function<std::optional<QString>(const QTextBlock&)>;
+
+    NoteMirror(QTextDocument* document, SeparatorText separatorText);
+
+    // The document's text as it is now, with `lineBreak` for the note's own
+    // line break. Costs the number of pieces, not the length of the text.
+    NoteSnapshot snapshot(const QString& lineBreak) const;
+
+private:
+    void contentsChanged(int position, int removed, int added);
+    // Takes the document's whole text again.
+    void takeWholeText();
+    // The document's characters from `from` to `to`, block separators as
+    // U+2029.
+    QString documentText(int from, int to) const;
+    // Puts `text` in place of `removed` units at `at`.
+    void replace(qsizetype at, qsizetype removed, const QString& text);
+    // Adds the separators from `from` to `to` (document positions) that do
+    // not stand for the note's own line break, where none is held.
+    void scanSeparators(int from, int to);
+    // The document's length without its final block separator.
+    qsizetype documentLength() const;
+
+    QTextDocument* document_;
+    SeparatorText separatorText_;
+    std::vector<QString> pieces_;
+    qsizetype length_ = 0;
+    std::vector<NoteSnapshot::Separator> separators_;
+};
+
+}  // namespace scrivloom

@@ -1,0 +1,47 @@
+#include "Application/Editor/NoteSnapshot.h"
+
+namespace scrivloom {
+
+NoteSnapshot::NoteSnapshot(QString text) : text_(std::move(text)) {}
+
+NoteSnapshot::NoteSnapshot(std::vector<QString> pieces, std::vector<Separator> separators, QString lineBreak)
+    : pieces_(std::make_shared<const Pieces>(
+          Pieces{std::move(pieces), std::move(separators), std::move(lineBreak)})) {}
+
+QString NoteSnapshot::text() const {
+    if (!pieces_) {
+        return text_;
+    }
+    const Pieces& held = *pieces_;
+    qsizetype length = 0;
+    for (const QString& piece : held.pieces) {
+        length += piece.size();
+    }
+    QString text;
+    // Room for breaks longer than their separator; a longer "other" break
+    // only makes the string grow once more.
+    text.reserve(held.lineBreak.size() > 1 ? length + length / 8 : length);
+    auto separator = held.separators.begin();
+    qsizetype position = 0;
+    for (const QString& piece : held.pieces) {
+        qsizetype done = 0;
+        for (qsizetype at = piece.indexOf(QChar::ParagraphSeparator); at >= 0;
+             at = piece.indexOf(QChar::ParagraphSeparator, at + 1)) {
+            text += QStringView(piece).sliced(done, at - done);
+            done = at + 1;
+            while (separator != held.separators.end() && separator->first < position + at) {
+                ++separator;
+            }
+            if (separator != held.separators.end() && separator->first == position + at) {
+                text += separator->second;
+            } else {
+                text += held.lineBreak;
+            }
+        }
+        text += QStringView(piece).sliced(done);
+        position += piece.size();
+    }
+    return text;
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <future>
+#include <vector>
+
+#include "Application/Editor/NoteMirror.h"
+#include "Application/Editor/NoteTextView.h"
+#include "tests/Application/Editor/EditorFixture.h"
+
+namespace {
+
+using editor_test::hexLine;
+using editor_test::longLine;
+using scrivloom::NoteLines;
+using scrivloom::NoteMirror;
+
+// `count` numbered lines of words, with `lineBreak` between them.
+QString linesOfWords(int count, const QString& lineBreak) {
+    QString text;
+    for (int line = 0; line < count; ++line) {
+        text += QStringLiteral("line %1 with words, accents é ü and a tab\tto keep").arg(line) + lineBreak;
+    }
+    return text;
+}
+
+class NoteMirrorTest : public ::testing::Test {
+protected:
+    NoteMirrorTest() { view.resize(500, 300); }
+
+    void setText(const QString& text) {
+        view.replaceAllText(text);
+        view.document()->clearUndoRedoStacks();
+    }
+    void select(int from, int to) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+    }
+    // The caret (or a selection) at `from`..`to`, then a key as typed.
+    void type(int from, int to, Qt::Key key, const QString& text = QString()) {
+        select(from, to);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&view, &press);
+    }
+    void type(int at, Qt::Key key, const QString& text = QString()) { type(at, at, key, text); }
+    int end() const { return view.document()->characterCount() - 1; }
+
+    // Whether a snapshot taken now reads as the note's text, unit for unit.
+    testing::AssertionResult snapshotIsTheNote() const {
+        const QString note = view.noteString();
+        const QString taken = view.noteSnapshot().text();
+        if (taken == note) {
+            return testing::AssertionSuccess();
+        }
+        qsizetype at = 0;
+        while (at < note.size() && at < taken.size() && note[at] == taken[at]) {
+            ++at;
+        }
+        return testing::AssertionFailure()
+               << "the snapshot (" << taken.size() << " units) leaves the note (" << note.size() << ") at "
+               << at << ": \"" << note.mid(std::max<qsizetype>(0, at - 10), 30).toStdString()
+               << "\" against \"" << taken.mid(std::max<qsizetype>(0, at - 10), 30).toStdString() << "\"";
+    }
+
+    editor_test::EditorSettings settings;
+    scrivloom::NoteTextView view;
+};
+
+TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
+    const qsizetype piece = NoteMirror::kPieceLength;
+    const std::vector<std::pair<const char*, QString>> notes = {
+        {"empty", QString()},
+        {"lines with \\n", linesOfWords(40, QStringLiteral("\n"))},
+        {"lines with \\r\\n", linesOfWords(40, QStringLiteral("\r\n"))},
+        {"lines with \\r", linesOfWords(40, QStringLiteral("\r"))},
+        {"mixed breaks", QStringLiteral("a\r\nb\nc\rd\u2028e\u0085f\r\ng\n")},
+        {"long line cut at spaces",
+         QStringLiteral("first\n") + longLine(5 * NoteLines::kMaxBlockLength) + QStringLiteral("\nlast")},
+        {"long line cut between characters",
+         QStringLiteral("head\r\n") + hexLine(5 * NoteLines::kMaxBlockLength) + QStringLiteral("\r\ntail")},
+        {"many pieces", linesOfWords(int(6 * piece / 50), QStringLiteral("\n"))},
+    };
+    for (const auto& [name, note] : notes) {
+        SCOPED_TRACE(name);
+        setText(note);
+        EXPECT_TRUE(snapshotIsTheNote());
+        EXPECT_EQ(view.noteSnapshot().text(), note);
+
+        type(0, Qt::Key_A, QStringLiteral("A"));
+        type(end() / 2, Qt::Key_B, QStringLiteral("é"));
+        type(end(), Qt::Key_C, QStringLiteral("c"));
+        EXPECT_TRUE(snapshotIsTheNote()) << "after typing";
+
+        type(end() / 3, Qt::Key_Return);
+        type(end() / 3 + 1, Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(snapshotIsTheNote()) << "after a line break";
+
+        // A separator taken out by a key at the start of a block.
+        if (view.document()->blockCount() > 2) {
+            type(view.document()->findBlockByNumber(2).position(), Qt::Key_Backspace);
+            EXPECT_TRUE(snapshotIsTheNote()) << "after joining two blocks";
+        }
+
+        // A selection over blocks, pieces and cuts typed over.
+        type(end() / 5, end() * 4 / 5, Qt::Key_X, QStringLiteral("x"));
+        EXPECT_TRUE(snapshotIsTheNote()) << "after typing over a selection";
+
+        view.undo();
+        EXPECT_TRUE(snapshotIsTheNote()) << "after an undo";
+        view.redo();
+        EXPECT_TRUE(snapshotIsTheNote()) << "after a redo";
+
+        const QString current = view.string();
+        QString changed = current;
+        changed.insert(changed.size() / 2, QStringLiteral("pasted\nlines\n") + linesOfWords(300, "\n"));
+        view.replaceChangedText(current, changed);
+        EXPECT_TRUE(snapshotIsTheNote()) << "after a changed span was put in";
+
+        view.indentLine(0, scrivloom::IndentStyle::DashItem);
+        EXPECT_TRUE(snapshotIsTheNote()) << "after an indent";
+
+        while (view.document()->isUndoAvailable()) {
+            view.undo();
+        }
+        EXPECT_TRUE(snapshotIsTheNote()) << "after undoing everything";
+        EXPECT_EQ(view.noteSnapshot().text(), note);
+    }
+}
+
+TEST_F(NoteMirrorTest, WholeTextReplacementsPastTheUndoBudgetAreFollowed) {
+    view.wholeTextUndoBudget = 1000;
+    for (const QString& text : {linesOfWords(100, QStringLiteral("\r\n")), hexLine(20000),
+                                linesOfWords(3, QStringLiteral("\n")), QString()}) {
+        view.replaceAllText(text);
+        EXPECT_EQ(view.noteSnapshot().text(), text);
+    }
+}
+
+TEST_F(NoteMirrorTest, ASnapshotKeepsItsTextWhileTheNoteChangesAndReadsOnAnyThread) {
+    const QString note = linesOfWords(int(3 * NoteMirror::kPieceLength / 50), QStringLiteral("\n"));
+    setText(note);
+    const scrivloom::NoteSnapshot taken = view.noteSnapshot();
+    auto read = std::async(std::launch::async, [taken] { return taken.text(); });
+    for (int key = 0; key < 50; ++key) {
+        type(key * 997 % end(), Qt::Key_Z, QStringLiteral("z"));
+    }
+    type(10, end() - 10, Qt::Key_Backspace);
+    EXPECT_EQ(read.get(), note);
+    EXPECT_EQ(taken.text(), note);
+    EXPECT_TRUE(snapshotIsTheNote());
+}
+
+TEST_F(NoteMirrorTest, APreviewLeavesTheSnapshotWithTheNote) {
+    const QString note = linesOfWords(20, QStringLiteral("\r\n"));
+    setText(note);
+    type(5, Qt::Key_K, QStringLiteral("k"));
+    const QString typed = view.noteString();
+    view.showPreview(QStringLiteral("an earlier text\nof two lines"));
+    EXPECT_EQ(view.noteSnapshot().text(), typed);
+    view.showPreview(hexLine(3 * NoteLines::kMaxBlockLength));
+    EXPECT_EQ(view.noteSnapshot().text(), typed);
+    view.endPreview();
+    type(0, Qt::Key_L, QStringLiteral("l"));
+    EXPECT_TRUE(snapshotIsTheNote());
+    EXPECT_EQ(view.noteSnapshot().text(), QStringLiteral("l") + typed);
+}
+
+}  // namespace
