@@ -173,11 +173,17 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
     }
     SaveResult result;
     std::string refusal;
+    std::optional<std::filesystem::path> asset;
     {
         // One write of the note at a time: a pulled text is written on the
         // store's queue (handleFetchedRecord).
         std::lock_guard writing(noteFileMutex_);
         result.failure = mayWriteOver(file, &refusal) ? writeNoteFile(file, text) : refusal;
+        // Taken while no other write can replace the note: the link holds
+        // this save's bytes even once a later save renames its file over it.
+        if (uploads && result.written()) {
+            asset = linkForUpload(file);
+        }
     }
     {
         std::lock_guard lock(mutex_);
@@ -192,7 +198,7 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
         done();
         return;
     }
-    upload(text, done, result.written());
+    upload(text, done, result.written(), std::move(asset));
 }
 
 bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* refusal) {

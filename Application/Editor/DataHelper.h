@@ -196,9 +196,13 @@ public:
 
     // Uploads `text` as the note record (saving all keys, no change check)
     // and, when `asKnown`, stores the saved record as the last known one
-    // (false when the note file could not take `text`). `completion` runs
-    // exactly once; the asset file is removed afterwards.
-    void upload(const QString& text, std::function<void()> completion = {}, bool asKnown = true);
+    // (false when the note file could not take `text`). `linked`, when given,
+    // is a file in the upload folder that holds `text` as the note file does
+    // (a link to the note just written), taken as the record's asset in
+    // place of a new one. `completion` runs exactly once; the asset file is
+    // removed afterwards, whatever happened.
+    void upload(const QString& text, std::function<void()> completion = {}, bool asKnown = true,
+                std::optional<std::filesystem::path> linked = std::nullopt);
 
     // A record of the note: `text` in UTF-8 in a new asset file named by a
     // fresh UUID in the upload folder. Nothing when the file cannot be written.
@@ -271,6 +275,12 @@ private:
     // Whether `file` may be written over now (keepUnreadableNote), without
     // reading it when it is the file last read as text or written here.
     bool mayWriteOver(const std::filesystem::path& file, std::string* refusal);
+    // A second name in the upload folder for the note file just written, so
+    // that its upload sends those bytes without writing the text again.
+    // Nothing when the folder cannot take one (another file system, say).
+    std::optional<std::filesystem::path> linkForUpload(const std::filesystem::path& file);
+    // A record of the note whose text is in `asset`.
+    platform::cloudkit::Record noteRecordWithAsset(const std::filesystem::path& asset);
     // Writes the note file and remembers it as readable.
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);

@@ -395,8 +395,15 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     });
 }
 
-void DataHelper::upload(const QString& text, std::function<void()> completion, bool asKnown) {
+void DataHelper::upload(const QString& text, std::function<void()> completion, bool asKnown,
+                        std::optional<std::filesystem::path> linked) {
     auto done = orNothing(std::move(completion));
+    if (linked) {
+        done = [done, file = *linked] {
+            removeAssetFile(file);
+            done();
+        };
+    }
     if (!userSyncEnabled()) {
         done();
         return;
@@ -410,45 +417,45 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
     // one this upload carries.
     const std::uint64_t generation = saveGeneration_.load();
     const Container store = container();
-    store.accountStatus(
-        [weak = weak(), store, text, done, generation, asKnown](AccountStatus status, std::optional<Error>) {
-            const auto self = weak.lock();
-            if (status != AccountStatus::Available || !self) {
-                done();
-                return;
-            }
-            auto record = self->makeNoteRecord(text);
-            if (!record) {
-                done();
-                return;
-            }
-            const std::filesystem::path asset = assetFileOf(*record);
-            auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
-                                                                      std::vector<RecordID>{});
-            operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
-            operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text, asKnown](
-                                                          const std::vector<Record>& saved,
-                                                          const std::vector<RecordID>&,
-                                                          const std::optional<Error>& error) {
-                removeAssetFile(asset);
-                if (!error && !saved.empty()) {
-                    if (const auto self = weak.lock()) {
-                        // A note file that kept an older text (a full disk)
-                        // must not look as if it held the record: the next
-                        // pull brings the record into it, where the old text
-                        // would otherwise stay and later go over the record.
-                        if (asKnown) {
-                            self->storeLastKnownRecord(saved.front(), text);
-                        }
-                        if (self->saveGeneration_.load() == generation) {
-                            settings::textChangedSinceUpload(self->defaults()).set(false);
-                        }
+    store.accountStatus([weak = weak(), store, text, done, generation, asKnown, linked](
+                            AccountStatus status, std::optional<Error>) {
+        const auto self = weak.lock();
+        if (status != AccountStatus::Available || !self) {
+            done();
+            return;
+        }
+        auto record = linked ? std::optional(self->noteRecordWithAsset(*linked)) : self->makeNoteRecord(text);
+        if (!record) {
+            done();
+            return;
+        }
+        const std::filesystem::path asset = assetFileOf(*record);
+        auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
+                                                                  std::vector<RecordID>{});
+        operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
+        operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text, asKnown](
+                                                      const std::vector<Record>& saved,
+                                                      const std::vector<RecordID>&,
+                                                      const std::optional<Error>& error) {
+            removeAssetFile(asset);
+            if (!error && !saved.empty()) {
+                if (const auto self = weak.lock()) {
+                    // A note file that kept an older text (a full disk)
+                    // must not look as if it held the record: the next
+                    // pull brings the record into it, where the old text
+                    // would otherwise stay and later go over the record.
+                    if (asKnown) {
+                        self->storeLastKnownRecord(saved.front(), text);
+                    }
+                    if (self->saveGeneration_.load() == generation) {
+                        settings::textChangedSinceUpload(self->defaults()).set(false);
                     }
                 }
-                done();
-            };
-            store.privateCloudDatabase().add(std::move(operation));
-        });
+            }
+            done();
+        };
+        store.privateCloudDatabase().add(std::move(operation));
+    });
 }
 
 std::optional<Record> DataHelper::makeNoteRecord(const QString& text) {
@@ -461,8 +468,26 @@ std::optional<Record> DataHelper::makeNoteRecord(const QString& text) {
     if (!writeNewFile(file, text.toUtf8())) {
         return std::nullopt;
     }
+    return noteRecordWithAsset(file);
+}
+
+std::optional<std::filesystem::path> DataHelper::linkForUpload(const std::filesystem::path& file) {
+    if (platform::createPrivateDirectory(environment_.uploadFolder)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path link =
+        environment_.uploadFolder /
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    // The note's own file, not a symbolic link that stands for it.
+    if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return link;
+}
+
+Record DataHelper::noteRecordWithAsset(const std::filesystem::path& asset) {
     Record record(kRecordType, noteRecordID());
-    record.setObject(kTextField, Asset(file));
+    record.setObject(kTextField, Asset(asset));
     // The save's counter goes past the record this machine knows even when
     // the stored one is gone or damaged, so that the others take it as newer.
     Record::Metadata basedOn;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "Application/Editor/DataHelper.h"
@@ -600,6 +601,60 @@ TEST_F(DataHelperSyncTest, SavesMadeWhileTheWriterIsBusyAreWrittenAndUploadedOnc
     EXPECT_EQ(recordText(), "fifth");
     EXPECT_EQ(record()->changeCounter(), *counterBefore + 1) << "one upload for the three saves";
     EXPECT_TRUE(isEmptyFolder(a.uploads()));
+}
+
+// The bytes this process has handed to write calls so far.
+std::uint64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A note of about `bytes` bytes of UTF-8 with accents, emoji and line breaks.
+QString noteOfSize(std::size_t bytes) {
+    const QString line =
+        QString::fromUtf8("accents \xC3\xA9 \xC3\xBC, emoji \xF0\x9F\x8C\x8D, a tab\tand words\n");
+    return line.repeated(qsizetype(bytes / std::size_t(line.toUtf8().size())));
+}
+
+TEST_F(DataHelperSyncTest, ASaveWithSyncOnWritesTheNoteAndTheRecordAndNothingMore) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    const QString text = noteOfSize(4 << 20);
+    const std::uint64_t before = bytesWritten();
+    ASSERT_TRUE(a.save(text));
+    const std::uint64_t written = bytesWritten() - before;
+    ASSERT_EQ(recordText(), text.toStdString());
+    const std::uint64_t note = fs::file_size(a.noteFile());
+    const std::uint64_t stored = fs::file_size(recordFile());
+    // The settings and the store's small files are all that may come on top.
+    EXPECT_LE(written, note + stored + (64 << 10))
+        << "the note " << note << " bytes, its record " << stored << " bytes, written " << written;
+    EXPECT_TRUE(isEmptyFolder(a.uploads()));
+}
+
+TEST_F(DataHelperSyncTest, ASavedRecordIsByteForByteWhatTheStoreWritesForItsText) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    const QString text = noteOfSize(100 << 10);
+    ASSERT_TRUE(a.save(text));
+    const ck::Record saved = *record();
+    // The record of the same text in an asset file of its own, with the
+    // saved record's dates, tag and counter.
+    const fs::path asset = scratch_ / "asset";
+    support::writeFile(asset, text.toUtf8().toStdString());
+    ck::Record reference(saved.recordType(), saved.recordID());
+    reference.setObject("ckTextContentsKey", ck::Asset(asset));
+    reference.setMetadata(saved.metadata());
+    const fs::path referenceFile = scratch_ / "reference.record";
+    ASSERT_FALSE(ck::writeRecordFile(referenceFile, reference));
+    EXPECT_EQ(support::readFile(recordFile()), support::readFile(referenceFile));
 }
 
 TEST_F(DataHelperSyncTest, ASaveAfterAPulledTextIsWrittenButBeforeTheEditorHasItIsWhatEveryoneKeeps) {
