@@ -1,3 +1,5 @@
+#include "Application/Shell/ApplicationActions.h"
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -5,11 +7,15 @@
 #include <filesystem>
 
 #include "Application/Commands/Settings.h"
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Editor/CustomLinks.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/Selectors.h"
+#include "Application/Shell/UnavailableHere.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/SoftwareUpdater.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Paths.h"
@@ -26,15 +32,78 @@ bool flip(const BoolSetting& setting) {
     return value;
 }
 
+void openPage(const char* address) {
+    platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(address)));
+}
+
 }  // namespace
 
-void AppDelegate::copyAll() {
+const char* const ApplicationActions::kHelpPage = "https://scrivloom.org/help";
+const char* const ApplicationActions::kAcknowledgementsPage = "https://scrivloom.org/acknowledgements";
+
+ApplicationActions::ApplicationActions(ActionRegistry& actions, CommandRunner& runner,
+                                       platform::SoftwareUpdater& updater,
+                                       std::function<NoteEditing*()> frontEditor,
+                                       std::function<void()> showMainWindow)
+    : runner_(&runner),
+      updater_(&updater),
+      frontEditor_(std::move(frontEditor)),
+      showMainWindow_(std::move(showMainWindow)) {
+    addActions(actions);
+}
+
+void ApplicationActions::addActions(ActionRegistry& actions) {
+    actions.add(selectors::kCopyAll, ActionRules::doing([this] { copyAll(); }));
+    actions.add(selectors::kExportText, ActionRules::doing([this] { exportText(); }));
+    actions.add(selectors::kToggleWrapLines,
+                ActionRules::doing([this] { toggleWrapLines(); }).checkedWhile([] {
+                    return !settings::doesNotWrapLines().get();
+                }));
+    actions.add(selectors::kToggleLineNumbers,
+                ActionRules::doing([this] { toggleLineNumbers(); }).checkedWhile([] {
+                    return settings::showsLineNumbers().get();
+                }));
+    actions.add(selectors::kToggleInvisibleCharacters,
+                ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
+                    return settings::showsInvisibleCharacters().get();
+                }));
+    actions.add(selectors::kExportToDrafts, ActionRules::doing([this] {
+                                                exportToDrafts();
+                                            }).unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
+    actions.add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); }));
+    actions.add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); }));
+    actions.add(selectors::kNewText, ActionRules::doing([this] { newText(); }));
+    actions.add(selectors::kCheckForUpdates, ActionRules::doing([this] { checkForUpdates(); }));
+    actions.add(selectors::kOpenScriptsFolder, ActionRules::doing([this] {
+                    revealInFileManager(platform::FileManager::scriptsDirectory());
+                }));
+    actions.add(selectors::kRevealAppleVoiceMemos,
+                ActionRules::doing([this] {
+                    revealInFileManager(voiceMemosRecordingsFolder());
+                }).unavailableWhile(unavailableHere(selectors::kRevealAppleVoiceMemos)));
+    actions.add(selectors::kRevealCustomLinksFile,
+                ActionRules::doing([this] { revealInFileManager(CustomLinks::fileURL()); }));
+    actions.add(selectors::kHelpMenuSelected, ActionRules::doing([] { openPage(kHelpPage); }));
+    actions.add(selectors::kAcknowledgementsSelected,
+                ActionRules::doing([] { openPage(kAcknowledgementsPage); }));
+    // The ways of applying a result, in the order of their stored values.
+    const char* const defaultActions[] = {selectors::kSetDefaultReplace, selectors::kSetDefaultCopy,
+                                          selectors::kSetDefaultAppend, selectors::kSetDefaultPrepend};
+    for (int value = 0; value < 4; ++value) {
+        actions.add(defaultActions[value],
+                    ActionRules::doing([this, value] { setDefaultAction(value); }).checkedWhile([value] {
+                        return CommandRunner::defaultAction() == value;
+                    }));
+    }
+}
+
+void ApplicationActions::copyAll() {
     if (NoteEditing* editor = currentTextEditorViewController()) {
         platform::Pasteboard::general().setString(editor->string());
     }
 }
 
-void AppDelegate::exportText() {
+void ApplicationActions::exportText() {
     NoteEditing* editor = currentTextEditorViewController();
     QWidget* window = editor != nullptr ? editor->window() : nullptr;
     if (window == nullptr) {
@@ -54,21 +123,21 @@ void AppDelegate::exportText() {
         });
 }
 
-void AppDelegate::toggleWrapLines() {
+void ApplicationActions::toggleWrapLines() {
     const bool doesNotWrap = flip(settings::doesNotWrapLines());
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->setWrapsText(!doesNotWrap);
     }
 }
 
-void AppDelegate::toggleLineNumbers() {
+void ApplicationActions::toggleLineNumbers() {
     const bool shows = flip(settings::showsLineNumbers());
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->setShowsLineNumbers(shows);
     }
 }
 
-void AppDelegate::toggleInvisibleCharacters() {
+void ApplicationActions::toggleInvisibleCharacters() {
     flip(settings::showsInvisibleCharacters());
     if (NoteEditing* editor = currentTextEditorViewController()) {
         editor->redisplayInvisibleCharacters();
@@ -76,7 +145,7 @@ void AppDelegate::toggleInvisibleCharacters() {
     }
 }
 
-void AppDelegate::exportToDrafts() {
+void ApplicationActions::exportToDrafts() {
     QUrl url(QStringLiteral("drafts://x-callback-url/create"));
     // Every character but the unreserved ones is encoded, so that "&", "=",
     // "+" and "#" in the text arrive as text instead of ending the item.
@@ -90,22 +159,23 @@ void AppDelegate::exportToDrafts() {
 namespace {
 
 // An open panel on the front editor's window, offering `nameFilters`; the
-// chosen file goes to `handle` with the editor that is in front then.
-void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditing::*handle)(const QUrl&),
-                 const QStringList& nameFilters = {}) {
-    NoteEditing* editor = delegate.currentTextEditorViewController();
+// chosen file goes to `handle` with the editor that is in front then, while
+// `owner` lives.
+void openFileFor(QObject& owner, const std::function<NoteEditing*()>& frontEditor, const QString& message,
+                 void (NoteEditing::*handle)(const QUrl&), const QStringList& nameFilters = {}) {
+    NoteEditing* editor = frontEditor();
     QWidget* window = editor != nullptr ? editor->window() : nullptr;
     if (window == nullptr) {
         return;
     }
-    QPointer<AppDelegate> weakDelegate(&delegate);
+    QPointer<QObject> weakOwner(&owner);
     platform::FilePanelPresenter::current().beginOpenPanel(
         {message, QStringLiteral("Choose"), false, nameFilters}, window,
-        [weakDelegate, handle](std::optional<QString> path) {
-            if (!path || !weakDelegate) {
+        [weakOwner, frontEditor, handle](std::optional<QString> path) {
+            if (!path || !weakOwner) {
                 return;
             }
-            if (NoteEditing* front = weakDelegate->currentTextEditorViewController()) {
+            if (NoteEditing* front = frontEditor()) {
                 (front->*handle)(QUrl::fromLocalFile(QFileInfo(*path).absoluteFilePath()));
             }
         });
@@ -113,22 +183,58 @@ void openFileFor(AppDelegate& delegate, const QString& message, void (NoteEditin
 
 }  // namespace
 
-void AppDelegate::openAudioFile() {
+void ApplicationActions::openAudioFile() {
     // The recordings that transcription takes come first; any other file can
     // still be chosen, as before.
     openFileFor(
-        *this, QStringLiteral("Choose Audio File"), &NoteEditing::transcribeAudio,
+        *this, frontEditor_, QStringLiteral("Choose Audio File"), &NoteEditing::transcribeAudio,
         {QStringLiteral("Audio and Video Files (%1)").arg(platform::audioVisualFilePatterns().join(u' ')),
          QStringLiteral("All Files (*)")});
 }
 
-void AppDelegate::openImageFile() {
-    openFileFor(*this, QStringLiteral("Choose Image File"), &NoteEditing::recognizeText);
+void ApplicationActions::openImageFile() {
+    openFileFor(*this, frontEditor_, QStringLiteral("Choose Image File"), &NoteEditing::recognizeText);
 }
 
-bool AppDelegate::applicationOpenUntitledFile() {
-    showMainWindow();
-    return false;
+void ApplicationActions::newText() {
+    if (NoteEditing* editor = currentTextEditorViewController()) {
+        editor->replaceAllText(QString());
+        showMainWindow();
+    }
+}
+
+void ApplicationActions::setDefaultAction(int action) {
+    settings::defaultAction().set(action);
+}
+
+void ApplicationActions::checkForUpdates() {
+    NoteEditing* editor = currentTextEditorViewController();
+    updater_->checkForUpdates(editor != nullptr ? editor->window() : nullptr);
+}
+
+void ApplicationActions::revealInFileManager(const std::string& path) {
+    // Desktops have no common way to select one file, so the folder that
+    // holds it is opened; a folder is opened itself.
+    const QFileInfo item(QString::fromStdString(path));
+    const QString folder = item.isDir() ? item.absoluteFilePath() : item.absolutePath();
+    if (platform::Workspace::shared().openURL(QUrl::fromLocalFile(folder))) {
+        return;
+    }
+    // Without a file manager the folder is still of use to a terminal or a
+    // file dialog, so its path is given to be copied.
+    const platform::Alert alert{QStringLiteral("No file manager could open the folder."),
+                                QStringLiteral("Open it in another program:\n\n%1").arg(folder),
+                                {QStringLiteral("OK"), QStringLiteral("Copy Path")},
+                                0};
+    NoteEditing* editor = currentTextEditorViewController();
+    platform::AlertPresenter::current().beginSheet(
+        alert, editor != nullptr ? editor->window() : nullptr, [folder](int button) {
+            if (button == 1) {
+                platform::Pasteboard& pasteboard = platform::Pasteboard::general();
+                pasteboard.clearContents();
+                pasteboard.setString(folder);
+            }
+        });
 }
 
 }  // namespace scrivloom

@@ -222,7 +222,8 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,
                      [&delegateHooks] { delegateHooks.willTerminate(); });
-    const platform::TerminationSignals terminationSignals([&delegate] { delegate.terminate(); });
+    const platform::TerminationSignals terminationSignals(
+        [&delegate] { delegate.termination().terminate(); });
 
     if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
         const QString file = parser.value(screenshot);

@@ -4,10 +4,14 @@
 
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandPickerWindowController.h"
+#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
-CommandPalette::CommandPalette(const ActionRegistry& actions) : actions_(actions) {}
+CommandPalette::CommandPalette(ActionRegistry& actions) : actions_(actions) {
+    actions.add(selectors::kQuickCommand, ActionRules::doing([this] { quickCommand(false); }));
+    actions.add(selectors::kQuickRunScript, ActionRules::doing([this] { quickCommand(true); }));
+}
 
 CommandPalette::~CommandPalette() = default;
 

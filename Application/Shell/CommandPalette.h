@@ -20,7 +20,8 @@ class CommandPalette : public QObject {
     Q_OBJECT
 
 public:
-    explicit CommandPalette(const ActionRegistry& actions);
+    // Adds `quickCommand:` and `quickRunScript:` to `actions`.
+    explicit CommandPalette(ActionRegistry& actions);
     ~CommandPalette() override;
 
     // Made on first use and kept as long as the palette.

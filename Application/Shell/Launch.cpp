@@ -120,8 +120,13 @@ void AppDelegate::bindShortcuts() {
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(bool registered) {
-    remoteNotificationsRegistered = registered;
+    remoteNotificationsRegistered_ = registered;
     std::cout << (registered ? "register success" : "register fail") << std::endl;
+}
+
+bool AppDelegate::applicationOpenUntitledFile() {
+    showMainWindow();
+    return false;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -118,7 +118,8 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(
-        quit, &QAction::triggered, &delegate, [&delegate] { delegate.terminate(); }, Qt::QueuedConnection);
+        quit, &QAction::triggered, &delegate, [&delegate] { delegate.termination().terminate(); },
+        Qt::QueuedConnection);
     validateOnOpen(*menu, delegate, window);
 }
 

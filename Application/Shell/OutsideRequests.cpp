@@ -10,6 +10,7 @@
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/Selectors.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -34,14 +35,15 @@ std::optional<QString> readOutsideFile(const QString& path) {
 
 }  // namespace
 
-OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette,
-                                 const ActionRegistry& actions, std::function<NoteEditing*()> frontEditor,
+OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette, ActionRegistry& actions,
+                                 std::function<NoteEditing*()> frontEditor,
                                  std::function<void()> showMainWindow)
     : runner_(&runner),
       palette_(&palette),
       actions_(&actions),
       frontEditor_(std::move(frontEditor)),
       showMainWindow_(std::move(showMainWindow)) {
+    actions.add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
     // The clipboard transform is over once its run's result has gone out.
     connect(runner_, &CommandRunner::outsideRunEnded, this, [this] { isProccessingClipboard_ = false; });
 }

@@ -32,7 +32,8 @@ class OutsideRequests : public QObject {
 public:
     // `frontEditor` answers the editor that outside text goes into, or null;
     // `showMainWindow` brings its window forward.
-    OutsideRequests(CommandRunner& runner, CommandPalette& palette, const ActionRegistry& actions,
+    // Adds `quickClipboardAction:` to `actions`.
+    OutsideRequests(CommandRunner& runner, CommandPalette& palette, ActionRegistry& actions,
                     std::function<NoteEditing*()> frontEditor, std::function<void()> showMainWindow);
 
     // ----- Text for the palette: services and the clipboard transform

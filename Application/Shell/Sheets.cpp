@@ -32,13 +32,4 @@ void AppDelegate::endSheet(const std::shared_ptr<InputWindowController>& sheet) 
     }
 }
 
-InputSheet* AppDelegate::visibleSheet(const std::shared_ptr<InputWindowController>& sheet) const {
-    for (const auto& [shown, view] : sheets_) {
-        if (shown == sheet) {
-            return view.data();
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace scrivloom

@@ -72,4 +72,8 @@ std::optional<QString> whyUnavailableHere(std::string_view selector) {
     return row == kReasons.end() ? std::nullopt : row->second();
 }
 
+std::function<std::optional<QString>()> unavailableHere(std::string_view selector) {
+    return [selector] { return whyUnavailableHere(selector); };
+}
+
 }  // namespace scrivloom

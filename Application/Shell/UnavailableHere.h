@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace scrivloom {
 // - "ExportToDrafts:": no installed program opens "drafts:" addresses;
 // - "revealAppleVoiceMemos:": there is no folder of Voice Memos recordings.
 std::optional<QString> whyUnavailableHere(std::string_view selector);
+
+// whyUnavailableHere(selector) as an action's rule, asked anew each time;
+// `selector` outlives the rule (a literal, or a row of the action table).
+std::function<std::optional<QString>()> unavailableHere(std::string_view selector);
 
 // The folder "Recordings" inside "com.apple.voicememos" of the user's data
 // folder (the one that holds the application's own data folder); it is not

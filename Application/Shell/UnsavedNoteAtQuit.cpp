@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Application/Editor/TextFile.h"
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/Termination.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -16,7 +16,7 @@ enum Answer { kSaveElsewhere = 0, kCopyToClipboard = 1, kQuitAnyway = 2 };
 
 }  // namespace
 
-void AppDelegate::askBeforeLosingNote(const std::string& failure) {
+void Termination::askBeforeLosingNote(const std::string& failure) {
     NoteEditing* editor = currentTextEditorViewController();
     if (editor == nullptr) {
         exitApplication();
@@ -34,7 +34,7 @@ void AppDelegate::askBeforeLosingNote(const std::string& failure) {
                            "quit. If you quit anyway, the changes that are not saved are lost."),
         {QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
          QStringLiteral("Quit Anyway")}};
-    QPointer<AppDelegate> weakSelf(this);
+    QPointer<Termination> weakSelf(this);
     platform::AlertPresenter::current().beginSheet(alert, window, [weakSelf, text, window](int answer) {
         if (!weakSelf) {
             return;
@@ -70,7 +70,7 @@ void AppDelegate::askBeforeLosingNote(const std::string& failure) {
     });
 }
 
-void AppDelegate::stayAfterQuestion() {
+void Termination::stayAfterQuestion() {
     askingBeforeQuit_ = false;
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     showMainWindow();

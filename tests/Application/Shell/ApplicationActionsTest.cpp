@@ -316,18 +316,18 @@ TEST_F(ApplicationActions, StartingWithoutAFileShowsTheMainWindowAndMakesNoDocum
 }
 
 TEST_F(ApplicationActions, ThePreferencesAndAboutWindowsAreMadeOnceAndLoadWhenFirstShown) {
-    EXPECT_FALSE(delegate->aboutWindowController().isWindowLoaded())
+    EXPECT_FALSE(delegate->windows().aboutWindowController().isWindowLoaded())
         << "made with the delegate, not yet loaded";
     ASSERT_TRUE(delegate->perform("about:"));
-    EXPECT_TRUE(delegate->aboutWindowController().isWindowLoaded());
-    EXPECT_TRUE(delegate->aboutWindowController().isVisible());
+    EXPECT_TRUE(delegate->windows().aboutWindowController().isWindowLoaded());
+    EXPECT_TRUE(delegate->windows().aboutWindowController().isVisible());
 
     ASSERT_TRUE(delegate->perform("showPreferencesWindow:"));
-    scrivloom::PrefsWindowController* first = &delegate->prefsWindowController();
+    scrivloom::PrefsWindowController* first = &delegate->windows().prefsWindowController();
     EXPECT_TRUE(first->isVisible());
     first->close();
     delegate->perform("showPreferencesWindow:");
-    EXPECT_EQ(&delegate->prefsWindowController(), first);
+    EXPECT_EQ(&delegate->windows().prefsWindowController(), first);
     EXPECT_TRUE(first->isVisible());
 }
 

@@ -190,7 +190,7 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
              delegate->outsideRequests().performPickedCommand(uppercase, QStringLiteral("from outside"));
          }},
         {"the pipeline editor's Run", nullptr,
-         [this] { delegate->visualEditorWindowController().runPipeline(); }},
+         [this] { delegate->windows().visualEditorWindowController().runPipeline(); }},
         {"a script of the Scripts menu",
          "runScript:", [this, &shout] { delegate->scripts().runScript(shout); }},
         {"Repeat Last Script", "repeatLastScript:",

@@ -161,7 +161,7 @@ TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnothe
     delegate->applicationDidFinishLaunching();
     const QKeyCombination taken(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T);
     binder->taken = taken;
-    scrivloom::PrefsWindowController& prefs = delegate->prefsWindowController();
+    scrivloom::PrefsWindowController& prefs = delegate->windows().prefsWindowController();
     prefs.showWindow();
 
     prefs.showShortcutKeyView->setKeySequence(QKeySequence(taken));
@@ -187,7 +187,7 @@ TEST_F(GlobalHotKeysTest, TheSettingsWindowSaysWhenANewCombinationIsHeldByAnothe
 TEST_F(GlobalHotKeysTest, WhileARecorderHasTheFocusTheHotKeysAreReleased) {
     platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
     delegate->applicationDidFinishLaunching();
-    scrivloom::PrefsWindowController& prefs = delegate->prefsWindowController();
+    scrivloom::PrefsWindowController& prefs = delegate->windows().prefsWindowController();
     prefs.showWindow();
     QApplication::setActiveWindow(&prefs);
     ASSERT_EQ(binder->bindings.size(), 3u);
@@ -238,7 +238,7 @@ TEST_F(GlobalHotKeysTest, ARecorderRefusesTheKeysOfMenuItemsAndOfTheOtherHotKeys
     scrivloom::WindowController window;
     QMenuBar menuBar;
     scrivloom::buildMainMenu(menuBar, *delegate, window);
-    scrivloom::PrefsWindowController& prefs = delegate->prefsWindowController();
+    scrivloom::PrefsWindowController& prefs = delegate->windows().prefsWindowController();
     prefs.showWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);

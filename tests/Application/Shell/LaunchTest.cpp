@@ -151,7 +151,7 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
 
     testing::internal::CaptureStdout();
     delegate->applicationDidFinishLaunching();
-    platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered.has_value(); });
+    platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered().has_value(); });
     const std::string printed = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {"telemetry", "shortcuts", "icon 2", "services",

@@ -12,7 +12,7 @@
 namespace shelltest {
 namespace {
 
-using scrivloom::AppDelegate;
+using scrivloom::Termination;
 
 // The delegate with a note sync of its own, a window that starts hidden,
 // the two window settings cleared, and the end of the application counted
@@ -25,7 +25,7 @@ protected:
             platform::UserDefaults::standard().removeObject(key);
         }
         delegate->setDataHelper(&machine.helper());
-        delegate->setExitApplication([this] { ++exits; });
+        delegate->termination().setExitApplication([this] { ++exits; });
         editor.setText(QStringLiteral("the note"));
     }
     void TearDown() override {
@@ -156,10 +156,10 @@ TEST_F(Lifecycle, DeactivationHidesTheWindowWhenAskedExceptDuringACapture) {
 }
 
 TEST_F(Lifecycle, QuittingWithNothingToSaveEndsAtOnce) {
-    EXPECT_EQ(delegate->shouldTerminate(), AppDelegate::TerminateReply::Now);
+    EXPECT_EQ(delegate->termination().shouldTerminate(), Termination::TerminateReply::Now);
     hasEditor = false;
     editor.dirty = true;
-    EXPECT_EQ(delegate->shouldTerminate(), AppDelegate::TerminateReply::Now);
+    EXPECT_EQ(delegate->termination().shouldTerminate(), Termination::TerminateReply::Now);
     EXPECT_TRUE(editor.saves.empty());
 }
 
@@ -168,29 +168,29 @@ TEST_F(Lifecycle, QuittingWritesUnsavedChangesWithSyncOffAndEndsWhenTheSaveEnded
     editor.dirty = true;
     editor.window()->show();
 
-    delegate->terminate();
+    delegate->termination().terminate();
 
     ASSERT_EQ(editor.saves, std::vector<QString>{QStringLiteral("the note")});
     EXPECT_FALSE(editor.window()->isVisible()) << "the windows close at once";
-    EXPECT_TRUE(delegate->isTerminationPending());
+    EXPECT_TRUE(delegate->termination().isTerminationPending());
     EXPECT_EQ(exits, 0) << "the save has not ended yet";
 
     editor.finishSaves();
     platform::MainLoop::advance(0);
     EXPECT_EQ(exits, 1);
-    platform::MainLoop::advance(AppDelegate::kQuitTimeout);
+    platform::MainLoop::advance(Termination::kQuitTimeout);
     EXPECT_EQ(exits, 1) << "the later reply finds no quit pending";
 }
 
 TEST_F(Lifecycle, QuitWaitsForASlowSaveAndEndsAfterFiveSecondsAtTheLatest) {
     setReadyToSync(true);
 
-    delegate->terminate();
+    delegate->termination().terminate();
     ASSERT_EQ(editor.saves.size(), 1u) << "with sync ready the note is saved and uploaded";
 
-    platform::MainLoop::advance(AppDelegate::kQuitTimeout - 0.1);
+    platform::MainLoop::advance(Termination::kQuitTimeout - 0.1);
     EXPECT_EQ(exits, 0);
-    delegate->terminate();
+    delegate->termination().terminate();
     EXPECT_EQ(editor.saves.size(), 1u) << "a second quit while one waits asks nothing more";
     platform::MainLoop::advance(0.1);
     EXPECT_EQ(exits, 1);
@@ -218,7 +218,7 @@ protected:
     // Quits, and the save ends with `failure`.
     void quitAndFail(const std::string& failure, int answer) {
         platform.alerts->answer = answer;
-        delegate->terminate();
+        delegate->termination().terminate();
         ASSERT_EQ(editor.saves.size(), 1u);
         editor.finishSaves(scrivloom::SaveResult{failure});
         platform::MainLoop::advance(0);
@@ -250,14 +250,14 @@ TEST_F(QuitWithUnsavedNote, CopyToClipboardCopiesTheNoteAndStays) {
 
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("the note"));
     EXPECT_TRUE(editor.window()->isVisible()) << "the note comes back to be pasted elsewhere";
-    EXPECT_FALSE(delegate->isAskingBeforeQuit());
+    EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
-    platform::MainLoop::advance(AppDelegate::kQuitTimeout * 2);
+    platform::MainLoop::advance(Termination::kQuitTimeout * 2);
     EXPECT_EQ(exits, 0) << "the quit's timeout ended the application anyway";
 
     // Asked again, the person may now let go.
     platform.alerts->answer = 2;
-    delegate->terminate();
+    delegate->termination().terminate();
     ASSERT_EQ(editor.saves.size(), 2u);
     editor.finishSaves(scrivloom::SaveResult{"no room"});
     platform::MainLoop::advance(0);
@@ -270,8 +270,8 @@ TEST_F(QuitWithUnsavedNote, SaveElsewhereWritesTheNoteToTheChosenFileAndQuits) {
     ASSERT_EQ(panels->shown.size(), 1u);
     EXPECT_TRUE(panels->shown[0].save);
     EXPECT_EQ(exits, 0);
-    EXPECT_TRUE(delegate->isAskingBeforeQuit());
-    delegate->terminate();
+    EXPECT_TRUE(delegate->termination().isAskingBeforeQuit());
+    delegate->termination().terminate();
     EXPECT_EQ(editor.saves.size(), 1u) << "a quit while the question is open asks nothing more";
 
     panels->answer(QString::fromStdString((elsewhere / "kept.txt").string()));
@@ -290,9 +290,9 @@ TEST_F(QuitWithUnsavedNote, SaveElsewhereThatFailsAsksAgainAndACancelledPanelSta
     ASSERT_EQ(panels->shown.size(), 2u);
     panels->answer(std::nullopt);
     EXPECT_EQ(exits, 0);
-    EXPECT_FALSE(delegate->isAskingBeforeQuit());
+    EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
     EXPECT_TRUE(editor.window()->isVisible());
-    platform::MainLoop::advance(AppDelegate::kQuitTimeout * 2);
+    platform::MainLoop::advance(Termination::kQuitTimeout * 2);
     EXPECT_EQ(exits, 0);
 }
 
@@ -305,8 +305,8 @@ TEST_F(QuitWithUnsavedNote, ATimeoutAfterAFailedWriteAsksInsteadOfQuitting) {
     setReadyToSync(true);
     platform.alerts->answer = 1;
 
-    delegate->terminate();
-    platform::MainLoop::advance(AppDelegate::kQuitTimeout);
+    delegate->termination().terminate();
+    platform::MainLoop::advance(Termination::kQuitTimeout);
 
     ASSERT_EQ(platform.alerts->shown.size(), 1u);
     EXPECT_EQ(exits, 0);
@@ -323,7 +323,7 @@ TEST_F(Lifecycle, QuittingWithStandardInputTextPrintsItInsteadOfSaving) {
     setReadyToSync(true);
 
     testing::internal::CaptureStdout();
-    delegate->terminate();
+    delegate->termination().terminate();
     const std::string printed = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(printed, "piped, then edited\n");

@@ -60,7 +60,7 @@ void addChain(PipelineCanvas& canvas, std::initializer_list<const char*> names) 
 
 support::CommandResult runPipeline(
     const PipelineCanvas& canvas, const QString& text,
-    ZRunPipeline::CommandFactory factory = &scrivloom::AppDelegate::pipelineCommand) {
+    ZRunPipeline::CommandFactory factory = &scrivloom::ApplicationWindows::pipelineCommand) {
     ZRunPipeline pipeline(ZRunPipeline::stepsOf(canvas), std::move(factory));
     pipeline.text = text;
     return support::runCommand(pipeline);
@@ -70,7 +70,7 @@ class PipelineRunTest : public shelltest::RecordingWorkspaceFixture {
 protected:
     // The pipeline window, shown, with "Run Shell Command" after its start node.
     scrivloom::VisualEditorWindowController& shellCommandPipelineWindow() {
-        scrivloom::VisualEditorWindowController& window = delegate->visualEditorWindowController();
+        scrivloom::VisualEditorWindowController& window = delegate->windows().visualEditorWindowController();
         window.show();
         PipelineCanvas& canvas = window.canvasView->canvas();
         link(*canvas.nodes.front(), addNode(canvas, "Run Shell Command"));
@@ -181,7 +181,7 @@ TEST_F(PipelineRunTest, AStepsOutcomeDecidesWhatTheNextStepGets) {
             if (item.selector == "middleStep:") {
                 return ZRunPipeline::StepCommand{middleCommand, c.quietFailure};
             }
-            return scrivloom::AppDelegate::pipelineCommand(item);
+            return scrivloom::ApplicationWindows::pipelineCommand(item);
         };
         PipelineCanvas canvas;
         ActionNode& start = canvas.addStartNode({0, 0});
@@ -290,7 +290,7 @@ TEST_F(PipelineRunTest, CyclesUnknownEntriesAndFailingStepsFailWithAMessage) {
 // them, and Run changes the note through the application's runner.
 TEST_F(PipelineRunTest, TheEditorAddsNodesFromThePaletteAndRunsOnTheNote) {
     editor.setText(QStringLiteral("  pear\napple  "));
-    scrivloom::VisualEditorWindowController& window = delegate->visualEditorWindowController();
+    scrivloom::VisualEditorWindowController& window = delegate->windows().visualEditorWindowController();
     window.resize(900, 600);
     window.show();
     ASSERT_EQ(window.canvasView->canvas().nodes.size(), 1u);

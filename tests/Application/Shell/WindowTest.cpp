@@ -706,7 +706,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     ASSERT_NE(quitOnControlQ(*window->menuBar()), nullptr);
     window->show();
     int exits = 0;
-    delegate->setExitApplication([&exits] { ++exits; });
+    delegate->termination().setExitApplication([&exits] { ++exits; });
     delegate->setFrontEditorLookup([]() -> scrivloom::NoteEditing* { return nullptr; });
     QToolButton button(window.get());
     window->showHistory(&button);
@@ -731,7 +731,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
     ASSERT_NE(quitOnControlQ(*menuBar), nullptr);
     delegate->setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return &editor; });
     int exits = 0;
-    delegate->setExitApplication([&exits] { ++exits; });
+    delegate->termination().setExitApplication([&exits] { ++exits; });
     // The message boxes themselves, not their record.
     const auto recordedAlerts = platform::AlertPresenter::setCurrent(nullptr);
     struct Case {

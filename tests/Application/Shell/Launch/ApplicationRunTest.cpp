@@ -1196,7 +1196,7 @@ TEST_F(ApplicationRun, QuittingWhileAHotKeyIsBoundEndsTheApplicationWithOtherWin
                 others.push_back(new QWidget);
                 others.back()->show();
             }
-            delegate.terminate();
+            delegate.termination().terminate();
             windowsLeftOpen = static_cast<int>(std::count_if(
                 others.begin(), others.end(), [](const QWidget* other) { return other->isVisible(); }));
             mainWindowLeftOpen = window.windowController().isVisible();

@@ -1,12 +1,16 @@
+#include "Application/Shell/ApplicationWindows.h"
+
 #include <QPointer>
 
 #include "Application/Pipelines/VisualEditorWindowController.h"
 #include "Application/Pipelines/ZRunScript.h"
+#include "Application/Shell/AboutWindowController.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ActionTable.h"
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/PrefsWindowController.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
 
@@ -21,7 +25,38 @@ bool isQuietAboutFailureWithoutText(CompletionKind kind) {
 
 }  // namespace
 
-ZRunPipeline::StepCommand AppDelegate::pipelineCommand(const CommandItem& item) {
+ApplicationWindows::ApplicationWindows(ActionRegistry& actions, CommandRunner& runner,
+                                       CommandPalette& palette, ScriptActions& scripts,
+                                       std::function<NoteEditing*()> frontEditor)
+    : runner_(&runner),
+      palette_(&palette),
+      scripts_(&scripts),
+      frontEditor_(std::move(frontEditor)),
+      aboutWindowController_(std::make_unique<AboutWindowController>()) {
+    actions.add(selectors::kShowPreferencesWindow, ActionRules::doing([this] { showPreferencesWindow(); }));
+    actions.add(selectors::kAbout, ActionRules::doing([this] { about(); }));
+    actions.add(selectors::kShowPipelineEditor, ActionRules::doing([this] { showPipelineEditor(); }));
+}
+
+ApplicationWindows::~ApplicationWindows() = default;
+
+PrefsWindowController& ApplicationWindows::prefsWindowController() {
+    if (!prefsWindowController_) {
+        prefsWindowController_ = std::make_unique<PrefsWindowController>();
+    }
+    return *prefsWindowController_;
+}
+
+void ApplicationWindows::showPreferencesWindow() {
+    NoteEditing* editor = frontEditor_();
+    prefsWindowController().showWindow(editor != nullptr ? editor->window() : nullptr);
+}
+
+void ApplicationWindows::about() {
+    aboutWindowController_->showWindow();
+}
+
+ZRunPipeline::StepCommand ApplicationWindows::pipelineCommand(const CommandItem& item) {
     if (item.selector == selectors::kRunScriptTuple) {
         for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
             if (script.name() == item.name) {
@@ -37,15 +72,15 @@ ZRunPipeline::StepCommand AppDelegate::pipelineCommand(const CommandItem& item) 
     return {};
 }
 
-VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
+VisualEditorWindowController& ApplicationWindows::visualEditorWindowController() {
     if (!visualEditorWindowController_) {
-        QPointer<AppDelegate> weakSelf(this);
+        QPointer<ApplicationWindows> weakSelf(this);
         PipelineEditorHooks hooks;
         hooks.openCommandPalette = [weakSelf](std::function<void(std::optional<CommandItem>)> onPick) {
             if (!weakSelf) {
                 return;
             }
-            CommandPickerWindowController& palette = weakSelf->palette().commandPickerWindowController();
+            CommandPickerWindowController& palette = weakSelf->palette_->commandPickerWindowController();
             palette.onlyShowScripts = false;
             palette.showWindow();
             // Showing the palette clears the flag, so it is set afterwards.
@@ -57,24 +92,24 @@ VisualEditorWindowController& AppDelegate::visualEditorWindowController() {
         hooks.runPipeline = [weakSelf](std::shared_ptr<Command> pipeline) {
             // The Run button is off while runs wait; a run started anyway
             // would cost that run, or the rearranged order, its result.
-            if (weakSelf && !weakSelf->runner().runWaits()) {
+            if (weakSelf && !weakSelf->runner_->runWaits()) {
                 // Its steps may be scripts.
-                weakSelf->scripts().saveNoteBeforeScript();
+                weakSelf->scripts_->saveNoteBeforeScript();
                 // A failed pipeline carries its own message.
-                weakSelf->runner().runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
+                weakSelf->runner_->runCommand(std::move(pipeline), CompletionKind::AlwaysQuiet);
             }
         };
-        hooks.makeCommand = &AppDelegate::pipelineCommand;
+        hooks.makeCommand = &ApplicationWindows::pipelineCommand;
         visualEditorWindowController_ = std::make_unique<VisualEditorWindowController>(std::move(hooks));
         VisualEditorWindowController* window = visualEditorWindowController_.get();
         window->setRunPending(runner_->runWaits());
-        connect(runner_.get(), &CommandRunner::runsWaitChanged, window,
+        connect(runner_, &CommandRunner::runsWaitChanged, window,
                 &VisualEditorWindowController::setRunPending);
     }
     return *visualEditorWindowController_;
 }
 
-void AppDelegate::showPipelineEditor() {
+void ApplicationWindows::showPipelineEditor() {
     VisualEditorWindowController& editor = visualEditorWindowController();
     editor.show();
     editor.raise();

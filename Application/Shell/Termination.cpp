@@ -1,0 +1,100 @@
+#include "Application/Shell/Termination.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include "Application/Editor/DataHelper.h"
+#include "Application/Shell/OutsideRequests.h"
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/Foundation/Dispatch.h"
+
+namespace scrivloom {
+
+Termination::Termination(std::function<NoteEditing*()> frontEditor, std::function<DataHelper&()> dataHelper,
+                         std::function<void()> showMainWindow, OutsideRequests& outside)
+    : frontEditor_(std::move(frontEditor)),
+      dataHelper_(std::move(dataHelper)),
+      showMainWindow_(std::move(showMainWindow)),
+      outside_(&outside) {}
+
+Termination::TerminateReply Termination::shouldTerminate() {
+    NoteEditing* editor = currentTextEditorViewController();
+    if (outside_->stdinText() && editor != nullptr) {
+        outside_->printStandardInputText();
+        return TerminateReply::Now;
+    }
+    if (editor == nullptr) {
+        return TerminateReply::Now;
+    }
+    // Unsaved changes are written whether sync is on or not: typing and
+    // quitting at once must lose nothing.
+    if (!editor->isDirty() && !dataHelper().readyToSync) {
+        return TerminateReply::Now;
+    }
+    terminationPending_ = true;
+    QPointer<Termination> weakSelf(this);
+    editor->saveNote([weakSelf](const SaveResult& result) {
+        platform::Dispatch::main().async([weakSelf, result] {
+            if (weakSelf) {
+                weakSelf->quitSaveEnded(result.failure);
+            }
+        });
+    });
+    // Closing the last window must not end the application before the save.
+    quitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
+        window->close();
+    }
+    // The upload is what may take long; a note file that could not take the
+    // text is never let go without asking, however long the upload takes.
+    platform::Dispatch::main().asyncAfter(kQuitTimeout, [weakSelf] {
+        if (weakSelf) {
+            weakSelf->quitSaveEnded(weakSelf->dataHelper().writeFailure());
+        }
+    });
+    return TerminateReply::Later;
+}
+
+void Termination::quitSaveEnded(const std::optional<std::string>& failure) {
+    if (!terminationPending_) {
+        return;
+    }
+    if (!failure) {
+        replyToApplicationShouldTerminate(true);
+        return;
+    }
+    // The quit waits for the person's answer, not for the timeout.
+    terminationPending_ = false;
+    askBeforeLosingNote(*failure);
+}
+
+void Termination::replyToApplicationShouldTerminate(bool terminate) {
+    if (!terminationPending_) {
+        return;
+    }
+    terminationPending_ = false;
+    if (terminate) {
+        exitApplication();
+    }
+}
+
+void Termination::terminate() {
+    if (terminationPending_ || askingBeforeQuit_) {
+        return;
+    }
+    if (shouldTerminate() == TerminateReply::Now) {
+        exitApplication();
+    }
+}
+
+void Termination::exitApplication() {
+    if (exitApplication_) {
+        exitApplication_();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+}  // namespace scrivloom

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Application/Shell/NoteEditing.h"
+
+namespace scrivloom {
+
+class DataHelper;
+class OutsideRequests;
+
+// How the application ends: the quit waits for the note's save, prints
+// edited standard input instead, and asks before a note that could not be
+// saved is lost. Owned by the application delegate; the outside requests
+// and the callbacks it is made with outlive it. Main thread only.
+class Termination : public QObject {
+    Q_OBJECT
+
+public:
+    // `frontEditor` answers the editor whose note is saved, or null;
+    // `dataHelper` the note's sync; `showMainWindow` brings the editor's
+    // window back for the question.
+    Termination(std::function<NoteEditing*()> frontEditor, std::function<DataHelper&()> dataHelper,
+                std::function<void()> showMainWindow, OutsideRequests& outside);
+
+    enum class TerminateReply { Now, Later };
+    // What a request to quit answers. Text from standard input is printed
+    // to standard output instead of being saved. Otherwise the note is
+    // written when it has unsaved changes (sync on or off) or sync is
+    // ready, the windows close, and the answer is Later: the quit goes on
+    // when the save ended, kQuitTimeout seconds from now at the latest,
+    // unless the note file could not take the text: then the window comes
+    // back and asks before the text is lost (askBeforeLosingNote).
+    TerminateReply shouldTerminate();
+    static constexpr double kQuitTimeout = 5.0;
+    // Asks, on the editor's window, what becomes of a note that could not
+    // be saved (`failure` says why) before the application ends: "Save
+    // Elsewhere…" (the first, so that closing the question loses nothing)
+    // writes it to a file the person picks and then quits, asking again
+    // when that fails too; "Copy to Clipboard" copies it and stays, so it
+    // can be pasted somewhere safe; "Quit Anyway" quits. Cancelling the
+    // file panel stays as well.
+    void askBeforeLosingNote(const std::string& failure);
+    // True while that question (or its file panel) is open; quitting again
+    // meanwhile does nothing.
+    bool isAskingBeforeQuit() const { return askingBeforeQuit_; }
+    // Ends a quit answered Later; nothing when none is pending.
+    void replyToApplicationShouldTerminate(bool terminate);
+    bool isTerminationPending() const { return terminationPending_; }
+    // The quit action: asks shouldTerminate and ends the application when
+    // it answers Now.
+    void terminate();
+    // Replaces how the application ends (tests); an empty function puts back
+    // the end of the event loop.
+    void setExitApplication(std::function<void()> exitApplication) {
+        exitApplication_ = std::move(exitApplication);
+    }
+
+private:
+    void exitApplication();
+    // The quit's save ended (or its time is up) with `failure`, or nothing
+    // when the note file holds the text.
+    void quitSaveEnded(const std::optional<std::string>& failure);
+    // Ends the question without quitting: the application goes on as
+    // before the quit.
+    void stayAfterQuestion();
+    NoteEditing* currentTextEditorViewController() const { return frontEditor_(); }
+    DataHelper& dataHelper() const { return dataHelper_(); }
+    void showMainWindow() const { showMainWindow_(); }
+
+    std::function<NoteEditing*()> frontEditor_;
+    std::function<DataHelper&()> dataHelper_;
+    std::function<void()> showMainWindow_;
+    OutsideRequests* outside_;
+    std::function<void()> exitApplication_;
+    bool terminationPending_ = false;
+    bool askingBeforeQuit_ = false;
+    // Whether closing the last window ended the application before the
+    // quit turned that off.
+    bool quitOnLastWindowClosed_ = true;
+};
+
+}  // namespace scrivloom
