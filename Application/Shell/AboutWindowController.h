@@ -12,8 +12,8 @@ namespace scrivloom {
 // a welcome picture, then a desktop with a menu bar, a hard-disk icon, a
 // disk icon and a trash icon. Icons can be selected and dragged, the disk
 // opens a window when double-clicked, the window closes from its close box,
-// and the menu titles show their menu while held. Made with the application
-// delegate and kept; its window loads at the first showing, so the start-up
+// and the menu titles show their menu while held. Made with the application's
+// windows and kept; its window loads at the first showing, so the start-up
 // plays once per process. The version of this build sits in a strip under
 // the scene. Main thread only.
 class AboutWindowController : public QWidget {

@@ -25,8 +25,8 @@ enum class CompletionKind {
     // Never an output; only a failure is reported.
     StatusOnly,
     // Capture Screen: the output only on success; nothing is reported. The
-    // application delegate also ends the capture and shows the main window
-    // after a failure.
+    // screen capture also ends and shows the main window again after a
+    // failure.
     ScreenCapture,
 };
 

@@ -13,10 +13,10 @@ namespace scrivloom {
 class AppDelegate;
 
 // Offers the application's services on the session bus and turns each
-// request into the delegate's handling of a pasteboard that holds what the
-// request brought: "Text" into the note, "ProcessText" into the palette,
-// "File" the first file into the note, "OpenFiles" as files opened by a
-// second start, "Activate" the main window to the front.
+// request into the delegate's OutsideRequests handling a pasteboard that
+// holds what the request brought: "Text" into the note, "ProcessText" into
+// the palette, "File" the first file into the note, "OpenFiles" as files
+// opened by a second start, "Activate" the main window to the front.
 class ServicesProvider {
 public:
     explicit ServicesProvider(AppDelegate& delegate);
