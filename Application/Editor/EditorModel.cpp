@@ -25,13 +25,19 @@ void EditorModel::detach() {
     }
 }
 
-void EditorModel::load(const QString& text) {
+void EditorModel::load(const QString& text, std::function<void()> loaded) {
     if (surface_ == nullptr) {
         return;
     }
     loading_ = true;
-    surface_->replaceAllText(text);
-    loading_ = false;
+    surface_->loadText(text, [weak = weak(), loaded = std::move(loaded)] {
+        if (auto model = weak.lock()) {
+            model->loading_ = false;
+        }
+        if (loaded) {
+            loaded();
+        }
+    });
 }
 
 void EditorModel::start() {
@@ -111,7 +117,9 @@ void EditorModel::saveNow(SaveCompletion completion) {
         dirtyTimer_->cancel();
         dirtyTimer_.reset();
     }
-    if (surface_ == nullptr || !save_ || !savesToNote_) {
+    // A note still loading is the note file's text, and only part of it
+    // is in the view: writing that would cut the note short.
+    if (surface_ == nullptr || !save_ || !savesToNote_ || loading_) {
         if (completion) {
             completion(SaveResult{});
         }
@@ -121,7 +129,7 @@ void EditorModel::saveNow(SaveCompletion completion) {
 }
 
 void EditorModel::save(SaveCompletion completion) {
-    if (surface_ == nullptr || !save_) {
+    if (surface_ == nullptr || !save_ || loading_) {
         return;
     }
     const unsigned long long savedChange = changes_;

@@ -31,6 +31,10 @@ public:
     // The same text, taken without copying it, for a save to read on
     // another thread.
     virtual NoteSnapshot noteSnapshot() const = 0;
+    // Fills the empty view with the text the editor opens with, at once or
+    // over several turns of the main queue (NoteTextView::loadText); then
+    // `loaded` runs.
+    virtual void loadText(const QString& text, std::function<void()> loaded) = 0;
     // Replaces the whole text through the editing path; the surface reports
     // the change back with EditorModel::textDidChange, as typing does.
     virtual void replaceAllText(const QString& text) = 0;
@@ -96,8 +100,13 @@ public:
     // saved now, and nothing is called on the surface any more.
     void detach();
 
-    // Fills the view with the first text; that is no change to save.
-    void load(const QString& text);
+    // Fills the view with the first text; that is no change to save. A
+    // long text comes in over several turns of the main queue, and
+    // `loaded` runs once it is whole (at once for a short one); until then
+    // nothing is saved: saveNow completes at once without writing, since
+    // the note file holds the text.
+    void load(const QString& text, std::function<void()> loaded = {});
+    bool isLoading() const { return loading_; }
     // Starts the statistics: the whole text one second from now, and then
     // every second when it changed (a long note: when it changed and then
     // rested for a second).

@@ -88,7 +88,9 @@ void LineNumbersRulerView::applyAppearance(bool inverted) {
 }
 
 int LineNumbersRulerView::lineCount() const {
-    return client_ != nullptr ? client_->lines().lineCount() : 0;
+    // A note still loading gets the width of its whole text at once, so
+    // that the text does not move right as the pieces come in.
+    return client_ != nullptr ? client_->lineCountWhenLoaded() : 0;
 }
 
 int LineNumbersRulerView::ruleThickness() const {

@@ -31,7 +31,8 @@ public:
     // the other of light and dark, as the editor does during a preview.
     void applyAppearance(bool inverted);
 
-    // The numbered lines of the client's text.
+    // The numbered lines of the client's text; while a text is loading into
+    // it, the lines of the whole text.
     int lineCount() const;
     // max(10, ceil(width of "0" × digits + 8)), with digits the number of
     // decimal digits of lineCount() (1 for no lines).

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -29,6 +30,8 @@
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Text/Lines.h"
 
 namespace scrivloom {
 namespace {
@@ -64,6 +67,22 @@ QString lineBreakOf(const QString& text) {
         return QStringLiteral("\r");
     }
     return QStringLiteral("\n");
+}
+
+// The lines NoteLines::lineCount() finds in a note that holds `text`: one
+// more than its line breaks ("\r\n" one of them), but for a final one.
+int linesOf(QStringView text) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (platform::isNewlineScalar(text[i].unicode()) &&
+            !(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
+            ++breaks;
+        }
+    }
+    return int(platform::isNewlineScalar(text.back().unicode()) ? breaks : breaks + 1);
 }
 
 // A change of the note's own line break, as a step of the undo history.
@@ -176,6 +195,8 @@ QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
+    // The pieces still to come would go after the replacement.
+    finishLoading();
     const qsizetype replaced = document()->characterCount() + text.size();
     const QString lineBreak = lineBreakOf(text);
     QTextCursor cursor(document());
@@ -205,6 +226,7 @@ void NoteTextView::replaceAllText(const QString& text) {
 }
 
 void NoteTextView::replaceChangedText(const QString& current, const QString& text) {
+    finishLoading();
     const ChangedSpan span = changedSpan(current, text);
     const qsizetype replaced = span.removed + span.added;
     if (lineBreakOf(text) != lines_.lineBreak() ||
@@ -229,7 +251,71 @@ void NoteTextView::clearUndoHistory() {
     wholeTextUndoHeld_ = 0;
 }
 
+void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
+    finishLoading();
+    if (!document()->isEmpty()) {
+        document()->clear();
+    }
+    lines_.setLineBreak(lineBreakOf(text));
+    // The text opened with is no edit; nor are its pieces, which undo must
+    // not take out one by one.
+    document()->setUndoRedoEnabled(false);
+    loading_ = std::make_unique<Loading>(Loading{text, 0, linesOf(text), std::move(loaded)});
+    loadPiece(kFirstLoadLength);
+}
+
+void NoteTextView::finishLoading() {
+    if (loading_) {
+        loadPiece(loading_->text.size());
+    }
+}
+
+int NoteTextView::lineCountWhenLoaded() const {
+    return loading_ ? loading_->lines : lines_.lineCount();
+}
+
+void NoteTextView::loadPiece(qsizetype length) {
+    Loading& loading = *loading_;
+    const QStringView text(loading.text);
+    qsizetype end = std::min(text.size(), loading.taken + length);
+    if (end < text.size()) {
+        // Whole lines, so that a "\r\n" is never split in two breaks; a line
+        // longer than another piece is cut inside, but never inside a
+        // surrogate pair.
+        const qsizetype limit = std::min(text.size(), end + length);
+        qsizetype at = end;
+        while (at < limit && !platform::isNewlineScalar(text[at].unicode())) {
+            ++at;
+        }
+        if (at < limit) {
+            end = at + (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1);
+        } else if (text[end - 1].isHighSurrogate()) {
+            --end;
+        }
+    }
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    lines_.insert(cursor, text.sliced(loading.taken, end - loading.taken));
+    loading.taken = end;
+    if (end == text.size()) {
+        const std::function<void()> loaded = std::move(loading.loaded);
+        loading_.reset();
+        document()->setUndoRedoEnabled(true);
+        if (loaded) {
+            loaded();
+        }
+        return;
+    }
+    platform::Dispatch::main().async([view = QPointer<NoteTextView>(this)] {
+        if (view != nullptr && view->loading_) {
+            view->loadPiece(kLoadChunkLength);
+        }
+    });
+}
+
 void NoteTextView::showPreview(const QString& text) {
+    // What is put aside is the whole note.
+    finishLoading();
     QTextDocument* shown = document();
     if (!note_) {
         const QTextBlock top = firstVisibleBlock();
@@ -336,6 +422,7 @@ void NoteTextView::removeDetectedLinks() {
 }
 
 void NoteTextView::moveCaretToLine(qsizetype line) {
+    finishLoading();
     QTextBlock target = document()->firstBlock();
     if (line > 0 && !document()->isEmpty()) {
         target = lines_.lineBlock(static_cast<int>(std::min<qsizetype>(line, lines_.lineCount())));
@@ -345,6 +432,8 @@ void NoteTextView::moveCaretToLine(qsizetype line) {
 }
 
 void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> caret) {
+    // An edit is an undo step of the whole note.
+    finishLoading();
     QTextCursor cursor(document());
     cursor.setPosition(lines_.positionOf(edit.location));
     cursor.setPosition(lines_.positionOf(edit.location + edit.length), QTextCursor::KeepAnchor);

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,6 +85,25 @@ public:
     qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
     // Lets go of every undo and redo step, and of the texts they held.
     void clearUndoHistory();
+
+    // Fills the empty note with `text`, as no step of the undo history: a
+    // text longer than kFirstLoadLength has its first lines (more than a
+    // screen holds) put in at once and the rest appended kLoadChunkLength
+    // units per turn of the main queue, at line breaks, so that the first
+    // screen is drawn before a long note is whole. `loaded` runs once the
+    // whole text is in: at once for a shorter text. The text stays
+    // unchanged meanwhile only while nothing but finishLoading() edits it
+    // (the editor keeps the view read-only until then).
+    void loadText(const QString& text, std::function<void()> loaded);
+    static constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
+    static constexpr qsizetype kLoadChunkLength = qsizetype(1) << 17;
+    // Puts the rest of a text still loading in at once (`loaded` runs);
+    // nothing when none is. Whoever needs the whole note calls it first.
+    void finishLoading();
+    bool isLoading() const { return loading_ != nullptr; }
+    // The lines the note has (NoteLines::lineCount), or, while a text is
+    // loading, the lines it will have once it is whole.
+    int lineCountWhenLoaded() const;
 
     // Shows `text` in place of the note, in a document of its own with its
     // own lines and highlighting, which keeps no undo history; another call
@@ -252,6 +272,9 @@ private:
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
     // Puts `shown` in the view with the font and tab stops in force.
     void showDocument(QTextDocument* shown);
+    // Appends the next piece of the text loading, up to `length` units and
+    // at a line break where there is one; the load ends with the last.
+    void loadPiece(qsizetype length);
 
     // Blocks at least this long keep their shaped text while they are shown.
     static constexpr int kShapesKeptFromLength = 256;
@@ -276,6 +299,16 @@ private:
     unsigned documentsShown_ = 0;
     // What the undo history holds of whole-text replacements, in UTF-16 units.
     qsizetype wholeTextUndoHeld_ = 0;
+
+    // A text that loadText is still putting in.
+    struct Loading {
+        QString text;
+        // The units of it in the note so far.
+        qsizetype taken = 0;
+        int lines = 0;
+        std::function<void()> loaded;
+    };
+    std::unique_ptr<Loading> loading_;
 
     // The note's document and what goes with it while a preview is shown.
     struct PutAside {

@@ -119,12 +119,6 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     if (!standardInput) {
         data_.removeInterruptedSaves();
     }
-    model_->load(standardInput ? *standardInput : data_.loadText());
-    // The text the editor opens with is no edit: undo must not empty it.
-    textView_->clearUndoHistory();
-    refreshHighlighting();
-    textView_->setWrapsText(!settings::doesNotWrapLines().get());
-
     data_.setDidFetchNewData([controller = QPointer<TextEditorViewController>(this)](const QString& text) {
         if (controller == nullptr) {
             return;
@@ -137,10 +131,23 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             controller->model_->fetchedText(text);
         }
     });
-    if (!standardInput) {
-        data_.startSync();
-    }
-    model_->start();
+    // Styled and wrapped before the text comes in, so that it is laid out once.
+    refreshHighlighting();
+    textView_->setWrapsText(!settings::doesNotWrapLines().get());
+    // A long note is drawn from its first screen on while the rest comes in.
+    // Meanwhile it is read-only and nothing saves it, sync waits (a pulled
+    // text would go over a note not yet whole) and so do the figures.
+    setReadOnly(true);
+    model_->load(standardInput ? *standardInput : data_.loadText(),
+                 [this, fromStandardInput = standardInput.has_value()] {
+                     // The text the editor opens with is no edit: undo must not empty it.
+                     textView_->clearUndoHistory();
+                     setReadOnly(!editable_ || textView_->isPreviewing());
+                     if (!fromStandardInput) {
+                         data_.startSync();
+                     }
+                     model_->start();
+                 });
 }
 
 TextEditorViewController::~TextEditorViewController() {
@@ -157,15 +164,24 @@ void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController*
 // ----- EditorSurface
 
 QString TextEditorViewController::wholeText() const {
-    return textView_->string();
+    return wholeNote().string();
 }
 
 qsizetype TextEditorViewController::textLength() const {
-    return textView_->document()->characterCount() - 1;
+    return wholeNote().document()->characterCount() - 1;
 }
 
 QString TextEditorViewController::textIn(qsizetype start, qsizetype length) const {
-    return textView_->textIn(start, length);
+    return wholeNote().textIn(start, length);
+}
+
+void TextEditorViewController::loadText(const QString& text, std::function<void()> loaded) {
+    textView_->loadText(text, std::move(loaded));
+}
+
+const NoteTextView& TextEditorViewController::wholeNote() const {
+    textView_->finishLoading();
+    return *textView_;
 }
 
 TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
@@ -175,11 +191,11 @@ TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
 }
 
 QString TextEditorViewController::noteDocumentText() const {
-    return textView_->noteString();
+    return wholeNote().noteString();
 }
 
 NoteSnapshot TextEditorViewController::noteSnapshot() const {
-    return textView_->noteSnapshot();
+    return wholeNote().noteSnapshot();
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {
@@ -234,6 +250,7 @@ platform::TextRange TextEditorViewController::selectedRange() const {
 }
 
 void TextEditorViewController::insertText(const QString& text, platform::TextRange range) {
+    textView_->finishLoading();
     const NoteLines& lines = textView_->lines();
     const int end = textView_->document()->characterCount() - 1;
     QTextCursor cursor(textView_->document());
@@ -626,7 +643,7 @@ void TextEditorViewController::setEditable(bool editable) {
     if (editable && runUnderWayNotice_ != nullptr) {
         runUnderWayNotice_->hide();
     }
-    setReadOnly(!editable || textView_->isPreviewing());
+    setReadOnly(!editable || textView_->isPreviewing() || textView_->isLoading());
 }
 
 bool TextEditorViewController::hasWindow() const {

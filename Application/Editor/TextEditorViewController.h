@@ -29,7 +29,9 @@ class LineNumbersRulerView;
 
 // The editor pane of the main window: the note's text view with its
 // line-number gutter. Made once with the window: it fills the view with the
-// note (or with text handed on standard input), starts sync, saves the note
+// note (or with text handed on standard input; a long one is drawn from its
+// first screen on and is read-only until the rest is in, see
+// NoteTextView::loadText), then starts sync, saves the note
 // five seconds after the first unsaved change (with a bar above the text
 // while saves fail), keeps the statistics panel
 // and the caret status current, shows earlier texts as a temporary preview,
@@ -74,8 +76,9 @@ public:
 
     // ----- The text, as the command runner uses it
 
-    // The whole text, line breaks as "\n".
-    QString string() const { return textView_->string(); }
+    // The whole text, line breaks as "\n"; a note still loading is put in
+    // whole first, as it is for every reader or edit of the whole note here.
+    QString string() const { return wholeNote().string(); }
     // The selection (length 0: the caret), in UTF-16 units.
     platform::TextRange selectedRange() const;
     // Replaces `range` with `text` as one undoable edit that is saved like
@@ -167,12 +170,16 @@ private:
     void endPreview() override;
     QString textIn(qsizetype start, qsizetype length) const override;
     TextPlace placeOf(qsizetype offset) const override;
+    void loadText(const QString& text, std::function<void()> loaded) override;
     void showStatistics(const QString& text) override;
     void showStatisticsOfWholeText(std::function<void()> handed) override;
     void showCursorStatus(const QString& status) override;
     void setPreviewAppearance(bool inverted) override;
     void showSaveFailure(const std::optional<QString>& failure) override;
 
+    // The text view once a note still loading into it is whole: whatever
+    // reads or edits the note as a whole goes through it.
+    const NoteTextView& wholeNote() const;
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);

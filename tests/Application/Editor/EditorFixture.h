@@ -136,7 +136,14 @@ public:
 // and the statistics panel attached.
 class EditorTest : public ::testing::Test {
 protected:
+    // Opens the editor on a note that holds `noteText` and waits until the
+    // whole note is in the view.
     void makeEditor(const QString& noteText, std::optional<QString> standardInput = std::nullopt) {
+        openEditor(noteText, std::move(standardInput));
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+    }
+    // Opens the editor; a long note is still coming in when it returns.
+    void openEditor(const QString& noteText, std::optional<QString> standardInput = std::nullopt) {
         std::filesystem::create_directories(machine.noteFile().parent_path());
         support::writeFile(machine.noteFile(), noteText.toStdString());
         host.standardInput = std::move(standardInput);

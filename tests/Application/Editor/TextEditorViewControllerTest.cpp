@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -843,6 +844,85 @@ TEST_F(EditorTest, ALongNoteIsTakenOutForTheFiguresInSlicesThatAKeyAbandons) {
     EXPECT_EQ(panel->text, editor->string());
     ASSERT_TRUE(platform::MainLoop::runUntil(
         [&] { return panel->wordsTextField->text() == QString::number(5 * lines + 3); }, 60));
+}
+
+// A note of many lines with "\r\n" breaks, accents, Japanese, emoji and
+// lines longer than a block holds, about `units` UTF-16 units long.
+QString mixedNote(qsizetype units) {
+    QString note;
+    for (int line = 0; note.size() < units; ++line) {
+        note += line % 40 == 39
+                    ? QStringLiteral("long line ").repeated(1200)
+                    : QStringLiteral("caf\u00e9 \u65e5\u672c\u8a9e \U0001F600 PRJ-%1 naïve words").arg(line);
+        note += QStringLiteral("\r\n");
+    }
+    return note;
+}
+
+// The file's identity on its disk: a save, which writes a new file and
+// renames it over the note, makes another.
+ino_t inodeOf(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A long note is drawn from its first lines on and comes in over turns of
+// the main queue: read-only meanwhile, with the line numbers as wide as the
+// whole note needs, and never saved in part. Once whole it is the file byte
+// for byte, and the load is no step of the undo history: typing in it is
+// undone back to the note as it opened, and no further.
+TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPart) {
+    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    openEditor(note);
+    const std::string bytes = support::readFile(machine.noteFile());
+    const ino_t opened = inodeOf(machine.noteFile());
+    EXPECT_LT(view().document()->characterCount() - 1, note.size() / 2)
+        << "the whole note was built before its first screen could be drawn";
+    EXPECT_TRUE(view().isReadOnly());
+    const int gutter = editor->lineNumberRulerView()->ruleThickness();
+
+    type(&view(), QStringLiteral("x"));
+    bool saved = false;
+    editor->saveNote([&saved](const scrivloom::SaveResult& result) { saved = result.written(); });
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(editor->isDirty());
+    int turns = 0;
+    while (view().isLoading() && ++turns < 1000) {
+        platform::Dispatch::drainMain();
+        EXPECT_EQ(inodeOf(machine.noteFile()), opened) << "saved before the note was whole";
+    }
+    EXPECT_GT(turns, 3);
+    EXPECT_FALSE(view().isReadOnly());
+    EXPECT_EQ(editor->lineNumberRulerView()->ruleThickness(), gutter);
+    EXPECT_EQ(editor->string(), note);
+    EXPECT_FALSE(view().document()->isUndoAvailable());
+
+    QTextCursor end = view().textCursor();
+    end.movePosition(QTextCursor::End);
+    view().setTextCursor(end);
+    type(&view(), QStringLiteral("typed"));
+    EXPECT_EQ(editor->string(), note + QStringLiteral("typed"));
+    view().undo();
+    EXPECT_EQ(editor->string(), note);
+    EXPECT_FALSE(view().document()->isUndoAvailable());
+    advance(5.1);
+    EXPECT_EQ(support::readFile(machine.noteFile()), bytes);
+}
+
+// Whatever takes the note as a whole while it still comes in (a command, a
+// save at quitting) gets all of it, and so does an edit made in code.
+TEST_F(EditorTest, TakingTheNoteWhileItComesInPutsTheRestInFirst) {
+    const QString note = mixedNote(4 * scrivloom::NoteTextView::kLoadChunkLength);
+    openEditor(note);
+    EXPECT_EQ(editor->noteText(), note);
+    EXPECT_FALSE(view().isLoading());
+    EXPECT_FALSE(view().isReadOnly());
+
+    openEditor(note);
+    editor->insertText(QStringLiteral("end"), {note.size(), 0});
+    EXPECT_EQ(editor->string(), note + QStringLiteral("end"));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), note + QStringLiteral("end"));
 }
 
 TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
