@@ -9,12 +9,16 @@ and the medians of the pairs are printed:
   open       spawn to the first painted frame, and to the last frame before it
              rests (text visible / settled), on a 10 MB note of prose
   typing     key press (XTEST) to the first changed pixels of the window, 40 keys
-             at the end of the 10 MB note: median, 99th percentile and longest
+             at the start and then 40 at the end of the 10 MB note: median,
+             99th percentile and longest at each
   RSS        resident memory of the process once it rests: empty and 10 MB
 
 A frame is a DAMAGE event of the program's top-level window; for "shown" and
-"settled" only one that covers more than a caret or a status field counts, so
-a blinking caret does not keep a window from resting. Needs Xvfb,
+"settled" only one that covers more than a caret or a status field counts,
+and, while the window opens, only one after which more than a caret's rows of
+a strip of the window's pixels differ from the frame before (some programs redraw their
+whole window for each blink of the caret), so a blinking caret does not keep
+a window from resting. Needs Xvfb,
 Debian's python3 with python3-xlib, and the peers (featherpad, kwrite); a peer not
 installed is left out. Usage: bench/peers.py [--pairs N] [--program PATH]
 """
@@ -36,6 +40,12 @@ from Xlib.ext import damage, xtest
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The smallest change, in pixels, that counts as a frame of content.
 FRAME_AREA = 20000
+# The fewest rows of the window's pixels that a frame of content changes: more
+# than a caret or a line of status text spans.
+CONTENT_ROWS = 40
+# The strip of the window compared, in pixels from its left edge.
+STRIP_LEFT = 120
+STRIP_WIDTH = 64
 WORDS = ["the", "meeting", "moved", "café", "notes", "日本語", "draft", "naïve", "and", "follow-up",
          "list", "review"]
 
@@ -111,6 +121,11 @@ class Run:
         self.damages = []
         self.frames = []
         self.watched = set()
+        # While the window opens, each large frame is compared with the one
+        # before; not while keys are timed, where reading the window back
+        # would hold up the events.
+        self.compare = True
+        self.rows = None
 
     def _handle(self, event, now):
         if event.type == X.MapNotify and event.window.id not in self.watched:
@@ -128,10 +143,32 @@ class Run:
                 self.window = window
         elif event.type == self.d.extension_event.DamageNotify:
             self.damages.append(now)
-            if event.area.width * event.area.height >= FRAME_AREA:
+            if event.area.width * event.area.height >= FRAME_AREA and self._content_changed():
                 self.frames.append(now)
             # Emptied again, so that the next drawing reports anew.
             self.d.damage_subtract(event.damage, X.NONE, X.NONE)
+
+    def _content_changed(self):
+        """Whether more than CONTENT_ROWS rows of the main window differ from
+        the last frame compared (always, when not comparing)."""
+        if not self.compare or self.window is None:
+            return True
+        try:
+            geometry = self.window.get_geometry()
+            # A strip across the text, right of where a caret blinks at the
+            # start of a line: reading the whole window back takes longer
+            # than the frames are apart.
+            left = max(0, min(STRIP_LEFT, geometry.width - STRIP_WIDTH))
+            width = min(STRIP_WIDTH, geometry.width)
+            image = self.window.get_image(left, 0, width, geometry.height, X.ZPixmap, 0xffffffff).data
+        except Exception:
+            return True
+        stride = len(image) // max(1, geometry.height)
+        rows = [image[row * stride:(row + 1) * stride] for row in range(geometry.height)]
+        before, self.rows = self.rows, rows
+        if before is None or len(before) != len(rows):
+            return True
+        return sum(1 for old, new in zip(before, rows) if old != new) > CONTENT_ROWS
 
     def _watch(self, window):
         if window.id in self.watched:
@@ -192,6 +229,7 @@ class Run:
     def keys(self, count, keysym_name, gap):
         """Types `count` keys into the window: milliseconds from each press to the
         first change of the window after it (None when none came within a second)."""
+        self.compare = False
         self.d.set_input_focus(self.window, X.RevertToParent, X.CurrentTime)
         keycode = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
         self.pump(0.3)
@@ -252,14 +290,14 @@ def measure(server, name, start, note, typing):
         settled = run.settle(quiet=1.0, limit=60)
         result = {"shown": settled[0] if settled else None, "settled": settled[1] if settled else None}
         result["rss"] = run.rss()
-        if typing and settled:
-            run.control("End")
+        for place, key in (("start", "Home"), ("end", "End")) if typing and settled else ():
+            run.control(key)
             keys = [k for k in run.keys(40, "x", 0.05) if k is not None]
             if keys:
                 keys.sort()
-                result["key median"] = statistics.median(keys)
-                result["key p99"] = keys[min(len(keys) - 1, int(0.99 * (len(keys) - 1) + 0.5))]
-                result["key max"] = keys[-1]
+                result[place + " key median"] = statistics.median(keys)
+                result[place + " key p99"] = keys[min(len(keys) - 1, int(0.99 * (len(keys) - 1) + 0.5))]
+                result[place + " key max"] = keys[-1]
         return result
     finally:
         run.end()
@@ -295,7 +333,8 @@ def main():
         server.close()
         shutil.rmtree(work, ignore_errors=True)
     rows = ["empty shown", "empty settled", "empty rss", "10 MB shown", "10 MB settled", "10 MB rss",
-            "10 MB key median", "10 MB key p99", "10 MB key max"]
+            "10 MB start key median", "10 MB start key p99", "10 MB start key max",
+            "10 MB end key median", "10 MB end key p99", "10 MB end key max"]
     names = list(found)
     print("| medians of %d pairs | %s |" % (arguments.pairs, " | ".join(names)))
     print("|---|%s|" % "|".join("---" for _ in names))
