@@ -77,6 +77,10 @@ void Editor::open(bool withPanel) {
     controller_->show();
     QApplication::processEvents();  // the window is exposed, then drawn
     controller_->textView()->viewport()->repaint();
+    // A long note comes in over turns of the event loop, read-only until whole.
+    while (controller_->textView()->isLoading()) {
+        idle(5);
+    }
 }
 
 void Editor::caretAt(double fraction) {

@@ -46,8 +46,10 @@ public:
     explicit Editor(const QString& text, bool wraps = true);
     ~Editor();
 
-    // Makes the editor and draws it once; with `withPanel` the statistics
-    // panel is attached, so the figures are measured as in the window.
+    // Makes the editor, draws it once and waits until the whole note is in
+    // (a long one comes in over turns of the event loop); with `withPanel`
+    // the statistics panel is attached, so the figures are measured as in
+    // the window.
     void open(bool withPanel = false);
 
     scrivloom::NoteTextView& view() { return *controller_->textView(); }
