@@ -30,12 +30,20 @@ public:
 
     // The longest time past its due time that a firing came, in milliseconds.
     double worstMs() const { return worstMs_; }
+    // The time the window went unanswered in all: the lateness of every
+    // firing that came more than an interval late, added up, in
+    // milliseconds (the jitter of firings on time is left out).
+    double totalMs() const { return totalMs_; }
     int firings() const { return firings_; }
 
 private:
     void tick() {
         const double now = double(clock_.nsecsElapsed()) / 1e6;
-        worstMs_ = std::max(worstMs_, now - lastMs_ - intervalMs_);
+        const double late = now - lastMs_ - intervalMs_;
+        worstMs_ = std::max(worstMs_, late);
+        if (late > intervalMs_) {
+            totalMs_ += late;
+        }
         lastMs_ = now;
         ++firings_;
         if (onTick_) {
@@ -49,5 +57,6 @@ private:
     QElapsedTimer clock_;
     double lastMs_ = 0;
     double worstMs_ = 0;
+    double totalMs_ = 0;
     int firings_ = 0;
 };

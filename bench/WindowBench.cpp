@@ -22,6 +22,7 @@
 
 #include "Application/Commands/SortCommands.h"
 #include "Application/Commands/TransformCommand.h"
+#include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchEditor.h"
 #include "bench/StallProbe.h"
@@ -59,6 +60,20 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
         drainMain();
     }
     return done();
+}
+
+// Runs the event loop until the sync work in flight (the first pull after
+// the start reads and copies the whole record) has ended: each round lets
+// what is on the store's queue run, and what that posted to the main queue.
+bool settleSync() {
+    for (int round = 0; round < 8; ++round) {
+        std::atomic<bool> reached{false};
+        platform::cloudkit::serviceQueue().async([&reached] { reached = true; });
+        if (!waitFor([&reached] { return reached.load(); }, 120)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The bytes this process has handed to write calls so far, in megabytes.
@@ -158,9 +173,10 @@ BENCHMARK(BM_WholeNoteCommands)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark:
 
 // One key typed, then the note saved at once (as the save timer or a quit
 // saves it), until the save reports back: how long the call held the window
-// (taking the note out of the view), the longest stall meanwhile, the time
-// to the report, and the bytes the process wrote for it. With sync on,
-// the save also sends the note to a sync folder.
+// (taking the note out of the view), the longest stall meanwhile and all
+// of them added up, the time to the report, and the bytes the process wrote
+// for it beside the size of the note file. With sync on, the save also
+// sends the note to a sync folder, once the start's own sync work is over.
 void BM_SaveLargeNote(benchmark::State& state) {
     const bool sync = state.range(1) != 0;
     for (auto _ : state) {
@@ -171,7 +187,7 @@ void BM_SaveLargeNote(benchmark::State& state) {
             editor.defaults().setBool(true, "userSyncEnabled");
         }
         editor.open(true);
-        if (sync && !waitFor([&] { return editor.data().readyToSync.load(); }, 60)) {
+        if (sync && (!waitFor([&] { return editor.data().readyToSync.load(); }, 60) || !settleSync())) {
             state.SkipWithError("sync never became ready");
             return;
         }
@@ -189,7 +205,10 @@ void BM_SaveLargeNote(benchmark::State& state) {
         idle(50);
         probe.stop();
         state.counters["worst stall ms"] = probe.worstMs();
+        state.counters["stalled ms"] = probe.totalMs();
         state.counters["MB written"] = writtenMB() - writtenBefore;
+        state.counters["note MB"] =
+            double(std::filesystem::file_size(editor.data().textFileURL().toLocalFile().toStdString())) / 1e6;
         state.counters["peak RSS MB"] = benchcorpus::peakResidentMB();
     }
 }
@@ -197,6 +216,7 @@ BENCHMARK(BM_SaveLargeNote)
     ->Args({10, 0})
     ->Args({50, 0})
     ->Args({10, 1})
+    ->Args({50, 1})
     ->ArgNames({"MB", "sync"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
