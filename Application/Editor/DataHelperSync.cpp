@@ -278,11 +278,23 @@ void DataHelper::pullIfEnabled() {
     }
     // A save made while the fetch is on its way is newer than what it brings.
     const std::uint64_t generation = saveGeneration_.load();
-    pull([weak = weak(), generation](std::optional<QString> text, std::optional<Record> record) {
-        if (const auto self = weak.lock()) {
-            self->handleFetchedRecord(std::move(text), std::move(record), generation);
-        }
-    });
+    // The record is read whole only when it is not the one known: on a long
+    // note, reading it whole copies its asset and decodes its text, which
+    // every tick would otherwise do for nothing.
+    container().privateCloudDatabase().fetchRecordMetadata(
+        noteRecordID(), [weak = weak(), generation](std::optional<Record> known, std::optional<Error>) {
+            const auto self = weak.lock();
+            if (!self || (known && !self->isNewerThanLastKnown(*known))) {
+                return;
+            }
+            // A record missing or unreadable is left to the pull, which
+            // makes it again or waits for the folder.
+            self->pull([weak, generation](std::optional<QString> text, std::optional<Record> record) {
+                if (const auto helper = weak.lock()) {
+                    helper->handleFetchedRecord(std::move(text), std::move(record), generation);
+                }
+            });
+        });
 }
 
 void DataHelper::sendUnsentChanges() {

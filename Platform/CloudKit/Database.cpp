@@ -16,6 +16,13 @@ void Database::fetchRecord(const RecordID& recordID, RecordCompletion completion
     });
 }
 
+void Database::fetchRecordMetadata(const RecordID& recordID, RecordCompletion completion) const {
+    serviceQueue().async([store = folderStore(), recordID, completion = std::move(completion)] {
+        RecordResult result = store.fetchMetadata(recordID);
+        completion(std::move(result.record), std::move(result.error));
+    });
+}
+
 void Database::saveRecord(Record record, RecordCompletion completion) const {
     serviceQueue().async(
         [store = folderStore(), record = std::move(record), completion = std::move(completion)] {

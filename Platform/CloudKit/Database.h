@@ -29,6 +29,9 @@ public:
     // without a usable folder, CorruptRecord for a damaged record file. The
     // record's assets are private files that go with the last copy of it.
     void fetchRecord(const RecordID& recordID, RecordCompletion completion) const;
+    // The record without its fields (FolderRecordStore::fetchMetadata): what
+    // tells whether it changed, without copying its assets.
+    void fetchRecordMetadata(const RecordID& recordID, RecordCompletion completion) const;
 
     // Saves `record` with SavePolicy::IfServerRecordUnchanged: a record that
     // exists and was changed since the caller's copy (or a new record whose

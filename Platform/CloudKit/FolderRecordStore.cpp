@@ -113,6 +113,15 @@ RecordResult FolderRecordStore::fetch(const RecordID& recordID) const {
     return readRecordFile(*file, assetFolder_);
 }
 
+RecordResult FolderRecordStore::fetchMetadata(const RecordID& recordID) const {
+    Error failure{ErrorCode::ServiceUnavailable, {}};
+    const auto file = fileOf(recordID, failure);
+    if (!file) {
+        return {std::nullopt, std::move(failure)};
+    }
+    return readRecordMetadata(*file);
+}
+
 RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) const {
     Error failure{ErrorCode::ServiceUnavailable, {}};
     const auto file = fileOf(record.recordID(), failure);

@@ -24,6 +24,9 @@ public:
     AccountStatus accountStatus() const;
 
     RecordResult fetch(const RecordID& recordID) const;
+    // The record without its fields: its type and metadata, read without
+    // copying any asset. The same errors as fetch().
+    RecordResult fetchMetadata(const RecordID& recordID) const;
 
     // Stores `record` under `policy`. The stored record gets a new change tag,
     // a change counter later than that of the record it replaces and of

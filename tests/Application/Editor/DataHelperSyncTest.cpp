@@ -639,6 +639,31 @@ TEST_F(DataHelperSyncTest, ASaveWithSyncOnWritesTheNoteAndTheRecordAndNothingMor
     EXPECT_TRUE(isEmptyFolder(a.uploads()));
 }
 
+TEST_F(DataHelperSyncTest, TicksThatFindTheKnownRecordWriteNothing) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    const QString text = noteOfSize(2 << 20);
+    ASSERT_TRUE(a.save(text));
+    ASSERT_TRUE(tick());
+    ASSERT_EQ(lastHanded(b), text);
+    const std::size_t handed = b.received().size();
+
+    const std::uint64_t before = bytesWritten();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tick());
+    }
+    EXPECT_LE(bytesWritten() - before, std::uint64_t(64 << 10)) << "a tick copied the record's asset";
+    EXPECT_EQ(b.received().size(), handed);
+
+    // A record that changed is still brought over whole.
+    ASSERT_TRUE(a.save(QStringLiteral("changed on A")));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(lastHanded(b), QStringLiteral("changed on A"));
+    EXPECT_EQ(support::readFile(b.noteFile()), "changed on A");
+}
+
 TEST_F(DataHelperSyncTest, ASavedRecordIsByteForByteWhatTheStoreWritesForItsText) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());
