@@ -12,6 +12,10 @@ and the medians of the pairs are printed:
              at the start and then 40 at the end of the 10 MB note: median,
              99th percentile and longest at each
   RSS        resident memory of the process once it rests: empty and 10 MB
+  save       a key typed and the note saved (Control+S; ours saves by itself
+             five seconds after the first change) on 10 MB and 50 MB, a key
+             typed every 30 ms meanwhile: the longest press to change of the
+             window, which is how long the save held it (or the slowest key)
 
 A frame is a DAMAGE event of the program's top-level window; for "shown" and
 "settled" only one that covers more than a caret or a status field counts,
@@ -20,7 +24,8 @@ a strip of the window's pixels differ from the frame before (some programs redra
 whole window for each blink of the caret), so a blinking caret does not keep
 a window from resting. Needs Xvfb,
 Debian's python3 with python3-xlib, and the peers (featherpad, kwrite); a peer not
-installed is left out. Usage: bench/peers.py [--pairs N] [--program PATH]
+installed is left out. Usage: bench/peers.py [--pairs N] [--program PATH] [--saves]
+(--saves: only the save rows)
 """
 
 import argparse
@@ -246,14 +251,29 @@ class Run:
             times.append((self.damages[seen] - pressed) * 1000 if len(self.damages) > seen else None)
         return times
 
-    def control(self, keysym_name):
-        """Presses Control and a key (Control+End: the end of the text)."""
+    def control(self, keysym_name, rest=0.5):
+        """Presses Control and a key (Control+End: the end of the text), then
+        takes the server's events for `rest` seconds."""
         control = self.d.keysym_to_keycode(XK.string_to_keysym("Control_L"))
         key = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
         for kind, code in ((X.KeyPress, control), (X.KeyPress, key), (X.KeyRelease, key), (X.KeyRelease, control)):
             xtest.fake_input(self.d, kind, code)
         self.d.flush()
-        self.pump(0.5)
+        self.pump(rest)
+
+    def save_stall(self, saves_itself):
+        """Types a key and saves, then a key every 30 ms: the longest time from
+        a press to the window's change after it, in milliseconds, over the
+        seconds the save takes. A program that `saves_itself` (five seconds
+        after the first change) is typed into until its save has come."""
+        if saves_itself:
+            keys = self.keys(200, "x", 0.03)
+        else:
+            self.keys(1, "x", 0.05)
+            self.control("s", rest=0)
+            keys = self.keys(60, "x", 0.03)
+        keys = [k for k in keys if k is not None]
+        return max(keys) if keys else None
 
     def end(self):
         try:
@@ -281,7 +301,12 @@ def programs(ours):
     return found
 
 
-def measure(server, name, start, note, typing):
+def saved_file(name, home, copy):
+    """The file a program saves the note to."""
+    return os.path.join(home, "data", "org.scrivloom.Scrivloom", "text.txt") if name == "Scrivloom" else copy
+
+
+def measure(server, name, start, note, typing, saving=False):
     home = tempfile.mkdtemp(prefix="peers-")
     copy = os.path.join(home, "note.txt")
     shutil.copyfile(note, copy)
@@ -298,6 +323,15 @@ def measure(server, name, start, note, typing):
                 result[place + " key median"] = statistics.median(keys)
                 result[place + " key p99"] = keys[min(len(keys) - 1, int(0.99 * (len(keys) - 1) + 0.5))]
                 result[place + " key max"] = keys[-1]
+        if saving and settled:
+            run.control("End")
+            before = os.stat(saved_file(name, home, copy)).st_mtime_ns
+            stall = run.save_stall(name == "Scrivloom")
+            # A stall counts only when the save it waited for happened.
+            if os.stat(saved_file(name, home, copy)).st_mtime_ns != before:
+                result["save stall"] = stall
+            else:
+                print("%s did not save the note" % name, file=sys.stderr)
         return result
     finally:
         run.end()
@@ -307,6 +341,7 @@ def measure(server, name, start, note, typing):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--saves", action="store_true")
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "default", "Application",
                                                           "scrivloom"))
     arguments = parser.parse_args()
@@ -317,14 +352,20 @@ def main():
     open(empty, "w").close()
     large = os.path.join(work, "10MB.txt")
     make_note(large, 10 * 1000 * 1000)
+    largest = os.path.join(work, "50MB.txt")
+    if arguments.saves:
+        make_note(largest, 50 * 1000 * 1000)
+    cases = [("empty", empty, False, False), ("10 MB", large, True, False)]
+    if arguments.saves:
+        cases = [("10 MB", large, False, True), ("50 MB", largest, False, True)]
     server = Server()
     found = programs(os.path.abspath(arguments.program))
     figures = {name: {} for name in found}
     try:
         for pair in range(arguments.pairs):
             for name, start in found.items():
-                for case, note, typing in (("empty", empty, False), ("10 MB", large, True)):
-                    result = measure(server, name, start, note, typing)
+                for case, note, typing, saving in cases:
+                    result = measure(server, name, start, note, typing, saving)
                     for key, value in result.items():
                         if value is not None:
                             figures[name].setdefault(case + " " + key, []).append(value)
@@ -335,6 +376,8 @@ def main():
     rows = ["empty shown", "empty settled", "empty rss", "10 MB shown", "10 MB settled", "10 MB rss",
             "10 MB start key median", "10 MB start key p99", "10 MB start key max",
             "10 MB end key median", "10 MB end key p99", "10 MB end key max"]
+    if arguments.saves:
+        rows = ["10 MB save stall", "50 MB save stall"]
     names = list(found)
     print("| medians of %d pairs | %s |" % (arguments.pairs, " | ".join(names)))
     print("|---|%s|" % "|".join("---" for _ in names))
