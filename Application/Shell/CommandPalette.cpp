@@ -31,9 +31,13 @@ void CommandPalette::quickCommand(bool onlyShowScripts) {
         if (!weakSelf || !item) {
             return;
         }
-        weakSelf->theCommandTuple_ = item;
-        weakSelf->actions_.perform(item->selector);
+        weakSelf->performPick(*item);
     };
+}
+
+bool CommandPalette::performPick(const CommandItem& item) {
+    theCommandTuple_ = item;
+    return actions_.perform(item.selector);
 }
 
 }  // namespace scrivloom

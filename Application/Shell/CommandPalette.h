@@ -27,13 +27,15 @@ public:
     // Made on first use and kept as long as the palette.
     CommandPickerWindowController& commandPickerWindowController();
     // Opens the palette (`quickCommand:`, or `quickRunScript:` with only the
-    // scripts listed); the picked entry becomes theCommandTuple and its
-    // action runs.
+    // scripts listed); a pick goes to performPick.
     void quickCommand(bool onlyShowScripts);
+    // A pick, from this palette or one opened on outside text: `item`
+    // becomes theCommandTuple and its action runs. False when no action
+    // took it (an unknown selector, one that is refused now).
+    bool performPick(const CommandItem& item);
 
     // The entry picked last; nothing before the first pick.
     const std::optional<CommandItem>& theCommandTuple() const { return theCommandTuple_; }
-    void setTheCommandTuple(std::optional<CommandItem> item) { theCommandTuple_ = std::move(item); }
 
 private:
     const ActionRegistry& actions_;

@@ -40,7 +40,6 @@ OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette,
                                  std::function<void()> showMainWindow)
     : runner_(&runner),
       palette_(&palette),
-      actions_(&actions),
       frontEditor_(std::move(frontEditor)),
       showMainWindow_(std::move(showMainWindow)) {
     actions.add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
@@ -92,12 +91,11 @@ void OutsideRequests::processPasteboard(const platform::Pasteboard& pasteboard) 
 
 void OutsideRequests::performPickedCommand(const CommandItem& item, const QString& text) {
     runner_->setOutsideText(text);
-    palette_->setTheCommandTuple(item);
     const std::uint64_t startedBefore = runner_->runsStarted();
     // Only a run's result ends an outside run. An entry that starts none (an
     // unknown action, one of the application's own actions, a script that is
     // gone) ends it here, so that the next command works on the editor again.
-    if (!actions_->perform(item.selector) || runner_->runsStarted() == startedBefore) {
+    if (!palette_->performPick(item) || runner_->runsStarted() == startedBefore) {
         runner_->setOutsideText(std::nullopt);
         isProccessingClipboard_ = false;
     }

@@ -116,7 +116,6 @@ public:
 private:
     CommandRunner* runner_;
     CommandPalette* palette_;
-    const ActionRegistry* actions_;
     std::function<NoteEditing*()> frontEditor_;
     std::function<void()> showMainWindow_;
     bool isProccessingClipboard_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <cstdlib>
@@ -44,6 +45,17 @@ protected:
     void waitForRun() const {
         ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate->runner().isRunPending(); }, 30.0));
         platform::Dispatch::drainMain();
+    }
+
+    // Narrows the open palette to `name` and picks its first row, as a
+    // person typing the name and pressing Return does.
+    void pickFromPalette(const QString& name) const {
+        scrivloom::CommandPickerWindowController& palette =
+            delegate->palette().commandPickerWindowController();
+        ASSERT_TRUE(palette.isVisible());
+        palette.searchField()->setText(name);
+        palette.didSearchWithSearchField();
+        palette.chooseSelectedItem();
     }
 
     static std::vector<QString> titles(const QMenu& menu) {
@@ -203,14 +215,16 @@ TEST_F(ScriptActionsTest, APalettePickRunsTheFirstScriptOfThatNameAndNothingOthe
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
     EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
-    delegate->palette().setTheCommandTuple(
-        scrivloom::CommandItem{QStringLiteral("gone"), "runScriptTuple:", 0, {}, {}});
+    // Listed when the palette opened, gone by the time it is picked.
+    writeScript("gone.js", "function pre(t) { return 'gone'; }");
+    ASSERT_TRUE(delegate->perform("quickRunScript:"));
+    std::filesystem::remove(std::filesystem::path(folder) / "gone.js");
+    pickFromPalette(QStringLiteral("gone"));
     ASSERT_TRUE(delegate->perform("runScriptTuple:"));
     EXPECT_EQ(delegate->runner().lastCommand(), nullptr);
 
-    delegate->palette().setTheCommandTuple(
-        scrivloom::CommandItem{QStringLiteral("tidy"), "runScriptTuple:", 0, {}, {}});
-    ASSERT_TRUE(delegate->perform("runScriptTuple:"));
+    ASSERT_TRUE(delegate->perform("quickRunScript:"));
+    pickFromPalette(QStringLiteral("tidy"));
     waitForRun();
     EXPECT_EQ(editor.string(), QStringLiteral("spaced"));
     EXPECT_EQ(delegate->scripts().lastScript()->name(), QStringLiteral("tidy"));
