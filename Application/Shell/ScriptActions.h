@@ -61,7 +61,6 @@ public:
 
     // The script of the latest script run; nothing before the first.
     const std::optional<ScriptManager::JSScript>& lastScript() const { return lastScript_; }
-    void setLastScript(std::optional<ScriptManager::JSScript> script) { lastScript_ = std::move(script); }
 
 private:
     void addActions();

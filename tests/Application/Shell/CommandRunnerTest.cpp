@@ -193,12 +193,14 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
          [this] { delegate->windows().visualEditorWindowController().runPipeline(); }},
         {"a script of the Scripts menu",
          "runScript:", [this, &shout] { delegate->scripts().runScript(shout); }},
-        {"Repeat Last Script", "repeatLastScript:",
-         [this, &shout] {
-             delegate->scripts().setLastScript(shout);
-             delegate->perform("repeatLastScript:");
-         }},
+        {"Repeat Last Script", "repeatLastScript:", [this] { delegate->perform("repeatLastScript:"); }},
     };
+    // Repeat Last Script has a script to repeat once one has run.
+    editor.setText(QStringLiteral("earlier"));
+    delegate->scripts().runScript(shout);
+    ASSERT_TRUE(platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); }, 30.0));
+    platform::Dispatch::drainMain();
+    ASSERT_EQ(delegate->scripts().lastScript(), shout);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         support::resetCommandState();

@@ -655,7 +655,6 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
         platform::Dispatch::drainMain();
     };
     for (const Case& c : cases) {
-        delegate->scripts().setLastScript(std::nullopt);
         QMenuBar menuBar;
         scrivloom::buildMainMenu(menuBar, *delegate, *window);
         auto command = std::make_shared<shelltest::ScriptedCommand>();
