@@ -22,7 +22,6 @@ public:
     // pasteboard) or off.
     void streamToMarked();
     bool isStreamingToMarked() const { return isStreamingToMarked_; }
-    void setStreamingToMarked(bool streaming) { isStreamingToMarked_ = streaming; }
 
 private:
     std::function<NoteEditing*()> frontEditor_;

@@ -9,6 +9,8 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Paths.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/RecordingWorkspace.h"
+#include "tests/support/SchemeHandler.h"
 
 namespace {
 
@@ -45,7 +47,11 @@ TEST_F(MenuValidationTest, EditorOptionsShowTheirSettings) {
     EXPECT_EQ(delegate->validateMenuItem("toggleWrapLines:").checked, false);
     EXPECT_EQ(delegate->validateMenuItem("toggleLineNumbers:").checked, true);
     EXPECT_EQ(delegate->validateMenuItem("toggleInvisibleCharacters:").checked, false);
-    delegate->previewerStream().setStreamingToMarked(true);
+    const support::SchemeHandler previewer("x-marked");
+    support::RecordingWorkspace workspace;
+    platform::Workspace::setShared(&workspace);
+    EXPECT_TRUE(delegate->perform("StreamToMarked:"));
+    platform::Workspace::setShared(nullptr);
     EXPECT_EQ(delegate->validateMenuItem("StreamToMarked:").checked, true);
     EXPECT_TRUE(delegate->validateMenuItem("SortAscending:").enabled);
     EXPECT_EQ(delegate->validateMenuItem("SortAscending:").checked, std::nullopt);
