@@ -34,7 +34,6 @@ public:
     // hide the window meanwhile. The capture run's start sets it and its
     // end clears it.
     bool isCapturingScreen() const { return isCapturingScreen_; }
-    void setCapturingScreen(bool capturing) { isCapturingScreen_ = capturing; }
 
 private:
     CommandRunner* runner_;

@@ -15,6 +15,7 @@
 #include "Application/Shell/InputSheet.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/Application/Shell/WaitingCaptureProgram.h"
 #include "tests/support/SchemeHandler.h"
 #include "tests/support/TempDir.h"
 
@@ -349,10 +350,12 @@ TEST_F(CommandRunnerTest, ACompletionAfterTheDelegateIsGoneDoesNothing) {
 }
 
 TEST_F(CommandRunnerTest, AScreenCaptureRunEndsTheCaptureAndStaysQuietOnFailure) {
-    delegate->screenCapture().setCapturingScreen(true);
+    shelltest::WaitingCaptureProgram capture(delegate->screenCapture());
     editor.setText(QStringLiteral("note"));
+    ASSERT_TRUE(delegate->perform("OCRScreen:"));
+    ASSERT_TRUE(delegate->screenCapture().isCapturingScreen());
 
-    run(std::nullopt, false, CompletionKind::ScreenCapture);
+    ASSERT_TRUE(capture.endCapture());
 
     EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
     EXPECT_TRUE(platform.alerts->shown.empty());

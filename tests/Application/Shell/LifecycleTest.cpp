@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/Application/Shell/WaitingCaptureProgram.h"
 #include "tests/support/ManualTime.h"
 #include "tests/support/TempDir.h"
 
@@ -79,6 +80,7 @@ TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACa
     ASSERT_TRUE(mine.helper().readyToSync.load());
     delegate->setDataHelper(&mine.helper());
     delegate->applicationDidBecomeActive();  // the activation of the launch itself
+    WaitingCaptureProgram capture(delegate->screenCapture());
 
     const struct {
         const char* name;
@@ -99,7 +101,10 @@ TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACa
         ASSERT_TRUE(other.save(text));
         mine.helper().readyToSync = row.ready;
         editor.preview = row.previewing ? std::optional<QString>(QStringLiteral("earlier")) : std::nullopt;
-        delegate->screenCapture().setCapturingScreen(row.capturing);
+        if (row.capturing) {
+            ASSERT_TRUE(delegate->perform("OCRScreen:"));
+            ASSERT_TRUE(delegate->screenCapture().isCapturingScreen());
+        }
 
         delegate->applicationDidBecomeActive();
         ASSERT_TRUE(editor_test::settle());
@@ -107,9 +112,11 @@ TEST_F(Lifecycle, ActivationPullsTheNoteWhenSyncIsReadyButNotDuringAPreviewOrACa
         const bool pulled = !mine.received().empty() && mine.received().back() == text;
         EXPECT_EQ(pulled, row.pulls);
         mine.helper().readyToSync = true;
+        if (row.capturing) {
+            ASSERT_TRUE(capture.endCapture());
+        }
     }
     editor.preview.reset();
-    delegate->screenCapture().setCapturingScreen(false);
 }
 
 TEST_F(Lifecycle, DeactivationSavesUnsavedChangesWithSyncReadyButNeverAPreview) {
@@ -128,29 +135,41 @@ TEST_F(Lifecycle, DeactivationSavesUnsavedChangesWithSyncReadyButNeverAPreview) 
         {"dirty, sync not ready (the editor's own timer saves)", false, true, false, false, false},
         {"nothing unsaved", true, false, false, false, false},
     };
+    WaitingCaptureProgram capture(delegate->screenCapture());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor.saves.clear();
         setReadyToSync(c.ready);
         editor.dirty = c.dirty;
         editor.preview = c.previewing ? std::optional<QString>(QStringLiteral("earlier")) : std::nullopt;
-        delegate->screenCapture().setCapturingScreen(c.capturing);
+        if (c.capturing) {
+            ASSERT_TRUE(delegate->perform("OCRScreen:"));
+            ASSERT_TRUE(delegate->screenCapture().isCapturingScreen());
+        }
 
         delegate->applicationDidResignActive();
 
         EXPECT_EQ(editor.saves.size(), c.saves ? 1u : 0u);
+        if (c.capturing) {
+            ASSERT_TRUE(capture.endCapture());
+        }
     }
 }
 
 TEST_F(Lifecycle, DeactivationHidesTheWindowWhenAskedExceptDuringACapture) {
     setSetting("hideOnDeactivate", true);
     editor.window()->show();
+    WaitingCaptureProgram capture(delegate->screenCapture());
 
-    delegate->screenCapture().setCapturingScreen(true);
+    ASSERT_TRUE(delegate->perform("OCRScreen:"));
+    ASSERT_TRUE(delegate->screenCapture().isCapturingScreen());
+    // The capture's review comes back on the window while its run is still
+    // under way; switching away then must leave it there.
+    editor.window()->show();
     delegate->applicationDidResignActive();
     EXPECT_TRUE(editor.window()->isVisible());
 
-    delegate->screenCapture().setCapturingScreen(false);
+    ASSERT_TRUE(capture.endCapture());
     delegate->applicationDidResignActive();
     EXPECT_FALSE(editor.window()->isVisible());
 }
