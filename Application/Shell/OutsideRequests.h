@@ -58,7 +58,6 @@ public:
     // The current outside run came from the clipboard transform; it ends
     // when the run's result has gone out or the palette closes unpicked.
     bool isProccessingClipboard() const { return isProccessingClipboard_; }
-    void setProccessingClipboard(bool processing) { isProccessingClipboard_ = processing; }
     // An outside text is being offered to the palette: the activation the
     // palette causes must neither pull nor show the note.
     bool isProcessingService() const { return isProcessingService_; }

@@ -371,7 +371,8 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
     for (const auto& row : rows) {
         editor.setText(QStringLiteral("note text"));
         platform.pasteboard->setString(QStringLiteral("clip text"));
-        delegate->outsideRequests().setProccessingClipboard(true);
+        delegate->outsideRequests().quickClipboardAction();
+        ASSERT_TRUE(delegate->outsideRequests().isProccessingClipboard());
         scrivloom::CommandItem item;
         item.name = QString::fromUtf16(row.name);
         item.selector = row.selector;
@@ -396,7 +397,8 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
 TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     editor.setText(QStringLiteral("note text"));
     platform.pasteboard->setString(QStringLiteral("clip text"));
-    delegate->outsideRequests().setProccessingClipboard(true);
+    delegate->outsideRequests().quickClipboardAction();
+    ASSERT_TRUE(delegate->outsideRequests().isProccessingClipboard());
     delegate->runner().setOutsideText(QStringLiteral("clip text"));
     auto outside = std::make_shared<shelltest::ScriptedCommand>();
     outside->completesAtOnce = false;

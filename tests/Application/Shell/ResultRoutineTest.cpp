@@ -87,13 +87,13 @@ const ResultCase kCases[] = {
     {"outside output goes to the pasteboard with a sound even when sounds are off", "note", 0, 0, 0, "OUT", true,
      CompletionKind::SuccessOnly, true, true, "note", "OUT", 1, std::nullopt, false, std::nullopt, false},
     {"outside loud failure alerts modally and still sounds", "note", 0, 0, 0, std::nullopt, false,
-     CompletionKind::SuccessOnly, true, false, "note", std::nullopt, 1, "Something went wrong.", false,
+     CompletionKind::SuccessOnly, true, false, "note", "outside text", 1, "Something went wrong.", false,
      std::nullopt, false},
     {"outside quiet failure only sounds", "note", 0, 0, 0, std::nullopt, false,
-     CompletionKind::SuccessOnlyQuietFailure, true, false, "note", std::nullopt, 1, std::nullopt, false,
+     CompletionKind::SuccessOnlyQuietFailure, true, false, "note", "outside text", 1, std::nullopt, false,
      std::nullopt, false},
     {"outside failure text is shown, the pasteboard kept", "note", 0, 0, 0, "Bad input.", false,
-     CompletionKind::AlwaysLoud, true, false, "note", std::nullopt, 1, "Bad input.", false, std::nullopt, false},
+     CompletionKind::AlwaysLoud, true, false, "note", "outside text", 1, "Bad input.", false, std::nullopt, false},
 };
 // clang-format on
 
@@ -108,8 +108,12 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     }
     platform::UserDefaults::standard().setBool(c.soundsDisabled, "disableSoundEffects");
     if (c.outside) {
+        // The clipboard transform on copied text, the command standing for the
+        // palette pick that runs on it.
+        platform.pasteboard->setString(QStringLiteral("outside text"));
+        delegate->outsideRequests().quickClipboardAction();
+        ASSERT_TRUE(delegate->outsideRequests().isProccessingClipboard());
         delegate->runner().setOutsideText(QStringLiteral("outside text"));
-        delegate->outsideRequests().setProccessingClipboard(true);
     }
 
     const auto command = run(c.output ? std::optional<QString>(QString::fromUtf8(*c.output)) : std::nullopt,
