@@ -94,12 +94,16 @@ double writtenMB() {
 // moved to each place (long enough for the figures of the typing before to
 // be measured): per place the 99th percentile and the longest key (typed
 // until the view is drawn again), and over all the longest stall and the
-// keys that took longer than a frame (16 ms).
+// keys that took longer than a frame (16 ms); apart, the longest stall in the
+// 1.5 s after the note is whole, while its first figures are measured.
 void BM_TypeInLargeNote(benchmark::State& state) {
     for (auto _ : state) {
         Editor editor(note(state.range(0)));
         editor.open(true);
+        StallProbe opening(5, drainMain);
         idle(1500);  // the first figures land before the typing starts
+        opening.stop();
+        state.counters["stall after open ms"] = opening.worstMs();
         StallProbe probe(5, drainMain);
         int slowKeys = 0;
         std::vector<double> all;
