@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -152,10 +153,12 @@ void ReviewSheet::beginWaiting() {
     if (interval == 0) {
         interval = kDefaultInterval;
     }
-    int index = intervalPopupButton_->findData(QVariant::fromValue(int(interval)));
-    if (index < 0) {
-        index = intervalPopupButton_->findData(kDefaultInterval);
-    }
+    // An interval no item stands for still groups the transcript: no item
+    // is chosen rather than one that is not in force.
+    const int index =
+        interval >= std::numeric_limits<int>::min() && interval <= std::numeric_limits<int>::max()
+            ? intervalPopupButton_->findData(QVariant::fromValue(int(interval)))
+            : -1;
     {
         const QSignalBlocker quiet(intervalPopupButton_);
         intervalPopupButton_->setCurrentIndex(index);
@@ -290,6 +293,10 @@ void ReviewSheet::sliderChanged() {
 }
 
 void ReviewSheet::timestampGroupingChanged() {
+    // No item chosen stores nothing: 0 would read as another interval.
+    if (intervalPopupButton_->currentIndex() < 0) {
+        return;
+    }
     settings::timestampGroupingInterval().set(intervalPopupButton_->currentData().toInt());
     showText(transcriptText());
 }

@@ -27,6 +27,7 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/AppIconButton.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/MainMenu.h"
@@ -65,18 +66,29 @@ QCheckBox* settingCheckBox(const QString& title, const BoolSetting& setting, QWi
     return box;
 }
 
-// A pop-up whose items stand for the values of a setting.
+// The appearance the stored word sets at launch: only the two exact words
+// switch it, any other keeps the system's.
+std::string appearanceInForce() {
+    const std::string color = settings::color().get().value_or(std::string());
+    return color == "light" || color == "dark" ? color : "system";
+}
+
+// A pop-up whose items stand for the values of a setting; `current` is the
+// stored value as the application reads it. A value no item stands for
+// chooses none, rather than showing an item that is not in force.
 template <typename Value>
 QComboBox* settingPopup(const std::vector<std::pair<QString, Value>>& items, const std::string& setting,
                         const Value& current, QWidget* parent, std::function<void(const Value&)> store) {
     auto* popup = new QComboBox(parent);
     popup->setObjectName(QString::fromStdString(setting));
+    int shown = -1;
     for (const auto& [title, value] : items) {
         popup->addItem(title);
         if (value == current) {
-            popup->setCurrentIndex(popup->count() - 1);
+            shown = popup->count() - 1;
         }
     }
+    popup->setCurrentIndex(shown);
     QObject::connect(popup, &QComboBox::activated, popup, [items, store](int index) {
         if (index >= 0 && index < static_cast<int>(items.size())) {
             store(items[static_cast<std::size_t>(index)].second);
@@ -326,7 +338,7 @@ QWidget* PrefsWindowController::makeGeneralPane() {
         {QStringLiteral("Insert before the text"), 3}};
     layout->addRow(
         QStringLiteral("Command results:"),
-        settingPopup<long long>(actions, settings::defaultAction().key(), settings::defaultAction().get(),
+        settingPopup<long long>(actions, settings::defaultAction().key(), CommandRunner::defaultAction(),
                                 pane, [](const long long& value) { settings::defaultAction().set(value); }));
 
     hotKeyNotice = new QLabel(pane);
@@ -376,8 +388,7 @@ QWidget* PrefsWindowController::makeAppearancePane() {
         {QStringLiteral("Light"), "light"},
         {QStringLiteral("Dark"), "dark"}};
     layout->addRow(QStringLiteral("Appearance:"),
-                   settingPopup<std::string>(appearances, settings::color().key(),
-                                             settings::color().get().value_or("system"), pane,
+                   settingPopup<std::string>(appearances, settings::color().key(), appearanceInForce(), pane,
                                              [](const std::string& value) {
                                                  settings::color().set(value);
                                                  if (value == "light") {

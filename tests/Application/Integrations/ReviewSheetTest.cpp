@@ -99,11 +99,13 @@ TEST_F(ReviewSheetTest, WaitingShowsOnlyTheSpinnerAndStopOverAReadOnlyText) {
     EXPECT_TRUE(sheet->textView()->string().isEmpty());
 }
 
+// An interval that no item stands for still groups the transcript by
+// itself, so no item is chosen rather than one that is not in use.
 TEST_F(ReviewSheetTest, TheIntervalMenuShowsTheStoredIntervalAndTenWhenUnset) {
     const struct {
         std::optional<int> stored;
-        int shown;
-    } cases[] = {{std::nullopt, 10}, {0, 10}, {-1, -1}, {60, 60}, {7, 10}};
+        std::optional<int> shown;
+    } cases[] = {{std::nullopt, 10}, {0, 10}, {-1, -1}, {60, 60}, {7, std::nullopt}, {-30, std::nullopt}};
     for (const auto& c : cases) {
         if (c.stored) {
             defaults().setInteger(*c.stored, "timestampGroupingInterval");
@@ -111,7 +113,10 @@ TEST_F(ReviewSheetTest, TheIntervalMenuShowsTheStoredIntervalAndTenWhenUnset) {
             defaults().removeObject("timestampGroupingInterval");
         }
         const auto sheet = waitingSheet();
-        EXPECT_EQ(sheet->intervalPopupButton()->currentData().toInt(), c.shown) << c.stored.value_or(-99);
+        const QComboBox& popup = *sheet->intervalPopupButton();
+        EXPECT_EQ(popup.currentIndex() >= 0 ? std::optional<int>(popup.currentData().toInt()) : std::nullopt,
+                  c.shown)
+            << c.stored.value_or(-99);
         EXPECT_EQ(defaults().objectForKey("timestampGroupingInterval").has_value(), c.stored.has_value())
             << "showing the menu stores nothing";
     }

@@ -179,6 +179,34 @@ TEST_F(PrefsWindowTest, PopUpsStoreTheValueOfTheChosenItemNotItsTitle) {
     EXPECT_EQ(defaults().stringForKey("color"), "system");
 }
 
+// A stored value that no item stands for is shown as it acts: a result
+// action outside the four applies nothing, so no item is chosen; an
+// appearance other than the two words keeps the system's. Opening the window
+// writes neither back.
+TEST_F(PrefsWindowTest, PopUpsShowAStoredValueOutsideTheirItemsAsItActs) {
+    struct Case {
+        std::int64_t action;
+        int actionShown;
+        const char* color;
+        int colorShown;
+    };
+    for (const Case& c :
+         {Case{7, -1, "Dark", 0}, Case{-1, -1, "sepia", 0}, Case{4, -1, "", 0}, Case{3, 3, "dark", 2}}) {
+        SCOPED_TRACE(c.action);
+        defaults().setInteger(c.action, "defaultAction");
+        defaults().setString(c.color, "color");
+        open();
+        QComboBox* action = control<QComboBox>("defaultAction");
+        QComboBox* color = control<QComboBox>("color");
+        ASSERT_NE(action, nullptr);
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(action->currentIndex(), c.actionShown);
+        EXPECT_EQ(color->currentIndex(), c.colorShown);
+        EXPECT_EQ(defaults().integerForKey("defaultAction"), c.action);
+        EXPECT_EQ(defaults().stringForKey("color"), c.color);
+    }
+}
+
 TEST_F(PrefsWindowTest, ARecorderStoresOneKeyCombinationAndClearRemovesIt) {
     platform::StoredShortcut::write(QKeyCombination(Qt::ControlModifier, Qt::Key_F2), "kTakeScreenshot");
     open();
