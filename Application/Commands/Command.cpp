@@ -16,6 +16,10 @@ bool Command::cancel() {
     return stoppableRun_ && stoppableRun_->stop();
 }
 
+bool Command::isCancellable() const {
+    return stoppableRun_ && !stoppableRun_->hasEnded();
+}
+
 std::shared_ptr<RunEnding> Command::stoppableRun(Completion completion) {
     stoppableRun_ = std::make_shared<RunEnding>(std::move(completion));
     return stoppableRun_;

@@ -69,6 +69,8 @@ public:
     // the run completes at once with no text and false. False, and nothing
     // happens, when no run of this object can be stopped now.
     bool cancel();
+    // True while a run of this object is under way that cancel() would stop.
+    bool isCancellable() const;
 
 protected:
     // Makes the run that starts now one that cancel() can stop: the run

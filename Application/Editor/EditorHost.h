@@ -23,6 +23,9 @@ public:
     // The result routine: `output` goes into the note as a command's output
     // would.
     virtual void finishCommand(const std::optional<QString>& output, bool quiet) = 0;
+    // True while the run under way can be cancelled (Escape); false with no
+    // run, or with one that goes on to its end whatever is pressed.
+    virtual bool runIsCancellable() const = 0;
 
     // A new review sheet for recognised text, or null when none can be made.
     virtual std::shared_ptr<ConfirmOCRWindowController> makeReviewSheet() = 0;

@@ -600,8 +600,9 @@ const QString TextEditorViewController::kRunUnderWayNotice =
 
 void TextEditorViewController::tellEditRefused() {
     QApplication::beep();
-    // A preview says so itself; a run under way needs saying.
-    if (!editable_) {
+    // A preview says so itself; a run under way needs saying, but only one
+    // that Escape can stop: the notice tells the person to press it.
+    if (!editable_ && host_.runIsCancellable()) {
         showRunUnderWayNotice();
     }
 }

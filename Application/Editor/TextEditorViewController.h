@@ -145,9 +145,9 @@ public:
 
     // ----- FrontEditor
     // Not editable while a command runs: keys that would change the text
-    // then beep and show kRunUnderWayNotice beside the caret, instead of
-    // vanishing without a sign; the notice goes once the editor is editable
-    // again.
+    // then beep and, while the host says the run can be cancelled, show
+    // kRunUnderWayNotice beside the caret, instead of vanishing without a
+    // sign; the notice goes once the editor is editable again.
     void setEditable(bool editable) override;
     bool hasWindow() const override;
 

@@ -102,7 +102,11 @@ void CommandRunner::repeatLastCommand() {
 
 bool CommandRunner::cancelRun() {
     // One run at a time: the run under way is the last command's.
-    return isRunPending() && lastCommand_ && lastCommand_->cancel();
+    return runIsCancellable() && lastCommand_->cancel();
+}
+
+bool CommandRunner::runIsCancellable() const {
+    return isRunPending() && lastCommand_ && lastCommand_->isCancellable();
 }
 
 void CommandRunner::launch(Run run, CompletionKind kind) {

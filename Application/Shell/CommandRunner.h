@@ -73,6 +73,9 @@ public:
     // its command can stop (an AI request, a script), and the run ends
     // quietly with the note as it was. False when there is none to stop.
     bool cancelRun();
+    // True while cancelRun() would stop the run under way. A command that
+    // cannot stop runs to its end, so nothing may offer to cancel it.
+    bool runIsCancellable() const;
 
     // ----- The result routine
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimerEvent>
+#include <QToolTip>
 
 namespace scrivloom {
 
@@ -56,6 +57,17 @@ void GlobalSpinnerView::stopAnimation() {
     animation_.stop();
     unsetCursor();
     update();
+}
+
+bool GlobalSpinnerView::event(QEvent* event) {
+    // A tip that promises a cancel would mislead over a run that goes on
+    // whatever is clicked or pressed.
+    if (event->type() == QEvent::ToolTip && !(cancellable_ && cancellable_())) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void GlobalSpinnerView::mouseReleaseEvent(QMouseEvent* event) {

@@ -70,6 +70,7 @@ void MainWindow::offerCancel() {
     QObject::connect(runner, &CommandRunner::runPendingChanged, cancel, &QAction::setEnabled);
     QObject::connect(window_->spinner(), &GlobalSpinnerView::cancelRequested, runner,
                      [runner] { runner->cancelRun(); });
+    window_->spinner()->setCancellable([runner] { return runner->runIsCancellable(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -100,6 +101,10 @@ bool MainWindow::isStreamingToMarked() const {
 
 void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {
     delegate_.runner().finishCommand(output, quiet);
+}
+
+bool MainWindow::runIsCancellable() const {
+    return delegate_.runner().runIsCancellable();
 }
 
 std::shared_ptr<ConfirmOCRWindowController> MainWindow::makeReviewSheet() {

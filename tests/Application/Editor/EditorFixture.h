@@ -71,6 +71,7 @@ class FakeEditorHost : public scrivloom::EditorHost {
 public:
     std::optional<QString> standardInput;
     bool streaming = false;
+    bool cancellable = true;
     std::vector<std::pair<std::optional<QString>, bool>> finished;
     std::vector<std::shared_ptr<FakeReviewSheet>> sheets;
     std::vector<std::shared_ptr<scrivloom::ConfirmOCRWindowController>> shown;
@@ -80,6 +81,7 @@ public:
     void finishCommand(const std::optional<QString>& output, bool quiet) override {
         finished.emplace_back(output, quiet);
     }
+    bool runIsCancellable() const override { return cancellable; }
     std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override {
         sheets.push_back(std::make_shared<FakeReviewSheet>());
         return sheets.back();

@@ -367,6 +367,23 @@ TEST_F(EditorTest, TypingWhileACommandRunsIsRefusedWithANotice) {
     EXPECT_FALSE(noticeShown());
 }
 
+// A run that nothing can stop refuses typing too, but the notice would tell
+// the person to press Escape for nothing: the refused key only beeps.
+TEST_F(EditorTest, TypingWhileARunThatCannotBeCancelledShowsNoNotice) {
+    makeEditor(QStringLiteral("the note"));
+    editor->show();
+    placeCaret(0);
+    host.cancellable = false;
+    scrivloom::FrontEditor& front = *editor;
+    front.setEditable(false);
+    type(&view(), QStringLiteral("x"));
+    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_TRUE(editor->runUnderWayNotice() == nullptr || editor->runUnderWayNotice()->isHidden());
+    front.setEditable(true);
+    type(&view(), QStringLiteral("x"));
+    EXPECT_EQ(view().string(), QStringLiteral("xthe note"));
+}
+
 // A preview of an earlier text is read-only too, but it is no run: the
 // preview's own look says why typing does nothing there.
 TEST_F(EditorTest, TypingIntoAPreviewShowsNoRunNotice) {

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -283,6 +286,78 @@ TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
         EXPECT_EQ(outcome.note, QStringLiteral("the note")) << outcome.cancel;
         EXPECT_TRUE(outcome.transferEnded) << outcome.cancel;
     }
+}
+
+// A run that nothing can stop until it ends by itself (a transform of the
+// whole note, say): it starts, and ends only when its test says so.
+class HeldRun : public scrivloom::Command {
+public:
+    QString name() const override { return QStringLiteral("Held Run"); }
+    void run(Completion completion) override {
+        willRun();
+        end = std::move(completion);
+    }
+    Completion end;
+};
+
+// Typing refused during a run tells the person to press Escape, and the busy
+// indicator's tip offers a click, only while the run under way can be
+// cancelled: promising a cancel that does nothing would leave them pressing
+// Escape at a window that ignores it.
+TEST_F(ApplicationRun, TheCancelHintsShowOnlyWhileTheRunCanBeCancelled) {
+    support::AITestEnvironment ai;
+    ASSERT_TRUE(scrivloom::setParleyKey("sk-user"));
+    struct Seen {
+        bool cancellable = false;
+        bool notice = false;
+        bool tip = false;
+    };
+    Seen held;
+    Seen request;
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        scrivloom::TextEditorViewController& editor = window.textEditorViewController();
+        auto* view = editor.textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        scrivloom::GlobalSpinnerView* spinner = window.windowController().spinner();
+        const auto see = [&] {
+            Seen seen;
+            seen.cancellable = delegate.runner().runIsCancellable();
+            QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(view, &letter);
+            seen.notice = editor.runUnderWayNotice() != nullptr && !editor.runUnderWayNotice()->isHidden();
+            const QPoint centre = spinner->rect().center();
+            QHelpEvent hover(QEvent::ToolTip, centre, spinner->mapToGlobal(centre));
+            QApplication::sendEvent(spinner, &hover);
+            seen.tip = QToolTip::isVisible() && !QToolTip::text().isEmpty();
+            QToolTip::hideText();
+            return seen;
+        };
+        scrivloom::GlobalSpinner::start(true);
+
+        auto command = std::make_shared<HeldRun>();
+        delegate.runner().runCommand(command, scrivloom::CompletionKind::AlwaysQuiet);
+        ASSERT_TRUE(delegate.runner().isRunPending());
+        held = see();
+        EXPECT_FALSE(delegate.runner().cancelRun());
+        command->end(std::nullopt, true);
+
+        const auto trickling = ai.service.trickle("/v1/chat/completions");
+        delegate.perform("RunParleySummarizeText:");
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return trickling->answering.load(); }, 60.0));
+        request = see();
+        EXPECT_TRUE(delegate.runner().cancelRun());
+        scrivloom::GlobalSpinner::stop();
+        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
+    });
+
+    EXPECT_FALSE(held.cancellable);
+    EXPECT_FALSE(held.notice);
+    EXPECT_FALSE(held.tip);
+    EXPECT_TRUE(request.cancellable);
+    EXPECT_TRUE(request.notice);
+    EXPECT_TRUE(request.tip);
 }
 
 TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNamesTheCommand) {
