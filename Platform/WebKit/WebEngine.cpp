@@ -34,7 +34,12 @@ void releaseShareContext() {
 // makes only while the application object is made, and only when told to
 // beforehand; made then, it cost every start its time though no page was
 // ever shown. It is made here instead, before the engine's libraries load
-// (they check for it as they load), as Qt would have made it.
+// (they check for it as they load), as Qt would have made it. Windows made
+// from now on share with it. The application-wide promise that every
+// context shares is not made: it can only be made before the application
+// object (Qt says so when it comes later), and the windows made before this
+// one do not share, so views of the engine that change windows set their
+// drawing up anew.
 void shareGLContexts() {
     if (qt_gl_global_share_context() != nullptr || QCoreApplication::instance() == nullptr) {
         return;
@@ -47,8 +52,6 @@ void shareGLContexts() {
         return;
     }
     qt_gl_set_global_share_context(ownShareContext);
-    // Contexts made from now on (a new window's) share with it.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qAddPostRoutine(releaseShareContext);
 }
 

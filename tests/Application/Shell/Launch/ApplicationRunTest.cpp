@@ -559,6 +559,32 @@ TEST_F(ApplicationRun, AStartOnADisplayMakesNoGLContext) {
     EXPECT_FALSE(run.errors.contains("_dri.so")) << "a GL driver was loaded";
 }
 
+// The web engine is loaded only once a page is needed, into the running
+// application, here on a display where a GL context can be made for it.
+// Loading it then must not complain about settings that had to come before
+// the application: there were none, as a start makes no GL context (see
+// above). The engine's own libraries, linked into a program, would prepare
+// their context before the application; so a program that links none loads
+// it here.
+TEST_F(ApplicationRun, TheWebEngineLoadsLateWithoutAComplaint) {
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(WEB_ENGINE_LOAD_CHILD));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray errors = child.readAllStandardError();
+
+    EXPECT_EQ(child.readAllStandardOutput(), QByteArray("loaded\n")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("must be set before")) << errors.toStdString();
+}
+
 // A picture that could not be written is a failed run, which a script that
 // asked for it must be able to tell.
 TEST_F(ApplicationRun, AScreenshotThatCannotBeWrittenEndsTheProgramWithAFailure) {
