@@ -2,11 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "ZedEzedid/Internals/Storage/ZEDEDBStorage.h"
 
 namespace zedezedid::bench {
 
@@ -35,6 +39,26 @@ inline sqlite3* openRawLogStore(const std::string& path) {
          "\"log\" TEXT NOT NULL, \"targetToken\" TEXT, \"targetKey\" TEXT, \"priority\" INTEGER)");
     exec(database, "CREATE INDEX \"ix_logs_priority\" ON \"logs\" (\"priority\")");
     return database;
+}
+
+// The settings the log store gives each connection at its default size
+// limit: normal syncing, the limit in pages, and a write-ahead log that is
+// checkpointed at a quarter of it and cut back to that size.
+inline void applyLogStoreConnectionSettings(sqlite3* database) {
+    exec(database, "PRAGMA synchronous = NORMAL");
+    sqlite3_stmt* query = nullptr;
+    check(sqlite3_prepare_v2(database, "PRAGMA page_size", -1, &query, nullptr), database);
+    check(sqlite3_step(query), database);
+    const std::int64_t pageSize = sqlite3_column_int64(query, 0);
+    sqlite3_finalize(query);
+    const std::int64_t maxPages = ZEDEDBStorage::kDefaultMaxSizeInBytes / pageSize;
+    const std::int64_t logPages =
+        std::clamp<std::int64_t>(maxPages / 4, 1, ZEDEDBStorage::kMaxWriteAheadLogPages);
+    for (const std::string& pragma : {"PRAGMA max_page_count = " + std::to_string(maxPages),
+                                      "PRAGMA wal_autocheckpoint = " + std::to_string(logPages),
+                                      "PRAGMA journal_size_limit = " + std::to_string(logPages * pageSize)}) {
+        check(sqlite3_exec(database, pragma.c_str(), nullptr, nullptr, nullptr), database);
+    }
 }
 
 // Inserts one row of the log store's table per text (group `groupId`,

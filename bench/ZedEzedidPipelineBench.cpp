@@ -121,8 +121,9 @@ void BM_InsertInBatchesOf50_RawSQLite(benchmark::State& state) {
         state.ResumeTiming();
         sqlite3* database = nullptr;
         bench::check(sqlite3_open(path.c_str(), &database), database);
-        // Write-ahead logging is kept in the file; this is the store's per-connection setting.
-        bench::exec(database, "PRAGMA synchronous = NORMAL");
+        // Write-ahead logging is kept in the file; these are the store's
+        // per-connection settings.
+        bench::applyLogStoreConnectionSettings(database);
         bench::insertLogTexts(database, texts, "Analytics", kBatch);
         sqlite3_close(database);
     }
