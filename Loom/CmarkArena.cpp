@@ -16,7 +16,8 @@ constexpr std::size_t kAlignment = alignof(std::max_align_t);
 constexpr std::size_t kFirstBlock = 1 << 20;
 constexpr std::size_t kLargestBlock = 64 << 20;
 
-// Each allocation is preceded by its size, so that growing it knows what to copy.
+// Each allocation is preceded by its size, so that growing it knows what to
+// copy and freeing it knows whether it is large.
 struct Header {
     alignas(kAlignment) std::size_t size;
 };
@@ -37,7 +38,9 @@ void* arenaRealloc(void* pointer, std::size_t size) {
     return current->reallocate(pointer, size);
 }
 
-void arenaFree(void*) {}
+void arenaFree(void* pointer) {
+    current->release(pointer);
+}
 
 cmark_mem kArenaMem = {arenaCalloc, arenaRealloc, arenaFree};
 
@@ -48,6 +51,9 @@ CmarkArena::CmarkArena() : previous_(current) {
 }
 
 CmarkArena::~CmarkArena() {
+    for (void* header : large_) {
+        std::free(header);
+    }
     current = previous_;
 }
 
@@ -55,8 +61,30 @@ cmark_mem* CmarkArena::mem() {
     return &kArenaMem;
 }
 
+void* CmarkArena::allocateLarge(std::size_t size) {
+    auto* header = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
+    if (header == nullptr) {
+        throw std::bad_alloc();
+    }
+    header->size = size;
+    large_.insert(header);
+    largeBytes_ += size;
+    return header + 1;
+}
+
 void* CmarkArena::allocate(std::size_t size) {
+    if (size >= kLargeAllocation) {
+        return allocateLarge(size);
+    }
     const std::size_t needed = roundedSize(size);
+    const std::size_t sizeClass = (needed - sizeof(Header)) / kAlignment;
+    if (sizeClass < freed_.size() && freed_[sizeClass] != nullptr) {
+        void* place = freed_[sizeClass];
+        std::memcpy(&freed_[sizeClass], place, sizeof(void*));
+        std::memset(place, 0, needed - sizeof(Header));
+        (static_cast<Header*>(place) - 1)->size = size;
+        return place;
+    }
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < needed) {
         const std::size_t grown =
             blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
@@ -81,6 +109,22 @@ void* CmarkArena::reallocate(void* pointer, std::size_t size) {
     }
     Header* header = static_cast<Header*>(pointer) - 1;
     const std::size_t old = header->size;
+    if (old >= kLargeAllocation && large_.contains(header)) {
+        // The system grows it, in place or by moving its pages, and takes
+        // back what it shrinks by.
+        large_.erase(header);
+        largeBytes_ -= old;
+        auto* grown = static_cast<Header*>(std::realloc(header, sizeof(Header) + size));
+        if (grown == nullptr) {
+            large_.insert(header);
+            largeBytes_ += old;
+            throw std::bad_alloc();
+        }
+        grown->size = size;
+        large_.insert(grown);
+        largeBytes_ += size;
+        return grown + 1;
+    }
     if (size <= old) {
         return pointer;
     }
@@ -90,14 +134,72 @@ void* CmarkArena::reallocate(void* pointer, std::size_t size) {
     const std::size_t start =
         static_cast<std::size_t>(reinterpret_cast<std::byte*>(header) - block.bytes.get());
     const std::size_t oldEnd = start + roundedSize(old);
-    if (start < block.size && oldEnd == block.used && start + roundedSize(size) <= block.size) {
+    if (size < kLargeAllocation && start < block.size && oldEnd == block.used &&
+        start + roundedSize(size) <= block.size) {
         block.used = start + roundedSize(size);
         header->size = size;
         return pointer;
     }
     void* grown = allocate(size);
     std::memcpy(grown, pointer, old);
+    reuseLater(pointer);
     return grown;
+}
+
+void CmarkArena::reuseLater(void* pointer) {
+    const std::size_t sizeClass =
+        (roundedSize((static_cast<Header*>(pointer) - 1)->size) - sizeof(Header)) / kAlignment;
+    // Too small to hold the link: left as it is.
+    if (sizeClass == 0) {
+        return;
+    }
+    if (freed_.size() <= sizeClass) {
+        freed_.resize(sizeClass + 1, nullptr);
+    }
+    std::memcpy(pointer, &freed_[sizeClass], sizeof(void*));
+    freed_[sizeClass] = pointer;
+}
+
+void CmarkArena::release(void* pointer) {
+    if (pointer == nullptr) {
+        return;
+    }
+    Header* header = static_cast<Header*>(pointer) - 1;
+    if (header->size >= kLargeAllocation && large_.erase(header) == 1) {
+        largeBytes_ -= header->size;
+        std::free(header);
+        return;
+    }
+    reuseLater(pointer);
+}
+
+CmarkArena::Kept CmarkArena::keep(const char* text) {
+    Kept kept;
+    if (text == nullptr) {
+        return kept;
+    }
+    Header* header = const_cast<Header*>(reinterpret_cast<const Header*>(text)) - 1;
+    if (header->size >= kLargeAllocation && large_.erase(header) == 1) {
+        largeBytes_ -= header->size;
+        kept.text_ = std::unique_ptr<char, Kept::Free>(const_cast<char*>(text), Kept::Free{header});
+        return kept;
+    }
+    const std::size_t length = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(length));
+    if (copy == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(copy, text, length);
+    kept.text_ = std::unique_ptr<char, Kept::Free>(copy, Kept::Free{copy});
+    return kept;
+}
+
+std::size_t CmarkArena::bytesHeld() const {
+    std::size_t held = largeBytes_;
+    for (const Block& block : blocks_) {
+        held += block.size;
+    }
+    return held;
 }
 
 }  // namespace loom

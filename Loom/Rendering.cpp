@@ -12,20 +12,30 @@ namespace loom::rendering {
 
 namespace {
 
-// Parses and renders in one go inside an arena: the tree and cmark's buffer
-// never leave this call, so they are released as a whole at its end.
+// Parses and renders in one go inside an arena: the tree and cmark's buffers
+// never leave this call, so they are released as a whole, before the
+// rendered text is decoded.
 LoomResult<QString> parseAndRender(const QString& markdown, LoomOptions options, TextFormat format,
                                    std::int32_t width = 0) {
-    const QByteArray bytes = markdown.toUtf8();
-    CmarkArena arena;
-    cmark_parser* parser = cmark_parser_new_with_mem(options.rawValue, arena.mem());
-    cmark_parser_feed(parser, bytes.constData(), static_cast<size_t>(bytes.size()));
-    cmark_node* root = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
-    if (root == nullptr) {
-        return LoomErrors::markdownToASTError;
+    CmarkArena::Kept rendered;
+    {
+        CmarkArena arena;
+        cmark_parser* parser = cmark_parser_new_with_mem(options.rawValue, arena.mem());
+        {
+            // The tree holds copies of what it needs: the UTF-8 source goes
+            // before the rendering, the largest part.
+            const QByteArray bytes = markdown.toUtf8();
+            cmark_parser_feed(parser, bytes.constData(), static_cast<size_t>(bytes.size()));
+        }
+        cmark_node* root = cmark_parser_finish(parser);
+        cmark_parser_free(parser);
+        if (root == nullptr) {
+            return LoomErrors::markdownToASTError;
+        }
+        // The tree goes before the text is decoded: the two are never held together.
+        rendered = arena.keep(renderCmarkText(format, root, options, width));
     }
-    return decodeCmarkText(renderCmarkText(format, root, options, width));
+    return decodeCmarkText(rendered.get());
 }
 
 }  // namespace

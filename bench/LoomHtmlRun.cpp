@@ -2,6 +2,7 @@
 // a UTF-8 file, render it with the raw-HTML option, write the HTML to
 // standard output. compare-cmark.sh times it beside the cmark program.
 #include <QFile>
+#include <QStringEncoder>
 #include <cstdio>
 
 #include "Loom/Loom.h"
@@ -16,14 +17,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const loom::LoomResult<QString> html =
-        loom::Loom(QString::fromUtf8(input.readAll())).markdownToHTML(loom::LoomOptions::unsafe);
+    // The file's bytes go as soon as the note holds its text, as the
+    // application's reading leaves only the note.
+    loom::Loom loom(QString::fromUtf8(input.readAll()));
+    input.close();
+    const loom::LoomResult<QString> html = loom.markdownToHTML(loom::LoomOptions::unsafe);
     if (!html) {
         return 1;
     }
-    const QByteArray bytes = html->toUtf8();
-    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) ==
-                   static_cast<std::size_t>(bytes.size())
-               ? 0
-               : 1;
+    // Encoded a slice at a time: the page's bytes are never all held beside it.
+    constexpr qsizetype kSlice = 1 << 20;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    for (qsizetype start = 0; start < html->size(); start += kSlice) {
+        const QByteArray bytes = encoder.encode(QStringView(*html).mid(start, kSlice));
+        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+            static_cast<std::size_t>(bytes.size())) {
+            return 1;
+        }
+    }
+    return 0;
 }
