@@ -49,7 +49,7 @@ void GlobalSpinnerView::startAnimation() {
     if (!animation_.isActive()) {
         animation_.start(kFrameMilliseconds, this);
     }
-    setCursor(Qt::PointingHandCursor);
+    showCancelCursor();
     update();
 }
 
@@ -59,7 +59,20 @@ void GlobalSpinnerView::stopAnimation() {
     update();
 }
 
+void GlobalSpinnerView::showCancelCursor() {
+    if (isAnimating() && cancellable_ && cancellable_()) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 bool GlobalSpinnerView::event(QEvent* event) {
+    // Whether a click cancels changes as runs come and go under a still
+    // spinning ring, so the pointer is chosen as it comes over it.
+    if (event->type() == QEvent::Enter) {
+        showCancelCursor();
+    }
     // A tip that promises a cancel would mislead over a run that goes on
     // whatever is clicked or pressed.
     if (event->type() == QEvent::ToolTip && !(cancellable_ && cancellable_())) {

@@ -14,7 +14,7 @@ namespace scrivloom {
 // and is invisible (but keeps its place) while idle. A click on it while it
 // spins asks to cancel the run under way; its tip offers that only while
 // the answer of setCancellable says the run can be cancelled (never before
-// one is set).
+// one is set), and so does its pointing-hand pointer.
 class GlobalSpinnerView : public QWidget {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
 
     bool isAnimating() const { return animation_.isActive(); }
     QSize sizeHint() const override;
-    // Asked each time the tip would show.
+    // Asked each time the tip would show or the pointer comes over the ring.
     void setCancellable(std::function<bool()> cancellable) { cancellable_ = std::move(cancellable); }
 
 signals:
@@ -38,6 +38,9 @@ protected:
 
 private:
     class Indicator;
+
+    // The pointing hand while a click would cancel, the usual pointer otherwise.
+    void showCancelCursor();
     void startAnimation();
     void stopAnimation();
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -311,6 +312,7 @@ TEST_F(ApplicationRun, TheCancelHintsShowOnlyWhileTheRunCanBeCancelled) {
         bool cancellable = false;
         bool notice = false;
         bool tip = false;
+        bool hand = false;
     };
     Seen held;
     Seen request;
@@ -331,6 +333,11 @@ TEST_F(ApplicationRun, TheCancelHintsShowOnlyWhileTheRunCanBeCancelled) {
             QApplication::sendEvent(spinner, &hover);
             seen.tip = QToolTip::isVisible() && !QToolTip::text().isEmpty();
             QToolTip::hideText();
+            QEnterEvent enter(centre, spinner->mapTo(spinner->window(), centre),
+                              spinner->mapToGlobal(centre));
+            QApplication::sendEvent(spinner, &enter);
+            seen.hand = spinner->testAttribute(Qt::WA_SetCursor) &&
+                        spinner->cursor().shape() == Qt::PointingHandCursor;
             return seen;
         };
         scrivloom::GlobalSpinner::start(true);
@@ -355,9 +362,11 @@ TEST_F(ApplicationRun, TheCancelHintsShowOnlyWhileTheRunCanBeCancelled) {
     EXPECT_FALSE(held.cancellable);
     EXPECT_FALSE(held.notice);
     EXPECT_FALSE(held.tip);
+    EXPECT_FALSE(held.hand) << "a pointing hand promises a click that does nothing";
     EXPECT_TRUE(request.cancellable);
     EXPECT_TRUE(request.notice);
     EXPECT_TRUE(request.tip);
+    EXPECT_TRUE(request.hand);
 }
 
 TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNamesTheCommand) {
