@@ -261,13 +261,19 @@ class Run:
         self.d.flush()
         self.pump(rest)
 
-    def save_stall(self, saves_itself):
-        """Types a key and saves, then a key every 30 ms: the longest time from
-        a press to the window's change after it, in milliseconds, over the
-        seconds the save takes. A program that `saves_itself` (five seconds
-        after the first change) is typed into until its save has come."""
+    def save_stall(self, saved, saves_itself):
+        """Types a key and saves the file `saved`, then a key every 30 ms: the
+        longest time from a press to the window's change after it, in
+        milliseconds, over the seconds the save takes. A program that
+        `saves_itself` (five seconds after the first change it takes) is typed
+        into until the file has changed, for at most 30 s."""
         if saves_itself:
-            keys = self.keys(200, "x", 0.03)
+            before = os.stat(saved).st_mtime_ns
+            until = time.monotonic() + 30
+            keys = []
+            while time.monotonic() < until and os.stat(saved).st_mtime_ns == before:
+                keys += self.keys(10, "x", 0.03)
+            keys += self.keys(30, "x", 0.03)
         else:
             self.keys(1, "x", 0.05)
             self.control("s", rest=0)
@@ -326,7 +332,7 @@ def measure(server, name, start, note, typing, saving=False):
         if saving and settled:
             run.control("End")
             before = os.stat(saved_file(name, home, copy)).st_mtime_ns
-            stall = run.save_stall(name == "Scrivloom")
+            stall = run.save_stall(saved_file(name, home, copy), name == "Scrivloom")
             # A stall counts only when the save it waited for happened.
             if os.stat(saved_file(name, home, copy)).st_mtime_ns != before:
                 result["save stall"] = stall
