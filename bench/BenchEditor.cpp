@@ -13,6 +13,7 @@
 
 #include "Platform/AppKit/QtMainLoop.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/LargeAllocations.h"
 
 namespace benchcorpus {
 
@@ -131,6 +132,8 @@ double peakResidentMB() {
 }
 
 int runEditorBenchmarks(int argc, char** argv) {
+    // Memory as the application keeps it.
+    platform::keepLargeAllocationsApart();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir settings;

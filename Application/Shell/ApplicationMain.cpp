@@ -34,6 +34,7 @@
 #include "Platform/AppKit/ViewControllerAppearanceFilter.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/LargeAllocations.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedidAnalytics/ZEDEAnalyticsCategory.h"
 
@@ -109,6 +110,7 @@ long long monotonicNanoseconds() {
 }  // namespace
 
 int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
+    platform::keepLargeAllocationsApart();
     letWebEngineStartForUser();
     quietLibraryBanners();
     if (const auto status = runServiceRequest(argc, argv)) {
