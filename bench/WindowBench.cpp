@@ -135,7 +135,7 @@ BENCHMARK(BM_TypeInLargeNote)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::k
 // Twenty whole-note commands in a row (Sort Ascending and Descending by
 // turns, as the runner makes and applies them: the note taken out of the
 // view once, the command run, its result put in where it differs as one
-// undoable edit), 100 ms apart: the longest run and stall, and the memory
+// undoable edit, in slices until all is in), 100 ms apart: the longest run and stall, and the memory
 // before, after and at its peak.
 void BM_WholeNoteCommands(benchmark::State& state) {
     for (auto _ : state) {
@@ -160,6 +160,8 @@ void BM_WholeNoteCommands(benchmark::State& state) {
             command.run([&sorted](std::optional<QString> text, bool) { sorted = std::move(text); });
             waitFor([&sorted] { return sorted.has_value(); }, 60);
             editor.controller().replaceChangedText(before, *sorted);
+            // A long result goes in a slice per turn of the event loop.
+            waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
             drainMain();
             editor.view().viewport()->repaint();
             worstRun = std::max(worstRun, double(running.nsecsElapsed()) / 1e6);

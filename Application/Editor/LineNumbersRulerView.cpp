@@ -50,6 +50,10 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
             update(0, rect.y(), width(), rect.height());
         }
     });
+    // The note's lines while a long replacement is made in slices are the
+    // old and the new in part: the ruler keeps its width until all are in,
+    // rather than narrow and widen again, each time laying out the note anew.
+    connect(client, &NoteTextView::replacementMade, this, &LineNumbersRulerView::updateThickness);
     client->installEventFilter(this);
     measuredBlocks_ = client->document()->blockCount();
     thickness_ = ruleThickness();
@@ -63,21 +67,22 @@ void LineNumbersRulerView::watchDocument() {
     // line break). Counting lines can walk the whole note, so other edits
     // are not measured again, and the measuring waits until the edit is
     // whole (a long line is cut into blocks in several steps).
-    documentChanges_ = connect(
-        client_->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-            QTextDocument* document = client_->document();
-            if (!measurePending_ && (document->blockCount() != measuredBlocks_ ||
-                                     position + added >= document->lastBlock().position())) {
-                measurePending_ = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        measurePending_ = false;
-                        updateThickness();
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
+    documentChanges_ = connect(client_->document(), &QTextDocument::contentsChange, this,
+                               [this](int position, int, int added) {
+                                   QTextDocument* document = client_->document();
+                                   if (!measurePending_ && !client_->isReplacing() &&
+                                       (document->blockCount() != measuredBlocks_ ||
+                                        position + added >= document->lastBlock().position())) {
+                                       measurePending_ = true;
+                                       QMetaObject::invokeMethod(
+                                           this,
+                                           [this] {
+                                               measurePending_ = false;
+                                               updateThickness();
+                                           },
+                                           Qt::QueuedConnection);
+                                   }
+                               });
 }
 
 void LineNumbersRulerView::applyAppearance(bool inverted) {

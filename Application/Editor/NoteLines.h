@@ -44,6 +44,8 @@ public:
 
     explicit NoteLines(QTextDocument* document);
 
+    QTextDocument* document() const { return document_; }
+
     // The note's own line break, which a line gets unless it was made with
     // another: the one of a note read with a single kind, "\n" otherwise.
     void setLineBreak(const QString& lineBreak) { lineBreak_ = lineBreak; }

@@ -1,6 +1,5 @@
 #include "Application/Editor/NoteTextView.h"
 
-#include <QAbstractUndoItem>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +27,7 @@
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteMirror.h"
+#include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Platform/AppKit/Workspace.h"
@@ -41,33 +42,6 @@ namespace {
 // much as its row is long. Longer rows than this (unwrapped lines only) show
 // their line's end mark alone, so that drawing stays within one frame.
 constexpr int kLongestRowMarkedOutOfTextOrder = 512;
-
-// The one kind of line break `text` uses: "\r\n" or "\r" when every break is
-// one of those, else "\n". Lines made with another break remember theirs.
-QString lineBreakOf(const QString& text) {
-    bool crlf = false;
-    bool cr = false;
-    bool lf = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
-                crlf = true;
-                ++i;
-            } else {
-                cr = true;
-            }
-        } else if (text[i] == u'\n') {
-            lf = true;
-        }
-    }
-    if (crlf && !cr && !lf) {
-        return QStringLiteral("\r\n");
-    }
-    if (cr && !crlf && !lf) {
-        return QStringLiteral("\r");
-    }
-    return QStringLiteral("\n");
-}
 
 // The lines NoteLines::lineCount() finds in a note that holds `text`: one
 // more than its line breaks ("\r\n" one of them), but for a final one.
@@ -84,21 +58,6 @@ int linesOf(QStringView text) {
     }
     return int(platform::isNewlineScalar(text.back().unicode()) ? breaks : breaks + 1);
 }
-
-// A change of the note's own line break, as a step of the undo history.
-class LineBreakChange final : public QAbstractUndoItem {
-public:
-    LineBreakChange(NoteTextView* view, QString before, QString after)
-        : view_(view), before_(std::move(before)), after_(std::move(after)) {}
-    void undo() override { view_->lines().setLineBreak(before_); }
-    void redo() override { view_->lines().setLineBreak(after_); }
-
-private:
-    // The view owns the document that owns this step.
-    NoteTextView* view_;
-    QString before_;
-    QString after_;
-};
 
 // Whether `text` holds a character written right to left: the characters of
 // such a row are not placed in the order of the text.
@@ -187,72 +146,112 @@ void NoteTextView::addEditingAction(const QString& title, const QKeySequence& sh
 }
 
 QString NoteTextView::string() const {
-    return lines_.text(0, document()->characterCount() - 1, lines_.lineBreak());
+    // The text of a replacement being made is the note's already, and the
+    // readers that come by the clock (the save, the statistics) need not
+    // wait for it.
+    if (pending_) {
+        return pending_->replacement->text();
+    }
+    // A long note is taken out of the document once: a run after a run
+    // takes the text the one before left.
+    if (!note_ && !loading_ && knownRevision_ == revision()) {
+        return knownText_;
+    }
+    const QString text = lines_.text(0, document()->characterCount() - 1, lines_.lineBreak());
+    knowText(text);
+    return text;
 }
 
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
+    finishReplacement();
     return lines_.text(lines_.positionOf(start), lines_.positionOf(start + length), lines_.lineBreak());
 }
 
 void NoteTextView::replaceAllText(const QString& text) {
     // The pieces still to come would go after the replacement.
     finishLoading();
+    finishReplacement();
     const qsizetype replaced = document()->characterCount() + text.size();
-    const QString lineBreak = lineBreakOf(text);
-    QTextCursor cursor(document());
-    if (wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget) {
-        lines_.setLineBreak(lineBreak);
-        // Letting go of the steps alone would keep their texts: the
-        // document's buffer only grows while undo is on. Cleared, it holds
-        // the new text alone.
-        document()->setUndoRedoEnabled(false);
-        document()->clear();
-        lines_.insert(cursor, text);
-        document()->setUndoRedoEnabled(true);
-        wholeTextUndoHeld_ = 0;
-        return;
-    }
-    wholeTextUndoHeld_ += replaced;
-    cursor.beginEditBlock();
-    if (lineBreak != lines_.lineBreak()) {
-        // The lines that carry the note's own break write it as the note
-        // says, so an undo must give back the kind it replaced.
-        document()->appendUndoItem(new LineBreakChange(this, lines_.lineBreak(), lineBreak));
-        lines_.setLineBreak(lineBreak);
-    }
-    cursor.select(QTextCursor::Document);
-    lines_.insert(cursor, text);
-    cursor.endEditBlock();
+    const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
+    wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
+    NoteReplacement(afresh ? NoteReplacement::Kind::Afresh : NoteReplacement::Kind::Whole, {}, text, {}, this)
+        .step(lines_);
+    knowText(text);
 }
 
 void NoteTextView::replaceChangedText(const QString& current, const QString& text) {
     finishLoading();
+    finishReplacement();
+    const bool whole = lineBreakOf(text) != lines_.lineBreak();
     const ChangedSpan span = changedSpan(current, text);
-    const qsizetype replaced = span.removed + span.added;
-    if (lineBreakOf(text) != lines_.lineBreak() ||
-        (wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget)) {
-        replaceAllText(text);
+    const qsizetype replaced = whole ? document()->characterCount() + text.size() : span.removed + span.added;
+    const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
+    wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
+    const auto kind = afresh  ? NoteReplacement::Kind::Afresh
+                      : whole ? NoteReplacement::Kind::Whole
+                              : NoteReplacement::Kind::ChangedSpan;
+    auto replacement = std::make_unique<NoteReplacement>(kind, current, text, span, this);
+    // A preview shows a document of its own, which is not the note's.
+    if (replaced < slicedFrom || isPreviewing()) {
+        replacement->step(lines_);
+        knowText(text);
         return;
     }
-    wholeTextUndoHeld_ += replaced;
-    // The view counts a "\r\n" as one position, the note's text as two.
-    const QStringView before(current);
-    const qsizetype pairsBefore = before.first(span.start).count(u"\r\n");
-    const qsizetype pairsIn = before.sliced(span.start, span.removed).count(u"\r\n");
-    const qsizetype start = span.start - pairsBefore;
-    QTextCursor cursor(document());
-    cursor.setPosition(lines_.positionOf(start));
-    cursor.setPosition(lines_.positionOf(start + span.removed - pairsIn), QTextCursor::KeepAnchor);
-    lines_.insert(cursor, QStringView(text).sliced(span.start, span.added));
+    pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
+    replaceNextSlice(pending_->number);
+}
+
+void NoteTextView::replaceNextSlice(unsigned long long number) {
+    if (!pending_ || pending_->number != number) {
+        return;
+    }
+    if (pending_->replacement->step(lines_, sliceUnits)) {
+        endReplacement();
+        return;
+    }
+    // After the window has drawn the slice and answered what came meanwhile.
+    QTimer::singleShot(0, this, [this, number] { replaceNextSlice(number); });
+}
+
+void NoteTextView::endReplacement() {
+    const QString text = pending_->replacement->text();
+    pending_.reset();
+    // The number the note was given while the slices were made holds from
+    // here on.
+    ++revisionEpoch_;
+    epochStart_ = document()->revision();
+    knowText(text);
+    emit replacementMade();
+}
+
+void NoteTextView::knowText(const QString& text) const {
+    // A text loading in pieces is no edit, and moves no revision on.
+    if (!note_ && !loading_) {
+        knownText_ = text;
+        knownRevision_ = revision();
+    }
+}
+
+void NoteTextView::finishReplacement() const {
+    if (!pending_) {
+        return;
+    }
+    // Reading or editing the note finishes what the slices have left; the
+    // view is this object whatever the caller's access to it.
+    auto* self = const_cast<NoteTextView*>(this);
+    self->pending_->replacement->step(self->lines_);
+    self->endReplacement();
 }
 
 void NoteTextView::clearUndoHistory() {
+    finishReplacement();
     document()->clearUndoRedoStacks();
     wholeTextUndoHeld_ = 0;
 }
 
 void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
     finishLoading();
+    finishReplacement();
     if (!document()->isEmpty()) {
         document()->clear();
     }
@@ -314,6 +313,7 @@ void NoteTextView::loadPiece(qsizetype length) {
 }
 
 void NoteTextView::showPreview(const QString& text) {
+    finishReplacement();
     // What is put aside is the whole note.
     finishLoading();
     QTextDocument* shown = document();
@@ -376,19 +376,32 @@ void NoteTextView::endPreview() {
 }
 
 unsigned long long NoteTextView::revision() const {
+    // The text of a replacement being made is the note's already: the
+    // number is the one the note has once it is made.
+    if (pending_) {
+        return static_cast<unsigned long long>(revisionEpoch_ + 1) << 32;
+    }
     if (note_) {
         return (1ULL << 63) | documentsShown_;
     }
-    return static_cast<std::uint32_t>(document()->revision());
+    return (static_cast<unsigned long long>(revisionEpoch_) << 32) |
+           static_cast<std::uint32_t>(document()->revision() - epochStart_);
 }
 
 QString NoteTextView::noteString() const {
+    if (pending_ || !note_) {
+        return string();
+    }
     const NoteLines& lines = note_ ? note_->lines : lines_;
     const QTextDocument* shown = note_ ? note_->document : document();
     return lines.text(0, shown->characterCount() - 1, lines.lineBreak());
 }
 
 NoteSnapshot NoteTextView::noteSnapshot() const {
+    // The document holds the old text and the new in part until all is in.
+    if (pending_) {
+        return NoteSnapshot(pending_->replacement->text());
+    }
     return mirror_->snapshot(note_ ? note_->lines.lineBreak() : lines_.lineBreak());
 }
 
@@ -422,6 +435,7 @@ void NoteTextView::removeDetectedLinks() {
 }
 
 void NoteTextView::moveCaretToLine(qsizetype line) {
+    finishReplacement();
     finishLoading();
     QTextBlock target = document()->firstBlock();
     if (line > 0 && !document()->isEmpty()) {
@@ -432,6 +446,7 @@ void NoteTextView::moveCaretToLine(qsizetype line) {
 }
 
 void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> caret) {
+    finishReplacement();
     // An edit is an undo step of the whole note.
     finishLoading();
     QTextCursor cursor(document());
@@ -446,6 +461,7 @@ void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> care
 }
 
 void NoteTextView::wrapSelection(QStringView marker) {
+    finishReplacement();
     const QTextCursor cursor = textCursor();
     const QString selected =
         lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
@@ -464,6 +480,7 @@ void NoteTextView::italicText() {
 }
 
 void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
+    finishReplacement();
     if (swipePositive) {
         swipePositive();
     }
@@ -477,6 +494,7 @@ void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
 }
 
 void NoteTextView::outdentLine(qsizetype position) {
+    finishReplacement();
     if (swipeNegative) {
         swipeNegative();
     }
@@ -705,6 +723,8 @@ bool NoteTextView::asksToEdit(const QKeyEvent* event) {
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    // A key acts on the note as the replacement left it.
+    finishReplacement();
     // Alt with a letter names a menu, or nothing: it is never a character to
     // type. (AltGr, which does type characters, is no Alt modifier here.)
     if (event->modifiers().testFlag(Qt::AltModifier) && !event->modifiers().testFlag(Qt::ControlModifier) &&
@@ -767,6 +787,7 @@ bool NoteTextView::focusNextPrevChild(bool next) {
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
+    finishReplacement();
     const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(textCursor());
     const int selectionStart = textCursor().selectionStart();
     const int revision = document()->revision();
@@ -869,11 +890,13 @@ void NoteTextView::mendAfterEdit(const std::optional<QTextBlockFormat>& lost, in
 }
 
 void NoteTextView::undo() {
+    finishReplacement();
     QPlainTextEdit::undo();
     endTypingRun();
 }
 
 void NoteTextView::redo() {
+    finishReplacement();
     QPlainTextEdit::redo();
     endTypingRun();
 }
@@ -897,6 +920,7 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
+    finishReplacement();
     if (isReadOnly() || !source->hasText()) {
         return;
     }
@@ -936,6 +960,7 @@ void NoteTextView::focusOutEvent(QFocusEvent* event) {
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
+    finishReplacement();
     endTypingRun();
     dragStarted_ = false;
     const QTextCursor cursor = textCursor();

@@ -19,6 +19,7 @@ namespace scrivloom {
 
 class NoteHighlighter;
 class NoteMirror;
+class NoteReplacement;
 class ScrivloomLayoutManager;
 
 // Receives the files dropped on the note.
@@ -81,8 +82,24 @@ public:
     // stay with the text around the change. One undoable edit, counted
     // against the same budget. A text whose line breaks are of another kind
     // than the note's own is put in whole.
+    //
+    // A replacement of slicedFrom units or more (what is taken out and put
+    // in) would hold the window for as long as the document takes it in:
+    // it is made in slices of about sliceUnits, one per turn of the event
+    // loop (NoteReplacement.h), with the same text, caret and single undo
+    // step in the end (isReplacing() meanwhile). It counts as made from the
+    // call on: string(), noteString(), noteSnapshot() and revision() answer
+    // as they will once it is made, and whatever else reads or edits the
+    // note before then (textIn(), a key, a click, an undo, a preview) gets
+    // the rest made at once first.
     void replaceChangedText(const QString& current, const QString& text);
+    static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
+    static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
+    qsizetype slicedFrom = kSlicedFrom;
+    qsizetype sliceUnits = kSliceUnits;
     qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
+    // A replacement is being made in slices and is not all in yet.
+    bool isReplacing() const { return pending_.has_value(); }
     // Lets go of every undo and redo step, and of the texts they held.
     void clearUndoHistory();
 
@@ -189,6 +206,8 @@ public:
     QList<QAction*> editingActions() const { return editingActions_; }
 
 signals:
+    // A replacement made in slices is all in.
+    void replacementMade();
     // The view shows another document (a preview's, or the note's again):
     // whatever follows the changes of the document must follow this one.
     void documentReplaced();
@@ -272,6 +291,16 @@ private:
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
     // Puts `shown` in the view with the font and tab stops in force.
     void showDocument(QTextDocument* shown);
+    // Makes the next slice of the replacement under way numbered `number`,
+    // and asks for the one after it.
+    void replaceNextSlice(unsigned long long number);
+    void endReplacement();
+    // Makes what is left of the replacement under way now, for a caller
+    // that reads or edits the note.
+    void finishReplacement() const;
+    // `text` is the note's text at the revision it has now (not while a
+    // preview is shown).
+    void knowText(const QString& text) const;
     // Appends the next piece of the text loading, up to `length` units and
     // at a line break where there is one; the load ends with the last.
     void loadPiece(qsizetype length);
@@ -299,6 +328,25 @@ private:
     unsigned documentsShown_ = 0;
     // What the undo history holds of whole-text replacements, in UTF-16 units.
     qsizetype wholeTextUndoHeld_ = 0;
+    // Moves on after each replacement made in slices, whose revision() was
+    // given out before the document reached it; the document's revision
+    // counts from where it stood then.
+    unsigned revisionEpoch_ = 0;
+    int epochStart_ = 0;
+
+    // The replacement being made in slices; a slice asked for under another
+    // number belongs to one that is over.
+    struct PendingReplacement {
+        std::unique_ptr<NoteReplacement> replacement;
+        unsigned long long number = 0;
+    };
+    unsigned long long replacementsSliced_ = 0;
+    std::optional<PendingReplacement> pending_;
+    // The note's text at the revision knownRevision_, kept while the note
+    // stays at that revision: shared with whoever took it, it costs nothing
+    // more, and a long note is taken out of the document once.
+    mutable QString knownText_;
+    mutable std::optional<unsigned long long> knownRevision_;
 
     // A text that loadText is still putting in.
     struct Loading {

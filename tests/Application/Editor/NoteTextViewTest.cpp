@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -118,18 +119,19 @@ TEST_F(NoteTextViewTest, WholeTextReplacementsAreUndoneWithinTheBudgetAndStartAf
     EXPECT_EQ(view.string(), texts[2]);
 }
 
-// A command's result replaces only where it differs from the note: the
-// note reads as the result, one undo gives back the note exactly (line
-// breaks, long lines cut into blocks, characters outside the basic plane),
-// and a redo the result again.
-TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyInOneStep) {
+// Results as commands give them: a word changed, lines sorted, text around
+// the note, line breaks of every kind, characters outside the basic plane,
+// long lines cut into blocks, and empty texts.
+struct ChangedSpanRow {
+    const char* name;
+    QString before;
+    QString after;
+};
+
+std::vector<ChangedSpanRow> changedSpanRows() {
     const QString longLine = QString(3 * scrivloom::NoteLines::kMaxBlockLength, u'w');
     const QString longWords = QStringLiteral("word ").repeated(2 * scrivloom::NoteLines::kMaxBlockLength);
-    const struct {
-        const char* name;
-        QString before;
-        QString after;
-    } rows[] = {
+    return {
         {"a word in the middle", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\nTWO\nthree\n")},
         {"lines sorted", QStringLiteral("b\nc\na\n"), QStringLiteral("a\nb\nc\n")},
         {"appended", QStringLiteral("note"), QStringLiteral("note\nresult")},
@@ -138,10 +140,17 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyIn
          QStringLiteral("a\r\nb\r\nc\r\ne\r\n")},
         {"CRLF note, last line changed", QStringLiteral("a\r\nb\r\nc"), QStringLiteral("a\r\nb\r\nX")},
         {"CRLF note, lines joined", QStringLiteral("a\r\nb\r\nc\r\n"), QStringLiteral("a\r\nbc\r\n")},
+        {"CRLF note, lines sorted", QStringLiteral("dd\r\nc\r\nbbb\r\na\r\n"),
+         QStringLiteral("a\r\nbbb\r\nc\r\ndd\r\n")},
         {"mixed breaks keep theirs", QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("a\r\nB\nc\rd")},
         {"CRLF to LF throughout", QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\nb\n")},
+        {"LF to CRLF throughout", QStringLiteral("one\ntwo\nthree\n"),
+         QStringLiteral("three\r\ntwo\r\none\r\n")},
         {"emoji changed beside its twin", QString::fromUtf16(u"x\U0001F600\U0001F600y"),
          QString::fromUtf16(u"x\U0001F600\U0001F602y")},
+        {"emoji lines reversed",
+         QString::fromUtf16(u"\U0001F600\U0001F601\U0001F602\n\U0001F603a\U0001F604\n"),
+         QString::fromUtf16(u"\U0001F603a\U0001F604\n\U0001F600\U0001F601\U0001F602\n")},
         {"inside a long line", longLine + u'\n' + longLine,
          longLine + u'\n' + longLine.left(5000) + u'Z' + longLine.mid(5001)},
         {"at the cuts of long lines of words", longWords + QStringLiteral("\nend"),
@@ -149,18 +158,162 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyIn
         {"to empty", QStringLiteral("all of it"), QString()},
         {"from empty", QString(), QStringLiteral("all new\nlines")},
     };
-    for (const auto& row : rows) {
+}
+
+// The note's text as its document holds it now, read from the blocks.
+QString documentText(const scrivloom::NoteTextView& view) {
+    return view.lines().text(0, view.document()->characterCount() - 1, view.lineBreak());
+}
+
+// A command's result replaces only where it differs from the note: the
+// note reads as the result, one undo gives back the note exactly (line
+// breaks, long lines cut into blocks, characters outside the basic plane),
+// and a redo the result again.
+TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyInOneStep) {
+    for (const auto& row : changedSpanRows()) {
         SCOPED_TRACE(row.name);
         setText(row.before);
         ASSERT_EQ(view.string(), row.before);
         view.replaceChangedText(row.before, row.after);
         EXPECT_EQ(view.string(), row.after);
+        EXPECT_EQ(documentText(view), row.after);
         view.undo();
         EXPECT_EQ(view.string(), row.before);
         EXPECT_FALSE(view.document()->isUndoAvailable()) << "the replacement took more than one step";
         view.redo();
         EXPECT_EQ(view.string(), row.after);
     }
+}
+
+// Runs the event loop until the view has made the replacement under way.
+void waitForReplacement(scrivloom::NoteTextView& view) {
+    for (int turn = 0; turn < 100000 && view.isReplacing(); ++turn) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(view.isReplacing()) << "the slices never ended";
+}
+
+// A long replacement made in slices, a few units at a time so that slices
+// end inside lines, beside pairs and at line breaks, ends as the same
+// replacement made at once: the text (as read and as the document holds
+// it), the lines, the caret and the selection, one undo step back to the
+// note exactly and a redo, and past the undo budget no step at all.
+TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
+    // Slices of one unit on short texts, of a thousandth of the text on long
+    // ones (still ending inside their long lines), and in a few large slices.
+    for (const qsizetype parts : {1000, 3}) {
+        for (const bool pastBudget : {false, true}) {
+            for (const auto& row : changedSpanRows()) {
+                const qsizetype units =
+                    std::max<qsizetype>(1, (row.before.size() + row.after.size()) / parts);
+                for (const double caretAt : {0.0, 0.4, 1.0}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << row.name << ", slices of " << units
+                                 << (pastBudget ? ", past the budget" : "") << ", caret at " << caretAt);
+                    scrivloom::NoteTextView atOnce;
+                    scrivloom::NoteTextView sliced;
+                    sliced.slicedFrom = 1;
+                    sliced.sliceUnits = units;
+                    for (scrivloom::NoteTextView* each : {&atOnce, &sliced}) {
+                        each->resize(500, 300);
+                        each->replaceAllText(row.before);
+                        each->clearUndoHistory();
+                        editor_test::type(each, QStringLiteral("!"));
+                        each->undo();
+                        if (pastBudget) {
+                            each->wholeTextUndoBudget = 1;
+                            each->replaceAllText(row.before);
+                        }
+                        QTextCursor caret = each->textCursor();
+                        const int end = each->document()->characterCount() - 1;
+                        caret.setPosition(int(caretAt * end));
+                        caret.setPosition(std::min(end, int(caretAt * end) + 2), QTextCursor::KeepAnchor);
+                        each->setTextCursor(caret);
+                    }
+                    atOnce.replaceChangedText(row.before, row.after);
+                    ASSERT_FALSE(atOnce.isReplacing());
+                    sliced.replaceChangedText(row.before, row.after);
+                    waitForReplacement(sliced);
+
+                    EXPECT_EQ(sliced.string(), row.after);
+                    EXPECT_EQ(documentText(sliced), row.after);
+                    // A long line put in by pieces may be cut into other
+                    // blocks; the note's lines and places are the same.
+                    EXPECT_EQ(sliced.lines().lineCount(), atOnce.lines().lineCount());
+                    EXPECT_EQ(sliced.lineBreak(), atOnce.lineBreak());
+                    const auto offset = [](const scrivloom::NoteTextView& view, int position) {
+                        return view.lines().offsetOf(position);
+                    };
+                    EXPECT_EQ(offset(sliced, sliced.textCursor().anchor()),
+                              offset(atOnce, atOnce.textCursor().anchor()));
+                    EXPECT_EQ(offset(sliced, sliced.textCursor().position()),
+                              offset(atOnce, atOnce.textCursor().position()));
+                    sliced.undo();
+                    atOnce.undo();
+                    EXPECT_EQ(sliced.string(), atOnce.string());
+                    EXPECT_EQ(documentText(sliced), atOnce.string());
+                    if (!pastBudget) {
+                        EXPECT_EQ(sliced.string(), row.before);
+                    }
+                    EXPECT_EQ(sliced.document()->isUndoAvailable(), atOnce.document()->isUndoAvailable());
+                    sliced.redo();
+                    EXPECT_EQ(documentText(sliced), row.after);
+                }
+            }
+        }
+    }
+}
+
+// While a replacement is made in slices the window draws and answers
+// between them, and the note counts as replaced: string() and revision()
+// answer as they will once all is in, and a key, an undo or a read of a
+// part of the text gets the rest made first, so that it acts on the result.
+TEST_F(NoteTextViewTest, WhileAReplacementIsMadeInSlicesTheNoteIsTheResult) {
+    QString before;
+    QString after;
+    for (int line = 0; line < 200; ++line) {
+        before += QStringLiteral("line %1\n").arg(line, 3, 10, QLatin1Char('0'));
+        after.prepend(QStringLiteral("line %1\n").arg(line, 3, 10, QLatin1Char('0')));
+    }
+    view.slicedFrom = 64;
+    view.sliceUnits = 64;
+    const auto start = [&] {
+        setText(before);
+        view.replaceChangedText(before, after);
+        ASSERT_TRUE(view.isReplacing()) << "a long replacement held the window until it was all in";
+        ASSERT_NE(documentText(view), after);
+    };
+
+    start();
+    const unsigned long long given = view.revision();
+    EXPECT_EQ(view.string(), after);
+    EXPECT_EQ(view.noteString(), after);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.isReplacing()) << "all of it was made in one turn";
+    waitForReplacement(view);
+    EXPECT_EQ(documentText(view), after);
+    EXPECT_EQ(view.revision(), given) << "the revision given while it was made is not the note's";
+    editor_test::type(&view, QStringLiteral("x"));
+    EXPECT_NE(view.revision(), given);
+
+    start();
+    QTextCursor caret = view.textCursor();
+    caret.movePosition(QTextCursor::End);
+    view.setTextCursor(caret);
+    editor_test::type(&view, QStringLiteral("!"));
+    EXPECT_FALSE(view.isReplacing());
+    EXPECT_EQ(view.string(), after + u'!') << "the key went into the text as it was before the result";
+    view.undo();
+    EXPECT_EQ(view.string(), after);
+
+    start();
+    view.undo();
+    EXPECT_FALSE(view.isReplacing());
+    EXPECT_EQ(view.string(), before) << "an undo did not take back the whole result";
+
+    start();
+    EXPECT_EQ(view.textIn(0, 8), QStringLiteral("line 199"));
+    EXPECT_FALSE(view.isReplacing());
 }
 
 TEST_F(NoteTextViewTest, ReplacingTheChangedSpanLeavesTheCaretWithItsText) {
