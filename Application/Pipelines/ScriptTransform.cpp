@@ -21,15 +21,18 @@ const QString kEachLineHelper = QStringLiteral("eachLine");
 // pairs of `bounds`, for `count` lines, and joins the string forms of the
 // results; answers the index of the first line whose call gave undefined
 // instead. Made before the script runs, so what it takes from the built-ins
-// is theirs, not the script's.
+// is theirs, not the script's: the built-in substring is kept under a symbol
+// only the helper holds, fixed so that no script can replace or remove it.
+// Called as a method of the text, it runs as fast as a plain substring call;
+// going through Reflect.apply cost an array and a generic call per line.
 const QString kEachLineSource = QStringLiteral(
     "(function () {\n"
-    "    const apply = Reflect.apply;\n"
-    "    const substring = String.prototype.substring;\n"
+    "    const cut = Symbol('cut');\n"
+    "    Object.defineProperty(String.prototype, cut, { value: String.prototype.substring });\n"
     "    return function (f, text, bounds, count, first) {\n"
     "        let joined = '';\n"
     "        for (let k = 0; k < count; k++) {\n"
-    "            const result = f(apply(substring, text, [bounds[2 * k], bounds[2 * k + 1]]), first + k);\n"
+    "            const result = f(text[cut](bounds[2 * k], bounds[2 * k + 1]), first + k);\n"
     "            if (result === undefined) {\n"
     "                return first + k;\n"
     "            }\n"

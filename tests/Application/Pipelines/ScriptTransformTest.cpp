@@ -135,6 +135,10 @@ TEST(ScriptTransform, AScriptThatChangesBuiltInsStillGetsItsLines) {
     const ScriptOutcome outcome =
         transformed(QStringLiteral("String.prototype.substring = function () { return 'nope'; };\n"
                                    "Reflect.apply = function () { return 'nope'; };\n"
+                                   "Object.getOwnPropertySymbols(String.prototype).forEach(function (s) {\n"
+                                   "    String.prototype[s] = function () { return 'nope'; };\n"
+                                   "    delete String.prototype[s];\n"
+                                   "});\n"
                                    "Array.prototype[Symbol.iterator] = null;\n"
                                    "function perLine(line, i) { return i + '=' + line + ';'; }"),
                     QStringLiteral("a\nbc\r\nd"));
