@@ -723,6 +723,9 @@ bool NoteTextView::asksToEdit(const QKeyEvent* event) {
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    // A key acts on the whole note: one typed before a long note is all in
+    // would otherwise meet a read-only view and be lost unseen.
+    finishLoading();
     // A key acts on the note as the replacement left it.
     finishReplacement();
     // Alt with a letter names a menu, or nothing: it is never a character to
@@ -787,6 +790,7 @@ bool NoteTextView::focusNextPrevChild(bool next) {
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
+    finishLoading();
     finishReplacement();
     const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(textCursor());
     const int selectionStart = textCursor().selectionStart();

@@ -115,7 +115,8 @@ public:
     static constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
     static constexpr qsizetype kLoadChunkLength = qsizetype(1) << 17;
     // Puts the rest of a text still loading in at once (`loaded` runs);
-    // nothing when none is. Whoever needs the whole note calls it first.
+    // nothing when none is. Whoever needs the whole note calls it first,
+    // and so does a key or input method event, so typing is never lost.
     void finishLoading();
     bool isLoading() const { return loading_ != nullptr; }
     // The lines the note has (NoteLines::lineCount), or, while a text is

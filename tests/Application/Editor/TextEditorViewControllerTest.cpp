@@ -898,7 +898,6 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
     EXPECT_TRUE(view().isReadOnly());
     const int gutter = editor->lineNumberRulerView()->ruleThickness();
 
-    type(&view(), QStringLiteral("x"));
     bool saved = false;
     editor->saveNote([&saved](const scrivloom::SaveResult& result) { saved = result.written(); });
     EXPECT_TRUE(saved);
@@ -924,6 +923,27 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
     EXPECT_FALSE(view().document()->isUndoAvailable());
     advance(5.1);
     EXPECT_EQ(support::readFile(machine.noteFile()), bytes);
+}
+
+// Keys typed as soon as the window shows, before a long note is whole, go
+// into the note where the caret is, as they did when the window waited for
+// the whole note; the read-only view would otherwise drop them unseen.
+TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
+    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    openEditor(note);
+    ASSERT_TRUE(view().isLoading());
+    QTextCursor start = view().textCursor();
+    start.movePosition(QTextCursor::Start);
+    view().setTextCursor(start);
+
+    type(&view(), QStringLiteral("xy"));
+    EXPECT_FALSE(view().isLoading());
+    EXPECT_FALSE(view().isReadOnly());
+    EXPECT_EQ(editor->string(), QStringLiteral("xy") + note);
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("xy") + note);
+    view().undo();
+    EXPECT_EQ(editor->string(), note) << "the typing is one undo step and the note as opened none";
 }
 
 // Whatever takes the note as a whole while it still comes in (a command, a
