@@ -169,8 +169,7 @@ QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
 
 void NoteTextView::replaceAllText(const QString& text) {
     // The pieces still to come would go after the replacement.
-    finishLoading();
-    finishReplacement();
+    finishPuttingIn();
     const qsizetype replaced = document()->characterCount() + text.size();
     const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
     wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
@@ -180,8 +179,7 @@ void NoteTextView::replaceAllText(const QString& text) {
 }
 
 void NoteTextView::replaceChangedText(const QString& current, const QString& text) {
-    finishLoading();
-    finishReplacement();
+    finishPuttingIn();
     const bool whole = lineBreakOf(text) != lines_.lineBreak();
     const ChangedSpan span = changedSpan(current, text);
     const qsizetype replaced = whole ? document()->characterCount() + text.size() : span.removed + span.added;
@@ -250,8 +248,7 @@ void NoteTextView::clearUndoHistory() {
 }
 
 void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
-    finishLoading();
-    finishReplacement();
+    finishPuttingIn();
     if (!document()->isEmpty()) {
         document()->clear();
     }
@@ -261,6 +258,13 @@ void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
     document()->setUndoRedoEnabled(false);
     loading_ = std::make_unique<Loading>(Loading{text, 0, linesOf(text), std::move(loaded)});
     loadPiece(kFirstLoadLength);
+}
+
+void NoteTextView::finishPuttingIn() {
+    // At most one of the two is under way: each finishes the other before
+    // it starts.
+    finishLoading();
+    finishReplacement();
 }
 
 void NoteTextView::finishLoading() {
@@ -313,9 +317,8 @@ void NoteTextView::loadPiece(qsizetype length) {
 }
 
 void NoteTextView::showPreview(const QString& text) {
-    finishReplacement();
     // What is put aside is the whole note.
-    finishLoading();
+    finishPuttingIn();
     QTextDocument* shown = document();
     if (!note_) {
         const QTextBlock top = firstVisibleBlock();
@@ -435,8 +438,7 @@ void NoteTextView::removeDetectedLinks() {
 }
 
 void NoteTextView::moveCaretToLine(qsizetype line) {
-    finishReplacement();
-    finishLoading();
+    finishPuttingIn();
     QTextBlock target = document()->firstBlock();
     if (line > 0 && !document()->isEmpty()) {
         target = lines_.lineBlock(static_cast<int>(std::min<qsizetype>(line, lines_.lineCount())));
@@ -446,9 +448,8 @@ void NoteTextView::moveCaretToLine(qsizetype line) {
 }
 
 void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> caret) {
-    finishReplacement();
     // An edit is an undo step of the whole note.
-    finishLoading();
+    finishPuttingIn();
     QTextCursor cursor(document());
     cursor.setPosition(lines_.positionOf(edit.location));
     cursor.setPosition(lines_.positionOf(edit.location + edit.length), QTextCursor::KeepAnchor);
@@ -723,11 +724,10 @@ bool NoteTextView::asksToEdit(const QKeyEvent* event) {
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
-    // A key acts on the whole note: one typed before a long note is all in
-    // would otherwise meet a read-only view and be lost unseen.
-    finishLoading();
-    // A key acts on the note as the replacement left it.
-    finishReplacement();
+    // A key acts on the whole note as the replacement left it: one typed
+    // before a long note is all in would otherwise meet a read-only view and
+    // be lost unseen.
+    finishPuttingIn();
     // Alt with a letter names a menu, or nothing: it is never a character to
     // type. (AltGr, which does type characters, is no Alt modifier here.)
     if (event->modifiers().testFlag(Qt::AltModifier) && !event->modifiers().testFlag(Qt::ControlModifier) &&
@@ -790,8 +790,7 @@ bool NoteTextView::focusNextPrevChild(bool next) {
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
-    finishLoading();
-    finishReplacement();
+    finishPuttingIn();
     const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(textCursor());
     const int selectionStart = textCursor().selectionStart();
     const int revision = document()->revision();

@@ -118,6 +118,9 @@ public:
     // nothing when none is. Whoever needs the whole note calls it first,
     // and so does a key or input method event, so typing is never lost.
     void finishLoading();
+    // Puts in whatever the note still has to take in, a loading text or a
+    // replacement made in slices, so the caller meets the whole note.
+    void finishPuttingIn();
     bool isLoading() const { return loading_ != nullptr; }
     // The lines the note has (NoteLines::lineCount), or, while a text is
     // loading, the lines it will have once it is whole.
