@@ -74,6 +74,12 @@ icu::UnicodeSet thawedCopy(const icu::UnicodeSet& set) {
 
 }  // namespace
 
+// A named set is never destroyed: work on a background thread may still read
+// it while the process exits and runs its static destructors.
+const CharacterSet& CharacterSet::named(std::shared_ptr<const Impl> impl) {
+    return *new CharacterSet(std::move(impl));
+}
+
 CharacterSet::CharacterSet() : CharacterSet(std::make_shared<const Impl>(icu::UnicodeSet())) {}
 CharacterSet::CharacterSet(std::shared_ptr<const Impl> impl)
     : impl_(std::move(impl)), asciiMask_(impl_->asciiMask) {}
@@ -82,78 +88,82 @@ CharacterSet::CharacterSet(const CharacterSet&) = default;
 CharacterSet& CharacterSet::operator=(const CharacterSet&) = default;
 
 const CharacterSet& CharacterSet::whitespaces() {
-    static const CharacterSet set(std::make_shared<const Impl>(whitespaceMembers()));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(whitespaceMembers()));
     return set;
 }
 
 const CharacterSet& CharacterSet::newlines() {
-    static const CharacterSet set(std::make_shared<const Impl>(newlineMembers()));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(newlineMembers()));
     return set;
 }
 
 const CharacterSet& CharacterSet::whitespacesAndNewlines() {
-    static const CharacterSet set(std::make_shared<const Impl>(whitespaceMembers().addAll(newlineMembers())));
+    static const CharacterSet& set =
+        named(std::make_shared<const Impl>(whitespaceMembers().addAll(newlineMembers())));
     return set;
 }
 
 const CharacterSet& CharacterSet::letters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_L_MASK | U_GC_M_MASK)));
+    static const CharacterSet& set =
+        named(std::make_shared<const Impl>(categories(U_GC_L_MASK | U_GC_M_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::uppercaseLetters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_LU_MASK | U_GC_LT_MASK)));
+    static const CharacterSet& set =
+        named(std::make_shared<const Impl>(categories(U_GC_LU_MASK | U_GC_LT_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::lowercaseLetters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_LL_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_LL_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::capitalizedLetters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_LT_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_LT_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::decimalDigits() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_ND_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_ND_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::alphanumerics() {
-    static const CharacterSet set(
-        std::make_shared<const Impl>(categories(U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)));
+    static const CharacterSet& set =
+        named(std::make_shared<const Impl>(categories(U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::punctuationCharacters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_P_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_P_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::symbols() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_S_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_S_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::controlCharacters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_CC_MASK | U_GC_CF_MASK)));
+    static const CharacterSet& set =
+        named(std::make_shared<const Impl>(categories(U_GC_CC_MASK | U_GC_CF_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::nonBaseCharacters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_M_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_M_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::illegalCharacters() {
-    static const CharacterSet set(std::make_shared<const Impl>(categories(U_GC_CN_MASK)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(categories(U_GC_CN_MASK)));
     return set;
 }
 
 const CharacterSet& CharacterSet::ascii() {
-    static const CharacterSet set(std::make_shared<const Impl>(icu::UnicodeSet(0x0000, 0x007F)));
+    static const CharacterSet& set = named(std::make_shared<const Impl>(icu::UnicodeSet(0x0000, 0x007F)));
     return set;
 }
 

@@ -77,6 +77,7 @@ private:
     std::shared_ptr<const Impl> impl_;
     std::array<std::uint64_t, 2> asciiMask_{};
     explicit CharacterSet(std::shared_ptr<const Impl> impl);
+    static const CharacterSet& named(std::shared_ptr<const Impl> impl);
     bool containsBeyondAscii(char32_t scalar) const;
     bool containsAllScalars(QStringView text) const;
 };
