@@ -62,8 +62,10 @@ std::unique_ptr<JavaScriptCoreLibrary> load() {
 }  // namespace
 
 const JavaScriptCoreLibrary* javaScriptCore() {
-    static const std::unique_ptr<JavaScriptCoreLibrary> library = load();
-    return library.get();
+    // Never destroyed either: a script may still run on a background thread
+    // while the process exits and runs its static destructors.
+    static const JavaScriptCoreLibrary* const library = load().release();
+    return library;
 }
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -316,6 +320,37 @@ TEST(JavaScriptContext, CancellingFromAnotherThreadStopsARunningScript) {
     const auto outcome = context->evaluate(QStringLiteral("for (;;) {}"), QStringLiteral("loop.js"));
     canceller.join();
     EXPECT_EQ(outcome.end, JavaScriptEnd::Cancelled);
+}
+
+// A script may still run on a background thread when the process exits (the
+// person quits during a run): the exit must not pull the engine's functions
+// from under it.
+TEST(JavaScriptContext, AScriptRunningWhileTheProcessExitsDoesNotCrashIt) {
+    ASSERT_NE(makeContext(), nullptr);
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::atomic<bool> running{false};
+            std::thread([&running] {
+                for (;;) {
+                    auto context =
+                        JavaScriptContext::make(JavaScriptLimits{std::chrono::seconds(60), nullptr});
+                    running = context && context->evaluate(QStringLiteral("'a'.repeat(1000).length"),
+                                                           QStringLiteral("exit.js"))
+                                                 .text == QStringLiteral("1000");
+                }
+            }).detach();
+            while (!running) {
+                std::this_thread::yield();
+            }
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace
