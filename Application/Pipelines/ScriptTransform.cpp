@@ -135,9 +135,9 @@ public:
             } while (more && end - runStart < kRunUnits);
             const auto count = static_cast<qsizetype>(bounds.size() / 2);
             const JavaScriptOutcome outcome = context_.callHelper(
-                kEachLineHelper,
-                {platform::JavaScriptGlobalFunction{function}, all.sliced(runStart, end - runStart),
-                 std::span<const std::uint32_t>(bounds), double(count), double(lineCount)});
+                kEachLineHelper, {platform::JavaScriptGlobalFunction{function},
+                                  platform::JavaScriptTextPart{text, runStart, end - runStart},
+                                  std::span<const std::uint32_t>(bounds), double(count), double(lineCount)});
             // The helper answers the index of a line whose call returned nothing.
             if (outcome.finished() && outcome.type == platform::JavaScriptType::Number) {
                 return failure({JavaScriptEnd::Finished, {}, platform::JavaScriptType::Undefined}, function,

@@ -58,6 +58,12 @@ public:
         : string_(engine().JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
                                                         static_cast<size_t>(text.size()))) {}
     explicit String(JSStringRef adopted) : string_(adopted) {}
+    // The engine's string reads `text` in place; whoever makes it keeps the
+    // characters alive for as long as the engine may.
+    static JSStringRef inPlace(QStringView text) {
+        return engine().JSStringCreateWithCharactersNoCopy(reinterpret_cast<const JSChar*>(text.utf16()),
+                                                           static_cast<size_t>(text.size()));
+    }
     ~String() {
         if (string_) {
             engine().JSStringRelease(string_);
@@ -98,6 +104,9 @@ struct JavaScriptContext::State {
     // the collector.
     QHash<QString, JSObjectRef> functions;
     QHash<QString, JSObjectRef> helpers;
+    // The texts whose characters the engine's strings read in place, kept
+    // until the context and its group, and every string in them, are gone.
+    std::vector<QString> lentTexts;
 
     ~State() {
         for (const auto* table : {&functions, &helpers}) {
@@ -334,6 +343,18 @@ JavaScriptOutcome JavaScriptContext::State::invoke(JSObjectRef function,
                 return threwError(QStringLiteral("RangeError: the text is too long"));
             }
             values[i] = engine().JSValueMakeString(context, strings[i].emplace(*text).get());
+        } else if (const auto* part = std::get_if<JavaScriptTextPart>(&arguments[i])) {
+            if (part->length > kLongestString) {
+                return threwError(QStringLiteral("RangeError: the text is too long"));
+            }
+            if (lentTexts.empty() || lentTexts.back().constData() != part->text.constData()) {
+                lentTexts.push_back(part->text);
+            }
+            values[i] = engine().JSValueMakeString(
+                context,
+                strings[i]
+                    .emplace(String::inPlace(QStringView(part->text).sliced(part->start, part->length)))
+                    .get());
         } else if (const auto* number = std::get_if<double>(&arguments[i])) {
             values[i] = engine().JSValueMakeNumber(context, *number);
         } else if (const auto* global = std::get_if<JavaScriptGlobalFunction>(&arguments[i])) {

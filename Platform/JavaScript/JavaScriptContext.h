@@ -51,11 +51,21 @@ struct JavaScriptGlobalFunction {
     QString name;
 };
 
+// A part of a text that the script reads where it lies, without a copy:
+// the context keeps the text (a shared reference) until it is destroyed, as
+// long as any string the engine made from it may live. For a long text
+// handed over in parts, each of which a copy would cost fresh memory.
+struct JavaScriptTextPart {
+    QString text;
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
 // An argument of a call: a string (it need only live until the call
-// returns), a number, a global function, or numbers passed as one
-// Uint32Array (copied).
-using JavaScriptArgument =
-    std::variant<QStringView, double, JavaScriptGlobalFunction, std::span<const std::uint32_t>>;
+// returns), a part of a text kept by the context, a number, a global
+// function, or numbers passed as one Uint32Array (copied).
+using JavaScriptArgument = std::variant<QStringView, JavaScriptTextPart, double, JavaScriptGlobalFunction,
+                                        std::span<const std::uint32_t>>;
 // The most arguments a call takes.
 inline constexpr std::size_t kLargestArgumentCount = 8;
 

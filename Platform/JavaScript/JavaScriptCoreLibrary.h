@@ -2,12 +2,14 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
-// The engine's execution time limit. The library exports it, but its
-// development package does not ship the header that declares it.
+// The engine's execution time limit, and its strings that read characters
+// in place. The library exports them, but its development package does not
+// ship the headers that declare them.
 extern "C" {
 typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void* callbackContext);
 JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
                                                    JSShouldTerminateCallback callback, void* callbackContext);
+JS_EXPORT JSStringRef JSStringCreateWithCharactersNoCopy(const JSChar* chars, size_t numChars);
 }
 
 namespace platform {
@@ -32,6 +34,7 @@ namespace platform {
     X(JSObjectIsFunction)                     \
     X(JSObjectMakeTypedArray)                 \
     X(JSStringCreateWithCharacters)           \
+    X(JSStringCreateWithCharactersNoCopy)     \
     X(JSStringGetCharactersPtr)               \
     X(JSStringGetLength)                      \
     X(JSStringRelease)                        \

@@ -193,6 +193,52 @@ TEST(JavaScriptContext, TextCrossesUnchangedBothWays) {
     EXPECT_EQ(context->call(QStringLiteral("units"), {text}).text, QString::number(text.size()));
 }
 
+// A part of a text is read in place, not copied. What the script keeps of it
+// (in a global, as a property name, cut into pieces) reads the same after
+// the caller has let the text go and its memory went to other text, and
+// until the context is gone.
+TEST(JavaScriptContext, APartReadInPlaceLastsAsLongAsTheContext) {
+    auto context = makeContext();
+    ASSERT_TRUE(
+        context
+            ->evaluate(QStringLiteral("const kept = [];\n"
+                                      "const names = {};\n"
+                                      "function keep(s) { kept.push(s, s.substring(1, 4)); names[s] = 1;"
+                                      " return s.length; }"),
+                       QStringLiteral("keep.js"))
+            .finished());
+    QString expected;
+    for (int round = 0; round < 3; ++round) {
+        QString text = QStringLiteral("[naïve 𝄞 round %1]").arg(round).repeated(2000);
+        text += QChar(0xD800);
+        const qsizetype start = 1;
+        const qsizetype length = text.size() - 2;
+        const QString part = text.sliced(start, length);
+        const auto outcome =
+            context->call(QStringLiteral("keep"), {platform::JavaScriptTextPart{text, start, length}});
+        ASSERT_EQ(outcome.text, QString::number(length));
+        expected += part + part.sliced(1, 3);
+        // Freed and overwritten: a string still reading the caller's copy
+        // would now read this.
+        text.fill(u'x');
+        text = QString(text.size(), u'y');
+    }
+    EXPECT_EQ(context->evaluate(QStringLiteral("kept.join('')"), QStringLiteral("probe.js")).text, expected);
+    EXPECT_EQ(context->evaluate(QStringLiteral("Object.keys(names).length"), QStringLiteral("probe.js")).text,
+              QStringLiteral("3"));
+    // The names the engine made of the parts go with the context: a context
+    // after it, on this thread, makes the same names afresh.
+    context.reset();
+    context = makeContext();
+    EXPECT_EQ(
+        context
+            ->evaluate(QStringLiteral("const names = {}; names[`[naïve 𝄞 round 0]`.repeat(2000).slice(1)"
+                                      "] = 1; Object.keys(names)[0].length"),
+                       QStringLiteral("again.js"))
+            .text,
+        QString::number(expected.size() / 3 - 3));
+}
+
 TEST(JavaScriptContext, ThrowingToStringOfAResultIsAThrow) {
     auto context = makeContext();
     ASSERT_TRUE(
