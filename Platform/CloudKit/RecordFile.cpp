@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <memory>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -52,16 +53,46 @@ Error corrupt(const std::filesystem::path& file, const std::string& why) {
     return {ErrorCode::CorruptRecord, "The record file " + file.string() + " is damaged: " + why};
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// An asset's file, open for the writer to read its bytes a slice at a time,
+// so that a note of any size is never held whole to be written.
+class AssetSlices {
+public:
+    explicit AssetSlices(const std::filesystem::path& file)
+        : file_(file), fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~AssetSlices() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
+    AssetSlices(const AssetSlices&) = delete;
+    AssetSlices& operator=(const AssetSlices&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // True once a read failed.
+    bool failed() const { return failed_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    std::optional<std::size_t> read(std::span<std::uint8_t> buffer) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                failed_ = true;
+                return std::nullopt;
+            }
+        }
     }
-    return bytes;
+
+private:
+    std::filesystem::path file_;
+    int fd_;
+    bool failed_ = false;
+};
+
+Error unreadableAsset(const std::filesystem::path& file) {
+    return {ErrorCode::AssetFileNotFound, "Cannot read the asset file " + file.string()};
 }
 
 // Writes `bytes` to a new file in `folder` that only the owner can read.
@@ -126,29 +157,21 @@ std::optional<std::filesystem::path> writeAssetCopy(const std::filesystem::path&
     return std::nullopt;
 }
 
-// The stored form of a field; nothing (with the reason in `failure`) for an
-// asset whose file cannot be read.
-PlistValue encodeField(const FieldValue& value, Error& failure) {
-    PlistValue encoded;
-    std::visit(
-        [&](const auto& field) {
+// The stored form of a field. An asset's bytes are read only as the record is
+// written: its <data> stands empty here.
+PlistValue encodeField(const FieldValue& value) {
+    return std::visit(
+        [](const auto& field) {
             using T = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<T, Asset>) {
-                const auto bytes = readWholeFile(field.fileURL());
-                if (!bytes) {
-                    failure = {ErrorCode::AssetFileNotFound,
-                               "Cannot read the asset file " + field.fileURL().string()};
-                    return;
-                }
                 PlistDict asset;
-                asset.emplace(key::kAsset, PlistData(bytes->begin(), bytes->end()));
-                encoded = PlistValue(std::move(asset));
+                asset.emplace(key::kAsset, PlistData());
+                return PlistValue(std::move(asset));
             } else {
-                encoded = PlistValue(field);
+                return PlistValue(field);
             }
         },
         value);
-    return encoded;
 }
 
 // The field stored as `value`; asset bytes go to a private copy in `assetFolder`.
@@ -288,13 +311,18 @@ RecordResult readRecordMetadata(const std::filesystem::path& file) {
 
 std::optional<Error> writeRecordFile(const std::filesystem::path& file, const Record& record) {
     PlistDict fields;
+    // Every asset is opened before anything is written, so that one that
+    // cannot be read leaves the old record in place.
+    std::map<std::string, std::unique_ptr<AssetSlices>> assets;
     for (const auto& [name, value] : record.fields()) {
-        Error failure{ErrorCode::ServiceUnavailable, {}};
-        PlistValue encoded = encodeField(value, failure);
-        if (encoded.isNothing()) {
-            return failure;
+        if (const auto* asset = std::get_if<Asset>(&value)) {
+            auto slices = std::make_unique<AssetSlices>(asset->fileURL());
+            if (!slices->isOpen()) {
+                return unreadableAsset(asset->fileURL());
+            }
+            assets.emplace(name, std::move(slices));
         }
-        fields.emplace(name, std::move(encoded));
+        fields.emplace(name, encodeField(value));
     }
     PlistDict dict;
     dict.emplace(key::kFormat, kFormatVersion);
@@ -311,10 +339,23 @@ std::optional<Error> writeRecordFile(const std::filesystem::path& file, const Re
     if (const auto modified = record.modificationDate()) {
         dict.emplace(key::kModified, PlistValue(*modified));
     }
+    const PlistValue root(std::move(dict));
+    PropertyList::StreamedData streamed;
+    const PlistDict& storedFields = *root.get<PlistDict>()->at(key::kFields).get<PlistDict>();
+    for (const auto& [name, slices] : assets) {
+        const PlistValue& data = storedFields.at(name).get<PlistDict>()->at(key::kAsset);
+        streamed.emplace(
+            &data, [source = slices.get()](std::span<std::uint8_t> buffer) { return source->read(buffer); });
+    }
     std::string reason;
     if (!platform::writeFileAtomically(
-            file, PropertyList::toXml(PlistValue(std::move(dict))),
+            file, [&](int fd) { return PropertyList::writeXml(fd, root, streamed); },
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &reason)) {
+        for (const auto& [name, slices] : assets) {
+            if (slices->failed()) {
+                return unreadableAsset(slices->file());
+            }
+        }
         return Error{ErrorCode::ServiceUnavailable, "Cannot save the record: " + reason};
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <type_traits>
+#include <vector>
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Base64.h"
@@ -87,15 +88,91 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
+// Base64 lines of streamed data encoded at a time.
+constexpr std::size_t kLinesPerSlice = 1024;
+
 class Writer {
 public:
+    Writer() = default;
+    // A writer that hands its text to `fd` as it grows, and writes the values
+    // of `streamed` from their slices.
+    Writer(int fd, const StreamedData& streamed) : fd_(fd), streamed_(&streamed) {}
+
     std::string out;
 
-    void write(const PlistValue& value, int level) {
+    // False once a write or a slice failed; nothing more is written then.
+    bool write(const PlistValue& value, int level) {
+        if (streamed_ != nullptr) {
+            if (const auto found = streamed_->find(&value); found != streamed_->end()) {
+                writeStreamed(found->second, level);
+                return !failed_;
+            }
+        }
         std::visit([&](const auto& v) { writeOne(v, level); }, value.storage());
+        return !failed_;
+    }
+
+    // Hands the waiting text to the file, if there is one.
+    bool drain() {
+        if (fd_ >= 0 && !failed_ && !out.empty()) {
+            failed_ = !writeAll(fd_, out);
+            out.clear();
+        }
+        return !failed_;
     }
 
 private:
+    int fd_ = -1;
+    const StreamedData* streamed_ = nullptr;
+    bool failed_ = false;
+
+    static std::size_t bytesPerLine(int level) {
+        const std::size_t lineLength = std::max(16, 76 - 8 * level);
+        return lineLength / 4 * 3;
+    }
+
+    // Base64 lines at the element's own indentation, each at most 76 columns
+    // counting a tab as 8 (but never fewer than 16 characters), cut at whole
+    // groups of four characters. `bytes` starts a line.
+    void writeLines(std::span<const std::uint8_t> bytes, int level) {
+        const std::size_t perLine = bytesPerLine(level);
+        for (std::size_t start = 0; start < bytes.size(); start += perLine) {
+            const std::size_t count = std::min(perLine, bytes.size() - start);
+            indent(level);
+            const std::size_t end = out.size();
+            out.resize(end + Base64::encodedSize(count));
+            Base64::encodeInto(bytes.subspan(start, count), out.data() + end);
+            out += '\n';
+        }
+    }
+
+    // The same lines as for data held whole, from slices of whole lines.
+    void writeStreamed(const DataSlices& slices, int level) {
+        indent(level);
+        out += "<data>\n";
+        std::vector<std::uint8_t> buffer(bytesPerLine(level) * kLinesPerSlice);
+        bool more = true;
+        while (more && !failed_) {
+            std::size_t filled = 0;
+            while (filled < buffer.size()) {
+                const auto got = slices(std::span(buffer).subspan(filled));
+                if (!got) {
+                    failed_ = true;
+                    return;
+                }
+                if (*got == 0) {
+                    more = false;
+                    break;
+                }
+                filled += *got;
+            }
+            writeLines(std::span(buffer).first(filled), level);
+            drain();
+        }
+        indent(level);
+        out += "</data>\n";
+    }
+
     void indent(int level) { out.append(static_cast<std::size_t>(level), '\t'); }
 
     void element(std::string_view name, std::string_view escapedText, int level) {
@@ -129,20 +206,10 @@ private:
     void writeOne(bool v, int level) { emptyElement(v ? "true" : "false", level); }
     void writeOne(const PlistDate& v, int level) { element("date", PlistScalarText::formatDate(v), level); }
 
-    // Base64 lines at the element's own indentation, each at most 76 columns
-    // counting a tab as 8 (but never fewer than 16 characters), cut at whole
-    // groups of four characters.
     void writeOne(const PlistData& v, int level) {
         indent(level);
         out += "<data>\n";
-        const std::size_t lineLength = std::max(16, 76 - 8 * level);
-        const std::size_t bytesPerLine = lineLength / 4 * 3;
-        for (std::size_t start = 0; start < v.size(); start += bytesPerLine) {
-            const std::size_t count = std::min(bytesPerLine, v.size() - start);
-            indent(level);
-            out += Base64::encode(std::span(v).subspan(start, count));
-            out += '\n';
-        }
+        writeLines(v, level);
         indent(level);
         out += "</data>\n";
     }
@@ -192,6 +259,16 @@ std::string toXml(const PlistValue& value) {
     writer.write(value, 0);
     writer.out += kFooter;
     return writer.out;
+}
+
+bool writeXml(int fd, const PlistValue& value, const StreamedData& streamed) {
+    Writer writer(fd, streamed);
+    writer.out = kHeader;
+    if (!writer.write(value, 0)) {
+        return false;
+    }
+    writer.out += kFooter;
+    return writer.drain();
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, const PlistValue& value,

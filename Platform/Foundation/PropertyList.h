@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -90,6 +92,21 @@ std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, st
 // bytes that are not UTF-8) are written as U+FFFD. "Nothing" values inside
 // arrays and dictionaries are left out.
 std::string toXml(const PlistValue& value);
+
+// The bytes of a <data> value too large to hold whole, read a slice at a
+// time: each call fills the front of `buffer` and answers how many bytes it
+// put there (0 once all were given), or nothing when they cannot be read.
+using DataSlices = std::function<std::optional<std::size_t>(std::span<std::uint8_t> buffer)>;
+// Values of a document that are written from their slices instead, keyed by
+// their address in the document.
+using StreamedData = std::map<const PlistValue*, DataSlices>;
+
+// Writes `value` as toXml lays it out to the open file `fd`, a slice at a
+// time, except that each value whose address is a key of `streamed` is
+// written as the <data> of those slices: neither the document's text nor such
+// data is ever held whole. Answers false when a write fails (errno set) or
+// a slice cannot be read (errno as the source left it).
+bool writeXml(int fd, const PlistValue& value, const StreamedData& streamed);
 
 // Reads and parses the file at `path`. Only a regular file of at most
 // `options.largestFile` bytes is read (see RegularFile.h); anything else is

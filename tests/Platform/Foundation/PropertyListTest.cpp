@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Platform/Foundation/PlistTestSupport.h"
 #include "tests/Platform/Foundation/Python.h"
@@ -415,6 +416,54 @@ TEST(PropertyList, ReadsAndWritesFilesAtomically) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
     EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+// Data given a few bytes at a time, the way a file may answer a read.
+PropertyList::DataSlices slicesOf(const PlistData& data, std::size_t sliceSize) {
+    return [data, sliceSize, at = std::size_t{0}](std::span<std::uint8_t> buffer) mutable {
+        const std::size_t count = std::min({sliceSize, buffer.size(), data.size() - at});
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
+        at += count;
+        return std::optional<std::size_t>(count);
+    };
+}
+
+TEST(PropertyList, DataWrittenFromSlicesIsLaidOutAsDataHeldWhole) {
+    const support::TempDir dir;
+    // Around a line's length and a slice's many lines, at several depths.
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{51}, std::size_t{52}, std::size_t{51 * 1024},
+          std::size_t{51 * 1024 + 2}, std::size_t{200'000}}) {
+        const PlistData data = bytes(size);
+        const PlistValue whole = PlistDict{{"a", 1}, {"b", PlistArray{data, "after"}}, {"c", data}};
+        const PlistValue placeholders =
+            PlistDict{{"a", 1}, {"b", PlistArray{PlistData{}, "after"}}, {"c", PlistData{}}};
+        const auto& dict = *placeholders.get<PlistDict>();
+        const PropertyList::StreamedData streamed{
+            {&dict.at("b").get<PlistArray>()->front(), slicesOf(data, 7)},
+            {&dict.at("c"), slicesOf(data, 1 << 20)}};
+        ASSERT_TRUE(platform::writeFileAtomically(
+            dir / "list.plist", [&](int fd) { return PropertyList::writeXml(fd, placeholders, streamed); },
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write))
+            << size;
+        EXPECT_EQ(support::readFile(dir / "list.plist"), PropertyList::toXml(whole)) << size;
+    }
+}
+
+TEST(PropertyList, DataWhoseSlicesCannotBeReadFailsTheWrite) {
+    const support::TempDir dir;
+    support::writeFile(dir / "list.plist", "old");
+    const PlistValue placeholder = PlistArray{PlistData{}};
+    int calls = 0;
+    const PropertyList::StreamedData streamed{
+        {&placeholder.get<PlistArray>()->front(), [&calls](std::span<std::uint8_t> buffer) {
+             // One good slice, then the file fails.
+             return ++calls == 1 ? std::optional<std::size_t>(buffer.size()) : std::nullopt;
+         }}};
+    EXPECT_FALSE(platform::writeFileAtomically(
+        dir / "list.plist", [&](int fd) { return PropertyList::writeXml(fd, placeholder, streamed); },
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
+    EXPECT_EQ(support::readFile(dir / "list.plist"), "old");
 }
 
 TEST(PropertyList, WritesTheRequestedPermissions) {
