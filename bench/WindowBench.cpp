@@ -1,12 +1,11 @@
 // The editor window on large notes as a person meets it, while a timer due
 // every 5 ms measures how late the main thread answers it (the longest
 // stall, to within those 5 ms): typing at the start, in the middle and at
-// the end of the note with the statistics panel attached, whole-note
-// commands one after another, and a save, with and without sync. Every case
-// runs once on a fresh window and reports its figures as counters, with the
-// process's resident memory. The widgets draw offscreen; the editor's own
-// timers (statistics, save) run on the real clock meanwhile, as they do in
-// the window.
+// the end of the note with the statistics panel attached, typing from the
+// moment the note is whole, whole-note commands one after another, and a
+// save, with and without sync. Every case runs once on a fresh window and
+// reports its figures as counters, with the process's resident memory. The widgets draw offscreen; the
+// editor's own timers (statistics, save) run on the real clock meanwhile, as they do in the window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -131,6 +131,43 @@ void BM_TypeInLargeNote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TypeInLargeNote)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 100 keys at the start of the note from the moment it is whole, 30 ms
+// apart, as someone who opens a note and types at once: its first figures
+// are due a second in, so these keys meet them. A key counts from the time
+// it was due, as one pressed then waits for whatever the main thread is
+// busy with, until the view is drawn again: the 99th percentile, the
+// longest and the keys over a frame (16 ms).
+void BM_FirstKeysInLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        editor.caretAt(0);
+        QElapsedTimer clock;
+        clock.start();
+        const auto now = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
+        std::vector<double> keys;
+        double due = 0;
+        for (int key = 0; key < 100; ++key) {
+            due += 30;
+            if (due > now()) {
+                idle(int(std::ceil(due - now())));
+            }
+            editor.keystroke(u'x');
+            keys.push_back(now() - due);
+        }
+        state.counters["first keys p99 ms"] = percentile(keys, 0.99);
+        state.counters["first keys max ms"] = *std::max_element(keys.begin(), keys.end());
+        state.counters["first keys over 16 ms"] =
+            double(std::count_if(keys.begin(), keys.end(), [](double key) { return key > 16; }));
+    }
+}
+BENCHMARK(BM_FirstKeysInLargeNote)
+    ->Arg(1)
+    ->Arg(10)
+    ->ArgName("MB")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Twenty whole-note commands in a row (Sort Ascending and Descending by
 // turns, as the runner makes and applies them: the note taken out of the
