@@ -2,17 +2,21 @@
 // every 5 ms measures how late the main thread answers it (the longest
 // stall, to within those 5 ms): typing at the start, in the middle and at
 // the end of the note with the statistics panel attached, typing from the
-// moment the note is whole, whole-note commands one after another, and a
-// save, with and without sync. Every case runs once on a fresh window and
+// moment the note is whole, whole-note commands one after another, a
+// per-line script, and a save, with and without sync. Every case runs once on a fresh window and
 // reports its figures as counters, with the process's resident memory. The widgets draw offscreen; the
 // editor's own timers (statistics, save) run on the real clock meanwhile, as they do in the window.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 
 #include "Application/Commands/SortCommands.h"
 #include "Application/Commands/TransformCommand.h"
+#include "Application/Pipelines/ZRunScript.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchEditor.h"
@@ -213,6 +218,98 @@ void BM_WholeNoteCommands(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WholeNoteCommands)->Arg(1)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Milliseconds from the start of `argv` to its end, with `input` as its
+// standard input and `output` (emptied first) as its standard output, as a
+// shell runs it; a negative number when it could not run or failed.
+double processMs(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> environment = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    std::vector<char*> variables;
+    for (std::string& variable : environment) {
+        variables.push_back(variable.data());
+    }
+    variables.push_back(nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, arguments[0], &files, nullptr, arguments.data(), variables.data());
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// A person's per-line script (it numbers every line) run on the note from
+// the Scripts menu, until its result is in the note and drawn, beside perl
+// numbering the lines of the same text in a file, by turns, three times
+// each: the medians, their ratio (perl's time over ours, 0.5 or more is
+// the aim), and the longest stall of the window while the script ran.
+void BM_PerLineScript(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        idle(1500);
+        const std::filesystem::path folder = editor.home() / "script-run";
+        std::filesystem::create_directories(folder);
+        const std::string script = (folder / "Number Lines.js").string();
+        const std::string input = (folder / "note.txt").string();
+        const std::string output = (folder / "numbered.txt").string();
+        std::ofstream(script) << "function perLine(line, i) { return (i + 1) + ': ' + line + '\\n'; }\n";
+        std::ofstream(input, std::ios::binary) << editor.controller().string().toStdString();
+        const std::vector<std::string> perl = {"perl", "-pe", "$_ = \"$.: $_\""};
+        std::vector<double> ours, theirs;
+        StallProbe probe(5, drainMain);
+        for (int pair = 0; pair < 6; ++pair) {
+            if (pair % 2 != 0) {
+                theirs.push_back(processMs(perl, input, output));
+                continue;
+            }
+            const QString before = editor.controller().string();
+            QElapsedTimer running;
+            running.start();
+            scrivloom::ZRunScript command(scrivloom::ScriptManager::JSScript{QString::fromStdString(script)});
+            command.text = before;
+            std::optional<QString> numbered;
+            command.run([&numbered](std::optional<QString> text, bool) { numbered = std::move(text); });
+            waitFor([&numbered] { return numbered.has_value(); }, 60);
+            if (!numbered || numbered->isEmpty()) {
+                state.SkipWithError("the script did not run");
+                return;
+            }
+            editor.controller().replaceChangedText(before, *numbered);
+            waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
+            drainMain();
+            editor.view().viewport()->repaint();
+            ours.push_back(double(running.nsecsElapsed()) / 1e6);
+            // Back to the note as it was, untimed, for the next turn.
+            editor.controller().replaceChangedText(*numbered, before);
+            waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
+            idle(200);
+        }
+        probe.stop();
+        if (std::ranges::any_of(theirs, [](double ms) { return ms < 0; })) {
+            state.SkipWithError("perl did not run");
+            return;
+        }
+        state.counters["script ms"] = percentile(ours, 0.5);
+        state.counters["perl ms"] = percentile(theirs, 0.5);
+        state.counters["perl/ours"] = percentile(theirs, 0.5) / percentile(ours, 0.5);
+        state.counters["worst stall ms"] = probe.worstMs();
+    }
+}
+BENCHMARK(BM_PerLineScript)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One key typed, then the note saved at once (as the save timer or a quit
 // saves it), until the save reports back: how long the call held the window
