@@ -195,6 +195,77 @@ TEST(RecordFile, MissingAndDamagedFilesAreReportedAsSuch) {
     }
 }
 
+std::size_t filesIn(const fs::path& folder) {
+    std::error_code ignored;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder, ignored), {}));
+}
+
+// A record of one asset field "a" holding the Base64 `data`, with what
+// follows the field's dictionary in `after`.
+std::string assetRecord(const std::string& data, const std::string& after = "") {
+    return "<plist><dict><key>recordName</key><string>r</string><key>recordType</key><string>T</string>"
+           "<key>fields</key><dict><key>a</key><dict><key>asset</key><data>" +
+           data + "</data></dict>" + after + "</dict></dict></plist>";
+}
+
+TEST(RecordFile, ADamagedAssetFailsTheReadWithItsReasonAndLeavesNoCopy) {
+    support::TempDir folder;
+    // Long enough to be read in many pieces.
+    const std::string good(std::size_t(1) << 20, 'A');
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a foreign character far into the data", assetRecord(good + "A$AA" + good),
+         "line 1: bad Base64 in <data>"},
+        {"a lone last character", assetRecord(good + "A"), "line 1: bad Base64 in <data>"},
+        {"data after padding", assetRecord(good + "AA==AAAA"), "line 1: bad Base64 in <data>"},
+        {"an element inside the data", assetRecord(good + "<b/>" + good),
+         "line 1: unexpected <b> inside <data>"},
+        {"an entity inside the data", assetRecord(good + "&amp;" + good), "line 1: bad Base64 in <data>"},
+        {"cut off inside the data", assetRecord(good).substr(0, 200 + good.size() / 2),
+         "line 1: Premature end of data in tag data line 1"},
+        {"a second asset that is damaged",
+         assetRecord(good, "<key>b</key><dict><key>asset</key><data>A</data></dict>"),
+         "line 1: bad Base64 in <data>"},
+        {"a later field of no known type", assetRecord(good, "<key>z</key><true/>"),
+         "the field z has a value of no known type"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder / "r.record";
+        support::writeFile(file, c.bytes);
+        const RecordResult read = readRecordFile(file, folder / "assets");
+        EXPECT_FALSE(read.record.has_value()) << c.name;
+        ASSERT_TRUE(read.error.has_value()) << c.name;
+        EXPECT_EQ(read.error->code, ErrorCode::CorruptRecord) << c.name;
+        EXPECT_EQ(read.error->localizedDescription,
+                  "The record file " + file.string() + " is damaged: " + c.reason)
+            << c.name;
+        EXPECT_EQ(filesIn(folder / "assets"), 0u) << c.name;
+        // The metadata of a damaged document is no more read than its
+        // fields; a field of no known type is only the fields' concern.
+        const RecordResult metadata = readRecordMetadata(file);
+        EXPECT_EQ(metadata.record.has_value(), !c.reason.starts_with("line")) << c.name;
+    }
+}
+
+TEST(RecordFile, AFieldGivenTwiceKeepsItsLastAssetAndNoCopyOfTheFirst) {
+    support::TempDir folder;
+    // "first" and "second" in Base64.
+    support::writeFile(
+        folder / "r.record",
+        assetRecord("Zmlyc3Q=", "<key>a</key><dict><key>asset</key><data>c2Vjb25k</data></dict>"));
+    {
+        const RecordResult read = readRecordFile(folder / "r.record", folder / "assets");
+        ASSERT_TRUE(read.record.has_value()) << read.error->localizedDescription;
+        EXPECT_EQ(support::readFile(std::get<Asset>(*read.record->objectForKey("a")).fileURL()), "second");
+        EXPECT_EQ(filesIn(folder / "assets"), 1u);
+    }
+    EXPECT_EQ(filesIn(folder / "assets"), 0u);
+}
+
 TEST(RecordFile, AnAssetThatCannotBeReadStopsTheWriteAndKeepsTheOldRecord) {
     support::TempDir folder;
     Record old("T", RecordID{"r"});
