@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/CloudKit/AssetCopy.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -95,66 +96,54 @@ Error unreadableAsset(const std::filesystem::path& file) {
     return {ErrorCode::AssetFileNotFound, "Cannot read the asset file " + file.string()};
 }
 
-// Writes `bytes` to a new file in `folder` that only the owner can read.
-std::optional<std::filesystem::path> writePrivateCopy(const std::filesystem::path& folder,
-                                                      const PlistData& bytes) {
-    if (createPrivateDirectory(folder)) {
-        return std::nullopt;
-    }
-    std::string pattern = (folder / "asset-XXXXXX").string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            ::close(fd);
-            ::unlink(pattern.c_str());
-            return std::nullopt;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    ::close(fd);
-    return std::filesystem::path(pattern);
-}
+// Where a record's asset bytes go as the record is read: a private copy for
+// each <data> value, of which those of the fields' assets are kept by field
+// name (the last one where a field was given twice).
+class AssetCopies final : public PropertyList::DataReceivers {
+public:
+    explicit AssetCopies(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-// A folder of this process's own under the system's temporary folder, made
-// on first use (mkdtemp: private, and no other user can have put it there);
-// empty when none can be made.
-const std::filesystem::path& spareAssetFolder() {
-    static const std::filesystem::path folder = [] {
-        std::error_code error;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(error) / "scrivloom-assets-XXXXXX").string();
-        return error || ::mkdtemp(pattern.data()) == nullptr ? std::filesystem::path()
-                                                             : std::filesystem::path(pattern);
-    }();
-    return folder;
-}
+    std::unique_ptr<Value> begin() override { return std::make_unique<AssetCopy>(folder_, &error_); }
 
-// A private copy of an asset's bytes: in `folder`, or, when that cannot take
-// it (a full cache, a file in the cache folder's place), in the spare
-// folder. A fetch that fails for want of a cache would cut the machine off
-// from every edit made elsewhere, and its own uploads would then go over them.
-std::optional<std::filesystem::path> writeAssetCopy(const std::filesystem::path& folder,
-                                                    const PlistData& bytes) {
-    if (auto copy = writePrivateCopy(folder, bytes)) {
-        return copy;
-    }
-    const int cacheError = errno;
-    const std::filesystem::path& spare = spareAssetFolder();
-    if (!spare.empty()) {
-        if (auto copy = writePrivateCopy(spare, bytes)) {
-            return copy;
+    void claim(const std::vector<std::string>& path, std::unique_ptr<Value> value) override {
+        if (path.size() == 3 && path[0] == key::kFields && path[2] == key::kAsset) {
+            copies_[path[1]].reset(static_cast<AssetCopy*>(value.release()));
         }
     }
-    errno = cacheError;
-    return std::nullopt;
+
+    // The copy of the asset of the field `name`, or null when its data was
+    // not streamed (it held no text).
+    AssetCopy* copyOf(const std::string& name) {
+        const auto found = copies_.find(name);
+        return found == copies_.end() ? nullptr : found->second.get();
+    }
+
+    // Why a copy could not be written, as errno, or 0.
+    int error() const { return error_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::map<std::string, std::unique_ptr<AssetCopy>> copies_;
+    int error_ = 0;
+};
+
+// Checks the Base64 of a record's <data> values without keeping their bytes,
+// for a read of the record's metadata alone.
+class AssetChecks final : public PropertyList::DataReceivers {
+public:
+    std::unique_ptr<Value> begin() override { return std::make_unique<Discarded>(); }
+    void claim(const std::vector<std::string>&, std::unique_ptr<Value>) override {}
+
+private:
+    struct Discarded final : Value {
+        bool take(std::span<const std::uint8_t>) override { return true; }
+    };
+};
+
+Error unkeptAsset(const std::string& name, const std::filesystem::path& folder, int error) {
+    return {ErrorCode::ServiceUnavailable, "Cannot keep the asset of the field " + name + " in " +
+                                               folder.string() + ": " + std::strerror(error)};
 }
 
 // The stored form of a field. An asset's bytes are read only as the record is
@@ -174,10 +163,9 @@ PlistValue encodeField(const FieldValue& value) {
         value);
 }
 
-// The field stored as `value`; asset bytes go to a private copy in `assetFolder`.
+// The field stored as `value`; asset bytes are in their private copies.
 std::optional<FieldValue> decodeField(const std::filesystem::path& file, const std::string& name,
-                                      const PlistValue& value, const std::filesystem::path& assetFolder,
-                                      Error& failure) {
+                                      const PlistValue& value, AssetCopies& copies, Error& failure) {
     if (const auto* text = value.get<std::string>()) {
         return FieldValue(*text);
     }
@@ -198,13 +186,19 @@ std::optional<FieldValue> decodeField(const std::filesystem::path& file, const s
         failure = corrupt(file, "the field " + name + " has a value of no known type");
         return std::nullopt;
     }
-    auto copy = writeAssetCopy(assetFolder, *bytes);
-    if (!copy) {
-        failure = {ErrorCode::ServiceUnavailable, "Cannot keep the asset of the field " + name + " in " +
-                                                      assetFolder.string() + ": " + std::strerror(errno)};
+    // Data without any text (an empty asset) never reached a copy.
+    AssetCopy* copy = copies.copyOf(name);
+    std::unique_ptr<AssetCopy> empty;
+    if (copy == nullptr) {
+        empty = std::make_unique<AssetCopy>(copies.folder());
+        copy = empty.get();
+    }
+    auto kept = copy->keep();
+    if (!kept) {
+        failure = unkeptAsset(name, copies.folder(), copy->error());
         return std::nullopt;
     }
-    return FieldValue(Asset::owning(std::move(*copy)));
+    return FieldValue(Asset::owning(std::move(*kept)));
 }
 
 std::optional<Date> dateIn(const PlistDict& dict, const char* name) {
@@ -252,9 +246,21 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
     if (!std::filesystem::exists(file, status)) {
         return {std::nullopt, Error{ErrorCode::UnknownItem, "Record not found: " + file.filename().string()}};
     }
+    // Asset bytes go to their copies as the file is read; a read of the
+    // metadata only checks them.
+    AssetCopies copies(assetFolder != nullptr ? *assetFolder : std::filesystem::path());
+    AssetChecks checks;
+    PropertyList::ReadOptions options = kRecordReading;
+    options.dataReceivers =
+        assetFolder != nullptr ? static_cast<PropertyList::DataReceivers*>(&copies) : &checks;
     std::string reason;
-    const auto root = PropertyList::readFile(file, kRecordReading, &reason);
+    const auto root = PropertyList::readFile(file, options, &reason);
     if (!root) {
+        if (copies.error() != 0) {
+            return {std::nullopt, Error{ErrorCode::ServiceUnavailable, "Cannot keep an asset in " +
+                                                                           copies.folder().string() + ": " +
+                                                                           std::strerror(copies.error())}};
+        }
         return {std::nullopt, corrupt(file, reason)};
     }
     const auto* dict = root->get<PlistDict>();
@@ -289,7 +295,7 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
         }
         for (const auto& [fieldName, value] : *fields) {
             Error failure{ErrorCode::CorruptRecord, {}};
-            auto decoded = decodeField(file, fieldName, value, *assetFolder, failure);
+            auto decoded = decodeField(file, fieldName, value, copies, failure);
             if (!decoded) {
                 return {std::nullopt, std::move(failure)};
             }

@@ -162,16 +162,15 @@ std::string encode(std::span<const std::uint8_t> bytes) {
 }
 
 template <typename Char>
-std::optional<std::vector<std::uint8_t>> decodeUnits(std::basic_string_view<Char> text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t group = 0;
-    int sextets = 0;
-    int padding = 0;
+bool Decoder::addUnits(std::basic_string_view<Char> text, std::vector<std::uint8_t>& out) {
     for (const Char unit : text) {
+        if (failed_) {
+            return false;
+        }
         // Nothing beyond one byte belongs to the alphabet.
         if (std::make_unsigned_t<Char>(unit) > 0xFF) {
-            return std::nullopt;
+            failed_ = true;
+            break;
         }
         const char c = char(unit);
         if (isSpace(c)) {
@@ -179,39 +178,63 @@ std::optional<std::vector<std::uint8_t>> decodeUnits(std::basic_string_view<Char
         }
         if (c == '=') {
             // Padding only completes a group that holds two or three sextets.
-            if (sextets + padding < 2 || sextets + padding >= 4) {
-                return std::nullopt;
-            }
-            ++padding;
+            failed_ = sextets_ + padding_ < 2 || sextets_ + padding_ >= 4;
+            ++padding_;
             continue;
         }
         const std::int8_t value = kDecodeTable[static_cast<unsigned char>(c)];
-        if (value == kInvalid || padding > 0) {
-            return std::nullopt;
+        if (value == kInvalid || padding_ > 0) {
+            failed_ = true;
+            break;
         }
-        group = (group << 6) | static_cast<std::uint32_t>(value);
-        if (++sextets == 4) {
-            out.push_back(static_cast<std::uint8_t>(group >> 16));
-            out.push_back(static_cast<std::uint8_t>(group >> 8));
-            out.push_back(static_cast<std::uint8_t>(group));
-            group = 0;
-            sextets = 0;
+        group_ = (group_ << 6) | static_cast<std::uint32_t>(value);
+        if (++sextets_ == 4) {
+            out.push_back(static_cast<std::uint8_t>(group_ >> 16));
+            out.push_back(static_cast<std::uint8_t>(group_ >> 8));
+            out.push_back(static_cast<std::uint8_t>(group_));
+            group_ = 0;
+            sextets_ = 0;
         }
     }
-    if (padding > 0 && sextets + padding != 4) {
-        return std::nullopt;
+    return !failed_;
+}
+
+bool Decoder::add(std::string_view text, std::vector<std::uint8_t>& out) {
+    return addUnits(text, out);
+}
+
+bool Decoder::add(std::u16string_view text, std::vector<std::uint8_t>& out) {
+    return addUnits(text, out);
+}
+
+bool Decoder::finish(std::vector<std::uint8_t>& out) {
+    if (failed_ || (padding_ > 0 && sextets_ + padding_ != 4) || sextets_ == 1) {
+        failed_ = true;
+        return false;
     }
-    if (sextets == 1) {
-        return std::nullopt;
+    if (sextets_ == 2) {
+        out.push_back(static_cast<std::uint8_t>(group_ >> 4));
+    } else if (sextets_ == 3) {
+        out.push_back(static_cast<std::uint8_t>(group_ >> 10));
+        out.push_back(static_cast<std::uint8_t>(group_ >> 2));
     }
-    if (sextets == 2) {
-        out.push_back(static_cast<std::uint8_t>(group >> 4));
-    } else if (sextets == 3) {
-        out.push_back(static_cast<std::uint8_t>(group >> 10));
-        out.push_back(static_cast<std::uint8_t>(group >> 2));
+    return true;
+}
+
+namespace {
+
+template <typename Char>
+std::optional<std::vector<std::uint8_t>> decodeUnits(std::basic_string_view<Char> text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    Decoder decoder;
+    if (!decoder.add(text, out) || !decoder.finish(out)) {
+        return std::nullopt;
     }
     return out;
 }
+
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
     return decodeUnits(text);

@@ -28,6 +28,29 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 // not Base64.
 std::optional<std::vector<std::uint8_t>> decode(std::u16string_view text);
 
+// decode() a piece at a time, for text too long to hold whole: the same text
+// cut anywhere decodes to the same bytes and is refused the same way.
+class Decoder {
+public:
+    // Decodes `text`, which follows what was added before, appending the
+    // bytes it completes to `out`. False once the text is not Base64 (and
+    // from then on).
+    bool add(std::string_view text, std::vector<std::uint8_t>& out);
+    bool add(std::u16string_view text, std::vector<std::uint8_t>& out);
+    // Ends the text: appends its last bytes to `out`; false when the text
+    // as a whole is not Base64.
+    bool finish(std::vector<std::uint8_t>& out);
+
+private:
+    template <typename Char>
+    bool addUnits(std::basic_string_view<Char> text, std::vector<std::uint8_t>& out);
+
+    std::uint32_t group_ = 0;
+    int sextets_ = 0;
+    int padding_ = 0;
+    bool failed_ = false;
+};
+
 // The most bytes decodeStrictInto() makes of `unitCount` units.
 std::size_t strictDecodedCapacity(std::size_t unitCount);
 // Decodes strict Base64 only: a length that is a multiple of four, nothing

@@ -1,9 +1,14 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/PlistScalarText.h"
@@ -62,6 +67,96 @@ bool isText(const xmlNode* node) {
     return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
 }
 
+// Decoded bytes of streamed data handed on at a time: the parser gives text
+// a few hundred characters at a time, a file takes writes of this size.
+constexpr std::size_t kStreamedSlice = std::size_t(64) << 10;
+
+// One <data> value whose bytes go to a receiver as the parser meets its text,
+// hung on the element's node (its _private) until the reader takes it.
+struct StreamedData {
+    explicit StreamedData(std::unique_ptr<DataReceivers::Value> receiver) : value(std::move(receiver)) {}
+
+    std::unique_ptr<DataReceivers::Value> value;
+    Base64::Decoder decoder;
+    std::vector<std::uint8_t> pending;
+    // Not Base64.
+    bool bad = false;
+    // Refused by its receiver.
+    bool unkept = false;
+
+    void add(std::string_view text) {
+        if (bad || unkept) {
+            return;
+        }
+        bad = !decoder.add(text, pending);
+        if (!bad && pending.size() >= kStreamedSlice) {
+            handOn();
+        }
+    }
+
+    void finish() {
+        bad = bad || !decoder.finish(pending);
+        if (!bad && !unkept) {
+            handOn();
+        }
+    }
+
+private:
+    void handOn() {
+        unkept = !pending.empty() && !value->take(pending);
+        pending.clear();
+    }
+};
+
+// What a streaming parse keeps beside the parser (its context's _private):
+// the receivers, the values begun, and the text handlers it stands in for.
+struct Streaming {
+    DataReceivers* receivers = nullptr;
+    std::vector<std::unique_ptr<StreamedData>> values;
+    charactersSAXFunc characters = nullptr;
+    charactersSAXFunc ignorableWhitespace = nullptr;
+    cdataBlockSAXFunc cdataBlock = nullptr;
+};
+
+// The text of a <data> element goes to its receiver instead of into the tree;
+// other text is added as the parser would.
+bool streamText(void* context, const xmlChar* text, int length) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    auto* streaming = static_cast<Streaming*>(parser->_private);
+    xmlNode* node = parser->node;
+    if (node == nullptr || node->type != XML_ELEMENT_NODE || nameOf(node) != "data") {
+        return false;
+    }
+    if (node->_private == nullptr) {
+        streaming->values.push_back(std::make_unique<StreamedData>(streaming->receivers->begin()));
+        node->_private = streaming->values.back().get();
+    }
+    static_cast<StreamedData*>(node->_private)
+        ->add(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    return true;
+}
+
+void streamCharacters(void* context, const xmlChar* text, int length) {
+    if (!streamText(context, text, length)) {
+        static_cast<Streaming*>(static_cast<xmlParserCtxt*>(context)->_private)
+            ->characters(context, text, length);
+    }
+}
+
+void streamIgnorableWhitespace(void* context, const xmlChar* text, int length) {
+    if (!streamText(context, text, length)) {
+        static_cast<Streaming*>(static_cast<xmlParserCtxt*>(context)->_private)
+            ->ignorableWhitespace(context, text, length);
+    }
+}
+
+void streamCdataBlock(void* context, const xmlChar* text, int length) {
+    if (!streamText(context, text, length)) {
+        static_cast<Streaming*>(static_cast<xmlParserCtxt*>(context)->_private)
+            ->cdataBlock(context, text, length);
+    }
+}
+
 class Reader {
 public:
     explicit Reader(ReadOptions options) : options_(options) {}
@@ -91,6 +186,8 @@ public:
 
 private:
     ReadOptions options_;
+    // Where the value being read stands: dictionary keys and array places.
+    std::vector<std::string> path_;
 
     bool fail(const xmlNode* node, const std::string& reason) {
         if (error.empty()) {
@@ -180,7 +277,24 @@ private:
         if (name == "date") {
             return scalar(node, PlistScalarText::parseDate(*content), "bad date", *content);
         }
+        if (node->_private != nullptr) {
+            return streamed(node, *static_cast<StreamedData*>(node->_private));
+        }
         return scalar(node, Base64::decode(*content), "bad Base64 in <data>", "");
+    }
+
+    std::optional<PlistValue> streamed(const xmlNode* node, StreamedData& data) {
+        data.finish();
+        if (data.bad) {
+            fail(node, "bad Base64 in <data>");
+            return std::nullopt;
+        }
+        if (data.unkept) {
+            fail(node, "the bytes of <data> could not be kept");
+            return std::nullopt;
+        }
+        options_.dataReceivers->claim(path_, std::move(data.value));
+        return PlistValue(PlistData());
     }
 
     template <typename T>
@@ -198,7 +312,9 @@ private:
     std::optional<PlistValue> array(const xmlNode* node) {
         PlistArray items;
         const bool ok = forEachElement(node, [&](const xmlNode* child) {
+            path_.push_back(std::to_string(items.size()));
             auto item = value(child);
+            path_.pop_back();
             if (!item) {
                 return false;
             }
@@ -225,7 +341,9 @@ private:
             if (!key) {
                 return fail(child, "missing <key> before <" + std::string(nameOf(child)) + "> in <dict>");
             }
+            path_.push_back(*key);
             auto item = value(child);
+            path_.pop_back();
             if (!item) {
                 return false;
             }
@@ -269,6 +387,96 @@ bool setError(std::string* error, std::string reason) {
     return false;
 }
 
+// The outcome of a parse: the tree's root, or the reason in `error`.
+std::optional<PlistValue> readDocument(xmlParserCtxt* context, xmlDoc* parsed, ReadOptions options,
+                                       std::string* error) {
+    std::unique_ptr<xmlDoc, DocumentDeleter> doc(parsed);
+    if (!doc || !context->wellFormed) {
+        setError(error, lastParserError(context));
+        return std::nullopt;
+    }
+    const xmlNode* top = xmlDocGetRootElement(doc.get());
+    if (top == nullptr) {
+        setError(error, "the document has no root element");
+        return std::nullopt;
+    }
+    Reader reader(options);
+    auto value = reader.root(top);
+    if (!value) {
+        setError(error, reader.error);
+    }
+    return value;
+}
+
+// The file being parsed: the slice already read to look at its start first,
+// then the rest as the parser asks for it.
+struct FileInput {
+    RegularFileReader* file;
+    std::string_view first;
+};
+
+int readInput(void* context, char* buffer, int length) {
+    auto* input = static_cast<FileInput*>(context);
+    if (!input->first.empty()) {
+        const std::size_t count = std::min(input->first.size(), static_cast<std::size_t>(length));
+        std::memcpy(buffer, input->first.data(), count);
+        input->first.remove_prefix(count);
+        return static_cast<int>(count);
+    }
+    const auto count = input->file->read(std::span(buffer, static_cast<std::size_t>(length)));
+    return count ? static_cast<int>(*count) : -1;
+}
+
+int closeInput(void*) {
+    return 0;
+}
+
+// readFile with data receivers: the file a slice at a time, and the text of
+// each <data> element to its receiver as it is met.
+std::optional<PlistValue> readFileStreaming(const std::filesystem::path& path, ReadOptions options,
+                                            std::string* error) {
+    RegularFileReader file(path, options.largestFile);
+    std::array<char, 64 * 1024> start{};
+    const auto first = file.read(start);
+    if (!first) {
+        setError(error, file.reason());
+        return std::nullopt;
+    }
+    const std::string_view opening(start.data(), *first);
+    // An empty file or a binary list gets the reason parseXml gives it.
+    if (opening.empty() || opening.starts_with("bplist")) {
+        return parseXml(opening, options, error);
+    }
+    initializeParserOnce();
+    FileInput input{&file, opening};
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
+        xmlCreateIOParserCtxt(nullptr, nullptr, readInput, closeInput, &input, XML_CHAR_ENCODING_NONE));
+    if (!context) {
+        setError(error, "out of memory");
+        return std::nullopt;
+    }
+    xmlCtxtUseOptions(context.get(), kParseOptions | (options.longTexts ? XML_PARSE_HUGE : 0));
+    Streaming streaming;
+    streaming.receivers = options.dataReceivers;
+    xmlSAXHandler* handler = context->sax;
+    streaming.characters = handler->characters;
+    streaming.ignorableWhitespace = handler->ignorableWhitespace;
+    streaming.cdataBlock = handler->cdataBlock;
+    handler->characters = streamCharacters;
+    handler->ignorableWhitespace = streamIgnorableWhitespace;
+    handler->cdataBlock = streamCdataBlock;
+    context->_private = &streaming;
+    xmlParseDocument(context.get());
+    xmlDoc* parsed = context->myDoc;
+    context->myDoc = nullptr;
+    if (file.failure() != FileReadFailure::None) {
+        xmlFreeDoc(parsed);
+        setError(error, file.reason());
+        return std::nullopt;
+    }
+    return readDocument(context.get(), parsed, options, error);
+}
+
 }  // namespace
 
 std::optional<PlistValue> parseXml(std::string_view xml, std::string* error) {
@@ -291,23 +499,12 @@ std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, st
         return std::nullopt;
     }
     const int parseOptions = kParseOptions | (options.longTexts ? XML_PARSE_HUGE : 0);
-    std::unique_ptr<xmlDoc, DocumentDeleter> doc(xmlCtxtReadMemory(
-        context.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, parseOptions));
-    if (!doc || !context->wellFormed) {
-        setError(error, lastParserError(context.get()));
-        return std::nullopt;
-    }
-    const xmlNode* top = xmlDocGetRootElement(doc.get());
-    if (top == nullptr) {
-        setError(error, "the document has no root element");
-        return std::nullopt;
-    }
-    Reader reader(options);
-    auto value = reader.root(top);
-    if (!value) {
-        setError(error, reader.error);
-    }
-    return value;
+    // Data receivers are for files read a slice at a time; text in memory is
+    // read as it is.
+    options.dataReceivers = nullptr;
+    xmlDoc* parsed = xmlCtxtReadMemory(context.get(), xml.data(), static_cast<int>(xml.size()), nullptr,
+                                       nullptr, parseOptions);
+    return readDocument(context.get(), parsed, options, error);
 }
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error) {
@@ -316,6 +513,9 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options,
                                    std::string* error) {
+    if (options.dataReceivers != nullptr) {
+        return readFileStreaming(path, options, error);
+    }
     const FileContents contents = readRegularFile(path, options.largestFile);
     if (!contents.bytes) {
         setError(error, contents.reason);

@@ -69,6 +69,31 @@ namespace PropertyList {
 // Within a <dict> a repeated key keeps its last value.
 std::optional<PlistValue> parseXml(std::string_view xml, std::string* error = nullptr);
 
+// Takes the bytes of a document's <data> values as the parser meets them, so
+// that data of any size is never held whole (ReadOptions::dataReceivers).
+// Called on the reading thread, during the read.
+class DataReceivers {
+public:
+    // The decoded bytes of one <data> value, given a slice at a time.
+    class Value {
+    public:
+        virtual ~Value() = default;
+        // Takes the next bytes; false when they cannot be kept, which fails
+        // the read.
+        virtual bool take(std::span<const std::uint8_t> bytes) = 0;
+    };
+
+    virtual ~DataReceivers() = default;
+    // A <data> value begins; never null.
+    virtual std::unique_ptr<Value> begin() = 0;
+    // The value, whole and valid, stands at `path` in the document read (the
+    // keys of the dictionaries and the places in arrays, as decimal numbers,
+    // that lead to it), where the document read holds empty data in its
+    // place. When a repeated key replaced a value, both are claimed, in
+    // document order. Values never claimed are dropped with the read.
+    virtual void claim(const std::vector<std::string>& path, std::unique_ptr<Value> value) = 0;
+};
+
 struct ReadOptions {
     // Reads an <integer> beyond 64 signed bits (other writers put unsigned
     // values up to 2^64-1 there) as the nearest real instead of refusing the
@@ -81,6 +106,10 @@ struct ReadOptions {
     // of more than ten million characters as damaged. The size of the
     // document is the bound then.
     bool longTexts = false;
+    // When given (to readFile), the <data> values that hold any text go to
+    // these receivers as they are read, and the file is read a slice at a
+    // time instead of whole. Damaged documents fail with the same reasons.
+    DataReceivers* dataReceivers = nullptr;
 };
 std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, std::string* error = nullptr);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -33,6 +34,38 @@ struct FileContents {
     FileReadFailure failure = FileReadFailure::None;
     // Why there are no bytes, one line naming the file ("" when there are).
     std::string reason;
+};
+
+// The file at `path` (links followed) read a slice at a time, for a file that
+// is never held whole; the same checks and reasons as readRegularFile.
+// Not thread-safe; owns its descriptor.
+class RegularFileReader {
+public:
+    RegularFileReader(const std::filesystem::path& path, std::uint64_t largest = kLargestOutsideFile);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    // Why the file cannot be read (None while it can), and the reason.
+    FileReadFailure failure() const { return failure_; }
+    const std::string& reason() const { return reason_; }
+    // The size the file had when it was opened (0 when it cannot be read).
+    std::uint64_t size() const { return size_; }
+
+    // Reads the next bytes into `buffer`: how many (0 at the end), or
+    // nothing once the file cannot be read or grew past the largest size.
+    std::optional<std::size_t> read(std::span<char> buffer);
+
+private:
+    bool fail(FileReadFailure failure, const std::string& why);
+
+    std::filesystem::path path_;
+    std::uint64_t largest_;
+    std::uint64_t size_ = 0;
+    std::uint64_t read_ = 0;
+    int fd_ = -1;
+    FileReadFailure failure_ = FileReadFailure::None;
+    std::string reason_;
 };
 
 // The whole file at `path` (links followed) when it is a regular file of at

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Platform/CloudKit/RecordFile.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -264,6 +265,36 @@ TEST(RecordFile, AFieldGivenTwiceKeepsItsLastAssetAndNoCopyOfTheFirst) {
         EXPECT_EQ(filesIn(folder / "assets"), 1u);
     }
     EXPECT_EQ(filesIn(folder / "assets"), 0u);
+}
+
+TEST(RecordFile, AnAssetTheCacheCannotHoldIsKeptElsewhereWhole) {
+    support::TempDir folder;
+    std::string note(std::size_t(1) << 20, '\0');
+    for (std::size_t i = 0; i < note.size(); ++i) {
+        note[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    support::writeFile(folder / "source", note);
+    Record record("T", RecordID{"r"});
+    record.setObject("a", Asset(folder / "source"));
+    ASSERT_FALSE(writeRecordFile(folder / "r.record", record).has_value());
+
+    // A file where the cache folder should be, and a cache that fills up
+    // part of the way into the asset.
+    support::writeFile(folder / "occupied", "x");
+    fs::create_directory(folder / "small");
+    support::SmallFilesystem small(folder / "small", std::size_t(256) << 10);
+    std::vector<fs::path> caches = {folder / "occupied"};
+    if (small.mounted()) {
+        caches.push_back(folder / "small" / "assets");
+    }
+    for (const fs::path& cache : caches) {
+        const RecordResult read = readRecordFile(folder / "r.record", cache);
+        ASSERT_TRUE(read.record.has_value()) << cache << ": " << read.error->localizedDescription;
+        const fs::path copy = std::get<Asset>(*read.record->objectForKey("a")).fileURL();
+        EXPECT_TRUE(support::readFile(copy) == note) << cache;
+        EXPECT_EQ(modeOf(copy), 0600u) << cache;
+        EXPECT_EQ(filesIn(folder / "small" / "assets"), 0u) << cache;
+    }
 }
 
 TEST(RecordFile, AnAssetThatCannotBeReadStopsTheWriteAndKeepsTheOldRecord) {

@@ -217,3 +217,32 @@ TEST(Base64, EncodingMatchesTheLongWayForEveryLengthAndByte) {
         }
     }
 }
+
+namespace {
+
+TEST(Base64, TextDecodedInPiecesGivesWhatItGivesWhole) {
+    const std::string texts[] = {"",         "QQ==",     "QUI=", "QUJD",     "QUJDRA",     "QUJDRA==\n",
+                                 " Q U J D", "QUJDRA=",  "QQ=A", "QUJD$A==", "Q",          "QUJDR",
+                                 "QQ===",    "QUJD\tRE", "=QUJ", "QUI=QUJD", "QUJDREVGR0g"};
+    for (const std::string& text : texts) {
+        const auto whole = platform::Base64::decode(text);
+        // Every cut into two pieces, and one character at a time.
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            platform::Base64::Decoder decoder;
+            std::vector<std::uint8_t> bytes;
+            const bool ok = decoder.add(std::string_view(text).substr(0, cut), bytes) &&
+                            decoder.add(std::string_view(text).substr(cut), bytes) && decoder.finish(bytes);
+            EXPECT_EQ(ok ? std::optional(bytes) : std::nullopt, whole) << text << " cut at " << cut;
+        }
+        platform::Base64::Decoder decoder;
+        std::vector<std::uint8_t> bytes;
+        bool ok = true;
+        for (const char c : text) {
+            ok = ok && decoder.add(std::string_view(&c, 1), bytes);
+        }
+        ok = ok && decoder.finish(bytes);
+        EXPECT_EQ(ok ? std::optional(bytes) : std::nullopt, whole) << text;
+    }
+}
+
+}  // namespace

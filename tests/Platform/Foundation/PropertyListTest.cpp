@@ -316,72 +316,138 @@ struct MalformedCase {
     std::string_view reason;  // part of the error; empty where the XML parser words it
 };
 
+const MalformedCase kMalformed[] = {
+    {"empty", "", ""},
+    {"not XML", "hello", ""},
+    {"truncated", "<plist><dict><key>a</key>", ""},
+    {"mismatched tags", "<plist><string>a</integer></plist>", ""},
+    {"content after the root", "<plist><true/></plist><plist/>", ""},
+    {"not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist><string>a\xff\xfe</string></plist>", ""},
+    {"binary", "bplist00\xd1\x01\x02", "binary property list"},
+    {"unknown element", "<plist><dict><key>a</key><float>1</float></dict></plist>",
+     "unknown element <float>"},
+    {"missing key", "<plist><dict><string>x</string></dict></plist>", "missing <key> before <string>"},
+    {"key without value", "<plist><dict><key>a</key></dict></plist>", "<key> \"a\" has no value"},
+    {"two keys", "<plist><dict><key>a</key><key>b</key><true/></dict></plist>", "<key> \"a\" has no value"},
+    {"key outside dict", "<plist><array><key>a</key></array></plist>", "<key> outside a <dict>"},
+    {"nested plist", "<plist><array><plist/></array></plist>", "unknown element <plist>"},
+    {"empty plist", "<plist></plist>", "holds no value"},
+    {"self-closed plist", "<plist/>", "holds no value"},
+    {"two values", "<plist><true/><false/></plist>", "more than one value"},
+    {"text in dict", "<plist><dict>text<key>a</key><true/></dict></plist>", "unexpected text in <dict>"},
+    {"text in array", "<plist><array><true/>x</array></plist>", "unexpected text in <array>"},
+    {"text in plist", "<plist>x<true/></plist>", "unexpected text in <plist>"},
+    {"element in string", "<plist><string>a<b/>c</string></plist>", "unexpected <b> inside <string>"},
+    {"element in key", "<plist><dict><key>a<i/></key><true/></dict></plist>", "unexpected <i> inside <key>"},
+    {"true with content", "<plist><true>yes</true></plist>", "<true/> must be empty"},
+    {"integer with letters", "<plist><integer>12abc</integer></plist>", "bad integer \"12abc\""},
+    {"empty integer", "<plist><integer/></plist>", "bad integer"},
+    {"fractional integer", "<plist><integer>1.5</integer></plist>", "bad integer"},
+    {"integer too large", "<plist><integer>9223372036854775808</integer></plist>", "bad integer"},
+    {"integer too small", "<plist><integer>-9223372036854775809</integer></plist>", "bad integer"},
+    {"double sign", "<plist><integer>--1</integer></plist>", "bad integer"},
+    {"bare hex prefix", "<plist><integer>0x</integer></plist>", "bad integer"},
+    {"real with letters", "<plist><real>abc</real></plist>", "bad real \"abc\""},
+    {"two points", "<plist><real>1.2.3</real></plist>", "bad real"},
+    {"empty real", "<plist><real></real></plist>", "bad real"},
+    {"hex real", "<plist><real>0x10</real></plist>", "bad real"},
+    {"month 13", "<plist><date>2026-13-01T00:00:00Z</date></plist>", "bad date"},
+    {"February 30", "<plist><date>2026-02-30T00:00:00Z</date></plist>", "bad date"},
+    {"hour 24", "<plist><date>2026-12-12T24:00:00Z</date></plist>", "bad date"},
+    {"no zone", "<plist><date>2026-12-12T17:50:00</date></plist>", "bad date"},
+    {"space for T", "<plist><date>2026-12-12 17:50:00Z</date></plist>", "bad date"},
+    {"short date", "<plist><date>2026-12-12</date></plist>", "bad date"},
+    {"lone Base64 character", "<plist><data>AAECA</data></plist>", "bad Base64"},
+    {"foreign character in data", "<plist><data>AA$C</data></plist>", "bad Base64"},
+    {"data after padding", "<plist><data>AA==AAAA</data></plist>", "bad Base64"},
+    {"undeclared entity", "<plist><string>&foo;</string></plist>", ""},
+    {"internal entity", "<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>&e;</string></plist>",
+     "entity references are not allowed"},
+    {"entity in a container", "<!DOCTYPE plist [<!ENTITY e \"<true/>\">]><plist><array>&e;</array></plist>",
+     "entity references are not allowed"},
+    {"entity expansion bomb",
+     "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+     "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+     "<plist><string>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</string></plist>",
+     ""},
+};
+
 TEST(PropertyList, RejectsMalformedInputWithAReason) {
-    const MalformedCase cases[] = {
-        {"empty", "", ""},
-        {"not XML", "hello", ""},
-        {"truncated", "<plist><dict><key>a</key>", ""},
-        {"mismatched tags", "<plist><string>a</integer></plist>", ""},
-        {"content after the root", "<plist><true/></plist><plist/>", ""},
-        {"not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist><string>a\xff\xfe</string></plist>",
-         ""},
-        {"binary", "bplist00\xd1\x01\x02", "binary property list"},
-        {"unknown element", "<plist><dict><key>a</key><float>1</float></dict></plist>",
-         "unknown element <float>"},
-        {"missing key", "<plist><dict><string>x</string></dict></plist>", "missing <key> before <string>"},
-        {"key without value", "<plist><dict><key>a</key></dict></plist>", "<key> \"a\" has no value"},
-        {"two keys", "<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
-         "<key> \"a\" has no value"},
-        {"key outside dict", "<plist><array><key>a</key></array></plist>", "<key> outside a <dict>"},
-        {"nested plist", "<plist><array><plist/></array></plist>", "unknown element <plist>"},
-        {"empty plist", "<plist></plist>", "holds no value"},
-        {"self-closed plist", "<plist/>", "holds no value"},
-        {"two values", "<plist><true/><false/></plist>", "more than one value"},
-        {"text in dict", "<plist><dict>text<key>a</key><true/></dict></plist>", "unexpected text in <dict>"},
-        {"text in array", "<plist><array><true/>x</array></plist>", "unexpected text in <array>"},
-        {"text in plist", "<plist>x<true/></plist>", "unexpected text in <plist>"},
-        {"element in string", "<plist><string>a<b/>c</string></plist>", "unexpected <b> inside <string>"},
-        {"element in key", "<plist><dict><key>a<i/></key><true/></dict></plist>",
-         "unexpected <i> inside <key>"},
-        {"true with content", "<plist><true>yes</true></plist>", "<true/> must be empty"},
-        {"integer with letters", "<plist><integer>12abc</integer></plist>", "bad integer \"12abc\""},
-        {"empty integer", "<plist><integer/></plist>", "bad integer"},
-        {"fractional integer", "<plist><integer>1.5</integer></plist>", "bad integer"},
-        {"integer too large", "<plist><integer>9223372036854775808</integer></plist>", "bad integer"},
-        {"integer too small", "<plist><integer>-9223372036854775809</integer></plist>", "bad integer"},
-        {"double sign", "<plist><integer>--1</integer></plist>", "bad integer"},
-        {"bare hex prefix", "<plist><integer>0x</integer></plist>", "bad integer"},
-        {"real with letters", "<plist><real>abc</real></plist>", "bad real \"abc\""},
-        {"two points", "<plist><real>1.2.3</real></plist>", "bad real"},
-        {"empty real", "<plist><real></real></plist>", "bad real"},
-        {"hex real", "<plist><real>0x10</real></plist>", "bad real"},
-        {"month 13", "<plist><date>2026-13-01T00:00:00Z</date></plist>", "bad date"},
-        {"February 30", "<plist><date>2026-02-30T00:00:00Z</date></plist>", "bad date"},
-        {"hour 24", "<plist><date>2026-12-12T24:00:00Z</date></plist>", "bad date"},
-        {"no zone", "<plist><date>2026-12-12T17:50:00</date></plist>", "bad date"},
-        {"space for T", "<plist><date>2026-12-12 17:50:00Z</date></plist>", "bad date"},
-        {"short date", "<plist><date>2026-12-12</date></plist>", "bad date"},
-        {"lone Base64 character", "<plist><data>AAECA</data></plist>", "bad Base64"},
-        {"foreign character in data", "<plist><data>AA$C</data></plist>", "bad Base64"},
-        {"data after padding", "<plist><data>AA==AAAA</data></plist>", "bad Base64"},
-        {"undeclared entity", "<plist><string>&foo;</string></plist>", ""},
-        {"internal entity", "<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>&e;</string></plist>",
-         "entity references are not allowed"},
-        {"entity in a container",
-         "<!DOCTYPE plist [<!ENTITY e \"<true/>\">]><plist><array>&e;</array></plist>",
-         "entity references are not allowed"},
-        {"entity expansion bomb",
-         "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-         "<plist><string>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</string></plist>",
-         ""},
-    };
-    for (const auto& [name, xml, reason] : cases) {
+    for (const auto& [name, xml, reason] : kMalformed) {
         std::string error;
         EXPECT_FALSE(PropertyList::parseXml(xml, &error).has_value()) << name;
         EXPECT_FALSE(error.empty()) << name;
         EXPECT_THAT(error, HasSubstr(std::string(reason))) << name;
         EXPECT_EQ(error.find('\n'), std::string::npos) << name << ": " << error;
+    }
+}
+
+// Keeps what it is given: the bytes of each <data> value, and where the
+// values it claimed stand.
+class KeptData final : public PropertyList::DataReceivers {
+public:
+    struct Bytes final : Value {
+        PlistData bytes;
+        bool take(std::span<const std::uint8_t> slice) override {
+            bytes.insert(bytes.end(), slice.begin(), slice.end());
+            return true;
+        }
+    };
+
+    std::unique_ptr<Value> begin() override {
+        ++begun;
+        return std::make_unique<Bytes>();
+    }
+    void claim(const std::vector<std::string>& path, std::unique_ptr<Value> value) override {
+        claimed.emplace_back(path, static_cast<Bytes&>(*value).bytes);
+    }
+
+    int begun = 0;
+    std::vector<std::pair<std::vector<std::string>, PlistData>> claimed;
+};
+
+TEST(PropertyList, DataGoesToItsReceiverAsTheFileIsRead) {
+    const support::TempDir dir;
+    const PlistData large = bytes(300'000, 5);
+    const PlistValue document = PlistDict{
+        {"list", PlistArray{"x", bytes(100, 1)}}, {"large", large}, {"empty", PlistData{}}, {"n", 1}};
+    support::writeFile(dir / "list.plist", PropertyList::toXml(document));
+    KeptData kept;
+    std::string error;
+    const auto read = PropertyList::readFile(dir / "list.plist", {.dataReceivers = &kept}, &error);
+    ASSERT_TRUE(read.has_value()) << error;
+    // In the tree each streamed value stands as empty data.
+    EXPECT_EQ(*read, (PlistValue(PlistDict{{"list", PlistArray{"x", PlistData{}}},
+                                           {"large", PlistData{}},
+                                           {"empty", PlistData{}},
+                                           {"n", 1}})));
+    // Written empty, the data still holds a line break, and so reaches a receiver.
+    using Claimed = std::vector<std::pair<std::vector<std::string>, PlistData>>;
+    EXPECT_EQ(kept.claimed, (Claimed{{{"empty"}, {}}, {{"large"}, large}, {{"list", "1"}, bytes(100, 1)}}));
+
+    // A key given twice: both values are claimed, the last one last.
+    support::writeFile(
+        dir / "twice.plist",
+        "<plist><dict><key>a</key><data>AQ==</data><key>a</key><data>Ag==</data></dict></plist>");
+    KeptData twice;
+    ASSERT_TRUE(PropertyList::readFile(dir / "twice.plist", {.dataReceivers = &twice}, &error).has_value())
+        << error;
+    EXPECT_EQ(twice.claimed, (Claimed{{{"a"}, {1}}, {{"a"}, {2}}}));
+}
+
+TEST(PropertyList, ADamagedFileReadWithDataReceiversFailsForTheSameReason) {
+    const support::TempDir dir;
+    for (const auto& [name, xml, reason] : kMalformed) {
+        support::writeFile(dir / "bad.plist", std::string(xml));
+        std::string whole;
+        EXPECT_FALSE(PropertyList::readFile(dir / "bad.plist", &whole).has_value()) << name;
+        KeptData kept;
+        std::string streamed;
+        EXPECT_FALSE(
+            PropertyList::readFile(dir / "bad.plist", {.dataReceivers = &kept}, &streamed).has_value())
+            << name;
+        EXPECT_EQ(streamed, whole) << name;
+        EXPECT_TRUE(kept.claimed.empty()) << name;
     }
 }
 
