@@ -30,7 +30,8 @@ constexpr std::int64_t kFormatVersion = 1;
 // comes to less than 3/2 of the note, and the other keys to a few hundred
 // bytes. A larger file is no record of ours.
 constexpr std::uint64_t kLargestRecordFile = kLargestOutsideFile / 2 * 3 + (1u << 20);
-// The note's Base64 is one text node of up to the whole file.
+// Assets go to their copies as they are read, but a text field of another
+// writer may still be as long as a note.
 constexpr PropertyList::ReadOptions kRecordReading{.largestFile = kLargestRecordFile, .longTexts = true};
 
 namespace key {
