@@ -332,6 +332,10 @@ void BM_SaveLargeNote(benchmark::State& state) {
             return;
         }
         idle(1500);
+        // The save's own peak, over the memory the window holds before it.
+        const double peakBeforeSave = benchcorpus::peakResidentMB();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double residentBefore = benchcorpus::residentMB();
         editor.keystroke(u'x');
         const double writtenBefore = writtenMB();
         StallProbe probe(5, drainMain);
@@ -349,7 +353,8 @@ void BM_SaveLargeNote(benchmark::State& state) {
         state.counters["MB written"] = writtenMB() - writtenBefore;
         state.counters["note MB"] =
             double(std::filesystem::file_size(editor.data().textFileURL().toLocalFile().toStdString())) / 1e6;
-        state.counters["peak RSS MB"] = benchcorpus::peakResidentMB();
+        state.counters["peak RSS MB"] = std::max(peakBeforeSave, benchcorpus::peakResidentMB());
+        state.counters["save peak over MB"] = benchcorpus::peakResidentMB() - residentBefore;
     }
 }
 BENCHMARK(BM_SaveLargeNote)
