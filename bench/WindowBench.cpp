@@ -94,13 +94,31 @@ double writtenMB() {
     return 0;
 }
 
+// The main thread's share of handing the statistics panel the whole note
+// once, as a tick does after typing: the call, and every turn of the main
+// queue it takes until the panel is handed its text (the measuring itself
+// runs on a worker and is not counted).
+double statisticsHandingMs(Editor& editor) {
+    bool handed = false;
+    QElapsedTimer handing;
+    handing.start();
+    scrivloom::EditorSurface& surface = editor.controller();
+    surface.showStatisticsOfWholeText([&handed] { handed = true; });
+    while (!handed) {
+        drainMain();
+    }
+    return double(handing.nsecsElapsed()) / 1e6;
+}
+
 // 100 keys at each of the start, the middle and the end of the note, 30 ms
 // apart, as someone types steadily, with a pause of 1.5 s after the caret
 // moved to each place (long enough for the figures of the typing before to
 // be measured): per place the 99th percentile and the longest key (typed
 // until the view is drawn again), and over all the longest stall and the
 // keys that took longer than a frame (16 ms); apart, the longest stall in the
-// 1.5 s after the note is whole, while its first figures are measured.
+// 1.5 s after the note is whole, while its first figures are measured, and
+// the median main-thread time of five handings of the note to the panel
+// after the typing.
 void BM_TypeInLargeNote(benchmark::State& state) {
     for (auto _ : state) {
         Editor editor(note(state.range(0)));
@@ -129,6 +147,13 @@ void BM_TypeInLargeNote(benchmark::State& state) {
             all.insert(all.end(), keys.begin(), keys.end());
         }
         probe.stop();
+        std::vector<double> handings;
+        for (int handing = 0; handing < 5; ++handing) {
+            editor.keystroke(u'x');
+            handings.push_back(statisticsHandingMs(editor));
+            idle(1500);
+        }
+        state.counters["statistics tick main ms"] = percentile(handings, 0.5);
         state.counters["median ms"] = percentile(all, 0.5);
         state.counters["keys over 16 ms"] = slowKeys;
         state.counters["worst stall ms"] = probe.worstMs();
