@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 // Counting what a text holds: words, and the figures of the statistics panel.
@@ -26,5 +27,44 @@ struct TextStatistics {
     bool operator==(const TextStatistics&) const = default;
 };
 TextStatistics textStatistics(QStringView text);
+
+// The figures of a text handed over in parts, one after another: the same
+// as textStatistics of the parts joined, wherever a part ends (inside a
+// word, a character, a surrogate pair or a CR LF). So a long text kept in
+// pieces is measured without being joined: the counter holds about
+// `batchUnits` units of it at a time, more only while a line is longer. One
+// thread at a time.
+class TextStatisticsCounter {
+public:
+    static constexpr qsizetype kBatchUnits = qsizetype(1) << 16;
+
+    explicit TextStatisticsCounter(qsizetype batchUnits = kBatchUnits);
+
+    // The next part of the text.
+    void add(QStringView part);
+    // The figures of the parts added so far.
+    TextStatistics figures() const;
+
+private:
+    void addSlice(QStringView slice);
+
+    qsizetype batchUnits_;
+    qsizetype characters_ = 0;
+    qsizetype nonWhitespaceCharacters_ = 0;
+    qsizetype words_ = 0;
+    qsizetype sentences_ = 0;
+    qsizetype lines_ = 1;
+    bool inWord_ = false;
+    // The text from the first character that the parts still to come may
+    // extend (a combining mark, the second half of a CR LF or of a
+    // surrogate pair); the same of the text without whitespace.
+    QString openCharacters_;
+    QString openJoined_;
+    // The text from the first paragraph that may not be whole yet, and
+    // where the whole paragraphs in it end: sentences never run across a
+    // paragraph's end, and the break rules look ahead as far as one.
+    QString openParagraphs_;
+    qsizetype wholeParagraphsEnd_ = 0;
+};
 
 }  // namespace scrivloom

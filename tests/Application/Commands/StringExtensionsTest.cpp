@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -293,6 +294,84 @@ TEST(TextStatistics, WhitespaceOnlyTextHasNoSentences) {
     EXPECT_EQ(stats.characters, 4);
     EXPECT_EQ(stats.nonWhitespaceCharacters, 0);
     EXPECT_EQ(stats.lines, 3);
+}
+
+// The figures of `text` taken in one piece, as the break rules see it whole.
+TextStatistics figuresInOnePiece(const QString& text) {
+    TextStatisticsCounter counter(text.size() + 1);
+    counter.add(text);
+    return counter.figures();
+}
+
+// The figures of `text` handed to a counter that works on `batch` units at a
+// time, in parts of `size` units.
+TextStatistics figuresInParts(const QString& text, qsizetype batch, qsizetype size) {
+    TextStatisticsCounter counter(batch);
+    for (qsizetype from = 0; from < text.size(); from += size) {
+        counter.add(QStringView(text).sliced(from, std::min(size, text.size() - from)));
+    }
+    return counter.figures();
+}
+
+// A text handed over in parts counts as the text they join to, wherever a
+// part ends: inside a word, a surrogate pair, a CR LF, a character of several
+// scalars (a combining mark, flags, emoji sequences, Hangul jamo, an Indic
+// conjunct), a run of whitespace, or a sentence whose end the break rules
+// find only further on.
+TEST(TextStatistics, PartsCountAsTheTextTheyJoinWhereverTheyAreCut) {
+    const char* const cases[] = {
+        "two words",
+        "a\r\nb\r\n\r\nc",
+        "line\rnext\r",
+        "\U0001F600 grin \U0001F600\U0001F600",
+        "e\u0301 x \u0301 \u0301\n\u0301",
+        "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EC",
+        "\U0001F469\u200D\U0001F469\u200D\U0001F467 family \U0001F44D\U0001F3FB",
+        "\u1100\u1161\u11A8 \uAC00\u11A8",
+        "\u0915\u094D\u0937 \u0915\u093F",
+        "Mr. smith went. to 5 places. etc.\nNew paragraph here. and here",
+        "Is it? Yes!\u2029Next\u2028line\u0085end. \u201CQuoted.\u201D Then.",
+        "  \n\n  ",
+        "tab\tand\u00a0no-break\u3000wide",
+    };
+    for (const char* utf8 : cases) {
+        const QString text = u(utf8);
+        const TextStatistics whole = figuresInOnePiece(text);
+        EXPECT_EQ(textStatistics(text), whole) << utf8;
+        for (const qsizetype batch : {1, 2, 5}) {
+            for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+                TextStatisticsCounter counter(batch);
+                counter.add(QStringView(text).first(cut));
+                counter.add(QStringView(text).sliced(cut));
+                EXPECT_EQ(counter.figures(), whole) << utf8 << ": cut at " << cut << ", batch " << batch;
+            }
+            for (const qsizetype size : {1, 2, 3}) {
+                EXPECT_EQ(figuresInParts(text, batch, size), whole)
+                    << utf8 << ": parts of " << size << ", batch " << batch;
+            }
+        }
+    }
+}
+
+// A long text is counted a batch at a time, never whole: lines far longer
+// than a batch and parts that end anywhere in them give the figures of the
+// text in one piece.
+TEST(TextStatistics, ALongTextCountsTheSameInBatchesAsInOnePiece) {
+    QString text;
+    for (int line = 0; line < 4000; ++line) {
+        text +=
+            line % 500 == 499
+                ? u("long line. ").repeated(9000)
+                : u("caf\u00e9 \u65e5\u672c. \U0001F44D\U0001F3FB e\u0301 sentence. and more %1").arg(line);
+        text += line % 3 == 0 ? u("\r\n") : u("\n");
+    }
+    const TextStatistics whole = figuresInOnePiece(text);
+    EXPECT_EQ(textStatistics(text), whole);
+    EXPECT_EQ(figuresInParts(text, TextStatisticsCounter::kBatchUnits, 32767), whole);
+    EXPECT_EQ(figuresInParts(text, 4096, 1000), whole);
+    // A CR LF is two breaks.
+    EXPECT_EQ(whole.lines, 1 + 4000 + 1334);
+    EXPECT_EQ(whole.words, 3992 * 8 + 8 * 2 * 9000);
 }
 
 TEST(WordWrapped, GreedyWrap) {
