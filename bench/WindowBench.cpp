@@ -95,18 +95,13 @@ double writtenMB() {
 }
 
 // The main thread's share of handing the statistics panel the whole note
-// once, as a tick does after typing: the call, and every turn of the main
-// queue it takes until the panel is handed its text (the measuring itself
-// runs on a worker and is not counted).
+// once, as a tick does after typing (the measuring itself runs on a worker
+// and is not counted).
 double statisticsHandingMs(Editor& editor) {
-    bool handed = false;
     QElapsedTimer handing;
     handing.start();
     scrivloom::EditorSurface& surface = editor.controller();
-    surface.showStatisticsOfWholeText([&handed] { handed = true; });
-    while (!handed) {
-        drainMain();
-    }
+    surface.showStatisticsOfWholeText();
     return double(handing.nsecsElapsed()) / 1e6;
 }
 

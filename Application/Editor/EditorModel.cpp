@@ -43,7 +43,7 @@ void EditorModel::load(const QString& text, std::function<void()> loaded) {
 void EditorModel::start() {
     main().asyncAfter(kStatisticsInterval, [weak = weak()] {
         if (auto model = weak.lock(); model && model->surface_) {
-            model->surface_->showStatisticsOfWholeText({});
+            model->showWholeTextStatistics();
         }
     });
     summaryTimer_ = platform::Dispatch::scheduleTimer(main(), kStatisticsInterval, true, [weak = weak()] {
@@ -60,18 +60,19 @@ void EditorModel::start() {
             if (!model || model->surface_ == nullptr) {
                 return;
             }
-            // Still dirty until the text is handed over: a tick meanwhile
-            // lets the copy under way go on, and an edit abandons it.
-            model->surface_->showStatisticsOfWholeText([weak] {
-                auto model = weak.lock();
-                if (!model || model->surface_ == nullptr) {
-                    return;
-                }
-                model->summaryIsDirty_ = false;
-                model->surface_->streamToPreviewPasteboard();
-            });
+            model->summaryIsDirty_ = false;
+            model->showWholeTextStatistics();
+            model->surface_->streamToPreviewPasteboard();
         });
     });
+}
+
+void EditorModel::showWholeTextStatistics() {
+    if (temporaryText_) {
+        surface_->showStatistics(*temporaryText_);
+    } else {
+        surface_->showStatisticsOfWholeText();
+    }
 }
 
 void EditorModel::textDidChange() {
@@ -80,6 +81,9 @@ void EditorModel::textDidChange() {
     }
     summaryIsDirty_ = true;
     lastChange_ = platform::Dispatch::clock().now();
+    if (surface_ != nullptr) {
+        surface_->abandonStatistics();
+    }
     if (!savesToNote_) {
         return;
     }
@@ -204,7 +208,7 @@ void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {
     }
     if (textIsSelected_) {
         textIsSelected_ = false;
-        surface_->showStatisticsOfWholeText({});
+        showWholeTextStatistics();
     }
     surface_->showCursorStatus(cursorStatus(begin));
 }

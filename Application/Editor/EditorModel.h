@@ -46,15 +46,15 @@ public:
     // Shows the note again as it was put aside.
     virtual void endPreview() = 0;
     virtual void refreshHighlighting() = 0;
-    // Hands `text` to the statistics panel and asks it to refresh; a whole
-    // text on its way to the panel is not handed any more.
+    // Hands `text` to the statistics panel and asks it to refresh.
     virtual void showStatistics(const QString& text) = 0;
-    // Hands the whole text to the statistics panel as showStatistics would,
-    // without holding the window for the copy of a long text: it is taken
-    // out a slice per turn of the main queue (SlicedTextCopy.h), then
-    // `handed` runs. A change of the text before then abandons both; another
-    // call while the same text is on its way only replaces `handed`.
-    virtual void showStatisticsOfWholeText(std::function<void()> handed) = 0;
+    // Hands the note's whole text to the statistics panel as showStatistics
+    // would, as a snapshot of it (NoteSnapshot.h) that the panel reads on
+    // its worker: the window never copies the note for the figures.
+    virtual void showStatisticsOfWholeText() = 0;
+    // The note changed: figures still being measured are of an older text,
+    // and are neither finished nor shown.
+    virtual void abandonStatistics() = 0;
     // Writes the panel's status line.
     virtual void showCursorStatus(const QString& status) = 0;
     // A preview is shown in the opposite light or dark appearance.
@@ -159,6 +159,8 @@ private:
     EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote);
     // Shows the note again, if a preview is shown.
     void endPreview();
+    // Hands the panel the whole text: the preview's while one is shown.
+    void showWholeTextStatistics();
     void scheduleSave();
     // Arms the save timer to fire `delay` seconds from now.
     void armSaveTimer(double delay);

@@ -64,18 +64,30 @@ void NoteInfoViewController::refresh() {
     QPointer<NoteInfoViewController> panel(this);
     std::weak_ptr<int> alive = alive_;
     platform::Dispatch::global().async([alive, latest = generation_, panel, generation, measured = *text] {
-        // A later text is on its way: measuring this one (seconds of work on
-        // a long note) would only hold up that one.
-        if (alive.expired() || latest->load() != generation) {
+        // A later text is on its way, or this one changed: measuring it
+        // (seconds of work on a long note) would only hold up the next one.
+        TextStatisticsCounter counter;
+        const bool measuredWhole = measured.forEachPart([&](QStringView part) {
+            if (alive.expired() || latest->load() != generation) {
+                return false;
+            }
+            counter.add(part);
+            return true;
+        });
+        if (!measuredWhole || alive.expired() || latest->load() != generation) {
             return;
         }
-        const TextStatistics statistics = textStatistics(measured);
+        const TextStatistics statistics = counter.figures();
         platform::Dispatch::main().async([panel, latest, generation, statistics] {
             if (panel != nullptr && latest->load() == generation) {
                 panel->showStatistics(statistics);
             }
         });
     });
+}
+
+void NoteInfoViewController::abandonMeasurement() {
+    ++*generation_;
 }
 
 void NoteInfoViewController::showStatistics(const TextStatistics& statistics) {

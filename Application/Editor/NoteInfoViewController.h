@@ -9,16 +9,19 @@
 #include <optional>
 
 #include "Application/Commands/TextStatistics.h"
+#include "Application/Editor/NoteSnapshot.h"
 
 namespace scrivloom {
 
 // The statistics panel beside the editor: characters, characters other than
 // white space, words, sentences, lines, reading time and speaking time of
 // the text it is given, and a status line that the editor fills with the
-// caret's place. It measures on a global queue and shows the figures on the
-// main thread; a measurement that a later one overtook before it began is
-// not made, and one that finishes after a later one was asked for is
-// dropped, so the figures never go back to an older text. The figures have
+// caret's place. It measures on a global queue, reading the text a part at a
+// time as the snapshot holds it (a long note is never joined into one
+// string), and shows the figures on the main thread; a measurement that a
+// later one or a change of the text overtook is stopped (not begun, when it
+// had not begun yet) and its figures dropped, so the figures never go back
+// to an older text. The figures have
 // room for nine digits from the start, so the panel does not widen (and
 // the note beside it wrap anew) when they arrive. Main thread only, except
 // for the measuring itself.
@@ -38,12 +41,16 @@ public:
     QLabel* statusTextField = nullptr;
 
     // The text the next refresh measures; nothing empties the figures.
-    std::optional<QString> text;
+    std::optional<NoteSnapshot> text;
 
     // Empties the seven figures (not the status line).
     void clearFigures();
     // Measures `text` in the background and shows the figures when done.
     void refresh();
+    // The text measured has changed: the measurement on its way is stopped
+    // and its figures are not shown; the ones on show stay until the next
+    // refresh.
+    void abandonMeasurement();
     // Shows the figures of `statistics` at once.
     void showStatistics(const TextStatistics& statistics);
     // Figures are shown (they are empty until the first measurement ends).

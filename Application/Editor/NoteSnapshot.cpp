@@ -21,27 +21,44 @@ QString NoteSnapshot::text() const {
     // Room for breaks longer than their separator; a longer "other" break
     // only makes the string grow once more.
     text.reserve(held.lineBreak.size() > 1 ? length + length / 8 : length);
+    forEachPart([&text](QStringView part) {
+        text += part;
+        return true;
+    });
+    return text;
+}
+
+bool NoteSnapshot::forEachPart(const std::function<bool(QStringView part)>& visit) const {
+    if (!pieces_) {
+        return text_.isEmpty() || visit(text_);
+    }
+    const Pieces& held = *pieces_;
     auto separator = held.separators.begin();
     qsizetype position = 0;
     for (const QString& piece : held.pieces) {
         qsizetype done = 0;
         for (qsizetype at = piece.indexOf(QChar::ParagraphSeparator); at >= 0;
              at = piece.indexOf(QChar::ParagraphSeparator, at + 1)) {
-            text += QStringView(piece).sliced(done, at - done);
+            if (at > done && !visit(QStringView(piece).sliced(done, at - done))) {
+                return false;
+            }
             done = at + 1;
             while (separator != held.separators.end() && separator->first < position + at) {
                 ++separator;
             }
-            if (separator != held.separators.end() && separator->first == position + at) {
-                text += separator->second;
-            } else {
-                text += held.lineBreak;
+            const QString& stands = separator != held.separators.end() && separator->first == position + at
+                                        ? separator->second
+                                        : held.lineBreak;
+            if (!stands.isEmpty() && !visit(stands)) {
+                return false;
             }
         }
-        text += QStringView(piece).sliced(done);
+        if (done < piece.size() && !visit(QStringView(piece).sliced(done))) {
+            return false;
+        }
         position += piece.size();
     }
-    return text;
+    return true;
 }
 
 }  // namespace scrivloom

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +34,12 @@ public:
     // pieces are put together here, in one pass over them, on the calling
     // thread.
     QString text() const;
+    // Hands `visit` the note's text in order, as views into the pieces and
+    // into what their separators stand for, until it returns false (false
+    // then): the parts joined are text(), none longer than a piece of the
+    // document text. For a reader that can take the note a part at a time,
+    // on any thread, without a copy of it.
+    bool forEachPart(const std::function<bool(QStringView part)>& visit) const;
 
 private:
     struct Pieces {

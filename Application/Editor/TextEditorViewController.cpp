@@ -68,14 +68,7 @@ private:
 
 TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper& data,
                                                    RecognitionEngines engines, QWidget* parent)
-    : QWidget(parent),
-      host_(host),
-      data_(data),
-      engines_(std::move(engines)),
-      wholeTextCopy_(
-          {[this] { return textView_->document()->characterCount() - 1; },
-           [this] { return textView_->revision(); },
-           [this](int from, int to) { return textView_->lines().text(from, to, textView_->lineBreak()); }}) {
+    : QWidget(parent), host_(host), data_(data), engines_(std::move(engines)) {
     textView_ = new NoteTextView(this);
     textView_->document()->setDocumentMargin(kTextInset);
     textView_->dragDelegate = this;
@@ -261,24 +254,25 @@ void TextEditorViewController::insertText(const QString& text, platform::TextRan
 }
 
 void TextEditorViewController::showStatistics(const QString& text) {
-    // The whole text still on its way is older than this one.
-    wholeTextCopy_.cancel();
     if (noteInfoViewController_ != nullptr) {
-        noteInfoViewController_->text = text;
+        noteInfoViewController_->text = NoteSnapshot(text);
         noteInfoViewController_->refresh();
     }
 }
 
-void TextEditorViewController::showStatisticsOfWholeText(std::function<void()> handed) {
-    wholeTextCopy_.start([this, handed = std::move(handed)](QString text) {
-        if (noteInfoViewController_ != nullptr) {
-            noteInfoViewController_->text = std::move(text);
-            noteInfoViewController_->refresh();
-        }
-        if (handed) {
-            handed();
-        }
-    });
+void TextEditorViewController::showStatisticsOfWholeText() {
+    if (noteInfoViewController_ != nullptr) {
+        // Not through wholeNote(), which would put a loading note in whole
+        // first: the model does not ask while one loads.
+        noteInfoViewController_->text = textView_->noteSnapshot();
+        noteInfoViewController_->refresh();
+    }
+}
+
+void TextEditorViewController::abandonStatistics() {
+    if (noteInfoViewController_ != nullptr) {
+        noteInfoViewController_->abandonMeasurement();
+    }
 }
 
 void TextEditorViewController::showCursorStatus(const QString& status) {

@@ -16,7 +16,6 @@
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
 #include "Application/Editor/SaveFailureBar.h"
-#include "Application/Editor/SlicedTextCopy.h"
 #include "Platform/Text/TextRange.h"
 
 class QLabel;
@@ -172,7 +171,8 @@ private:
     TextPlace placeOf(qsizetype offset) const override;
     void loadText(const QString& text, std::function<void()> loaded) override;
     void showStatistics(const QString& text) override;
-    void showStatisticsOfWholeText(std::function<void()> handed) override;
+    void showStatisticsOfWholeText() override;
+    void abandonStatistics() override;
     void showCursorStatus(const QString& status) override;
     void setPreviewAppearance(bool inverted) override;
     void showSaveFailure(const std::optional<QString>& failure) override;
@@ -203,8 +203,6 @@ private:
     bool editable_ = true;
     QLabel* runUnderWayNotice_ = nullptr;
     HeldChanges heldChanges_;
-    // The whole text on its way to the statistics panel.
-    SlicedTextCopy wholeTextCopy_;
     // The latest text fetched while changes were held.
     std::optional<QString> fetchedWhileHeld_;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch

@@ -6,8 +6,12 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QTextBlock>
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "Application/Editor/ConfirmOCRWindowController.h"
@@ -117,6 +121,37 @@ inline void type(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &release);
     }
 }
+
+// Holds every worker of the global queue, and lets them go one at a time:
+// what is posted meanwhile waits, and runs in the order it was posted on the
+// worker let go.
+class HeldWorkers {
+public:
+    HeldWorkers() {
+        const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
+        std::atomic<unsigned> holding{0};
+        for (unsigned worker = 0; worker < workers; ++worker) {
+            gates_.emplace_back();
+            platform::Dispatch::global().async([&holding, gate = gates_.back().get_future().share()] {
+                ++holding;
+                gate.wait();
+            });
+        }
+        while (holding.load() < workers) {
+            std::this_thread::yield();
+        }
+    }
+    ~HeldWorkers() {
+        while (letGo_ < gates_.size()) {
+            letOneGo();
+        }
+    }
+    void letOneGo() { gates_[letGo_++].set_value(); }
+
+private:
+    std::vector<std::promise<void>> gates_;
+    std::size_t letGo_ = 0;
+};
 
 // Settings the editor reads, put back after each test.
 class EditorSettings {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/StatisticsText.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Editor/EditorFixture.h"
 
@@ -40,7 +45,7 @@ TEST(NoteInfoViewController, ShowsTheFiguresOfTheTextItWasGiven) {
     };
     scrivloom::NoteInfoViewController panel;
     for (const Case& c : cases) {
-        panel.text = c.text;
+        panel.text = scrivloom::NoteSnapshot(c.text);
         panel.refresh();
         EXPECT_TRUE(platform::MainLoop::runUntil([&] { return figuresOf(panel) == c.expected; }))
             << c.text.left(20).toStdString() << ": " << testing::PrintToString(figuresOf(panel));
@@ -50,7 +55,7 @@ TEST(NoteInfoViewController, ShowsTheFiguresOfTheTextItWasGiven) {
 TEST(NoteInfoViewController, NoTextEmptiesTheFiguresButKeepsTheStatusLine) {
     scrivloom::NoteInfoViewController panel;
     EXPECT_TRUE(panel.statusTextField->text().isEmpty());
-    panel.text = QStringLiteral("some words");
+    panel.text = scrivloom::NoteSnapshot(QStringLiteral("some words"));
     panel.refresh();
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return panel.wordsTextField->text() == "2"; }));
     panel.statusTextField->setText(QStringLiteral("Line: 1:1"));
@@ -86,9 +91,9 @@ TEST(NoteInfoViewController, TheFiguresOfALongNoteDoNotWidenThePanel) {
 
 TEST(NoteInfoViewController, AMeasurementOvertakenByALaterOneIsNotShown) {
     scrivloom::NoteInfoViewController panel;
-    panel.text = QStringLiteral("first text");
+    panel.text = scrivloom::NoteSnapshot(QStringLiteral("first text"));
     panel.refresh();
-    panel.text = QStringLiteral("x");
+    panel.text = scrivloom::NoteSnapshot(QStringLiteral("x"));
     panel.refresh();
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return panel.charactersTextField->text() == "1"; }));
     // Both measurements have been handed back once the main queue drained
@@ -100,6 +105,80 @@ TEST(NoteInfoViewController, AMeasurementOvertakenByALaterOneIsNotShown) {
         platform::Dispatch::drainMain();
     }
     EXPECT_EQ(panel.charactersTextField->text(), QStringLiteral("1"));
+}
+
+// The figures a panel shows of `text`, as textStatistics gives them.
+Figures figuresOfText(const QString& text) {
+    const scrivloom::TextStatistics statistics = scrivloom::textStatistics(text);
+    return {QString::number(statistics.characters),
+            QString::number(statistics.nonWhitespaceCharacters),
+            QString::number(statistics.words),
+            QString::number(statistics.sentences),
+            QString::number(statistics.lines),
+            scrivloom::abbreviatedDuration(statistics.averageReadingTime),
+            scrivloom::abbreviatedDuration(statistics.readingAloudTime)};
+}
+
+// A note is measured in the pieces it is kept in, with what each block
+// separator stands for, and counts as the text they join to wherever a piece
+// ends: inside a word, a surrogate pair, a character of several scalars or a
+// sentence, and beside a separator that stands for a CR LF, for nothing (a
+// long line cut) or for a space.
+TEST(NoteInfoViewController, ANoteInPiecesCountsAsTheTextItJoinsTo) {
+    using Separator = scrivloom::NoteSnapshot::Separator;
+    const QString document = QString::fromUtf16(
+        u"Mr. smith\u2029went e\u0301 \U0001F469\u200D\U0001F467 home.\u2029\u2029"
+        u"and cut\u2029here \U0001F1E9\U0001F1EA words\u2029 \u0301end. next one");
+    const qsizetype cut = document.indexOf(QStringLiteral("cut")) + 3;
+    const qsizetype joined = document.indexOf(QStringLiteral("words")) + 5;
+    const std::vector<Separator> separators{{cut, QString()}, {joined, QStringLiteral(" ")}};
+    scrivloom::NoteInfoViewController panel;
+    for (const QString& lineBreak : {QStringLiteral("\r\n"), QStringLiteral("\n")}) {
+        for (qsizetype at = 0; at <= document.size(); ++at) {
+            for (const qsizetype step : {qsizetype(0), qsizetype(1)}) {
+                // Two pieces cut at `at`, or pieces of one unit up to it.
+                std::vector<QString> pieces;
+                qsizetype from = 0;
+                while (step != 0 && from < at) {
+                    pieces.push_back(document.sliced(from, 1));
+                    ++from;
+                }
+                pieces.push_back(document.sliced(from, at - from));
+                pieces.push_back(document.sliced(at));
+                std::erase_if(pieces, [](const QString& piece) { return piece.isEmpty(); });
+                const scrivloom::NoteSnapshot note(pieces, separators, lineBreak);
+                const Figures expected = figuresOfText(note.text());
+                panel.text = note;
+                panel.refresh();
+                EXPECT_TRUE(platform::MainLoop::runUntil([&] { return figuresOf(panel) == expected; }))
+                    << "cut at " << at << ", step " << step << ": "
+                    << testing::PrintToString(figuresOf(panel)) << " for "
+                    << testing::PrintToString(expected);
+                panel.clearFigures();
+            }
+        }
+    }
+}
+
+// A measurement of a text that changed before it was shown is dropped: not
+// made when it had not begun, and its figures never shown; the next refresh
+// measures again.
+TEST(NoteInfoViewController, TheFiguresOfATextThatChangedMeanwhileAreNeverShown) {
+    scrivloom::NoteInfoViewController panel;
+    std::atomic<bool> behind{false};
+    {
+        editor_test::HeldWorkers held;
+        panel.text = scrivloom::NoteSnapshot(QStringLiteral("some words"));
+        panel.refresh();
+        panel.abandonMeasurement();
+        platform::Dispatch::global().async([&behind] { behind = true; });
+        held.letOneGo();
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return behind.load(); }));
+    }
+    platform::Dispatch::drainMain();
+    EXPECT_FALSE(panel.hasFigures()) << "showed the figures of a text that had changed";
+    panel.refresh();
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel.wordsTextField->text() == "2"; }));
 }
 
 TEST(NoteInfoViewController, TheSupportButtonOpensTheSupportPage) {

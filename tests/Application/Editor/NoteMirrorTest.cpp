@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextBlock>
+#include <algorithm>
 #include <future>
 #include <vector>
 
@@ -152,6 +153,37 @@ TEST_F(NoteMirrorTest, ASnapshotKeepsItsTextWhileTheNoteChangesAndReadsOnAnyThre
     EXPECT_EQ(read.get(), note);
     EXPECT_EQ(taken.text(), note);
     EXPECT_TRUE(snapshotIsTheNote());
+}
+
+// A snapshot hands its note over in parts no longer than a piece, which
+// joined up are the note as string() gives it: with breaks of every kind,
+// lines longer than a block holds, and characters of two units wherever the
+// pieces end. A reader that has read enough stops the parts.
+TEST_F(NoteMirrorTest, ASnapshotsPartsJoinUpToTheNote) {
+    const QString longLine = QStringLiteral("word ").repeated(2000) + QStringLiteral("x").repeated(9000);
+    const QString cases[] = {
+        QStringLiteral("one\ntwo\n\nthree"),
+        QStringLiteral("one\r\ntwo\r\nthree\r\n"),
+        QStringLiteral("mixed\r\nbreaks\rand\nmore\u2029end"),
+        longLine + QStringLiteral("\nafter\n") + longLine,
+        QStringLiteral("caf\u00e9 \u65e5\u672c\u8a9e \U0001F600\n").repeated(5000),
+    };
+    for (const QString& note : cases) {
+        setText(note);
+        QString joined;
+        qsizetype longest = 0;
+        EXPECT_TRUE(view.noteSnapshot().forEachPart([&](QStringView part) {
+            joined += part;
+            longest = std::max(longest, part.size());
+            return true;
+        }));
+        EXPECT_EQ(joined, view.string());
+        EXPECT_EQ(joined, note);
+        EXPECT_LE(longest, NoteMirror::kPieceLength);
+        int visits = 0;
+        EXPECT_FALSE(view.noteSnapshot().forEachPart([&](QStringView) { return ++visits < 2; }));
+        EXPECT_EQ(visits, 2);
+    }
 }
 
 TEST_F(NoteMirrorTest, APreviewLeavesTheSnapshotWithTheNote) {

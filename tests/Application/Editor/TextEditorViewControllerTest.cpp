@@ -21,7 +21,7 @@
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
-#include "Application/Editor/SlicedTextCopy.h"
+#include "Application/Editor/NoteMirror.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Platform/AppKit/NamedPasteboard.h"
@@ -792,7 +792,7 @@ TEST_F(EditorTest, StatisticsOfALongNoteWaitForAPauseInTheTypingAndCountEveryEdi
 
     // What the panel was last handed to measure: the note as it opened, as
     // long as the edits go on.
-    const auto handedTheNoteAsOpened = [&] { return panel->text && panel->text->startsWith(line); };
+    const auto handedTheNoteAsOpened = [&] { return panel->text && panel->text->text().startsWith(line); };
     ASSERT_TRUE(handedTheNoteAsOpened());
     placeCaret(0);
     for (int key = 0; key < 8; ++key) {
@@ -820,13 +820,15 @@ TEST_F(EditorTest, StatisticsOfALongNoteWaitForAPauseInTheTypingAndCountEveryEdi
     EXPECT_EQ(expected.characters, line.size() * (lines - 1) + 16);
 }
 
-// The figures of a long note are measured on a copy of it, taken out of the
-// view a slice per turn of the main queue so that keys are answered between
-// the slices; a key typed meanwhile abandons the copy, and the panel is never
-// handed a text that joins the note before the key to the note after it.
-TEST_F(EditorTest, ALongNoteIsTakenOutForTheFiguresInSlicesThatAKeyAbandons) {
+// The figures of a long note are measured on a snapshot that shares the
+// pieces the note is kept in: the tick after a pause hands it to the panel
+// at once, without a copy of the note (no part of it longer than a piece),
+// and the figures are those of the note. A key typed before they are shown
+// drops them, so the panel never shows figures older than the text; the
+// next pause measures the note again.
+TEST_F(EditorTest, ALongNoteIsHandedToTheFiguresUncopiedAndAKeyDropsTheirStaleFigures) {
     const QString line = QStringLiteral("One word. Two words here.\n");
-    const qsizetype lines = 3 * scrivloom::SlicedTextCopy::kSliceLength / line.size();
+    const qsizetype lines = 3 * scrivloom::EditorModel::kDeferredStatisticsLength / line.size();
     makeEditor(line.repeated(lines));
     advance(1.0);
     ASSERT_TRUE(platform::MainLoop::runUntil(
@@ -834,31 +836,36 @@ TEST_F(EditorTest, ALongNoteIsTakenOutForTheFiguresInSlicesThatAKeyAbandons) {
 
     placeCaret(0);
     type(&view(), QStringLiteral("a "));
-    const QString typed = editor->string();
-    // The pause: the next tick finds the typing over and starts the copy.
-    time.clock().advance(1.5);
-    std::optional<QString> handed = panel->text;
-    int turns = 0;
-    while (handed == panel->text && ++turns < 10) {
-        platform::Dispatch::drainMain();
-    }
-    EXPECT_GE(turns, 3) << "the copy was taken in fewer turns than it has slices";
-    ASSERT_EQ(panel->text, typed);
-
-    type(&view(), QStringLiteral("b "));
-    time.clock().advance(1.5);
-    platform::Dispatch::drainMain();
-    platform::Dispatch::drainMain();
-    const QString before = *panel->text;
-    platform::Dispatch::drainMain();
-    type(&view(), QStringLiteral("c "));
-    for (int turn = 0; turn < 10; ++turn) {
-        platform::Dispatch::drainMain();
-        EXPECT_EQ(panel->text, before) << "handed a text of the copy that a key abandoned";
-    }
-
     advance(1.5);
-    EXPECT_EQ(panel->text, editor->string());
+    ASSERT_TRUE(panel->text.has_value());
+    QString handed;
+    qsizetype longestPart = 0;
+    panel->text->forEachPart([&](QStringView part) {
+        handed += part;
+        longestPart = std::max(longestPart, part.size());
+        return true;
+    });
+    EXPECT_LE(longestPart, scrivloom::NoteMirror::kPieceLength)
+        << "the note was copied whole for the figures";
+    EXPECT_EQ(handed, editor->string());
+    ASSERT_TRUE(platform::MainLoop::runUntil(
+        [&] { return panel->wordsTextField->text() == QString::number(5 * lines + 1); }, 60));
+
+    std::atomic<bool> behind{false};
+    {
+        editor_test::HeldWorkers held;
+        type(&view(), QStringLiteral("b "));
+        // The tick hands the note over; its figures wait for a worker.
+        advance(1.5);
+        type(&view(), QStringLiteral("c "));
+        platform::Dispatch::global().async([&behind] { behind = true; });
+        held.letOneGo();
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return behind.load(); }, 60));
+    }
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(panel->wordsTextField->text(), QString::number(5 * lines + 1))
+        << "showed the figures of a note that had changed since";
+    advance(1.5);
     ASSERT_TRUE(platform::MainLoop::runUntil(
         [&] { return panel->wordsTextField->text() == QString::number(5 * lines + 3); }, 60));
 }
