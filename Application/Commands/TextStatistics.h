@@ -4,7 +4,8 @@
 #include <QStringView>
 
 // Counting what a text holds: words, and the figures of the statistics panel.
-// A "character" is a user-perceived character. Stateless; any thread.
+// A "character" is a user-perceived character. The functions are stateless
+// and may be called on any thread; a counter belongs to one at a time.
 namespace scrivloom {
 
 // The number of non-empty pieces of `text` split at whitespace and newlines.
