@@ -1,5 +1,5 @@
 #include "Application/Shell/ApplicationMain.h"
 
 int main(int argc, char** argv) {
-    return scrivloom::applicationMain(argc, argv);
+    scrivloom::runApplicationProcess(argc, argv);
 }

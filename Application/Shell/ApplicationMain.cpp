@@ -35,6 +35,7 @@
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/LargeAllocations.h"
+#include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedidAnalytics/ZEDEAnalyticsCategory.h"
 
@@ -267,6 +268,14 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     // Settings saved off the main thread reach the file before the process ends.
     platform::UserDefaults::standard().flush();
     return status;
+}
+
+void runApplicationProcess(int argc, char** argv,
+                           const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
+    // What the run keeps is written by now (the note at the quit, the
+    // settings above); work still running on background threads may read
+    // the process's statics to the end, so they are not taken apart.
+    platform::endProcess(applicationMain(argc, argv, didLaunch));
 }
 
 }  // namespace scrivloom

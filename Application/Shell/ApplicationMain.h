@@ -28,4 +28,10 @@ class MainWindow;
 int applicationMain(int argc, char** argv,
                     const std::function<void(AppDelegate&, MainWindow&)>& didLaunch = {});
 
+// The process entry: runs applicationMain and ends the process with the
+// status it answers, without taking its static objects apart (see
+// platform::endProcess).
+[[noreturn]] void runApplicationProcess(int argc, char** argv,
+                                        const std::function<void(AppDelegate&, MainWindow&)>& didLaunch = {});
+
 }  // namespace scrivloom

@@ -36,13 +36,7 @@ StandardInstance& standardInstance() {
     // read or set values. What waits to be saved is saved at exit instead.
     static StandardInstance* const instance = [] {
         auto* made = new StandardInstance;
-        std::atexit([] {
-            StandardInstance& shared = standardInstance();
-            std::lock_guard lock(shared.mutex);
-            if (shared.current) {
-                shared.current->flush();
-            }
-        });
+        std::atexit([] { UserDefaults::flushStandard(); });
         return made;
     }();
     return *instance;
@@ -108,6 +102,14 @@ UserDefaults& UserDefaults::standard() {
             std::filesystem::path(FileManager::configDirectory()) / "Defaults.plist");
     }
     return *instance.current;
+}
+
+void UserDefaults::flushStandard() {
+    StandardInstance& instance = standardInstance();
+    std::lock_guard lock(instance.mutex);
+    if (instance.current) {
+        instance.current->flush();
+    }
 }
 
 void UserDefaults::resetStandard() {

@@ -49,6 +49,10 @@ public:
     // is kept alive, so references to it stay valid, but it is no longer the
     // shared one.
     static void resetStandard();
+    // Waits until what the shared instance was asked to save later is in its
+    // file; nothing when no part of the process asked for the shared
+    // instance (its file is then not even read).
+    static void flushStandard();
 
     explicit UserDefaults(std::filesystem::path file);
     ~UserDefaults();
