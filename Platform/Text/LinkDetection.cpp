@@ -207,8 +207,10 @@ Host readHost(QStringView text, qsizetype from) {
 }
 
 bool isKnownTopLevelDomain(QStringView label) {
-    static const std::unordered_set<std::string> known(kKnownTopLevelDomains.begin(),
-                                                       kKnownTopLevelDomains.end());
+    // Never destroyed: a search may still run on a background thread while
+    // the process exits.
+    static const auto* const known =
+        new std::unordered_set<std::string>(kKnownTopLevelDomains.begin(), kKnownTopLevelDomains.end());
     std::string lower;
     for (const QChar c : label) {
         const char16_t u = c.unicode();
@@ -217,7 +219,7 @@ bool isKnownTopLevelDomain(QStringView label) {
         }
         lower.push_back(static_cast<char>(u | 0x20));
     }
-    return known.contains(lower);
+    return known->contains(lower);
 }
 
 bool isLettersOnly(QStringView label) {

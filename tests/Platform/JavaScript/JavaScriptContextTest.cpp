@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "Platform/JavaScript/JavaScriptContext.h"
 #include "Platform/JavaScript/ProcessMemory.h"
+#include "tests/support/ExitWhileReading.h"
 
 namespace {
 
@@ -373,30 +371,13 @@ TEST(JavaScriptContext, CancellingFromAnotherThreadStopsARunningScript) {
 // from under it.
 TEST(JavaScriptContext, AScriptRunningWhileTheProcessExitsDoesNotCrashIt) {
     ASSERT_NE(makeContext(), nullptr);
-    for (int run = 0; run < 20; ++run) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::atomic<bool> running{false};
-            std::thread([&running] {
-                for (;;) {
-                    auto context =
-                        JavaScriptContext::make(JavaScriptLimits{std::chrono::seconds(60), nullptr});
-                    running = context && context->evaluate(QStringLiteral("'a'.repeat(1000).length"),
-                                                           QStringLiteral("exit.js"))
-                                                 .text == QStringLiteral("1000");
-                }
-            }).detach();
-            while (!running) {
-                std::this_thread::yield();
-            }
-            std::exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
-        ASSERT_EQ(WEXITSTATUS(status), 0);
-    }
+    const auto read = [] {
+        auto context = JavaScriptContext::make(JavaScriptLimits{std::chrono::seconds(60), nullptr});
+        return context &&
+               context->evaluate(QStringLiteral("'a'.repeat(1000).length"), QStringLiteral("exit.js")).text ==
+                   QStringLiteral("1000");
+    };
+    EXPECT_EQ(support::exitWhileReading(read, 20), "");
 }
 
 }  // namespace

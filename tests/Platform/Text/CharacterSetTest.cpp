@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unicode/uchar.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Graphemes.h"
 #include "tests/Platform/Text/TextScalars.h"
+#include "tests/support/ExitWhileReading.h"
 
 namespace {
 
@@ -321,31 +317,15 @@ TEST(CharacterSet, CopiesShareMembership) {
 // exits (statistics of a long note when the person quits); the sets must
 // outlive the exit, or the quit ends in a crash the next start reports.
 TEST(CharacterSet, NamedSetsStayReadableWhileTheProcessExits) {
-    for (int run = 0; run < 40; ++run) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::atomic<bool> reading{false};
-            std::thread([&reading] {
-                for (;;) {
-                    // Beyond ASCII, so that the Unicode tables are read, and
-                    // allocating, so that freed tables would be reused.
-                    const bool member = CharacterSet::whitespacesAndNewlines().contains(U'\u3000') &&
-                                        CharacterSet::letters().contains(U'\u00e9');
-                    const std::vector<char> churn(member ? 256 : 512, 'x');
-                    reading = churn.back() == 'x';
-                }
-            }).detach();
-            while (!reading) {
-                std::this_thread::yield();
-            }
-            std::exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
-        ASSERT_EQ(WEXITSTATUS(status), 0);
-    }
+    const auto read = [] {
+        // Beyond ASCII, so that the Unicode tables are read, and allocating,
+        // so that freed tables would be reused.
+        const bool member = CharacterSet::whitespacesAndNewlines().contains(U'\u3000') &&
+                            CharacterSet::letters().contains(U'\u00e9');
+        const std::vector<char> churn(member ? 256 : 512, 'x');
+        return churn.back() == 'x';
+    };
+    EXPECT_EQ(support::exitWhileReading(read, 40), "");
 }
 
 }  // namespace

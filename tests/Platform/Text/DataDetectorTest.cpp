@@ -6,6 +6,7 @@
 
 #include "Platform/Text/DataDetector.h"
 #include "Platform/Text/Locale.h"
+#include "tests/support/ExitWhileReading.h"
 #include "tests/support/PinnedLocale.h"
 
 namespace {
@@ -88,6 +89,14 @@ TEST(LinkDetection, ReportsUtf16RangesAndTheAddressEachLinkStandsFor) {
 TEST(LinkDetection, FindsEveryOccurrenceOfARepeatedLink) {
     const QString text = QStringLiteral("a.io b a.io c a.io");
     EXPECT_EQ(matchedTexts(text, platform::detectLinks(text)), "a.io|a.io|a.io");
+}
+
+// Links are searched on background threads (a command on a long note, the
+// highlighting) that may still run while the process exits: the exit must
+// not take the tables of known domains from under them.
+TEST(LinkDetection, StaysUsableWhileTheProcessExits) {
+    const QString text = QStringLiteral("see host.example.com, mail.example.org and notes.dev");
+    EXPECT_EQ(support::exitWhileReading([&text] { return platform::detectLinks(text).size() == 3; }, 40), "");
 }
 
 TEST(LinkDetection, ScansLongRunsWithoutSpacesInOnePass) {
