@@ -30,6 +30,7 @@
 #include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
+#include "Platform/AppKit/KeyInputReadiness.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/Lines.h"
@@ -686,6 +687,10 @@ void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& 
 }
 
 void NoteTextView::paintEvent(QPaintEvent* event) {
+    if (!keyInputReady_ && hasFocus() && !isReadOnly()) {
+        // After the frame, which it must not hold up.
+        QTimer::singleShot(0, this, &NoteTextView::readyKeyInput);
+    }
     showsInvisibleCharacters_ = settings::showsInvisibleCharacters().get();
     const QTextBlock first = firstVisibleBlock();
     const QTextBlock last = lastVisibleBlock();
@@ -940,6 +945,12 @@ void NoteTextView::restartCaretBlink() {
         caretTimer_.start(flash / 2, this);
     }
     viewport()->update();
+}
+
+void NoteTextView::readyKeyInput() {
+    if (!keyInputReady_ && hasFocus() && !isReadOnly()) {
+        keyInputReady_ = platform::readyKeyInput();
+    }
 }
 
 void NoteTextView::timerEvent(QTimerEvent* event) {

@@ -265,6 +265,11 @@ private:
     // `last` that fall in `area`.
     void drawInvisibleCharacters(const QRect& area, const QTextBlock& first, const QTextBlock& last);
     void restartCaretBlink();
+    // Has the platform ready the handling of keys (KeyInputReadiness.h)
+    // once the note takes typing and has the focus, so that the first key
+    // typed costs what the others cost; tried again after each frame until
+    // it is done.
+    void readyKeyInput();
     // Before a deleting key: with the caret beside a silent separator, moves
     // it across, so that the key deletes the character beyond it rather than
     // the separator alone.
@@ -321,6 +326,7 @@ private:
     QList<QAction*> editingActions_;
     QBasicTimer caretTimer_;
     bool caretVisible_ = true;
+    bool keyInputReady_ = false;
     bool showsInvisibleCharacters_ = false;
     // A press inside the selection waits to see whether it becomes a drag.
     std::optional<QPoint> pressInSelection_;

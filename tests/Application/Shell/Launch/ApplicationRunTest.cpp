@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -1354,6 +1357,66 @@ TEST_F(ApplicationRun, TheClipboardHotKeyPressedInAnotherProgramOpensThePalette)
     platform::HotKeyBinder::setShared(nullptr);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(fromTheClipboard);
+}
+
+// Under X11 the first key pressed has the compose table read (a file of
+// thousands of sequences: milliseconds of parsing, more on a busy machine)
+// unless it was read before. The note that has the focus waits for typing
+// with the table read, so that the first key costs what the others cost.
+// The table here is a file of the test's own, watched for being opened while
+// no key is pressed.
+TEST_F(ApplicationRun, TheComposeTableIsReadBeforeTheFirstKeyIsTyped) {
+    support::PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    QTemporaryDir folder;
+    const QString table = folder.filePath(QStringLiteral("Compose"));
+    {
+        QFile file(table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Multi_key> <a> <e> : \"\xc3\xa6\"\n");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(table).constData(), IN_OPEN), 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
+    environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("compose"));
+    environment.insert(QStringLiteral("XCOMPOSEFILE"), table);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(SCRIVLOOM_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // The window is given the focus, as a click on it would give it.
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--pid"), QString::number(program.processId()), QStringLiteral("."),
+                   QStringLiteral("windowfocus")});
+    const bool focused = xdotool.waitForFinished(60000) && xdotool.exitCode() == 0;
+    bool opened = false;
+    const QDeadlineTimer deadline(30000);
+    while (focused && !opened && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        pollfd change{watch, POLLIN, 0};
+        if (::poll(&change, 1, 100) > 0) {
+            char events[4096];
+            opened = ::read(watch, events, sizeof events) > 0;
+        }
+    }
+    program.kill();
+    program.waitForFinished();
+    ::close(watch);
+
+    ASSERT_TRUE(focused) << xdotool.readAllStandardError().toStdString();
+    EXPECT_TRUE(opened) << "the compose table was not read before a key was typed";
 }
 
 }  // namespace
