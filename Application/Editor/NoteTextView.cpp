@@ -269,7 +269,11 @@ void NoteTextView::finishPuttingIn() {
 }
 
 void NoteTextView::finishLoading() {
-    if (loading_) {
+    // A piece going in tells the view, which tells whoever follows the
+    // selection, who reads the note: putting the rest in from there would
+    // put the piece in again, or edit the document while it still reports
+    // the piece.
+    if (loading_ && !loading_->puttingIn) {
         loadPiece(loading_->text.size());
     }
 }
@@ -299,7 +303,9 @@ void NoteTextView::loadPiece(qsizetype length) {
     }
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    loading.puttingIn = true;
     lines_.insert(cursor, text.sliced(loading.taken, end - loading.taken));
+    loading.puttingIn = false;
     loading.taken = end;
     if (end == text.size()) {
         const std::function<void()> loaded = std::move(loading.loaded);

@@ -117,6 +117,8 @@ public:
     // Puts the rest of a text still loading in at once (`loaded` runs);
     // nothing when none is. Whoever needs the whole note calls it first,
     // and so does a key or input method event, so typing is never lost.
+    // Called while a piece goes in (by whoever the piece's arrival wakes) it
+    // does nothing: the caller meets the note as far as it is in.
     void finishLoading();
     // Puts in whatever the note still has to take in, a loading text or a
     // replacement made in slices, so the caller meets the whole note.
@@ -365,6 +367,8 @@ private:
         qsizetype taken = 0;
         int lines = 0;
         std::function<void()> loaded;
+        // A piece is going in.
+        bool puttingIn = false;
     };
     std::unique_ptr<Loading> loading_;
 

@@ -49,6 +49,18 @@ inline QString longLine(qsizetype length, const QString& prefix = QStringLiteral
     return line;
 }
 
+// Where two texts first differ, so that a failure on a long note shows a
+// place rather than the whole text; -1 when they are the same.
+inline qsizetype firstDifference(const QString& text, const QString& expected) {
+    const qsizetype common = std::min(text.size(), expected.size());
+    for (qsizetype at = 0; at < common; ++at) {
+        if (text[at] != expected[at]) {
+            return at;
+        }
+    }
+    return text.size() == expected.size() ? -1 : common;
+}
+
 // A line of `length` hex digits and nothing else, as a dump is.
 inline QString hexLine(qsizetype length) {
     QString line(length, Qt::Uninitialized);

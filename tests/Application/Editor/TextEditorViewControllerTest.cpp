@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "Application/Commands/FrontEditor.h"
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using editor_test::EditorTest;
 using editor_test::FakeReviewSheet;
+using editor_test::firstDifference;
 using editor_test::NoteMachine;
 using editor_test::settle;
 using editor_test::type;
@@ -951,6 +953,48 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
     EXPECT_EQ(noteOnDisk(), QStringLiteral("xy") + note);
     view().undo();
     EXPECT_EQ(editor->string(), note) << "the typing is one undo step and the note as opened none";
+}
+
+// A selection made while a long note still comes in (its figures read the
+// note) puts the rest in once, after the text in so far: the note is whole,
+// with nothing twice, and typing over the selection is saved as the whole
+// note with the word replaced.
+TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
+    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const struct {
+        const char* name;
+        std::function<void()> select;
+    } rows[] = {
+        {"the first word selected in the view",
+         [this] {
+             QTextCursor selection(view().document());
+             selection.setPosition(4, QTextCursor::KeepAnchor);
+             view().setTextCursor(selection);
+         }},
+        {"Select Word at the start",
+         [this] {
+             placeCaret(0);
+             editor->selectCurrentWord();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openEditor(note);
+        ASSERT_TRUE(view().isLoading());
+        row.select();
+        for (int turn = 0; turn < 100; ++turn) {
+            platform::Dispatch::drainMain();
+        }
+        EXPECT_FALSE(view().isLoading());
+        EXPECT_EQ(firstDifference(editor->string(), note), -1);
+        EXPECT_EQ(editor->selectedRange(), (platform::TextRange{0, 4}));
+
+        type(&view(), QStringLiteral("x"));
+        const QString expected = QStringLiteral("x") + note.mid(4);
+        EXPECT_EQ(firstDifference(editor->string(), expected), -1);
+        advance(5.1);
+        EXPECT_EQ(firstDifference(noteOnDisk(), expected), -1);
+    }
 }
 
 // Whatever takes the note as a whole while it still comes in (a command, a
