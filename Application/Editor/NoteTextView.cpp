@@ -257,8 +257,27 @@ void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
     // The text opened with is no edit; nor are its pieces, which undo must
     // not take out one by one.
     document()->setUndoRedoEnabled(false);
+    // Whoever made the view read-only before, directly, is heard once the
+    // text is whole.
+    editable_ = !isReadOnly();
     loading_ = std::make_unique<Loading>(Loading{text, 0, linesOf(text), std::move(loaded)});
+    showEditable();
     loadPiece(kFirstLoadLength);
+}
+
+void NoteTextView::setEditable(bool editable) {
+    editable_ = editable;
+    showEditable();
+}
+
+void NoteTextView::showEditable() {
+    const bool readOnly = loading_ != nullptr || !editable_;
+    setReadOnly(readOnly);
+    // Read-only is no reason to stop reading: the arrow keys still move
+    // through the text and select it for copying.
+    if (readOnly) {
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
 }
 
 void NoteTextView::finishPuttingIn() {
@@ -311,6 +330,7 @@ void NoteTextView::loadPiece(qsizetype length) {
         const std::function<void()> loaded = std::move(loading.loaded);
         loading_.reset();
         document()->setUndoRedoEnabled(true);
+        showEditable();
         if (loaded) {
             loaded();
         }
@@ -909,6 +929,16 @@ void NoteTextView::undo() {
     endTypingRun();
 }
 
+void NoteTextView::cut() {
+    finishPuttingIn();
+    QPlainTextEdit::cut();
+}
+
+void NoteTextView::selectAll() {
+    finishPuttingIn();
+    QPlainTextEdit::selectAll();
+}
+
 void NoteTextView::redo() {
     finishReplacement();
     QPlainTextEdit::redo();
@@ -934,7 +964,8 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
-    finishReplacement();
+    // A paste goes into the whole note, which takes it once it is whole.
+    finishPuttingIn();
     if (isReadOnly() || !source->hasText()) {
         return;
     }
@@ -980,7 +1011,11 @@ void NoteTextView::focusOutEvent(QFocusEvent* event) {
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
-    finishReplacement();
+    // A click acts on the whole note: the caret goes where it was clicked,
+    // which the pieces still to come would push on when it is at the end of
+    // those in so far, and a middle click pastes the primary selection,
+    // which the text edit does only into a view that takes edits.
+    finishPuttingIn();
     endTypingRun();
     dragStarted_ = false;
     const QTextCursor cursor = textCursor();
@@ -999,6 +1034,9 @@ void NoteTextView::mousePressEvent(QMouseEvent* event) {
 }
 
 void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {
+    // The edits the menu offers are those of the whole note, which a view
+    // read-only while the note comes in would leave out.
+    finishPuttingIn();
     // The standard menu, whose Undo and Redo end a typing run as their keys do.
     QMenu* menu = createStandardContextMenu(event->pos());
     for (QAction* action : menu->actions()) {

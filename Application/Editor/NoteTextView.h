@@ -108,22 +108,32 @@ public:
     // screen holds) put in at once and the rest appended kLoadChunkLength
     // units per turn of the main queue, at line breaks, so that the first
     // screen is drawn before a long note is whole. `loaded` runs once the
-    // whole text is in: at once for a shorter text. The text stays
-    // unchanged meanwhile only while nothing but finishLoading() edits it
-    // (the editor keeps the view read-only until then).
+    // whole text is in: at once for a shorter text. The view is read-only
+    // meanwhile, so that nothing but finishLoading() edits a note that is
+    // not whole (see setEditable).
     void loadText(const QString& text, std::function<void()> loaded);
     static constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
     static constexpr qsizetype kLoadChunkLength = qsizetype(1) << 17;
     // Puts the rest of a text still loading in at once (`loaded` runs);
     // nothing when none is. Whoever needs the whole note calls it first,
-    // and so does a key or input method event, so typing is never lost.
-    // Called while a piece goes in (by whoever the piece's arrival wakes) it
-    // does nothing: the caller meets the note as far as it is in.
+    // and so does whatever the person does to the note (a key, an input
+    // method, a click, a drop, the view's menu, Cut, Paste, Select All), so
+    // that it acts on the whole note and is never lost. Called while a
+    // piece goes in (by whoever the piece's arrival wakes) it does nothing:
+    // the caller meets the note as far as it is in.
     void finishLoading();
     // Puts in whatever the note still has to take in, a loading text or a
     // replacement made in slices, so the caller meets the whole note.
     void finishPuttingIn();
     bool isLoading() const { return loading_ != nullptr; }
+    // Whether the person may edit the text: not while a command runs or a
+    // preview is shown. While a text loads the view is read-only whatever
+    // this says; what it says holds once the text is whole. Read-only, the
+    // text can still be selected, by the mouse and the keys, and copied.
+    void setEditable(bool editable);
+    // Whether an edit the person asks for goes in: as setEditable said,
+    // also while a text loads, as the edit puts the rest in first.
+    bool isEditable() const { return loading_ ? editable_ : !isReadOnly(); }
     // The lines the note has (NoteLines::lineCount), or, while a text is
     // loading, the lines it will have once it is whole.
     int lineCountWhenLoaded() const;
@@ -226,6 +236,9 @@ public slots:
     // step of its own.
     void undo();
     void redo();
+    // Those of the text edit, on the whole note.
+    void cut();
+    void selectAll();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -315,6 +328,8 @@ private:
     // Appends the next piece of the text loading, up to `length` units and
     // at a line break where there is one; the load ends with the last.
     void loadPiece(qsizetype length);
+    // Read-only, or taking edits, as the load and setEditable say.
+    void showEditable();
 
     // Blocks at least this long keep their shaped text while they are shown.
     static constexpr int kShapesKeptFromLength = 256;
@@ -371,6 +386,8 @@ private:
         bool puttingIn = false;
     };
     std::unique_ptr<Loading> loading_;
+    // What setEditable said last.
+    bool editable_ = true;
 
     // The note's document and what goes with it while a preview is shown.
     struct PutAside {

@@ -128,14 +128,13 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     refreshHighlighting();
     textView_->setWrapsText(!settings::doesNotWrapLines().get());
     // A long note is drawn from its first screen on while the rest comes in.
-    // Meanwhile it is read-only and nothing saves it, sync waits (a pulled
-    // text would go over a note not yet whole) and so do the figures.
-    setReadOnly(true);
+    // Meanwhile the view is read-only (what the person does to it puts the
+    // rest in first) and nothing saves it, sync waits (a pulled text would
+    // go over a note not yet whole) and so do the figures.
     model_->load(standardInput ? *standardInput : data_.loadText(),
                  [this, fromStandardInput = standardInput.has_value()] {
                      // The text the editor opens with is no edit: undo must not empty it.
                      textView_->clearUndoHistory();
-                     setReadOnly(!editable_ || textView_->isPreviewing());
                      if (!fromStandardInput) {
                          data_.startSync();
                      }
@@ -218,21 +217,12 @@ void TextEditorViewController::releaseHeldChanges(const std::optional<QString>& 
 
 void TextEditorViewController::showPreview(const QString& text) {
     textView_->showPreview(text);
-    setReadOnly(true);
+    textView_->setEditable(false);
 }
 
 void TextEditorViewController::endPreview() {
     textView_->endPreview();
-    setReadOnly(!editable_);
-}
-
-void TextEditorViewController::setReadOnly(bool readOnly) {
-    textView_->setReadOnly(readOnly);
-    // Read-only is no reason to stop reading: the arrow keys still move
-    // through the text and select it for copying.
-    if (readOnly) {
-        textView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    }
+    textView_->setEditable(editable_);
 }
 
 platform::TextRange TextEditorViewController::selectedRange() const {
@@ -638,7 +628,7 @@ void TextEditorViewController::setEditable(bool editable) {
     if (editable && runUnderWayNotice_ != nullptr) {
         runUnderWayNotice_->hide();
     }
-    setReadOnly(!editable || textView_->isPreviewing() || textView_->isLoading());
+    textView_->setEditable(editable && !textView_->isPreviewing());
 }
 
 bool TextEditorViewController::hasWindow() const {

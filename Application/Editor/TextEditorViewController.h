@@ -29,12 +29,12 @@ class LineNumbersRulerView;
 // The editor pane of the main window: the note's text view with its
 // line-number gutter. Made once with the window: it fills the view with the
 // note (or with text handed on standard input; a long one is drawn from its
-// first screen on and is read-only until the rest is in, see
-// NoteTextView::loadText), then starts sync, saves the note
-// five seconds after the first unsaved change (with a bar above the text
-// while saves fail), keeps the statistics panel
-// and the caret status current, shows earlier texts as a temporary preview,
-// takes dropped files, and offers the editor's actions. Main thread only.
+// first screen on, and what the person does to it before the rest is in
+// puts the rest in first, see NoteTextView::loadText), then starts sync,
+// saves the note five seconds after the first unsaved change (with a bar
+// above the text while saves fail), keeps the statistics panel and the caret
+// status current, shows earlier texts as a temporary preview, takes dropped
+// files, and offers the editor's actions. Main thread only.
 class TextEditorViewController : public QWidget,
                                  public FrontEditor,
                                  public EditorSurface,
@@ -183,8 +183,6 @@ private:
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);
-    // The text view read-only (or not), its text still selectable by keys.
-    void setReadOnly(bool readOnly);
     // A key that would have edited the read-only text did nothing: says so.
     void tellEditRefused();
     void showRunUnderWayNotice();

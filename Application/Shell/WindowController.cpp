@@ -17,6 +17,7 @@
 #include <map>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
@@ -58,13 +59,19 @@ std::optional<FocusedField> focusedTextField() {
     }
     if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
         const QTextDocument* document = text->document();
-        return FocusedField{text,
-                            !text->isReadOnly(),
-                            text->textCursor().hasSelection(),
-                            document->isUndoAvailable(),
-                            document->isRedoAvailable(),
-                            text->canPaste(),
-                            !document->isEmpty()};
+        // A note still coming in is read-only only until it is whole, which
+        // the item makes it first: it takes what its key would take then.
+        const auto* note = qobject_cast<const NoteTextView*>(text);
+        const bool loading = note != nullptr && note->isLoading();
+        const bool editable = loading ? note->isEditable() : !text->isReadOnly();
+        return FocusedField{
+            text,
+            editable,
+            text->textCursor().hasSelection(),
+            document->isUndoAvailable(),
+            document->isRedoAvailable(),
+            loading ? editable && !QGuiApplication::clipboard()->text().isEmpty() : text->canPaste(),
+            !document->isEmpty()};
     }
     return std::nullopt;
 }

@@ -210,6 +210,12 @@ protected:
         cursor.setPosition(position);
         view().setTextCursor(cursor);
     }
+    // Selects the first `length` characters (0: puts the caret at the start).
+    void selectFromStart(int length) {
+        QTextCursor cursor(view().document());
+        cursor.setPosition(length, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+    }
 
     EditorSettings settings;
     support::ManualTime time;

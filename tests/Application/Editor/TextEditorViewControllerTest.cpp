@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -42,6 +45,22 @@ using editor_test::type;
 
 scrivloom::Command::RevertInfo entry(const QString& text) {
     return {QStringLiteral("Uppercase"), QDateTime::currentDateTimeUtc(), text, true};
+}
+
+// Drops the file at `path` on `view` as a drag from another program does;
+// whether the drag's entry and the drop were accepted.
+bool dropFile(scrivloom::NoteTextView& view, const fs::path& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+    return drop.isAccepted();
 }
 
 TEST_F(EditorTest, OpeningShowsTheNoteAndLeavesItUnsaved) {
@@ -630,15 +649,7 @@ TEST_F(EditorTest, ADroppedTextFileReplacesTheNoteAsOneUndoStep) {
     makeEditor(QStringLiteral("the note"));
     support::TempDir folder;
     support::writeFile(folder / "dropped.txt", "line one\nline two\n");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder / "dropped.txt").string()))});
-    // A drop reaches the widget that accepted the drag's entry.
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view().viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view().viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(dropFile(view(), folder / "dropped.txt"));
     EXPECT_EQ(view().string(), QStringLiteral("line one\nline two\n"));
     view().undo();
     EXPECT_EQ(view().string(), QStringLiteral("the note"));
@@ -955,6 +966,50 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
     EXPECT_EQ(editor->string(), note) << "the typing is one undo step and the note as opened none";
 }
 
+// A click while a long note still comes in puts the caret where the person
+// clicked in the note as it is once whole, and typing goes in there: also on
+// the empty line below the text in so far, which the rest of the note fills,
+// and which the pieces after the click must not push to the note's end.
+TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWholeNote) {
+    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const struct {
+        const char* name;
+        bool belowTheText;
+    } rows[] = {{"a click in the first line", false}, {"a click below the text in so far", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openEditor(note);
+        editor->show();
+        ASSERT_TRUE(view().isLoading());
+        const QString inSoFar = view().string();
+        ASSERT_TRUE(inSoFar.endsWith(QStringLiteral("\r\n"))) << "the pieces end at line breaks";
+        QTextCursor target(view().document());
+        if (row.belowTheText) {
+            target.movePosition(QTextCursor::End);
+            view().verticalScrollBar()->setValue(view().verticalScrollBar()->maximum());
+        } else {
+            target.setPosition(5);
+        }
+        const qsizetype offset = row.belowTheText ? inSoFar.size() : 5;
+        const QPoint point = view().cursorRect(target).center();
+        QMouseEvent press(QEvent::MouseButtonPress, point, view().viewport()->mapToGlobal(point),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view().viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, view().viewport()->mapToGlobal(point),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view().viewport(), &release);
+        while (view().isLoading()) {
+            platform::Dispatch::drainMain();
+        }
+
+        type(&view(), QStringLiteral("x"));
+        const QString expected = QString(note).insert(offset, u'x');
+        EXPECT_EQ(firstDifference(editor->string(), expected), -1);
+        advance(5.1);
+        EXPECT_EQ(firstDifference(noteOnDisk(), expected), -1);
+    }
+}
+
 // A selection made while a long note still comes in (its figures read the
 // note) puts the rest in once, after the text in so far: the note is whole,
 // with nothing twice, and typing over the selection is saved as the whole
@@ -965,12 +1020,7 @@ TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
         const char* name;
         std::function<void()> select;
     } rows[] = {
-        {"the first word selected in the view",
-         [this] {
-             QTextCursor selection(view().document());
-             selection.setPosition(4, QTextCursor::KeepAnchor);
-             view().setTextCursor(selection);
-         }},
+        {"the first word selected in the view", [this] { selectFromStart(4); }},
         {"Select Word at the start",
          [this] {
              placeCaret(0);
@@ -995,6 +1045,72 @@ TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
         advance(5.1);
         EXPECT_EQ(firstDifference(noteOnDisk(), expected), -1);
     }
+}
+
+// The view's own menu, opened while a long note still comes in, offers the
+// edits it offers for the whole note, and they act on the whole note: one
+// undo step each, saved like typing.
+TEST_F(EditorTest, TheViewsMenuEditsTheWholeNoteWhileItComesIn) {
+    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString word = note.left(4);
+    ASSERT_EQ(word, QStringLiteral("caf\u00e9"));
+    const struct {
+        const char* item;
+        // The first word selected, else the caret at the start.
+        bool selectsWord;
+        QString expected;
+        QString clipboard;
+    } rows[] = {
+        {"edit-paste", false, QStringLiteral("pasted") + note, QStringLiteral("pasted")},
+        {"edit-cut", true, note.mid(4), word},
+        {"edit-delete", true, note.mid(4), QStringLiteral("pasted")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        openEditor(note);
+        editor->show();
+        ASSERT_TRUE(view().isLoading());
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        selectFromStart(row.selectsWord ? 4 : 0);
+
+        const QPoint point = view().cursorRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, point, view().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view().viewport(), &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* action = menu->findChild<QAction*>(QString::fromLatin1(row.item));
+        const bool offered = action != nullptr && action->isEnabled();
+        if (offered) {
+            action->trigger();
+        }
+        menu->close();
+        ASSERT_TRUE(offered) << "the item is not offered";
+        EXPECT_EQ(firstDifference(editor->string(), row.expected), -1);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), row.clipboard);
+        advance(5.1);
+        EXPECT_EQ(firstDifference(noteOnDisk(), row.expected), -1);
+        view().undo();
+        EXPECT_EQ(firstDifference(editor->string(), note), -1);
+    }
+}
+
+// A text file dropped while a long note still comes in replaces the whole
+// note, not the part in so far, and is saved.
+TEST_F(EditorTest, AFileDroppedWhileTheNoteComesInReplacesTheWholeNote) {
+    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    openEditor(note);
+    ASSERT_TRUE(view().isLoading());
+    support::TempDir folder;
+    support::writeFile(folder / "dropped.txt", "line one\nline two\n");
+    EXPECT_TRUE(dropFile(view(), folder / "dropped.txt"));
+    for (int turn = 0; turn < 100; ++turn) {
+        platform::Dispatch::drainMain();
+    }
+    EXPECT_EQ(editor->string(), QStringLiteral("line one\nline two\n"));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("line one\nline two\n"));
+    view().undo();
+    EXPECT_EQ(firstDifference(editor->string(), note), -1);
 }
 
 // Whatever takes the note as a whole while it still comes in (a command, a

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextCursor>
+#include <memory>
+
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/MainMenu.h"
+#include "Application/Shell/NoteEditorAccess.h"
+#include "Application/Shell/WindowController.h"
+#include "tests/Application/Shell/EditorShellTest.h"
+
+namespace {
+
+using editor_test::firstDifference;
+using scrivloom::WindowController;
+
+// A note of many short lines, about `units` UTF-16 units long.
+QString noteOfLines(qsizetype units) {
+    QString note;
+    for (int line = 0; note.size() < units; ++line) {
+        note += QStringLiteral("line %1 of the note\n").arg(line);
+    }
+    return note;
+}
+
+// The Edit menu's standard items on the real editor in the main window,
+// with the keyboard in the note.
+class EditingItemsOnTheNote : public shelltest::EditorShellTest {
+protected:
+    void TearDown() override {
+        closeWindow();
+        EditorShellTest::TearDown();
+    }
+
+    // A fresh editor on `noteText` in a window of its own, with the main
+    // menu; a long note is still coming in when it returns.
+    void openInWindow(const QString& noteText) {
+        closeWindow();
+        openEditor(noteText);
+        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
+        delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
+        window = std::make_unique<WindowController>();
+        window->windowDidLoad(editor.get(), access.get(), new QLabel(QStringLiteral("info")));
+        scrivloom::buildMainMenu(*window->menuBar(), delegate, *window);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        view().setFocus();
+    }
+
+    // The window holds the editor the fixture owns: it is taken out first.
+    void closeWindow() {
+        if (window != nullptr && editor != nullptr) {
+            editor->setParent(nullptr);
+        }
+        window.reset();
+    }
+
+    QAction* item(const char* selector) { return scrivloom::menuItem(*window->menuBar(), selector); }
+
+    // Whether the item can be chosen once its menu is open.
+    bool enabledWhenShown(const char* selector) {
+        QAction* shown = item(selector);
+        for (QObject* holder : shown->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder)) {
+                emit menu->aboutToShow();
+                const bool enabled = shown->isEnabled();
+                emit menu->aboutToHide();
+                return enabled;
+            }
+        }
+        return false;
+    }
+
+    scrivloom::AppDelegate delegate;
+    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+    std::unique_ptr<WindowController> window;
+};
+
+// While a long note still comes in the view is read-only, but only until
+// it is whole: Paste, Cut and Select All are offered as for the whole note,
+// by their items and their keys, and act on the whole note, each one undo
+// step that is saved like typing.
+TEST_F(EditingItemsOnTheNote, PasteCutAndSelectAllActOnTheWholeNoteWhileItComesIn) {
+    const QString note = noteOfLines(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString word = note.left(4);
+    const struct {
+        const char* name;
+        const char* selector;
+        // The item's key instead of the item itself.
+        bool byKey;
+        // The first word selected, else the caret at the start.
+        bool selectsWord;
+        QString expected;
+        QString clipboard;
+    } rows[] = {
+        {"Paste by its key", "paste:", true, false, QStringLiteral("pasted") + note,
+         QStringLiteral("pasted")},
+        {"Paste from the menu", "paste:", false, false, QStringLiteral("pasted") + note,
+         QStringLiteral("pasted")},
+        {"Cut by its key", "cut:", true, true, note.mid(4), word},
+        {"Cut from the menu", "cut:", false, true, note.mid(4), word},
+        {"Select All and Copy", "selectAll:", false, false, note, note},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openInWindow(note);
+        ASSERT_TRUE(view().isLoading());
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        selectFromStart(row.selectsWord ? 4 : 0);
+
+        EXPECT_TRUE(enabledWhenShown(row.selector));
+        if (row.byKey) {
+            const QKeyCombination keys = item(row.selector)->shortcut()[0];
+            QTest::keyClick(static_cast<QWidget*>(nullptr), keys.key(), keys.keyboardModifiers());
+        } else {
+            item(row.selector)->trigger();
+        }
+        if (std::string_view(row.selector) == "selectAll:") {
+            EXPECT_TRUE(enabledWhenShown("copy:"));
+            item("copy:")->trigger();
+        }
+        EXPECT_EQ(firstDifference(editor->string(), row.expected), -1);
+        EXPECT_EQ(firstDifference(QGuiApplication::clipboard()->text(), row.clipboard), -1);
+        advance(5.1);
+        EXPECT_EQ(firstDifference(noteOnDisk(), row.expected), -1);
+        if (row.expected != note) {
+            EXPECT_TRUE(enabledWhenShown("undo:"));
+            item("undo:")->trigger();
+            EXPECT_EQ(firstDifference(editor->string(), note), -1);
+        }
+    }
+}
+
+}  // namespace
