@@ -160,9 +160,14 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
     // machine as a newer record, be saved there and come back, for ever.
     // With unsent changes it still goes: an upload still on its way carries an
     // older text and would otherwise have the last word. With sync off nothing
-    // is sent, so the text is not compared (its digest costs as much as the
-    // write).
-    const bool uploads = userSyncEnabled() && (hasUnsentChanges() || !isLastKnownText(text));
+    // is sent, so the text is not hashed at all (its digest costs as much as
+    // the write); with it on, it is hashed here once, and the upload stores
+    // that digest as the record's rather than hash the text again.
+    std::optional<std::string> digest;
+    if (userSyncEnabled()) {
+        digest = digestOf(text);
+    }
+    const bool uploads = digest && (hasUnsentChanges() || !isLastKnownDigest(*digest));
     // Marked before the note is written: a process killed once the note holds
     // the edit still finds the mark at its next start, and sends the note
     // rather than pull a newer record over it with no copy kept. An upload
@@ -198,7 +203,7 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
         done();
         return;
     }
-    upload(text, done, result.written(), std::move(asset));
+    upload(text, done, result.written(), std::move(asset), std::move(digest));
 }
 
 bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* refusal) {

@@ -85,6 +85,9 @@ public:
         // of the instance's own). Tests on the manual clock pass the main
         // queue, whose items run as the clock is advanced.
         platform::Queue* writer = nullptr;
+        // How a text is told apart from the one the record last held (empty:
+        // textDigest). Called on the thread that compares or stores it.
+        std::function<std::string(const QString& text)> digest;
     };
 
     // The application's settings and folders.
@@ -199,10 +202,12 @@ public:
     // (false when the note file could not take `text`). `linked`, when given,
     // is a file in the upload folder that holds `text` as the note file does
     // (a link to the note just written), taken as the record's asset in
-    // place of a new one. `completion` runs exactly once; the asset file is
-    // removed afterwards, whatever happened.
+    // place of a new one. `digest`, when given, is digestOf(`text`), already
+    // computed: the text is then not hashed again. `completion` runs exactly
+    // once; the asset file is removed afterwards, whatever happened.
     void upload(const QString& text, std::function<void()> completion = {}, bool asKnown = true,
-                std::optional<std::filesystem::path> linked = std::nullopt);
+                std::optional<std::filesystem::path> linked = std::nullopt,
+                std::optional<std::string> digest = std::nullopt);
 
     // A record of the note: `text` in UTF-8 in a new asset file named by a
     // fresh UUID in the upload folder. Nothing when the file cannot be written.
@@ -219,6 +224,10 @@ public:
 
     // The date in settings::lastKnownTextRecordDate(), or the distant past.
     platform::cloudkit::Date lastKnownTextRecordDate() const;
+
+    // The SHA-256 of the UTF-16 units of `text`, in lowercase hexadecimal:
+    // what settings::lastKnownTextRecordDigest() holds.
+    static std::string textDigest(const QString& text);
 
     // The record "ckNoteRecordName".
     static const platform::cloudkit::RecordID& noteRecordID();
@@ -248,14 +257,17 @@ private:
     bool userSyncEnabled() const;
     platform::cloudkit::Container container() const;
     platform::cloudkit::Date now() const;
+    std::string digestOf(const QString& text) const;
     // The change order of the last known record (RecordOrder.h).
     std::int64_t lastKnownOrder() const;
     void storeLastKnownTextRecordDate(std::optional<platform::cloudkit::Date> date);
-    // Stores the record's order, date and change tag, and a digest of its
-    // `text`, as the last known.
-    void storeLastKnownRecord(const platform::cloudkit::Record& record, const QString& text);
+    // Stores the record's order, date and change tag, and `digest`, the
+    // digest of its text, as the last known.
+    void storeLastKnownRecord(const platform::cloudkit::Record& record, const std::string& digest);
     // Whether `text` is the text of the last known record.
     bool isLastKnownText(const QString& text) const;
+    // Whether `digest` is the digest of the last known record's text.
+    bool isLastKnownDigest(const std::string& digest) const;
     bool isNewerThanLastKnown(const platform::cloudkit::Record& record) const;
     // The setting settings::textChangedSinceUpload(): a save whose upload has not
     // succeeded yet.

@@ -35,13 +35,6 @@ std::function<void()> orNothing(std::function<void()> completion) {
     return completion ? std::move(completion) : [] {};
 }
 
-// Tells texts apart without keeping a whole note in the settings. The UTF-16
-// units are hashed as they are, which spares a copy of a large note.
-std::string digestOf(const QString& text) {
-    const QByteArrayView units(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return QCryptographicHash::hash(units, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
 // The asset file that makeNoteRecord wrote for `record`.
 std::filesystem::path assetFileOf(const Record& record) {
     const auto* asset = std::get_if<Asset>(record.objectForKey(kTextField));
@@ -95,6 +88,17 @@ Container DataHelper::container() const {
                      environment_.wallClock);
 }
 
+std::string DataHelper::textDigest(const QString& text) {
+    // Tells texts apart without keeping a whole note in the settings. The
+    // UTF-16 units are hashed as they are, which spares a copy of a large note.
+    const QByteArrayView units(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return QCryptographicHash::hash(units, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+std::string DataHelper::digestOf(const QString& text) const {
+    return environment_.digest ? environment_.digest(text) : textDigest(text);
+}
+
 Date DataHelper::now() const {
     return platform::cloudkit::nowBy(environment_.wallClock);
 }
@@ -125,7 +129,7 @@ std::int64_t DataHelper::lastKnownOrder() const {
     return platform::cloudkit::dateOrder(lastKnownTextRecordDate());
 }
 
-void DataHelper::storeLastKnownRecord(const Record& record, const QString& text) {
+void DataHelper::storeLastKnownRecord(const Record& record, const std::string& digest) {
     if (auto order = platform::cloudkit::changeOrder(record.metadata())) {
         // A record without a counter is ordered by its date, which only its
         // writer's clock vouches for: one ahead of this clock counts as now,
@@ -138,11 +142,15 @@ void DataHelper::storeLastKnownRecord(const Record& record, const QString& text)
     }
     storeLastKnownTextRecordDate(record.modificationDate());
     settings::lastKnownTextRecordChangeTag(defaults()).set(record.recordChangeTag());
-    settings::lastKnownTextRecordDigest(defaults()).set(digestOf(text));
+    settings::lastKnownTextRecordDigest(defaults()).set(digest);
 }
 
 bool DataHelper::isLastKnownText(const QString& text) const {
-    return settings::lastKnownTextRecordDigest(defaults()).get() == digestOf(text);
+    return isLastKnownDigest(digestOf(text));
+}
+
+bool DataHelper::isLastKnownDigest(const std::string& digest) const {
+    return settings::lastKnownTextRecordDigest(defaults()).get() == digest;
 }
 
 bool DataHelper::isNewerThanLastKnown(const Record& record) const {
@@ -255,7 +263,7 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
                 return;
             }
             if (const auto self = weak.lock()) {
-                self->storeLastKnownRecord(*saved, text);
+                self->storeLastKnownRecord(*saved, self->digestOf(text));
                 self->readyToSync = true;
             }
             completion();
@@ -387,7 +395,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     if (holdsTextNeverSynced(file, *text) && !keepUnsentNote(file)) {
         return;
     }
-    storeLastKnownRecord(*record, *text);
+    storeLastKnownRecord(*record, digestOf(*text));
     settings::textChangedSinceUpload(defaults()).set(false);
     if (keepUnreadableNote(file)) {
         writeTextFileAtomically(file, *text);
@@ -408,7 +416,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
 }
 
 void DataHelper::upload(const QString& text, std::function<void()> completion, bool asKnown,
-                        std::optional<std::filesystem::path> linked) {
+                        std::optional<std::filesystem::path> linked, std::optional<std::string> digest) {
     auto done = orNothing(std::move(completion));
     if (linked) {
         done = [done, file = *linked] {
@@ -429,7 +437,7 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
     // one this upload carries.
     const std::uint64_t generation = saveGeneration_.load();
     const Container store = container();
-    store.accountStatus([weak = weak(), store, text, done, generation, asKnown, linked](
+    store.accountStatus([weak = weak(), store, text, done, generation, asKnown, linked, digest](
                             AccountStatus status, std::optional<Error>) {
         const auto self = weak.lock();
         if (status != AccountStatus::Available || !self) {
@@ -445,7 +453,7 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
         auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
                                                                   std::vector<RecordID>{});
         operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
-        operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text, asKnown](
+        operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text, asKnown, digest](
                                                       const std::vector<Record>& saved,
                                                       const std::vector<RecordID>&,
                                                       const std::optional<Error>& error) {
@@ -457,7 +465,7 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
                     // pull brings the record into it, where the old text
                     // would otherwise stay and later go over the record.
                     if (asKnown) {
-                        self->storeLastKnownRecord(saved.front(), text);
+                        self->storeLastKnownRecord(saved.front(), digest ? *digest : self->digestOf(text));
                     }
                     if (self->saveGeneration_.load() == generation) {
                         settings::textChangedSinceUpload(self->defaults()).set(false);

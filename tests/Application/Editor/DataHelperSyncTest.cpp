@@ -639,6 +639,44 @@ TEST_F(DataHelperSyncTest, ASaveWithSyncOnWritesTheNoteAndTheRecordAndNothingMor
     EXPECT_TRUE(isEmptyFolder(a.uploads()));
 }
 
+// A save hashes its text once, on the writer, whatever happens next: the
+// hash of a long note costs as much as writing it, and the store's queue
+// that uploads is the one every pull waits on. With sync off it is not
+// hashed at all.
+TEST_F(DataHelperSyncTest, ASaveHashesItsTextOnceOnTheWriterAndNotAtAllWithSyncOff) {
+    const std::shared_ptr<platform::Queue> writer = platform::Dispatch::makeSerialQueue("test.note-writer");
+    NoteMachine a(sync_.path(), false, writer.get());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("uploaded once")));
+    a.takeDigests();
+    struct Case {
+        const char* what;
+        bool syncOn;
+        bool unsentChanges;
+        const char* text;
+        std::vector<bool> digests;
+    };
+    const Case cases[] = {
+        {"a new text, uploaded", true, false, "a new text", {true}},
+        {"the text the record holds, not uploaded", true, false, "a new text", {true}},
+        {"a text saved with unsent changes waiting", true, true, "after a failed upload", {true}},
+        {"sync off", false, false, "written while sync is off", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a.defaults().setBool(c.syncOn, "userSyncEnabled");
+        a.defaults().setBool(c.unsentChanges, "textChangedSinceUpload");
+        ASSERT_TRUE(a.save(QString::fromUtf8(c.text)));
+        EXPECT_EQ(a.takeDigests(), c.digests);
+        EXPECT_EQ(support::readFile(a.noteFile()), c.text);
+        if (c.syncOn) {
+            EXPECT_EQ(recordText(), c.text);
+            EXPECT_EQ(a.defaults().stringForKey("lastKnownTextRecordDigest"),
+                      DataHelper::textDigest(QString::fromUtf8(c.text)));
+        }
+    }
+}
+
 TEST_F(DataHelperSyncTest, TicksThatFindTheKnownRecordWriteNothing) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());

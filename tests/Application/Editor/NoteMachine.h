@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ public:
     }
     const scrivloom::SaveResult& lastSave() const { return lastSave_; }
 
+    // One entry per text hashed since the last call, in order: whether the
+    // hashing ran on the writer given at construction.
+    std::vector<bool> takeDigests() {
+        std::lock_guard lock(digests_->mutex);
+        return std::exchange(digests_->onWriter, {});
+    }
+
     // Runs the editor's start and waits until it has settled.
     bool start() {
         helper_->startSync();
@@ -116,6 +124,11 @@ private:
         environment.wallClock = [lead = clockLead_] {
             return std::chrono::system_clock::now() + lead->load();
         };
+        environment.digest = [digests = digests_, writer = writer_](const QString& text) {
+            std::lock_guard lock(digests->mutex);
+            digests->onWriter.push_back(writer != nullptr && writer->isCurrent());
+            return scrivloom::DataHelper::textDigest(text);
+        };
         helper_ = scrivloom::DataHelper::make(std::move(environment));
         helper_->setDidFetchNewData([this](const QString& text) { received_.push_back(text); });
     }
@@ -129,6 +142,11 @@ private:
     std::shared_ptr<scrivloom::DataHelper> helper_;
     std::vector<QString> received_;
     scrivloom::SaveResult lastSave_;
+    struct Digests {
+        std::mutex mutex;
+        std::vector<bool> onWriter;
+    };
+    std::shared_ptr<Digests> digests_ = std::make_shared<Digests>();
 };
 
 }  // namespace editor_test
