@@ -11,30 +11,32 @@ const std::string& identifier() {
     return FileManager::applicationIdentifier();
 }
 
+// The facts are never destroyed: telemetry reads them on background threads
+// that may still run while the process exits.
 const std::string& shortVersion() {
-    static const std::string version = SCRIVLOOM_APP_VERSION;
-    return version;
+    static const auto* const version = new std::string(SCRIVLOOM_APP_VERSION);
+    return *version;
 }
 
 const std::string& build() {
-    static const std::string number = SCRIVLOOM_APP_BUILD;
-    return number;
+    static const auto* const number = new std::string(SCRIVLOOM_APP_BUILD);
+    return *number;
 }
 
 const std::string& preferredLocalization() {
-    static const std::string language = "en";
-    return language;
+    static const auto* const language = new std::string("en");
+    return *language;
 }
 
 const PlistDict& infoDictionary() {
-    static const PlistDict info = {
+    static const auto* const info = new PlistDict{
         {"CFBundleIdentifier", identifier()},
         {"CFBundleShortVersionString", shortVersion()},
         {"CFBundleVersion", build()},
         {"CFBundleName", std::string(SCRIVLOOM_APP_NAME)},
         {"CFBundleDevelopmentRegion", preferredLocalization()},
     };
-    return info;
+    return *info;
 }
 
 namespace {

@@ -52,8 +52,10 @@ std::string ensureFolder(const std::filesystem::path& folder, const char* failur
 }  // namespace
 
 const std::string& applicationIdentifier() {
-    static const std::string identifier = "org.scrivloom.Scrivloom";
-    return identifier;
+    // Never destroyed: a save or telemetry may still build a path on a
+    // background thread while the process exits.
+    static const auto* const identifier = new std::string("org.scrivloom.Scrivloom");
+    return *identifier;
 }
 
 std::string applicationSupportDirectory() {

@@ -6,7 +6,9 @@
 #include <map>
 #include <optional>
 
+#include "Platform/Foundation/AppInfo.h"
 #include "Platform/Foundation/Paths.h"
+#include "tests/support/ExitWhileReading.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -154,6 +156,24 @@ TEST_F(PathsTest, CachesAndConfigurationReportTheirOwnFailures) {
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_THAT(printed, HasSubstr("Could not create Caches directory: "));
     EXPECT_THAT(printed, HasSubstr("Could not create configuration directory: "));
+}
+
+// Work on a background thread (a save, telemetry) may still build a path or
+// read the application's facts while the process exits; the names it reads
+// must stay as they were to the end, or a file lands in a folder of garbage.
+TEST(ApplicationNames, StayReadableWhileTheProcessExits) {
+    const auto read = [] {
+        const bool asBefore = platform::FileManager::applicationIdentifier() == "org.scrivloom.Scrivloom" &&
+                              platform::AppInfo::identifier() == "org.scrivloom.Scrivloom" &&
+                              !platform::AppInfo::shortVersion().empty() &&
+                              platform::AppInfo::preferredLocalization() == "en" &&
+                              platform::AppInfo::infoDictionary().size() == 5;
+        if (!asBefore) {
+            std::_Exit(3);  // read something else than the names: the exit's status says so
+        }
+        return true;
+    };
+    EXPECT_EQ(support::exitWhileReading(read, 40), "");
 }
 
 }  // namespace
