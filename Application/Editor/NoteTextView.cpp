@@ -204,7 +204,10 @@ void NoteTextView::replaceNextSlice(unsigned long long number) {
     if (!pending_ || pending_->number != number) {
         return;
     }
-    if (pending_->replacement->step(lines_, sliceUnits)) {
+    pending_->stepping = true;
+    const bool done = pending_->replacement->step(lines_, sliceUnits);
+    pending_->stepping = false;
+    if (done) {
         endReplacement();
         return;
     }
@@ -232,13 +235,18 @@ void NoteTextView::knowText(const QString& text) const {
 }
 
 void NoteTextView::finishReplacement() const {
-    if (!pending_) {
+    // A slice going in moves the caret, which tells whoever follows the
+    // selection, who reads the note: finishing from there would step the
+    // replacement inside its own step and end it under the caller.
+    if (!pending_ || pending_->stepping) {
         return;
     }
     // Reading or editing the note finishes what the slices have left; the
     // view is this object whatever the caller's access to it.
     auto* self = const_cast<NoteTextView*>(this);
+    self->pending_->stepping = true;
     self->pending_->replacement->step(self->lines_);
+    self->pending_->stepping = false;
     self->endReplacement();
 }
 

@@ -366,6 +366,8 @@ private:
     struct PendingReplacement {
         std::unique_ptr<NoteReplacement> replacement;
         unsigned long long number = 0;
+        // A slice is going in.
+        bool stepping = false;
     };
     unsigned long long replacementsSliced_ = 0;
     std::optional<PendingReplacement> pending_;

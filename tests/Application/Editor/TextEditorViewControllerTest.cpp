@@ -966,6 +966,28 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
     EXPECT_EQ(editor->string(), note) << "the typing is one undo step and the note as opened none";
 }
 
+// A selection made while a long result still goes in by slices (its
+// figures read the note) finishes the result once: the note is the result,
+// with nothing twice, and that is what is saved.
+TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeOnce) {
+    const QString note = mixedNote(2 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString result = note.toUpper();
+    makeEditor(note);
+    view().slicedFrom = 1;
+    view().sliceUnits = note.size() / 20;
+    editor->replaceChangedText(note, result);
+    ASSERT_TRUE(view().isReplacing());
+    platform::Dispatch::drainMain();
+    QTextCursor selection(view().document());
+    selection.setPosition(2);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    view().setTextCursor(selection);
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isReplacing(); }));
+    EXPECT_EQ(firstDifference(editor->string(), result), -1);
+    advance(5.1);
+    EXPECT_EQ(firstDifference(noteOnDisk(), result), -1);
+}
+
 // A click while a long note still comes in puts the caret where the person
 // clicked in the note as it is once whole, and typing goes in there: also on
 // the empty line below the text in so far, which the rest of the note fills,
