@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -271,11 +272,29 @@ double processMs(const std::vector<std::string>& argv, const std::string& input,
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
+// Milliseconds a bare plain-text view of the toolkit, shown as the note's
+// is, takes to be given `text` whole and draw it: the least that putting a
+// whole-note result into any view built on the toolkit's document costs.
+double bareViewMs(const QString& text) {
+    QPlainTextEdit bare;
+    bare.resize(900, 700);
+    bare.show();
+    QApplication::processEvents();
+    QElapsedTimer taking;
+    taking.start();
+    bare.setPlainText(text);
+    bare.viewport()->repaint();
+    return double(taking.nsecsElapsed()) / 1e6;
+}
+
 // A person's per-line script (it numbers every line) run on the note from
 // the Scripts menu, until its result is in the note and drawn, beside perl
 // numbering the lines of the same text in a file, by turns, three times
 // each: the medians, their ratio (perl's time over ours, 0.5 or more is
-// the aim), and the longest stall of the window while the script ran.
+// the aim), and the longest stall of the window while the script ran. The
+// script's own run (until its result is ready) and a bare toolkit view
+// taking the same result are given beside them, to show which part of the
+// whole is the script's and which the document's.
 void BM_PerLineScript(benchmark::State& state) {
     for (auto _ : state) {
         Editor editor(note(state.range(0)));
@@ -289,7 +308,8 @@ void BM_PerLineScript(benchmark::State& state) {
         std::ofstream(script) << "function perLine(line, i) { return (i + 1) + ': ' + line + '\\n'; }\n";
         std::ofstream(input, std::ios::binary) << editor.controller().string().toStdString();
         const std::vector<std::string> perl = {"perl", "-pe", "$_ = \"$.: $_\""};
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, runs, theirs;
+        QString result;
         StallProbe probe(5, drainMain);
         for (int pair = 0; pair < 6; ++pair) {
             if (pair % 2 != 0) {
@@ -308,6 +328,8 @@ void BM_PerLineScript(benchmark::State& state) {
                 state.SkipWithError("the script did not run");
                 return;
             }
+            runs.push_back(double(running.nsecsElapsed()) / 1e6);
+            result = *numbered;
             editor.controller().replaceChangedText(before, *numbered);
             waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
             drainMain();
@@ -327,6 +349,13 @@ void BM_PerLineScript(benchmark::State& state) {
         state.counters["perl ms"] = percentile(theirs, 0.5);
         state.counters["perl/ours"] = percentile(theirs, 0.5) / percentile(ours, 0.5);
         state.counters["worst stall ms"] = probe.worstMs();
+        state.counters["script run ms"] = percentile(runs, 0.5);
+        state.counters["perl/script run"] = percentile(theirs, 0.5) / percentile(runs, 0.5);
+        std::vector<double> bare;
+        for (int turn = 0; turn < 3; ++turn) {
+            bare.push_back(bareViewMs(result));
+        }
+        state.counters["bare view ms"] = percentile(bare, 0.5);
     }
 }
 BENCHMARK(BM_PerLineScript)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);

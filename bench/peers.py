@@ -12,9 +12,13 @@ and the medians of the pairs are printed:
              at the start and then 40 at the end of the 10 MB note: median,
              99th percentile and longest at each
   RSS        resident memory of the process once it rests: empty and 10 MB
-  save       a key typed and the note saved (Control+S; ours saves by itself
-             five seconds after the first change) on 10 MB and 50 MB, a key
-             typed every 30 ms meanwhile: the longest press to change of the
+  first keys ten keys at the end of the 10 MB and the 50 MB note as soon as
+             the window rests (a long note may still be coming in then): the
+             longest press to change of the window
+  save       then a key typed and the note saved (Control+S; ours saves by
+             itself five seconds after the first change, so its save of those
+             first keys is let pass and the next is measured), a key typed
+             every 30 ms meanwhile: the longest press to change of the
              window, which is how long the save held it (or the slowest key)
 
 A frame is a DAMAGE event of the program's top-level window; for "shown" and
@@ -330,11 +334,25 @@ def measure(server, name, start, note, typing, saving=False):
                 result[place + " key p99"] = keys[min(len(keys) - 1, int(0.99 * (len(keys) - 1) + 0.5))]
                 result[place + " key max"] = keys[-1]
         if saving and settled:
+            saved = saved_file(name, home, copy)
             run.control("End")
-            before = os.stat(saved_file(name, home, copy)).st_mtime_ns
-            stall = run.save_stall(saved_file(name, home, copy), name == "Scrivloom")
+            # Keys at the end as soon as the window rests, when a long note
+            # may still be coming in: they must wait for the rest of it.
+            first = [k for k in run.keys(10, "x", 0.03) if k is not None]
+            if first:
+                result["first keys max"] = max(first)
+            if name == "Scrivloom":
+                # Those keys start a save of their own; the one measured is
+                # the next, of the note as it is once whole.
+                wrote = os.stat(saved).st_mtime_ns
+                until = time.monotonic() + 30
+                while time.monotonic() < until and os.stat(saved).st_mtime_ns == wrote:
+                    run.pump(0.1)
+                run.pump(0.5)
+            before = os.stat(saved).st_mtime_ns
+            stall = run.save_stall(saved, name == "Scrivloom")
             # A stall counts only when the save it waited for happened.
-            if os.stat(saved_file(name, home, copy)).st_mtime_ns != before:
+            if os.stat(saved).st_mtime_ns != before:
                 result["save stall"] = stall
             else:
                 print("%s did not save the note" % name, file=sys.stderr)
@@ -383,7 +401,7 @@ def main():
             "10 MB start key median", "10 MB start key p99", "10 MB start key max",
             "10 MB end key median", "10 MB end key p99", "10 MB end key max"]
     if arguments.saves:
-        rows = ["10 MB save stall", "50 MB save stall"]
+        rows = ["10 MB first keys max", "50 MB first keys max", "10 MB save stall", "50 MB save stall"]
     names = list(found)
     print("| medians of %d pairs | %s |" % (arguments.pairs, " | ".join(names)))
     print("|---|%s|" % "|".join("---" for _ in names))
