@@ -891,22 +891,29 @@ bool NoteTextView::editAndMend(QKeyEvent* event) {
     if (!backspace && !forward && !cut && !types) {
         return false;
     }
-    QTextCursor cursor = textCursor();
-    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(cursor);
-    const int selectionStart = cursor.selectionStart();
     if (cut) {
         copy();
     }
+    editSelectionAndMend([&](QTextCursor& cursor) {
+        if (types) {
+            cursor.insertText(event->text());
+        } else if (cursor.hasSelection()) {
+            cursor.removeSelectedText();
+        } else if (backspace) {
+            cursor.deletePreviousChar();
+        } else if (forward) {
+            cursor.deleteChar();
+        }
+    });
+    return true;
+}
+
+void NoteTextView::editSelectionAndMend(const std::function<void(QTextCursor&)>& edit) {
+    QTextCursor cursor = textCursor();
+    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(cursor);
+    const int selectionStart = cursor.selectionStart();
     cursor.beginEditBlock();
-    if (types) {
-        cursor.insertText(event->text());
-    } else if (cursor.hasSelection()) {
-        cursor.removeSelectedText();
-    } else if (backspace) {
-        cursor.deletePreviousChar();
-    } else if (forward) {
-        cursor.deleteChar();
-    }
+    edit(cursor);
     if (lost) {
         lines_.putBackFormat(selectionStart, *lost);
     }
@@ -914,7 +921,6 @@ bool NoteTextView::editAndMend(QKeyEvent* event) {
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
-    return true;
 }
 
 void NoteTextView::mendAfterEdit(const std::optional<QTextBlockFormat>& lost, int selectionStart) {
@@ -939,7 +945,13 @@ void NoteTextView::undo() {
 
 void NoteTextView::cut() {
     finishPuttingIn();
-    QPlainTextEdit::cut();
+    // As Control+X cuts: the text edit's own cut would leave what remains
+    // of the first line with the format, and so the break, of the last.
+    if (isReadOnly() || !textCursor().hasSelection()) {
+        return;
+    }
+    copy();
+    editSelectionAndMend([](QTextCursor& cursor) { cursor.removeSelectedText(); });
 }
 
 void NoteTextView::selectAll() {

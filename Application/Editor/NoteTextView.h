@@ -306,6 +306,9 @@ private:
     // one (it lays out the caret's block before the document has). Whether
     // the key was one of those.
     bool editAndMend(QKeyEvent* event);
+    // Makes `edit` on the caret's selection, with the mending of
+    // editAndMend, as one undo step, and leaves the caret where it ends.
+    void editSelectionAndMend(const std::function<void(QTextCursor&)>& edit);
     // After an edit of any other kind, as an undo step of its own: puts back
     // the format that removing a selection from `selectionStart` lost (see
     // NoteLines::formatLostByRemoving), and cuts the caret's block again

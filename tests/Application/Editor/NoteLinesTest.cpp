@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -252,6 +253,46 @@ TEST_F(NoteLinesTest, CopiedSelectionKeepsTheWhitespaceBetweenBlocks) {
     view.setTextCursor(cursor);
     view.copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(join - 5, 10));
+}
+
+// A selection from the start of a line into a later piece of a long line,
+// cut by its key or by the Edit menu (which calls the view's slot by name):
+// the line before keeps its own break, and undo brings the text back.
+TEST_F(NoteLinesTest, CuttingFromALineStartIntoALongLineKeepsTheLineBreakBefore) {
+    const QString note = QStringLiteral("first\n") + longLine(10000);
+    struct Way {
+        const char* name;
+        std::function<void()> cut;
+    };
+    const Way ways[] = {
+        {"Control+X",
+         [this] {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier);
+             QApplication::sendEvent(&view, &press);
+         }},
+        {"Edit menu", [this] { QMetaObject::invokeMethod(&view, "cut"); }},
+    };
+    for (const Way& way : ways) {
+        setText(note);
+        const int from = view.document()->findBlockByNumber(1).position();
+        const int to = view.document()->findBlockByNumber(2).position() + 10;
+        ASSERT_TRUE(NoteLines::continuesLine(view.document()->findBlockByNumber(2))) << way.name;
+        QTextCursor cursor(view.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        const qsizetype start = lines.offsetOf(from);
+        const qsizetype length = lines.offsetOf(to) - start;
+        QString expected = note;
+        expected.remove(start, length);
+        way.cut();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), note.mid(start, length)) << way.name;
+        EXPECT_EQ(view.string(), expected) << way.name;
+        EXPECT_EQ(lines.lineCount(), 2) << way.name;
+        EXPECT_TRUE(offsetsFollowTheBlocks()) << way.name;
+        view.undo();
+        EXPECT_EQ(view.string(), note) << way.name;
+    }
 }
 
 TEST_F(NoteLinesTest, GoToLineAndIndentActOnWholeLines) {
