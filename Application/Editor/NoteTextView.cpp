@@ -496,8 +496,19 @@ void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> care
     }
 }
 
+bool NoteTextView::refusesEdit() {
+    if (isEditable()) {
+        return false;
+    }
+    emit editRefused();
+    return true;
+}
+
 void NoteTextView::wrapSelection(QStringView marker) {
     finishReplacement();
+    if (refusesEdit()) {
+        return;
+    }
     const QTextCursor cursor = textCursor();
     const QString selected =
         lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
@@ -517,6 +528,9 @@ void NoteTextView::italicText() {
 
 void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
     finishReplacement();
+    if (refusesEdit()) {
+        return;
+    }
     if (swipePositive) {
         swipePositive();
     }
@@ -531,6 +545,9 @@ void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
 
 void NoteTextView::outdentLine(qsizetype position) {
     finishReplacement();
+    if (refusesEdit()) {
+        return;
+    }
     if (swipeNegative) {
         swipeNegative();
     }

@@ -184,7 +184,8 @@ public:
     void linkText() {}
 
     // Indents or outdents the line that holds the document position
-    // `position` (LineEdits.h).
+    // `position` (LineEdits.h). These and bold and italic do nothing but
+    // refuse, as a typed key does, while the view takes no edit.
     void indentLine(qsizetype position, IndentStyle style);
     void outdentLine(qsizetype position);
 
@@ -228,7 +229,8 @@ signals:
     // whatever follows the changes of the document must follow this one.
     void documentReplaced();
     // A key that would have changed the text (typing, deleting, pasting,
-    // undoing) came while the view is read-only, and did nothing.
+    // undoing) or an editing action (bold, indent, …) came while the view
+    // is read-only, and did nothing.
     void editRefused();
 
 public slots:
@@ -309,6 +311,9 @@ private:
     // Makes `edit` on the caret's selection, with the mending of
     // editAndMend, as one undo step, and leaves the caret where it ends.
     void editSelectionAndMend(const std::function<void(QTextCursor&)>& edit);
+    // Whether the view takes no edit now (a run, a preview): says so as a
+    // refused key does.
+    bool refusesEdit();
     // After an edit of any other kind, as an undo step of its own: puts back
     // the format that removing a selection from `selectionStart` lost (see
     // NoteLines::formatLostByRemoving), and cuts the caret's block again

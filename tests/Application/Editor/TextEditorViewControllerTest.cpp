@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -386,6 +387,49 @@ TEST_F(EditorTest, TypingWhileACommandRunsIsRefusedWithANotice) {
     type(&view(), QStringLiteral("x"));
     EXPECT_EQ(view().string(), QStringLiteral("thxe note"));
     EXPECT_FALSE(noticeShown());
+}
+
+// Bold, italic, indent and outdent (by their keys, the menus or a swipe) are
+// edits as much as typing is: while a command runs or an earlier text is
+// previewed they change nothing, and a run says so as it does for a key.
+TEST_F(EditorTest, EditingActionsChangeNothingWhileTheNoteIsReadOnly) {
+    const QString note = QStringLiteral(" the note");
+    makeEditor(note);
+    editor->show();
+    scrivloom::FrontEditor& front = *editor;
+    const auto selectWord = [&] {
+        QTextCursor cursor(view().document());
+        cursor.setPosition(1);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+    };
+    const auto noticeShown = [&] {
+        return editor->runUnderWayNotice() != nullptr && !editor->runUnderWayNotice()->isHidden();
+    };
+    const QList<QAction*> actions = view().editingActions();
+    ASSERT_EQ(actions.size(), 6);
+    for (QAction* action : actions) {
+        const std::string name = action->text().toStdString();
+        selectWord();
+        front.setEditable(false);
+        action->trigger();
+        EXPECT_EQ(view().string(), note) << name;
+        EXPECT_TRUE(noticeShown()) << name;
+        front.setEditable(true);
+
+        editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
+        action->trigger();
+        EXPECT_EQ(view().string(), QStringLiteral("PREVIEW")) << name;
+        editor->revertTemporaryText();
+        EXPECT_EQ(view().string(), note) << name;
+
+        // Editable, the same action does change the note.
+        selectWord();
+        action->trigger();
+        EXPECT_NE(view().string(), note) << name;
+        view().undo();
+        EXPECT_EQ(view().string(), note) << name;
+    }
 }
 
 // A run that nothing can stop refuses typing too, but the notice would tell
