@@ -158,7 +158,12 @@ QString NoteTextView::string() const {
     if (!note_ && !loading_ && knownRevision_ == revision()) {
         return knownText_;
     }
-    const QString text = lines_.text(0, document()->characterCount() - 1, lines_.lineBreak());
+    // The note's own document is mirrored piece by piece already: joining the
+    // pieces costs a copy, where reading the document block by block costs
+    // several times that (90 ms on 10 MB, at the start of a first command).
+    // A preview's document has no mirror.
+    const QString text = note_ ? lines_.text(0, document()->characterCount() - 1, lines_.lineBreak())
+                               : mirror_->snapshot(lines_.lineBreak()).text();
     knowText(text);
     return text;
 }
