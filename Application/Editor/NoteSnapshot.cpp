@@ -1,5 +1,7 @@
 #include "Application/Editor/NoteSnapshot.h"
 
+#include <algorithm>
+
 namespace scrivloom {
 
 NoteSnapshot::NoteSnapshot(QString text) : text_(std::move(text)) {}
@@ -16,6 +18,20 @@ QString NoteSnapshot::text() const {
     qsizetype length = 0;
     for (const QString& piece : held.pieces) {
         length += piece.size();
+    }
+    if (held.separators.empty() && held.lineBreak.size() == 1) {
+        // Every separator is then the note's own one-unit break: the pieces
+        // are copied whole and their separators turned into it, which costs
+        // a copy where joining line by line costs several.
+        QString text(length, Qt::Uninitialized);
+        QChar* out = text.data();
+        for (const QString& piece : held.pieces) {
+            std::copy(piece.cbegin(), piece.cend(), out);
+            out += piece.size();
+        }
+        std::replace(text.data(), text.data() + length, QChar(QChar::ParagraphSeparator),
+                     held.lineBreak.front());
+        return text;
     }
     QString text;
     // Room for breaks longer than their separator; a longer "other" break

@@ -50,9 +50,10 @@ protected:
     void type(int at, Qt::Key key, const QString& text = QString()) { type(at, at, key, text); }
     int end() const { return view.document()->characterCount() - 1; }
 
-    // Whether a snapshot taken now reads as the note's text, unit for unit.
+    // Whether a snapshot taken now reads as the note's text read out of the
+    // document itself, unit for unit.
     testing::AssertionResult snapshotIsTheNote() const {
-        const QString note = view.noteString();
+        const QString note = view.lines().text(0, end(), view.lineBreak());
         const QString taken = view.noteSnapshot().text();
         if (taken == note) {
             return testing::AssertionSuccess();
