@@ -118,6 +118,9 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     applyStyles();
 
+    // Only the note's own document: a preview's is shown read-only and has
+    // no mirror to take the text from.
+    connect(document, &QTextDocument::contentsChange, this, &NoteTextView::readyTextSoon);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextView::restartCaretBlink);
     connect(this, &QPlainTextEdit::selectionChanged, viewport(), qOverload<>(&QWidget::update));
 
@@ -239,6 +242,37 @@ void NoteTextView::knowText(const QString& text) const {
     }
 }
 
+void NoteTextView::readyTextSoon() {
+    // A load or a replacement in slices edits the document piece by piece;
+    // each readies the text once it is whole, or knows it already.
+    if (loading_ || pending_ || document()->characterCount() < kTextReadyLength) {
+        return;
+    }
+    const unsigned long long generation = ++textReadyGeneration_;
+    platform::Dispatch::main().asyncAfter(kTextReadyDelay, [view = QPointer<NoteTextView>(this), generation] {
+        if (view != nullptr && view->textReadyGeneration_ == generation) {
+            view->readyText();
+        }
+    });
+}
+
+void NoteTextView::readyText() {
+    if (holdsText() || note_ || loading_) {
+        return;
+    }
+    const unsigned long long taken = revision();
+    platform::Dispatch::global().async(
+        [view = QPointer<NoteTextView>(this), taken, snapshot = mirror_->snapshot(lines_.lineBreak())] {
+            QString text = snapshot.text();
+            platform::Dispatch::main().async([view, taken, text = std::move(text)] {
+                if (view != nullptr && !view->note_ && !view->loading_ && !view->pending_ &&
+                    view->revision() == taken) {
+                    view->knowText(text);
+                }
+            });
+        });
+}
+
 void NoteTextView::finishReplacement() const {
     // A slice going in moves the caret, which tells whoever follows the
     // selection, who reads the note: finishing from there would step the
@@ -344,6 +378,9 @@ void NoteTextView::loadPiece(qsizetype length) {
         loading_.reset();
         document()->setUndoRedoEnabled(true);
         showEditable();
+        if (document()->characterCount() >= kTextReadyLength) {
+            readyText();
+        }
         if (loaded) {
             loaded();
         }

@@ -62,7 +62,16 @@ public:
 
     // The whole text. Line breaks are those of the text last put in whole
     // when it used one kind throughout ("\r\n" or "\r"), else "\n".
+    // A long note (kTextReadyLength units or more) is taken out on a worker
+    // once it is whole and again kTextReadyDelay seconds after its edits
+    // pause, so that a command started then finds it taken instead of
+    // holding the window for the copy.
     QString string() const;
+    static constexpr qsizetype kTextReadyLength = qsizetype(1) << 20;
+    static constexpr double kTextReadyDelay = 1.0;
+    // Whether string() answers now without taking the text out (for tests
+    // and benchmarks).
+    bool holdsText() const { return !note_ && !loading_ && (pending_ || knownRevision_ == revision()); }
     // The text of a range of offsets in the note, with the same line breaks.
     QString textIn(qsizetype start, qsizetype length) const;
 
@@ -333,6 +342,12 @@ private:
     // `text` is the note's text at the revision it has now (not while a
     // preview is shown).
     void knowText(const QString& text) const;
+    // After an edit of a long note: takes its text out on a worker once
+    // kTextReadyDelay passes with no further edit (readyText).
+    void readyTextSoon();
+    // Takes the note's text out on a worker from the mirror; it becomes the
+    // known text if the note is still at the same revision when it is back.
+    void readyText();
     // Appends the next piece of the text loading, up to `length` units and
     // at a line break where there is one; the load ends with the last.
     void loadPiece(qsizetype length);
@@ -384,6 +399,9 @@ private:
     // more, and a long note is taken out of the document once.
     mutable QString knownText_;
     mutable std::optional<unsigned long long> knownRevision_;
+    // Moves on with every edit: a readying asked for before the last edit
+    // does nothing.
+    unsigned long long textReadyGeneration_ = 0;
 
     // A text that loadText is still putting in.
     struct Loading {

@@ -20,7 +20,9 @@
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Editor/EditorFixture.h"
+#include "tests/support/ManualTime.h"
 
 namespace {
 
@@ -331,6 +333,49 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanLeavesTheCaretWithItsText) {
 
 // The revision tells a run whether the note it started from is still the
 // one shown: every change of the note's text moves it on, nothing else does.
+// A long note's text is taken out on a worker once its edits pause, so that
+// a command started then finds it taken instead of holding the window for
+// the copy. A readying that an edit overtakes does nothing; a preview is
+// never taken for the note.
+TEST_F(NoteTextViewTest, ALongNotesTextIsTakenOutOnceItsEditsPause) {
+    const support::ManualTime time;
+    const QString note = QStringLiteral("a line of the long note, caf\u00e9\n").repeated(40000);
+    ASSERT_GE(note.size(), scrivloom::NoteTextView::kTextReadyLength);
+    setText(note);
+    view.finishPuttingIn();
+    EXPECT_TRUE(view.holdsText());
+    const auto typeAtStart = [this](const QString& letter) {
+        view.setTextCursor(QTextCursor(view.document()));
+        editor_test::type(&view, letter);
+    };
+    // Waits for the worker's text as long as it may take, or, where none
+    // should come, long enough for one to have come.
+    const auto readied = [this](double seconds = 30.0) {
+        return platform::MainLoop::runUntil([this] { return view.holdsText(); }, seconds);
+    };
+
+    typeAtStart(QStringLiteral("x"));
+    EXPECT_FALSE(view.holdsText());
+    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 0.6);
+    typeAtStart(QStringLiteral("y"));
+    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 0.6);
+    EXPECT_FALSE(readied(0.5)) << "readied while the edits had not paused";
+    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 0.6);
+    ASSERT_TRUE(readied());
+    const QString typed = QStringLiteral("yx") + note;
+    EXPECT_EQ(view.string(), typed);
+    EXPECT_EQ(view.lines().text(0, view.document()->characterCount() - 1, view.lineBreak()), typed);
+
+    // A preview shown through the pause leaves the note's text to be taken
+    // when it is asked for, from the note.
+    typeAtStart(QStringLiteral("z"));
+    view.showPreview(QStringLiteral("an earlier text"));
+    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 1.5);
+    EXPECT_FALSE(readied(0.5));
+    view.endPreview();
+    EXPECT_EQ(view.string(), QStringLiteral("z") + typed);
+}
+
 TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothingElse) {
     view.wholeTextUndoBudget = 100;
     setText(QStringLiteral("a"));
