@@ -3,7 +3,9 @@
 // stall, to within those 5 ms): typing at the start, in the middle and at
 // the end of the note with the statistics panel attached, typing from the
 // moment the note is whole, whole-note commands one after another, a
-// per-line script, and a save, with and without sync. Every case runs once on a fresh window and
+// per-line script, a save, with and without sync, and what a person does
+// next: the history of commands previewed and restored, the paragraphs
+// rearranged, the whole note selected, copied and typed over. Every case runs once on a fresh window and
 // reports its figures as counters, with the process's resident memory. The widgets draw offscreen; the
 // editor's own timers (statistics, save) run on the real clock meanwhile, as they do in the window.
 #include <benchmark/benchmark.h>
@@ -12,22 +14,31 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QListView>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/SortCommands.h"
 #include "Application/Commands/TransformCommand.h"
+#include "Application/Editor/HistoryViewController.h"
+#include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Pipelines/ZRunScript.h"
+#include "Application/Shell/ParagraphRearranging.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchEditor.h"
@@ -37,6 +48,7 @@ namespace {
 
 using benchcorpus::Editor;
 using benchcorpus::idle;
+using scrivloom::Command;
 
 constexpr qsizetype kMegabyte = 1000 * 1000;
 
@@ -414,6 +426,180 @@ BENCHMARK(BM_SaveLargeNote)
     ->ArgNames({"MB", "sync"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// One step a person takes on the note: `act`, then the event loop until
+// `done` holds (a replacement in slices is all in), then the view drawn. Its
+// own time goes into the counters as "<name> ms", and the longest stall from
+// its start until 300 ms after it (what it set off on the clock included) as
+// "<name> stall ms".
+void timeStep(benchmark::State& state, Editor& editor, const std::string& name,
+              const std::function<void()>& act, const std::function<bool()>& done = {}) {
+    StallProbe probe(5, drainMain);
+    QElapsedTimer step;
+    step.start();
+    act();
+    if (done) {
+        waitFor(done, 120);
+    }
+    waitFor([&editor] { return !editor.view().isReplacing(); }, 120);
+    drainMain();
+    editor.view().viewport()->repaint();
+    state.counters[name + " ms"] = double(step.nsecsElapsed()) / 1e6;
+    idle(300);
+    probe.stop();
+    state.counters[name + " stall ms"] = probe.worstMs();
+}
+
+// Sorts the note ascending or descending and puts the result in as the
+// runner does, with its entry in the history of commands; untimed.
+void sortIntoHistory(Editor& editor, bool descending) {
+    const QString before = editor.controller().string();
+    const QString sorted = scrivloom::sortLines(before, scrivloom::StringCompareOptions::None, descending);
+    const std::uint64_t id = scrivloom::appendHistoryPlaceholder(
+        descending ? QStringLiteral("Sort Descending") : QStringLiteral("Sort Ascending"));
+    for (Command::RevertInfo& entry : scrivloom::commandHistory()) {
+        if (entry.entryID == id) {
+            entry.text = sorted;
+            entry.success = true;
+        }
+    }
+    editor.controller().replaceChangedText(before, sorted);
+    waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
+    idle(100);
+}
+
+// Whether the note and, once saved, its file hold `text` byte for byte.
+bool noteHolds(Editor& editor, const QString& text) {
+    std::atomic<bool> saved{false};
+    editor.controller().saveNote([&saved](const scrivloom::SaveResult&) { saved = true; });
+    waitFor([&saved] { return saved.load(); }, 120);
+    std::ifstream file(editor.noteFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return editor.controller().string() == text && bytes == text.toStdString();
+}
+
+// Counts a text that is not what the step should have left ("wrong texts"),
+// and says which on the error stream: the figures of the steps are kept.
+void expectText(benchmark::State& state, bool right, const char* fault) {
+    if (!right) {
+        state.counters["wrong texts"] = state.counters["wrong texts"] + 1;
+        std::fprintf(stderr, "%s\n", fault);
+    }
+}
+
+// The history of commands on a note after three whole-note sorts: the list
+// opened, the oldest entry ("The Beginning") previewed, the next one
+// previewed in its place, the list closed (the note shown again), and the
+// list opened again to restore the oldest entry. Each step's own time and
+// the longest stall it caused.
+void BM_HistoryOfLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        idle(1500);
+        scrivloom::commandHistory().clear();
+        const QString original = editor.controller().string();
+        scrivloom::recordFirstHistoryEntry(original);
+        for (int run = 0; run < 3; ++run) {
+            sortIntoHistory(editor, run % 2 != 0);
+        }
+        const QString sorted = editor.controller().string();
+        QWidget popup(nullptr, Qt::Popup);
+        auto* column = new QVBoxLayout(&popup);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* list = new scrivloom::HistoryViewController([&editor] { return &editor.controller(); });
+        column->addWidget(list);
+        const auto choose = [list](int row) { list->tableView()->setCurrentRow(row); };
+        const int oldest = 3;
+        timeStep(state, editor, "open list", [&] { popup.show(); });
+        timeStep(state, editor, "preview", [&] { choose(oldest); });
+        timeStep(state, editor, "next preview", [&] { choose(oldest - 1); });
+        timeStep(state, editor, "end preview", [&] { popup.hide(); });
+        expectText(state, editor.controller().string() == sorted && !editor.controller().temporaryText(),
+                   "the preview did not give the note back");
+        popup.show();
+        choose(oldest);
+        idle(300);
+        timeStep(state, editor, "restore", [&] { list->restore(list->sortedReverts()[oldest]); });
+        expectText(state, noteHolds(editor, original), "the restored note is not the first text");
+        state.counters["peak RSS MB"] = benchcorpus::peakResidentMB();
+    }
+}
+BENCHMARK(BM_HistoryOfLargeNote)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Rearrange Text on the note as the window does it: the note split into
+// paragraphs, the table laid over the editor and drawn, changes to the note
+// held meanwhile; left without a change, then entered again and left after
+// the first paragraph was moved down past the next one.
+void BM_RearrangeLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        idle(1500);
+        const QString original = editor.controller().string();
+        auto* table = new scrivloom::ReorderTextViewController(&editor.controller());
+        table->hide();
+        const auto enter = [&] {
+            table->setParagraphs(scrivloom::splitParagraphs(editor.controller().string()));
+            table->setGeometry(editor.controller().rect());
+            table->show();
+            table->raise();
+            table->setFocus();
+            table->reloadData();
+            editor.controller().heldChanges().hold();
+            editor.view().setEnabled(false);
+        };
+        const auto leave = [&] {
+            table->hide();
+            editor.view().setEnabled(true);
+            editor.controller().releaseHeldChanges(table->paragraphs().join(QString()));
+            editor.view().setFocus();
+        };
+        timeStep(state, editor, "enter", enter, [table] {
+            table->tableView()->viewport()->repaint();
+            return true;
+        });
+        timeStep(state, editor, "leave unchanged", leave);
+        expectText(state, noteHolds(editor, original), "leaving without a change changed the note");
+        timeStep(state, editor, "enter again", enter, [table] {
+            table->tableView()->viewport()->repaint();
+            return true;
+        });
+        const QStringList before = table->paragraphs();
+        table->pasteboardWriterForRow(0);
+        table->acceptDrop(2);
+        timeStep(state, editor, "leave moved", leave);
+        const QString moved = before[1] + before[0] + QStringList(before.mid(2)).join(QString());
+        expectText(state, noteHolds(editor, moved),
+                   "the rearranged note is not the paragraphs in their new order");
+        timeStep(state, editor, "undo move", [&] { editor.view().undo(); });
+        expectText(state, noteHolds(editor, original), "undoing the move did not give the note back");
+    }
+}
+BENCHMARK(BM_RearrangeLargeNote)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Select All and Copy, then Select All and a letter typed over the whole
+// note, then Undo, as from the keyboard.
+void BM_SelectAllOfLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        editor.open(true);
+        idle(1500);
+        const QString original = editor.controller().string();
+        editor.view().setFocus();
+        timeStep(state, editor, "select all", [&] { editor.view().selectAll(); });
+        timeStep(state, editor, "copy", [&] { editor.view().copy(); });
+        expectText(state, QApplication::clipboard()->text() == original, "the copy is not the note");
+        editor.view().selectAll();
+        idle(300);
+        timeStep(state, editor, "type over all", [&] { editor.keystroke(u'x'); });
+        expectText(state, (noteHolds(editor, QStringLiteral("x"))),
+                   "typing over the whole note did not leave the letter alone");
+        timeStep(state, editor, "undo typing", [&] { editor.view().undo(); });
+        expectText(state, noteHolds(editor, original), "undoing the letter did not give the note back");
+    }
+}
+BENCHMARK(BM_SelectAllOfLargeNote)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
