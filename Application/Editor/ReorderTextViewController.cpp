@@ -185,6 +185,11 @@ ReorderTextViewController::ReorderTextViewController(QWidget* parent) : QWidget(
     tableView_->setItemDelegate(new ParagraphTableCellView(*this, tableView_));
     // Wrapped rows take their height from the width: laid out again on resize.
     tableView_->setResizeMode(QListView::Adjust);
+    // A wrapped row's height costs a layout of its paragraph: a long note's
+    // hundred thousand rows laid out at once held the window for seconds.
+    // In batches, the window draws and answers between them.
+    tableView_->setLayoutMode(QListView::Batched);
+    tableView_->setBatchSize(kRowsPerBatch);
     layout->addWidget(tableView_);
     takeTheOtherAppearance();
     setAutoFillBackground(true);

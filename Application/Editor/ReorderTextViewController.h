@@ -68,6 +68,10 @@ private:
     // it moves above another one.
     QString lineBreak() const;
 
+    // Rows laid out per turn of the event loop, each about a tenth of a
+    // millisecond for a wrapped paragraph of a line.
+    static constexpr int kRowsPerBatch = 100;
+
     QListView* tableView_ = nullptr;
     ReorderTableModel* model_ = nullptr;
     platform::ApplicationControl::Appearance appearance_ = platform::ApplicationControl::Appearance::Light;
