@@ -68,14 +68,18 @@ Editor::~Editor() {
     panel_.reset();
 }
 
-void Editor::open(bool withPanel) {
+void Editor::open(bool withPanel, const std::function<void(QWidget& editor, QWidget* panel)>& place) {
     controller_ = std::make_unique<scrivloom::TextEditorViewController>(host_, *data_);
     if (withPanel) {
         panel_ = std::make_unique<scrivloom::NoteInfoViewController>();
         controller_->setNoteInfoViewController(panel_.get());
     }
-    controller_->resize(900, 700);
-    controller_->show();
+    if (place) {
+        place(*controller_, panel_.get());
+    } else {
+        controller_->resize(900, 700);
+        controller_->show();
+    }
     QApplication::processEvents();  // the window is exposed, then drawn
     controller_->textView()->viewport()->repaint();
     // A long note comes in over turns of the event loop, read-only until whole.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "Application/Editor/DataHelper.h"
@@ -50,12 +51,17 @@ public:
     // Makes the editor, draws it once and waits until the whole note is in
     // (a long one comes in over turns of the event loop); with `withPanel`
     // the statistics panel is attached, so the figures are measured as in
-    // the window.
-    void open(bool withPanel = false);
+    // the window. `place`, when given, puts the editor and the panel (null
+    // without one) in a window of the caller's before the note comes in, as
+    // the application's window holds them; else the editor is a window of
+    // its own, 900 x 700.
+    void open(bool withPanel = false, const std::function<void(QWidget& editor, QWidget* panel)>& place = {});
 
     scrivloom::NoteTextView& view() { return *controller_->textView(); }
     scrivloom::TextEditorViewController& controller() { return *controller_; }
     scrivloom::DataHelper& data() { return *data_; }
+    // The statistics panel open(true) attached; null without one.
+    scrivloom::NoteInfoViewController* panel() { return panel_.get(); }
     platform::UserDefaults& defaults() { return *defaults_; }
     std::filesystem::path noteFile() const { return folder() / "text.txt"; }
     std::filesystem::path home() const { return std::filesystem::path(home_.path().toStdString()); }

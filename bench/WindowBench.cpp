@@ -3,9 +3,11 @@
 // stall, to within those 5 ms): typing at the start, in the middle and at
 // the end of the note with the statistics panel attached, typing from the
 // moment the note is whole, whole-note commands one after another, a
-// per-line script, a save, with and without sync, and what a person does
+// per-line script, a save, with and without sync, what a person does
 // next: the history of commands previewed and restored, the paragraphs
-// rearranged, the whole note selected, copied and typed over. Every case runs once on a fresh window and
+// rearranged, the whole note selected, copied and typed over, and changes
+// of how the note is shown (its size, the appearance, wrapping, the gutter,
+// the panel, the window's size). Every case runs once on a fresh window and
 // reports its figures as counters, with the process's resident memory. The widgets draw offscreen; the
 // editor's own timers (statistics, save) run on the real clock meanwhile, as they do in the window.
 #include <benchmark/benchmark.h>
@@ -33,12 +35,17 @@
 #include <vector>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/SortCommands.h"
 #include "Application/Commands/TransformCommand.h"
 #include "Application/Editor/HistoryViewController.h"
+#include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ParagraphRearranging.h"
+#include "Application/Shell/WindowSplitViewController.h"
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchEditor.h"
@@ -600,6 +607,157 @@ void BM_SelectAllOfLargeNote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SelectAllOfLargeNote)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The editor beside the statistics panel in the window's split view, in a
+// window that styles the note again when the palette changes, as the main
+// window does. The editor and the panel are the bench editor's, handed to
+// hold() as it opens: they are handed back before the window goes.
+class SplitWindow : public QWidget {
+public:
+    SplitWindow() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        split_ = new scrivloom::WindowSplitViewController(this);
+        layout->addWidget(split_);
+        resize(900, 700);
+    }
+    ~SplitWindow() override {
+        if (editor_ != nullptr) {
+            editor_->setParent(nullptr);
+            info_->setParent(nullptr);
+        }
+    }
+    void hold(scrivloom::TextEditorViewController& editor, QWidget& info) {
+        editor_ = &editor;
+        info_ = &info;
+        split_->setItems(&editor, &info);
+        show();
+    }
+    scrivloom::WindowSplitViewController& split() { return *split_; }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && editor_ != nullptr) {
+            editor_->refreshHighlighting();
+        }
+    }
+
+private:
+    scrivloom::WindowSplitViewController* split_ = nullptr;
+    scrivloom::TextEditorViewController* editor_ = nullptr;
+    QWidget* info_ = nullptr;
+};
+
+// A change of how the note is shown, made at once, then the event loop run
+// until what it asked for is handled and the window drawn: that time, and
+// the longest stall from the change until 500 ms after it is drawn.
+struct ViewChange {
+    double ms = 0;
+    double stallMs = 0;
+};
+
+ViewChange measureViewChange(QWidget& window, const std::function<void()>& change) {
+    StallProbe probe(5, drainMain);
+    QElapsedTimer clock;
+    clock.start();
+    change();
+    QApplication::processEvents();
+    drainMain();
+    window.repaint();
+    ViewChange figures{double(clock.nsecsElapsed()) / 1e6, 0};
+    idle(500);
+    probe.stop();
+    figures.stallMs = probe.worstMs();
+    return figures;
+}
+
+// Changes of how a large note is shown, each on the window as a person
+// makes it, with the caret in the middle of the note: the text larger and
+// smaller by the font size commands and back to the default size, the
+// appearance dark, light and as the system, wrapping off and on, the line
+// numbers hidden and shown, invisible characters shown and hidden, link
+// detection on and off, the statistics panel hidden and shown (which
+// changes the text's width), the window's edge dragged 40 steps of 10 px one
+// frame (16 ms) apart and the window maximised to 1920 x 1080 and restored.
+// Per change the time until drawn ("<change> ms") and the longest stall
+// ("<change> stall ms"); for the drag the median and the longest step; the
+// resident memory before the changes and after them.
+void BM_ViewChangesInLargeNote(benchmark::State& state) {
+    namespace appearance = platform::ApplicationControl;
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        SplitWindow window;
+        editor.open(true, [&window](QWidget& pane, QWidget* panel) {
+            window.hold(static_cast<scrivloom::TextEditorViewController&>(pane), *panel);
+        });
+        scrivloom::TextEditorViewController& controller = editor.controller();
+        editor.caretToMiddle();
+        idle(1500);
+        state.counters["RSS before MB"] = benchcorpus::residentMB();
+        const auto count = [&state, &window](const std::string& name, const std::function<void()>& change) {
+            const ViewChange figures = measureViewChange(window, change);
+            state.counters[name + " ms"] = figures.ms;
+            state.counters[name + " stall ms"] = figures.stallMs;
+        };
+        count("bigger", [&] { controller.increaseFontSize(); });
+        count("smaller", [&] { controller.decreaseFontSize(); });
+        count("default size", [&] { controller.defaultFontSize(); });
+        count("dark", [] { appearance::setAppearance(appearance::Appearance::Dark); });
+        count("light", [] { appearance::setAppearance(appearance::Appearance::Light); });
+        count("system", [] { appearance::followSystemAppearance(); });
+        count("wrap off", [&] {
+            scrivloom::settings::doesNotWrapLines().set(true);
+            controller.textView()->setWrapsText(false);
+        });
+        count("wrap on", [&] {
+            scrivloom::settings::doesNotWrapLines().set(false);
+            controller.textView()->setWrapsText(true);
+        });
+        for (const bool shows : {false, true}) {
+            count(shows ? "numbers shown" : "numbers hidden", [&] {
+                scrivloom::settings::showsLineNumbers().set(shows);
+                controller.lineNumberRulerView()->setVisible(shows);
+            });
+        }
+        for (const bool shows : {true, false}) {
+            count(shows ? "invisibles shown" : "invisibles hidden", [&] {
+                scrivloom::settings::showsInvisibleCharacters().set(shows);
+                controller.textView()->viewport()->update();
+            });
+        }
+        for (const bool detects : {true, false}) {
+            count(detects ? "links on" : "links off", [&] {
+                scrivloom::settings::linkMode().set(detects);
+                controller.refreshHighlighting();
+            });
+        }
+        count("info hidden", [&] { window.split().setInfoCollapsed(true); });
+        count("info shown", [&] { window.split().setInfoCollapsed(false); });
+        {
+            StallProbe probe(5, drainMain);
+            std::vector<double> steps;
+            for (int step = 1; step <= 40; ++step) {
+                QElapsedTimer stepping;
+                stepping.start();
+                window.resize(900 + 10 * step, 700 + 5 * step);
+                QApplication::processEvents();
+                window.repaint();
+                steps.push_back(double(stepping.nsecsElapsed()) / 1e6);
+                idle(16);
+            }
+            idle(500);
+            probe.stop();
+            state.counters["drag step median ms"] = percentile(steps, 0.5);
+            state.counters["drag step max ms"] = *std::max_element(steps.begin(), steps.end());
+            state.counters["drag stall ms"] = probe.worstMs();
+        }
+        count("maximise", [&] { window.resize(1920, 1080); });
+        count("restore", [&] { window.resize(900, 700); });
+        state.counters["RSS after MB"] = benchcorpus::residentMB();
+    }
+}
+BENCHMARK(BM_ViewChangesInLargeNote)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
