@@ -191,7 +191,13 @@ NoteSnapshot TextEditorViewController::noteSnapshot() const {
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {
-    textView_->replaceAllText(text);
+    // A restore or a new order of paragraphs put the whole of a long note in
+    // at once, holding the window for as long as the document took it, and
+    // counted all of it against the undo budget even where nothing moved.
+    const QString current = string();
+    if (text != current) {
+        textView_->replaceChangedText(current, text);
+    }
 }
 
 void TextEditorViewController::replaceChangedText(const QString& current, const QString& text) {
@@ -354,7 +360,7 @@ void TextEditorViewController::handleDrop(const QUrl& item) {
     } else if (platform::isImageFile(path)) {
         recognizeText(item);
     } else if (const TextFileRead read = readOutsideTextFile(path.toStdString()); read.text) {
-        textView_->replaceAllText(*read.text);
+        replaceAllText(*read.text);
     }
 }
 

@@ -83,7 +83,9 @@ public:
     // Replaces `range` with `text` as one undoable edit that is saved like
     // typing; the caret ends after the new text.
     void insertText(const QString& text, platform::TextRange range);
-    // Replaces the whole text the same way.
+    // Makes `text` the whole text the same way: only where it differs from
+    // the note is replaced (a long change in slices, see replaceChangedText),
+    // and a text equal to the note is no edit at all.
     void replaceAllText(const QString& text) override;
     // The same, where `current` is string() now: only where the two differ
     // is replaced (NoteTextView::replaceChangedText).

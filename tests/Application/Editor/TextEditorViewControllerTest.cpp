@@ -562,6 +562,35 @@ TEST_F(HeldPullTest, SavingWhileThePullWaitsKeepsThePulledTextOnDiskAndOnTheOthe
 INSTANTIATE_TEST_SUITE_P(CancelledOrSavedUnchanged, HeldPullTest,
                          ::testing::Values(std::nullopt, std::optional(QStringLiteral("a\nb"))));
 
+// Rearranging ends with the paragraphs in the order the table left them: an
+// order left as it was is no edit (nothing to save, no undo step), and a
+// moved paragraph is a step of its own however long the note, not a whole
+// note counted against the undo history's budget, which two of them would
+// exceed, leaving the move with no undo at all.
+TEST_F(EditorTest, AnOrderLeftAsItWasChangesNothingAndEachMoveIsUndoneInTurn) {
+    const QString note = QStringLiteral("one\ntwo\nthree\nfour\n");
+    makeEditor(note);
+    view().wholeTextUndoBudget = 3 * note.size();
+    scrivloom::NoteEditorAccess access(editor.get());
+    access.holdChanges();
+    access.releaseChanges(note);
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_FALSE(view().document()->isUndoAvailable());
+    const QString firstMove = QStringLiteral("two\none\nthree\nfour\n");
+    const QString secondMove = QStringLiteral("two\none\nfour\nthree\n");
+    for (const QString& order : {firstMove, secondMove}) {
+        access.holdChanges();
+        access.releaseChanges(order);
+        ASSERT_EQ(view().string(), order);
+    }
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), secondMove);
+    view().undo();
+    EXPECT_EQ(view().string(), firstMove);
+    view().undo();
+    EXPECT_EQ(view().string(), note);
+}
+
 TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
     makeEditor(QStringLiteral("ab\ncd"));
     const auto statusBecomes = [&](const QString& status) {
@@ -1030,6 +1059,31 @@ TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeO
     EXPECT_EQ(firstDifference(editor->string(), result), -1);
     advance(5.1);
     EXPECT_EQ(firstDifference(noteOnDisk(), result), -1);
+}
+
+// A long entry goes in by slices, so that the window is drawn and answers
+// meanwhile, and ends as a restore made at once would: the entry is the
+// note, saved, and one undo brings back the note from before it.
+TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
+    const QString note = mixedNote(4 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString restored = note.toUpper();
+    makeEditor(note);
+    view().slicedFrom = 1;
+    view().sliceUnits = note.size() / 10;
+    editor->showTemporaryText(entry(QStringLiteral("one")));
+    editor->restoreText(entry(restored));
+    EXPECT_TRUE(view().isReplacing());
+    EXPECT_FALSE(editor->temporaryText().has_value());
+    // A slice per turn of the event loop.
+    for (int turn = 0; turn < 1000 && view().isReplacing(); ++turn) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(view().isReplacing()) << "the slices never ended";
+    EXPECT_EQ(firstDifference(editor->string(), restored), -1);
+    advance(5.1);
+    EXPECT_EQ(firstDifference(noteOnDisk(), restored), -1);
+    view().undo();
+    EXPECT_EQ(firstDifference(editor->string(), note), -1);
 }
 
 // A click while a long note still comes in puts the caret where the person
