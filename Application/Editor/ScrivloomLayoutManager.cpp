@@ -50,4 +50,20 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
     return QRectF(natural.topLeft(), QSizeF(natural.width(), top));
 }
 
+void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded) {
+    // The base makes a missing layout wherever it passes, and it passes
+    // over every line when the width changes or the widest line narrows:
+    // for the hundred thousand lines of a long note that was an allocation
+    // each, half a second in one go. Made here, they are made a piece at a
+    // time, as the lines arrive.
+    const QTextBlock end = document()->findBlock(from + charsAdded);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        block.layout();
+        if (block == end) {
+            break;
+        }
+    }
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+}
+
 }  // namespace scrivloom

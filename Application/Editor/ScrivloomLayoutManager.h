@@ -12,6 +12,12 @@ namespace scrivloom {
 // that gives up the space below, then the space above, so that every line
 // lies inside its own row and rows never overlap. The empty line after a
 // final line break is as tall as any other.
+//
+// Each line is given its text layout as it comes into the document (a
+// piece of a loading note, a slice of a replacement, a key), so that the
+// passes the base makes over the whole note (laying every line out anew at
+// a new width, measuring every line when the widest one narrowed) never
+// have to make one for every line of a long note in a single turn.
 class ScrivloomLayoutManager : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
@@ -24,6 +30,9 @@ public:
     qreal lineHeight() const;
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
 };
 
 }  // namespace scrivloom
