@@ -62,6 +62,27 @@ int linesOf(QStringView text) {
 
 // Whether `text` holds a character written right to left: the characters of
 // such a row are not placed in the order of the text.
+// Where a piece of `text` that starts at `from` and takes about `length`
+// units ends: after whole lines, so that a "\r\n" is never split in two
+// breaks; a line longer than another piece is cut inside, but never inside
+// a surrogate pair.
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length) {
+    qsizetype end = std::min(text.size(), from + length);
+    if (end < text.size()) {
+        const qsizetype limit = std::min(text.size(), end + length);
+        qsizetype at = end;
+        while (at < limit && !platform::isNewlineScalar(text[at].unicode())) {
+            ++at;
+        }
+        if (at < limit) {
+            end = at + (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1);
+        } else if (text[end - 1].isHighSurrogate()) {
+            --end;
+        }
+    }
+    return end;
+}
+
 bool hasRightToLeft(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t character = text[i].unicode();
@@ -351,22 +372,7 @@ int NoteTextView::lineCountWhenLoaded() const {
 void NoteTextView::loadPiece(qsizetype length) {
     Loading& loading = *loading_;
     const QStringView text(loading.text);
-    qsizetype end = std::min(text.size(), loading.taken + length);
-    if (end < text.size()) {
-        // Whole lines, so that a "\r\n" is never split in two breaks; a line
-        // longer than another piece is cut inside, but never inside a
-        // surrogate pair.
-        const qsizetype limit = std::min(text.size(), end + length);
-        qsizetype at = end;
-        while (at < limit && !platform::isNewlineScalar(text[at].unicode())) {
-            ++at;
-        }
-        if (at < limit) {
-            end = at + (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1);
-        } else if (text[end - 1].isHighSurrogate()) {
-            --end;
-        }
-    }
+    const qsizetype end = pieceEnd(text, loading.taken, length);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     loading.puttingIn = true;
@@ -376,7 +382,10 @@ void NoteTextView::loadPiece(qsizetype length) {
     if (end == text.size()) {
         const std::function<void()> loaded = std::move(loading.loaded);
         loading_.reset();
-        document()->setUndoRedoEnabled(true);
+        // A preview keeps no undo history.
+        if (!note_) {
+            document()->setUndoRedoEnabled(true);
+        }
         showEditable();
         if (document()->characterCount() >= kTextReadyLength) {
             readyText();
@@ -386,6 +395,10 @@ void NoteTextView::loadPiece(qsizetype length) {
         }
         return;
     }
+    loadNextPieceSoon();
+}
+
+void NoteTextView::loadNextPieceSoon() {
     platform::Dispatch::main().async([view = QPointer<NoteTextView>(this)] {
         if (view != nullptr && view->loading_) {
             view->loadPiece(kLoadChunkLength);
@@ -394,6 +407,10 @@ void NoteTextView::loadPiece(qsizetype length) {
 }
 
 void NoteTextView::showPreview(const QString& text) {
+    // A preview still coming in is let go as it is: this one takes its place.
+    if (note_) {
+        loading_.reset();
+    }
     // What is put aside is the whole note.
     finishPuttingIn();
     QTextDocument* shown = document();
@@ -408,8 +425,10 @@ void NoteTextView::showPreview(const QString& text) {
                          verticalScrollBar()->value() - top.firstLineNumber(),
                          horizontalScrollBar()->value()};
     }
-    // Filled before it is shown, so that the view follows none of the edits
-    // that build it.
+    // Its first lines go in before it is shown, so that the view follows
+    // none of the edits that build them; the rest of a long text comes in
+    // over turns of the main queue as a long note does (loadText): the whole
+    // of a 10 MB text went in at once and held the window most of a second.
     auto* preview = new QTextDocument(this);
     preview->setUndoRedoEnabled(false);
     preview->setDocumentMargin(shown->documentMargin());
@@ -422,8 +441,9 @@ void NoteTextView::showPreview(const QString& text) {
     highlighter->setDetectsLinks(highlighter_->detectsLinks());
     NoteLines lines(preview);
     lines.setLineBreak(lineBreakOf(text));
+    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
     QTextCursor cursor(preview);
-    lines.insert(cursor, text);
+    lines.insert(cursor, QStringView(text).first(first));
 
     layout_ = layout;
     highlighter_ = highlighter;
@@ -432,12 +452,20 @@ void NoteTextView::showPreview(const QString& text) {
     if (shown != note_->document) {
         delete shown;
     }
+    if (first < text.size()) {
+        loading_ = std::make_unique<Loading>(Loading{text, first, linesOf(text), {}});
+        showEditable();
+        loadNextPieceSoon();
+    }
 }
 
 void NoteTextView::endPreview() {
     if (!note_) {
         return;
     }
+    // What is still to come of the preview never reaches the note.
+    const bool dropsLoad = loading_ != nullptr;
+    loading_.reset();
     QTextDocument* preview = document();
     const PutAside note = std::move(*note_);
     note_.reset();
@@ -453,6 +481,9 @@ void NoteTextView::endPreview() {
     layout_->blockBoundingRect(top);
     verticalScrollBar()->setValue(top.firstLineNumber() + note.topRow);
     horizontalScrollBar()->setValue(note.horizontalScroll);
+    if (dropsLoad) {
+        showEditable();
+    }
 }
 
 unsigned long long NoteTextView::revision() const {

@@ -149,7 +149,10 @@ public:
 
     // Shows `text` in place of the note, in a document of its own with its
     // own lines and highlighting, which keeps no undo history; another call
-    // shows the next text in a fresh one. The note's document is only put
+    // shows the next text in a fresh one. A long text comes in as loadText
+    // puts a note in: from its first screen on, the rest over turns of the
+    // main queue (isLoading() meanwhile); another preview or endPreview()
+    // drops what has not come in yet. The note's document is only put
     // aside: its text, undo and redo history, modified state, caret and
     // scroll position stay as they are until endPreview() shows it again.
     // Meanwhile document(), lines(), highlighter() and every edit are the
@@ -351,6 +354,8 @@ private:
     // Appends the next piece of the text loading, up to `length` units and
     // at a line break where there is one; the load ends with the last.
     void loadPiece(qsizetype length);
+    // Asks the main queue for the next piece of the text loading.
+    void loadNextPieceSoon();
     // Read-only, or taking edits, as the load and setEditable say.
     void showEditable();
 

@@ -183,11 +183,17 @@ TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
 }
 
 QString TextEditorViewController::noteDocumentText() const {
-    return wholeNote().noteString();
+    return noteBehindPreview().noteString();
 }
 
 NoteSnapshot TextEditorViewController::noteSnapshot() const {
-    return wholeNote().noteSnapshot();
+    return noteBehindPreview().noteSnapshot();
+}
+
+const NoteTextView& TextEditorViewController::noteBehindPreview() const {
+    // A preview put the note in whole before it was shown; what is still
+    // to come is the preview's, which a save of the note need not wait for.
+    return textView_->isPreviewing() ? *textView_ : wholeNote();
 }
 
 void TextEditorViewController::replaceAllText(const QString& text) {

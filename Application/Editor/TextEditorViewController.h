@@ -182,6 +182,9 @@ private:
     // The text view once a note still loading into it is whole: whatever
     // reads or edits the note as a whole goes through it.
     const NoteTextView& wholeNote() const;
+    // The text view for the note's own text: as wholeNote(), but a preview
+    // still coming in is left to come in.
+    const NoteTextView& noteBehindPreview() const;
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);

@@ -1086,6 +1086,39 @@ TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
     EXPECT_EQ(firstDifference(editor->string(), note), -1);
 }
 
+// A long earlier text is shown from its first screen on and comes in over
+// turns, as a long note opens. Another preview takes its place midway, and
+// ending the preview midway leaves the note as it was: no piece of an
+// earlier text reaches it, then or later. One let in whole is the entry's
+// text, with no undo history of its own.
+TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsItWas) {
+    const QString note = QStringLiteral("the note\n");
+    makeEditor(note);
+    const QString earlier = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    editor->showTemporaryText(entry(earlier));
+    EXPECT_TRUE(view().isLoading()) << "the whole preview went in at once";
+    EXPECT_LT(view().document()->characterCount() - 1, earlier.size());
+    EXPECT_TRUE(view().isReadOnly());
+    platform::Dispatch::drainMain();
+    editor->showTemporaryText(entry(earlier.toUpper()));
+    platform::Dispatch::drainMain();
+    editor->revertTemporaryText();
+    EXPECT_FALSE(view().isLoading());
+    EXPECT_FALSE(view().isReadOnly());
+    // What was asked for before the preview ended runs now.
+    platform::Dispatch::drainMain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view().string(), note);
+    EXPECT_EQ(view().document()->characterCount() - 1, note.size());
+
+    editor->showTemporaryText(entry(earlier));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+    EXPECT_EQ(firstDifference(view().string(), earlier), -1);
+    EXPECT_FALSE(view().document()->isUndoAvailable());
+    editor->revertTemporaryText();
+    EXPECT_EQ(view().string(), note);
+}
+
 // A click while a long note still comes in puts the caret where the person
 // clicked in the note as it is once whole, and typing goes in there: also on
 // the empty line below the text in so far, which the rest of the note fills,
