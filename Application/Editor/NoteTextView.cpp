@@ -194,6 +194,12 @@ QString NoteTextView::string() const {
 
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
     finishReplacement();
+    // The whole note selected (its figures are measured at once) is the
+    // text the note holds already, where joining its blocks one by one
+    // costs a tenth of a second on 10 MB.
+    if (start == 0 && lines_.positionOf(length) >= document()->characterCount() - 1) {
+        return string();
+    }
     return lines_.text(lines_.positionOf(start), lines_.positionOf(start + length), lines_.lineBreak());
 }
 
@@ -1064,12 +1070,19 @@ void NoteTextView::endTypingRun() {
 }
 
 QMimeData* NoteTextView::createMimeDataFromSelection() const {
-    if (!lines_.hasJoinedBlocks()) {
-        return QPlainTextEdit::createMimeDataFromSelection();
-    }
+    // Read from the note's lines: the text edit's own copy builds a document
+    // of the selection first, which for a 10 MB note selected whole held the
+    // window most of half a second, and it would end a line at each cut of
+    // a long one.
     const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    // The whole of a note whose lines all end in "\n" is the text it holds
+    // already.
+    const bool held = start == 0 && end >= document()->characterCount() - 1 && lines_.lineBreak() == u"\n" &&
+                      !lines_.hasOtherBreaks();
     auto* data = new QMimeData;
-    data->setText(lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n")));
+    data->setText(held ? string() : lines_.text(start, end, QStringLiteral("\n")));
     return data;
 }
 
