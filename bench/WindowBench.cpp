@@ -511,6 +511,9 @@ void BM_HistoryOfLargeNote(benchmark::State& state) {
             sortIntoHistory(editor, run % 2 != 0);
         }
         const QString sorted = editor.controller().string();
+        // Saved before the list opens, so that the save the sorts asked for
+        // does not fall in a step.
+        expectText(state, noteHolds(editor, sorted), "the sorted note is not what was saved");
         QWidget popup(nullptr, Qt::Popup);
         auto* column = new QVBoxLayout(&popup);
         column->setContentsMargins(0, 0, 0, 0);
