@@ -60,8 +60,6 @@ int linesOf(QStringView text) {
     return int(platform::isNewlineScalar(text.back().unicode()) ? breaks : breaks + 1);
 }
 
-// Whether `text` holds a character written right to left: the characters of
-// such a row are not placed in the order of the text.
 // Where a piece of `text` that starts at `from` and takes about `length`
 // units ends: after whole lines, so that a "\r\n" is never split in two
 // breaks; a line longer than another piece is cut inside, but never inside
@@ -83,6 +81,8 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length) {
     return end;
 }
 
+// Whether `text` holds a character written right to left: the characters of
+// such a row are not placed in the order of the text.
 bool hasRightToLeft(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t character = text[i].unicode();
