@@ -232,7 +232,9 @@ void NoteTextView::replaceChangedText(const QString& current, const QString& tex
         return;
     }
     pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
-    replaceNextSlice(pending_->number);
+    // The first slice too waits for the next turn: this one has compared
+    // the two texts already, and a result that lands also ends its run.
+    QTimer::singleShot(0, this, [this, number = pending_->number] { replaceNextSlice(number); });
 }
 
 void NoteTextView::replaceNextSlice(unsigned long long number) {
