@@ -192,12 +192,16 @@ QString NoteTextView::string() const {
     return text;
 }
 
+bool NoteTextView::coversWholeText(int from, int to) const {
+    return from == 0 && to >= document()->characterCount() - 1;
+}
+
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
     finishReplacement();
     // The whole note selected (its figures are measured at once) is the
     // text the note holds already, where joining its blocks one by one
     // costs a tenth of a second on 10 MB.
-    if (start == 0 && lines_.positionOf(length) >= document()->characterCount() - 1) {
+    if (coversWholeText(lines_.positionOf(start), lines_.positionOf(start + length))) {
         return string();
     }
     return lines_.text(lines_.positionOf(start), lines_.positionOf(start + length), lines_.lineBreak());
@@ -294,8 +298,8 @@ void NoteTextView::readyText() {
         [view = QPointer<NoteTextView>(this), taken, snapshot = mirror_->snapshot(lines_.lineBreak())] {
             QString text = snapshot.text();
             platform::Dispatch::main().async([view, taken, text = std::move(text)] {
-                if (view != nullptr && !view->note_ && !view->loading_ && !view->pending_ &&
-                    view->revision() == taken) {
+                // knowText() leaves a preview and a load alone itself.
+                if (view != nullptr && !view->pending_ && view->revision() == taken) {
                     view->knowText(text);
                 }
             });
@@ -1081,8 +1085,7 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
     const int end = cursor.selectionEnd();
     // The whole of a note whose lines all end in "\n" is the text it holds
     // already.
-    const bool held = start == 0 && end >= document()->characterCount() - 1 && lines_.lineBreak() == u"\n" &&
-                      !lines_.hasOtherBreaks();
+    const bool held = coversWholeText(start, end) && lines_.lineBreak() == u"\n" && !lines_.hasOtherBreaks();
     auto* data = new QMimeData;
     data->setText(held ? string() : lines_.text(start, end, QStringLiteral("\n")));
     return data;

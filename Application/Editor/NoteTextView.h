@@ -345,6 +345,9 @@ private:
     // `text` is the note's text at the revision it has now (not while a
     // preview is shown).
     void knowText(const QString& text) const;
+    // Whether the document positions `from` to `to` take in the whole text
+    // shown, which string() gives without joining its blocks.
+    bool coversWholeText(int from, int to) const;
     // After an edit of a long note: takes its text out on a worker once
     // kTextReadyDelay passes with no further edit (readyText).
     void readyTextSoon();
