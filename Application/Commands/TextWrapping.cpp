@@ -138,8 +138,9 @@ public:
                                                     : trimmed.first(std::min(width_, trimmed.size()));
             output_ += kept;
             output_ += QLatin1Char('\n');
-            // The rest of the line is taken again, from the space it broke at.
-            at = (trimmed.data() - run.data()) + (lastSpace >= 0 ? lastSpace : kept.size());
+            // The rest of the line is taken again, from just after the space
+            // it broke at: that space ends this line and starts no other.
+            at = (trimmed.data() - run.data()) + (lastSpace >= 0 ? lastSpace + 1 : kept.size());
             lineStart = at;
         }
         // The line is empty here. What is left of the run stays a range of
@@ -233,7 +234,9 @@ private:
         qsizetype handBackFrom;
         if (lastSpace >= 0) {
             output_ += platform::trimmingWhitespace(QStringView(trimmed).first(bounds[lastSpace]));
-            handBackFrom = lastSpace;
+            // The space broken at goes with the break: the next line starts
+            // at its word and has the whole width for it.
+            handBackFrom = lastSpace + 1;
         } else {
             handBackFrom = std::min<qsizetype>(width_, characters);
             output_ += QStringView(trimmed).first(bounds[handBackFrom]);
@@ -243,6 +246,18 @@ private:
         // so the next consume() takes the tail's first character.
         for (qsizetype i = characters - 1; i >= handBackFrom; --i) {
             handedBack_.push_back(trimmed.sliced(bounds[i], bounds[i + 1] - bounds[i]));
+        }
+        if (lastSpace >= 0) {
+            // Only the whitespace goes: a mark that a space carried stays, as
+            // a character of its own (as where whitespace is dropped after a
+            // break at a space).
+            qsizetype markFrom = bounds[lastSpace];
+            while (markFrom < bounds[handBackFrom] && isWhitespaceOrNewline(trimmed[markFrom].unicode())) {
+                ++markFrom;
+            }
+            if (markFrom < bounds[handBackFrom]) {
+                handedBack_.push_back(trimmed.sliced(markFrom, bounds[handBackFrom] - markFrom));
+            }
         }
         clearLine();
     }

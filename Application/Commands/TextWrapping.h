@@ -11,8 +11,8 @@ namespace scrivloom {
 // Greedy word wrap at `width` characters (a width below 1 counts as 1). Lines
 // ended by a line break of the input keep their spaces; lines ended by a wrap,
 // and the last line, lose the whitespace at both ends. A word longer than the
-// width is cut into pieces of `width` characters. A line broken at a space
-// hands that space on to the start of its continuation.
+// width is cut into pieces of `width` characters. The whitespace a line is
+// broken at goes with the break, so no continuation line starts with it.
 QString wordWrapped(QStringView text, int width);
 // The same wrap with every character taken by the general rules, one at a
 // time; wordWrapped takes most lines a run at a time and must answer

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WrapRespectingCodeComments,
     ::testing::Values(
         CommentWrapCase{"SlashComment", "20", "// The quick brown fox jumps over the lazy dog",
-                        "// The quick\n// brown fox jumps\n// over the lazy\n// dog\n"},
+                        "// The quick\n// brown fox jumps\n// over the lazy dog\n"},
         CommentWrapCase{"RemarkMarkerCountsTowardWidth", "12", "REM remark text goes here",
                         "REM\nREM remark\nREM text\nREM goes\nREM here\n"},
         CommentWrapCase{"HashRunKeepsItsLength", "11", "### aaa bbb ccc", "### aaa\n### bbb ccc\n"},
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommentWrapCase{"IndentedCommentHasNoMarker", "10", "  // aaa bbb ccc", "// aaa\nbbb ccc\n"},
         CommentWrapCase{"LowercaseRemIsNoMarker", "8", "rem aaa bbb", "rem aaa\nbbb\n"},
         CommentWrapCase{"EveryLineEndsWithBreak", "80", "// a\nb\n", "// a\nb\n\n"},
-        CommentWrapCase{"MarkerAsWideAsWidthWrapsWithoutMarker", "5", "//// ab cd", "////\nab\ncd\n"},
+        CommentWrapCase{"MarkerAsWideAsWidthWrapsWithoutMarker", "5", "//// ab cd", "////\nab cd\n"},
         CommentWrapCase{"MarkerWiderThanWidthWrapsWithoutMarker", "5", "////////", "/////\n///\n"},
         CommentWrapCase{"EmptyText", "80", "", "\n"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WordWrapAtTheTypedWidth,
     ::testing::Values(WordWrapCase{"Sentence", "The quick brown fox jumps over the lazy dog", 10,
                                    "The quick\nbrown fox\njumps over\nthe lazy\ndog"},
-                      WordWrapCase{"PutBackBlankSurvivesAnExistingBreak", "abc defgh\nX", 6,
-                                   "abc\n defgh\nX"},
+                      WordWrapCase{"ContinuationEndedByAnExistingBreakStartsAtItsWord", "abc defgh\nX", 6,
+                                   "abc\ndefgh\nX"},
                       WordWrapCase{"OverflowSwallowsTheExistingBreak", "aaaa \nb", 4, "aaaa\nb"},
                       WordWrapCase{"LongWordIsCutAtTheWidth", "abcdefghij", 4, "abcd\nefgh\nij"},
                       WordWrapCase{"LeadingBlanksTakeRoom", "  lead", 3, "le\nad"}),
@@ -276,7 +276,8 @@ TEST_F(WrapCommand, CommentWrapUsesItsOwnSetting) {
     const support::CommandResult result = run.wait();
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, "// The quick\n// brown fox jumps\n// over the lazy\n// dog\n");
+    // A continuation starts at its word, so a line of exactly the width fits.
+    EXPECT_EQ(result.text, "// The quick\n// brown fox jumps\n// over the lazy dog\n");
 }
 
 TEST_F(WrapCommand, CommentWrapOfAReplacedCommandStillCompletesOnce) {
