@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "Application/Commands/StringExtensions.h"
-#include "Application/Commands/TextStatistics.h"
-#include "Application/Commands/TextWrapping.h"
+#include "Application/Transforms/StringExtensions.h"
+#include "Application/Transforms/TextStatistics.h"
+#include "Application/Transforms/TextWrapping.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <functional>
 #include <random>
 
-#include "Application/Commands/AsciiFilterCommands.h"
-#include "Application/Commands/CaseCommands.h"
-#include "Application/Commands/CharacterSetFilterCommands.h"
-#include "Application/Commands/CleanupCommands.h"
-#include "Application/Commands/EscapeCommands.h"
 #include "Application/Commands/Pipette.h"
 #include "Application/Commands/SystemToolCommands.h"
-#include "Application/Commands/TabConversion.h"
 #include "Application/Commands/TrimCommands.h"
+#include "Application/Transforms/AsciiFilterCommands.h"
+#include "Application/Transforms/CaseCommands.h"
+#include "Application/Transforms/CharacterSetFilterCommands.h"
+#include "Application/Transforms/CleanupCommands.h"
+#include "Application/Transforms/EscapeCommands.h"
+#include "Application/Transforms/TabConversion.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchCorpus.h"
 

@@ -36,7 +36,6 @@
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/Settings.h"
-#include "Application/Commands/SortCommands.h"
 #include "Application/Commands/TransformCommand.h"
 #include "Application/Editor/HistoryViewController.h"
 #include "Application/Editor/LineNumbersRulerView.h"
@@ -45,6 +44,7 @@
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ParagraphRearranging.h"
 #include "Application/Shell/WindowSplitViewController.h"
+#include "Application/Transforms/SortCommands.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"

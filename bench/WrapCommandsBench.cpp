@@ -1,7 +1,7 @@
 // Throughput of the wrap and unwrap commands on the shared 10 MB, 200 000-line
 // text (see LineCorpus.h), at the default width of 80.
-#include "Application/Commands/TextWrapping.h"
 #include "Application/Commands/WrapCommands.h"
+#include "Application/Transforms/TextWrapping.h"
 #include "bench/LineCorpus.h"
 
 namespace {

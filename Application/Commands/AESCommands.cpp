@@ -3,8 +3,8 @@
 #include <openssl/crypto.h>
 
 #include "Application/Commands/Completing.h"
-#include "Application/Commands/PasswordCipher.h"
 #include "Application/Commands/Prompt.h"
+#include "Application/Transforms/PasswordCipher.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/Lines.h"
 #include "Platform/Text/Utf8.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Application/Commands/Completing.h"
-#include "Application/Commands/NumberText.h"
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellCommandPrompt.h"
+#include "Application/Transforms/NumberText.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/NumberFormatter.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Application/Commands/Completing.h"
-#include "Application/Commands/DoubleText.h"
-#include "Application/Commands/NumberScanner.h"
-#include "Application/Commands/NumberText.h"
 #include "Application/Commands/Prompt.h"
-#include "Application/Commands/StringExtensions.h"
+#include "Application/Transforms/DoubleText.h"
+#include "Application/Transforms/NumberScanner.h"
+#include "Application/Transforms/NumberText.h"
+#include "Application/Transforms/StringExtensions.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/NumberFormatter.h"

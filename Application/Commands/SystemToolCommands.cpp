@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "Application/Commands/LetterRotation.h"
-#include "Application/Commands/MessageDigest.h"
+#include "Application/Transforms/LetterRotation.h"
+#include "Application/Transforms/MessageDigest.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8Slices.h"

@@ -5,8 +5,8 @@
 #include <QStringView>
 #include <optional>
 
-#include "Application/Commands/MessageDigest.h"
 #include "Application/Commands/ToolCommand.h"
+#include "Application/Transforms/MessageDigest.h"
 
 namespace scrivloom {
 

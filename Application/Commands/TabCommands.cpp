@@ -1,6 +1,6 @@
 #include "Application/Commands/TabCommands.h"
 
-#include "Application/Commands/TabConversion.h"
+#include "Application/Transforms/TabConversion.h"
 
 namespace scrivloom {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "Application/Commands/TextStatistics.h"
 #include "Application/Editor/NoteSnapshot.h"
+#include "Application/Transforms/TextStatistics.h"
 
 namespace scrivloom {
 

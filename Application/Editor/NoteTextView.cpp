@@ -22,7 +22,6 @@
 #include <cstdint>
 
 #include "Application/Commands/Settings.h"
-#include "Application/Commands/TabConversion.h"
 #include "Application/Editor/ChangedSpan.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -30,6 +29,7 @@
 #include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Transforms/TabConversion.h"
 #include "Platform/AppKit/KeyInputReadiness.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"

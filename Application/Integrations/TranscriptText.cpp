@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "Application/Commands/NumberText.h"
+#include "Application/Transforms/NumberText.h"
 
 namespace scrivloom {
 namespace {

@@ -4,17 +4,10 @@
 
 #include "Application/AI/ParleyCommands.h"
 #include "Application/Commands/AESCommands.h"
-#include "Application/Commands/CaseCommands.h"
-#include "Application/Commands/CleanupCommands.h"
-#include "Application/Commands/EncodingCommands.h"
-#include "Application/Commands/EscapeCommands.h"
-#include "Application/Commands/ExtractionCommands.h"
-#include "Application/Commands/JSONCommands.h"
 #include "Application/Commands/LineFilterCommands.h"
 #include "Application/Commands/LineNumberCommands.h"
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/PrependAppendCommands.h"
-#include "Application/Commands/ReverseShuffleCommands.h"
 #include "Application/Commands/ShellCommandPrompt.h"
 #include "Application/Commands/SystemToolCommands.h"
 #include "Application/Commands/TabCommands.h"
@@ -33,6 +26,13 @@
 #include "Application/Pipelines/TildeCommands.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/TransformFamilies.h"
+#include "Application/Transforms/CaseCommands.h"
+#include "Application/Transforms/CleanupCommands.h"
+#include "Application/Transforms/EncodingCommands.h"
+#include "Application/Transforms/EscapeCommands.h"
+#include "Application/Transforms/ExtractionCommands.h"
+#include "Application/Transforms/JSONCommands.h"
+#include "Application/Transforms/ReverseShuffleCommands.h"
 
 namespace scrivloom {
 

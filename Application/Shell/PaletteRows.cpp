@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Application/Commands/StringExtensions.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/Selectors.h"
+#include "Application/Transforms/StringExtensions.h"
 #include "Damask/StringStyle.h"
 #include "Damask/XMLStyleRule.h"
 

@@ -1,8 +1,8 @@
 #include "Application/Shell/TransformFamilies.h"
 
-#include "Application/Commands/CharacterSetFilterCommands.h"
-#include "Application/Commands/ExtractionCommands.h"
-#include "Application/Commands/JSONCommands.h"
+#include "Application/Transforms/CharacterSetFilterCommands.h"
+#include "Application/Transforms/ExtractionCommands.h"
+#include "Application/Transforms/JSONCommands.h"
 
 namespace scrivloom {
 

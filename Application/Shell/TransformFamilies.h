@@ -2,13 +2,13 @@
 
 #include <QString>
 
-#include "Application/Commands/AsciiFilterCommands.h"
-#include "Application/Commands/CaseCommands.h"
 #include "Application/Commands/LineNumberCommands.h"
 #include "Application/Commands/NumberCommands.h"
-#include "Application/Commands/SortCommands.h"
 #include "Application/Commands/TransformCommand.h"
 #include "Application/Commands/TrimCommands.h"
+#include "Application/Transforms/AsciiFilterCommands.h"
+#include "Application/Transforms/CaseCommands.h"
+#include "Application/Transforms/SortCommands.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DataDetector.h"
 

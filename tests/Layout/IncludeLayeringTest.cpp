@@ -48,6 +48,9 @@ const std::vector<Folder>& folders() {
         {"ZedEzedid", kLibrary, true, {}},
         {"ZedEzedidAnalytics", kLibrary, true, {"ZedEzedid"}},
         {"ZedEzedidCrashes", kLibrary, true, {"ZedEzedid", "RUDERizorReporter"}},
+        // Text in, text out: below every application folder, so that no
+        // transform can reach settings, prompts or the shell.
+        {"Application/Transforms", kLibrary, false, {}},
         {"Application/Commands", kApplication, false, {}},
         {"Application/Editor", kApplication, false, {"Application/Commands"}},
         {"Application/AI", kApplication, false, {"Application/Commands"}},
@@ -164,11 +167,15 @@ TEST(IncludeLayering, TheRuleRefusesIncludesThatRunUpOrSidewaysAndAllowsTheRest)
         {"Loom/LoomView.cpp", "Damask/Attributes.h", true},
         {"ZedEzedidCrashes/Internals/Util/X.cpp", "RUDERizorReporter/ElfImage.h", true},
         {"Platform/Text/Lines.cpp", "Platform/Text/Graphemes.h", true},
+        {"Application/Commands/WrapCommands.cpp", "Application/Transforms/TextWrapping.h", true},
+        {"Application/Shell/PaletteRows.cpp", "Application/Transforms/TextStatistics.h", true},
         // Up a layer.
         {"Platform/Foundation/Dispatch.cpp", "Platform/Text/Lines.h", false},
         {"Platform/AppKit/Alert.cpp", "Damask/Attributes.h", false},
         {"Damask/Styles.cpp", "Application/Commands/Command.h", false},
         {"Platform/Foundation/Log.cpp", "Application/Shell/AppDelegate.h", false},
+        {"Application/Transforms/TextWrapping.cpp", "Application/Commands/Settings.h", false},
+        {"Application/Transforms/CaseCommands.cpp", "Application/Shell/ShellServices.h", false},
         // Sideways, against the direction the table gives.
         {"Damask/Styles.cpp", "Loom/LoomView.h", false},
         {"Application/Commands/Command.cpp", "Application/Shell/AppDelegate.h", false},

@@ -11,7 +11,7 @@
 
 #include "Application/Commands/AESCommands.h"
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Commands/PasswordCipher.h"
+#include "Application/Transforms/PasswordCipher.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "Application/Commands/AsciiFilterCommands.h"
+#include "Application/Transforms/AsciiFilterCommands.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/Platform/Text/ClusterPieces.h"

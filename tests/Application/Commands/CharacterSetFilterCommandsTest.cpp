@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Application/Commands/CharacterSetFilterCommands.h"
+#include "Application/Transforms/CharacterSetFilterCommands.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Application/Commands/ExtractionCommands.h"
+#include "Application/Transforms/ExtractionCommands.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"

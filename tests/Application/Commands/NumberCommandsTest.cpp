@@ -6,9 +6,9 @@
 #include <limits>
 #include <thread>
 
-#include "Application/Commands/DoubleText.h"
 #include "Application/Commands/NumberCommands.h"
-#include "Application/Commands/NumberScanner.h"
+#include "Application/Transforms/DoubleText.h"
+#include "Application/Transforms/NumberScanner.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"

@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Commands/DuplicateLines.h"
-#include "Application/Commands/LineKeySort.h"
-#include "Application/Commands/NumericLineSort.h"
-#include "Application/Commands/SortCommands.h"
+#include "Application/Transforms/DuplicateLines.h"
+#include "Application/Transforms/LineKeySort.h"
+#include "Application/Transforms/NumericLineSort.h"
+#include "Application/Transforms/SortCommands.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Lines.h"

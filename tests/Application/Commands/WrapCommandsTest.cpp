@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Application/Commands/Constants.h"
-#include "Application/Commands/TextWrapping.h"
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Commands/WrapWidth.h"
+#include "Application/Transforms/TextWrapping.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"

@@ -4,15 +4,15 @@
 #include <map>
 #include <set>
 
-#include "Application/Commands/AsciiFilterCommands.h"
-#include "Application/Commands/CleanupCommands.h"
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Commands/ExtractionCommands.h"
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/SystemToolCommands.h"
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/CommandCatalogue.h"
+#include "Application/Transforms/AsciiFilterCommands.h"
+#include "Application/Transforms/CleanupCommands.h"
+#include "Application/Transforms/ExtractionCommands.h"
 #include "tests/Application/Shell/MadeCommand.h"
 #include "tests/Application/Shell/ShellFixture.h"
 
