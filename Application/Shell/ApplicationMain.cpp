@@ -225,6 +225,10 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,
                      [&delegateHooks] { delegateHooks.willTerminate(); });
+    // Every way out takes the quit item's route: the window's close (which
+    // ends the application with its last window), the session ending and
+    // the termination signals save the note, and ask before it is lost.
+    ScrivloomApplication::setQuitRoute([&delegate] { delegate.termination().terminate(); });
     const platform::TerminationSignals terminationSignals(
         [&delegate] { delegate.termination().terminate(); });
 
@@ -261,6 +265,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         didLaunch(delegate, mainWindow);
     }
     const int status = QApplication::exec();
+    ScrivloomApplication::setQuitRoute({});
     // The last recognition's sheet is a window of the main one and must go
     // while both still exist, not with the process's statics after the
     // application object is gone.

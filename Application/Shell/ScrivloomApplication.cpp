@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <exception>
+#include <utility>
 
 #include "Platform/Foundation/EventDispatchException.h"
 #include "Platform/Foundation/ThreadStartHook.h"
@@ -17,6 +18,7 @@ void installSignalStack() {
 }  // namespace
 
 bool ScrivloomApplication::quitting_ = false;
+bool ScrivloomApplication::quitDecided_ = false;
 
 ScrivloomApplication::ScrivloomApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -24,9 +26,35 @@ bool ScrivloomApplication::isQuitting() {
     return quitting_;
 }
 
+std::function<void()>& ScrivloomApplication::quitRoute() {
+    static std::function<void()> route;
+    return route;
+}
+
+void ScrivloomApplication::setQuitRoute(std::function<void()> route) {
+    quitRoute() = std::move(route);
+}
+
+void ScrivloomApplication::quitAsDecided() {
+    quitDecided_ = true;
+    QCoreApplication::quit();
+}
+
 bool ScrivloomApplication::event(QEvent* event) {
     if (event->type() != QEvent::Quit) {
         return QApplication::event(event);
+    }
+    // Qt quits by itself when the last window closes, and the session
+    // manager quits the application when the session ends: left to Qt, both
+    // would end the process with a note that could not be saved, without a
+    // word. They take the route the quit item takes instead.
+    if (!std::exchange(quitDecided_, false) && quitRoute()) {
+        event->ignore();
+        // The route may close windows and start the event loop of a
+        // question; it runs after this event, not inside it.
+        QMetaObject::invokeMethod(
+            this, [route = quitRoute()] { route(); }, Qt::QueuedConnection);
+        return true;
     }
     // Closing the windows happens inside this call; a quit that another
     // window refused leaves the application running as before.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 namespace scrivloom {
 
@@ -23,11 +24,25 @@ public:
     // hides instead of closing must close during this. Main thread only.
     static bool isQuitting();
 
+    // The one way the application ends. Every request to quit that reaches
+    // the application object — the last window closed, the session ending,
+    // QCoreApplication::quit() from anywhere — is handed to `route` instead
+    // of ending the event loop; the route saves what must be saved, asks
+    // when that fails, and ends the application with quitAsDecided(). With
+    // no route (the default), Qt's own handling applies. Main thread only.
+    static void setQuitRoute(std::function<void()> route);
+    // Ends the application as Qt's quit does (the windows close, then the
+    // event loop ends), without asking the quit route again.
+    static void quitAsDecided();
+
 protected:
     bool event(QEvent* event) override;
 
 private:
     static bool quitting_;
+    // Set by quitAsDecided until its quit reaches event().
+    static bool quitDecided_;
+    static std::function<void()>& quitRoute();
 };
 
 // Gives the calling thread and every thread the platform layers start from

@@ -6,6 +6,7 @@
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Shell/OutsideRequests.h"
+#include "Application/Shell/ScrivloomApplication.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -93,7 +94,7 @@ void Termination::exitApplication() {
     if (exitApplication_) {
         exitApplication_();
     } else {
-        QCoreApplication::quit();
+        ScrivloomApplication::quitAsDecided();
     }
 }
 

@@ -98,8 +98,9 @@ public:
 
     // Asked when the window is closed: true hides it and keeps the
     // application running (something can still bring it back); false, or
-    // nothing installed, closes it, which ends the application when it was
-    // the last window.
+    // nothing installed, closes it, which quits the application (through
+    // its quit route, ScrivloomApplication::setQuitRoute) when it was the
+    // last window.
     std::function<bool()> hidesWhenClosed;
 
 protected:

@@ -56,6 +56,7 @@
 #include "Application/Shell/InputSheet.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -122,6 +123,21 @@ std::string useHotKeyDisplay(const support::PrivateXServer& server) {
     platform::HotKeyBinder::setShared(nullptr);
     return {};
 }
+
+// Answers every question with its last button ("Quit Anyway" when the note
+// could not be saved), and keeps what was asked.
+class QuittingAnyway : public platform::AlertPresenter {
+public:
+    int runModal(const platform::Alert& alert) override {
+        asked.append(alert.messageText);
+        return int(alert.buttons.size()) - 1;
+    }
+    void beginSheet(const platform::Alert& alert, QWidget*, std::function<void(int)> completion) override {
+        completion(runModal(alert));
+    }
+
+    QStringList asked;
+};
 
 // What a run of the real program left behind.
 struct ProgramRun {
@@ -925,6 +941,9 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     inside.close();
     platform::UserDefaults::standard().setString(folder.path().toStdString(), "customFilePath");
     QString shown = QStringLiteral("<not run>");
+    // The typed text cannot be saved: the quit asks, and is told to go on.
+    const auto questions = std::make_shared<QuittingAnyway>();
+    const auto previousAlerts = platform::AlertPresenter::setCurrent(questions);
 
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -934,9 +953,11 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
         view->replaceAllText(QStringLiteral("typed after start"));
     });
     const std::string said = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    platform::AlertPresenter::setCurrent(previousAlerts);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shown, QString());
+    EXPECT_EQ(questions->asked, QStringList{QStringLiteral("The note could not be saved.")});
     const std::string complaint = "cannot be read as text";
     ASSERT_NE(said.find(complaint), std::string::npos) << said;
     EXPECT_EQ(said.find(complaint), said.rfind(complaint)) << "said once: " << said;
