@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/AppKit/WindowPlacement.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/WebKit/InMemoryDocument.h"
 #include "Platform/WebKit/WebEngine.h"
@@ -16,6 +18,9 @@ bool leavesForTheDesktop(const QUrl& url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
            scheme == QLatin1String("mailto");
 }
+
+// The size the page is read best at; the screen may allow less.
+constexpr QSize kPageSize(720, 800);
 
 WebBrowserWindowController* sharedWindow = nullptr;
 
@@ -78,20 +83,39 @@ bool WebBrowserViewController::decidePolicyForNavigation(const QUrl& url, bool l
 
 WebBrowserWindowController::WebBrowserWindowController() : content_(new WebBrowserViewController(this)) {
     setWindowTitle(QStringLiteral("Preview"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
-    resize(720, 800);
+    resize(kPageSize);
 }
 
 void WebBrowserWindowController::orderFront() {
     // Getting the application out of the way minimises this window with the
     // others, and show() leaves a minimised window minimised.
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    // A window the person has open stays where they put it.
+    if (!isVisible()) {
+        placeBesideMainWindow();
+    }
     show();
     raise();
+}
+
+void WebBrowserWindowController::placeBesideMainWindow() {
+    const QWidget* main = nullptr;
+    for (const QWidget* window : platform::ApplicationControl::orderedWindows()) {
+        if (window != this && window->isVisible() && window->windowType() == Qt::Window) {
+            main = window;
+            break;
+        }
+    }
+    const QRect available = platform::availableAreaOf(main);
+    const QMargins decoration = platform::decorationOf(*this, main);
+    const QSize frameSize = kPageSize.grownBy(decoration);
+    const QRect frame = main != nullptr ? platform::frameBeside(main->frameGeometry(), frameSize, available)
+                                        : platform::frameCentredOver(available, frameSize, available);
+    platform::setWindowFrame(*this, frame, decoration);
 }
 
 WebBrowserWindowController& webBrowserWindowController() {

@@ -56,8 +56,9 @@ private:
     int refusedNavigations_ = 0;
 };
 
-// The one preview window: above other windows (a modal panel's level), made on
-// the first preview and reused for every later one; closing it only hides it.
+// The one preview window, made on the first preview and reused for every
+// later one; closing it only hides it. An ordinary window: the note's window
+// comes back in front of it when the person brings it forward.
 class WebBrowserWindowController : public QWidget {
     Q_OBJECT
 public:
@@ -65,10 +66,14 @@ public:
 
     WebBrowserViewController& contentViewController() const { return *content_; }
     // Shows the window in front of the others, minimised or not before,
-    // without taking the keyboard focus.
+    // without taking the keyboard focus. A window that was not open opens
+    // beside the application's main window, as tall as the screen allows,
+    // its frame wholly on the screen.
     void orderFront();
 
 private:
+    void placeBesideMainWindow();
+
     WebBrowserViewController* content_;
 };
 

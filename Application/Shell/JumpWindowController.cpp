@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "Application/Shell/ArrowTableView.h"
 #include "Application/Shell/Selectors.h"
+#include "Platform/AppKit/WindowPlacement.h"
 
 namespace scrivloom {
 
@@ -102,14 +102,9 @@ void JumpWindowController::placeOverActiveWindow() {
     const QRect available = screen->availableGeometry();
     // The size the window will open with, not the one before its layout ran.
     layout()->activate();
-    QRect placed(QPoint(), frameGeometry().size());
-    placed.moveCenter(over != nullptr ? over->frameGeometry().center() : available.center());
-    // A window larger than the screen keeps its top left corner on it.
-    placed.moveRight(std::min(placed.right(), available.right()));
-    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
-    placed.moveLeft(std::max(placed.left(), available.left()));
-    placed.moveTop(std::max(placed.top(), available.top()));
-    move(placed.topLeft());
+    move(platform::frameCentredOver(over != nullptr ? over->frameGeometry() : available,
+                                    frameGeometry().size(), available)
+             .topLeft());
 }
 
 void JumpWindowController::showWindow() {

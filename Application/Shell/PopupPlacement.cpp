@@ -2,19 +2,10 @@
 
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
+
+#include "Platform/AppKit/WindowPlacement.h"
 
 namespace scrivloom {
-
-namespace {
-
-// Slides [start, start + length) inside [low, high], the low edge winning
-// when the span is longer than the room.
-int clampInto(int start, int length, int low, int high) {
-    return std::max(low, std::min(start, high - length + 1));
-}
-
-}  // namespace
 
 QRect popupGeometry(const QRect& anchor, const QSize& size, const QRect& available) {
     const QSize fitted = size.boundedTo(available.size());
@@ -26,9 +17,7 @@ QRect popupGeometry(const QRect& anchor, const QSize& size, const QRect& availab
     if (y + fitted.height() - 1 > available.bottom()) {
         y = anchor.top() - fitted.height();
     }
-    x = clampInto(x, fitted.width(), available.left(), available.right());
-    y = clampInto(y, fitted.height(), available.top(), available.bottom());
-    return {QPoint(x, y), fitted};
+    return platform::frameInside(QRect(QPoint(x, y), fitted), available);
 }
 
 void placePopup(QWidget& popup, const QWidget& anchor) {

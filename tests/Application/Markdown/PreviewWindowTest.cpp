@@ -126,7 +126,6 @@ TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {
     EXPECT_EQ(first.text, std::nullopt);
     WebBrowserWindowController* window = &webBrowserWindowController();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     window->hide();
     preview(QStringLiteral("*second* <b>raw</b>"));
     EXPECT_EQ(&webBrowserWindowController(), window);
@@ -137,6 +136,29 @@ TEST_F(PreviewWindowTest, PreviewingTwiceReusesOneWindowAndReplacesThePage) {
     const QString shown = pageHtml(*viewOf(content));
     EXPECT_TRUE(shown.contains(QStringLiteral("<em>second</em>"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("First")));
+}
+
+// The test screen (800 x 600) is shorter than the page's own height: the
+// window has to fit it, frame included, and open where it hides no part of
+// the note's window while there is room beside it; the person brings the
+// note's window back in front of it at will.
+TEST_F(PreviewWindowTest, TheWindowOpensBesideTheMainWindowWhollyOnTheScreenAndStaysBehindWhenRaised) {
+    webBrowserWindowController().hide();
+    QWidget main;
+    main.setGeometry(10, 40, 40, 300);
+    main.show();
+    ASSERT_TRUE(preview(QStringLiteral("# Placed")).success);
+    WebBrowserWindowController& window = webBrowserWindowController();
+    ASSERT_TRUE(window.isVisible());
+
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame at " << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.left(), main.frameGeometry().right() + 1) << "beside the main window";
+    EXPECT_EQ(frame.height(), available.height()) << "as tall as the screen allows";
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    window.hide();
 }
 
 TEST_F(PreviewWindowTest, APreviewBringsBackTheWindowTheApplicationMinimised) {
