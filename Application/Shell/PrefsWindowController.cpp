@@ -30,11 +30,13 @@
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/GlobalHotKeys.h"
+#include "Application/Shell/HotKeyRecorder.h"
 #include "Application/Shell/MainMenu.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/HotKeyBinder.h"
+#include "Platform/AppKit/WindowPlacement.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Speech/SpeechRecognition.h"
@@ -221,12 +223,21 @@ void PrefsWindowController::showWindow(QWidget* over) {
         // The keyring may have been unlocked, or the key changed, since.
         refreshParleyKeyStatus();
     }
-    // The window manager opens a window over the one it belongs to; once it
-    // has placed it, the window stays where the person leaves it.
-    if (!shownOnce_ && over != nullptr && over->window()->windowHandle() != nullptr) {
-        windowHandle()->setTransientParent(over->window()->windowHandle());
+    const QWidget* main = over != nullptr ? over->window() : nullptr;
+    if (main != nullptr && main->windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(main->windowHandle());
     }
-    shownOnce_ = true;
+    // Each opening comes over the main window where it is now, not where it
+    // was when Settings last closed.
+    if (!isVisible()) {
+        const QRect available = platform::availableAreaOf(main);
+        const QMargins decoration = platform::decorationOf(*this, main);
+        platform::setWindowFrame(
+            *this,
+            platform::frameCentredOver(main != nullptr ? main->frameGeometry() : available,
+                                       size().grownBy(decoration), available),
+            decoration);
+    }
     platform::ApplicationControl::activateIgnoringOtherApps(this);
     // A change of style while the window was hidden has it pass its title on
     // again as it shows, with the application's name appended: so the title
@@ -269,7 +280,7 @@ void PrefsWindowController::windowDidLoad() {
 // ----- Panes
 
 QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidget* parent) {
-    auto* recorder = new QKeySequenceEdit(parent);
+    auto* recorder = new HotKeyRecorder(parent);
     recorder->setObjectName(QString::fromLatin1(setting));
     showStoredHotKey(recorder, setting);
     // One key combination is a hot key: the first one typed is kept.
@@ -530,7 +541,7 @@ void PrefsWindowController::fitWindowToPane() {
     if (QLayout* layout = currentView_->layout()) {
         layout->activate();
     }
-    const QPoint topLeft = geometry().topLeft();
+    const QRect frame = frameGeometry();
     const QSize paneSize = currentView_->sizeHint().expandedTo(currentView_->minimumSizeHint());
     const int width = std::max(paneSize.width(), toolbar_->sizeHint().width());
     // Wrapped labels need more height at a narrower width than their own hint.
@@ -539,11 +550,14 @@ void PrefsWindowController::fitWindowToPane() {
                                : paneSize.height();
     const QSize size(width, paneHeight + toolbar_->sizeHint().height());
     setFixedSize(size);
-    // A place given before the first show would be where the window opens
-    // (the screen's corner, its title bar above the screen): the window
-    // manager chooses it then. Afterwards the top edge stays put.
-    if (shownOnce_) {
-        setGeometry(QRect(topLeft, size));
+    // A window that grew from its top left corner at each change of pane
+    // would wander off down and to the right: it keeps its centre.
+    if (isVisible()) {
+        const QMargins decoration = platform::decorationOf(*this);
+        platform::setWindowFrame(
+            *this,
+            platform::frameCentredOver(frame, size.grownBy(decoration), platform::availableAreaOf(this)),
+            decoration);
     }
 }
 

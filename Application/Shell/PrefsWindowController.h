@@ -38,7 +38,7 @@ struct LanguageSources {
 };
 
 // The preferences window: three panes (general, appearance, advanced) shown
-// one at a time in a window that takes each pane's size with its top edge
+// one at a time in a window that takes each pane's size with its centre
 // kept; the three hot key recorders, the application icon chooser, the two
 // language pop-ups filled in the background from the installed engines, the
 // key of the AI service (stored in the keychain, never shown), the switch and
@@ -58,7 +58,8 @@ public:
     static LanguageSources defaultLanguageSources() { return defaultLanguageSourcesSlot(); }
 
     // Loads the window on first use, then shows it in front. `over` (null:
-    // none) is the window it belongs to, which it opens over the first time.
+    // none) is the window it belongs to: each time it opens (was not open),
+    // it opens centred over that window as it is then, wholly on the screen.
     void showWindow(QWidget* over = nullptr);
     bool isWindowLoaded() const { return loaded_; }
 
@@ -159,7 +160,6 @@ private:
 
     LanguageSources sources_;
     bool loaded_ = false;
-    bool shownOnce_ = false;
     QPointer<QWidget> currentView_;
     QToolBar* toolbar_ = nullptr;
     QAction* generalItem_ = nullptr;

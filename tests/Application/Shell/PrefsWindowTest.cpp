@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "Application/AI/ParleyKey.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/PrefsWindowController.h"
@@ -677,15 +678,22 @@ TEST(SettingsWindowTitle, TheWindowManagerIsToldSettingsAndNothingMore) {
     }
 }
 
-TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
+// The centre of `widget`'s frame.
+QPoint frameCentre(const QWidget& widget) {
+    return widget.frameGeometry().center();
+}
+
+TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheCentreAndTakesEachPanesHeight) {
     open();
     prefs->move(100, 150);
-    const int top = prefs->geometry().top();
+    const QPoint centre = frameCentre(*prefs);
     std::vector<int> heights;
     for (const auto show : {&PrefsWindowController::showAppearance, &PrefsWindowController::showAdvanced,
                             &PrefsWindowController::showGeneral}) {
         (prefs.get()->*show)();
-        EXPECT_EQ(prefs->geometry().top(), top);
+        // Rounding the halves of odd sizes may move it by a pixel, no more.
+        EXPECT_LE((frameCentre(*prefs) - centre).manhattanLength(), 2)
+            << "centre " << frameCentre(*prefs).x() << "," << frameCentre(*prefs).y();
         EXPECT_EQ(prefs->centralWidget(), prefs->currentView());
         EXPECT_EQ(prefs->centralWidget()->height(), prefs->currentView()->sizeHint().height());
         heights.push_back(prefs->height());
@@ -695,27 +703,47 @@ TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTakesEachPanesHeight) {
     EXPECT_FALSE(prefs->appearanceView->isVisible());
 }
 
-// A place given before the first show is where the window opens, at the
-// screen's corner with its title bar above the screen; left without one,
-// the window manager opens it over the main window it belongs to.
-TEST_F(PrefsWindowTest, TheFirstShowLeavesThePlaceToTheWindowManagerOverTheMainWindow) {
+// Each opening comes over the main window where it is now, wholly on the
+// screen, and stays tied to it.
+TEST_F(PrefsWindowTest, EachOpeningIsCentredOverTheMainWindowWhereItIsNow) {
     QMainWindow main;
+    main.setGeometry(40, 60, 500, 400);
     main.show();
     prefs = std::make_unique<PrefsWindowController>(scrivloom::LanguageSources{{}, {}});
-    prefs->showWindow(&main);
-
-    EXPECT_FALSE(prefs->testAttribute(Qt::WA_Moved)) << "placed at " << prefs->x() << "," << prefs->y();
-    ASSERT_NE(prefs->windowHandle(), nullptr);
-    EXPECT_EQ(prefs->windowHandle()->transientParent(), main.windowHandle());
-    EXPECT_EQ(prefs->centralWidget()->height(), prefs->currentView()->sizeHint().height())
-        << "sized to its pane all the same";
+    const QRect available = main.screen()->availableGeometry();
+    struct Place {
+        const char* name;
+        QPoint mainAt;
+        // Whether there is room all round for it to be centred.
+        bool centred;
+    };
+    const Place places[] = {
+        {"first opening", {40, 60}, true},
+        {"after the main window moved", {250, 150}, true},
+        {"against the screen's bottom right", {available.right() - 200, available.bottom() - 100}, false},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        main.move(place.mainAt);
+        prefs->showWindow(&main);
+        const QRect frame = prefs->frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << "frame at " << frame.x() << "," << frame.y() << " size "
+                                               << frame.width() << "x" << frame.height();
+        if (place.centred) {
+            EXPECT_LE((frame.center() - frameCentre(main)).manhattanLength(), 2)
+                << "centre " << frame.center().x() << "," << frame.center().y();
+        }
+        ASSERT_NE(prefs->windowHandle(), nullptr);
+        EXPECT_EQ(prefs->windowHandle()->transientParent(), main.windowHandle());
+        EXPECT_EQ(prefs->centralWidget()->height(), prefs->currentView()->sizeHint().height());
+        prefs->close();
+    }
 }
 
-TEST_F(PrefsWindowTest, EscapeClosesTheWindow) {
+TEST_F(PrefsWindowTest, EscapeClosesTheWindowWhereverTheFocusIs) {
     open();
     prefs->showAdvanced();
     ASSERT_TRUE(QTest::qWaitForWindowActive(prefs.get()));
-    // Wherever the focus is, short of a hot-key recorder, which takes any key.
     prefs->setFocus();
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
     EXPECT_FALSE(prefs->isVisible());
@@ -723,6 +751,36 @@ TEST_F(PrefsWindowTest, EscapeClosesTheWindow) {
     prefs->showWindow();
     EXPECT_TRUE(prefs->isVisible());
     EXPECT_EQ(prefs->currentView(), prefs->advancedView);
+
+    // A hot key field with the focus, not recording, lets Escape close.
+    prefs->showGeneral();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs.get()));
+    prefs->showShortcutKeyView->setFocus();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    EXPECT_FALSE(prefs->isVisible()) << "Escape in a hot key field that records nothing";
+    EXPECT_EQ(prefs->showShortcutKeyView->keySequence(), QKeySequence());
+    EXPECT_FALSE(platform::StoredShortcut::read(scrivloom::settings::showShortcut().key()).has_value());
+}
+
+TEST_F(PrefsWindowTest, EscapeWhileRecordingEndsTheRecordingAndKeepsTheWindowAndTheStoredKey) {
+    open();
+    const QKeyCombination stored(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S);
+    platform::StoredShortcut::write(stored, scrivloom::settings::showShortcut().key());
+    prefs->close();
+    prefs->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs.get()));
+    QKeySequenceEdit* field = prefs->showShortcutKeyView;
+    field->setFocus();
+    // A combination begun, Ctrl held: the field records.
+    QTest::keyPress(static_cast<QWidget*>(nullptr), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    QTest::keyRelease(static_cast<QWidget*>(nullptr), Qt::Key_Control);
+    EXPECT_TRUE(prefs->isVisible()) << "the Escape ended the recording only";
+    EXPECT_EQ(field->keySequence(), QKeySequence(stored));
+    EXPECT_EQ(platform::StoredShortcut::read(scrivloom::settings::showShortcut().key()), stored);
+    // The next Escape, nothing being recorded, closes.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    EXPECT_FALSE(prefs->isVisible());
 }
 
 TEST_F(PrefsWindowTest, HelpButtonsOpenTheirPages) {
