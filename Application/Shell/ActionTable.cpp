@@ -4,6 +4,7 @@
 
 #include "Application/AI/ParleyCommands.h"
 #include "Application/Commands/AESCommands.h"
+#include "Application/Commands/CommandTitles.h"
 #include "Application/Commands/LineFilterCommands.h"
 #include "Application/Commands/LineNumberCommands.h"
 #include "Application/Commands/NumberCommands.h"
@@ -462,8 +463,8 @@ const std::vector<Action>& actionTable() {
                   u"Convert HTML Breaks to Newlines", u"lintel.sparrow", MenuGroup::Encode),
         row<ZExtractTextFromHTML>("ExtractTextFromHTML:", CompletionKind::SuccessOnly,
                                   u"Extract Text from HTML", u"tundra.lampshade", MenuGroup::Web),
-        row<ZCleanURL>("CleanURL:", CompletionKind::SuccessOnly, u"Clean URL", u"walnut.semaphore",
-                       MenuGroup::Web),
+        asking(row<ZCleanURL>("CleanURL:", CompletionKind::SuccessOnly, u"Clean URL", u"walnut.semaphore",
+                              MenuGroup::Web)),
         transform("ZConvertMarkdownToHTML", u"Convert Markdown to HTML", markdownToHTML,
                   "ConvertMarkdownToHTML:", CompletionKind::SuccessOnly, u"Convert Markdown to HTML",
                   u"damson.lectern", MenuGroup::Encode),
@@ -522,25 +523,27 @@ const std::vector<Action>& actionTable() {
         row<ZGetSafariAllMarkdownURLs>(selectors::kSafariGetAllMarkdownURLs, CompletionKind::AlwaysQuiet,
                                        u"Get All Safari URLS as Markdown", u"mollusc.rampart",
                                        MenuGroup::Web),
-        row<ZGetChromeCurrentURL>("ChromeGetCurrentURL:", CompletionKind::AlwaysQuiet,
-                                  u"Get Current Google Chrome URL", u"pewter.gazelle", MenuGroup::Web),
-        row<ZGetChromeAllURLs>("ChromeGetAllURLs:", CompletionKind::AlwaysQuiet,
-                               u"Get All Google Chrome URLs", u"lichen.trombone", MenuGroup::Web),
-        row<ZGetChromeCurrentMarkdownURL>("ChromeGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
-                                          u"Get Current Google Chrome URL as Markdown", u"pumice.gargoyle",
-                                          MenuGroup::Web),
-        row<ZGetChromeAllMarkdownURLs>("ChromeGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
-                                       u"Get All Google Chrome URLS as Markdown", u"nutmeg.observatory",
-                                       MenuGroup::Web),
-        row<ZGetBraveCurrentURL>("BraveGetCurrentURL:", CompletionKind::AlwaysQuiet, u"Get Current Brave URL",
-                                 u"sable.weathervane", MenuGroup::Web),
-        row<ZGetBraveAllURLs>("BraveGetAllURLs:", CompletionKind::AlwaysQuiet, u"Get All Brave URLs",
-                              u"umber.carillon", MenuGroup::Web),
-        row<ZGetBraveCurrentMarkdownURL>("BraveGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
-                                         u"Get Current Brave URL as Markdown", u"wicker.albatross",
-                                         MenuGroup::Web),
-        row<ZGetBraveAllMarkdownURLs>("BraveGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
-                                      u"Get All Brave URLS as Markdown", u"yarrow.bellhop", MenuGroup::Web),
+        asking(row<ZGetChromeCurrentURL>("ChromeGetCurrentURL:", CompletionKind::AlwaysQuiet,
+                                         u"Get Current Google Chrome URL", u"pewter.gazelle",
+                                         MenuGroup::Web)),
+        asking(row<ZGetChromeAllURLs>("ChromeGetAllURLs:", CompletionKind::AlwaysQuiet,
+                                      u"Get All Google Chrome URLs", u"lichen.trombone", MenuGroup::Web)),
+        asking(row<ZGetChromeCurrentMarkdownURL>("ChromeGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
+                                                 u"Get Current Google Chrome URL as Markdown",
+                                                 u"pumice.gargoyle", MenuGroup::Web)),
+        asking(row<ZGetChromeAllMarkdownURLs>("ChromeGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
+                                              u"Get All Google Chrome URLS as Markdown",
+                                              u"nutmeg.observatory", MenuGroup::Web)),
+        asking(row<ZGetBraveCurrentURL>("BraveGetCurrentURL:", CompletionKind::AlwaysQuiet,
+                                        u"Get Current Brave URL", u"sable.weathervane", MenuGroup::Web)),
+        asking(row<ZGetBraveAllURLs>("BraveGetAllURLs:", CompletionKind::AlwaysQuiet, u"Get All Brave URLs",
+                                     u"umber.carillon", MenuGroup::Web)),
+        asking(row<ZGetBraveCurrentMarkdownURL>("BraveGetCurrentMarkdownURL:", CompletionKind::AlwaysQuiet,
+                                                u"Get Current Brave URL as Markdown", u"wicker.albatross",
+                                                MenuGroup::Web)),
+        asking(row<ZGetBraveAllMarkdownURLs>("BraveGetAllMarkdownURLs:", CompletionKind::AlwaysQuiet,
+                                             u"Get All Brave URLS as Markdown", u"yarrow.bellhop",
+                                             MenuGroup::Web)),
         row<ZOpenAddressesInGoogleMaps>("OpenAddressesInGoogleMaps:", CompletionKind::AlwaysQuiet,
                                         u"Open Addresses in Google Maps", u"zephyr.cartwheel",
                                         MenuGroup::Web),
@@ -600,6 +603,11 @@ const Action* actionForSelector(std::string_view selector) {
     const auto found = std::find_if(table.begin(), table.end(),
                                     [selector](const Action& action) { return action.selector == selector; });
     return found == table.end() ? nullptr : &*found;
+}
+
+QString shownTitle(const Action& action) {
+    return itemTitle(action.hasCatalogueRow() ? action.paletteName : action.makeCommand()->name(),
+                     action.opensPrompt);
 }
 
 }  // namespace scrivloom

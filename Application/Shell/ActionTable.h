@@ -46,8 +46,8 @@ struct Action {
     // TransformCommand; empty where a class of that name makes the command.
     std::string name;
 
-    // The command asks the person for a value in a prompt sheet before it
-    // acts; its menu item says so ("…").
+    // The command asks the person something (a prompt sheet, a dialog)
+    // before it acts; its menu item and palette row say so ("…").
     bool opensPrompt = false;
 
     bool hasCatalogueRow() const { return !uuid.isEmpty(); }
@@ -62,5 +62,10 @@ const Action* actionForSelector(std::string_view selector);
 
 // The TransformCommand row whose design name is `name`, or null.
 const Action* actionNamed(std::string_view name);
+
+// What the menu item and the palette row of `action` read: its palette
+// title (the command's own for an action without a row), ending in "…"
+// exactly when its command asks before it acts.
+QString shownTitle(const Action& action);
 
 }  // namespace scrivloom

@@ -11,7 +11,7 @@ std::vector<CommandItem> allCommandItems() {
             continue;
         }
         const int runCount = action.makeCommand()->runCount();
-        items.push_back({action.paletteName, action.selector, runCount, std::nullopt, action.uuid});
+        items.push_back({shownTitle(action), action.selector, runCount, std::nullopt, action.uuid});
     }
     return items;
 }

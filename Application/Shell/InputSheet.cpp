@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Application/Commands/CommandTitles.h"
 #include "Platform/AppKit/ApplicationControl.h"
 
 namespace scrivloom {
@@ -15,7 +16,7 @@ InputSheet::InputSheet(std::shared_ptr<InputWindowController> prompt, QWidget* w
     : QDialog(window), prompt_(prompt) {
     setWindowModality(Qt::WindowModal);
     platform::ApplicationControl::shareApplicationShortcuts(*this, window);
-    setWindowTitle(prompt->windowTitle);
+    setWindowTitle(shortTitle(prompt->windowTitle));
     auto* layout = new QVBoxLayout(this);
     if (prompt->title) {
         layout->addWidget(new QLabel(*prompt->title, this));

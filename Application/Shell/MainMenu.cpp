@@ -180,28 +180,12 @@ QString withKeyboardLetter(const QString& title) {
     return at < 0 ? title : QString(title).insert(at, u'&');
 }
 
-// The item of a command: its palette title, or the command's own; a command
-// that asks for a value first ends in an ellipsis, as the desktops mark an
-// item that opens a question before it acts.
-QString commandMenuTitle(const Action& action) {
-    QString title = action.hasCatalogueRow() ? action.paletteName : action.makeCommand()->name();
-    static const QString kThreeDots = QStringLiteral("...");
-    static const QString kEllipsis = QStringLiteral("\u2026");
-    if (title.endsWith(kThreeDots)) {
-        title.chop(kThreeDots.size());
-        title += kEllipsis;
-    } else if (action.opensPrompt && !title.endsWith(kEllipsis)) {
-        title += kEllipsis;
-    }
-    return title;
-}
-
 void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
     for (const MenuGroup group : menuGroups()) {
         QMenu* menu = menuBar.addMenu(withKeyboardLetter(menuGroupTitle(group)));
         for (const Action& action : actionTable()) {
             if (action.menu == group) {
-                addItem(*menu, commandMenuTitle(action), action.selector, delegate, window);
+                addItem(*menu, shownTitle(action), action.selector, delegate, window);
             }
         }
         validateOnOpen(*menu, delegate, window);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Application/Commands/CommandTitles.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Pipelines/ZRunScript.h"
@@ -81,7 +82,9 @@ std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
     std::vector<CommandItem> bands[3];
     for (const CommandItem& item : items) {
         const QString name = item.name.toLower();
-        if (name == needle) {
+        // A row's "…" says only that its command asks first: the title typed
+        // without it, or with three dots, still names that command.
+        if (shortTitle(name) == shortTitle(needle)) {
             bands[0].push_back(item);
         } else if (name.contains(needle)) {
             bands[1].push_back(item);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/NumberCommands.h"
+#include "Application/Commands/Settings.h"
 #include "Application/Commands/SystemToolCommands.h"
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Shell/ActionTable.h"
@@ -22,6 +24,7 @@ using scrivloom::Action;
 using scrivloom::actionForSelector;
 using scrivloom::actionTable;
 using scrivloom::allCommandItems;
+using scrivloom::CommandItem;
 
 TEST(ActionTable, EverySelectorNamesExactlyOneRowAndEveryIdentityIsUniqueAndWellFormed) {
     std::set<std::string> selectors;
@@ -315,7 +318,7 @@ TEST(ActionTable, TheCatalogueListsItsRowsInCatalogueOrder) {
         "Convert Tabs to Spaces",   "Convert Spaces to Tabs",   "Escape String",
         "Remove Blank Lines",       "Remove All Letters",       "Hash Using MD5",
         "Sort Ascending",           "Transform to Lowercase",   "Trim Whitespace",
-        "Stream to Marked.app",     "Add Line Numbers with 1",  "Decrypt with Password...",
+        "Stream to Marked.app",     "Add Line Numbers with 1",  "Decrypt with Password\u2026",
         "Capture Text From Screen", "Open All URLs in Browser", "Keep Only Email Addresses"};
     std::size_t position = 0;
     for (const char* name : inOrder) {
@@ -364,6 +367,49 @@ TEST_F(CatalogueCountTest, BuildingTheListRunsNothing) {
     EXPECT_TRUE(scrivloom::commandHistory().empty());
     for (const auto& item : after) {
         EXPECT_EQ(item.runCount, 0) << item.name.toStdString();
+    }
+}
+
+// The palette shows the menu's titles, "…" on each command that asks first,
+// while the counters that order it stay under the commands' stored titles:
+// counts made before keep lifting their rows.
+TEST_F(CatalogueCountTest, RowsShowTheMenusTitlesAndKeepTheirCountsUnderTheStoredTitles) {
+    struct Row {
+        const char* selector;
+        const char* shown;
+        const char* storedTitle;
+    };
+    const Row rows[] = {
+        {"KeepLinesContaining:", "Keep Lines Containing\u2026", "Keep Lines Containing..."},
+        {"PrependLinesWith:", "Prepend Lines With\u2026", "Prepend Lines With..."},
+        {"AddLeadingZeros:", "Add Leading Zeroes\u2026", "Add Leading Zeros"},
+        // Counted, as stored since long, under another command's title.
+        {"CleanURL:", "Clean URL\u2026", "Extract Text From HTML"},
+        {"BraveGetAllURLs:", "Get All Brave URLs\u2026", nullptr},
+        {"SortAscending:", "Sort Ascending", nullptr},
+    };
+    int count = 1;
+    for (const Row& row : rows) {
+        const Action* action = actionForSelector(row.selector);
+        ASSERT_NE(action, nullptr) << row.selector;
+        const std::string stored = row.storedTitle != nullptr ? std::string(row.storedTitle)
+                                                              : action->makeCommand()->name().toStdString();
+        EXPECT_EQ(action->makeCommand()->name().toStdString(), stored) << "the counter's key stays";
+        scrivloom::settings::commandRunCount(stored).set(++count);
+    }
+    const auto items = allCommandItems();
+    count = 1;
+    for (const Row& row : rows) {
+        const auto found = std::find_if(items.begin(), items.end(), [&](const CommandItem& item) {
+            return item.selector == row.selector;
+        });
+        ASSERT_NE(found, items.end()) << row.selector;
+        EXPECT_EQ(found->name, QString::fromUtf8(row.shown));
+        EXPECT_EQ(found->runCount, ++count) << row.selector;
+    }
+    for (const Row& row : rows) {
+        platform::UserDefaults::standard().removeObject(
+            "command_run_" + actionForSelector(row.selector)->makeCommand()->name().toStdString());
     }
 }
 

@@ -108,12 +108,15 @@ TEST(PaletteRows, TheFilterKeepsTitlesHoldingTheQueryInOrderIgnoringCase) {
 // holding it as one piece, then scattered-letter matches; each band keeps
 // the order it was given (run count, then catalogue order).
 TEST(PaletteRows, ExactThenContiguousThenScatteredMatchesEachInTheirOwnOrder) {
-    const std::vector<CommandItem> items = {item("Keep Only Uppercase Letters", 9),
-                                            item("Trim Whitespace By Line", 7),
-                                            item("Keep Only URLs", 3),
-                                            item("Trim Whitespace", 2),
-                                            item("Remove Duplicate Lines using Literal Comparison", 1),
-                                            item("Add Line Numbers with Roman Numerals", 0)};
+    const std::vector<CommandItem> items = {
+        item("Keep Only Uppercase Letters", 9),
+        item(QStringLiteral("Word Wrap and Respect Code Comments\u2026"), 8),
+        item("Trim Whitespace By Line", 7),
+        item(QStringLiteral("Word Wrap\u2026"), 5),
+        item("Keep Only URLs", 3),
+        item("Trim Whitespace", 2),
+        item("Remove Duplicate Lines using Literal Comparison", 1),
+        item("Add Line Numbers with Roman Numerals", 0)};
     struct Case {
         const char* query;
         std::vector<QString> order;
@@ -126,6 +129,10 @@ TEST(PaletteRows, ExactThenContiguousThenScatteredMatchesEachInTheirOwnOrder) {
         {"TRIM WHITESPACE BY LINE", {"Trim Whitespace By Line"}},
         {"white", {"Trim Whitespace By Line", "Trim Whitespace"}},
         {"kol", {"Keep Only Uppercase Letters", "Keep Only URLs"}},
+        // The "…" of a command that asks first is no part of its name.
+        {"word wrap",
+         {QStringLiteral("Word Wrap\u2026"), QStringLiteral("Word Wrap and Respect Code Comments\u2026")}},
+        {"Word Wrap...", {QStringLiteral("Word Wrap\u2026")}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(names(scrivloom::filteredItems(items, QString::fromLatin1(c.query))), c.order) << c.query;

@@ -73,7 +73,7 @@ protected:
         scrivloom::VisualEditorWindowController& window = delegate->windows().visualEditorWindowController();
         window.show();
         PipelineCanvas& canvas = window.canvasView->canvas();
-        link(*canvas.nodes.front(), addNode(canvas, "Run Shell Command"));
+        link(*canvas.nodes.front(), addNode(canvas, "Run Shell Command\u2026"));
         return window;
     }
     // The prompt sheets shown on the note's window.

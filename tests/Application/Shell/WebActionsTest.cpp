@@ -121,7 +121,7 @@ TEST_F(WebActionsRunTest, TheHTMLAndURLRowsShareOneRunCounter) {
     for (const auto& item : scrivloom::allCommandItems()) {
         if (item.name == QStringLiteral("Extract Text from HTML")) {
             html = item.runCount;
-        } else if (item.name == QStringLiteral("Clean URL")) {
+        } else if (item.name == QStringLiteral("Clean URL\u2026")) {
             clean = item.runCount;
         }
     }

@@ -582,7 +582,9 @@ TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
 // An item that asks a question before it acts ends in "…"; its sheet's
 // window is titled with the command's name alone, which fits a title bar,
 // and the question itself stands in the sheet.
-TEST_F(MainMenuTest, PromptingItemsEndInAnEllipsisAndTheirSheetsAreTitledByTheCommand) {
+// One style: an item that asks before it acts ends in one "…", and the
+// sheet it opens is titled with the command's short title, no dots.
+TEST_F(MainMenuTest, AskingItemsEndInAnEllipsisAndTheirSheetsAreTitledShort) {
     load();
     window->show();
     QMenuBar menuBar;
@@ -596,21 +598,50 @@ TEST_F(MainMenuTest, PromptingItemsEndInAnEllipsisAndTheirSheetsAreTitledByTheCo
             }
         }
     }
+    // Those that ask only at times (a browser's port the first time) or
+    // open a dialog of their own ask all the same.
+    const char* const askingOnly[] = {"CleanURL:",
+                                      "ChromeGetCurrentURL:",
+                                      "ChromeGetAllURLs:",
+                                      "ChromeGetCurrentMarkdownURL:",
+                                      "ChromeGetAllMarkdownURLs:",
+                                      "BraveGetCurrentURL:",
+                                      "BraveGetAllURLs:",
+                                      "BraveGetCurrentMarkdownURL:",
+                                      "BraveGetAllMarkdownURLs:",
+                                      "DecryptAES:",
+                                      "AppendLinesWith:",
+                                      "RemoveLinesContaining:"};
+    for (const char* selector : askingOnly) {
+        const QAction* item = scrivloom::menuItem(menuBar, selector);
+        ASSERT_NE(item, nullptr) << selector;
+        EXPECT_TRUE(item->text().endsWith(QChar(0x2026))) << item->text().toStdString();
+    }
+    const char* const actingAtOnce[] = {"SortAscending:", "MarkdownPreview:", "Lowercase:"};
+    for (const char* selector : actingAtOnce) {
+        const QAction* item = scrivloom::menuItem(menuBar, selector);
+        ASSERT_NE(item, nullptr) << selector;
+        EXPECT_FALSE(item->text().endsWith(QChar(0x2026))) << item->text().toStdString();
+    }
     struct Case {
         const char* selector;
         const char* question;
+        const char* sheetTitle;
     };
     const Case cases[] = {
-        {"TrimCharactersPerLine:", "Enter characters to trim:"},
-        {"KeepLinesContaining:", "Enter search text:"},
-        {"WordWrap:", "Wrap at how many characters?"},
-        {"CharacterWrap:", "Wrap at how many characters?"},
-        {"WordWrapRespectingCodeComments:", "Wrap at how many characters?"},
-        {"AddLineNumbersCustom:", "Enter a separator string:"},
-        {"EncryptAES:", "Enter encryption password:"},
-        {"AddLeadingZeros:", "How many zeroes?"},
-        {"PrependLinesWith:", "Enter text to prepend:"},
-        {"RunShellCommand:", "Enter shell command. (Will receive text to stdin.)"},
+        {"TrimCharactersPerLine:", "Enter characters to trim:", "Trim Characters Per Line"},
+        {"KeepLinesContaining:", "Enter search text:", "Keep Lines Containing"},
+        {"RemoveLinesContaining:", "Enter search text:", "Remove Lines Containing"},
+        {"WordWrap:", "Wrap at how many characters?", "Word Wrap"},
+        {"CharacterWrap:", "Wrap at how many characters?", "Character Wrap"},
+        {"WordWrapRespectingCodeComments:", "Wrap at how many characters?",
+         "Word Wrap and Respect Code Comments"},
+        {"AddLineNumbersCustom:", "Enter a separator string:", "Add Line Numbers Custom"},
+        {"EncryptAES:", "Enter encryption password:", "Encrypt"},
+        {"AddLeadingZeros:", "How many zeroes?", "Add Leading Zeros"},
+        {"PrependLinesWith:", "Enter text to prepend:", "Prepend Lines With"},
+        {"AppendLinesWith:", "Enter text to append:", "Append Lines With"},
+        {"RunShellCommand:", "Enter shell command. (Will receive text to stdin.)", "Run Shell Command"},
     };
     editor.setText(QStringLiteral("text"));
     for (const Case& c : cases) {
@@ -623,7 +654,7 @@ TEST_F(MainMenuTest, PromptingItemsEndInAnEllipsisAndTheirSheetsAreTitledByTheCo
         const auto sheets = editor.window()->findChildren<scrivloom::InputSheet*>();
         ASSERT_EQ(sheets.size(), 1);
         scrivloom::InputSheet* sheet = sheets.front();
-        EXPECT_EQ(sheet->windowTitle(), scrivloom::actionForSelector(c.selector)->makeCommand()->name());
+        EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8(c.sheetTitle));
         QStringList labels;
         for (const QLabel* label : sheet->findChildren<QLabel*>()) {
             labels.append(label->text());
