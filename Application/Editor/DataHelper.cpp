@@ -59,11 +59,26 @@ QUrl DataHelper::textFileURL() const {
 }
 
 QString DataHelper::loadText() {
+    return noteText().value_or(QString());
+}
+
+std::optional<QString> DataHelper::noteText() {
     const std::filesystem::path file = localPath(textFileURL());
+    {
+        std::lock_guard lock(mutex_);
+        refusal_.reset();
+    }
     std::error_code status;
     if (std::filesystem::exists(file, status)) {
         const std::optional<FileStamp> before = fileStamp(file);
         TextFileRead read = readTextOnly(file);
+        if (read.tooLarge) {
+            // Left as it is, unread: the file is the person's, not an
+            // unreadable one to copy aside.
+            std::lock_guard lock(mutex_);
+            refusal_ = std::move(read.failure);
+            return std::nullopt;
+        }
         if (read.text) {
             // Unchanged while it was read: this very file reads as text.
             if (before && before == fileStamp(file)) {
@@ -163,6 +178,19 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
     // is sent, so the text is not hashed at all (its digest costs as much as
     // the write); with it on, it is hashed here once, and the upload stores
     // that digest as the record's rather than hash the text again.
+    // A note file too large to have been opened is neither replaced nor
+    // spoken for: the text typed in its place goes to no file and to no
+    // other machine.
+    if (std::optional<std::string> refusal = refusedAsTooLarge(file)) {
+        {
+            std::lock_guard lock(mutex_);
+            writeFailure_ = refusal;
+        }
+        if (completion) {
+            completion(SaveResult{std::move(refusal)});
+        }
+        return;
+    }
     std::optional<std::string> digest;
     if (userSyncEnabled()) {
         digest = digestOf(text);
@@ -207,15 +235,14 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
 }
 
 bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* refusal) {
-    {
-        // The file this process last read as text or wrote, untouched since:
-        // it needs no reading again to know that it is text.
-        std::lock_guard lock(mutex_);
-        if (readable_ && readable_->first == file && readable_->second == fileStamp(file)) {
-            return true;
-        }
-    }
-    return keepUnreadableNote(file, refusal);
+    // The file this process last read as text or wrote, untouched since: it
+    // needs no reading again to know that it is text.
+    return isOwnText(file) || keepUnreadableNote(file, refusal);
+}
+
+bool DataHelper::isOwnText(const std::filesystem::path& file) const {
+    std::lock_guard lock(mutex_);
+    return readable_ && readable_->first == file && readable_->second == fileStamp(file);
 }
 
 std::optional<std::string> DataHelper::writeNoteFile(const std::filesystem::path& file, const QString& text) {
@@ -230,6 +257,16 @@ std::optional<std::string> DataHelper::writeNoteFile(const std::filesystem::path
 void DataHelper::rememberReadable(const std::filesystem::path& file, const FileStamp& stamp) {
     std::lock_guard lock(mutex_);
     readable_.emplace(file, stamp);
+}
+
+std::optional<std::string> DataHelper::noteRefusal() const {
+    std::lock_guard lock(mutex_);
+    return refusal_;
+}
+
+std::optional<std::string> DataHelper::refusedAsTooLarge(const std::filesystem::path& file) const {
+    // A note that grew past the limit in this process is still its own to save.
+    return isOwnText(file) ? std::nullopt : oversizeNote(file);
 }
 
 std::optional<std::string> DataHelper::writeFailure() const {

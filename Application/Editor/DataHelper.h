@@ -110,8 +110,14 @@ public:
 
     // The note's text. A missing file is created empty (failures dropped) and
     // answers ""; a file that does not read as text answers "" and its bytes
-    // are kept beside it.
+    // are kept beside it. A file larger than a note may hold (kLargestNote,
+    // TextFile.h) is left unread and answers "", and noteRefusal() says why:
+    // while it is in the note's place no save writes over it and nothing is
+    // sent to the sync folder in its name.
     QString loadText();
+    // Why the last loadText() left the note file unread (oversizeNote,
+    // TextFile.h); nothing when it read it, or found none.
+    std::optional<std::string> noteRefusal() const;
 
     // Removes the temporary files that saves killed mid-write left beside
     // the note file (platform::removeLeftoverTemporaries). Called when the
@@ -287,6 +293,16 @@ private:
     // Whether `file` may be written over now (keepUnreadableNote), without
     // reading it when it is the file last read as text or written here.
     bool mayWriteOver(const std::filesystem::path& file, std::string* refusal);
+    // Whether `file` is the file this instance last read as text or wrote,
+    // untouched since.
+    bool isOwnText(const std::filesystem::path& file) const;
+    // Why `file` is a note too large to open (oversizeNote) that this
+    // instance did not write; nothing otherwise.
+    std::optional<std::string> refusedAsTooLarge(const std::filesystem::path& file) const;
+    // loadText(), but nothing when the note file is refused (noteRefusal()):
+    // what is sent to the sync folder is the note's text, never "" in place
+    // of a note left unread.
+    std::optional<QString> noteText();
     // A second name in the upload folder for the note file just written, so
     // that its upload sends those bytes without writing the text again.
     // Nothing when the folder cannot take one (another file system, say).
@@ -318,6 +334,8 @@ private:
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
     // The note file as this instance last read it as text or wrote it.
     std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;
+    // Why the last load left the note file unread.
+    std::optional<std::string> refusal_;
     // A save made, not yet taken by the writer.
     struct WaitingSave {
         std::filesystem::path file;

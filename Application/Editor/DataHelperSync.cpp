@@ -232,16 +232,16 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
         completion();
         return;
     }
-    const QString text = loadText();
-    auto record = makeNoteRecord(text);
+    const std::optional<QString> note = noteText();
+    auto record = note ? makeNoteRecord(*note) : std::nullopt;
     if (!record) {
         completion();
         return;
     }
     const std::filesystem::path asset = assetFileOf(*record);
     container().privateCloudDatabase().saveRecord(
-        std::move(*record),
-        [weak = weak(), completion, asset, text](std::optional<Record> saved, std::optional<Error> error) {
+        std::move(*record), [weak = weak(), completion, asset, text = *note](std::optional<Record> saved,
+                                                                             std::optional<Error> error) {
             removeAssetFile(asset);
             // A first record refused because one is there already: the fetch
             // before it failed for a reason of its own (the fetched copy
@@ -315,7 +315,11 @@ void DataHelper::sendUnsentChanges() {
         if (!self || !record) {
             return;
         }
-        const QString note = self->loadText();
+        const std::optional<QString> read = self->noteText();
+        if (!read) {
+            return;
+        }
+        const QString& note = *read;
         // Another machine wrote the record while these changes waited (both
         // were away from the sync folder): its text is kept beside the note
         // before the note replaces it. The last writer still wins, but
@@ -356,7 +360,9 @@ void DataHelper::pull(PullCompletion completion) {
                 // sync was set up: it is made again from the note.
                 if (!record && error && error->code == platform::cloudkit::ErrorCode::UnknownItem) {
                     if (const auto self = weak.lock()) {
-                        self->upload(self->loadText());
+                        if (const std::optional<QString> note = self->noteText()) {
+                            self->upload(*note);
+                        }
                     }
                     completion(std::nullopt, std::nullopt);
                     return;
@@ -390,6 +396,11 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
         return;
     }
     const std::filesystem::path file(textFileURL().toLocalFile().toStdString());
+    // A note too large to open is replaced by nothing, and the record stays
+    // unknown, to be applied once the file is out of the way.
+    if (refusedAsTooLarge(file)) {
+        return;
+    }
     // Local changes that never reached the sync folder are kept beside the
     // note before the pulled text replaces them.
     if (holdsTextNeverSynced(file, *text) && !keepUnsentNote(file)) {

@@ -36,8 +36,19 @@ void SaveFailureBar::showFailure(const std::optional<QString>& failure) {
         hide();
         return;
     }
-    label_->setText(messageFor(*failure));
-    setAccessibleName(label_->text());
+    showMessage(messageFor(*failure));
+}
+
+void SaveFailureBar::showRefusal(const QString& refusal) {
+    showMessage(
+        QStringLiteral("The note is not opened: %1. The file is left as it is, and nothing typed here "
+                       "is saved over it.")
+            .arg(refusal));
+}
+
+void SaveFailureBar::showMessage(const QString& message) {
+    label_->setText(message);
+    setAccessibleName(message);
     show();
 }
 

@@ -8,9 +8,10 @@ class QLabel;
 
 namespace scrivloom {
 
-// The bar above the note that says the note is not saved and why. It stays,
-// without asking anything, while saves fail (each retry would otherwise be
-// an alert to dismiss), and goes once one succeeds. Main thread only.
+// The bar above the note that says the note is not saved, or not opened, and
+// why. It stays, without asking anything, while saves fail (each retry would
+// otherwise be an alert to dismiss), and goes once one succeeds. Main thread
+// only.
 class SaveFailureBar : public QFrame {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     // Shows the bar with `failure`, the reason the save failed, or hides it
     // for nothing.
     void showFailure(const std::optional<QString>& failure);
+    // Shows the bar with `refusal`, the reason the note file was left
+    // unopened, before any save was tried.
+    void showRefusal(const QString& refusal);
     // What the bar says ("" while hidden).
     QString message() const;
 
@@ -26,6 +30,8 @@ public:
     static QString messageFor(const QString& failure);
 
 private:
+    void showMessage(const QString& message);
+
     QLabel* label_ = nullptr;
 };
 

@@ -140,6 +140,9 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
                      }
                      model_->start();
                  });
+    if (const std::optional<std::string> refusal = data_.noteRefusal(); refusal && !standardInput) {
+        saveFailureBar_->showRefusal(QString::fromStdString(*refusal));
+    }
 }
 
 TextEditorViewController::~TextEditorViewController() {

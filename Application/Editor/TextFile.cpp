@@ -17,7 +17,6 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/HugePages.h"
-#include "Platform/Foundation/RegularFile.h"
 #include "Platform/Text/DecodedParts.h"
 #include "Platform/Text/UninitializedText.h"
 #include "Platform/Text/Utf8.h"
@@ -164,6 +163,22 @@ private:
 
 }  // namespace
 
+std::optional<std::string> oversizeNote(const std::filesystem::path& path) {
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(path, status)) {
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, status);
+    if (status || size <= kLargestNote) {
+        return std::nullopt;
+    }
+    // Tenths of a megabyte, rounded up: a file one byte over the limit must
+    // not read as the limit itself.
+    const std::uintmax_t tenths = (size + 99'999) / 100'000;
+    return path.string() + " is " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " MB, more than the " + std::to_string(kLargestNote / 1'000'000) + " MB a note may hold";
+}
+
 std::optional<QString> decodedText(QByteArrayView bytes) {
     if (bytes.size() >= 2) {
         const auto first = static_cast<unsigned char>(bytes[0]);
@@ -236,7 +251,11 @@ TextFileRead readTextFile(const std::filesystem::path& path) {
 }
 
 TextFileRead readOutsideTextFile(const std::filesystem::path& path) {
-    return readTextFileUpTo(path, platform::kLargestOutsideFile);
+    TextFileRead read = readTextFileUpTo(path, kLargestNote);
+    if (read.tooLarge) {
+        read.failure = oversizeNote(path).value_or(path.string() + " is " + read.failure);
+    }
+    return read;
 }
 
 TextFileRead readTextOnly(const std::filesystem::path& path) {
@@ -254,6 +273,11 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
     }
     if (!S_ISREG(info.st_mode)) {
         read.failure = "not a regular file";
+        return read;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kLargestNote) {
+        read.tooLarge = true;
+        read.failure = oversizeNote(path).value_or("larger than a note may hold");
         return read;
     }
     // A UTF-8 text has at most one UTF-16 unit per byte, so the text is

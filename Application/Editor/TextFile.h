@@ -12,6 +12,17 @@ namespace scrivloom {
 // Reading and writing whole text files: the note, the custom link rules and
 // the files handed over from outside.
 
+// The most bytes a note's file may hold. A 50 MB note takes a few seconds to
+// come in whole and some 700 MB of memory; one of 300 MB held the window for
+// most of a minute and took over 4 GB, so a larger file is refused before it
+// is read rather than opened.
+inline constexpr std::uint64_t kLargestNote = 100ull * 1000 * 1000;
+
+// Why the file at `path` cannot be a note: it is a regular file of more than
+// kLargestNote bytes ("<path> is 300 MB, more than the 100 MB a note may
+// hold"); nothing for any other file, or none.
+std::optional<std::string> oversizeNote(const std::filesystem::path& path);
+
 // The text that `bytes` hold: UTF-16 when they start with a UTF-16 byte-order
 // mark, else UTF-8 (a UTF-8 byte-order mark stays part of the text, so the
 // bytes come back unchanged when written again). Nothing for bytes that are
@@ -25,7 +36,8 @@ struct TextFileRead {
     std::optional<QByteArray> bytes;
     // Why there is no text ("" when there is).
     std::string failure;
-    // The file was left unread because it is larger than the reader takes.
+    // The file was left unread because it is larger than the reader takes
+    // (`failure` then says how large it is and what the reader takes).
     bool tooLarge = false;
 };
 
@@ -35,16 +47,17 @@ TextFileRead readTextFile(const std::filesystem::path& path);
 
 // Reads a file handed over from outside (opened, sent by another program,
 // dropped, on the clipboard) as readTextFile() does, but leaves one larger
-// than platform::kLargestOutsideFile unread (`tooLarge`): no note is that
-// large, and reading it would hold the application and its memory for as long
-// as the file goes on.
+// than kLargestNote unread (`tooLarge`, `failure` from oversizeNote(), path
+// included): no note is that large, and reading it would hold the application
+// and its memory for as long as the file goes on.
 TextFileRead readOutsideTextFile(const std::filesystem::path& path);
 
 // Reads only the text of the file at `path`, decoded as readTextFile() decodes
 // it, without keeping its bytes: UTF-8 is decoded a slice at a time straight
 // into the text, so a note of many megabytes never has its bytes and its text
 // in memory together. `bytes` stays empty; a caller that needs the bytes of an
-// unreadable file reads them with readTextFile().
+// unreadable file reads them with readTextFile(). A file larger than
+// kLargestNote is left unread (`tooLarge`, `failure` from oversizeNote()).
 TextFileRead readTextOnly(const std::filesystem::path& path);
 
 // What tells one version of a file from another without reading it: which

@@ -92,6 +92,14 @@ bool firstRefusal(const std::filesystem::path& file) {
 }  // namespace
 
 bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal) {
+    // A note too large to open was never shown, so it is never written over;
+    // nor is it read here to find out whether it is text.
+    if (auto oversize = oversizeNote(file)) {
+        if (refusal != nullptr) {
+            *refusal = std::move(*oversize);
+        }
+        return false;
+    }
     return keepUnreadableNote(file, readTextFile(file), refusal);
 }
 

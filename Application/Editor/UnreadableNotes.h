@@ -20,9 +20,10 @@ namespace scrivloom {
 // reported once.
 //
 // Answers true when `file` may be written now: it is missing, it reads as
-// text, or its bytes are kept. False when they could not be kept, or when the
-// path names a folder, pipe or device, which is never written over; then
-// `refusal`, when given, gets the reason.
+// text, or its bytes are kept. False when they could not be kept, when the
+// path names a folder, pipe or device, or when the file is larger than a note
+// may hold (oversizeNote, TextFile.h), none of which is ever written over;
+// then `refusal`, when given, gets the reason.
 bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal = nullptr);
 // The same with the result of reading `file` just now.
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,

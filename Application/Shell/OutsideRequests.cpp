@@ -24,7 +24,9 @@ namespace {
 // unread); nothing, and one line on standard error, when there is none.
 std::optional<QString> readOutsideFile(const QString& path) {
     TextFileRead read = readOutsideTextFile(path.toStdString());
-    if (read.tooLarge || (read.bytes && !read.text)) {
+    if (read.tooLarge) {
+        std::cerr << "Scrivloom: " << read.failure << "; the note is left as it is." << std::endl;
+    } else if (read.bytes && !read.text) {
         std::cerr << "Scrivloom: " << path.toStdString() << " is " << read.failure
                   << "; the note is left as it is." << std::endl;
     } else if (!read.text) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "Application/Editor/TextFile.h"
 #include "Platform/AppKit/ServicesEndpoint.h"
-#include "Platform/Foundation/RegularFile.h"
 
 namespace scrivloom {
 
@@ -52,7 +52,7 @@ QStringList absoluteFilePaths(const QStringList& arguments);
 // it holds more than `largest` bytes (by default as much as a note holds),
 // where reading stops. Nothing is ever replaced, so text that comes back out
 // is byte for byte what went in.
-std::optional<QString> standardInputText(std::uint64_t largest = platform::kLargestOutsideFile);
+std::optional<QString> standardInputText(std::uint64_t largest = kLargestNote);
 
 // The command line of a start that only sends a request to the running
 // instance ("--service text|process-text|file [FILE...]"): nothing when

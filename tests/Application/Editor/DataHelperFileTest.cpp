@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Application/Editor/DataHelper.h"
+#include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -215,6 +216,41 @@ TEST(DataHelperFile, AFolderWhereTheNoteShouldBeIsNeverWrittenOver) {
     EXPECT_TRUE(fs::is_directory(machine.noteFile()));
     EXPECT_EQ(support::readFile(machine.noteFile() / "inside"), "keep");
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
+}
+
+// A sparse file one byte larger than a note may hold: it takes no room on
+// the disk, and its zero bytes would read as text.
+void makeOversizeNote(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    support::writeFile(file, "");
+    fs::resize_file(file, scrivloom::kLargestNote + 1);
+}
+
+TEST(DataHelperFile, ANoteLargerThanANoteMayHoldIsLeftUnreadAndNeverWrittenOver) {
+    NoteMachine machine;
+    makeOversizeNote(machine.noteFile());
+    const auto stamp = scrivloom::fileStamp(machine.noteFile());
+    const std::string refusal =
+        machine.noteFile().string() + " is 100.1 MB, more than the 100 MB a note may hold";
+
+    // Compared without printing: a failure would print the whole note.
+    EXPECT_TRUE(machine.helper().loadText().isEmpty()) << "the note was read";
+    EXPECT_EQ(machine.helper().noteRefusal(), refusal);
+
+    ASSERT_TRUE(machine.save(QStringLiteral("typed in its place")));
+    EXPECT_EQ(machine.lastSave().failure, refusal);
+    ASSERT_TRUE(machine.save(QStringLiteral("typed again")));
+    EXPECT_EQ(machine.lastSave().failure, refusal);
+    EXPECT_EQ(scrivloom::fileStamp(machine.noteFile()), stamp) << "the refused note was touched";
+    EXPECT_TRUE(keptCopies(machine.noteFile()).empty()) << "a note that reads as text was copied aside";
+
+    // Once the file is out of the way the note is the person's again.
+    fs::rename(machine.noteFile(), machine.noteFile().string() + ".moved");
+    ASSERT_TRUE(machine.save(QStringLiteral("typed again")));
+    EXPECT_TRUE(machine.lastSave().written());
+    EXPECT_EQ(support::readFile(machine.noteFile()), "typed again");
+    EXPECT_EQ(machine.helper().loadText(), QStringLiteral("typed again"));
+    EXPECT_EQ(machine.helper().noteRefusal(), std::nullopt);
 }
 
 // Whether `file` was opened or read since `watch` began (inotify events of

@@ -11,6 +11,7 @@
 #include <future>
 
 #include "Application/Editor/DataHelper.h"
+#include "Application/Editor/TextFile.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/RecordFile.h"
 #include "Platform/CloudKit/RecordOrder.h"
@@ -985,6 +986,35 @@ TEST_F(DataHelperSyncTest, AMachineWhoseClockRunsDaysAheadStaysInStepBothWays) {
     EXPECT_EQ(record()->recordChangeTag(), settled.recordChangeTag());
     EXPECT_EQ(a.received().size(), handedToA);
     EXPECT_EQ(b.received().size(), handedToB);
+}
+
+// A note file too large to open (one byte over, sparse) is the person's
+// text, left unread: no pull replaces it, and nothing typed in its place
+// goes to the other machines in its name.
+TEST_F(DataHelperSyncTest, ANoteTooLargeToOpenIsNeitherReplacedByAPullNorSpokenForByAnUpload) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    fs::create_directories(b.noteFile().parent_path());
+    support::writeFile(b.noteFile(), "");
+    fs::resize_file(b.noteFile(), scrivloom::kLargestNote + 1);
+    const auto stamp = scrivloom::fileStamp(b.noteFile());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("from A")));
+    const std::string tag = record()->recordChangeTag();
+
+    EXPECT_TRUE(b.helper().loadText().isEmpty());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(b.save(QStringLiteral("typed on B")));
+    EXPECT_FALSE(b.lastSave().written());
+    ASSERT_TRUE(tick());
+
+    EXPECT_EQ(scrivloom::fileStamp(b.noteFile()), stamp) << "the refused note was written over";
+    EXPECT_TRUE(b.received().empty()) << "a pulled text went in place of the refused note";
+    EXPECT_TRUE(keptUnsentCopies(b.noteFile()).empty());
+    EXPECT_EQ(record()->recordChangeTag(), tag);
+    EXPECT_EQ(recordText(), "from A");
+    EXPECT_TRUE(a.received().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Application/Editor/SaveFailureBar.h"
+#include "Application/Editor/TextFile.h"
 #include "tests/Application/Editor/EditorFixture.h"
 #include "tests/support/SmallFilesystem.h"
 
@@ -157,6 +158,43 @@ TEST_F(FailedSave, ChangesTypedWhileSavesFailGoWithTheNextRetry) {
     EXPECT_EQ(textOnDisk(), QStringLiteral("note!?"));
     EXPECT_FALSE(editor->isDirty());
     EXPECT_TRUE(editor->saveFailureBar()->message().isEmpty());
+}
+
+// A note file too large to open (one byte over, sparse: its zero bytes would
+// read as text) is said in the window before anything is typed, and what is
+// typed in its place never goes over it, until the person moves it away.
+TEST_F(FailedSave, ANoteTooLargeToOpenIsToldInTheWindowAndNeverWrittenOver) {
+    fs::create_directories(folder());
+    support::writeFile(note(), "");
+    fs::resize_file(note(), scrivloom::kLargestNote + 1);
+    const auto stamp = scrivloom::fileStamp(note());
+    editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+    editor->resize(600, 400);
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+    const QString refusal = QString::fromStdString(note().string()) +
+                            QStringLiteral(" is 100.1 MB, more than the 100 MB a note may hold");
+
+    EXPECT_EQ(editor->saveFailureBar()->message(),
+              QStringLiteral("The note is not opened: ") + refusal +
+                  QStringLiteral(". The file is left as it is, and nothing typed here is saved over it."));
+    EXPECT_TRUE(editor->saveFailureBar()->isVisibleTo(editor.get()));
+    // Compared without printing: a failure would print the whole note.
+    EXPECT_TRUE(view().toPlainText().isEmpty()) << "the note was read";
+
+    type(&view(), QStringLiteral("new"));
+    advance(5.1);
+    EXPECT_EQ(editor->saveFailureBar()->message(), scrivloom::SaveFailureBar::messageFor(refusal));
+    EXPECT_TRUE(editor->isDirty());
+    advance(35.9);
+    EXPECT_EQ(scrivloom::fileStamp(note()), stamp) << "the refused note was touched";
+    EXPECT_TRUE(editor->isDirty());
+
+    fs::rename(note(), note().string() + ".moved");
+    advance(40.1);
+    EXPECT_EQ(textOnDisk(), QStringLiteral("new"));
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_TRUE(editor->saveFailureBar()->message().isEmpty());
+    EXPECT_EQ(fs::file_size(note().string() + ".moved"), scrivloom::kLargestNote + 1);
 }
 
 }  // namespace

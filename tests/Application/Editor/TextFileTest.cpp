@@ -171,6 +171,39 @@ TEST(ReadTextOnly, ReadsNoFolderAndNoMissingFile) {
     EXPECT_EQ(scrivloom::readTextOnly(folder / "missing.txt").failure, "no such file");
 }
 
+// A note's file and a file from outside are read up to the size a note may
+// hold, and a byte more is refused unread (sparse files: their zero bytes
+// read as text).
+TEST(ReadTextOnly, ReadsANoteUpToTheLargestAndRefusesAByteMore) {
+    support::TempDir folder;
+    const fs::path file = folder / "note.txt";
+    support::writeFile(file, "");
+    const struct {
+        const char* name;
+        scrivloom::TextFileRead (*read)(const fs::path&);
+    } readers[] = {{"note", scrivloom::readTextOnly}, {"outside", scrivloom::readOutsideTextFile}};
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        fs::resize_file(file, scrivloom::kLargestNote);
+        scrivloom::TextFileRead read = reader.read(file);
+        EXPECT_FALSE(read.tooLarge);
+        ASSERT_TRUE(read.text.has_value()) << read.failure;
+        EXPECT_EQ(read.text->size(), qsizetype(scrivloom::kLargestNote));
+        read = {};
+
+        fs::resize_file(file, scrivloom::kLargestNote + 1);
+        read = reader.read(file);
+        EXPECT_TRUE(read.tooLarge);
+        EXPECT_FALSE(read.text.has_value());
+        EXPECT_FALSE(read.bytes.has_value());
+        EXPECT_EQ(read.failure, file.string() + " is 100.1 MB, more than the 100 MB a note may hold");
+        EXPECT_EQ(scrivloom::oversizeNote(file), read.failure);
+    }
+    fs::resize_file(file, scrivloom::kLargestNote);
+    EXPECT_EQ(scrivloom::oversizeNote(file), std::nullopt);
+    EXPECT_EQ(scrivloom::oversizeNote(folder.path()), std::nullopt) << "a folder is no note of any size";
+}
+
 }  // namespace
 
 namespace {

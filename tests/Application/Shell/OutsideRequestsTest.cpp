@@ -17,13 +17,13 @@
 #include <thread>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Editor/TextFile.h"
 #include "Application/Integrations/ServiceDeclaration.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/QtPasteboard.h"
-#include "Platform/Foundation/RegularFile.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 #include "tests/Application/Shell/ShellFixture.h"
 #include "tests/support/RecordingWorkspace.h"
@@ -292,12 +292,12 @@ TEST_F(OutsideRequestsOnTheEditor, TextFromOutsideDuringAHistoryPreviewStaysInTh
     }
 }
 
-TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanAnyNoteIsLeftUnreadAndTheNoteKept) {
+TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanANoteMayHoldIsLeftUnreadAndTheNoteKept) {
     // Sparse: one byte over the limit takes no room on the disk, and its zero
     // bytes would read as text.
     const std::filesystem::path huge = folder / "huge.txt";
     support::writeFile(huge, "");
-    std::filesystem::resize_file(huge, platform::kLargestOutsideFile + 1);
+    std::filesystem::resize_file(huge, scrivloom::kLargestNote + 1);
     const QString path = QString::fromStdString(huge.string());
     platform::MemoryPasteboard request;
     request.setFileURLs({QUrl::fromLocalFile(path)});
@@ -311,9 +311,8 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanAnyNoteIsLeftUnreadAndTheNoteK
         {"sent to the file service", [&] { delegate.outsideRequests().openFileFromService(request); }, true},
         {"dropped", [&] { editor->handleDrop(QUrl::fromLocalFile(path)); }, false},
     };
-    const std::string refusal = path.toStdString() + " is larger than " +
-                                std::to_string(platform::kLargestOutsideFile) +
-                                " bytes; the note is left as it is.";
+    const std::string refusal =
+        path.toStdString() + " is 100.1 MB, more than the 100 MB a note may hold; the note is left as it is.";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         openNote(QStringLiteral("alpha"));
