@@ -407,7 +407,9 @@ void TextEditorViewController::recognizeText(const QUrl& imageFile) {
         return;
     }
     const QString path = imageFile.toLocalFile();
-    if (!QImageReader(path).canRead()) {
+    if (QImageReader reader(path); !reader.canRead()) {
+        sheet->errorMessage +=
+            QStringLiteral("\n\nThe file cannot be read as an image (%1).").arg(reader.errorString());
         sheet->showError();
         return;
     }

@@ -7,23 +7,20 @@ namespace scrivloom {
 
 void ImageTextRecognizer::recognizeText(const QString& path, Completion completion) {
     auto finish = [completion = std::move(completion)](std::optional<QString> text,
-                                                       std::optional<Observations> observations) {
+                                                       std::optional<Observations> observations,
+                                                       QString failure) {
         platform::Dispatch::main().async(
-            [completion, text = std::move(text), observations = std::move(observations)] {
-                completion(text, observations, QString());
-            });
+            [completion, text = std::move(text), observations = std::move(observations),
+             failure = std::move(failure)] { completion(text, observations, failure); });
     };
     platform::Dispatch::global().async([path, finish = std::move(finish)] {
-        QImage image = OCRCapture::readImage(path);
+        QString failure;
+        QImage image = OCRCapture::readImage(path, &failure);
         if (image.isNull()) {
-            finish(std::nullopt, std::nullopt);
+            finish(std::nullopt, std::nullopt, failure);
             return;
         }
-        OCRCapture::recognizeText(
-            std::move(image),
-            [finish](std::optional<QString> text, std::optional<OCRCapture::Observations> observations) {
-                finish(std::move(text), std::move(observations));
-            });
+        OCRCapture::recognizeText(std::move(image), finish);
     });
 }
 

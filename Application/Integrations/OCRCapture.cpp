@@ -1,10 +1,10 @@
 #include "Application/Integrations/OCRCapture.h"
 
 #include <QImageReader>
-#include <cstdio>
 #include <mutex>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Integrations/RecognitionLog.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Vision/TextRecognition.h"
 
@@ -17,15 +17,14 @@ constexpr int kDecodedImageLimitMiB = 1024;
 
 void handleResults(const platform::TextRecognitionResult& result, const OCRCapture::Completion& completion) {
     if (!result.succeeded) {
-        std::printf("Unable to perform the requests: %s.\n", result.error.c_str());
-        std::fflush(stdout);
-        completion(std::nullopt, std::nullopt);
+        qCInfo(lcRecognition, "Unable to perform the requests: %s.", result.error.c_str());
+        completion(std::nullopt, std::nullopt, QString::fromStdString(result.error) + u'.');
         return;
     }
     const bool visual = settings::useVisualOCR().get();
     completion(visual ? OCRCapture::layoutText(result.observations, 1.0)
                       : OCRCapture::plainText(result.observations),
-               result.observations);
+               result.observations, QString());
 }
 
 }  // namespace
@@ -41,13 +40,17 @@ void OCRCapture::recognizeText(QImage image, Completion completion) {
         });
 }
 
-QImage OCRCapture::readImage(const QString& path) {
+QImage OCRCapture::readImage(const QString& path, QString* failure) {
     // The limit is the whole process's, so it is raised once, for every reader.
     static std::once_flag raised;
     std::call_once(raised, [] { QImageReader::setAllocationLimit(kDecodedImageLimitMiB); });
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return reader.read();
+    QImage image = reader.read();
+    if (image.isNull() && failure != nullptr) {
+        *failure = QStringLiteral("The file cannot be read as an image (%1).").arg(reader.errorString());
+    }
+    return image;
 }
 
 QString OCRCapture::plainText(const Observations& observations) {

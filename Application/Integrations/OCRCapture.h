@@ -18,10 +18,11 @@ namespace scrivloom {
 class OCRCapture {
 public:
     using Observations = std::vector<platform::RecognizedTextObservation>;
-    // With the text and the text lines; both absent when recognition failed.
-    // An image without text is no failure: its text is empty, as is the list.
-    using Completion =
-        std::function<void(std::optional<QString> text, std::optional<Observations> observations)>;
+    // With the text and the text lines; both absent when recognition failed,
+    // and then with the reason, a sentence for the person. An image without
+    // text is no failure: its text is empty, as is the list.
+    using Completion = std::function<void(std::optional<QString> text,
+                                          std::optional<Observations> observations, QString failure)>;
 
     OCRCapture() = delete;
 
@@ -31,10 +32,11 @@ public:
     static void recognizeText(QImage image, Completion completion);
 
     // Reads the image file at `path` for recognition, turned upright by its
-    // orientation tag; a null image when the file cannot be read. Decoding may
-    // take up to 1 GiB, room for a colour page scanned at 600 dpi; a file
-    // claiming more is refused before any memory is taken. Thread-safe.
-    static QImage readImage(const QString& path);
+    // orientation tag; a null image when the file cannot be read, with the
+    // reason in `failure` when one is given. Decoding may take up to 1 GiB,
+    // room for a colour page scanned at 600 dpi; a file claiming more is
+    // refused before any memory is taken. Thread-safe.
+    static QImage readImage(const QString& path, QString* failure = nullptr);
 
     static QString plainText(const Observations& observations);
     // `scale` widens or narrows the spaces standing for horizontal position;

@@ -12,6 +12,9 @@
 namespace scrivloom {
 namespace {
 
+const QString kScreenErrorMessage =
+    QStringLiteral("An error occurred while recognizing text from the captured screen.");
+
 ZScreenCapture::Environment installedEnvironment() {
     return {ScreenCapture::installedProgram(), [] { return std::make_shared<ReviewSheet>(); },
             [](const std::shared_ptr<ConfirmOCRWindowController>& sheet) {
@@ -53,19 +56,29 @@ void presentRecognitionSheet(const ZScreenCapture::Environment& environment, QIm
         environment.beginSheet(sheet);
     }
     OCRCapture::recognizeText(
-        std::move(image),
-        [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet)](
-            std::optional<QString> text, std::optional<OCRCapture::Observations> observations) {
-            platform::Dispatch::main().async(
-                [weakSheet, text = std::move(text), observations = std::move(observations)]() mutable {
-                    const auto shown = weakSheet.lock();
-                    if (!shown) {
-                        return;
-                    }
-                    shown->text = std::move(text);
-                    shown->observations = std::move(observations);
-                    shown->showResult();
-                });
+        std::move(image), [weakSheet = std::weak_ptr<ConfirmOCRWindowController>(sheet), completion, release](
+                              std::optional<QString> text,
+                              std::optional<OCRCapture::Observations> observations, QString failure) {
+            platform::Dispatch::main().async([weakSheet, completion, release, text = std::move(text),
+                                              observations = std::move(observations),
+                                              failure = std::move(failure)]() mutable {
+                const auto shown = weakSheet.lock();
+                if (!shown) {
+                    return;
+                }
+                // A failure read as an empty result would hide why nothing
+                // came. The sheet's OK only closes it, so the run ends here.
+                if (!text) {
+                    shown->errorMessage = kScreenErrorMessage + QStringLiteral("\n\n") + failure;
+                    shown->showError();
+                    release();
+                    completion(std::nullopt, false);
+                    return;
+                }
+                shown->text = std::move(text);
+                shown->observations = std::move(observations);
+                shown->showResult();
+            });
         });
 }
 

@@ -32,14 +32,16 @@ protected:
         bool onMainThread = true;
         std::optional<QString> text;
         std::optional<OCRCapture::Observations> observations;
+        QString failure;
     };
 
     static Outcome recognize(QImage image) {
         auto outcome = std::make_shared<Outcome>();
-        OCRCapture::recognizeText(std::move(image), [outcome](auto text, auto observations) {
+        OCRCapture::recognizeText(std::move(image), [outcome](auto text, auto observations, QString failure) {
             outcome->onMainThread = platform::Dispatch::main().isCurrent();
             outcome->text = std::move(text);
             outcome->observations = std::move(observations);
+            outcome->failure = std::move(failure);
             ++outcome->calls;
         });
         EXPECT_TRUE(platform::MainLoop::runUntil([&] { return outcome->calls > 0; }, 60));
@@ -174,7 +176,8 @@ TEST_F(OCRCaptureTest, AnImageWithoutTextCompletesOnceWithTheEmptyTextInEitherFo
     }
 }
 
-TEST_F(OCRCaptureTest, NoLanguageCompletesOnceWithoutText) {
+// The reason goes to whoever shows the failure, never to standard output.
+TEST_F(OCRCaptureTest, NoLanguageCompletesOnceWithoutTextAndWithTheReason) {
     defaults().setString("xx-NOPE", "ocrLanguage");
     testing::internal::CaptureStdout();
     const Outcome missing = recognize(support::drawText(QStringLiteral("HELLO")).image);
@@ -182,8 +185,10 @@ TEST_F(OCRCaptureTest, NoLanguageCompletesOnceWithoutText) {
     EXPECT_EQ(missing.calls, 1);
     EXPECT_FALSE(missing.text);
     EXPECT_FALSE(missing.observations);
-    EXPECT_EQ(printed.rfind("Unable to perform the requests: ", 0), 0u) << printed;
-    EXPECT_EQ(printed.find(".."), std::string::npos) << "one full stop ends the line: " << printed;
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(missing.failure.contains(QStringLiteral("is not installed")))
+        << missing.failure.toStdString();
+    EXPECT_FALSE(missing.failure.endsWith(QStringLiteral(".."))) << "one full stop ends it";
 }
 
 TEST_F(OCRCaptureTest, TheEditorsRecognizerReadsImageFilesAndAnswersOnTheMainQueue) {

@@ -766,23 +766,25 @@ struct DroppedImageReview {
     bool reviewed = false;
     bool failed = true;
     QString shown = QStringLiteral("<not shown>");
+    // What the sheet says when the recognition failed.
+    QString said;
     bool closed = false;
     QString inserted;
     QString undone;
 };
 
-// Drops the image that `draw` makes (once the application runs, for its
-// fonts) on the editor, waits for its review, lets `edit` work on the sheet,
-// saves it and undoes what that did to the note.
-DroppedImageReview reviewDroppedImage(const std::function<QImage()>& draw,
-                                      const std::function<void(scrivloom::ReviewSheet&)>& edit) {
+// Drops the image file that `write` makes at the path it is given (once the
+// application runs, for its fonts) on the editor, waits for its review, lets
+// `edit` work on the sheet, saves it and undoes what that did to the note.
+DroppedImageReview reviewDroppedFile(const std::function<void(const QString& path)>& write,
+                                     const std::function<void(scrivloom::ReviewSheet&)>& edit) {
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("dropped.png"));
     platform::UserDefaults::standard().removeObject("useVisualOCR");
     platform::UserDefaults::standard().removeObject("defaultAction");
     DroppedImageReview review;
     runApplication([&](AppDelegate&, MainWindow& window) {
-        ASSERT_TRUE(draw().save(picture));
+        write(picture);
         auto& editor = window.textEditorViewController();
         editor.textView()->replaceAllText(QStringLiteral("before"));
         editor.handleDrop(QUrl::fromLocalFile(picture));
@@ -793,6 +795,7 @@ DroppedImageReview reviewDroppedImage(const std::function<QImage()>& draw,
         review.reviewed = platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120);
         review.failed = sheet->didFail || sheet->waitLabel()->isVisible();
         review.shown = sheet->textView()->string();
+        review.said = sheet->waitLabel()->text();
         edit(*sheet);
         sheet->saveButton()->click();
         review.closed = !sheet->window()->isVisible();
@@ -801,6 +804,55 @@ DroppedImageReview reviewDroppedImage(const std::function<QImage()>& draw,
         review.undone = editor.textView()->string();
     });
     return review;
+}
+
+// As reviewDroppedFile(), with the image that `draw` makes.
+DroppedImageReview reviewDroppedImage(const std::function<QImage()>& draw,
+                                      const std::function<void(scrivloom::ReviewSheet&)>& edit) {
+    return reviewDroppedFile([&draw](const QString& path) { ASSERT_TRUE(draw().save(path)); }, edit);
+}
+
+// A recognition that fails says why in its sheet, not only that it failed:
+// a language whose data is not installed, a file that is no image.
+TEST_F(ApplicationRun, AFailedRecognitionSaysWhyInItsSheet) {
+    struct Case {
+        const char* name;
+        const char* language;
+        std::function<void(const QString&)> write;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a language without its data", "xx-NOPE",
+         [](const QString& path) {
+             ASSERT_TRUE(support::drawText(QStringLiteral("HELLO")).image.save(path));
+         },
+         "is not installed"},
+        {"a broken image", nullptr,
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("\x89PNG\r\n\x1a\nbroken");
+         },
+         "cannot be read as an image"},
+    };
+    for (const Case& c : cases) {
+        if (c.language != nullptr) {
+            platform::UserDefaults::standard().setString(c.language, "ocrLanguage");
+        } else {
+            platform::UserDefaults::standard().removeObject("ocrLanguage");
+        }
+        const DroppedImageReview review = reviewDroppedFile(c.write, [](auto&) {});
+        platform::UserDefaults::standard().removeObject("ocrLanguage");
+
+        EXPECT_TRUE(review.reviewed) << c.name;
+        EXPECT_TRUE(review.failed) << c.name;
+        EXPECT_TRUE(review.said.startsWith(
+            QStringLiteral("An error occurred while recognizing text from this image file.\n\n")))
+            << c.name << ": " << review.said.toStdString();
+        EXPECT_TRUE(review.said.contains(QLatin1String(c.reason)))
+            << c.name << ": " << review.said.toStdString();
+        EXPECT_EQ(review.inserted, QStringLiteral("before")) << c.name;
+    }
 }
 
 TEST_F(ApplicationRun, ADroppedImagesTextIsReviewedOnTheWindowAndInsertedAsOneUndoableStep) {
