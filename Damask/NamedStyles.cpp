@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "Damask/Console.h"
+#include "Damask/MisuseLog.h"
 
 namespace damask {
 
@@ -17,7 +17,7 @@ std::shared_ptr<NamedStyles>& sharedStorage() {
 
 NamedStyles::Handler& handlerStorage() {
     static NamedStyles::Handler handler = [](const QString& name) {
-        printLine(QStringLiteral("Requesting unregistered style ") + name);
+        logMisuse(QStringLiteral("Requesting unregistered style ") + name);
     };
     return handler;
 }

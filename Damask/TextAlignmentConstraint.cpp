@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "Damask/Console.h"
+#include "Damask/MisuseLog.h"
 
 namespace damask {
 
@@ -73,7 +73,7 @@ TA TextAlignmentConstraint::attributeForAlignment(const std::optional<QString>& 
     }
     // A misspelt name from a layout description must not bring the program down:
     // the items are aligned by their top edges instead.
-    printLine(QStringLiteral("Unknown text alignment \"") + *alignment +
+    logMisuse(QStringLiteral("Unknown text alignment \"") + *alignment +
               QStringLiteral("\"; aligning by top"));
     return TA::top;
 }

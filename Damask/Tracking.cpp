@@ -1,6 +1,6 @@
 #include "Damask/Tracking.h"
 
-#include "Damask/Console.h"
+#include "Damask/MisuseLog.h"
 
 namespace damask {
 
@@ -9,7 +9,7 @@ double Tracking::kerning(const platform::Font* font) const {
         return value;
     }
     if (!font) {
-        printLine("Can not apply tracking to style when no font is defined, using 0 instead");
+        logMisuse("Can not apply tracking to style when no font is defined, using 0 instead");
         return 0;
     }
     return value / 1000.0 * font->pointSize();

@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QLoggingCategory>
 #include <QUuid>
 #include <algorithm>
-#include <cstdio>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/DataHelper.h"
@@ -26,6 +26,10 @@ using platform::cloudkit::Record;
 using platform::cloudkit::RecordID;
 
 namespace {
+
+// Failures of the sync that leave the note itself safe: a warning, which the
+// person sees on standard error unless the rules silence it.
+Q_LOGGING_CATEGORY(lcSync, "scrivloom.sync", QtWarningMsg)
 
 constexpr const char* kRecordType = "ckTextContentsKey";
 constexpr const char* kTextField = "ckTextContentsKey";
@@ -256,9 +260,8 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
                 return;
             }
             if (!saved) {
-                std::printf("%s\n",
-                            error ? error->localizedDescription.c_str() : "The note record was not saved");
-                std::fflush(stdout);
+                qCWarning(lcSync, "%s",
+                          error ? error->localizedDescription.c_str() : "The note record was not saved");
                 completion();
                 return;
             }

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
 
 #include "Application/Integrations/OCRCapture.h"
+#include "Application/Integrations/RecognitionLog.h"
 #include "Platform/Text/Graphemes.h"
 
 namespace scrivloom {
@@ -27,7 +27,7 @@ std::string shortest(double value) {
     return {buffer, end};
 }
 
-// One line on standard output with the extent all words cover.
+// One line of the recognition's diagnostics with the extent all words cover.
 void printTotal(const OCRCapture::Observations& observations) {
     double minX = std::numeric_limits<double>::max();
     double minY = std::numeric_limits<double>::max();
@@ -39,8 +39,7 @@ void printTotal(const OCRCapture::Observations& observations) {
         maxX = std::max({maxX, o.topRight.x, o.bottomRight.x});
         maxY = std::max({maxY, o.topLeft.y, o.topRight.y});
     }
-    std::printf("Total: %s x %s\n", shortest(maxX - minX).c_str(), shortest(maxY - minY).c_str());
-    std::fflush(stdout);
+    qCDebug(lcRecognition, "Total: %s x %s", shortest(maxX - minX).c_str(), shortest(maxY - minY).c_str());
 }
 
 LayoutItem layoutItem(const platform::RecognizedTextObservation& o) {

@@ -113,7 +113,7 @@ long long monotonicNanoseconds() {
 int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&, MainWindow&)>& didLaunch) {
     platform::keepLargeAllocationsApart();
     letWebEngineStartForUser();
-    quietLibraryBanners();
+    quietLibraryMessages();
     if (const auto status = runServiceRequest(argc, argv)) {
         return *status;
     }

@@ -7,6 +7,8 @@ namespace scrivloom {
 
 // Warnings and worse only, unless QT_LOGGING_RULES asks for more.
 Q_LOGGING_CATEGORY(lcTelemetry, "scrivloom.telemetry", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcLaunch, "scrivloom.launch", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcServices, "scrivloom.services", QtWarningMsg)
 
 namespace {
 
@@ -17,27 +19,38 @@ QLoggingCategory::CategoryFilter& rulesFilter() {
     return filter;
 }
 
-// Applies the rules first, then turns the banner's information off, unless
-// the person's own rules name that category. While the filter is being
-// installed the rules filter is not known yet; the categories of that moment
-// already follow the rules then.
-void withoutBanners(QLoggingCategory* category) {
+bool isApplicationCategory(const char* name) {
+    return std::strncmp(name, "scrivloom.", std::strlen("scrivloom.")) == 0;
+}
+
+// Applies the rules first, then turns off the banner's information, unless
+// the person's own rules name that category, and the libraries' debug,
+// information and warnings (the uncategorised "default" among them), unless
+// the person set rules. While the filter is being installed the rules filter
+// is not known yet; the categories of that moment already follow the rules
+// then.
+void quietLibraries(QLoggingCategory* category) {
     if (rulesFilter() != nullptr) {
         rulesFilter()(category);
     }
-    static const bool named = qgetenv("QT_LOGGING_RULES").contains(kBannerCategory);
-    if (!named && std::strcmp(category->categoryName(), kBannerCategory) == 0) {
+    static const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    if (!rules.contains(kBannerCategory) && std::strcmp(category->categoryName(), kBannerCategory) == 0) {
         category->setEnabled(QtInfoMsg, false);
         category->setEnabled(QtDebugMsg, false);
+    }
+    if (rules.isEmpty() && !isApplicationCategory(category->categoryName())) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
     }
 }
 
 }  // namespace
 
-void quietLibraryBanners() {
+void quietLibraryMessages() {
     // A filter rather than a rule, so rules set elsewhere (tests, tools) stay.
     if (rulesFilter() == nullptr) {
-        rulesFilter() = QLoggingCategory::installFilter(&withoutBanners);
+        rulesFilter() = QLoggingCategory::installFilter(&quietLibraries);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoftwareUpdater.h"
@@ -121,7 +122,7 @@ void AppDelegate::bindShortcuts() {
 
 void AppDelegate::didRegisterForRemoteNotifications(bool registered) {
     remoteNotificationsRegistered_ = registered;
-    std::cout << (registered ? "register success" : "register fail") << std::endl;
+    qCInfo(lcLaunch, registered ? "register success" : "register fail");
 }
 
 bool AppDelegate::applicationOpenUntitledFile() {
@@ -148,10 +149,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     using namespace platform::UserNotifications;
     requestAuthorization(Badge | Sound | Alert, [weakSelf](bool, std::optional<QString> error) {
         if (error) {
-            std::cout << "Error requesting authorization" << std::endl;
+            qCInfo(lcLaunch, "Error requesting authorization");
             return;
         }
-        std::cout << "Notification authorization ok, registering for remote notifications" << std::endl;
+        qCInfo(lcLaunch, "Notification authorization ok, registering for remote notifications");
         platform::Dispatch::main().async([weakSelf] {
             registerForRemoteNotifications([weakSelf](bool registered) {
                 if (weakSelf) {

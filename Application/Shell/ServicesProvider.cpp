@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Text/Utf8.h"
 
@@ -70,7 +71,7 @@ int handOverToRunningInstance(const QStringList& files) {
 }
 
 void reportNoBus() {
-    std::cerr << "Scrivloom: no session bus; other programs cannot send text to Scrivloom." << std::endl;
+    qCInfo(lcServices, "no session bus; other programs cannot send text to Scrivloom.");
 }
 
 constexpr std::string_view kUsage = "usage: scrivloom --service text|process-text|file [FILE...]";
@@ -121,8 +122,7 @@ ServicesProvider::~ServicesProvider() = default;
 ServicesEndpoint::Registration ServicesProvider::registerOnSessionBus() {
     const auto registration = endpoint_->registerOnSessionBus();
     if (registration == ServicesEndpoint::Registration::NameTaken) {
-        std::cerr << "Scrivloom: another Scrivloom serves this session; this one offers no services."
-                  << std::endl;
+        qCInfo(lcServices, "another Scrivloom serves this session; this one offers no services.");
     } else if (registration == ServicesEndpoint::Registration::NoBus) {
         reportNoBus();
     }

@@ -1,13 +1,14 @@
 #include "Platform/Foundation/Paths.h"
 
 #include <pwd.h>
+#include <syslog.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 
 namespace platform::FileManager {
@@ -40,11 +41,11 @@ std::filesystem::path baseDirectory(const char* variable, const char* fallback) 
 }
 
 // The caller goes on with the path even when the folder could not be made:
-// its own reads and writes will then fail and report themselves.
+// its own reads and writes will then fail and report themselves, so the
+// folder's failure is only a diagnostic.
 std::string ensureFolder(const std::filesystem::path& folder, const char* failurePrefix) {
     if (const auto failure = createPrivateDirectory(folder)) {
-        std::printf("%s%s\n", failurePrefix, failure->c_str());
-        std::fflush(stdout);
+        Log::write(LOG_WARNING, failurePrefix + *failure);
     }
     return folder.string();
 }

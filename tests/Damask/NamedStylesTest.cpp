@@ -6,6 +6,7 @@
 #include "Damask/XMLBuilder.h"
 #include "Damask/XMLStyleRule.h"
 #include "DamaskTestSupport.h"
+#include "tests/support/CapturedLog.h"
 
 namespace damask {
 namespace {
@@ -42,13 +43,14 @@ TEST(NamedStyles, NamesAreCaseSensitiveAndMissingOnesAreReported) {
     EXPECT_EQ(recorded.names, (QStringList{"title", ""}));
 }
 
-TEST(NamedStyles, TheInitialHandlerPrintsOneLine) {
+TEST(NamedStyles, TheInitialHandlerLogsOneLine) {
     NamedStyles registry({});
-    ::testing::internal::CaptureStdout();
+    const support::CapturedLog log(QStringLiteral("scrivloom.damask.info=true"));
     EXPECT_EQ(registry.styleNamed(""), std::nullopt);
     EXPECT_EQ(registry.styleNamed("x"), std::nullopt);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Requesting unregistered style \nRequesting unregistered style x\n");
+    EXPECT_EQ(log.lines(),
+              (QStringList{QStringLiteral("scrivloom.damask: Requesting unregistered style "),
+                           QStringLiteral("scrivloom.damask: Requesting unregistered style x")}));
 }
 
 TEST(NamedStyles, DefaultStylerSeesStylesAddedToTheRegistryItCaptured) {

@@ -13,6 +13,7 @@
 #include "Damask/XMLStyleRule.h"
 #include "DamaskTestSupport.h"
 #include "Platform/Text/Locale.h"
+#include "tests/support/CapturedLog.h"
 
 namespace damask {
 namespace {
@@ -58,16 +59,16 @@ TEST(HeadingLevel, RawValuesOutsideZeroToSixGiveNothing) {
 
 TEST(Tracking, KerningInPointsOrThousandths) {
     const platform::Font twenty("Menlo-Regular", 20);
-    ::testing::internal::CaptureStdout();
+    const support::CapturedLog log(QStringLiteral("scrivloom.damask.info=true"));
     EXPECT_DOUBLE_EQ(Tracking::adobe(100).kerning(&twenty), 2.0);
     EXPECT_DOUBLE_EQ(Tracking::point(1.5).kerning(nullptr), 1.5);
     EXPECT_DOUBLE_EQ(Tracking::point(1.5).kerning(&twenty), 1.5);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.lines().isEmpty());
 
-    ::testing::internal::CaptureStdout();
     EXPECT_DOUBLE_EQ(Tracking::adobe(100).kerning(nullptr), 0.0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Can not apply tracking to style when no font is defined, using 0 instead\n");
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("scrivloom.damask: Can not apply tracking to style when "
+                                         "no font is defined, using 0 instead")});
 }
 
 TEST(Transform, TextFunctions) {

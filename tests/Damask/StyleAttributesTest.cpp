@@ -4,9 +4,13 @@
 #include "Damask/StringStyle.h"
 #include "Damask/XMLStyleRule.h"
 #include "DamaskTestSupport.h"
+#include "tests/support/CapturedLog.h"
 
 namespace damask {
 namespace {
+
+const QStringList kNoFontForTracking{QStringLiteral(
+    "scrivloom.damask: Can not apply tracking to style when no font is defined, using 0 instead")};
 
 using namespace damask::testing;
 using platform::AttributeDictionary;
@@ -124,12 +128,11 @@ TEST(StyleAttributes, NonFontUnderTheFontKeyGetsNoFeaturesOrEmphasis) {
     const StringStyle style{Part::extraAttributes({{attribute::kFont, QStringLiteral("not a font")}}),
                             Part::emphasis(Emphasis::bold()), Part::numberCase(NumberCase::upper),
                             Part::tracking(Tracking::adobe(100))};
-    ::testing::internal::CaptureStdout();
+    const support::CapturedLog log(QStringLiteral("scrivloom.damask.info=true"));
     const AttributeDictionary attributes = style.attributeDictionary();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(attributes, (AttributeDictionary{{attribute::kFont, QStringLiteral("not a font")},
                                                {attribute::kKern, 0.0}}));
-    EXPECT_EQ(printed, "Can not apply tracking to style when no font is defined, using 0 instead\n");
+    EXPECT_EQ(log.lines(), kNoFontForTracking);
 }
 
 TEST(StyleAttributes, StylePropertiesOverrideExtraAttributes) {
@@ -197,12 +200,11 @@ TEST(StyleAttributes, TrackingWritesKernWithOrWithoutAFont) {
             .attributeDictionary();
     EXPECT_EQ(*platform::findAttribute(withFont, attribute::kKern), platform::AttributeValue(2.0));
 
-    ::testing::internal::CaptureStdout();
+    const support::CapturedLog log(QStringLiteral("scrivloom.damask.info=true"));
     const AttributeDictionary withoutFont =
         StringStyle{Part::tracking(Tracking::adobe(100))}.attributeDictionary();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(withoutFont, (AttributeDictionary{{attribute::kKern, 0.0}}));
-    EXPECT_EQ(printed, "Can not apply tracking to style when no font is defined, using 0 instead\n");
+    EXPECT_EQ(log.lines(), kNoFontForTracking);
 }
 
 TEST(StyleAttributes, ExistingAttributesWinWhenLayering) {

@@ -3,9 +3,11 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QWidget>
+#include <optional>
 
 #include "Damask/TextAlignmentConstraint.h"
 #include "Damask/WidgetTextAlignment.h"
+#include "tests/support/CapturedLog.h"
 
 namespace damask {
 namespace {
@@ -48,10 +50,11 @@ TEST(TextAlignmentConstraint, AlignmentStringsAreNormalised) {
 
 TEST(TextAlignmentConstraint, UnknownAlignmentLogsOnceAndFallsBackToTop) {
     TextAlignmentConstraint constraint;
-    ::testing::internal::CaptureStdout();
+    std::optional<support::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.damask.info=true"));
     constraint.setFirstAlignment(QStringLiteral("baseline"));
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Unknown text alignment \"baseline\"; aligning by top\n");
+    EXPECT_EQ(log->lines(), QStringList{QStringLiteral(
+                                "scrivloom.damask: Unknown text alignment \"baseline\"; aligning by top")});
+    log.reset();
     EXPECT_EQ(constraint.firstItemAttribute(), TA::top);
     EXPECT_EQ(constraint.firstAlignment(), QStringLiteral("baseline"));
 

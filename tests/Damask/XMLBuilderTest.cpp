@@ -3,6 +3,7 @@
 #include "Damask/XMLBuilder.h"
 #include "Damask/XMLStyleRule.h"
 #include "DamaskTestSupport.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/TempDir.h"
 
 namespace damask {
@@ -85,11 +86,11 @@ TEST(XMLBuilder, UnnamedElementsVanishAndMissingRegistryNamesAreReported) {
     EXPECT_EQ(names, QStringList{"zz"});
 }
 
-TEST(XMLBuilder, MissingRegistryNameIsPrintedOncePerElement) {
+TEST(XMLBuilder, MissingRegistryNameIsLoggedOncePerElement) {
     const auto registry = std::make_shared<NamedStyles>(std::map<QString, StringStyle>{});
-    ::testing::internal::CaptureStdout();
+    const support::CapturedLog log(QStringLiteral("scrivloom.damask.info=true"));
     const AttributedString text = parsed("a<x>b</x>c", {XMLStyleRule::styles(registry)});
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Requesting unregistered style x\n");
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("scrivloom.damask: Requesting unregistered style x")});
     EXPECT_EQ(text.string(), QStringLiteral("abc"));
 }
 

@@ -312,15 +312,20 @@ TEST_F(DataHelperSyncTest, AStoredLastKnownDateOfAnotherTypeCountsAsTheDistantPa
     EXPECT_EQ(a.helper().lastKnownTextRecordDate(), date);
 }
 
-TEST_F(DataHelperSyncTest, AFirstRecordThatCannotBeSavedIsReportedOnStandardOutputAndSyncKeepsWaiting) {
+// Standard output is the person's (a --stdin start prints its text there);
+// the failure is a warning of the sync's own.
+TEST_F(DataHelperSyncTest, AFirstRecordThatCannotBeSavedIsReportedAsAWarningAndSyncKeepsWaiting) {
     fs::create_directory(recordFile());
     fs::create_directory(recordFile() / "blocker");
     NoteMachine a(sync_.path());
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(a.start());
+    const std::string warned = testing::internal::GetCapturedStderr();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(a.helper().readyToSync.load());
-    EXPECT_NE(printed.find("Cannot save the record"), std::string::npos) << printed;
+    EXPECT_EQ(printed, "");
+    EXPECT_NE(warned.find("scrivloom.sync: Cannot save the record"), std::string::npos) << warned;
     EXPECT_TRUE(isEmptyFolder(a.uploads()));
 }
 

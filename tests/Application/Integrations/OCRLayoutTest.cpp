@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Application/Integrations/OCRCapture.h"
+#include "tests/support/CapturedLog.h"
 
 namespace {
 
@@ -107,18 +108,25 @@ TEST(OCRLayoutText, DensityCountsCharactersAsUsersSeeThem) {
     EXPECT_EQ(OCRCapture::layoutText(observations, 1.0), "\n" + flags + " " + spaces(16) + "x \n");
 }
 
-TEST(OCRLayoutText, PrintsTheExtentOfAllWords) {
+// A diagnostic, asked for with the recognition's debug rule; standard
+// output stays the person's.
+TEST(OCRLayoutText, LogsTheExtentOfAllWords) {
     const struct {
         OCRCapture::Observations observations;
-        std::string expected;
+        const char* expected;
     } cases[] = {
-        {{box(.25, .5, .25, .125, "a"), box(.5, .5, .25, .0625, "b")}, "Total: 0.5 x 0.125\n"},
-        {{}, "Total: -1.7976931348623157e+308 x -1.7976931348623157e+308\n"},
+        {{box(.25, .5, .25, .125, "a"), box(.5, .5, .25, .0625, "b")}, "Total: 0.5 x 0.125"},
+        {{}, "Total: -1.7976931348623157e+308 x -1.7976931348623157e+308"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
+        std::optional<support::CapturedLog> log(std::in_place,
+                                                QStringLiteral("scrivloom.recognition.debug=true"));
         OCRCapture::layoutText(c.observations, 1.0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+        const QStringList logged = log->lines();
+        log.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(logged, QStringList{QStringLiteral("scrivloom.recognition: ") + QLatin1String(c.expected)});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/PrefsWindowController.h"
@@ -10,6 +11,7 @@
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace {
@@ -150,15 +152,23 @@ TEST_F(LaunchTest, TheLaunchRunsItsStepsInOrderAndRebindsHotKeysOnTheirSettingsO
     recordSteps();
 
     testing::internal::CaptureStdout();
+    std::optional<support::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.launch.info=true"));
     delegate->applicationDidFinishLaunching();
     platform::MainLoop::runUntil([this] { return delegate->remoteNotificationsRegistered().has_value(); });
+    const QStringList logged = log->lines();
+    log.reset();
     const std::string printed = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {"telemetry", "shortcuts", "icon 2", "services",
                                                "third-party services"};
     EXPECT_EQ(ran, expected);
-    EXPECT_EQ(printed,
-              "Notification authorization ok, registering for remote notifications\nregister success\n");
+    // The sign-up's outcome is a diagnostic, not a word for the person.
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(
+        logged,
+        (QStringList{QStringLiteral("scrivloom.launch: Notification authorization ok, registering for remote "
+                                    "notifications"),
+                     QStringLiteral("scrivloom.launch: register success")}));
     EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
 
     ran.clear();

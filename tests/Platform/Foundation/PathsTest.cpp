@@ -5,9 +5,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Platform/Foundation/AppInfo.h"
 #include "Platform/Foundation/Paths.h"
+#include "tests/support/CapturingLogSink.h"
 #include "tests/support/ExitWhileReading.h"
 #include "tests/support/TempDir.h"
 
@@ -128,34 +131,37 @@ TEST_F(PathsTest, ScriptsFolderKeepsWhatIsInIt) {
     EXPECT_EQ(support::readFile(scripts / "tool.sh"), "echo hi");
 }
 
-TEST_F(PathsTest, AFolderThatCannotBeMadeIsReportedAndAnsweredAnyway) {
+// The failure is a diagnostic for the log: the note's own reads and writes
+// in the folder report themselves, and standard output stays the person's.
+TEST_F(PathsTest, AFolderThatCannotBeMadeIsLoggedAndAnsweredAnyway) {
     support::writeFile(root / "blocker", "a file where a folder should be");
     set("XDG_DATA_HOME", (root / "blocker").string());
     const fs::path expected = root / "blocker" / "org.scrivloom.Scrivloom";
 
     ::testing::internal::CaptureStdout();
+    std::optional<support::CapturingLogSink> log(std::in_place);
     EXPECT_EQ(platform::FileManager::applicationSupportDirectory(), expected.string());
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStdout(),
-        "Could note create App Support directory: " + (root / "blocker").string() + ": Not a directory\n");
+    EXPECT_EQ(log->texts(), std::vector<std::string>{"Could note create App Support directory: " +
+                                                     (root / "blocker").string() + ": Not a directory"});
 
-    ::testing::internal::CaptureStdout();
+    log->clear();
     EXPECT_EQ(platform::FileManager::scriptsDirectory(), (expected / "scripts").string());
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_THAT(printed, StartsWith("Could note create App Support directory: "));
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "the folder and the scripts folder";
+    const std::vector<std::string> logged = log->texts();
+    log.reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(logged.size(), 2U) << "the folder and the scripts folder";
+    EXPECT_THAT(logged[0], StartsWith("Could note create App Support directory: "));
 }
 
-TEST_F(PathsTest, CachesAndConfigurationReportTheirOwnFailures) {
+TEST_F(PathsTest, CachesAndConfigurationLogTheirOwnFailures) {
     support::writeFile(root / "blocker", "x");
     set("XDG_CACHE_HOME", (root / "blocker").string());
     set("XDG_CONFIG_HOME", (root / "blocker").string());
-    ::testing::internal::CaptureStdout();
+    const support::CapturingLogSink log;
     platform::FileManager::cachesDirectory();
     platform::FileManager::configDirectory();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_THAT(printed, HasSubstr("Could not create Caches directory: "));
-    EXPECT_THAT(printed, HasSubstr("Could not create configuration directory: "));
+    EXPECT_EQ(log.containing("Could not create Caches directory: ").size(), 1U);
+    EXPECT_EQ(log.containing("Could not create configuration directory: ").size(), 1U);
 }
 
 // Work on a background thread (a save, telemetry) may still build a path or

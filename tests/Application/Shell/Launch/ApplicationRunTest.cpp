@@ -68,6 +68,7 @@
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/support/AITestEnvironment.h"
 #include "tests/support/DrawnText.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/PrivateXServer.h"
 
 namespace {
@@ -526,25 +527,39 @@ TEST_F(ApplicationRun, EditingStandardInputGivesBackOnlyTheTextOnStandardOutputH
     EXPECT_EQ(run.output, QByteArray("piped text\nline two\n"));
 }
 
-// A plain start prints only the notification sign-up's notices of its
-// outcome; telemetry's notice, the sound library's complaints and the web
-// engine's banner are diagnostics, quiet unless asked for.
-TEST_F(ApplicationRun, AStartPrintsOnlyTheSignUpsNotices) {
+// A start says nothing on either stream: the notification sign-up's outcome,
+// telemetry's notice, the sound library's complaints, the web engine's
+// banner and the toolkit's own warnings are diagnostics, quiet unless asked
+// for. The start is a whole one: on an X display, with a session bus of its
+// own, in the test's private home folder; an offscreen start is taken where
+// no X server can be started.
+TEST_F(ApplicationRun, AStartPrintsNothing) {
+    support::PrivateXServer server;
+    const std::string& bus = support::privateSessionBus();
+    ASSERT_FALSE(bus.empty()) << "no dbus-daemon could be started";
+    std::map<QString, QString> environment{
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus)}};
+    if (!server.display().empty()) {
+        environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
+        environment[QStringLiteral("DISPLAY")] = QString::fromStdString(server.display());
+    }
     QTemporaryDir folder;
     const ProgramRun run =
-        runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))});
+        runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))}, {},
+                   {QStringLiteral("WAYLAND_DISPLAY")}, environment);
 
     EXPECT_EQ(run.status, 0);
-    QByteArray rest = run.output;
-    for (const char* notice : {"Notification authorization ok, registering for remote notifications\n",
-                               "register success\n", "register fail\n"}) {
-        rest.replace(QByteArray(notice), QByteArray());
-    }
-    EXPECT_EQ(rest, QByteArray()) << run.output.toStdString();
-    for (const char* notice :
-         {"register success", "Notification authorization ok", "Telemetry is off", "ALSA lib", "GL Type"}) {
-        EXPECT_FALSE(run.errors.contains(notice)) << notice << " in: " << run.errors.toStdString();
-    }
+    EXPECT_EQ(run.output.toStdString(), "");
+    EXPECT_EQ(run.errors.toStdString(), "");
+
+    // Asked for, the diagnostics are there.
+    environment[QStringLiteral("QT_LOGGING_RULES")] = QStringLiteral("scrivloom.*.info=true");
+    const ProgramRun asked =
+        runProgram({QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("shot.png"))}, {},
+                   {QStringLiteral("WAYLAND_DISPLAY")}, environment);
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.output.toStdString(), "");
+    EXPECT_TRUE(asked.errors.contains("register")) << asked.errors.toStdString();
 }
 
 // The engines for speech, images, scripts and web pages, with the libraries

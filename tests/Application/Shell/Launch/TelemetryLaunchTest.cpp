@@ -28,9 +28,9 @@
 #include "ZedEzedid/Internals/Ingestion/ZEDEIngestionProtocol.h"
 #include "ZedEzedid/Internals/Storage/ZEDEStorage.h"
 #include "ZedEzedid/Model/ZEDECustomProperties.h"
-#include "tests/Application/Shell/CapturedLog.h"
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
+#include "tests/support/CapturedLog.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillS
 }
 
 TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
-    std::optional<shelltest::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.telemetry.info=true"));
+    std::optional<support::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.telemetry.info=true"));
     // Asking the client anything would make it: only the files tell.
     const int status = shelltest::runApplication([](scrivloom::AppDelegate&, scrivloom::MainWindow&) {});
     const QStringList said = log->lines();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Platform/Foundation/Process.h"
-#include "tests/Application/Shell/Services/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -32,7 +32,7 @@ public:
                 serviceFolder.string() +
                 "</servicedir>\n"
                 "</busconfig>\n");
-        daemon_ = servicestest::startBusDaemon(configuration.string()).pid;
+        daemon_ = support::startBusDaemon(configuration.string()).pid;
     }
     ~ActivatingBus() {
         if (const pid_t owner = ownerOfName(); owner > 0) {

@@ -38,7 +38,7 @@
 #include "Platform/AppKit/SoundPlayer.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/RunningApplication.h"
-#include "tests/Application/Shell/Services/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
@@ -136,7 +136,7 @@ QString path(const std::filesystem::path& file) {
 class Services : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(servicestest::privateSessionBus().empty()) << "no dbus-daemon could be started";
+        ASSERT_FALSE(support::privateSessionBus().empty()) << "no dbus-daemon could be started";
         platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
         platform::SoundPlayer::setCurrent(sounds);
         previousPasteboard = platform::Pasteboard::setGeneral(pasteboard);

@@ -1,4 +1,4 @@
-#include "tests/Application/Shell/Services/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "Platform/Foundation/Process.h"
 
-namespace servicestest {
+namespace support {
 
 BusDaemon startBusDaemon(const std::string& configurationFile) {
     std::vector<std::string> arguments{"--fork", "--print-address=1", "--print-pid=1"};
@@ -48,4 +48,4 @@ const std::string& privateSessionBus() {
     return bus.daemon.address;
 }
 
-}  // namespace servicestest
+}  // namespace support

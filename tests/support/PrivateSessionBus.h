@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace servicestest {
+namespace support {
 
 // A dbus-daemon of the test's own, listening at `address`.
 struct BusDaemon {
@@ -23,4 +23,4 @@ BusDaemon startBusDaemon(const std::string& configurationFile = {});
 // when no daemon could be started.
 const std::string& privateSessionBus();
 
-}  // namespace servicestest
+}  // namespace support

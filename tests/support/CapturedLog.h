@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
-namespace shelltest {
+namespace support {
 
 // Keeps every Qt log line of the process while it lives, as
 // "<category>: <message>", instead of printing it. With `rules`, those
@@ -46,4 +46,4 @@ private:
     QStringList lines_;
 };
 
-}  // namespace shelltest
+}  // namespace support
