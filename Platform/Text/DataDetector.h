@@ -60,14 +60,21 @@ namespace platform {
 //   - North American: a house number, one to five words and a street suffix
 //     ("Street", "St", "Avenue", "Ave", "Road", "Rd", "Boulevard", "Blvd",
 //     "Lane", "Ln", "Drive", "Dr", "Court", "Ct", "Place", "Pl", "Way", …),
-//     an optional unit (", Apt 4", " Suite 200", " #5"), then optionally,
-//     after ", " or a line break, a city with a two-letter state and/or a
-//     ZIP code ("1600 Amphitheatre Parkway, Mountain View, CA 94043").
+//     an optional quarter ("NW", "S"), an optional unit (", Apt 4",
+//     " Suite 200", " #5"), then optionally, after ", " or a line break, a
+//     city with a two-letter state and/or a ZIP code
+//     ("1600 Pennsylvania Ave NW, Washington, DC 20500").
+//   - British: the same street and city followed by a postcode, after a
+//     space, ", " or a line break ("10 Downing Street, London SW1A 2AA").
 //   - Central European: a street word ending in "straße", "strasse", "str.",
 //     "weg", "gasse", "platz", "allee", "ring" or "damm" (or such a word on its
-//     own after a name: "Am Platz"), a house number, then optionally, after
-//     ", " or a line break, a four- or five-digit postal code and a city
+//     own after a name: "Am Platz"), a house number, then, after ", " or a
+//     line break, a four- or five-digit postal code and a city
 //     ("Hauptstraße 5, 10115 Berlin").
+//   - German streets without such a word: one or two name words after a
+//     preposition ("Unter den Linden", "Am Kupfergraben") or after a name
+//     with an article ("Platz der Republik"), a house number, and always a
+//     five-digit postal code and a city ("Platz der Republik 1, 11011 Berlin").
 //   - French: a house number, "rue", "avenue", "boulevard", "place", "chemin",
 //     "quai" or "impasse" with up to six further words, and a five-digit
 //     postal code with a city after ", " or a line break

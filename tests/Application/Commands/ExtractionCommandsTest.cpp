@@ -36,6 +36,8 @@ TEST_F(KeepDetectedItems, ListsEachItemAsWrittenOnePerLineInTextOrder) {
         {DataType::Date, "Tomorrow or tomorrow", "Tomorrow\ntomorrow"},
         {DataType::Address, "Ship to 1600 Amphitheatre Parkway, Mountain View, CA 94043 or 12 Main St.",
          "1600 Amphitheatre Parkway, Mountain View, CA 94043\n12 Main St."},
+        {DataType::Address, "The White House, 1600 Pennsylvania Ave NW, Washington, DC 20500.",
+         "1600 Pennsylvania Ave NW, Washington, DC 20500"},
         {DataType::Address, "", ""},
     };
     for (const Case& c : cases) {

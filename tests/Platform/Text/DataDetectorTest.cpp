@@ -252,7 +252,38 @@ INSTANTIATE_TEST_SUITE_P(
                       u"7 Gulf Fwy|88 Jersey Turnpike|12 Bay Causeway|9 Long Expy"},
         DetectionCase{u"Wir wohnen in der Hauptstraße 5, 10115 Berlin.", u"Hauptstraße 5, 10115 Berlin"},
         DetectionCase{u"Bureau: 12 rue de la Paix, 75002 Paris", u"12 rue de la Paix, 75002 Paris"},
+        // A direction after the street, a city, its state and ZIP: one address.
+        DetectionCase{u"1600 Pennsylvania Ave NW, Washington, DC 20500",
+                      u"1600 Pennsylvania Ave NW, Washington, DC 20500"},
+        DetectionCase{u"Mail 350 Fifth Avenue, New York, NY 10118 and 77 Main St. S\nBoston, MA 02110",
+                      u"350 Fifth Avenue, New York, NY 10118|77 Main St. S\nBoston, MA 02110"},
+        // British: a city and a postcode.
+        DetectionCase{u"Write to 10 Downing Street, London SW1A 2AA.", u"10 Downing Street, London SW1A 2AA"},
+        DetectionCase{u"221B Baker Street\nLondon\nNW1 6XE", u"221B Baker Street\nLondon\nNW1 6XE"},
+        DetectionCase{u"12 Oxford Road, Manchester, M1 5QA or 4 Kings Road, Reading RG1 3AR",
+                      u"12 Oxford Road, Manchester, M1 5QA|4 Kings Road, Reading RG1 3AR"},
+        // German streets named without a street word.
+        DetectionCase{u"Wir tagen im Platz der Republik 1, 11011 Berlin.",
+                      u"Platz der Republik 1, 11011 Berlin"},
+        DetectionCase{u"Unter den Linden 77\n10117 Berlin und Am Kupfergraben 6, 10117 Berlin",
+                      u"Unter den Linden 77\n10117 Berlin|Am Kupfergraben 6, 10117 Berlin"},
+        DetectionCase{u"Kapitel 5, 12345 W\u00f6rter; Seite 20, 10115 Berlin", u""},
         DetectionCase{u"I have 3 big dogs. Bring 5 apples. Room 12 Dr", u""}, DetectionCase{u"", u""}));
+
+// Streets named by their words are looked for only around postal codes: the
+// part searched must neither miss one far into a text nor take a word cut
+// at its start for a whole one.
+TEST(AddressDetection, FindsStreetsNamedByTheirWordsAnywhereInALongText) {
+    const QString address = QString::fromUtf16(u"Am Kupfergraben 6, 10117 Berlin");
+    const QString filler = QString(300, u'x');
+    const QString apart = filler + u' ' + address + u' ' + filler + u' ' + address;
+    EXPECT_EQ(matchedTexts(apart, platform::detectAddresses(apart)),
+              (address + u'|' + address).toStdString());
+    // A part that would start at "Am" inside "xAm": the street is as long
+    // as the room searched before the postal code.
+    const QString glued = QStringLiteral("xAm K") + QString(114, u'a') + QStringLiteral(" 6, 10117 Berlin");
+    EXPECT_EQ(matchedTexts(glued, platform::detectAddresses(glued)), "");
+}
 
 // ---- Several kinds at once ----------------------------------------------------
 
