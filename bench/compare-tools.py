@@ -15,6 +15,11 @@ of one kind:
   peer MB     process, median over the runs; "x" is that figure over the input
               size.
 
+  output      whether the two sides wrote the same bytes: "same", or what
+              differs (the first line that differs, with both sides' text).
+              A row whose outputs differ times two different jobs, and its
+              ratio says nothing about the command.
+
 Each row runs the two sides alternately (ours first in even pairs, the peer
 first in odd ones) for --pairs pairs. Both write into a file emptied before
 the clock starts (the peer's standard output, our OUTPUT), so neither pays
@@ -23,7 +28,9 @@ locale, where they are fastest, except where a UTF-8 locale is needed to see
 characters. Without FILE the text is the 10 MB, 200 000-line text of the
 benchmark support (bench/LineCorpus.h); the rows marked "prose" run on the
 prose text of bench/ProseCorpus.h instead, and the JSON and decoding rows on a
-JSON and a Base64 form of their text made here. The "Run Script" rows run a
+JSON and a Base64 form of their text made here, and the rows marked "accents"
+on a 10 MB note of accented words made here (ACCENT_WORDS, precomposed and
+decomposed alike). The "Run Script" rows run a
 user script (SCRIPTS below) from the run's own scripts folder, as the Scripts
 menu runs it, beside perl -pe doing the same work on each line.
 
@@ -36,6 +43,7 @@ import argparse
 import base64
 import json
 import os
+import random
 import re
 import statistics
 import subprocess
@@ -50,20 +58,62 @@ SCRIPTS = [
     ("Number Lines.js", "function perLine(line, i) { return (i + 1) + ': ' + line + '\\n'; }\n"),
 ]
 
+# The sort of Sort Ascending and Descending: lines ordered by the UTF-16 code
+# units of their canonical decomposition (an accented letter goes with its
+# base letter), lines of equal keys in their input order, either way.
+CANONICAL_SORT = """
+import sys, unicodedata
+lines = sys.stdin.buffer.read().decode("utf-8").split("\\n")
+lines.sort(key=lambda line: unicodedata.normalize("NFD", line).encode("utf-16-be"), reverse=%s)
+sys.stdout.buffer.write("\\n".join(lines).encode("utf-8"))
+"""
+
+# The line commands see a text as its lines split at each "\n" (after a
+# final "\n" comes one more, empty line) and give them back joined with "\n".
+# Where a system tool reads lines another way, the line after the final
+# "\n" is added or the one it writes after it taken away (the inputs here end
+# with "\n"; the output column says when a FILE given does not).
+def stream(command, after=""):
+    return ["sh", "-c", command + ("; printf '%s'" % after if after else "")]
+
+
+# Remove Duplicates keeps the first line of each group of equal lines, lines
+# of one canonical form being equal.
+CANONICAL_UNIQUE = """
+import sys, unicodedata
+seen = set()
+kept = []
+for line in sys.stdin.buffer.read().decode("utf-8").split("\\n"):
+    key = unicodedata.normalize("NFD", line)
+    if key not in seen:
+        seen.add(key)
+        kept.append(line)
+sys.stdout.buffer.write("\\n".join(kept).encode("utf-8"))
+"""
+
+# A digest of the text as lowercase hexadecimal digits alone.
+DIGEST = "import hashlib, sys; sys.stdout.write(hashlib.%s(sys.stdin.buffer.read()).hexdigest())"
+
 # title, prompt answer, input kind, peer command, peer locale
 ROWS = [
-    ("Run Script: Number Lines", None, "lines", ["perl", "-pe", "$_ = \"$.: $_\""], "C"),
-    ("Sort Ascending", None, "lines", ["sort"], "C"),
-    ("Sort Descending", None, "lines", ["sort", "-r"], "C"),
+    ("Run Script: Number Lines", None, "lines",
+     ["perl", "-pe", "$_ = \"$.: $_\"; END { print $. + 1, \": \\n\" }"], "C"),
+    ("Sort Ascending", None, "lines", ["/usr/bin/python3", "-c", CANONICAL_SORT % False], "C.UTF-8"),
+    ("Sort Ascending", None, "accents", ["/usr/bin/python3", "-c", CANONICAL_SORT % False], "C.UTF-8"),
+    ("Sort Descending", None, "lines", ["/usr/bin/python3", "-c", CANONICAL_SORT % True], "C.UTF-8"),
+    ("Sort Descending", None, "accents", ["/usr/bin/python3", "-c", CANONICAL_SORT % True], "C.UTF-8"),
     ("Sort Ascending Numerically", None, "lines", ["sort", "-n"], "C"),
     ("Sort Descending Numerically", None, "lines", ["sort", "-rn"], "C"),
-    ("Remove Duplicates", None, "lines", ["sort", "-u"], "C"),
-    ("Reverse Lines", None, "lines", ["tac"], "C"),
-    ("Reverse Characters", None, "lines", ["rev"], "C.UTF-8"),
+    ("Remove Duplicates", None, "lines", ["/usr/bin/python3", "-c", CANONICAL_UNIQUE], "C.UTF-8"),
+    ("Remove Duplicates", None, "accents", ["/usr/bin/python3", "-c", CANONICAL_UNIQUE], "C.UTF-8"),
+    ("Reverse Lines", None, "lines", stream("printf '\\n'; tac | head -c -1"), "C"),
+    # The whole text backwards (rev turns each line, and slower).
+    ("Reverse Characters", None, "lines", ["perl", "-CSD", "-e", "local $/; print scalar reverse <STDIN>"],
+     "C.UTF-8"),
     ("Shuffle Lines", None, "lines", ["shuf"], "C"),
-    ("Add Line Numbers", None, "lines", ["nl", "-ba", "-w1", "-s "], "C"),
-    ("Prepend Lines With...", "> ", "lines", ["sed", "s/^/> /"], "C"),
-    ("Append Lines With...", " <", "lines", ["sed", "s/$/ </"], "C"),
+    ("Add Line Numbers", None, "lines", ["awk", "{ print NR \" \" $0 } END { printf \"%d \", NR + 1 }"], "C"),
+    ("Prepend Lines With...", "> ", "lines", stream("sed 's/^/> /'", "> "), "C"),
+    ("Append Lines With...", " <", "lines", stream("sed 's/$/ </'", " <"), "C"),
     ("Word Wrap", "80", "lines", ["fold", "-s", "-w80"], "C"),
     ("Character Wrap", "80", "lines", ["fold", "-w80"], "C"),
     ("Remove Lines Containing...", "fox", "lines", ["grep", "-v", "fox"], "C"),
@@ -72,8 +122,10 @@ ROWS = [
     ("Trim Whitespace Per Line", None, "lines", ["sed", "s/^[[:blank:]]*//; s/[[:blank:]]*$//"], "C"),
     ("Trim Leading Whitespace Per Line", None, "lines", ["sed", "s/^[[:blank:]]*//"], "C"),
     ("Trim Trailing Whitespace Per Line", None, "lines", ["sed", "s/[[:blank:]]*$//"], "C"),
-    ("Convert to Uppercase", None, "lines", ["tr", "a-z", "A-Z"], "C"),
-    ("Convert to Lowercase", None, "lines", ["tr", "A-Z", "a-z"], "C"),
+    ("Convert to Uppercase", None, "lines", ["perl", "-CSD", "-pe", "$_ = uc"], "C.UTF-8"),
+    ("Convert to Uppercase", None, "accents", ["perl", "-CSD", "-pe", "$_ = uc"], "C.UTF-8"),
+    ("Convert to Lowercase", None, "lines", ["perl", "-CSD", "-pe", "$_ = lc"], "C.UTF-8"),
+    ("Convert to Lowercase", None, "accents", ["perl", "-CSD", "-pe", "$_ = lc"], "C.UTF-8"),
     ("ROT13", None, "lines", ["tr", "A-Za-z", "N-ZA-Mn-za-m"], "C"),
     ("Tabs to Spaces", None, "lines", ["expand", "-t4"], "C"),
     ("Spaces to Tabs", None, "lines", ["unexpand", "-t4"], "C"),
@@ -89,18 +141,71 @@ ROWS = [
     ("Strip Slashes", None, "lines", ["sed", "s/\\\\\\(\\\\\\?\\)/\\1/g"], "C"),
     ("Base64 Encode", None, "lines", ["base64", "-w0"], "C"),
     ("Base64 Decode", None, "base64", ["base64", "-d"], "C"),
-    ("MD5", None, "lines", ["md5sum"], "C"),
-    ("SHA256", None, "lines", ["sha256sum"], "C"),
-    ("SHA512", None, "lines", ["sha512sum"], "C"),
-    ("JSON Format", None, "json", ["jq", "."], "C.UTF-8"),
-    ("JSON Sort Keys", None, "json", ["jq", "-S", "."], "C.UTF-8"),
-    ("JSON Minimize", None, "json", ["jq", "-c", "."], "C.UTF-8"),
-    ("Keep Only Email Addresses", None, "prose", ["grep", "-oiE", "[a-z0-9._%+-]+@[a-z0-9.-]+\\.[a-z]{2,}"], "C"),
+    ("MD5", None, "lines", ["/usr/bin/python3", "-c", DIGEST % "md5"], "C"),
+    ("SHA256", None, "lines", ["/usr/bin/python3", "-c", DIGEST % "sha256"], "C"),
+    ("SHA512", None, "lines", ["/usr/bin/python3", "-c", DIGEST % "sha512"], "C"),
+    # -j: no newline after the document, as the command writes none.
+    ("JSON Format", None, "json", ["jq", "-j", "."], "C.UTF-8"),
+    ("JSON Sort Keys", None, "json", ["jq", "-j", "-S", "."], "C.UTF-8"),
+    ("JSON Minimize", None, "json", ["jq", "-j", "-c", "."], "C.UTF-8"),
+    ("Keep Only Email Addresses", None, "prose",
+     stream("grep -oiE '[a-z0-9._%+-]+@[a-z0-9.-]+\\.[a-z]{2,}' | head -c -1"), "C"),
     ("Keep Only URLs", None, "prose",
      ["grep", "-oE", "(https?://|www\\.)[^ <>\"]+|[a-z0-9.-]+\\.(com|org|net|io)(/[^ ]*)?"], "C"),
     ("Add Numbers", None, "prose",
      ["perl", "-ne", "$s += $_ for /[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?/g; END { print \"$s\\n\" }"], "C"),
 ]
+
+
+# Words of the "accents" note: letters with accents as one character and,
+# for some, as a base letter and a combining mark, in both cases, beside their
+# bare forms, so that a sort or a case change meets what a byte order or an
+# ASCII table gets wrong.
+ACCENT_WORDS = ["élan", "Élan", "elan", "e\u0301lan", "über", "Über", "uber", "ñandú", "Ñandú", "nandu", "café",
+                "cafe\u0301", "Cafe", "çà", "Ça", "œuvre", "Œuvre", "straße", "STRASSE", "Ångström", "angstrom",
+                "ærø", "Æro", "zèbre", "Zebre", "ïle", "île", "Île", "ôte", "Ôte", "déjà", "deja", "naïve",
+                "naive", "résumé", "Resume", "fiancée", "Fiancee", "smörgåsbord", "Smorgasbord", "the", "and",
+                "of", "to", "note", "list"]
+
+
+def make_accent_note(path, size):
+    """Lines of two to six ACCENT_WORDS (repeats among them), `size` UTF-8 bytes."""
+    rng = random.Random(65)
+    lines, written = [], 0
+    while written < size:
+        if lines and rng.random() < 0.08:
+            line = rng.choice(lines)
+        else:
+            line = " ".join(rng.choice(ACCENT_WORDS) for _ in range(rng.randint(2, 6))) + "\n"
+        lines.append(line)
+        written += len(line.encode())
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("".join(lines))
+
+
+def difference(ours, peer):
+    """'same' when the two outputs hold the same bytes, else what differs."""
+    if ours == peer:
+        return "same"
+    if ours.rstrip(b"\n") == peer.rstrip(b"\n"):
+        return "differs: only the newlines at the end"
+    ours_lines, peer_lines = ours.split(b"\n"), peer.split(b"\n")
+    if len(ours_lines) == len(peer_lines) and sorted(ours_lines) == sorted(peer_lines):
+        kind = "same lines in another order"
+    else:
+        kind = "%d vs %d lines, %d vs %d bytes" % (len(ours_lines), len(peer_lines), len(ours), len(peer))
+    for number, (a, b) in enumerate(zip(ours_lines, peer_lines), 1):
+        if a != b:
+            break
+    else:
+        number = min(len(ours_lines), len(peer_lines)) + 1
+        a = ours_lines[number - 1] if number <= len(ours_lines) else b"<none>"
+        b = peer_lines[number - 1] if number <= len(peer_lines) else b"<none>"
+
+    def shown(line):
+        return repr(line[:40].decode("utf-8", errors="replace"))
+
+    return "differs: %s; line %d ours %s, peer %s" % (kind, number, shown(a), shown(b))
 
 
 def timed(argv, stdin_path, out_path, env, rss_path):
@@ -132,6 +237,8 @@ def prepare_inputs(args, work):
     inputs["base64"] = os.path.join(work, "lines.b64")
     with open(inputs["base64"], "wb") as target:
         target.write(base64.b64encode(data))
+    inputs["accents"] = os.path.join(work, "accents.txt")
+    make_accent_note(inputs["accents"], 10 * 1000 * 1000)
     inputs["json"] = os.path.join(work, "lines.json")
     lines = data.decode("utf-8", errors="replace").split("\n")
     with open(inputs["json"], "w", encoding="utf-8") as target:
@@ -171,12 +278,16 @@ def main():
         rss = os.path.join(work, "rss")
         print(__doc__.split("\n\n")[1])
         print()
-        print("%-36s %9s %9s %6s %15s %15s" % ("command (peer)", "ours MB/s", "peer MB/s", "ratio", "ours MB (x)",
-                                                "peer MB (x)"))
+        print("%-36s %-8s %9s %9s %6s %15s %15s  %s" % ("command (peer)", "input", "ours MB/s", "peer MB/s", "ratio",
+                                                         "ours MB (x)", "peer MB (x)", "output"))
         for title, answer, kind, peer, locale in ROWS:
             if args.only and not re.search(args.only, title):
                 continue
             source = inputs[kind]
+            name = os.path.basename(peer[0])
+            if name == "sh":
+                name = next(w for w in re.findall(r"[a-z]+", re.sub(r"'[^']*'", "", peer[2])) if w != "printf")
+            unordered = title == "Shuffle Lines"
             size = os.path.getsize(source)
             ours_out = os.path.join(work, "ours.out")
             ours = [program, title, source, ours_out]
@@ -205,10 +316,14 @@ def main():
             peer_rate = size / statistics.median(s for s, _ in peer_runs) / 1e6
             ours_mb = megabytes(statistics.median(k for _, k in our_runs))
             peer_mb = megabytes(statistics.median(k for _, k in peer_runs))
-            label = "%s (%s)" % (title, peer[0])
-            print("%-36s %9.1f %9.1f %6.2f %8.1f (%4.1f) %8.1f (%4.1f)%s" % (
-                label[:36], ours_rate, peer_rate, ours_rate / peer_rate, ours_mb, ours_mb * 1e6 / size, peer_mb,
-                peer_mb * 1e6 / size, "  FAILED" if failed else ""))
+            with open(ours_out, "rb") as ours_file, open(os.path.join(work, "peer.stdout"), "rb") as peer_file:
+                output = difference(ours_file.read(), peer_file.read())
+            if unordered and output.startswith("differs: same lines in another order"):
+                output = "same lines (a shuffle: the order differs by design)"
+            label = "%s (%s)" % (title, name)
+            print("%-36s %-8s %9.1f %9.1f %6.2f %8.1f (%4.1f) %8.1f (%4.1f)  %s%s" % (
+                label[:36], kind, ours_rate, peer_rate, ours_rate / peer_rate, ours_mb, ours_mb * 1e6 / size,
+                peer_mb, peer_mb * 1e6 / size, output, "  FAILED" if failed else ""))
             sys.stdout.flush()
 
 
