@@ -18,6 +18,11 @@ QString shortTitle(const QString& title) {
     return title;
 }
 
+QString readableSpelling(const QString& title) {
+    QString readable = title;
+    return readable.replace(QStringLiteral("Non-ASCIl"), QStringLiteral("Non-ASCII"));
+}
+
 QString itemTitle(const QString& title, bool asksFirst) {
     return asksFirst ? shortTitle(title) + kEllipsis : shortTitle(title);
 }

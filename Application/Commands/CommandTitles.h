@@ -16,4 +16,9 @@ QString shortTitle(const QString& title);
 // in one "…" exactly when the command asks something before it acts.
 QString itemTitle(const QString& title, bool asksFirst);
 
+// `title` spelt as a person reads and types it. Two stored titles spell
+// "Non-ASCII" with a lower-case L ("Remove All Non-ASCIl Characters");
+// everything else comes back unchanged.
+QString readableSpelling(const QString& title);
+
 }  // namespace scrivloom

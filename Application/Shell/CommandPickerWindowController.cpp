@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <utility>
 
+#include "Application/Commands/CommandTitles.h"
 #include "Application/Shell/ArrowTableView.h"
 #include "Application/Shell/BundledImages.h"
 #include "Application/Shell/CommandCatalogue.h"
@@ -114,7 +115,7 @@ StyledRow CommandPickerWindowController::rowView(int row) const {
         return {};
     }
     const CommandItem& item = items[std::size_t(row)];
-    StyledRow view{std::nullopt, styledPaletteTitle(item.name, searchField()->text())};
+    StyledRow view{std::nullopt, styledPaletteTitle(readableSpelling(item.name), searchField()->text())};
     if (item.image) {
         view.image = namedImage(*item.image);
     }

@@ -80,16 +80,27 @@ std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
     // command: letters scattered through a more-run title must not put that
     // one first. Each band keeps the order it was given.
     std::vector<CommandItem> bands[3];
-    for (const CommandItem& item : items) {
-        const QString name = item.name.toLower();
-        // A row's "…" says only that its command asks first: the title typed
-        // without it, or with three dots, still names that command.
+    // A row's "…" says only that its command asks first: the title typed
+    // without it, or with three dots, still names that command. Answers the
+    // band of a lowercased name, 3 when it does not match.
+    const auto bandOf = [&needle](const QString& name) {
         if (shortTitle(name) == shortTitle(needle)) {
-            bands[0].push_back(item);
-        } else if (name.contains(needle)) {
-            bands[1].push_back(item);
-        } else if (containsInOrder(name, needle)) {
-            bands[2].push_back(item);
+            return 0;
+        }
+        if (name.contains(needle)) {
+            return 1;
+        }
+        return containsInOrder(name, needle) ? 2 : 3;
+    };
+    for (const CommandItem& item : items) {
+        // A row is found by its stored name and by the name as it reads (see
+        // readableSpelling), whichever matches better.
+        int best = bandOf(item.name.toLower());
+        if (const QString readable = readableSpelling(item.name); best > 0 && readable != item.name) {
+            best = std::min(best, bandOf(readable.toLower()));
+        }
+        if (best < 3) {
+            bands[best].push_back(item);
         }
     }
     std::vector<CommandItem> kept;

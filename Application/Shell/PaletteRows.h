@@ -36,7 +36,9 @@ std::optional<QString> paletteQuery(const QString& searchText);
 // The entries of `items` whose lowercased name holds the lowercased
 // `query`'s characters in order, not necessarily adjacent, in three bands:
 // names equal to the query, then names holding it as one piece, then the
-// rest; each band in the order of `items`. No query keeps every entry.
+// rest; each band in the order of `items`. A name is matched as stored and
+// as it reads (readableSpelling), the better of the two deciding its band.
+// No query keeps every entry.
 std::vector<CommandItem> filteredItems(const std::vector<CommandItem>& items,
                                        const std::optional<QString>& query);
 

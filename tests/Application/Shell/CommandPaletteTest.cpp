@@ -303,6 +303,29 @@ TEST_F(CommandPaletteTest, OrdersByRunCountAndKeepsCatalogueOrderAmongEqualCount
     EXPECT_EQ(rowTitle(0), catalogue[4].name);
 }
 
+// Two stored titles spell "Non-ASCIl" with a lower-case L; a person types
+// and reads "Non-ASCII", and the stored spelling still finds them too.
+TEST_F(CommandPaletteTest, FindsTheNonAsciiCommandsByTheirRightSpellingAndTheStoredOne) {
+    const struct {
+        const char* query;
+        std::string selector;
+        QString shown;
+    } cases[] = {
+        {"remove all non-ascii", "RemoveNonAscii:", QStringLiteral("Remove All Non-ASCII Characters")},
+        {"Keep Only Non-ASCII Characters", "KeepNonAscii:", QStringLiteral("Keep Only Non-ASCII Characters")},
+        {"remove all non-ascil", "RemoveNonAscii:", QStringLiteral("Remove All Non-ASCII Characters")},
+    };
+    open();
+    for (const auto& c : cases) {
+        palette->searchField()->clear();
+        type(palette->searchField(), QString::fromLatin1(c.query));
+        const std::vector<CommandItem>& kept = palette->filteredItems();
+        ASSERT_FALSE(kept.empty()) << c.query;
+        EXPECT_EQ(kept.front().selector, c.selector) << c.query;
+        EXPECT_EQ(rowTitle(0), c.shown) << c.query;
+    }
+}
+
 TEST_F(CommandPaletteTest, TypingNarrowsTheRowsAndHighlightsOnlyContiguousMatches) {
     open();
     type(palette->searchField(), QStringLiteral("tws"));
