@@ -1,6 +1,7 @@
 #include "Application/Shell/OutsideRequests.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <algorithm>
 #include <iostream>
 
@@ -10,6 +11,7 @@
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/Diagnostics.h"
 #include "Application/Shell/Selectors.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -19,20 +21,28 @@ namespace scrivloom {
 
 namespace {
 
-// The text of the file at `path`, read as a dropped file is read (a pipe or a
-// device is refused rather than waited on, a file too large for a note is left
-// unread); nothing, and one line on standard error, when there is none.
-std::optional<QString> readOutsideFile(const QString& path) {
+// A file sent from outside: its text, or why there is none.
+struct OutsideFile {
+    std::optional<QString> text;
+    // A sentence for whoever sent the file; empty when there is a text.
+    QString failure;
+};
+
+// The file at `path`, read as a dropped file is read (a pipe or a device is
+// refused rather than waited on, a file too large for a note is left unread).
+OutsideFile readOutsideFile(const QString& path) {
     TextFileRead read = readOutsideTextFile(path.toStdString());
-    if (read.tooLarge) {
-        std::cerr << "Scrivloom: " << read.failure << "; the note is left as it is." << std::endl;
-    } else if (read.bytes && !read.text) {
-        std::cerr << "Scrivloom: " << path.toStdString() << " is " << read.failure
-                  << "; the note is left as it is." << std::endl;
-    } else if (!read.text) {
-        std::cerr << "Scrivloom: could not open " << path.toStdString() << ": " << read.failure << std::endl;
+    if (read.text && !read.tooLarge) {
+        return {std::move(read.text), QString()};
     }
-    return std::move(read.text);
+    const QString failure = QString::fromStdString(read.failure);
+    // A file too large names itself in its failure.
+    if (read.tooLarge) {
+        return {std::nullopt, failure + QStringLiteral("; the note is left as it is.")};
+    }
+    return {std::nullopt, read.bytes
+                              ? QStringLiteral("%1 is %2; the note is left as it is.").arg(path, failure)
+                              : QStringLiteral("could not open %1: %2").arg(path, failure)};
 }
 
 }  // namespace
@@ -151,12 +161,16 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
         }
         return std::nullopt;
     }
-    const auto text = readOutsideFile(file.toLocalFile());
-    if (!text || editor == nullptr) {
+    const OutsideFile read = readOutsideFile(file.toLocalFile());
+    // The sender hears why its file left the note as it was.
+    if (!read.text) {
+        return read.failure;
+    }
+    if (editor == nullptr) {
         return std::nullopt;
     }
     editor->endPreview();
-    editor->replaceAllText(*text);
+    editor->replaceAllText(*read.text);
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
@@ -178,14 +192,26 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
         }
     }
     std::optional<QString> joined;
+    QStringList failures;
     for (const QString& path : paths) {
-        if (const auto text = readOutsideFile(path)) {
-            joined = joined.value_or(QString()) + *text + u'\n';
+        const OutsideFile read = readOutsideFile(path);
+        if (read.text) {
+            joined = joined.value_or(QString()) + *read.text + u'\n';
+        } else {
+            failures.push_back(read.failure);
         }
     }
     // Replacing the note with nothing because no file could be read would
-    // lose the note for a typing mistake.
-    if (!joined || editor == nullptr) {
+    // lose the note for a typing mistake; the sender hears why instead.
+    if (!joined) {
+        return failures.isEmpty() ? std::nullopt : std::optional<QString>(failures.join(u'\n'));
+    }
+    // The files that were read went into the note: the others are only a
+    // diagnostic now.
+    for (const QString& failure : failures) {
+        qCInfo(lcServices).noquote() << failure;
+    }
+    if (editor == nullptr) {
         return std::nullopt;
     }
     joined->chop(1);

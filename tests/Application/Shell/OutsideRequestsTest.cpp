@@ -26,6 +26,7 @@
 #include "Platform/AppKit/QtPasteboard.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 #include "tests/Application/Shell/ShellFixture.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/RecordingWorkspace.h"
 #include "tests/support/SchemeHandler.h"
 #include "tests/support/TempDir.h"
@@ -172,24 +173,30 @@ TEST_F(OutsideRequests, OpenedFilesGoToRecognitionOrTranscriptionByTheFirstMedia
     }
 }
 
+// The files that were read go into the note and the others into the
+// diagnostics; when none could be read, the sender is told why.
 TEST_F(OutsideRequests, OpenedTextFilesJoinWithOneLineFeedAndUnreadableOnesAreSkipped) {
     const QString a = file("a.txt", "a");
     const QString b = file("b.txt", "b");
     const QString latin1 = file("c.txt", "caf\xe9");
     editor.setText(QStringLiteral("note"));
-    testing::internal::CaptureStderr();
-    delegate->outsideRequests().openFiles({a, latin1, QStringLiteral("/nonexistent/d.txt"), b});
-    const std::string told = testing::internal::GetCapturedStderr();
+    std::optional<support::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.services.info=true"));
+    const auto someRead =
+        delegate->outsideRequests().openFiles({a, latin1, QStringLiteral("/nonexistent/d.txt"), b});
+    const QString logged = log->lines().join(u'\n');
+    log.reset();
+    EXPECT_EQ(someRead, std::nullopt);
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
-    EXPECT_NE(told.find("c.txt is neither UTF-8 nor UTF-16 text"), std::string::npos) << told;
-    EXPECT_NE(told.find("could not open /nonexistent/d.txt"), std::string::npos) << told;
+    EXPECT_TRUE(logged.contains(QStringLiteral("c.txt is neither UTF-8 nor UTF-16 text")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("could not open /nonexistent/d.txt"))) << logged.toStdString();
     editor.view().undo();
     EXPECT_EQ(editor.string(), QStringLiteral("note"));
 
-    testing::internal::CaptureStderr();
-    delegate->outsideRequests().openFiles({latin1});
-    testing::internal::GetCapturedStderr();
+    const auto noneRead = delegate->outsideRequests().openFiles({latin1});
     EXPECT_EQ(editor.string(), QStringLiteral("note")) << "nothing readable leaves the note alone";
+    EXPECT_EQ(noneRead,
+              latin1 + QStringLiteral(" is neither UTF-8 nor UTF-16 text; the note is left as it is."));
 }
 
 TEST_F(OutsideRequests, FilesFromOutsideAreReadAsDroppedFilesWithoutWaitingOnAPipe) {
@@ -223,20 +230,20 @@ TEST_F(OutsideRequests, FilesFromOutsideAreReadAsDroppedFilesWithoutWaitingOnAPi
         };
         platform::MemoryPasteboard request;
         request.setFileURLs({QUrl::fromLocalFile(row.path)});
-        const std::function<void()> opens[] = {
-            [&] { delegate->outsideRequests().openFiles({row.path}); },
-            [&] { delegate->outsideRequests().openFileFromService(request); },
+        const std::function<std::optional<QString>()> opens[] = {
+            [&] { return delegate->outsideRequests().openFiles({row.path}); },
+            [&] { return delegate->outsideRequests().openFileFromService(request); },
         };
         for (const auto& open : opens) {
             editor.setText(QStringLiteral("note"));
-            testing::internal::CaptureStderr();
-            promptly(open);
-            const std::string told = testing::internal::GetCapturedStderr();
+            std::optional<QString> refusal;
+            promptly([&] { refusal = open(); });
             EXPECT_EQ(editor.string(), row.text.value_or(QStringLiteral("note"))) << row.name;
             EXPECT_FALSE(editor.string().contains(QStringLiteral("late"))) << row.name;
+            EXPECT_EQ(refusal.has_value(), !row.text) << row.name;
             if (!row.text) {
-                EXPECT_NE(told.find("could not open " + row.path.toStdString()), std::string::npos)
-                    << row.name << ": " << told;
+                EXPECT_TRUE(refusal->startsWith(QStringLiteral("could not open ") + row.path))
+                    << row.name << ": " << refusal->toStdString();
             }
         }
         std::optional<QString> offered;
@@ -303,29 +310,35 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanANoteMayHoldIsLeftUnreadAndThe
     request.setFileURLs({QUrl::fromLocalFile(path)});
     const struct {
         const char* name;
-        std::function<void()> open;
+        // Answers the refusal the sender is told.
+        std::function<std::optional<QString>()> open;
         // A dropped file that cannot be read is ignored without a word.
         bool told;
     } rows[] = {
-        {"opened", [&] { delegate.outsideRequests().openFiles({path}); }, true},
-        {"sent to the file service", [&] { delegate.outsideRequests().openFileFromService(request); }, true},
-        {"dropped", [&] { editor->handleDrop(QUrl::fromLocalFile(path)); }, false},
+        {"opened", [&] { return delegate.outsideRequests().openFiles({path}); }, true},
+        {"sent to the file service", [&] { return delegate.outsideRequests().openFileFromService(request); },
+         true},
+        {"dropped",
+         [&] {
+             editor->handleDrop(QUrl::fromLocalFile(path));
+             return std::optional<QString>();
+         },
+         false},
     };
-    const std::string refusal =
-        path.toStdString() + " is 100.1 MB, more than the 100 MB a note may hold; the note is left as it is.";
+    const QString refusal =
+        path +
+        QStringLiteral(" is 100.1 MB, more than the 100 MB a note may hold; the note is left as it is.");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         openNote(QStringLiteral("alpha"));
-        testing::internal::CaptureStderr();
         const auto started = std::chrono::steady_clock::now();
-        row.open();
+        const std::optional<QString> told = row.open();
         const auto took = std::chrono::steady_clock::now() - started;
-        const std::string told = testing::internal::GetCapturedStderr();
         // A guard against reading the file, not a measurement.
         EXPECT_LT(took, std::chrono::seconds(10));
         // Compared without printing: a failure would print the whole file.
         EXPECT_TRUE(access->string() == QStringLiteral("alpha")) << "the note was replaced";
-        EXPECT_EQ(told.find(refusal) != std::string::npos, row.told) << told;
+        EXPECT_EQ(told == refusal, row.told) << told.value_or(QString()).toStdString();
     }
     EXPECT_TRUE(scrivloom::OutsideRequests::pasteboardText(request) == path)
         << "on the clipboard it is offered by its path";

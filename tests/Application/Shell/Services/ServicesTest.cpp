@@ -256,7 +256,6 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
 TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
     support::writeFile(files / "a.txt", "first");
     support::writeFile(files / "b.txt", "second\n");
-    support::writeFile(files / "latin1.txt", "caf\xe9");
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("the note"));
@@ -265,11 +264,6 @@ TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
         EXPECT_EQ(view->string(), QStringLiteral("first\nsecond\n"));
         view->undo();
         EXPECT_EQ(view->string(), QStringLiteral("the note"));
-
-        for (const auto& unreadable : {files / "missing.txt", files / "latin1.txt"}) {
-            EXPECT_EQ(runProgram({path(unreadable)}), 0);
-            EXPECT_EQ(view->string(), QStringLiteral("the note")) << unreadable;
-        }
     });
 }
 
@@ -467,14 +461,42 @@ TEST_F(Services, TheFileServiceReadsOnlyTheFirstFileIntoTheNote) {
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("the note"));
-        EXPECT_EQ(
-            runProgram({QStringLiteral("--service"), QStringLiteral("file"), path(files / "missing.txt")}),
-            0);
-        EXPECT_EQ(view->string(), QStringLiteral("the note"));
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("file"), path(files / "a.txt"),
                               path(files / "b.txt")}),
                   0);
         EXPECT_EQ(view->string(), QStringLiteral("first"));
+    });
+}
+
+// A file the note cannot take (no text, or not there) leaves the note as it
+// is, and whoever sent it hears why: the client of the file service and a
+// second start both end with a failure and the running instance's reason.
+TEST_F(Services, AFileTheNoteCannotTakeIsRefusedWithItsReason) {
+    support::writeFile(files / "binary.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\0", 20));
+    support::writeFile(files / "latin1.txt", "caf\xe9");
+    const struct {
+        std::filesystem::path file;
+        const char* reason;
+    } cases[] = {
+        {files / "binary.bin", " is neither UTF-8 nor UTF-16 text; the note is left as it is."},
+        {files / "latin1.txt", " is neither UTF-8 nor UTF-16 text; the note is left as it is."},
+        {files / "missing.txt", "could not open "},
+    };
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(QStringLiteral("the note"));
+        for (const auto& [file, reason] : cases) {
+            for (const QStringList& arguments :
+                 {QStringList{QStringLiteral("--service"), QStringLiteral("file"), path(file)},
+                  QStringList{path(file)}}) {
+                const std::string name = arguments.join(u' ').toStdString();
+                const ProgramRun run = runProgramHearing(arguments, {});
+                EXPECT_EQ(run.status, 1) << name;
+                EXPECT_NE(run.errors.find(reason), std::string::npos) << name << ": " << run.errors;
+                EXPECT_NE(run.errors.find(file.string()), std::string::npos) << name << ": " << run.errors;
+                EXPECT_EQ(view->string(), QStringLiteral("the note")) << name;
+            }
+        }
     });
 }
 
