@@ -1,6 +1,8 @@
 #include "Application/Pipelines/ScriptManager.h"
 
+#include <QCollator>
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -25,8 +27,6 @@ std::vector<ScriptManager::JSScript> ScriptManager::scriptsInFolder(const QStrin
     std::vector<JSScript> scripts;
     std::error_code error;
     const std::filesystem::path path = folder.toStdString();
-    // The folder's own order, unsorted: "the first script of that name" is
-    // the first one the folder lists.
     for (auto entry = std::filesystem::directory_iterator(path, error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         const QString fileName = QString::fromStdString(entry->path().filename().string());
@@ -35,7 +35,18 @@ std::vector<ScriptManager::JSScript> ScriptManager::scriptsInFolder(const QStrin
             scripts.push_back({QString::fromStdString(entry->path().string())});
         }
     }
-    return error ? std::vector<JSScript>() : scripts;
+    if (error) {
+        return {};
+    }
+    // Listed as people look them up, by title in their language's order;
+    // the folder's own order follows no rule a person sees.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(scripts.begin(), scripts.end(),
+                     [&collator](const JSScript& left, const JSScript& right) {
+                         return collator.compare(left.name(), right.name()) < 0;
+                     });
+    return scripts;
 }
 
 }  // namespace scrivloom

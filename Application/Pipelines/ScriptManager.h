@@ -24,8 +24,9 @@ public:
 
     static ScriptManager& shared();
 
-    // The scripts of the scripts folder (created when missing), in the order
-    // the folder lists its entries; empty when it cannot be listed.
+    // The scripts of the scripts folder (created when missing), sorted by
+    // name as the person's language sorts, without regard to case; empty
+    // when the folder cannot be listed.
     std::vector<JSScript> scripts() const;
 
     // The same for any folder.

@@ -115,6 +115,27 @@ TEST_F(ScriptActionsTest, TheScriptsMenuIsRebuiltFromTheFolderEachTimeItOpens) {
     EXPECT_EQ(titles(menu), expected);
 }
 
+// People look a script up by its title: the menu lists them alphabetically
+// as the person's language sorts, whatever order the folder keeps.
+TEST_F(ScriptActionsTest, TheScriptsMenuListsTheScriptsByTitleWhateverTheFolderOrder) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    for (const char* name : {"zeta.js", "beta.js", "Gamma.js", "\xC3\xA9t\xC3\xA9.js", "alpha.js", "Delta.js",
+                             "Omega.js", "epsilon.js"}) {
+        writeScript(name, "");
+    }
+    QMenu menu(scrivloom::ScriptActions::kScriptsMenuTitle);
+    delegate->scripts().rebuildScriptsMenu(menu);
+    QLocale::setDefault(previous);
+
+    const std::vector<QString> all = titles(menu);
+    ASSERT_GE(all.size(), 6u);
+    const std::vector<QString> shown(all.begin() + 6, all.end());
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"alpha", "beta", "Delta", "epsilon",
+                                    QString::fromUtf8("\xC3\xA9t\xC3\xA9"), "Gamma", "Omega", "zeta"}));
+}
+
 TEST_F(ScriptActionsTest, AnyOtherMenuIsLeftAsItIs) {
     writeScript("tidy.js", "");
     QMenu menu(QStringLiteral("Lines"));
