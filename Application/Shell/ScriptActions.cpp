@@ -22,7 +22,8 @@ struct FixedItem {
 };
 
 // Control-R already repeats the last command, so the script keys add Alt.
-const FixedItem kRunScriptItem{"Run Script...", selectors::kQuickRunScript,
+// It opens the palette of scripts first: one ellipsis, as every item that asks.
+const FixedItem kRunScriptItem{"Run Script\u2026", selectors::kQuickRunScript,
                                QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_R)};
 const FixedItem kRepeatScriptItem{"Repeat Last Script", selectors::kRepeatLastScript,
                                   QKeyCombination(Qt::CTRL | Qt::ALT | Qt::SHIFT, Qt::Key_R)};
@@ -71,7 +72,7 @@ void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
     QPointer<ScriptActions> weakSelf(this);
     const auto addFixed = [&](const FixedItem& fixed) {
         QAction* item = actions_->action(fixed.selector);
-        item->setText(QString::fromLatin1(fixed.title));
+        item->setText(QString::fromUtf8(fixed.title));
         item->setShortcut(QKeySequence(fixed.shortcut));
         actions_->validate(fixed.selector);
         menu.addAction(item);

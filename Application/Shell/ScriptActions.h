@@ -37,7 +37,7 @@ public:
     // nothing to say, so no run of it shows the general failure message.
     static constexpr CompletionKind kScriptRunKind = CompletionKind::AlwaysQuiet;
 
-    // Refills the Scripts menu as it opens: "Run Script...", "Repeat Last
+    // Refills the Scripts menu as it opens: "Run Script…", "Repeat Last
     // Script", "Open Scripts Folder", "Reveal Secret Custom Links File" and
     // one item per script in the scripts folder's order. A menu with any
     // other title is left as it is.

@@ -80,7 +80,7 @@ protected:
 TEST_F(ScriptActionsTest, TheScriptsMenuIsRebuiltFromTheFolderEachTimeItOpens) {
     QMenu menu(scrivloom::ScriptActions::kScriptsMenuTitle);
     delegate->scripts().rebuildScriptsMenu(menu);
-    const std::vector<QString> fixed = {QStringLiteral("Run Script..."),
+    const std::vector<QString> fixed = {QStringLiteral("Run Script\u2026"),
                                         QStringLiteral("Repeat Last Script"),
                                         QStringLiteral("-"),
                                         QStringLiteral("Open Scripts Folder"),
