@@ -54,6 +54,14 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     // old and the new in part: the ruler keeps its width until all are in,
     // rather than narrow and widen again, each time laying out the note anew.
     connect(client, &NoteTextView::replacementMade, this, &LineNumbersRulerView::updateThickness);
+    connect(client, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        const bool numbered = numbersTheEmptyLastLine();
+        if (numbered != emptyLastLineNumbered_) {
+            emptyLastLineNumbered_ = numbered;
+            updateThickness();
+            update();
+        }
+    });
     client->installEventFilter(this);
     measuredBlocks_ = client->document()->blockCount();
     thickness_ = ruleThickness();
@@ -98,8 +106,21 @@ int LineNumbersRulerView::lineCount() const {
     return client_ != nullptr ? client_->lineCountWhenLoaded() : 0;
 }
 
+bool LineNumbersRulerView::numbersTheEmptyLastLine() const {
+    if (client_ == nullptr || client_->isReplacing()) {
+        return false;
+    }
+    const QTextBlock last = client_->document()->lastBlock();
+    return last.blockNumber() > 0 && last.length() <= 1 && !NoteLines::continuesLine(last) &&
+           client_->textCursor().block() == last;
+}
+
+int LineNumbersRulerView::numberedLines() const {
+    return lineCount() + (numbersTheEmptyLastLine() ? 1 : 0);
+}
+
 int LineNumbersRulerView::ruleThickness() const {
-    const int lines = lineCount();
+    const int lines = numberedLines();
     const int digits = lines > 0 ? digitsOf(lines) : 1;
     const qreal width = std::ceil(QFontMetricsF(font).horizontalAdvance(u'0') * digits + kPadding);
     return std::max(10, static_cast<int>(width));
@@ -139,7 +160,7 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
     if (client_ == nullptr) {
         return labels;
     }
-    const int lines = lineCount();
+    const int lines = numberedLines();
     const QFontMetricsF metrics(font);
     const qreal rowHeight = client_->layoutManager().lineHeight();
     const qreal dividerX = width() - 1;

@@ -14,8 +14,9 @@ class NoteTextView;
 // The line-number gutter at the left of the note: the number of every
 // logical line (one that ends at a line break, not at a soft wrap) in view,
 // right-aligned beside a one-pixel divider and centred on the line's first
-// row. A final line break opens no numbered line, and an empty note has no
-// numbers. Its width fits the largest number. Main thread only.
+// row. The empty line after a final line break is numbered only while the
+// cursor is on it, and an empty note has no numbers. Its width fits the
+// largest number shown. Main thread only.
 class LineNumbersRulerView : public QWidget {
     Q_OBJECT
 public:
@@ -34,8 +35,11 @@ public:
     // The numbered lines of the client's text; while a text is loading into
     // it, the lines of the whole text.
     int lineCount() const;
+    // The lines that get a number: lineCount(), and one more while the
+    // cursor is on the empty line after a final line break.
+    int numberedLines() const;
     // max(10, ceil(width of "0" × digits + 8)), with digits the number of
-    // decimal digits of lineCount() (1 for no lines).
+    // decimal digits of numberedLines() (1 for no lines).
     int ruleThickness() const;
 
     // A number as it is drawn.
@@ -60,12 +64,15 @@ private:
     void watchDocument();
     void updateThickness();
     void place();
+    bool numbersTheEmptyLastLine() const;
 
     QPointer<NoteTextView> client_;
     int thickness_ = 10;
     // The note's block count when the thickness was last measured.
     int measuredBlocks_ = 0;
     bool measurePending_ = false;
+    // Whether numbersTheEmptyLastLine() held at the cursor's last move.
+    bool emptyLastLineNumbered_ = false;
     QMetaObject::Connection documentChanges_;
 };
 

@@ -56,6 +56,8 @@ TEST_F(RulerTest, ThicknessFitsTheLargestNumber) {
     for (const Case c :
          {Case{0, 1}, Case{1, 1}, Case{9, 1}, Case{10, 2}, Case{99, 2}, Case{100, 3}, Case{1000, 4}}) {
         setText(c.lines == 0 ? QString() : lines(c.lines));
+        // Away from the empty last line, which would be numbered too.
+        view.moveCursor(QTextCursor::Start);
         EXPECT_EQ(ruler->lineCount(), c.lines);
         EXPECT_EQ(ruler->ruleThickness(), digitWidth(c.digits)) << c.lines << " lines";
         EXPECT_EQ(ruler->width(), ruler->ruleThickness());
@@ -81,9 +83,33 @@ TEST_F(RulerTest, WidensWhenTypingOnTheLineAfterAFinalLineBreakAddsADigit) {
     }
 }
 
-TEST_F(RulerTest, NumbersEveryLineInViewButNoneAfterAFinalLineBreak) {
+// The empty line after a final line break is numbered while the cursor is
+// on it: a person about to type there sees which line it is.
+TEST_F(RulerTest, NumbersEveryLineInViewAndTheEmptyLastLineOnlyWithTheCursor) {
     setText(QStringLiteral("a\nb\nc\n"));
+    view.moveCursor(QTextCursor::Start);
+    QCoreApplication::processEvents();
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+    view.moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4}));
+    view.moveCursor(QTextCursor::Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+
+    // Its number may need a digit more.
+    setText(lines(9));
+    view.moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(numbers().back(), 10);
+    EXPECT_EQ(ruler->width(), digitWidth(2));
+    view.moveCursor(QTextCursor::Start);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ruler->width(), digitWidth(1));
+
+    setText(QStringLiteral("a\nb\nc"));
+    view.moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
     setText(QStringLiteral("a\nb\nc"));
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
     setText(QString());
@@ -103,7 +129,12 @@ TEST_F(RulerTest, EveryKindOfLineBreakStartsANumberedLineOnARowOfItsOwn) {
             EXPECT_NEAR(labels[i].rect.center().y() - labels[i - 1].rect.center().y(), row, 0.01);
         }
         setText(QStringLiteral("a") + breakText + QStringLiteral("b") + breakText);
+        view.moveCursor(QTextCursor::Start);
+        QCoreApplication::processEvents();
         EXPECT_EQ(numbers(), (std::vector<int>{1, 2})) << "a final line break opens no numbered line";
+        view.moveCursor(QTextCursor::End);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3})) << "unless the cursor is on it";
     }
 }
 
