@@ -5,6 +5,14 @@
 
 namespace scrivloom {
 
+namespace {
+
+// The narrowest the note gets, in letters of the window's font (the note's
+// own font is larger): a line of a few words.
+constexpr int kMinimumNoteLetters = 36;
+
+}  // namespace
+
 WindowSplitViewController::WindowSplitViewController(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setChildrenCollapsible(false);
     // The divider needs no extra grab area beyond its own handle.
@@ -16,6 +24,9 @@ void WindowSplitViewController::setItems(QWidget* detail, QWidget* info) {
     infoItem_ = info;
     addWidget(detail);
     addWidget(info);
+    // The panel keeps its width as the window narrows: without a floor of
+    // its own the note would shrink to a letter per line.
+    detail->setMinimumWidth(kMinimumNoteLetters * detail->fontMetrics().averageCharWidth());
     setStretchFactor(indexOf(detail), 1);
     setStretchFactor(indexOf(info), 0);
 }

@@ -25,6 +25,7 @@ public:
     explicit WindowSplitViewController(QWidget* parent = nullptr);
 
     // Puts the editor first and the info panel last; both become children.
+    // The editor keeps room for a line of words however small the window.
     void setItems(QWidget* detail, QWidget* info);
     QWidget* detailItem() const { return detailItem_; }
     QWidget* infoItem() const { return infoItem_; }

@@ -487,6 +487,22 @@ TEST_F(WindowTest, TheHistoryListOpensWhollyOnTheScreenAndAsWideAsItsRows) {
     scrivloom::commandHistory().clear();
 }
 
+// At the smallest size the window can be given, the note keeps room for a
+// line of words beside a statistics panel as wide as the real one.
+TEST_F(WindowTest, TheSmallestWindowLeavesTheNoteRoomForWords) {
+    auto* editorView = new QPlainTextEdit;
+    auto* info = new QLabel(QStringLiteral("Without spaces 000000000"));
+    info->setMinimumWidth(180);
+    window->windowDidLoad(editorView, &editor, info);
+    window->show();
+    window->resize(1, 1);
+    QCoreApplication::processEvents();
+    const int averageLetter = editorView->fontMetrics().averageCharWidth();
+    EXPECT_GE(editorView->width(), 20 * averageLetter)
+        << "the note is " << editorView->width() << " px wide in a window of " << window->width() << " px";
+    EXPECT_TRUE(info->isVisible());
+}
+
 TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWayAndOutlivesToolbarChanges) {
     load();
     auto* spinner = window->spinner();
