@@ -10,6 +10,7 @@
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/NoteFilePanel.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/UnavailableHere.h"
 #include "Platform/AppKit/Alert.h"
@@ -111,7 +112,7 @@ void ApplicationActions::exportText() {
     }
     const QByteArray text = editor->string().toUtf8();
     platform::FilePanelPresenter::current().beginSavePanel(
-        {{QStringLiteral("txt"), QStringLiteral("md")}}, window, [text](std::optional<QString> path) {
+        noteFilePanel(), window, [text](std::optional<QString> path) {
             if (!path) {
                 return;
             }

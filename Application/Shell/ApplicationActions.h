@@ -33,8 +33,9 @@ public:
 
     // The note's whole text becomes the clipboard's only content.
     void copyAll();
-    // A save panel on the editor's window; the note as it was when the
-    // panel opened is written to the chosen file in UTF-8.
+    // A save panel on the editor's window, offering "Note.txt" in the
+    // documents folder (the home folder when there is none); the note as it
+    // was when the panel opened is written to the chosen file in UTF-8.
     void exportText();
     // Each flips its setting, then brings the front editor (if any) in step.
     void toggleWrapLines();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Application/Editor/TextFile.h"
+#include "Application/Shell/NoteFilePanel.h"
 #include "Application/Shell/Termination.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
@@ -50,8 +51,7 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
             return;
         }
         platform::FilePanelPresenter::current().beginSavePanel(
-            {{QStringLiteral("txt"), QStringLiteral("md")}}, window,
-            [weakSelf, text](std::optional<QString> path) {
+            noteFilePanel(), window, [weakSelf, text](std::optional<QString> path) {
                 if (!weakSelf) {
                     return;
                 }

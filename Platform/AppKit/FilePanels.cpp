@@ -54,6 +54,12 @@ void QtFilePanelPresenter::beginSavePanel(const SavePanel& panel, QWidget* windo
         dialog->setNameFilter(filters.join(u' '));
         dialog->setDefaultSuffix(panel.allowedFileTypes.front());
     }
+    if (!panel.directory.isEmpty()) {
+        dialog->setDirectory(panel.directory);
+    }
+    if (!panel.fileName.isEmpty()) {
+        dialog->selectFile(panel.fileName);
+    }
     begin(dialog, std::move(completion));
 }
 

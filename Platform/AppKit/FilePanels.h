@@ -15,6 +15,10 @@ struct SavePanel {
     // File name extensions offered ("txt", "md"); the first one is added to a
     // name typed without one.
     QStringList allowedFileTypes;
+    // The folder the panel opens in; empty: the toolkit's choice.
+    QString directory = {};
+    // The name the panel offers, chosen for the person to keep or type over.
+    QString fileName = {};
 };
 
 // What an open panel shows.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <vector>
 
@@ -184,6 +186,27 @@ TEST_F(ApplicationActions, ExportWritesTheNoteAsItWasWhenThePanelOpened) {
     panels->answer(file);
 
     EXPECT_EQ(support::readFile(folder / "note.md"), "first line\nsecond line");
+}
+
+// The panel opens where a person keeps documents, with a name to keep or
+// change, not in whatever folder the program was started from.
+TEST_F(ApplicationActions, ExportOffersNoteTxtInTheDocumentsFolderOrElseTheHomeFolder) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    QDir(documents).removeRecursively();
+    ASSERT_TRUE(delegate->perform("exportText:"));
+    ASSERT_EQ(panels->shown.size(), 1u);
+    EXPECT_EQ(panels->shown[0].savePanel.fileName, QStringLiteral("Note.txt"));
+    EXPECT_EQ(panels->shown[0].savePanel.directory, QDir::homePath()) << "no documents folder yet";
+    panels->answer(std::nullopt);
+
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(delegate->perform("exportText:"));
+    ASSERT_EQ(panels->shown.size(), 2u);
+    EXPECT_EQ(panels->shown[1].savePanel.directory, documents);
+    EXPECT_EQ(panels->shown[1].savePanel.fileName, QStringLiteral("Note.txt"));
+    panels->answer(std::nullopt);
+    QDir(documents).removeRecursively();
 }
 
 TEST_F(ApplicationActions, ACancelledExportOrOneWithoutAWindowWritesNothing) {

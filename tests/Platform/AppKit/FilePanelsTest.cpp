@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QWidget>
 #include <optional>
 
 #include "Platform/AppKit/FilePanels.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -29,6 +32,27 @@ TEST(QtOpenPanel, OffersTheFiltersInOrderWithTheFirstChosen) {
     dialog->reject();
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->has_value()) << "cancelled: no file";
+}
+
+// The Qt dialog opens in the panel's folder with the panel's file name
+// filled in, and answers with the whole path.
+TEST(QtSavePanel, OpensInItsFolderWithItsFileName) {
+    support::TempDir folder;
+    QWidget window;
+    window.show();
+    std::optional<std::optional<QString>> answer;
+    const QString directory = QString::fromStdString(folder.path().string());
+    platform::QtFilePanelPresenter().beginSavePanel(
+        {{QStringLiteral("txt"), QStringLiteral("md")}, directory, QStringLiteral("Note.txt")}, &window,
+        [&answer](std::optional<QString> path) { answer = path; });
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(directory).canonicalPath());
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(QFileInfo(**answer).fileName(), QStringLiteral("Note.txt"));
+    EXPECT_EQ(QFileInfo(**answer).absoluteDir().canonicalPath(), QDir(directory).canonicalPath());
 }
 
 }  // namespace
