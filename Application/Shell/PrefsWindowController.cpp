@@ -486,7 +486,14 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
     layout->addRow(QStringLiteral("AI service key:"), keyRow);
     parleyKeyStatus = new QLabel(pane);
     parleyKeyStatus->setWordWrap(true);
-    layout->addRow(QString(), parleyKeyStatus);
+    cancelKeychainWaitButton = namedButton(QStringLiteral("Cancel"), "cancelKeychainWait", pane, [this] {
+        stopWaitingForKeychain(QStringLiteral("Stopped waiting for the keyring."));
+    });
+    cancelKeychainWaitButton->hide();
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(parleyKeyStatus, 1);
+    statusRow->addWidget(cancelKeychainWaitButton, 0, Qt::AlignTop);
+    layout->addRow(QString(), statusRow);
     refreshParleyKeyStatus();
 
     auto* host = new QLineEdit(QString::fromStdString(parleyHost()), pane);
@@ -731,7 +738,7 @@ void PrefsWindowController::storeParleyKey(const QString& key) {
             parleyKeyField->setReadOnly(false);
             if (status != platform::KeychainStatus::Success) {
                 showParleyKeyStatus(std::nullopt,
-                                    QStringLiteral("The key could not be stored in the keychain."));
+                                    QStringLiteral("The key could not be stored %1.").arg(parleyKeyPlace()));
                 return;
             }
             parleyKeyField->clear();
@@ -756,8 +763,7 @@ void PrefsWindowController::removeParleyKey() {
         },
         [this](platform::KeychainStatus status) {
             if (status != platform::KeychainStatus::Success) {
-                showParleyKeyStatus(std::nullopt,
-                                    QStringLiteral("The key could not be removed from the keychain."));
+                showParleyKeyStatus(std::nullopt, QStringLiteral("The key could not be removed."));
                 return;
             }
             refreshParleyKeyStatus();
@@ -781,7 +787,7 @@ void PrefsWindowController::refreshParleyKeyStatus() {
             if (status == platform::KeychainStatus::Failure) {
                 showParleyKeyStatus(
                     std::nullopt,
-                    QStringLiteral("The keychain could not be read. If your keyring is locked, unlock "
+                    QStringLiteral("The stored key could not be read. If your keyring is locked, unlock "
                                    "it and open Settings again."));
                 return;
             }
@@ -815,15 +821,50 @@ void PrefsWindowController::showParleyKeyStatus(std::optional<bool> stored, cons
 
 void PrefsWindowController::runKeychainJob(std::function<platform::KeychainStatus()> job,
                                            std::function<void(platform::KeychainStatus)> done) {
+    const int wait = ++keychainWait_;
+    waitingForKeychain_ = true;
+    cancelKeychainWaitButton->show();
     QPointer<PrefsWindowController> weakSelf(this);
-    keychainQueue_->async([weakSelf, job = std::move(job), done = std::move(done)] {
+    // A keyring whose unlock prompt went unseen never answers: the window
+    // stops waiting rather than say "Storing…" for ever.
+    platform::Dispatch::main().asyncAfter(kKeychainPatience, [weakSelf, wait] {
+        if (weakSelf && weakSelf->waitingForKeychain_ && weakSelf->keychainWait_ == wait) {
+            weakSelf->stopWaitingForKeychain(
+                QStringLiteral("The keyring did not answer within %1 seconds. If it asks to be unlocked, "
+                               "unlock it and try again.")
+                    .arg(static_cast<int>(kKeychainPatience)));
+        }
+    });
+    keychainQueue_->async([weakSelf, wait, job = std::move(job), done = std::move(done)] {
         const auto status = job();
-        platform::Dispatch::main().async([weakSelf, done, status] {
-            if (weakSelf) {
-                done(status);
+        platform::Dispatch::main().async([weakSelf, wait, done, status] {
+            if (!weakSelf) {
+                return;
             }
+            if (!weakSelf->waitingForKeychain_) {
+                // An answer the window stopped waiting for: what the
+                // keyring holds now is shown instead.
+                weakSelf->refreshParleyKeyStatus();
+                return;
+            }
+            if (weakSelf->keychainWait_ != wait) {
+                return;
+            }
+            weakSelf->waitingForKeychain_ = false;
+            weakSelf->cancelKeychainWaitButton->hide();
+            done(status);
         });
     });
+}
+
+void PrefsWindowController::stopWaitingForKeychain(const QString& problem) {
+    if (!waitingForKeychain_) {
+        return;
+    }
+    waitingForKeychain_ = false;
+    cancelKeychainWaitButton->hide();
+    parleyKeyField->setReadOnly(false);
+    showParleyKeyStatus(std::nullopt, problem);
 }
 
 // ----- Sync

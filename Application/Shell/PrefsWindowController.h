@@ -104,6 +104,12 @@ public:
     // line says where the key goes and where a stored key lives.
     QLineEdit* parleyKeyField = nullptr;
     QLabel* parleyKeyStatus = nullptr;
+    // Shown beside the status line while the window waits for the keychain
+    // (an unlock prompt may be up): stops the waiting. The waiting also stops
+    // by itself after kKeychainPatience seconds on the dispatch clock. An
+    // answer that comes later only refreshes the status line.
+    QPushButton* cancelKeychainWaitButton = nullptr;
+    static constexpr double kKeychainPatience = 30;
     void parleyKeyEntered();
     void removeParleyKey();
 
@@ -154,8 +160,14 @@ private:
     // before it, and hands its status to `done` on the main thread while the
     // window lives. Reading or writing the keychain may wait for the user to
     // unlock the keyring.
+    // While the window waits, a later job replaces the wait for an earlier
+    // one; `done` does not run once the window stopped waiting (Cancel, or
+    // the patience ran out).
     void runKeychainJob(std::function<platform::KeychainStatus()> job,
                         std::function<void(platform::KeychainStatus)> done);
+    // Stops waiting for the keychain, if the window waits: the key field can
+    // be edited again and the status line says `problem`.
+    void stopWaitingForKeychain(const QString& problem);
     void showSyncFolder();
 
     LanguageSources sources_;
@@ -170,6 +182,9 @@ private:
     QPushButton* removeParleyKeyButton_ = nullptr;
     // Where the keychain keeps the key, as last asked.
     platform::KeychainStorage parleyKeyStorage_;
+    // Counts the keychain jobs started; the last one is the one waited for.
+    int keychainWait_ = 0;
+    bool waitingForKeychain_ = false;
 };
 
 // The name of the language `tag` in the application's language ("German

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -559,11 +560,108 @@ TEST_F(PrefsWindowTest, TheWindowKeepsWorkingWhileTheKeychainWaitsForItsUnlock) 
               QStringLiteral("A key is stored; type a new one to replace it"));
 }
 
+// A keyring whose unlock prompt is up where nobody sees it: storing waits
+// until the test lets it answer, at the latest when the test ends.
+class LockedKeyring : public KeyringStandIn {
+public:
+    using KeyringStandIn::KeyringStandIn;
+    ~LockedKeyring() override { unlock(); }
+
+    platform::KeychainStatus add(const std::string& service, const std::string& account,
+                                 const std::string& secret) override {
+        unlocked_.wait();
+        return failsToStore ? platform::KeychainStatus::Failure
+                            : KeyringStandIn::add(service, account, secret);
+    }
+    void unlock() {
+        std::call_once(once_, [this] { promise_.set_value(); });
+    }
+
+    std::atomic<bool> failsToStore = false;
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> unlocked_ = promise_.get_future().share();
+    std::once_flag once_;
+};
+
+class KeyringWaitTest : public PrefsWindowTest {
+protected:
+    void SetUp() override {
+        PrefsWindowTest::SetUp();
+        platform::Keychain::setStandard(keyring);
+        previousClock = platform::Dispatch::setClock(clock);
+    }
+    void TearDown() override {
+        keyring->unlock();
+        prefs.reset();
+        platform::Dispatch::setClock(previousClock);
+        PrefsWindowTest::TearDown();
+    }
+
+    // Opens Settings and enters a key, which the keyring does not take yet.
+    void enterKey() {
+        open();
+        ASSERT_TRUE(waitForKeyStatus(QStringLiteral("No key is stored.")));
+        EXPECT_TRUE(prefs->cancelKeychainWaitButton->isHidden());
+        prefs->parleyKeyField->setText(kKey);
+        emit prefs->parleyKeyField->editingFinished();
+        ASSERT_TRUE(waitForKeyStatus(QStringLiteral("Storing the key in the desktop's keyring\u2026")));
+        EXPECT_FALSE(prefs->cancelKeychainWaitButton->isHidden());
+        EXPECT_TRUE(prefs->parleyKeyField->isReadOnly());
+    }
+    // The wait is over: Cancel is gone and the key can be entered again.
+    void expectWaitOver() {
+        EXPECT_TRUE(prefs->cancelKeychainWaitButton->isHidden());
+        EXPECT_FALSE(prefs->parleyKeyField->isReadOnly());
+        EXPECT_EQ(prefs->parleyKeyField->text(), kKey) << "kept for another try";
+    }
+
+    const QString kKey = QStringLiteral("sk-test-0123456789abcdef");
+    std::shared_ptr<LockedKeyring> keyring = std::make_shared<LockedKeyring>(keychainDir / "Keyring.plist");
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    std::shared_ptr<platform::Clock> previousClock;
+};
+
+TEST_F(KeyringWaitTest, StoringStopsWaitingAfterTheTimeLimitAndALateAnswerIsShown) {
+    enterKey();
+    platform::MainLoop::advance(PrefsWindowController::kKeychainPatience - 1);
+    EXPECT_EQ(prefs->parleyKeyStatus->text(),
+              QStringLiteral("Storing the key in the desktop's keyring\u2026"));
+    platform::MainLoop::advance(2);
+    EXPECT_EQ(
+        prefs->parleyKeyStatus->text(),
+        QStringLiteral("The keyring did not answer within 30 seconds. If it asks to be unlocked, unlock it "
+                       "and try again."));
+    expectWaitOver();
+
+    keyring->unlock();
+    EXPECT_TRUE(waitForKeyStatus(QStringLiteral("A key is stored in the desktop's keyring.")));
+}
+
+TEST_F(KeyringWaitTest, CancelStopsWaitingAtOnce) {
+    enterKey();
+    prefs->cancelKeychainWaitButton->click();
+    EXPECT_EQ(prefs->parleyKeyStatus->text(), QStringLiteral("Stopped waiting for the keyring."));
+    expectWaitOver();
+    // Time running out afterwards changes nothing.
+    platform::MainLoop::advance(PrefsWindowController::kKeychainPatience + 1);
+    EXPECT_EQ(prefs->parleyKeyStatus->text(), QStringLiteral("Stopped waiting for the keyring."));
+}
+
+TEST_F(KeyringWaitTest, AKeyringThatRefusesTheKeySaysKeyring) {
+    keyring->failsToStore = true;
+    enterKey();
+    keyring->unlock();
+    EXPECT_TRUE(waitForKeyStatus(QStringLiteral("The key could not be stored in the desktop's keyring.")));
+    EXPECT_TRUE(prefs->cancelKeychainWaitButton->isHidden());
+}
+
 TEST_F(PrefsWindowTest, AKeychainThatCannotBeReadIsNotTakenForOneWithoutAKey) {
     support::writeFile(keychainDir / "Keychain.plist", "not a property list");
     open();
     EXPECT_TRUE(waitForKeyStatus(QStringLiteral(
-        "The keychain could not be read. If your keyring is locked, unlock it and open Settings again.")));
+        "The stored key could not be read. If your keyring is locked, unlock it and open Settings again.")));
 
     // Once it can be read, showing the window again asks again.
     std::filesystem::remove(keychainDir / "Keychain.plist");
@@ -586,7 +684,9 @@ TEST_F(PrefsWindowTest, MessagesShownLaterFitInTheWindow) {
     const QString key = QStringLiteral("sk-test-0123456789abcdef");
     prefs->parleyKeyField->setText(key);
     emit prefs->parleyKeyField->editingFinished();
-    ASSERT_TRUE(waitForKeyStatus(QStringLiteral("The key could not be stored in the keychain.")));
+    ASSERT_TRUE(waitForKeyStatus(
+        QStringLiteral("The key could not be stored in the file \"%1\", not encrypted.")
+            .arg(QString::fromStdString((keychainDir / "not-a-folder" / "Keychain.plist").string()))));
     expectWhollyShown(prefs->parleyKeyStatus);
     EXPECT_EQ(prefs->parleyKeyField->text(), key) << "kept for another try";
 
