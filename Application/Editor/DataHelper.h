@@ -173,7 +173,7 @@ public:
     // Makes sure the note record exists and sets readyToSync: a record that is
     // found makes the instance ready; when there is none and settings::userSyncEnabled()
     // is on, a record made from the note file is saved (its date stored), and
-    // a failure of that save is printed to standard output. A save refused
+    // a failure of that save becomes syncFailure(). A save refused
     // because the record exists after all (the fetch failed for another
     // reason) makes the instance ready too. `completion` runs exactly once.
     void checkAccountStatus(std::function<void()> completion = {});
@@ -256,6 +256,16 @@ public:
     std::shared_ptr<platform::TimerSource> syncTimer() const;
     void setSyncTimer(std::shared_ptr<platform::TimerSource> timer);
 
+    // Why the note's record could not be written to the sync folder the last
+    // time that was tried (the first record, or an upload); nothing once one
+    // was written or the record was found. Retried at every tick, but said
+    // once through the "scrivloom.sync" log each time it changes.
+    std::optional<std::string> syncFailure() const;
+    using SyncFailureHandler = std::function<void(const std::optional<std::string>& failure)>;
+    // Receives syncFailure() each time it changes, on the main queue.
+    void setDidChangeSyncFailure(SyncFailureHandler handler);
+    SyncFailureHandler didChangeSyncFailure() const;
+
 private:
     explicit DataHelper(Environment environment);
 
@@ -313,6 +323,8 @@ private:
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
+    // Takes the outcome of a write of the record: its failure, or nothing.
+    void recordSyncOutcome(std::optional<std::string> failure);
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
 
     Environment environment_;
@@ -329,7 +341,9 @@ private:
     std::mutex noteFileMutex_;
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
+    SyncFailureHandler didChangeSyncFailure_;
     std::optional<std::string> writeFailure_;
+    std::optional<std::string> syncFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
     // The note file as this instance last read it as text or wrote it.

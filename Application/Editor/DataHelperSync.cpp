@@ -218,6 +218,7 @@ void DataHelper::checkAccountStatus(std::function<void()> completion) {
                 if (record) {
                     if (self) {
                         self->readyToSync = true;
+                        self->recordSyncOutcome(std::nullopt);
                     }
                     done();
                 } else if (self) {
@@ -260,14 +261,17 @@ void DataHelper::saveFirstRecord(std::function<void()> completion) {
                 return;
             }
             if (!saved) {
-                qCWarning(lcSync, "%s",
-                          error ? error->localizedDescription.c_str() : "The note record was not saved");
+                if (const auto self = weak.lock()) {
+                    self->recordSyncOutcome(error ? error->localizedDescription
+                                                  : "The note record was not saved");
+                }
                 completion();
                 return;
             }
             if (const auto self = weak.lock()) {
                 self->storeLastKnownRecord(*saved, self->digestOf(text));
                 self->readyToSync = true;
+                self->recordSyncOutcome(std::nullopt);
             }
             completion();
         });
@@ -472,18 +476,21 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
                                                       const std::vector<RecordID>&,
                                                       const std::optional<Error>& error) {
             removeAssetFile(asset);
-            if (!error && !saved.empty()) {
-                if (const auto self = weak.lock()) {
-                    // A note file that kept an older text (a full disk)
-                    // must not look as if it held the record: the next
-                    // pull brings the record into it, where the old text
-                    // would otherwise stay and later go over the record.
-                    if (asKnown) {
-                        self->storeLastKnownRecord(saved.front(), digest ? *digest : self->digestOf(text));
-                    }
-                    if (self->saveGeneration_.load() == generation) {
-                        settings::textChangedSinceUpload(self->defaults()).set(false);
-                    }
+            const auto self = weak.lock();
+            if (self && (error || saved.empty())) {
+                self->recordSyncOutcome(error ? error->localizedDescription
+                                              : "The note record was not saved");
+            } else if (self) {
+                self->recordSyncOutcome(std::nullopt);
+                // A note file that kept an older text (a full disk) must not
+                // look as if it held the record: the next pull brings the
+                // record into it, where the old text would otherwise stay
+                // and later go over the record.
+                if (asKnown) {
+                    self->storeLastKnownRecord(saved.front(), digest ? *digest : self->digestOf(text));
+                }
+                if (self->saveGeneration_.load() == generation) {
+                    settings::textChangedSinceUpload(self->defaults()).set(false);
                 }
             }
             done();
@@ -562,6 +569,43 @@ void DataHelper::startSync() {
             self->pullIfEnabled();
         });
     });
+}
+
+void DataHelper::recordSyncOutcome(std::optional<std::string> failure) {
+    {
+        std::lock_guard lock(mutex_);
+        if (syncFailure_ == failure) {
+            return;
+        }
+        syncFailure_ = failure;
+    }
+    // Every tick tries again: said at each, the same reason would fill the
+    // log; it is said when it changes, and the window shows it meanwhile.
+    if (failure) {
+        qCWarning(lcSync, "The note is not synced: %s", failure->c_str());
+    }
+    platform::Dispatch::main().async([weak = weak(), failure] {
+        if (const auto self = weak.lock()) {
+            if (const auto handler = self->didChangeSyncFailure()) {
+                handler(failure);
+            }
+        }
+    });
+}
+
+std::optional<std::string> DataHelper::syncFailure() const {
+    std::lock_guard lock(mutex_);
+    return syncFailure_;
+}
+
+void DataHelper::setDidChangeSyncFailure(SyncFailureHandler handler) {
+    std::lock_guard lock(mutex_);
+    didChangeSyncFailure_ = std::move(handler);
+}
+
+DataHelper::SyncFailureHandler DataHelper::didChangeSyncFailure() const {
+    std::lock_guard lock(mutex_);
+    return didChangeSyncFailure_;
 }
 
 void DataHelper::watchSyncFolder() {

@@ -30,25 +30,42 @@ QString SaveFailureBar::messageFor(const QString& failure) {
         .arg(failure);
 }
 
+QString SaveFailureBar::syncMessageFor(const QString& failure) {
+    return QStringLiteral("The note is not synced: %1. Syncing is tried again.").arg(failure);
+}
+
 void SaveFailureBar::showFailure(const std::optional<QString>& failure) {
-    if (!failure) {
+    saveLine_ = failure ? messageFor(*failure) : QString();
+    showLines();
+}
+
+void SaveFailureBar::showSyncFailure(const std::optional<QString>& failure) {
+    syncLine_ = failure ? syncMessageFor(*failure) : QString();
+    showLines();
+}
+
+void SaveFailureBar::showRefusal(const QString& refusal) {
+    saveLine_ =
+        QStringLiteral(
+            "The note is not opened: %1. The file is left as it is, and nothing typed here is saved over it.")
+            .arg(refusal);
+    showLines();
+}
+
+void SaveFailureBar::showLines() {
+    QStringList lines;
+    for (const QString* line : {&saveLine_, &syncLine_}) {
+        if (!line->isEmpty()) {
+            lines.append(*line);
+        }
+    }
+    if (lines.isEmpty()) {
         label_->clear();
         hide();
         return;
     }
-    showMessage(messageFor(*failure));
-}
-
-void SaveFailureBar::showRefusal(const QString& refusal) {
-    showMessage(
-        QStringLiteral("The note is not opened: %1. The file is left as it is, and nothing typed here "
-                       "is saved over it.")
-            .arg(refusal));
-}
-
-void SaveFailureBar::showMessage(const QString& message) {
-    label_->setText(message);
-    setAccessibleName(message);
+    label_->setText(lines.join(u'\n'));
+    setAccessibleName(label_->text());
     show();
 }
 

@@ -124,6 +124,16 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             controller->model_->fetchedText(text);
         }
     });
+    // A record the sync folder will not take is told in the bar of failed
+    // saves, for as long as it lasts.
+    const auto showSyncFailure = [bar = QPointer<SaveFailureBar>(saveFailureBar_)](
+                                     const std::optional<std::string>& failure) {
+        if (bar != nullptr) {
+            bar->showSyncFailure(failure ? std::optional(QString::fromStdString(*failure)) : std::nullopt);
+        }
+    };
+    showSyncFailure(data_.syncFailure());
+    data_.setDidChangeSyncFailure(showSyncFailure);
     // Styled and wrapped before the text comes in, so that it is laid out once.
     refreshHighlighting();
     textView_->setWrapsText(!settings::doesNotWrapLines().get());
@@ -148,6 +158,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
 TextEditorViewController::~TextEditorViewController() {
     model_->detach();
     data_.setDidFetchNewData({});
+    data_.setDidChangeSyncFailure({});
 }
 
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {

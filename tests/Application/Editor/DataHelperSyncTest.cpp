@@ -313,20 +313,37 @@ TEST_F(DataHelperSyncTest, AStoredLastKnownDateOfAnotherTypeCountsAsTheDistantPa
 }
 
 // Standard output is the person's (a --stdin start prints its text there);
-// the failure is a warning of the sync's own.
-TEST_F(DataHelperSyncTest, AFirstRecordThatCannotBeSavedIsReportedAsAWarningAndSyncKeepsWaiting) {
+// the failure goes to the window (the editor shows syncFailure()) and is a
+// warning of the sync's own, said once however many ticks try again.
+TEST_F(DataHelperSyncTest, AFirstRecordThatCannotBeSavedIsTheSyncFailureWarnedOnceAndSyncKeepsWaiting) {
     fs::create_directory(recordFile());
     fs::create_directory(recordFile() / "blocker");
     NoteMachine a(sync_.path());
+    std::vector<std::optional<std::string>> told;
+    a.helper().setDidChangeSyncFailure(
+        [&told](const std::optional<std::string>& failure) { told.push_back(failure); });
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(a.start());
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick());
     const std::string warned = testing::internal::GetCapturedStderr();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(a.helper().readyToSync.load());
     EXPECT_EQ(printed, "");
-    EXPECT_NE(warned.find("scrivloom.sync: Cannot save the record"), std::string::npos) << warned;
+    const std::string warning = "scrivloom.sync: The note is not synced: Cannot save the record";
+    ASSERT_NE(warned.find(warning), std::string::npos) << warned;
+    EXPECT_EQ(warned.find(warning), warned.rfind(warning)) << "warned at every tick: " << warned;
+    ASSERT_TRUE(a.helper().syncFailure().has_value());
+    EXPECT_NE(a.helper().syncFailure()->find("Cannot save the record"), std::string::npos);
+    EXPECT_EQ(told, std::vector<std::optional<std::string>>{a.helper().syncFailure()}) << "told once";
     EXPECT_TRUE(isEmptyFolder(a.uploads()));
+
+    fs::remove_all(recordFile());
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(a.helper().readyToSync.load());
+    EXPECT_FALSE(a.helper().syncFailure().has_value());
+    EXPECT_EQ(told.back(), std::nullopt);
 }
 
 TEST_F(DataHelperSyncTest, PullsIgnoreRecordsWithoutATextAsset) {
@@ -836,7 +853,7 @@ TEST_F(DataHelperSyncTest, AMachineThatCannotCopyTheFetchedRecordStillUploadsIts
         ASSERT_TRUE(tick());
         const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(a.helper().readyToSync.load()) << "launch " << launch << ": " << said;
-        EXPECT_EQ(said.find("was changed"), std::string::npos) << said;
+        EXPECT_EQ(a.helper().syncFailure(), std::nullopt);
         EXPECT_EQ(recordText(), edit.toStdString()) << "launch " << launch;
         EXPECT_EQ(support::readFile(b.noteFile()), edit.toStdString()) << "launch " << launch;
     }

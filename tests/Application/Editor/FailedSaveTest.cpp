@@ -198,3 +198,44 @@ TEST_F(FailedSave, ANoteTooLargeToOpenIsToldInTheWindowAndNeverWrittenOver) {
 }
 
 }  // namespace
+
+// A sync folder where a folder stands in the record file's place: no record
+// can be written there. The window says so in the bar that failed saves use,
+// the reason is said once however many ticks try again, and the bar goes
+// once the record can be written.
+TEST_F(FailedSave, ARecordThatCannotBeWrittenToTheSyncFolderIsToldInTheBarAndSaidOnce) {
+    support::TempDir syncFolder;
+    const fs::path record = syncFolder / "ckNoteRecordName.record";
+    fs::create_directories(record / "inside");
+    machine.defaults().setString(syncFolder.path().string(), "syncFolderPath");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    makeEditor(QStringLiteral("note"));
+    ASSERT_TRUE(editor_test::settle());
+    placeCaret(4);
+    type(&view(), QStringLiteral("!"));
+    for (int tick = 0; tick < 4; ++tick) {
+        advance(30);
+        ASSERT_TRUE(editor_test::settle());
+    }
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("note!")) << "the note itself is saved";
+    const QString shown = editor->saveFailureBar()->message();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The note is not synced: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(record.string()))) << shown.toStdString();
+    EXPECT_TRUE(editor->saveFailureBar()->isVisibleTo(editor.get()));
+    const std::string reason = "Is a directory";
+    ASSERT_NE(said.find(reason), std::string::npos) << said;
+    EXPECT_EQ(said.find(reason), said.rfind(reason)) << "said at every tick: " << said;
+    EXPECT_TRUE(fs::exists(record / "inside"));
+
+    fs::remove_all(record);
+    advance(30);
+    ASSERT_TRUE(editor_test::settle());
+    EXPECT_TRUE(fs::is_regular_file(record));
+    EXPECT_TRUE(editor->saveFailureBar()->message().isEmpty())
+        << editor->saveFailureBar()->message().toStdString();
+    EXPECT_FALSE(editor->saveFailureBar()->isVisibleTo(editor.get()));
+}
