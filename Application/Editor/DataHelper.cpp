@@ -87,7 +87,11 @@ std::optional<QString> DataHelper::noteText() {
             return std::move(*read.text);
         }
         // The bytes of an unreadable note are read again, to be kept.
-        keepUnreadableNote(file);
+        std::optional<KeptUnreadableNote> kept;
+        keepUnreadableNote(file, nullptr, &kept);
+        if (kept) {
+            tellKept(*kept);
+        }
         return {};
     }
     {
@@ -237,12 +241,39 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
 bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* refusal) {
     // The file this process last read as text or wrote, untouched since: it
     // needs no reading again to know that it is text.
-    return isOwnText(file) || keepUnreadableNote(file, refusal);
+    if (isOwnText(file)) {
+        return true;
+    }
+    std::optional<KeptUnreadableNote> kept;
+    if (!keepUnreadableNote(file, refusal, &kept)) {
+        return false;
+    }
+    if (kept) {
+        // The bytes are safe, but whether they matter only the person knows:
+        // they are told where the bytes are before a later save writes here.
+        tellKept(*kept);
+        if (refusal != nullptr) {
+            *refusal =
+                file.string() + " did not read as text; its bytes are kept in " + kept->keptIn.string();
+        }
+        return false;
+    }
+    return true;
 }
 
 bool DataHelper::isOwnText(const std::filesystem::path& file) const {
     std::lock_guard lock(mutex_);
     return readable_ && readable_->first == file && readable_->second == fileStamp(file);
+}
+
+void DataHelper::tellKept(const KeptUnreadableNote& kept) {
+    platform::Dispatch::main().async([weak = weak(), kept] {
+        if (const auto self = weak.lock()) {
+            if (const auto handler = self->didKeepUnreadableNote()) {
+                handler(kept);
+            }
+        }
+    });
 }
 
 std::optional<std::string> DataHelper::writeNoteFile(const std::filesystem::path& file, const QString& text) {
@@ -282,6 +313,16 @@ void DataHelper::setDidFetchNewData(FetchedTextHandler handler) {
 DataHelper::FetchedTextHandler DataHelper::didFetchNewData() const {
     std::lock_guard lock(mutex_);
     return didFetchNewData_;
+}
+
+void DataHelper::setDidKeepUnreadableNote(KeptNoteHandler handler) {
+    std::lock_guard lock(mutex_);
+    didKeepUnreadableNote_ = std::move(handler);
+}
+
+DataHelper::KeptNoteHandler DataHelper::didKeepUnreadableNote() const {
+    std::lock_guard lock(mutex_);
+    return didKeepUnreadableNote_;
 }
 
 std::shared_ptr<platform::TimerSource> DataHelper::syncTimer() const {

@@ -15,6 +15,7 @@
 #include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
 #include "Application/Editor/TextFile.h"
+#include "Application/Editor/UnreadableNotes.h"
 #include "Platform/CloudKit/Container.h"
 #include "Platform/CloudKit/Record.h"
 #include "Platform/CloudKit/RecordDates.h"
@@ -110,10 +111,11 @@ public:
 
     // The note's text. A missing file is created empty (failures dropped) and
     // answers ""; a file that does not read as text answers "" and its bytes
-    // are kept beside it. A file larger than a note may hold (kLargestNote,
-    // TextFile.h) is left unread and answers "", and noteRefusal() says why:
-    // while it is in the note's place no save writes over it and nothing is
-    // sent to the sync folder in its name.
+    // are kept beside it (didKeepUnreadableNote is told where). A file larger
+    // than a note may hold (kLargestNote, TextFile.h) is left unread and
+    // answers "", and noteRefusal() says why: while it is in the note's place
+    // no save writes over it and nothing is sent to the sync folder in its
+    // name.
     QString loadText();
     // Why the last loadText() left the note file unread (oversizeNote,
     // TextFile.h); nothing when it read it, or found none.
@@ -134,7 +136,10 @@ public:
     // Hands `note` to the note's writer, a serial queue of this instance,
     // and returns at once: saves are written one after another in the order
     // they were made, and the text is taken out of the snapshot there, never
-    // on the caller's thread. Saves made while an earlier one is being
+    // on the caller's thread. A note file whose bytes this save had to keep
+    // aside (it does not read as text) is not written over by it: the save
+    // fails saying where they are, didKeepUnreadableNote is told, and the
+    // next save writes. Saves made while an earlier one is being
     // written wait as one: only the last of them is written (to the same
     // note file; a save to another file waits on its own), and each of
     // their completions gets that write's outcome. The writer writes the
@@ -261,6 +266,15 @@ public:
     // was written or the record was found. Retried at every tick, but said
     // once through the "scrivloom.sync" log each time it changes.
     std::optional<std::string> syncFailure() const;
+    using KeptNoteHandler = std::function<void(const KeptUnreadableNote& kept)>;
+    // Receives, on the main queue, where the bytes of a note file that does
+    // not read as text were kept, each time they are kept aside (a load, a
+    // save or a pulled text meeting such a file). Nothing is written over
+    // the file before the handler has been called for it: the save or pull
+    // that kept them leaves it as it is, and a later one writes.
+    void setDidKeepUnreadableNote(KeptNoteHandler handler);
+    KeptNoteHandler didKeepUnreadableNote() const;
+
     using SyncFailureHandler = std::function<void(const std::optional<std::string>& failure)>;
     // Receives syncFailure() each time it changes, on the main queue.
     void setDidChangeSyncFailure(SyncFailureHandler handler);
@@ -323,6 +337,8 @@ private:
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
+    // Hands `kept` to didKeepUnreadableNote on the main queue.
+    void tellKept(const KeptUnreadableNote& kept);
     // Takes the outcome of a write of the record: its failure, or nothing.
     void recordSyncOutcome(std::optional<std::string> failure);
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
@@ -342,6 +358,7 @@ private:
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     SyncFailureHandler didChangeSyncFailure_;
+    KeptNoteHandler didKeepUnreadableNote_;
     std::optional<std::string> writeFailure_;
     std::optional<std::string> syncFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;

@@ -415,8 +415,15 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     }
     storeLastKnownRecord(*record, digestOf(*text));
     settings::textChangedSinceUpload(defaults()).set(false);
-    if (keepUnreadableNote(file)) {
-        writeTextFileAtomically(file, *text);
+    // Bytes kept aside just now are not written over before the person was
+    // told where they are: the editor, handed the text below, saves it there.
+    std::optional<KeptUnreadableNote> kept;
+    if (keepUnreadableNote(file, nullptr, &kept)) {
+        if (kept) {
+            tellKept(*kept);
+        } else {
+            writeTextFileAtomically(file, *text);
+        }
     }
     writing.unlock();
     platform::Dispatch::main().async([weak = weak(), generation, text = std::move(*text)] {

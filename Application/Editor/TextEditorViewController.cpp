@@ -23,6 +23,7 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/TextFile.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Text/FileType.h"
@@ -124,6 +125,12 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             controller->model_->fetchedText(text);
         }
     });
+    data_.setDidKeepUnreadableNote(
+        [controller = QPointer<TextEditorViewController>(this)](const KeptUnreadableNote& kept) {
+            if (controller != nullptr) {
+                controller->tellUnreadableNoteKept(kept);
+            }
+        });
     // A record the sync folder will not take is told in the bar of failed
     // saves, for as long as it lasts.
     const auto showSyncFailure = [bar = QPointer<SaveFailureBar>(saveFailureBar_)](
@@ -159,6 +166,21 @@ TextEditorViewController::~TextEditorViewController() {
     model_->detach();
     data_.setDidFetchNewData({});
     data_.setDidChangeSyncFailure({});
+    data_.setDidKeepUnreadableNote({});
+}
+
+void TextEditorViewController::tellUnreadableNoteKept(const KeptUnreadableNote& kept) {
+    // The note opens empty, or a save goes over the file, so the person must
+    // know where its bytes are before anything is written there.
+    const platform::Alert alert{
+        QStringLiteral("The note file could not be read as text."),
+        QStringLiteral(
+            "%1 does not read as text (%2). Its bytes are kept unchanged in %3, and what this window "
+            "shows is saved in the note's place.")
+            .arg(QString::fromStdString(kept.file.string()), QString::fromStdString(kept.why),
+                 QString::fromStdString(kept.keptIn.string())),
+        {}};
+    platform::AlertPresenter::current().beginSheet(alert, window(), {});
 }
 
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {

@@ -16,6 +16,7 @@
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
 #include "Application/Editor/SaveFailureBar.h"
+#include "Application/Editor/UnreadableNotes.h"
 #include "Platform/Text/TextRange.h"
 
 class QLabel;
@@ -188,6 +189,9 @@ private:
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);
+    // Says on the window where the bytes of a note file that did not read as
+    // text are kept.
+    void tellUnreadableNoteKept(const KeptUnreadableNote& kept);
     // A key that would have edited the read-only text did nothing: says so.
     void tellEditRefused();
     void showRunUnderWayNotice();

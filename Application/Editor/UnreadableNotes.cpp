@@ -91,7 +91,8 @@ bool firstRefusal(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal) {
+bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal,
+                        std::optional<KeptUnreadableNote>* keptNow) {
     // A note too large to open was never shown, so it is never written over;
     // nor is it read here to find out whether it is text.
     if (auto oversize = oversizeNote(file)) {
@@ -100,10 +101,17 @@ bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal)
         }
         return false;
     }
-    return keepUnreadableNote(file, readTextFile(file), refusal);
+    return keepUnreadableNote(file, readTextFile(file), refusal, keptNow);
 }
 
-bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read, std::string* refusal) {
+bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read, std::string* refusal,
+                        std::optional<KeptUnreadableNote>* keptNow) {
+    const auto kept = [&file, &read, keptNow](const std::filesystem::path& keptIn) {
+        if (keptNow != nullptr) {
+            *keptNow = KeptUnreadableNote{file, keptIn, read.failure};
+        }
+        return true;
+    };
     const auto refuse = [&file, refusal](const std::string& why) {
         if (refusal != nullptr) {
             *refusal = file.string() + " " + why;
@@ -146,7 +154,7 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
             return refuse("does not read as text and could not be kept aside (" + failure + ")");
         }
         report(file, read.failure, "its bytes are kept in " + copy.string());
-        return true;
+        return kept(copy);
     }
     const std::filesystem::path moved = freeCopyPath(file);
     std::filesystem::rename(file, moved, status);
@@ -158,7 +166,7 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
         return refuse("cannot be read and could not be moved aside (" + status.message() + ")");
     }
     report(file, read.failure, "it was moved to " + moved.string());
-    return true;
+    return kept(moved);
 }
 
 bool keepUnsentNote(const std::filesystem::path& file) {

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Application/Editor/TextFile.h"
 
 namespace scrivloom {
+
+// The bytes of a note file that did not read as text, kept aside.
+struct KeptUnreadableNote {
+    std::filesystem::path file;
+    // Where its bytes are now: a copy, or the file itself renamed.
+    std::filesystem::path keptIn;
+    // Why it did not read as text.
+    std::string why;
+};
 
 // Keeps a note file that does not read as text from being replaced unseen.
 //
@@ -23,11 +33,14 @@ namespace scrivloom {
 // text, or its bytes are kept. False when they could not be kept, when the
 // path names a folder, pipe or device, or when the file is larger than a note
 // may hold (oversizeNote, TextFile.h), none of which is ever written over;
-// then `refusal`, when given, gets the reason.
-bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal = nullptr);
+// then `refusal`, when given, gets the reason. `keptNow`, when given, is set
+// when this call kept the bytes (a copy made earlier leaves it empty): the
+// person is to be told where before anything is written over the file.
+bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal = nullptr,
+                        std::optional<KeptUnreadableNote>* keptNow = nullptr);
 // The same with the result of reading `file` just now.
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,
-                        std::string* refusal = nullptr);
+                        std::string* refusal = nullptr, std::optional<KeptUnreadableNote>* keptNow = nullptr);
 
 // Keeps the note's bytes beside it as "<name>.unsent-<UTC time>" (mode 0600)
 // before a pulled text replaces changes that never reached the sync folder;

@@ -190,6 +190,10 @@ TEST(DataHelperFile, ASaveOverAnUnreadableNoteThatWasNeverLoadedKeepsItFirst) {
     const std::string damaged("\xC3\x28 broken UTF-8", 16);
     support::writeFile(machine.noteFile(), damaged);
 
+    std::vector<fs::path> told;
+    machine.helper().setDidKeepUnreadableNote(
+        [&told](const scrivloom::KeptUnreadableNote& kept) { told.push_back(kept.keptIn); });
+
     testing::internal::CaptureStderr();
     ASSERT_TRUE(machine.save(QStringLiteral("replacement")));
     const std::string reported = testing::internal::GetCapturedStderr();
@@ -197,7 +201,18 @@ TEST(DataHelperFile, ASaveOverAnUnreadableNoteThatWasNeverLoadedKeepsItFirst) {
     const auto copies = keptCopies(machine.noteFile());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(support::readFile(copies[0]), damaged);
+    // Told where the bytes are before anything is written over them: the
+    // save that kept them leaves the file, and says why.
+    EXPECT_EQ(told, std::vector<fs::path>{copies[0]});
+    EXPECT_EQ(support::readFile(machine.noteFile()), damaged);
+    ASSERT_TRUE(machine.lastSave().failure.has_value());
+    EXPECT_NE(machine.lastSave().failure->find(copies[0].string()), std::string::npos);
+
+    ASSERT_TRUE(machine.save(QStringLiteral("replacement")));
+    EXPECT_TRUE(machine.lastSave().written());
     EXPECT_EQ(support::readFile(machine.noteFile()), "replacement");
+    EXPECT_EQ(keptCopies(machine.noteFile()).size(), 1u);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(DataHelperFile, AFolderWhereTheNoteShouldBeIsNeverWrittenOver) {
@@ -372,6 +387,10 @@ TEST(DataHelperSave, ANoteChangedByAnotherProgramIsCheckedAgain) {
         testing::internal::CaptureStderr();
         ASSERT_TRUE(machine.save(QStringLiteral("ours again")));
         testing::internal::GetCapturedStderr();
+        // The save that kept the bytes aside leaves them for the person to
+        // be told where they went; the next one writes.
+        EXPECT_EQ(support::readFile(machine.noteFile()), damaged);
+        ASSERT_TRUE(machine.save(QStringLiteral("ours again")));
         EXPECT_EQ(support::readFile(machine.noteFile()), "ours again");
     }
     const auto copies = keptCopies(machine.noteFile());

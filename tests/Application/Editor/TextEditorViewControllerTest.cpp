@@ -29,6 +29,7 @@
 #include "Application/Editor/Styles.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Transforms/TextStatistics.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/NamedPasteboard.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -1458,21 +1459,93 @@ TEST_F(EditorTest, ALongSingleLineComesBackWhole) {
     EXPECT_EQ(noteOnDisk(), line + QStringLiteral("end"));
 }
 
-TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideBeforeAnythingIsSaved) {
+// Records the sheets shown, with the note file's bytes at that moment, and
+// answers each with its first button.
+class NoteFileAtAlerts : public platform::AlertPresenter {
+public:
+    explicit NoteFileAtAlerts(fs::path note) : note_(std::move(note)) {}
+    int runModal(const platform::Alert& alert) override {
+        shown.push_back({alert, nullptr, support::readFile(note_)});
+        return 0;
+    }
+    void beginSheet(const platform::Alert& alert, QWidget* window,
+                    std::function<void(int)> completion) override {
+        shown.push_back({alert, window, support::readFile(note_)});
+        if (completion) {
+            completion(0);
+        }
+    }
+
+    struct Shown {
+        platform::Alert alert;
+        QWidget* window = nullptr;
+        std::string noteBytes;
+    };
+    std::vector<Shown> shown;
+
+private:
+    fs::path note_;
+};
+
+// A note that is neither UTF-8 nor UTF-16 opens empty; the window says where
+// its bytes are kept before anything typed can be written over the file.
+TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideAndTheWindowSaysWhereBeforeAnythingIsSaved) {
     const std::string bytes("\xc3\x28 broken \xff", 11);
     fs::create_directories(machine.noteFile().parent_path());
     support::writeFile(machine.noteFile(), bytes);
     host.standardInput.reset();
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
     EXPECT_EQ(view().string(), QString());
+    advance(0);
+
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unreadable-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies[0]), bytes);
+    ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the note's bytes are";
+    const auto& told = alerts->shown[0];
+    EXPECT_EQ(told.window, editor->window());
+    EXPECT_EQ(told.alert.messageText, QStringLiteral("The note file could not be read as text."));
+    EXPECT_TRUE(told.alert.informativeText.contains(QString::fromStdString(copies[0].string())))
+        << told.alert.informativeText.toStdString();
+    EXPECT_TRUE(told.alert.informativeText.contains(QString::fromStdString(machine.noteFile().string())));
+    EXPECT_EQ(told.noteBytes, bytes) << "the note file was written over before the person was told";
+
     type(&view(), QStringLiteral("new"));
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("new"));
-    bool kept = false;
-    for (const auto& file : fs::directory_iterator(machine.noteFile().parent_path())) {
-        kept = kept || support::readFile(file.path()) == bytes;
-    }
-    EXPECT_TRUE(kept) << "the unreadable note's bytes are kept beside it";
+    EXPECT_EQ(support::readFile(copies[0]), bytes);
+    EXPECT_EQ(alerts->shown.size(), 1u) << "told once";
+    platform::AlertPresenter::setCurrent(previous);
+}
+
+// Another program puts bytes that are not text in the note's place while it
+// is open: the next save keeps them, says where, and writes only at the
+// retry after that.
+TEST_F(EditorTest, ANoteFileThatStopsBeingTextIsWrittenOverOnlyAfterTheWindowSaysWhereItsBytesAre) {
+    makeEditor(QStringLiteral("note"));
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    const std::string bytes("caf\xe9 and \xff", 10);
+    support::writeFile(machine.noteFile(), bytes);
+    placeCaret(4);
+    type(&view(), QStringLiteral("!"));
+
+    advance(5.1);
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unreadable-");
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the note's bytes are";
+    EXPECT_TRUE(alerts->shown[0].alert.informativeText.contains(QString::fromStdString(copies[0].string())));
+    EXPECT_EQ(alerts->shown[0].noteBytes, bytes);
+    EXPECT_EQ(support::readFile(machine.noteFile()), bytes) << "written over before the person was told";
+    EXPECT_TRUE(editor->isDirty());
+
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("note!"));
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_EQ(support::readFile(copies[0]), bytes);
+    platform::AlertPresenter::setCurrent(previous);
 }
 
 // Two machines, each with an editor on a note of its own, that share one sync
