@@ -17,21 +17,46 @@ namespace {
 constexpr const char* kDefaultLanguage = "en-US";
 constexpr const char* kPermissionHelpPage = "https://scrivloom.org/help#speech-recognition";
 constexpr const char* kModelHelpPage = "https://scrivloom.org/help#speech-models";
+// Where the speech models of languages other than American English are
+// published.
+constexpr const char* kModelDownloads =
+    "https://sourceforge.net/projects/cmusphinx/files/Acoustic%20and%20Language%20Models/";
 
 // Which language lacks its model and how to install one: the language's
-// English name when it has one, its tag, the Debian package and the folder.
+// English name when it has one, its tag, the Debian package where there is
+// one or else where models come from, and the folder and names a model
+// takes.
 QString missingModelAdvice(const std::string& languageTag) {
-    const QString tag = QString::fromStdString(languageTag);
-    const QLocale locale(tag);
-    QString language = QString::fromUtf8("\u201c%1\u201d").arg(tag);
-    if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage) {
-        language = QLocale::languageToString(locale.language()) + QLatin1Char(' ') + language;
+    const auto named = [](const std::string& tag) {
+        const QLocale locale(QString::fromStdString(tag));
+        QString language = QString::fromUtf8("\u201c%1\u201d").arg(QString::fromStdString(tag));
+        if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage) {
+            language = QLocale::languageToString(locale.language()) + QLatin1Char(' ') + language;
+        }
+        return language;
+    };
+    const platform::SpeechModelNames names = platform::speechModelNames(languageTag);
+    const QString where =
+        QString::fromUtf8(
+            "the folder \u201c%1\u201d: the acoustic model as the folder \u201c%2\u201d, the language model "
+            "as \u201c%3\u201d and the dictionary as \u201c%4\u201d.")
+            .arg(QString::fromStdString(platform::speechModelFolder(languageTag).string()),
+                 QString::fromStdString(names.acoustic), QString::fromStdString(names.languageModel),
+                 QString::fromStdString(names.dictionary));
+    if (const auto package = platform::speechModelPackage(languageTag)) {
+        return QString::fromUtf8(
+                   "No speech model for %1 is installed. Install the Debian package \u201c%2\u201d "
+                   "(sudo apt install %2), or put a model in %3")
+            .arg(named(languageTag), QString::fromStdString(*package), where);
     }
-    const QString package = QString::fromStdString(platform::speechModelPackage(languageTag));
     return QString::fromUtf8(
-               "No speech model for %1 is installed. Install the Debian package \u201c%2\u201d "
-               "(sudo apt install %2), or put a model for it in the folder \u201c%3\u201d.")
-        .arg(language, package, QString::fromStdString(platform::speechModelFolder(languageTag).string()));
+               "No speech model for %1 is installed, and Debian has no package of it (only of American "
+               "English, \u201c%2\u201d). Models of other languages come from the CMU Sphinx project (%3); "
+               "put one in %4")
+        .arg(named(languageTag),
+             QString::fromStdString(
+                 platform::speechModelPackage(platform::kPackagedSpeechLanguage).value_or("")),
+             QString::fromLatin1(kModelDownloads), where);
 }
 
 QString joined(const std::vector<platform::SpokenWord>& words) {
@@ -83,10 +108,9 @@ void SpeechTranscriber::showPermissionDeniedAlert() {
     fail(QStringLiteral("Speech Recognition permission denied"));
     const int answer = platform::AlertPresenter::current().runModal(
         {QStringLiteral("Speech Recognition Permission Required"),
-         QString::fromUtf8("To transcribe audio and video, Scrivloom needs Speech Recognition permission.\n\n"
-                           "Please go to System Preferences \u2192 Security & Privacy \u2192 Privacy \u2192 "
-                           "Speech Recognition and grant Scrivloom permission."),
-         {QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}});
+         QStringLiteral("To transcribe audio and video, Scrivloom needs Speech Recognition permission.\n\n"
+                        "Please allow Scrivloom to recognize speech in this computer's settings."),
+         {QStringLiteral("View Instructions..."), QStringLiteral("Cancel")}});
     if (answer == 0) {
         platform::Workspace::shared().openURL(QUrl(QString::fromLatin1(kPermissionHelpPage)));
     }
@@ -102,7 +126,7 @@ void SpeechTranscriber::transcribe() {
         platform::Alert alert{
             QStringLiteral("On-Device Speech Recognition Not Supported"),
             QStringLiteral(
-                "To transcribe audio and video, this Mac must support on-device speech recognition, "
+                "To transcribe audio and video, this computer must support on-device speech recognition, "
                 "which it currently does not.") +
                 QStringLiteral("\n\n") + missingModelAdvice(language),
             {QStringLiteral("OK"), QStringLiteral("View Instructions...")}};

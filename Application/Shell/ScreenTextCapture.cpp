@@ -73,7 +73,7 @@ void ScreenTextCapture::ocrScreen() {
     const int answer = platform::AlertPresenter::current().runModal(
         {kCaptureAlertTitle,
          captureAlertText(),
-         {QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}});
+         {QStringLiteral("View Instructions..."), QStringLiteral("Cancel")}});
     if (answer == 0) {
         platform::Workspace::shared().openURL(QUrl(kCaptureHelpPage));
         if (access_.request) {

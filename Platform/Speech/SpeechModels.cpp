@@ -24,16 +24,16 @@ std::filesystem::path speechModelFolder() {
     return "/usr/share/pocketsphinx/model";
 }
 
-// Debian's layout: <tag>/<tag> (acoustic model), <tag>/<tag>.lm.bin and
-// <tag>/cmudict-<tag>.dict.
+// Debian's layout (see speechModelNames).
 std::optional<SpeechModelFiles> speechModelFiles(const std::string& languageTag) {
     const std::string tag = lowercase(languageTag);
     if (tag.empty() || tag.find('/') != std::string::npos || tag.find("..") != std::string::npos) {
         return std::nullopt;
     }
     const std::filesystem::path folder = speechModelFolder(tag);
-    SpeechModelFiles files{(folder / tag).string(), (folder / (tag + ".lm.bin")).string(),
-                           (folder / ("cmudict-" + tag + ".dict")).string()};
+    const SpeechModelNames names = speechModelNames(tag);
+    SpeechModelFiles files{(folder / names.acoustic).string(), (folder / names.languageModel).string(),
+                           (folder / names.dictionary).string()};
     std::error_code error;
     if (!std::filesystem::is_directory(files.acoustic, error) ||
         !std::filesystem::is_regular_file(files.languageModel, error) ||
@@ -51,8 +51,17 @@ std::filesystem::path speechModelFolder(const std::string& languageTag) {
     return speechModelFolder() / lowercase(languageTag);
 }
 
-std::string speechModelPackage(const std::string& languageTag) {
-    return "pocketsphinx-" + lowercase(languageTag);
+SpeechModelNames speechModelNames(const std::string& languageTag) {
+    const std::string tag = lowercase(languageTag);
+    return {tag, tag + ".lm.bin", "cmudict-" + tag + ".dict"};
+}
+
+std::optional<std::string> speechModelPackage(const std::string& languageTag) {
+    const std::string tag = lowercase(languageTag);
+    if (tag != lowercase(kPackagedSpeechLanguage)) {
+        return std::nullopt;
+    }
+    return "pocketsphinx-" + tag;
 }
 
 SpeechRecognizerAuthorizationStatus speechRecognizerAuthorizationStatus() {

@@ -55,11 +55,23 @@ std::filesystem::path speechModelFolder();
 bool isSpeechLanguageInstalled(const std::string& languageTag);
 
 // Where the model for `languageTag` belongs: its folder under
-// speechModelFolder(), and the Debian package that fills it
-// ("pocketsphinx-en-us" for "en-US"). Debian packages few languages, so the
-// package may not exist; the folder can be filled by hand then.
+// speechModelFolder(), and the names of its acoustic model (a folder),
+// language model and dictionary in that folder ("en-us", "en-us.lm.bin",
+// "cmudict-en-us.dict" for "en-US").
 std::filesystem::path speechModelFolder(const std::string& languageTag);
-std::string speechModelPackage(const std::string& languageTag);
+struct SpeechModelNames {
+    std::string acoustic;
+    std::string languageModel;
+    std::string dictionary;
+};
+SpeechModelNames speechModelNames(const std::string& languageTag);
+
+// The one language whose model Debian packages.
+inline constexpr const char* kPackagedSpeechLanguage = "en-US";
+// The Debian package that puts the model of `languageTag` in its folder
+// ("pocketsphinx-en-us" for kPackagedSpeechLanguage); nothing for every
+// other language, whose folder is filled by hand.
+std::optional<std::string> speechModelPackage(const std::string& languageTag);
 
 // Whether this program may recognise speech, in the order and with the
 // values of the platforms that ask the user.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <fstream>
 
 #include "Application/Integrations/SpeechTranscriber.h"
@@ -145,36 +146,68 @@ TEST_F(SpeechTranscriberTest, UnreadableAudioAndAMissingLanguageFinishOnceWithTh
     }
 }
 
+// Debian packages the model of American English alone: the alert names that
+// package only where it exists, and otherwise where models come from, with
+// the folder and the file names a model must have there.
 TEST_F(SpeechTranscriberTest, ALanguageWithoutASpeechModelIsNamedWithHowToInstallItsModel) {
     ASSERT_TRUE(support::speak(QStringLiteral("hello"), folder / "hello.wav"));
-    ASSERT_FALSE(platform::isSpeechLanguageInstalled("de-DE"));
-    platform::UserDefaults::standard().setString("de-DE", "audioLanguage");
-    desktop.alerts->answer = 1;
-    const auto transcriber = SpeechTranscriber::make(QString::fromStdString((folder / "hello.wav").string()));
-    Reports reports;
-    listen(*transcriber, reports);
-    run(*transcriber, reports);
+    support::TempDir models;
+    // An empty model folder: no language has its model, whatever this
+    // machine holds.
+    const QByteArray earlier = qgetenv("SCRIVLOOM_SPEECH_MODELS");
+    const bool wasSet = qEnvironmentVariableIsSet("SCRIVLOOM_SPEECH_MODELS");
+    const auto restore = qScopeGuard(
+        [&] { wasSet ? qputenv("SCRIVLOOM_SPEECH_MODELS", earlier) : qunsetenv("SCRIVLOOM_SPEECH_MODELS"); });
+    qputenv("SCRIVLOOM_SPEECH_MODELS", QByteArray::fromStdString(models.path().string()));
+    const QString modelFolder = QString::fromStdString(models.path().string());
+    const QString opening = QStringLiteral(
+        "To transcribe audio and video, this computer must support on-device speech recognition, "
+        "which it currently does not.\n\n");
+    const struct {
+        const char* language;
+        QString advice;
+    } cases[] = {
+        {"en-US", QString::fromUtf8(
+                      "No speech model for English \u201cen-US\u201d is installed. Install the Debian "
+                      "package \u201cpocketsphinx-en-us\u201d (sudo apt install pocketsphinx-en-us), or put "
+                      "a model in the folder \u201c%1/en-us\u201d: the acoustic model as the folder "
+                      "\u201cen-us\u201d, the language model as \u201cen-us.lm.bin\u201d and the dictionary "
+                      "as \u201ccmudict-en-us.dict\u201d.")
+                      .arg(modelFolder)},
+        {"de-DE", QString::fromUtf8(
+                      "No speech model for German \u201cde-DE\u201d is installed, and Debian has no "
+                      "package of it (only of American English, \u201cpocketsphinx-en-us\u201d). Models "
+                      "of other languages come from the CMU Sphinx project "
+                      "(https://sourceforge.net/projects/cmusphinx/files/Acoustic%20and%20Language%20Models/)"
+                      "; put one in the folder \u201c%1/de-de\u201d: the acoustic model as the folder "
+                      "\u201cde-de\u201d, the language model as \u201cde-de.lm.bin\u201d and the dictionary "
+                      "as \u201ccmudict-de-de.dict\u201d.")
+                      .arg(modelFolder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        desktop.alerts->shown.clear();
+        desktop.workspace.opened.clear();
+        platform::UserDefaults::standard().setString(c.language, "audioLanguage");
+        desktop.alerts->answer = 1;
+        const auto transcriber =
+            SpeechTranscriber::make(QString::fromStdString((folder / "hello.wav").string()));
+        Reports reports;
+        listen(*transcriber, reports);
+        run(*transcriber, reports);
 
-    EXPECT_EQ(reports.finished, 1);
-    EXPECT_EQ(reports.text, std::nullopt);
-    EXPECT_EQ(reports.error, QStringLiteral("On-device speech recognition not supported"));
-    ASSERT_EQ(desktop.alerts->shown.size(), 1u);
-    const platform::Alert& alert = desktop.alerts->shown[0];
-    EXPECT_EQ(alert.messageText, QStringLiteral("On-Device Speech Recognition Not Supported"));
-    EXPECT_TRUE(alert.informativeText.startsWith(
-        QStringLiteral("To transcribe audio and video, this Mac must support on-device speech recognition, "
-                       "which it currently does not.\n\n")))
-        << alert.informativeText.toStdString();
-    const QString folderOfModel = QString::fromStdString(platform::speechModelFolder("de-DE").string());
-    for (const QString& told : {QStringLiteral("German"), QString::fromUtf8("\u201cde-DE\u201d"),
-                                QString::fromUtf8("\u201cpocketsphinx-de-de\u201d"), folderOfModel}) {
-        EXPECT_TRUE(alert.informativeText.contains(told))
-            << told.toStdString() << " in " << alert.informativeText.toStdString();
+        EXPECT_EQ(reports.finished, 1);
+        EXPECT_EQ(reports.text, std::nullopt);
+        EXPECT_EQ(reports.error, QStringLiteral("On-device speech recognition not supported"));
+        ASSERT_EQ(desktop.alerts->shown.size(), 1u);
+        const platform::Alert& alert = desktop.alerts->shown[0];
+        EXPECT_EQ(alert.messageText, QStringLiteral("On-Device Speech Recognition Not Supported"));
+        EXPECT_EQ(alert.informativeText, opening + c.advice);
+        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("View Instructions...")}));
+        EXPECT_EQ(alert.escapeButton, 0) << "Escape must not open a page";
+        ASSERT_EQ(desktop.workspace.opened.size(), 1u) << "the second button opens the instructions";
+        EXPECT_EQ(desktop.workspace.opened[0].scheme(), QStringLiteral("https"));
     }
-    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("View Instructions...")}));
-    EXPECT_EQ(alert.escapeButton, 0) << "Escape must not open a page";
-    ASSERT_EQ(desktop.workspace.opened.size(), 1u) << "the second button opens the instructions";
-    EXPECT_EQ(desktop.workspace.opened[0].scheme(), QStringLiteral("https"));
 }
 
 TEST_F(SpeechTranscriberTest, TheAuthorisationDecidesBetweenWaitingThePermissionAlertAndTranscribing) {
@@ -226,11 +259,9 @@ TEST_F(SpeechTranscriberTest, TheAuthorisationDecidesBetweenWaitingThePermission
     const platform::Alert& alert = desktop.alerts->shown[0];
     EXPECT_EQ(
         alert.informativeText,
-        QString::fromUtf8("To transcribe audio and video, Scrivloom needs Speech Recognition permission.\n\n"
-                          "Please go to System Preferences \u2192 Security & Privacy \u2192 Privacy \u2192 "
-                          "Speech Recognition and grant Scrivloom permission."));
-    EXPECT_EQ(alert.buttons,
-              (QStringList{QStringLiteral("Open System Preferences..."), QStringLiteral("Cancel")}));
+        QStringLiteral("To transcribe audio and video, Scrivloom needs Speech Recognition permission.\n\n"
+                       "Please allow Scrivloom to recognize speech in this computer's settings."));
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("View Instructions..."), QStringLiteral("Cancel")}));
 
     const auto stopped = SpeechTranscriber::make(QStringLiteral("unused.wav"));
     Reports stoppedReports;

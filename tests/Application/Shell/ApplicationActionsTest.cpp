@@ -295,7 +295,7 @@ TEST_F(ApplicationActions, WithoutCaptureAccessEveryRequestExplainsAndCapturesNo
               QStringLiteral("To capture text from the screen, Scrivloom runs one of these programs: maim, "
                              "scrot, gnome-screenshot, spectacle or import. None of them was found.\n\n"
                              "Install one of them and try again."));
-    EXPECT_EQ(alert.buttons, (QStringList{"Open System Preferences...", "Cancel"}));
+    EXPECT_EQ(alert.buttons, (QStringList{"View Instructions...", "Cancel"}));
     EXPECT_EQ(requests, 2) << "the first button asks for access each time";
     EXPECT_EQ(workspace.opened.size(), 2u);
     EXPECT_EQ(made, 0);
