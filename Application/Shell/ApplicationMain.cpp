@@ -270,8 +270,10 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     // while both still exist, not with the process's statics after the
     // application object is gone.
     confirmOCRWindowController().reset();
-    // Settings saved off the main thread reach the file before the process ends.
+    // Settings saved off the main thread reach the file before the process
+    // ends, and so do the telemetry logs handed over before the quit.
     platform::UserDefaults::standard().flush();
+    waitForTelemetryLogs();
     return status;
 }
 

@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 #include <iostream>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/Foundation/DeviceInfo.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
+#include "ZedEzedid/Internals/Channel/ZEDEChannelGroupDefault.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "ZedEzedid/ZEDEDependencyConfiguration.h"
 #include "ZedEzedidAnalytics/ZEDEAnalytics.h"
@@ -19,16 +23,6 @@
 
 namespace scrivloom {
 namespace {
-
-std::optional<std::string> storedAppSecret() {
-    std::string secret;
-    const auto status = platform::Keychain::standard()->copy(platform::FileManager::applicationIdentifier(),
-                                                             kTelemetryAppSecretAccount, secret);
-    if (status != platform::KeychainStatus::Success || secret.empty()) {
-        return std::nullopt;
-    }
-    return secret;
-}
 
 // The URL in the setting, when it is one telemetry may send to. A value of
 // another kind is already reported with the other mistyped settings.
@@ -47,6 +41,9 @@ std::optional<std::string> endpointSetting(const ValueSetting& setting) {
     return *url;
 }
 
+// Whether this run started telemetry; asking the client would make it.
+bool telemetryStarted = false;
+
 // Shares an object the application owns for its whole run, without owning it.
 template <typename T>
 std::shared_ptr<void> unowned(T* object) {
@@ -61,8 +58,34 @@ zedezedid::ZEDEServiceList telemetryServices() {
 }
 
 void startTelemetry(AppDelegate& delegate) {
-    const auto secret = storedAppSecret();
-    if (!secret) {
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    // Off the main thread: even a keyring that asks nothing waits for the
+    // session bus, and the window must not wait for it.
+    platform::Dispatch::global().async([weakDelegate] {
+        std::string secret;
+        // Never unlocking: the keyring's unlock prompt would come up before
+        // the window, unasked for, and take the keys meant for the note.
+        const auto status = platform::Keychain::standard()->copyWithoutUnlocking(
+            platform::FileManager::applicationIdentifier(), kTelemetryAppSecretAccount, secret);
+        platform::Dispatch::main().async([weakDelegate, status, secret = std::move(secret)] {
+            // The application ended while the keychain was read.
+            if (weakDelegate) {
+                startTelemetry(*weakDelegate, status, secret);
+            }
+        });
+    });
+}
+
+void startTelemetry(AppDelegate& delegate, platform::KeychainStatus status, const std::string& secret) {
+    if (status == platform::KeychainStatus::Locked) {
+        qCInfo(lcTelemetry, "Telemetry is off for this run: the keyring is locked.");
+        return;
+    }
+    if (status == platform::KeychainStatus::Failure) {
+        qCInfo(lcTelemetry, "Telemetry is off for this run: the keychain could not be read.");
+        return;
+    }
+    if (status != platform::KeychainStatus::Success || secret.empty()) {
         qCInfo(lcTelemetry, "Telemetry is off: no app secret is stored.");
         return;
     }
@@ -86,7 +109,17 @@ void startTelemetry(AppDelegate& delegate) {
         .object = unowned(qApp),
         .delegate = unowned(&delegate),
     });
-    zedezedid::ZEDEZedEzedid::start(*secret, telemetryServices());
+    zedezedid::ZEDEZedEzedid::start(secret, telemetryServices());
+    telemetryStarted = true;
+}
+
+void waitForTelemetryLogs() {
+    if (!telemetryStarted) {
+        return;
+    }
+    if (const auto group = zedezedid::ZEDEZedEzedid::sharedInstance()->channelGroup()) {
+        group->logsDispatchQueue()->sync([] {});
+    }
 }
 
 }  // namespace scrivloom

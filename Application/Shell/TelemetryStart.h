@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "Platform/Foundation/Keychain.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
 
 namespace scrivloom {
@@ -17,10 +20,26 @@ inline constexpr char kTelemetryAppSecretAccount[] = "telemetryAppSecret";
 // over (the client starts them by their own priority).
 zedezedid::ZEDEServiceList telemetryServices();
 
-// Launch step: starts usage telemetry on the main thread when the keychain
-// holds the app secret, else only says (one line) that telemetry is off. The
-// URL settings become the client's endpoints; a setting that is no https
-// address (nor http on this machine) is reported once and leaves logs unsent.
+// Launch step: reads the app secret from the keychain on a global queue and
+// returns at once, so the window never waits for the keychain; once the
+// secret is read, telemetry starts on the main thread (below). The read
+// never asks a locked keyring to unlock: a prompt nobody asked for would come
+// up before the window and take the keys meant for the note, so a keyring
+// locked at start leaves telemetry off for the run. Nothing starts when the
+// delegate is gone by the time the secret is read.
 void startTelemetry(AppDelegate& delegate);
+
+// Starts usage telemetry with the secret the keychain answered (`status`),
+// else only says (one line) why telemetry is off. The URL settings become the
+// client's endpoints; a setting that is no https address (nor http on this
+// machine) is reported once and leaves logs unsent. Main thread.
+void startTelemetry(AppDelegate& delegate, platform::KeychainStatus status, const std::string& secret);
+
+// Waits until the logs telemetry was handed so far are in its store; nothing
+// when telemetry did not start. For the end of the run: the process ends
+// without taking the client apart, whose end would have waited for them, and
+// a start that came late (the keychain answers when it can) leaves the first
+// logs little time. Main thread.
+void waitForTelemetryLogs();
 
 }  // namespace scrivloom

@@ -14,6 +14,7 @@ enum class KeychainStatus {
     DuplicateItem,  // add: the service already holds the account
     ItemNotFound,   // copy, remove: no such account
     Failure,        // the store could not be read or written
+    Locked,         // copyWithoutUnlocking: the store is locked, so nothing can be told of the item
 };
 
 // Where a keychain keeps its secrets, so that a person can be told before a
@@ -39,9 +40,19 @@ public:
     // Adds a new item; an existing one is left alone (DuplicateItem).
     virtual KeychainStatus add(const std::string& service, const std::string& account,
                                const std::string& secret) = 0;
-    // The secret of an item.
+    // The secret of an item. A locked store is asked to unlock, which may
+    // put a prompt in front of the person and wait for it: for reads a
+    // person asked for, off the main thread.
     virtual KeychainStatus copy(const std::string& service, const std::string& account,
                                 std::string& secret) = 0;
+    // The secret of an item as the store is now: a locked store is not asked
+    // to unlock and answers Locked. For reads nobody asked for (those made at
+    // start), which must neither prompt nor wait for a person. A store that
+    // is never locked reads as copy does.
+    virtual KeychainStatus copyWithoutUnlocking(const std::string& service, const std::string& account,
+                                                std::string& secret) {
+        return copy(service, account, secret);
+    }
     virtual KeychainStatus remove(const std::string& service, const std::string& account) = 0;
     // Removes every item of the service; Success also when there was none.
     virtual KeychainStatus removeAll(const std::string& service) = 0;

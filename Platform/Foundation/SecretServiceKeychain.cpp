@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -33,56 +34,100 @@ bool failed(GError* error) {
     return true;
 }
 
-enum class Collections { Unlocked, UnlockedNow, StillLocked };
+// Whether `collection` is locked, asked of the service now: the proxy's own
+// copy of the property is only kept up to date by a main loop that the
+// threads calling the keychain do not run. Nothing when it cannot be told.
+std::optional<bool> isLockedNow(SecretCollection* collection) {
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_proxy_call_sync(G_DBUS_PROXY(collection), "org.freedesktop.DBus.Properties.Get",
+                               g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (failed(error) || !reply) {
+        return std::nullopt;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const std::optional<bool> locked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)
+                                           ? std::optional<bool>(g_variant_get_boolean(value) != FALSE)
+                                           : std::nullopt;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
+}
 
-// Makes sure no collection is locked, asking the service to unlock those
-// that are (it prompts the user).
-Collections unlockCollections() {
+enum class Collections { Unlocked, UnlockedNow, Locked, Unreachable };
+
+// Whether any collection is locked; with `unlock`, the service is asked to
+// unlock those that are (it prompts the user).
+Collections checkCollections(bool unlock) {
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(
         static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS),
         nullptr, &error);
     if (failed(error) || !service) {
-        return Collections::StillLocked;
+        return Collections::Unreachable;
     }
     if (!secret_service_load_collections_sync(service, nullptr, &error) && failed(error)) {
         g_object_unref(service);
-        return Collections::StillLocked;
+        return Collections::Unreachable;
     }
     GList* all = secret_service_get_collections(service);
     GList* locked = nullptr;
+    bool known = true;
     for (GList* item = all; item; item = item->next) {
-        if (secret_collection_get_locked(SECRET_COLLECTION(item->data))) {
+        const auto isLocked = isLockedNow(SECRET_COLLECTION(item->data));
+        known = known && isLocked.has_value();
+        if (isLocked.value_or(false)) {
             locked = g_list_append(locked, item->data);
         }
     }
-    Collections outcome = Collections::Unlocked;
-    if (locked) {
+    Collections outcome = !known   ? Collections::Unreachable
+                          : locked ? Collections::Locked
+                                   : Collections::Unlocked;
+    if (locked && unlock) {
         GList* unlocked = nullptr;
         const gint count = secret_service_unlock_sync(service, locked, nullptr, &unlocked, &error);
-        outcome = !failed(error) && count > 0 && g_list_length(unlocked) == g_list_length(locked)
-                      ? Collections::UnlockedNow
-                      : Collections::StillLocked;
+        if (!failed(error) && count > 0 && g_list_length(unlocked) == g_list_length(locked)) {
+            outcome = Collections::UnlockedNow;
+        }
         g_list_free_full(unlocked, g_object_unref);
-        g_list_free(locked);
     }
+    g_list_free(locked);
     g_list_free_full(all, g_object_unref);
     g_object_unref(service);
     return outcome;
 }
 
-// The items of `service` and `account`; a locked item is asked to unlock.
-// False when the search itself failed.
-bool search(const std::string& service, const std::string& account, GList*& items) {
+// The items of `service` and `account`; with SECRET_SEARCH_UNLOCK in
+// `flags`, a locked item is asked to unlock. False when the search itself
+// failed.
+bool search(const std::string& service, const std::string& account, SecretSearchFlags flags, GList*& items) {
     GError* error = nullptr;
-    items = secret_password_search_sync(schema(), SECRET_SEARCH_UNLOCK, nullptr, &error, "service",
-                                        service.c_str(), "account", account.c_str(), nullptr);
+    items = secret_password_search_sync(schema(), flags, nullptr, &error, "service", service.c_str(),
+                                        "account", account.c_str(), nullptr);
     if (failed(error)) {
         g_list_free_full(items, g_object_unref);
         items = nullptr;
         return false;
     }
     return true;
+}
+
+// The secret of the first of `items`, which it frees.
+KeychainStatus retrieve(GList* items, std::string& secret) {
+    GError* error = nullptr;
+    SecretValue* value =
+        secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(items->data), nullptr, &error);
+    g_list_free_full(items, g_object_unref);
+    if (failed(error) || !value) {
+        return KeychainStatus::Failure;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    secret.assign(bytes, length);
+    secret_value_unref(value);
+    return KeychainStatus::Success;
 }
 
 }  // namespace
@@ -122,20 +167,21 @@ KeychainStatus SecretServiceKeychain::copy(const std::string& service, const std
     // item matches and when the item stayed locked because the user refused
     // to unlock the keyring, and the second is no missing item.
     GList* items = nullptr;
-    if (!search(service, account, items)) {
+    if (!search(service, account, SECRET_SEARCH_UNLOCK, items)) {
         return KeychainStatus::Failure;
     }
     if (!items) {
         // A keyring read locked from disk (as after a restart, until the
         // user logs in or unlocks it) matches no item at all: nothing found
         // there says nothing about the item until it is unlocked.
-        switch (unlockCollections()) {
+        switch (checkCollections(true)) {
             case Collections::Unlocked:
                 return KeychainStatus::ItemNotFound;
-            case Collections::StillLocked:
+            case Collections::Locked:
+            case Collections::Unreachable:
                 return KeychainStatus::Failure;
             case Collections::UnlockedNow:
-                if (!search(service, account, items)) {
+                if (!search(service, account, SECRET_SEARCH_UNLOCK, items)) {
                     return KeychainStatus::Failure;
                 }
                 if (!items) {
@@ -144,18 +190,32 @@ KeychainStatus SecretServiceKeychain::copy(const std::string& service, const std
                 break;
         }
     }
-    GError* error = nullptr;
-    SecretValue* value =
-        secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(items->data), nullptr, &error);
-    g_list_free_full(items, g_object_unref);
-    if (failed(error) || !value) {
+    return retrieve(items, secret);
+}
+
+KeychainStatus SecretServiceKeychain::copyWithoutUnlocking(const std::string& service,
+                                                           const std::string& account, std::string& secret) {
+    GList* items = nullptr;
+    if (!search(service, account, SECRET_SEARCH_NONE, items)) {
         return KeychainStatus::Failure;
     }
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    secret.assign(bytes, length);
-    secret_value_unref(value);
-    return KeychainStatus::Success;
+    if (!items) {
+        // As in copy: a locked keyring may hold the item unseen.
+        switch (checkCollections(false)) {
+            case Collections::Unlocked:
+            case Collections::UnlockedNow:
+                return KeychainStatus::ItemNotFound;
+            case Collections::Locked:
+                return KeychainStatus::Locked;
+            case Collections::Unreachable:
+                return KeychainStatus::Failure;
+        }
+    }
+    if (SECRET_IS_ITEM(items->data) && secret_item_get_locked(SECRET_ITEM(items->data))) {
+        g_list_free_full(items, g_object_unref);
+        return KeychainStatus::Locked;
+    }
+    return retrieve(items, secret);
 }
 
 KeychainStatus SecretServiceKeychain::remove(const std::string& service, const std::string& account) {

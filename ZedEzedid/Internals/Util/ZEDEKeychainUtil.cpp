@@ -16,6 +16,7 @@ std::int32_t statusCode(platform::KeychainStatus status) {
         case platform::KeychainStatus::ItemNotFound:
             return kZEDEKeychainItemNotFound;
         case platform::KeychainStatus::Failure:
+        case platform::KeychainStatus::Locked:
             break;
     }
     return kZEDEKeychainUnavailable;

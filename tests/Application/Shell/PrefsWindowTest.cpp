@@ -34,6 +34,7 @@
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/ShellTestDoubles.h"
+#include "tests/Application/Shell/WaitingKeychain.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
@@ -507,47 +508,12 @@ TEST_F(PrefsWindowTest, WithAKeyringTheKeyIsStoredThereWithoutAQuestionAndSettin
     EXPECT_EQ(scrivloom::readParleyKey(stored), platform::KeychainStatus::Success);
 }
 
-// A keychain that waits, as one does while its unlock prompt is up, until the
-// test lets it answer; it answers at the latest when the test ends.
-class WaitingKeychain : public platform::Keychain {
-public:
-    explicit WaitingKeychain(const std::filesystem::path& file) : file_(file) {}
-    ~WaitingKeychain() override { answer(); }
-
-    platform::KeychainStorage storage() const override { return file_.storage(); }
-    platform::KeychainStatus add(const std::string& service, const std::string& account,
-                                 const std::string& secret) override {
-        return file_.add(service, account, secret);
-    }
-    platform::KeychainStatus copy(const std::string& service, const std::string& account,
-                                  std::string& secret) override {
-        answered_.wait();
-        return file_.copy(service, account, secret);
-    }
-    platform::KeychainStatus remove(const std::string& service, const std::string& account) override {
-        return file_.remove(service, account);
-    }
-    platform::KeychainStatus removeAll(const std::string& service) override {
-        return file_.removeAll(service);
-    }
-
-    void answer() {
-        std::call_once(once_, [this] { unlocked_.set_value(); });
-    }
-
-private:
-    platform::FileKeychain file_;
-    std::promise<void> unlocked_;
-    std::shared_future<void> answered_ = unlocked_.get_future().share();
-    std::once_flag once_;
-};
-
 TEST_F(PrefsWindowTest, TheWindowKeepsWorkingWhileTheKeychainWaitsForItsUnlock) {
     ASSERT_TRUE(scrivloom::setParleyKey("sk-test-0123456789abcdef"));
-    auto keychain = std::make_shared<WaitingKeychain>(keychainDir / "Keychain.plist");
+    auto keychain = std::make_shared<shelltest::WaitingKeychain>(keychainDir / "Keychain.plist");
     platform::Keychain::setStandard(keychain);
-    const std::unique_ptr<WaitingKeychain, void (*)(WaitingKeychain*)> answerAtTheEnd(
-        keychain.get(), [](WaitingKeychain* waiting) { waiting->answer(); });
+    const std::unique_ptr<shelltest::WaitingKeychain, void (*)(shelltest::WaitingKeychain*)> answerAtTheEnd(
+        keychain.get(), [](shelltest::WaitingKeychain* waiting) { waiting->answer(); });
 
     open();  // fills the language pop-ups on the main loop: it would hang if the loop were stopped
     EXPECT_EQ(prefs->parleyKeyStatus->text(), QStringLiteral("Looking for a stored key\u2026"));
@@ -558,6 +524,7 @@ TEST_F(PrefsWindowTest, TheWindowKeepsWorkingWhileTheKeychainWaitsForItsUnlock) 
     EXPECT_TRUE(waitForKeyStatus(storedInFile()));
     EXPECT_EQ(prefs->parleyKeyField->placeholderText(),
               QStringLiteral("A key is stored; type a new one to replace it"));
+    EXPECT_FALSE(keychain->wasReadOnTheMainThread());
 }
 
 // A keyring whose unlock prompt is up where nobody sees it: storing waits

@@ -11,9 +11,11 @@
 #include "Application/Shell/TelemetryStart.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoundPlayer.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
 #include "ZedEzedid/Internals/Context/Session/ZEDESessionContext.h"
+#include "ZedEzedid/ZEDEZedEzedid.h"
 #include "tests/Application/Shell/RunningApplication.h"
 
 namespace shelltest {
@@ -29,6 +31,12 @@ protected:
         platform::Keychain::setStandard(nullptr);
         platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
         platform::SoundPlayer::setCurrent(std::make_shared<SilentSounds>());
+    }
+
+    // Lets the application run until telemetry started, which it does once
+    // the keychain answered on another thread.
+    static bool waitForTelemetry() {
+        return platform::MainLoop::runUntil([] { return zedezedid::ZEDEZedEzedid::isConfigured(); });
     }
 
     // Lets the application run until analytics began its first session,

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +6,7 @@
 
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/SecretServiceKeychain.h"
+#include "tests/support/PrivateKeyring.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -22,6 +22,10 @@ void checkKeychain(platform::Keychain& keychain) {
     EXPECT_EQ(keychain.add(service, "key", "second"), KeychainStatus::DuplicateItem);
     EXPECT_EQ(keychain.copy(service, "key", secret), KeychainStatus::Success);
     EXPECT_EQ(secret, "first");
+    secret.clear();
+    EXPECT_EQ(keychain.copyWithoutUnlocking(service, "key", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "first");
+    EXPECT_EQ(keychain.copyWithoutUnlocking(service, "absent", secret), KeychainStatus::ItemNotFound);
     EXPECT_EQ(keychain.add(service, "empty", ""), KeychainStatus::Success);
     EXPECT_EQ(keychain.copy(service, "empty", secret), KeychainStatus::Success);
     EXPECT_EQ(secret, "");
@@ -74,59 +78,61 @@ TEST(KeychainTest, TheStandardKeychainCanBeReplaced) {
     platform::Keychain::setStandard(nullptr);
 }
 
-// Runs against a real Secret Service only when one answers; the
-// "SecretServiceKeychain" CTest entry starts a private session bus and keyring
-// and sets SCRIVLOOM_REQUIRE_SECRET_SERVICE so that a missing service fails.
+// Against the desktop's keyring: a private one, so that no keyring of the
+// user's is touched.
 TEST(SecretServiceKeychainTest, PassesTheSameTable) {
-    if (!platform::SecretServiceKeychain::isAvailable()) {
-        if (std::getenv("SCRIVLOOM_REQUIRE_SECRET_SERVICE")) {
-            FAIL() << "no Secret Service on the session bus";
-        }
-        GTEST_SKIP() << "no Secret Service on the session bus";
-    }
+    ASSERT_FALSE(support::privateKeyring().address().empty()) << "no private bus could be started";
+    ASSERT_TRUE(platform::SecretServiceKeychain::isAvailable());
     platform::SecretServiceKeychain keychain;
     checkKeychain(keychain);
 }
 
-// Locks every collection of the Secret Service, as the desktop does after a
-// while or when the screen locks.
-bool lockEveryCollection() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-    if (!service) {
-        g_clear_error(&error);
-        return false;
-    }
-    GList* collections = secret_service_get_collections(service);
-    const gint locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
-    g_list_free_full(collections, g_object_unref);
-    g_object_unref(service);
-    const bool failed = error != nullptr;
-    g_clear_error(&error);
-    return !failed && locked > 0;
-}
-
-// The "SecretServiceKeychainLocked" CTest entry runs this under a private
-// keyring and without a display, so the keyring's unlock prompt cannot come
-// up and the keyring takes it as dismissed, as when the user cancels it. It
-// locks the keyring, so it never runs against the user's own. While the
-// keyring stays locked nothing can be told about an item: a missing one is
-// as unreadable as a locked one, not missing.
-TEST(SecretServiceLockedKeychainTest, WhileTheKeyringStaysLockedEveryReadIsAFailure) {
-    if (!std::getenv("SCRIVLOOM_REQUIRE_SECRET_SERVICE")) {
-        GTEST_SKIP() << "locks the keyring: runs only under a private one";
-    }
-    ASSERT_TRUE(platform::SecretServiceKeychain::isAvailable());
+// While the keyring is locked (as the desktop locks it after a while or with
+// the screen) nothing can be told about an item: a missing one is as
+// unreadable as a locked one, not missing. A read that may unlock asks for
+// the keyring's prompt, which nobody answers here (the keyring takes it as
+// dismissed); one that may not asks nothing and says the keyring is locked.
+TEST(SecretServiceLockedKeychainTest, WhileTheKeyringStaysLockedNoItemCanBeRead) {
+    support::PrivateKeyring& keyring = support::privateKeyring();
+    ASSERT_FALSE(keyring.address().empty()) << "no private bus could be started";
     platform::SecretServiceKeychain keychain;
     const std::string service = "org.scrivloom.Test.Locked";
+    ASSERT_EQ(keychain.removeAll(service), KeychainStatus::Success);
     ASSERT_EQ(keychain.add(service, "key", "stored"), KeychainStatus::Success);
-    ASSERT_TRUE(lockEveryCollection());
-
+    const support::LockedKeyring locked;
+    ASSERT_TRUE(locked.isLocked());
     std::string secret;
+
+    const int promptsBefore = keyring.promptsAsked();
+    EXPECT_EQ(keychain.copyWithoutUnlocking(service, "key", secret), KeychainStatus::Locked);
+    EXPECT_EQ(keychain.copyWithoutUnlocking(service, "absent", secret), KeychainStatus::Locked);
+    EXPECT_EQ(secret, "");
+    EXPECT_EQ(keyring.promptsAsked(), promptsBefore) << "no prompt for a read that may not unlock";
+
     EXPECT_EQ(keychain.copy(service, "key", secret), KeychainStatus::Failure);
     EXPECT_EQ(secret, "");
     EXPECT_EQ(keychain.copy(service, "absent", secret), KeychainStatus::Failure);
     EXPECT_EQ(keychain.add(service, "key", "other"), KeychainStatus::Failure);
+    EXPECT_GT(keyring.promptsAsked(), promptsBefore) << "reads that may unlock asked for the prompt";
+}
+
+// Once the keyring is unlocked again (by the desktop, not by this program),
+// a read that may not unlock reads the item as any read does.
+TEST(SecretServiceLockedKeychainTest, AKeyringUnlockedMeanwhileIsReadAgain) {
+    ASSERT_FALSE(support::privateKeyring().address().empty()) << "no private bus could be started";
+    platform::SecretServiceKeychain keychain;
+    const std::string service = "org.scrivloom.Test.Unlocked";
+    ASSERT_EQ(keychain.removeAll(service), KeychainStatus::Success);
+    ASSERT_EQ(keychain.add(service, "key", "stored"), KeychainStatus::Success);
+    std::string secret;
+    {
+        const support::LockedKeyring locked;
+        ASSERT_TRUE(locked.isLocked());
+        ASSERT_EQ(keychain.copyWithoutUnlocking(service, "key", secret), KeychainStatus::Locked);
+    }
+    EXPECT_EQ(keychain.copyWithoutUnlocking(service, "key", secret), KeychainStatus::Success);
+    EXPECT_EQ(secret, "stored");
+    EXPECT_EQ(keychain.copyWithoutUnlocking(service, "absent", secret), KeychainStatus::ItemNotFound);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoundPlayer.h"
 #include "Platform/Foundation/DeviceInfo.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -30,7 +31,9 @@
 #include "ZedEzedid/Model/ZEDECustomProperties.h"
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
+#include "tests/Application/Shell/WaitingKeychain.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/PrivateKeyring.h"
 
 namespace {
 
@@ -67,6 +70,11 @@ bool isLogStore(const fs::path& path) {
     return readable;
 }
 
+// Whether the start said why telemetry is off.
+bool saidWhyTelemetryIsOff(const support::CapturedLog& log) {
+    return !log.lines().filter(QStringLiteral("scrivloom.telemetry: Telemetry is off")).isEmpty();
+}
+
 struct TelemetryState {
     bool configured = false;
     bool hasEndpoint = true;
@@ -85,7 +93,7 @@ protected:
     static TelemetryState runAndFlush() {
         TelemetryState state;
         EXPECT_EQ(shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
-                      state.configured = ZEDEZedEzedid::isConfigured();
+                      state.configured = waitForTelemetry();
                       const auto group = ZEDEZedEzedid::sharedInstance()->channelGroup();
                       if (!group) {
                           return;
@@ -134,6 +142,7 @@ TEST_F(TelemetryLaunch, TheAddressSettingsBecomeTheClientsEndpoints) {
     std::string reportedScreenSize;
 
     shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        ASSERT_TRUE(waitForTelemetry());
         const auto client = ZEDEZedEzedid::sharedInstance();
         logUrl = client->channelGroup()->logUrl();
         devOzederiroUrl = client->devOzederiroChannelDelegate()->baseUrl();
@@ -155,6 +164,7 @@ TEST_F(TelemetryLaunch, TheScreenSizeIsInDeviceIndependentPixelsOnAScaledScreen)
     std::string reportedScreenSize;
 
     shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        ASSERT_TRUE(waitForTelemetry());
         const QScreen* screen = QGuiApplication::primaryScreen();
         ratio = screen->devicePixelRatio();
         pixels = screen->geometry().size() * ratio;
@@ -191,7 +201,9 @@ TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillS
 TEST_F(TelemetryLaunch, WithoutASecretNothingStartsAndNoTelemetryFileIsMade) {
     std::optional<support::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.telemetry.info=true"));
     // Asking the client anything would make it: only the files tell.
-    const int status = shelltest::runApplication([](scrivloom::AppDelegate&, scrivloom::MainWindow&) {});
+    const int status = shelltest::runApplication([&log](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        platform::MainLoop::runUntil([&log] { return saidWhyTelemetryIsOff(*log); });
+    });
     const QStringList said = log->lines();
     log.reset();
 
@@ -249,5 +261,93 @@ TEST_F(TelemetryLaunch, ACorruptLogStoreIsMadeAnewAndTheApplicationStarts) {
     EXPECT_EQ(state.storedRows, kLaunchLogs);
     EXPECT_TRUE(isLogStore(store));
 }
+
+// The keychain is read while the window shows: a read that waits (as for the
+// keyring's unlock prompt) holds neither the window nor the start, and
+// telemetry starts once it answers.
+TEST_F(TelemetryLaunch, TheWindowShowsWhileTheSecretIsReadAndTelemetryStartsOnceItIsThere) {
+    storeSecret();
+    const auto keychain = std::make_shared<shelltest::WaitingKeychain>(
+        fs::path(platform::FileManager::configDirectory()) / "Keychain.plist");
+    platform::Keychain::setStandard(keychain);
+    bool startedBeforeTheAnswer = true;
+    bool startedAfterIt = false;
+
+    shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        startedBeforeTheAnswer = ZEDEZedEzedid::isConfigured();
+        keychain->answer();
+        startedAfterIt = waitForTelemetry();
+    });
+    platform::Keychain::setStandard(nullptr);
+
+    EXPECT_FALSE(keychain->wasReadOnTheMainThread());
+    EXPECT_FALSE(startedBeforeTheAnswer);
+    EXPECT_TRUE(startedAfterIt);
+}
+
+// The desktop's keyring (a private one) at start, with or without the secret,
+// locked or not.
+struct KeyringAtStart {
+    const char* name;
+    bool secretStored;
+    bool locked;
+    bool started;
+    const char* said;
+    friend void PrintTo(const KeyringAtStart& keyring, std::ostream* out) { *out << keyring.name; }
+};
+
+class TelemetryKeyringAtStart : public TelemetryLaunch,
+                                public ::testing::WithParamInterface<KeyringAtStart> {};
+
+// A locked keyring is never asked to unlock at start: its prompt would come up
+// before the window and take the keys meant for the note. Telemetry stays
+// off for that run and says why.
+TEST_P(TelemetryKeyringAtStart, IsNeverAskedToUnlockAndTelemetryStartsOnlyFromAnOpenOne) {
+    const KeyringAtStart& keyring = GetParam();
+    support::PrivateKeyring& privateKeyring = support::privateKeyring();
+    ASSERT_FALSE(privateKeyring.address().empty()) << "no private bus could be started";
+    platform::Keychain::setStandard(nullptr);
+    const auto keychain = platform::Keychain::standard();
+    ASSERT_TRUE(keychain->storage().encrypted) << "the keyring's Secret Service is used";
+    ASSERT_EQ(keychain->removeAll(platform::FileManager::applicationIdentifier()),
+              platform::KeychainStatus::Success);
+    if (keyring.secretStored) {
+        storeSecret();
+    }
+    std::optional<support::LockedKeyring> locked;
+    if (keyring.locked) {
+        locked.emplace();
+        ASSERT_TRUE(locked->isLocked());
+    }
+    const int promptsBefore = privateKeyring.promptsAsked();
+    std::optional<support::CapturedLog> log(std::in_place, QStringLiteral("scrivloom.telemetry.info=true"));
+    bool started = false;
+
+    shelltest::runApplication([&](scrivloom::AppDelegate&, scrivloom::MainWindow&) {
+        platform::MainLoop::runUntil(
+            [&] { return ZEDEZedEzedid::isConfigured() || saidWhyTelemetryIsOff(*log); });
+        started = ZEDEZedEzedid::isConfigured();
+    });
+    const QStringList said = log->lines();
+    log.reset();
+
+    EXPECT_EQ(privateKeyring.promptsAsked(), promptsBefore) << "no unlock prompt";
+    EXPECT_EQ(started, keyring.started);
+    if (keyring.said != nullptr) {
+        EXPECT_TRUE(said.contains(QString::fromUtf8(keyring.said))) << said.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyrings, TelemetryKeyringAtStart,
+    ::testing::Values(
+        KeyringAtStart{"LockedWithTheSecret", true, true, false,
+                       "scrivloom.telemetry: Telemetry is off for this run: the keyring is locked."},
+        KeyringAtStart{"LockedWithoutASecret", false, true, false,
+                       "scrivloom.telemetry: Telemetry is off for this run: the keyring is locked."},
+        KeyringAtStart{"OpenWithoutASecret", false, false, false,
+                       "scrivloom.telemetry: Telemetry is off: no app secret is stored."},
+        KeyringAtStart{"OpenWithTheSecret", true, false, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
