@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPointer>
+#include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -229,6 +230,19 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     // ends the application with its last window), the session ending and
     // the termination signals save the note, and ask before it is lost.
     ScrivloomApplication::setQuitRoute([&delegate] { delegate.termination().terminate(); });
+    // Before the session ends its manager lets the application save, and
+    // stop the end while it asks the person: a note that cannot be saved
+    // stops it, with the quit's question, rather than be lost with the
+    // session.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                     [&delegate](QSessionManager& session) {
+                         const auto failure = delegate.termination().saveForSessionEnd();
+                         if (failure && session.allowsInteraction()) {
+                             session.cancel();
+                             delegate.termination().askBeforeLosingNote(*failure);
+                             session.release();
+                         }
+                     });
     const platform::TerminationSignals terminationSignals(
         [&delegate] { delegate.termination().terminate(); });
 

@@ -58,6 +58,16 @@ Termination::TerminateReply Termination::shouldTerminate() {
     return TerminateReply::Later;
 }
 
+std::optional<std::string> Termination::saveForSessionEnd() {
+    NoteEditing* editor = currentTextEditorViewController();
+    if (editor == nullptr || outside_->stdinText() || !editor->isDirty()) {
+        return std::nullopt;
+    }
+    editor->saveNote({});
+    dataHelper().waitForSaves();
+    return dataHelper().writeFailure();
+}
+
 void Termination::quitSaveEnded(const std::optional<std::string>& failure) {
     if (!terminationPending_) {
         return;

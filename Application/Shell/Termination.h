@@ -47,6 +47,13 @@ public:
     // True while that question (or its file panel) is open; quitting again
     // meanwhile does nothing.
     bool isAskingBeforeQuit() const { return askingBeforeQuit_; }
+    // The session is ending, and its manager asks the application to keep
+    // its data first: writes the note's unsaved changes now, waiting for the
+    // write, and answers why the note file could not take them; nothing when
+    // it could, or there was nothing to write (text from standard input is
+    // printed at the quit instead). The caller then asks with
+    // askBeforeLosingNote while the session still waits for it.
+    std::optional<std::string> saveForSessionEnd();
     // Ends a quit answered Later; nothing when none is pending.
     void replyToApplicationShouldTerminate(bool terminate);
     bool isTerminationPending() const { return terminationPending_; }

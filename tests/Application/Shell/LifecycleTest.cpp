@@ -335,6 +335,39 @@ TEST_F(QuitWithUnsavedNote, ATimeoutAfterAFailedWriteAsksInsteadOfQuitting) {
     EXPECT_EQ(exits, 0);
 }
 
+// The session manager asks before the session ends, and may be told to
+// stop it: the note is written then, and a note file that could not take it
+// is said, so that the person can be asked while the session still waits.
+TEST_F(QuitWithUnsavedNote, TheSessionsEndWritesTheNoteAndSaysWhatTheFileCouldNotTake) {
+    machine.defaults().setString((elsewhere / "missing" / "note.txt").string(), "customFilePath");
+    ASSERT_TRUE(machine.save(QStringLiteral("the note")));
+    const std::optional<std::string> failing = machine.helper().writeFailure();
+    ASSERT_TRUE(failing.has_value());
+    const struct {
+        const char* name;
+        bool dirty;
+        bool fromStandardInput;
+        std::size_t saves;
+        std::optional<std::string> said;
+    } rows[] = {
+        {"unsaved changes the file cannot take", true, false, 1, failing},
+        {"nothing unsaved", false, false, 0, std::nullopt},
+        {"text from standard input, printed at the quit instead", true, true, 0, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor.saves.clear();
+        editor.dirty = row.dirty;
+        delegate->outsideRequests().setStdinText(
+            row.fromStandardInput ? std::optional(QStringLiteral("piped")) : std::nullopt);
+
+        EXPECT_EQ(delegate->termination().saveForSessionEnd(), row.said);
+        EXPECT_EQ(editor.saves.size(), row.saves);
+    }
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(platform.alerts->shown.empty()) << "asked before the session let the application ask";
+}
+
 TEST_F(Lifecycle, QuittingWithStandardInputTextPrintsItInsteadOfSaving) {
     delegate->outsideRequests().setStdinText(QStringLiteral("piped"));
     editor.setText(QStringLiteral("piped, then edited"));
