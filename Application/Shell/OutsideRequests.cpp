@@ -1,6 +1,7 @@
 #include "Application/Shell/OutsideRequests.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <iostream>
@@ -45,6 +46,18 @@ OutsideFile readOutsideFile(const QString& path) {
                               : QStringLiteral("could not open %1: %2").arg(path, failure)};
 }
 
+// True when every line of `text` that is not blank is the link or the path
+// of one of `files`: the text says only which files were copied.
+bool namesOnlyFiles(const QString& text, const std::vector<QUrl>& files) {
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    return std::all_of(lines.begin(), lines.end(), [&files](const QString& line) {
+        const QString named = line.trimmed();
+        return named.isEmpty() || std::any_of(files.begin(), files.end(), [&named](const QUrl& file) {
+                   return named == file.toLocalFile() || QUrl(named) == file;
+               });
+    });
+}
+
 }  // namespace
 
 OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette, ActionRegistry& actions,
@@ -60,19 +73,22 @@ OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette,
 }
 
 std::optional<QString> OutsideRequests::pasteboardText(const platform::Pasteboard& pasteboard) {
-    // An empty text gives a command nothing to work on.
-    if (auto text = pasteboard.string()) {
-        return text->isEmpty() ? std::nullopt : std::move(text);
-    }
-    if (auto text = pasteboard.richTextString()) {
-        return text->isEmpty() ? std::nullopt : std::move(text);
-    }
     const std::vector<QUrl> files = pasteboard.fileURLs();
-    if (files.empty()) {
-        return std::nullopt;
+    std::optional<QString> text = pasteboard.string();
+    // A file manager's copy may give the files' links or paths as text too;
+    // the person copied the files, so their text is what is meant.
+    if (!files.empty() && (!text || namesOnlyFiles(*text, files))) {
+        const QString path = files.front().toLocalFile();
+        return readOutsideTextFile(path.toStdString()).text.value_or(path);
     }
-    const QString path = files.front().toLocalFile();
-    return readOutsideTextFile(path.toStdString()).text.value_or(path);
+    // An empty text gives a command nothing to work on.
+    if (text) {
+        return text->isEmpty() ? std::nullopt : std::move(text);
+    }
+    if (auto rich = pasteboard.richTextString()) {
+        return rich->isEmpty() ? std::nullopt : std::move(rich);
+    }
+    return std::nullopt;
 }
 
 void OutsideRequests::processPasteboard(const platform::Pasteboard& pasteboard) {

@@ -38,10 +38,11 @@ public:
 
     // ----- Text for the palette: services and the clipboard transform
 
-    // The text a pasteboard offers: its plain text, else the plain text of
-    // its rich text (HTML, else RTF), else the contents of its first file
-    // read as UTF-8 (the file's path when it does not read so or is too
-    // large for a note); nothing when it holds none of them, or only an
+    // The text a pasteboard offers: the contents of its first file read as
+    // UTF-8 (the file's path when it does not read so or is too large for a
+    // note) when it holds local files and no text other than their links
+    // or paths; else its plain text, else the plain text of its rich text
+    // (HTML, else RTF); nothing when it holds none of them, or only an
     // empty text.
     static std::optional<QString> pasteboardText(const platform::Pasteboard& pasteboard);
     // Opens the palette on the pasteboard's text; the picked command runs

@@ -114,6 +114,51 @@ TEST_F(OutsideRequests, APasteboardOffersItsTextElseItsFirstFileElseThatFilesPat
     EXPECT_FALSE(scrivloom::OutsideRequests::pasteboardText(pasteboard)) << "only local files count";
 }
 
+// A file manager's copy holds links to the files (text/uri-list), which Qt
+// also offers as text, and some file managers add the paths as plain text:
+// the command works on the first file's text. Text that says more than
+// which files were copied, and links that are no local files, stay text.
+TEST_F(OutsideRequests, FileLinksOnTheClipboardOfferTheFirstFilesText) {
+    const QString notes = file("notes.txt", "what the file says");
+    const QString other = file("other.txt", "the second file");
+    const QUrl notesLink = QUrl::fromLocalFile(notes);
+    const QUrl web(QStringLiteral("https://example.org/page"));
+    const struct {
+        const char* name;
+        QList<QUrl> links;
+        std::optional<QString> plainText;
+        std::optional<QString> expected;
+    } rows[] = {
+        {"links alone",
+         {notesLink, QUrl::fromLocalFile(other)},
+         std::nullopt,
+         QStringLiteral("what the file says")},
+        {"links with their paths", {notesLink}, notes, QStringLiteral("what the file says")},
+        {"links with themselves as text",
+         {notesLink, QUrl::fromLocalFile(other)},
+         notesLink.toString() + QStringLiteral("\r\n") + QUrl::fromLocalFile(other).toString(),
+         QStringLiteral("what the file says")},
+        {"links with other text",
+         {notesLink},
+         QStringLiteral("see notes.txt"),
+         QStringLiteral("see notes.txt")},
+        {"a web link", {web}, std::nullopt, web.toString()},
+    };
+    const auto memory = platform::Pasteboard::setGeneral(std::make_shared<platform::QtPasteboard>());
+    for (const auto& row : rows) {
+        auto* data = new QMimeData;
+        data->setUrls(row.links);
+        if (row.plainText) {
+            data->setData(QStringLiteral("text/plain"), row.plainText->toUtf8());
+        }
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        EXPECT_EQ(scrivloom::OutsideRequests::pasteboardText(platform::Pasteboard::general()), row.expected)
+            << row.name;
+    }
+    platform::Pasteboard::setGeneral(memory);
+}
+
 // A copy from a browser or a word processor that holds rich text and no
 // plain text, on the real clipboard.
 TEST_F(OutsideRequests, RichTextAloneOnTheClipboardOpensThePaletteOnThePlainTextAReaderSees) {
