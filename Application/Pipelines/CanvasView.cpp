@@ -35,6 +35,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
 void CanvasView::mouseReleaseEvent(QMouseEvent*) {
     canvas_.finishLinkDrag();
     update();
+    emit gestureEnded();
 }
 
 void CanvasView::paintEvent(QPaintEvent*) {

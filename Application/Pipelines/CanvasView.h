@@ -22,6 +22,11 @@ public:
     // The centre of the view's bounds, where the start node is placed.
     QPointF boundsCenter() const;
 
+signals:
+    // A gesture ended with the release: a node may have moved or a link
+    // been made.
+    void gestureEnded();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -3,10 +3,12 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 
 #include "Application/Editor/NamedColors.h"
+#include "Application/Pipelines/LinkRoute.h"
 
 namespace scrivloom {
 
@@ -202,9 +204,18 @@ void PipelineCanvas::finishLinkDrag() {
 void PipelineCanvas::draw(QPainter& painter) const {
     for (const auto& source : nodes) {
         for (const QUuid& output : source->outputs) {
-            if (const ActionNode* target = node(output)) {
-                drawLink(painter, source->center, target->center);
+            const ActionNode* target = node(output);
+            if (target == nullptr) {
+                continue;
             }
+            // The link's own ends are no obstacle to it.
+            std::vector<QRectF> others;
+            for (const auto& other : nodes) {
+                if (other.get() != source.get() && other.get() != target) {
+                    others.push_back(other->rect());
+                }
+            }
+            drawLink(painter, linkRoute(source->center, target->center, others));
         }
     }
     if (tempLinkDragPoint) {
@@ -218,20 +229,36 @@ void PipelineCanvas::draw(QPainter& painter) const {
 }
 
 void PipelineCanvas::drawLink(QPainter& painter, QPointF from, QPointF to) {
-    const std::optional<QPointF> back = scaledTo(from - to, kLinkHalfWidth);
-    const std::optional<QPointF> forward = scaledTo(to - from, kArrowHalfBase);
-    if (!back || !forward) {
+    drawLink(painter, std::vector<QPointF>{from, to});
+}
+
+void PipelineCanvas::drawLink(QPainter& painter, const std::vector<QPointF>& route) {
+    // The arrow sits on the longest stretch, where it has the most room.
+    std::optional<QLineF> longest;
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        const QLineF stretch(route[i - 1], route[i]);
+        if (stretch.length() > 0 && (!longest || stretch.length() > longest->length())) {
+            longest = stretch;
+        }
+    }
+    if (!longest) {
+        return;
+    }
+    const std::optional<QPointF> forward = scaledTo(longest->p2() - longest->p1(), kArrowHalfBase);
+    if (!forward) {
         return;
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF across(back->y(), -back->x());
-    QPainterPath band;
-    band.moveTo(from + across);
-    band.lineTo(to + across);
-    band.lineTo(to - across);
-    band.lineTo(from - across);
-    band.closeSubpath();
+    QPainterPath line(route.front());
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        line.lineTo(route[i]);
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * kLinkHalfWidth);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    const QPainterPath band = stroker.createStroke(line).simplified();
     QPen pen(painter.pen());
     if (const auto stroke = namedColor(QStringLiteral("NodeLinkStroke"))) {
         pen.setColor(*stroke);
@@ -246,7 +273,7 @@ void PipelineCanvas::drawLink(QPainter& painter, QPointF from, QPointF to) {
     painter.setBrush(fill);
     painter.drawPath(band);
 
-    const QPointF middle = (from + to) / 2;
+    const QPointF middle = longest->center();
     const QPointF side(forward->y(), -forward->x());
     QPainterPath arrow;
     arrow.moveTo(middle + side);

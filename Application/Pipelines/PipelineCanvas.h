@@ -62,11 +62,15 @@ public:
     // A release: links the source to the candidate, if any, and ends the gesture.
     void finishLinkDrag();
 
-    // Links, the link being dragged, then the nodes in order.
+    // Links, each round the nodes in its way (linkRoute), the link being
+    // dragged, then the nodes in order.
     void draw(QPainter& painter) const;
     // A link from `from` to `to`: a band 10 wide with an arrowhead at its
     // middle pointing towards `to`. A link of no length draws nothing.
     static void drawLink(QPainter& painter, QPointF from, QPointF to);
+    // The same band along the corners of `route`, the arrowhead at the
+    // middle of its longest stretch.
+    static void drawLink(QPainter& painter, const std::vector<QPointF>& route);
 
 private:
     // Clears the selection of every node but `kept` (of all when null).

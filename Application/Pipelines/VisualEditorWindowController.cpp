@@ -1,8 +1,10 @@
 #include "Application/Pipelines/VisualEditorWindowController.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Application/Pipelines/ZRunPipeline.h"
 
@@ -20,8 +22,30 @@ VisualEditorWindowController::VisualEditorWindowController(PipelineEditorHooks h
     buttons->addStretch();
     buttons->addWidget(runButton_);
     layout->addLayout(buttons);
+    // Linking is a gesture nothing on the canvas shows: the window says it.
+    auto* hint =
+        new QLabel(tr("Drag with Ctrl held from one node to another to link them. Run sends the note from "
+                      "\u201CText Input\u201D along the links."),
+                   this);
+    hint->setObjectName(QStringLiteral("linkHint"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    runMessage_ = new QLabel(this);
+    runMessage_->setObjectName(QStringLiteral("runMessage"));
+    runMessage_->setWordWrap(true);
+    // Its line stays, so the canvas does not jump as the message comes and goes.
+    QSizePolicy keepsRoom = runMessage_->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    runMessage_->setSizePolicy(keepsRoom);
+    runMessage_->hide();
+    layout->addWidget(runMessage_);
     canvasView = new CanvasView(this);
     layout->addWidget(canvasView, 1);
+    connect(canvasView, &CanvasView::gestureEnded, this, [this] {
+        if (startIsLinked()) {
+            runMessage_->hide();
+        }
+    });
     connect(addNodeButton_, &QPushButton::clicked, this, [this] { showCommandPicker(); });
     connect(runButton_, &QPushButton::clicked, this, [this] { runPipeline(); });
 }
@@ -69,8 +93,24 @@ void VisualEditorWindowController::runPipeline() {
         return;
     }
     addStartNode();
+    // Nothing after the start node: the run would hand the note back as it
+    // was and look as if it had done something.
+    if (!startIsLinked()) {
+        runMessage_->setText(
+            tr("Nothing is linked to \u201CText Input\u201D, so Run has nothing to do. Drag with "
+               "Ctrl held from \u201CText Input\u201D to a node."));
+        runMessage_->show();
+        return;
+    }
+    runMessage_->hide();
     hooks_.runPipeline(
         std::make_shared<ZRunPipeline>(ZRunPipeline::stepsOf(canvasView->canvas()), hooks_.makeCommand));
+}
+
+bool VisualEditorWindowController::startIsLinked() const {
+    const PipelineCanvas& canvas = canvasView->canvas();
+    return std::any_of(canvas.nodes.begin(), canvas.nodes.end(),
+                       [](const auto& node) { return node->isStart() && !node->outputs.empty(); });
 }
 
 void VisualEditorWindowController::setRunPending(bool pending) {

@@ -10,6 +10,7 @@
 #include "Application/Pipelines/CanvasView.h"
 #include "Application/Pipelines/ZRunPipeline.h"
 
+class QLabel;
 class QPushButton;
 
 namespace scrivloom {
@@ -28,9 +29,10 @@ struct PipelineEditorHooks {
 };
 
 // The pipeline editor's window: a canvas that starts with the "Text Input"
-// node, "Add Node" (the palette picks the node's command) and "Run" (the
-// pipeline runs on the note like a command). Nodes live as long as the
-// window controller; closing the window keeps them.
+// node, "Add Node" (the palette picks the node's command), "Run" (the
+// pipeline runs on the note like a command) and a line that says how nodes
+// are linked. Nodes live as long as the window controller; closing the
+// window keeps them.
 class VisualEditorWindowController : public QWidget {
     Q_OBJECT
 
@@ -44,7 +46,9 @@ public:
     // Adds a selected node for `item` at the canvas's centre, or the nearest
     // place to it that covers no other node; nothing without an item.
     void addNode(const std::optional<CommandItem>& item);
-    // Runs the pipeline on the canvas through the application's runner.
+    // Runs the pipeline on the canvas through the application's runner;
+    // with nothing linked to the start node it runs nothing and says so in
+    // the window instead.
     void runPipeline();
     // Run is refused while the application's runs wait: a second run of the
     // pipeline would stack its prompts on the first one's, and only one of
@@ -60,10 +64,14 @@ protected:
 
 private:
     void addStartNode();
+    // Whether a link leaves the start node.
+    bool startIsLinked() const;
 
     PipelineEditorHooks hooks_;
     QPushButton* addNodeButton_ = nullptr;
     QPushButton* runButton_ = nullptr;
+    // Why the last Run ran nothing; hidden otherwise.
+    QLabel* runMessage_ = nullptr;
     bool startNodeAdded_ = false;
 };
 

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPushButton>
 
 #include "Application/Editor/NamedColors.h"
 #include "Application/Pipelines/CanvasView.h"
+#include "Application/Pipelines/LinkRoute.h"
 #include "Application/Pipelines/PipelineCanvas.h"
 #include "Application/Pipelines/VisualEditorWindowController.h"
 
@@ -261,6 +264,84 @@ TEST_F(CanvasDrawing, ALinkOfNoLengthDrawsNothing) {
     EXPECT_FALSE(drawn().isNull());
 }
 
+// A link whose straight line would cross a node on its way goes round it:
+// drawn through, it would read as two links into and out of that node.
+TEST_F(CanvasDrawing, ALinkGoesRoundANodeInItsWay) {
+    QImage image(800, 600, QImage::Format_ARGB32);
+    PipelineCanvas row;
+    ActionNode& from = row.addStartNode({100, 300});
+    ActionNode& between = row.addNode(item("Trim Whitespace"), {350, 300});
+    ActionNode& to = row.addNode(item("Sort Ascending"), {600, 300});
+    between.isSelected = false;
+    to.isSelected = false;
+    from.outputs.push_back(to.uuid);
+    to.inputs.push_back(from.uuid);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        row.draw(painter);
+    }
+    const QColor band = *scrivloom::namedColor("NodeLinkBG");
+    // In the gaps left and right of the node in between, on the straight line.
+    EXPECT_EQ(image.pixelColor(250, 300), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(450, 300), QColor(Qt::white));
+    int bandPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            bandPixels += image.pixelColor(x, y) == band;
+        }
+    }
+    EXPECT_GT(bandPixels, 250 * 8) << "the link is drawn, round the node";
+}
+
+// The route itself: from centre to centre, straight where nothing is in the
+// way, and never across a node in between, the band's width included.
+TEST(LinkRoute, StraightWhereClearAndElseRoundEveryNodeInTheWay) {
+    const auto box = [](QPointF centre) {
+        return QRectF(centre - QPointF(ActionNode::kDefaultWidth / 2, ActionNode::kDefaultHeight / 2),
+                      QSizeF(ActionNode::kDefaultWidth, ActionNode::kDefaultHeight));
+    };
+    struct Case {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        std::vector<QRectF> nodes;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"nothing in the way", {100, 100}, {500, 100}, {}, true},
+        {"a node aside", {100, 100}, {500, 100}, {box({300, 400})}, true},
+        {"a node in between", {100, 300}, {600, 300}, {box({350, 300})}, false},
+        {"a node on the diagonal", {100, 100}, {500, 500}, {box({300, 300})}, false},
+        {"a column between",
+         {100, 300},
+         {700, 300},
+         {box({400, 180}), box({400, 300}), box({400, 420})},
+         false},
+        {"a node between and one above it",
+         {100, 300},
+         {600, 300},
+         {box({350, 300}), box({350, 170})},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QPointF> route = scrivloom::linkRoute(c.from, c.to, c.nodes);
+        ASSERT_GE(route.size(), 2u);
+        EXPECT_EQ(route.front(), c.from);
+        EXPECT_EQ(route.back(), c.to);
+        EXPECT_EQ(route.size() == 2, c.straight);
+        for (std::size_t i = 1; i < route.size(); ++i) {
+            for (const QRectF& node : c.nodes) {
+                EXPECT_FALSE(
+                    scrivloom::segmentMeets(QLineF(route[i - 1], route[i]), node.adjusted(-5, -5, 5, 5)))
+                    << "segment " << i << " crosses the node at " << node.center().x() << ","
+                    << node.center().y();
+            }
+        }
+    }
+}
+
 // The view turns pointer events into the gesture; Control starts a link.
 TEST(CanvasView, PointerEventsWithControlLinkTwoNodes) {
     scrivloom::CanvasView view;
@@ -315,6 +396,42 @@ TEST(VisualEditorWindow, PickedNodesCoverNoOtherNodeAndStayInSight) {
                 << canvas.nodes[other]->commandItem.name.toStdString();
         }
     }
+}
+
+// Linking is not left to be guessed: the window says how, and a Run with
+// nothing linked to the note says why nothing happens instead of running.
+TEST(VisualEditorWindow, SaysHowToLinkAndRunsNothingUnlinked) {
+    int runs = 0;
+    scrivloom::PipelineEditorHooks hooks;
+    hooks.runPipeline = [&runs](std::shared_ptr<scrivloom::Command>) { ++runs; };
+    scrivloom::VisualEditorWindowController window{hooks};
+    window.resize(900, 600);
+    window.show();
+    QApplication::processEvents();
+    const auto* hint = window.findChild<QLabel*>(QStringLiteral("linkHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Ctrl"))) << hint->text().toStdString();
+    const auto* message = window.findChild<QLabel*>(QStringLiteral("runMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->isVisible());
+
+    window.addNode(item("Sort Ascending"));
+    window.runButton()->click();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(),
+              QStringLiteral("Nothing is linked to \u201CText Input\u201D, so Run has nothing to "
+                             "do. Drag with Ctrl held from \u201CText Input\u201D to a node."));
+
+    PipelineCanvas& canvas = window.canvasView->canvas();
+    ActionNode& start = *canvas.nodes.front();
+    ActionNode& sort = *canvas.nodes.back();
+    start.outputs.push_back(sort.uuid);
+    sort.inputs.push_back(start.uuid);
+    window.runButton()->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(message->isVisible());
 }
 
 }  // namespace
