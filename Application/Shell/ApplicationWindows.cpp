@@ -13,6 +13,7 @@
 #include "Application/Shell/PrefsWindowController.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
+#include "Platform/AppKit/WindowPlacement.h"
 
 namespace scrivloom {
 
@@ -111,6 +112,11 @@ VisualEditorWindowController& ApplicationWindows::visualEditorWindowController()
 
 void ApplicationWindows::showPipelineEditor() {
     VisualEditorWindowController& editor = visualEditorWindowController();
+    // Over the note's window it works on, each time it opens.
+    if (!editor.isVisible()) {
+        NoteEditing* front = frontEditor_();
+        platform::placeCentredOver(editor, front != nullptr ? front->window() : nullptr);
+    }
     editor.show();
     editor.raise();
     editor.activateWindow();

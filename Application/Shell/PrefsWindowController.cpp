@@ -230,13 +230,7 @@ void PrefsWindowController::showWindow(QWidget* over) {
     // Each opening comes over the main window where it is now, not where it
     // was when Settings last closed.
     if (!isVisible()) {
-        const QRect available = platform::availableAreaOf(main);
-        const QMargins decoration = platform::decorationOf(*this, main);
-        platform::setWindowFrame(
-            *this,
-            platform::frameCentredOver(main != nullptr ? main->frameGeometry() : available,
-                                       size().grownBy(decoration), available),
-            decoration);
+        platform::placeCentredOver(*this, main);
     }
     platform::ApplicationControl::activateIgnoringOtherApps(this);
     // A change of style while the window was hidden has it pass its title on

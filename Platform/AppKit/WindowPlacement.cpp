@@ -67,4 +67,13 @@ void setWindowFrame(QWidget& window, const QRect& frame, const QMargins& decorat
     window.setGeometry(frame.marginsRemoved(decoration));
 }
 
+void placeCentredOver(QWidget& window, const QWidget* over) {
+    const QRect available = availableAreaOf(over);
+    const QMargins decoration = decorationOf(window, over);
+    setWindowFrame(window,
+                   frameCentredOver(over != nullptr ? over->frameGeometry() : available,
+                                    window.size().grownBy(decoration), available),
+                   decoration);
+}
+
 }  // namespace platform

@@ -42,4 +42,9 @@ QRect availableAreaOf(const QWidget* widget);
 // then opens it (the window is marked as placed by the program).
 void setWindowFrame(QWidget& window, const QRect& frame, const QMargins& decoration);
 
+// Places the top-level `window`, at its present size, centred over the
+// window `over` as it is now (over the screen's usable area when null),
+// wholly on that screen: the place a window that belongs to another opens.
+void placeCentredOver(QWidget& window, const QWidget* over);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
@@ -333,6 +334,28 @@ TEST_F(PipelineRunTest, TheEditorAddsNodesFromThePaletteAndRunsOnTheNote) {
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/pipeline-editor.png")));
     window.close();
+}
+
+// The editor opens over the note's window wherever that is, not in a corner
+// of the screen, and wholly on the screen.
+TEST_F(PipelineRunTest, TheEditorOpensCentredOverTheNotesWindow) {
+    QWidget* main = editor.window();
+    ASSERT_NE(main, nullptr);
+    main->setGeometry(160, 120, 500, 360);
+    main->show();
+    const QRect available = main->screen()->availableGeometry();
+    for (const QPoint at : {QPoint(160, 120), QPoint(130, 200)}) {
+        main->move(at);
+        delegate->perform("showPipelineEditor:");
+        scrivloom::VisualEditorWindowController& window = delegate->windows().visualEditorWindowController();
+        ASSERT_TRUE(window.isVisible());
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << "frame at " << frame.x() << "," << frame.y();
+        EXPECT_LE((frame.center() - main->frameGeometry().center()).manhattanLength(), 2)
+            << "centre " << frame.center().x() << "," << frame.center().y() << " over "
+            << main->frameGeometry().center().x() << "," << main->frameGeometry().center().y();
+        window.close();
+    }
 }
 
 }  // namespace
