@@ -241,7 +241,7 @@ void BM_WholeNoteCommands(benchmark::State& state) {
             std::optional<QString> sorted;
             command.run([&sorted](std::optional<QString> text, bool) { sorted = std::move(text); });
             waitFor([&sorted] { return sorted.has_value(); }, 60);
-            editor.controller().replaceChangedText(before, *sorted);
+            editor.controller().note().replaceChanged(before, *sorted);
             // A long result goes in a slice per turn of the event loop.
             waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
             drainMain();
@@ -349,13 +349,13 @@ void BM_PerLineScript(benchmark::State& state) {
             }
             runs.push_back(double(running.nsecsElapsed()) / 1e6);
             result = *numbered;
-            editor.controller().replaceChangedText(before, *numbered);
+            editor.controller().note().replaceChanged(before, *numbered);
             waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
             drainMain();
             editor.view().viewport()->repaint();
             ours.push_back(double(running.nsecsElapsed()) / 1e6);
             // Back to the note as it was, untimed, for the next turn.
-            editor.controller().replaceChangedText(*numbered, before);
+            editor.controller().note().replaceChanged(*numbered, before);
             waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
             idle(200);
         }
@@ -470,7 +470,7 @@ void sortIntoHistory(Editor& editor, bool descending) {
             entry.success = true;
         }
     }
-    editor.controller().replaceChangedText(before, sorted);
+    editor.controller().note().replaceChanged(before, sorted);
     waitFor([&editor] { return !editor.view().isReplacing(); }, 60);
     idle(100);
 }
@@ -556,7 +556,7 @@ void BM_RearrangeLargeNote(benchmark::State& state) {
             table->raise();
             table->setFocus();
             table->reloadData();
-            editor.controller().heldChanges().hold();
+            editor.controller().holdChanges();
             editor.view().setEnabled(false);
         };
         const auto leave = [&] {

@@ -47,6 +47,12 @@ std::uint64_t appendHistoryPlaceholder(const QString& name) {
     return entryID;
 }
 
+void recordNoteChange(const QString& name, const QString& before, const QString& after) {
+    recordFirstHistoryEntry(before);
+    commandHistory().push_back({name, nextEntryDate(), after, true, nextEntryID()});
+    trimCommandHistory();
+}
+
 void trimCommandHistory() {
     auto& history = commandHistory();
     const auto bytes = [](const Command::RevertInfo& entry) {

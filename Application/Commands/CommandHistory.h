@@ -31,6 +31,13 @@ void recordFirstHistoryEntry(const QString& text);
 // process, so a run finds its own entry even when later runs added theirs.
 std::uint64_t appendHistoryPlaceholder(const QString& name);
 
+// Records a change of the whole note that no run made (another program's
+// text, recognised text, an opened file, New Text) as a run's result is
+// recorded: "The Beginning" holding `before` when the history is empty, then
+// an entry titled `name` holding `after`, so that restoring the entry
+// before it brings the old note back.
+void recordNoteChange(const QString& name, const QString& before, const QString& after);
+
 // Drops the oldest entries after "The Beginning" until the limits above hold,
 // but never the newest entry.
 // A run whose entry was dropped finds none when it ends and leaves the history alone.

@@ -248,16 +248,19 @@ void EditorModel::revertTemporaryText() {
     fetchedDuringPreview_.reset();
 }
 
-void EditorModel::restoreText(const Command::RevertInfo& entry) {
+std::optional<QString> EditorModel::restoreText(const Command::RevertInfo& entry) {
     if (surface_ == nullptr) {
-        return;
+        return std::nullopt;
     }
     endPreview();
-    fetchedDuringPreview_.reset();
     // One undoable edit from the note as it was to the entry's text, saved
     // like typing.
-    surface_->replaceAllText(entry.text.value_or(QString()));
+    if (auto refused = surface_->replaceAllText(entry.text.value_or(QString()))) {
+        return refused;
+    }
+    fetchedDuringPreview_.reset();
     surface_->refreshHighlighting();
+    return std::nullopt;
 }
 
 void EditorModel::fetchedText(const QString& text) {

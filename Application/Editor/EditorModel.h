@@ -37,7 +37,8 @@ public:
     virtual void loadText(const QString& text, std::function<void()> loaded) = 0;
     // Replaces the whole text through the editing path; the surface reports
     // the change back with EditorModel::textDidChange, as typing does.
-    virtual void replaceAllText(const QString& text) = 0;
+    // Answers why the note refused it (Note::refusal), or nothing.
+    virtual std::optional<QString> replaceAllText(const QString& text) = 0;
     // Shows `text` read-only in place of the note (another call: the next
     // text in its place). The note's own text, with its undo and redo
     // history, modified state, caret and scroll position, is only put aside,
@@ -129,7 +130,8 @@ public:
     void revertTemporaryText();
     // Ends the preview and makes the entry's text (an empty text for an
     // entry without one) the note: one undoable change, saved like typing.
-    void restoreText(const Command::RevertInfo& entry);
+    // Answers why the note refused it (it is held), or nothing.
+    std::optional<QString> restoreText(const Command::RevertInfo& entry);
     // A newer text fetched by sync: it replaces the note, or while a preview
     // is shown it waits and replaces the note when the preview ends.
     void fetchedText(const QString& text);

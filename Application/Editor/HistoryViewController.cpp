@@ -10,6 +10,7 @@
 #include "Application/Editor/HistoryCell.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/TextEditorViewController.h"
+#include "Platform/AppKit/Alert.h"
 
 namespace scrivloom {
 
@@ -89,7 +90,10 @@ void HistoryViewController::restore(const Command::RevertInfo& entry) {
     if (editor == nullptr) {
         return;
     }
-    editor->restoreText(entry);
+    if (const std::optional<QString> refused = editor->restoreText(entry)) {
+        platform::AlertPresenter::current().beginSheet({*refused, QString(), {}}, editor->window(), {});
+        return;
+    }
     didRestore_ = true;
     if (window() != this) {
         window()->hide();

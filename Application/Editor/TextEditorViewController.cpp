@@ -73,6 +73,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     textView_ = new NoteTextView(this);
     textView_->document()->setDocumentMargin(kTextInset);
     textView_->dragDelegate = this;
+    note_ = std::make_unique<Note>(*textView_);
     saveFailureBar_ = new SaveFailureBar(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +120,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
         }
         // Replayed after the hold, a fetched text would go over whatever
         // the hold ended with; it waits to be weighed against it instead.
-        if (controller->heldChanges_.isHeld()) {
+        if (controller->note_->isHeld()) {
             controller->fetchedWhileHeld_ = text;
         } else {
             controller->model_->fetchedText(text);
@@ -232,26 +233,17 @@ const NoteTextView& TextEditorViewController::noteBehindPreview() const {
     return textView_->isPreviewing() ? *textView_ : wholeNote();
 }
 
-void TextEditorViewController::replaceAllText(const QString& text) {
-    // A restore or a new order of paragraphs put the whole of a long note in
-    // at once, holding the window for as long as the document took it, and
-    // counted all of it against the undo budget even where nothing moved.
-    const QString current = string();
-    if (text != current) {
-        textView_->replaceChangedText(current, text);
-    }
+std::optional<QString> TextEditorViewController::replaceAllText(const QString& text) {
+    return note_->replaceAll(text);
 }
 
-void TextEditorViewController::replaceChangedText(const QString& current, const QString& text) {
-    textView_->replaceChangedText(current, text);
+void TextEditorViewController::holdChanges() {
+    note_->hold();
 }
 
 void TextEditorViewController::releaseHeldChanges(const std::optional<QString>& replacement) {
     const QString before = string();
-    if (replacement) {
-        replaceAllText(*replacement);
-    }
-    heldChanges_.release();
+    note_->release(replacement);
     const std::optional<QString> fetched = std::exchange(fetchedWhileHeld_, std::nullopt);
     if (!fetched) {
         return;
@@ -278,17 +270,6 @@ platform::TextRange TextEditorViewController::selectedRange() const {
     const NoteLines& lines = textView_->lines();
     const qsizetype start = lines.offsetOf(cursor.selectionStart());
     return {start, lines.offsetOf(cursor.selectionEnd()) - start};
-}
-
-void TextEditorViewController::insertText(const QString& text, platform::TextRange range) {
-    textView_->finishLoading();
-    const NoteLines& lines = textView_->lines();
-    const int end = textView_->document()->characterCount() - 1;
-    QTextCursor cursor(textView_->document());
-    cursor.setPosition(std::clamp(lines.positionOf(range.location), 0, end));
-    cursor.setPosition(std::clamp(lines.positionOf(range.end()), 0, end), QTextCursor::KeepAnchor);
-    textView_->lines().insert(cursor, text);
-    textView_->setTextCursor(cursor);
 }
 
 void TextEditorViewController::showStatistics(const QString& text) {
@@ -341,8 +322,8 @@ void TextEditorViewController::revertTemporaryText() {
     model_->revertTemporaryText();
 }
 
-void TextEditorViewController::restoreText(const Command::RevertInfo& entry) {
-    model_->restoreText(entry);
+std::optional<QString> TextEditorViewController::restoreText(const Command::RevertInfo& entry) {
+    return model_->restoreText(entry);
 }
 
 void TextEditorViewController::applyNormalAppearance() {
@@ -402,7 +383,7 @@ void TextEditorViewController::handleDrop(const QUrl& item) {
     } else if (platform::isImageFile(path)) {
         recognizeText(item);
     } else if (const TextFileRead read = readOutsideTextFile(path.toStdString()); read.text) {
-        replaceAllText(*read.text);
+        note_->replaceFromOutside(*read.text, Note::kOpenedFileTitle);
     }
 }
 

@@ -11,7 +11,7 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/FrontEditor.h"
 #include "Application/Editor/EditorModel.h"
-#include "Application/Editor/HeldChanges.h"
+#include "Application/Editor/Note.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
@@ -76,26 +76,24 @@ public:
 
     // ----- The text, as the command runner uses it
 
+    // The note as a document: every change made in code goes through it.
+    Note& note() { return *note_; }
+    const Note& note() const { return *note_; }
     // The whole text, line breaks as "\n"; a note still loading is put in
     // whole first, as it is for every reader or edit of the whole note here.
     QString string() const { return wholeNote().string(); }
     // The selection (length 0: the caret), in UTF-16 units.
     platform::TextRange selectedRange() const;
-    // Replaces `range` with `text` as one undoable edit that is saved like
-    // typing; the caret ends after the new text.
-    void insertText(const QString& text, platform::TextRange range);
-    // Makes `text` the whole text the same way: only where it differs from
-    // the note is replaced (a long change in slices, see replaceChangedText),
-    // and a text equal to the note is no edit at all.
-    void replaceAllText(const QString& text) override;
-    // The same, where `current` is string() now: only where the two differ
-    // is replaced (NoteTextView::replaceChangedText).
-    void replaceChangedText(const QString& current, const QString& text);
+    // Makes `text` the whole text through note(): only where it differs from
+    // the note is replaced, and a text equal to the note is no edit at all;
+    // refused, with the reason, while the note is held.
+    std::optional<QString> replaceAllText(const QString& text) override;
 
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);
     void revertTemporaryText();
-    void restoreText(const Command::RevertInfo& entry);
+    // Nothing once restored, else why the note refused it.
+    std::optional<QString> restoreText(const Command::RevertInfo& entry);
     void applyNormalAppearance();
     void applyInvertedAppearance();
 
@@ -108,19 +106,17 @@ public:
     // Shows or hides the line numbers by settings::showsLineNumbers().
     void updateLineNumbersVisibility();
 
-    // Changes from outside the editor wait here while they are held: the
-    // edits that the shell makes through it. A text fetched by sync waits
-    // apart, for releaseHeldChanges.
-    HeldChanges& heldChanges() { return heldChanges_; }
-
+    // The paragraph rearranging covers the note: the note refuses changes
+    // (Note::hold), and a text fetched by sync waits apart.
+    void holdChanges();
     // Ends the hold: `replacement`, when given, becomes the note (one
-    // undoable edit, saved like typing), then the changes that waited are
-    // made. A text fetched by sync meanwhile is then applied as any fetched
-    // text is, unless the replacement changed the note into something else:
-    // that edit came later and stays, and the fetched text is kept beside
-    // the note file (DataHelper::keepPulledTextBesideNote) so that neither
-    // text is lost. Should it not be kept, it is applied after all, and the
-    // replacement stays one undo away.
+    // undoable edit, saved like typing). A text fetched by sync meanwhile is
+    // then applied as any fetched text is, unless the replacement changed
+    // the note into something else: that edit came later and stays, and the
+    // fetched text is kept beside the note file
+    // (DataHelper::keepPulledTextBesideNote) so that neither text is lost.
+    // Should it not be kept, it is applied after all, and the replacement
+    // stays one undo away.
     void releaseHeldChanges(const std::optional<QString>& replacement);
 
     // ----- Dropped files
@@ -209,7 +205,7 @@ private:
     // What setEditable last asked for; a preview is read-only whatever it is.
     bool editable_ = true;
     QLabel* runUnderWayNotice_ = nullptr;
-    HeldChanges heldChanges_;
+    std::unique_ptr<Note> note_;
     // The latest text fetched while changes were held.
     std::optional<QString> fetchedWhileHeld_;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch

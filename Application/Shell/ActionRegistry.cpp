@@ -43,7 +43,12 @@ ActionRules ActionRules::startingRun() && {
     return std::move(*this);
 }
 
-ActionRegistry::ActionRegistry(std::function<bool()> runPending) : runPending_(std::move(runPending)) {}
+ActionRules ActionRules::changingNote() && {
+    changesNote = true;
+    return std::move(*this);
+}
+
+ActionRegistry::ActionRegistry(ActionRefusals refusals) : refusals_(std::move(refusals)) {}
 
 ActionRegistry::~ActionRegistry() {
     for (auto& [selector, entry] : entries_) {
@@ -76,24 +81,54 @@ QAction* ActionRegistry::action(std::string_view selector) const {
     return found != nullptr ? found->action : nullptr;
 }
 
+std::vector<std::string> ActionRegistry::selectors() const {
+    std::vector<std::string> all;
+    all.reserve(entries_.size());
+    for (const auto& [selector, entry] : entries_) {
+        all.push_back(selector);
+    }
+    return all;
+}
+
+std::optional<QString> ActionRegistry::refusal(const ActionRules& rules) const {
+    if (rules.unavailable) {
+        if (std::optional<QString> why = rules.unavailable()) {
+            return why;
+        }
+    }
+    // One run at a time: a run's output belongs to the note it started from,
+    // so a second run that changed the note meanwhile would cost the first
+    // its result; and a held note takes no change, which would otherwise be
+    // lost to the new order of its paragraphs.
+    if (rules.startsRun && refusals_.run) {
+        if (std::optional<QString> why = refusals_.run()) {
+            return why;
+        }
+    }
+    if (rules.changesNote && refusals_.change) {
+        return refusals_.change();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ActionRegistry::refusal(std::string_view selector) const {
+    const Entry* found = entry(selector);
+    return found != nullptr ? refusal(found->rules) : std::nullopt;
+}
+
 bool ActionRegistry::perform(std::string_view selector, QObject* sender) const {
     const Entry* found = entry(selector);
     if (found == nullptr) {
         return false;
     }
-    // A palette pick or another program's request reaches an action whose
-    // menu item would be greyed: it is told why rather than left guessing.
-    if (found->rules.unavailable) {
-        if (const std::optional<QString> why = found->rules.unavailable()) {
-            platform::AlertPresenter::current().runModal({*why, QString(), {}});
-            return true;
-        }
-    }
-    // One run at a time: a run's output belongs to the note it started from,
-    // so a second run that changed the note meanwhile would cost the first
-    // its result. Menus, keys, palette picks and outside requests all come
+    // A key, a palette pick or another program's request reaches an action
+    // whose menu item would be greyed: it is told why rather than left
+    // guessing. Menus, keys, palette picks and outside requests all come
     // through here.
-    if (found->rules.startsRun && runPending_ && runPending_()) {
+    if (const std::optional<QString> why = refusal(found->rules)) {
+        if (!why->isEmpty()) {
+            platform::AlertPresenter::current().runModal({*why, QString(), {}});
+        }
         return true;
     }
     found->rules.trigger(sender);
@@ -107,11 +142,10 @@ MenuItemState ActionRegistry::state(std::string_view selector) const {
         return state;
     }
     const ActionRules& rules = found->rules;
-    const std::optional<QString> unavailable = rules.unavailable ? rules.unavailable() : std::nullopt;
-    state.enabled = !unavailable && (!rules.enabled || rules.enabled()) &&
-                    !(rules.startsRun && runPending_ && runPending_());
-    if (rules.unavailable) {
-        state.toolTip = unavailable.value_or(QString());
+    const std::optional<QString> refused = refusal(rules);
+    state.enabled = !refused && (!rules.enabled || rules.enabled());
+    if (rules.unavailable || rules.startsRun || rules.changesNote) {
+        state.toolTip = refused.value_or(QString());
     }
     if (rules.checked) {
         state.checked = rules.checked();

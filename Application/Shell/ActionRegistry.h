@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QObject;
@@ -44,9 +45,13 @@ struct ActionRules {
     // is a reason the action is greyed with the reason as its tooltip, and
     // performing it shows the reason in an alert instead of acting.
     std::function<std::optional<QString>()> unavailable;
-    // It starts a command run: while one is under way it does nothing and
-    // its items are greyed out.
+    // It starts a command run: while a run would have to wait (one is under
+    // way, the note is held) its items are greyed out and performing it
+    // says why instead of acting.
     bool startsRun = false;
+    // It changes the note itself (New Text, an opened file): greyed out and
+    // refused with the reason in the same way while the note takes no change.
+    bool changesNote = false;
 
     static ActionRules doing(std::function<void()> action);
     static ActionRules sending(std::function<void(QObject* sender)> action);
@@ -55,6 +60,15 @@ struct ActionRules {
     ActionRules titled(std::function<std::optional<QString>()> rule) &&;
     ActionRules unavailableWhile(std::function<std::optional<QString>()> rule) &&;
     ActionRules startingRun() &&;
+    ActionRules changingNote() &&;
+};
+
+// Why the actions that start a run, and those that change the note, are
+// refused now, in words for the person; nothing: they are not; an empty
+// reason: they are, without a word. An empty function never refuses.
+struct ActionRefusals {
+    std::function<std::optional<QString>()> run;
+    std::function<std::optional<QString>()> change;
 };
 
 // One QAction per selector ("SortAscending:"), made from the rules its owner
@@ -65,9 +79,7 @@ struct ActionRules {
 // Main thread only.
 class ActionRegistry {
 public:
-    // `runPending` tells whether a run started now would have to wait (one
-    // is under way); empty: never.
-    explicit ActionRegistry(std::function<bool()> runPending = {});
+    explicit ActionRegistry(ActionRefusals refusals = {});
     ~ActionRegistry();
     ActionRegistry(const ActionRegistry&) = delete;
     ActionRegistry& operator=(const ActionRegistry&) = delete;
@@ -78,11 +90,17 @@ public:
 
     // The action of `selector`, or null.
     QAction* action(std::string_view selector) const;
+    // Every selector that has an action, in order.
+    std::vector<std::string> selectors() const;
     // Runs the action of `selector` for `sender`: false when there is none.
-    // An action that cannot work here shows why in an alert instead; while
-    // a run is under way an action that starts one does nothing. Both answer
-    // true.
+    // An action that cannot work here, or is refused now (refusal()), shows
+    // why in an alert instead (nothing for an empty reason) and answers true.
     bool perform(std::string_view selector, QObject* sender = nullptr) const;
+    // Why `selector`'s action cannot act now: what it needs is missing, or
+    // it would start a run or change the note while that is refused;
+    // nothing when it can (or there is no such action). Menus grey such an
+    // item and the palette its row, with this as the tooltip.
+    std::optional<QString> refusal(std::string_view selector) const;
     // The state of `selector`'s items now (enabled, check mark, title, and
     // for an action that can be unavailable its tooltip); the default state
     // for a selector without an action.
@@ -98,8 +116,9 @@ private:
     };
 
     const Entry* entry(std::string_view selector) const;
+    std::optional<QString> refusal(const ActionRules& rules) const;
 
-    std::function<bool()> runPending_;
+    ActionRefusals refusals_;
     std::map<std::string, Entry, std::less<>> entries_;
 };
 

@@ -31,7 +31,8 @@ AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
       runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); })),
-      actions_(std::make_unique<ActionRegistry>([this] { return runner_->runWaits(); })) {
+      actions_(std::make_unique<ActionRegistry>(ActionRefusals{
+          [this] { return runner_->runRefusal(); }, [this] { return runner_->changeRefusal(); }})) {
     const auto frontEditorOfThis = [this] { return frontEditor(); };
     const auto showMainWindowOfThis = [this] { showMainWindow(); };
     // The application's own actions first: two catalogue rows perform one.

@@ -8,6 +8,7 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/CustomLinks.h"
+#include "Application/Editor/Note.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/NoteFilePanel.h"
@@ -71,9 +72,11 @@ void ApplicationActions::addActions(ActionRegistry& actions) {
     actions.add(selectors::kExportToDrafts, ActionRules::doing([this] {
                                                 exportToDrafts();
                                             }).unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
-    actions.add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); }));
-    actions.add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); }));
-    actions.add(selectors::kNewText, ActionRules::doing([this] { newText(); }));
+    // What these put into the note would be refused while the note is held,
+    // after the person chose a file and waited for its text.
+    actions.add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); }).changingNote());
+    actions.add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); }).changingNote());
+    actions.add(selectors::kNewText, ActionRules::doing([this] { newText(); }).changingNote());
     actions.add(selectors::kCheckForUpdates, ActionRules::doing([this] { checkForUpdates(); }));
     actions.add(selectors::kOpenScriptsFolder, ActionRules::doing([this] {
                     revealInFileManager(platform::FileManager::scriptsDirectory());
@@ -199,7 +202,7 @@ void ApplicationActions::openImageFile() {
 
 void ApplicationActions::newText() {
     if (NoteEditing* editor = currentTextEditorViewController()) {
-        editor->replaceAllText(QString());
+        editor->replaceFromOutside(QString(), Note::kNewTextTitle);
         showMainWindow();
     }
 }

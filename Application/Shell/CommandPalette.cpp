@@ -18,6 +18,10 @@ CommandPalette::~CommandPalette() = default;
 CommandPickerWindowController& CommandPalette::commandPickerWindowController() {
     if (!commandPickerWindowController_) {
         commandPickerWindowController_ = std::make_unique<CommandPickerWindowController>();
+        // The rows follow the rules of the menu items.
+        commandPickerWindowController_->refusal = [&actions = actions_](const CommandItem& item) {
+            return actions.refusal(item.selector);
+        };
     }
     return *commandPickerWindowController_;
 }

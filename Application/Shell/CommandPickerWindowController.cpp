@@ -119,6 +119,9 @@ StyledRow CommandPickerWindowController::rowView(int row) const {
     if (item.image) {
         view.image = namedImage(*item.image);
     }
+    if (refusal) {
+        view.refusal = refusal(item);
+    }
     return view;
 }
 

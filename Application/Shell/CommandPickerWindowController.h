@@ -40,6 +40,10 @@ public:
     // Called once when the palette closes without handing over an entry
     // (the user went elsewhere, or nothing matched). Every opening clears it.
     std::function<void()> didDismiss;
+    // Why an entry cannot act now (CommandPalette asks the actions); nothing:
+    // it can. Such a row is greyed with the reason as its tooltip, as its
+    // menu item is, and picking it still hands it over, to be told why.
+    std::function<std::optional<QString>(const CommandItem& item)> refusal;
     // Only the user's scripts are listed. Kept between openings.
     bool onlyShowScripts = false;
     // A pick goes to didSelectCommandForNewNode; every opening clears it.

@@ -76,15 +76,24 @@ void CommandRunner::runCommand(std::shared_ptr<Command> command, CompletionKind 
     launch(startRun(std::move(command)), kind);
 }
 
-bool CommandRunner::runWaits() const {
+std::optional<QString> CommandRunner::runRefusal() const {
     if (isRunPending()) {
-        return true;
+        return QString();
     }
+    // A run from outside writes only to the pasteboard.
     if (outsideText_) {
-        return false;
+        return std::nullopt;
     }
     const NoteEditing* editor = currentTextEditorViewController();
-    return editor != nullptr && editor->holdsChanges();
+    return editor != nullptr ? editor->changeRefusal() : std::nullopt;
+}
+
+std::optional<QString> CommandRunner::changeRefusal() const {
+    if (isRunPending()) {
+        return QString();
+    }
+    const NoteEditing* editor = currentTextEditorViewController();
+    return editor != nullptr ? editor->changeRefusal() : std::nullopt;
 }
 
 void CommandRunner::noteCoverChanged() {

@@ -60,12 +60,23 @@ public:
     // True while a started run has not finished.
     bool isRunPending() const { return pendingRuns_ > 0; }
     // True while a run started now would have to wait: another run is under
-    // way (a run's output belongs to the note it started from), or the
-    // paragraph rearranging covers the front editor (a result written under
-    // it would be replayed over the new order). A run from outside, whose
+    // way (a run's output belongs to the note it started from), or the front
+    // editor's note refuses changes (the paragraph rearranging covers it, or
+    // a preview is shown in its place: the result would be refused or taken
+    // for the preview's). A run from outside, whose
     // text is set aside, writes only to the pasteboard and waits only for
     // another run.
-    bool runWaits() const;
+    bool runWaits() const { return runRefusal().has_value(); }
+    // Why a run started now would have to wait, in words for the person
+    // (the rules of runWaits()); nothing: it can start. A run under way
+    // gives an empty reason: the busy indicator says so already, and a
+    // second alert for every key pressed meanwhile would say it again.
+    std::optional<QString> runRefusal() const;
+    // Why a change of the note other than a run (New Text, an opened file)
+    // is refused now: a run under way (an empty reason, as above), whose
+    // result belongs to the note it started from, or the note's own hold
+    // (NoteEditing::changeRefusal).
+    std::optional<QString> changeRefusal() const;
     // To be called when the rearranging starts or stops covering the front
     // editor: tells whether runs wait now (runsWaitChanged).
     void noteCoverChanged();
@@ -79,8 +90,11 @@ public:
 
     // ----- The result routine
 
-    // For callers that run no command: applies `output` like a run of the
-    // whole note or the selection that is current now.
+    // For callers that run no command (a review sheet's "Save and Insert"):
+    // applies `output` like a run of the whole note or the selection that is
+    // current now. Text it writes into the note is recorded in the history
+    // as a run's result is, so that Restore brings back the note it
+    // replaced; a note that refuses it says why.
     void finishCommand(std::optional<QString> output, bool quiet);
     // The user's way of applying a result: 0 replace, 1 copy, 2 insert
     // after, 3 insert before; any other stored value reads as
@@ -93,7 +107,7 @@ public:
     // Each puts `output` where the setting says, into `note` (the note's
     // text now, when the caller has it: taken from the editor otherwise),
     // and answers the note as it left it; nothing when it wrote nothing
-    // into the note.
+    // into the note. A note that refuses the change says why on its window.
     std::optional<QString> applyResultToSelection(const QString& output, TextRange range,
                                                   std::optional<QString> note = std::nullopt);
     std::optional<QString> applyResultToText(const QString& output,
@@ -127,6 +141,9 @@ private:
         // edited meanwhile.
         unsigned long long revisionAtStart = 0;
         bool outside = false;
+        // A change no run made: the history entry it is recorded under once
+        // it reached the note.
+        std::optional<QString> recordedAs;
     };
 
     Run startRun(std::shared_ptr<Command> command);

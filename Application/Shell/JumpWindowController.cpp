@@ -25,13 +25,17 @@ public:
         return parent.isValid() || !loaded_ ? 0 : owner_.numberOfRows();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) {
             return {};
         }
         if (!index.isValid() || index.row() >= rowCount(QModelIndex())) {
             return {};
         }
-        return owner_.rowView(index.row()).text.string();
+        const StyledRow row = owner_.rowView(index.row());
+        if (role == Qt::ToolTipRole) {
+            return row.refusal ? QVariant(*row.refusal) : QVariant();
+        }
+        return row.text.string();
     }
     void reload() {
         beginResetModel();

@@ -79,7 +79,7 @@ void MainWindow::saveBeforeQuitting() {
     // However the application ends, edited standard input goes back.
     delegate_.outsideRequests().printStandardInputText();
     // Rearranging that was never saved ends as a cancel would, which lets
-    // the changes that waited for it reach the note before it is written.
+    // a text pulled by sync meanwhile reach the note before it is written.
     if (window_->isReorderingText()) {
         window_->cancelReorder();
     }

@@ -31,28 +31,42 @@ public:
     // The text of a range in those positions, each line break as the note
     // writes it (string() keeps a note's "\r\n", which counts as two there).
     virtual QString textIn(qsizetype start, qsizetype length) const = 0;
+    // The edits below go through the note (Note.h) and answer why it
+    // refused them, or nothing once made: while the paragraph rearranging
+    // covers the note every change is refused, so that none is written
+    // under the table and none is lost to the new order.
+    //
     // Replaces `range` with `text` as one undoable edit that marks the note
     // changed like typing; the insertion point ends after the new text.
-    virtual void insertText(const QString& text, TextRange range) = 0;
+    virtual std::optional<QString> insertText(const QString& text, TextRange range) = 0;
     // Replaces the whole text as one undoable edit.
-    virtual void replaceAllText(const QString& text) = 0;
+    virtual std::optional<QString> replaceAllText(const QString& text) = 0;
     // Makes `text` the whole text as replaceAllText does, where `current` is
     // what string() gives now: only the span where the two differ is
     // replaced, so putting a result into a long note costs what it changes.
-    virtual void replaceChangedText(const QString& current, const QString& text) = 0;
+    virtual std::optional<QString> replaceChangedText(const QString& current, const QString& text) = 0;
+    // Replaces the whole text with one that no run made and the person did
+    // not type (another program's text, an opened file, New Text), and
+    // records the change in the run history under `title`, so that Restore
+    // brings the old note back.
+    virtual std::optional<QString> replaceFromOutside(const QString& text, const QString& title) = 0;
     // A number that moves on with every change of the text and with nothing
     // else: a run that saw this number at its start and sees it again at
     // its end knows the note still holds the text it started from.
     virtual unsigned long long revision() const = 0;
-    // From now on the changes that come from outside the editor (a text
-    // fetched by sync, a command's result) wait: the paragraph rearranging
-    // covers the editor and would write over them.
+    // From now on the note refuses every change (the paragraph rearranging
+    // covers the editor and would write over them); a text fetched by sync
+    // waits for the release.
     virtual void holdChanges() = 0;
     // Ends the hold: `text`, when given, replaces the whole text first (one
-    // undoable edit), then the changes that waited are made, oldest first.
+    // undoable edit), then a text fetched meanwhile is weighed against it.
     virtual void releaseChanges(const std::optional<QString>& text) = 0;
     // True from holdChanges() to releaseChanges().
     virtual bool holdsChanges() const = 0;
+    // Why an action that would change the note is refused now (the
+    // rearranging, a preview shown in its place), in words for the person;
+    // nothing: the note takes changes.
+    virtual std::optional<QString> changeRefusal() const = 0;
     // Highlighting over the whole text again, after a change made in code.
     virtual void refreshHighlighting() = 0;
     // The window that holds the editor, or null.

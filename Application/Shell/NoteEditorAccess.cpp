@@ -18,67 +18,44 @@ QString NoteEditorAccess::textIn(qsizetype start, qsizetype length) const {
     return controller_ ? controller_->textView()->textIn(start, length) : QString();
 }
 
-void NoteEditorAccess::insertText(const QString& text, TextRange range) {
-    if (controller_) {
-        controller_->heldChanges().perform([controller = controller_, text, range] {
-            if (controller) {
-                controller->insertText(text, range);
-            }
-        });
-    }
+std::optional<QString> NoteEditorAccess::insertText(const QString& text, TextRange range) {
+    return controller_ ? controller_->note().insert(text, range) : std::nullopt;
 }
 
-void NoteEditorAccess::replaceAllText(const QString& text) {
-    if (controller_) {
-        controller_->heldChanges().perform([controller = controller_, text] {
-            if (controller) {
-                controller->replaceAllText(text);
-            }
-        });
-    }
+std::optional<QString> NoteEditorAccess::replaceAllText(const QString& text) {
+    return controller_ ? controller_->note().replaceAll(text) : std::nullopt;
 }
 
-void NoteEditorAccess::replaceChangedText(const QString& current, const QString& text) {
-    if (controller_) {
-        controller_->heldChanges().perform([controller = controller_, current, text, at = revision()] {
-            if (!controller) {
-                return;
-            }
-            // A change that waited on a hold may come after others that
-            // changed the note from `current`.
-            if (controller->textView()->revision() == at) {
-                controller->replaceChangedText(current, text);
-            } else {
-                controller->replaceAllText(text);
-            }
-        });
-    }
+std::optional<QString> NoteEditorAccess::replaceChangedText(const QString& current, const QString& text) {
+    return controller_ ? controller_->note().replaceChanged(current, text) : std::nullopt;
+}
+
+std::optional<QString> NoteEditorAccess::replaceFromOutside(const QString& text, const QString& title) {
+    return controller_ ? controller_->note().replaceFromOutside(text, title) : std::nullopt;
 }
 
 unsigned long long NoteEditorAccess::revision() const {
-    return controller_ ? controller_->textView()->revision() : 0;
+    return controller_ ? controller_->note().revision() : 0;
 }
 
 void NoteEditorAccess::holdChanges() {
     if (controller_) {
-        controller_->heldChanges().hold();
-        // Typing is a change too: keys must not reach the covered text,
-        // where the user cannot see them and saving would write over them.
-        controller_->textView()->setEnabled(false);
+        controller_->holdChanges();
     }
 }
 
 void NoteEditorAccess::releaseChanges(const std::optional<QString>& text) {
-    if (!controller_) {
-        return;
+    if (controller_) {
+        controller_->releaseHeldChanges(text);
     }
-    controller_->textView()->setEnabled(true);
-    controller_->releaseHeldChanges(text);
-    controller_->textView()->setFocus();
 }
 
 bool NoteEditorAccess::holdsChanges() const {
-    return controller_ && controller_->heldChanges().isHeld();
+    return controller_ && controller_->note().isHeld();
+}
+
+std::optional<QString> NoteEditorAccess::changeRefusal() const {
+    return controller_ ? controller_->note().refusal() : std::nullopt;
 }
 
 void NoteEditorAccess::refreshHighlighting() {

@@ -18,13 +18,15 @@ public:
     QString string() const override;
     TextRange selectedRange() const override;
     QString textIn(qsizetype start, qsizetype length) const override;
-    void insertText(const QString& text, TextRange range) override;
-    void replaceAllText(const QString& text) override;
-    void replaceChangedText(const QString& current, const QString& text) override;
+    std::optional<QString> insertText(const QString& text, TextRange range) override;
+    std::optional<QString> replaceAllText(const QString& text) override;
+    std::optional<QString> replaceChangedText(const QString& current, const QString& text) override;
+    std::optional<QString> replaceFromOutside(const QString& text, const QString& title) override;
     unsigned long long revision() const override;
     void holdChanges() override;
     void releaseChanges(const std::optional<QString>& text) override;
     bool holdsChanges() const override;
+    std::optional<QString> changeRefusal() const override;
     void refreshHighlighting() override;
     QWidget* window() const override;
     void setEditable(bool editable) override;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/UrlExtensions.h"
+#include "Application/Editor/Note.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandPalette.h"
@@ -152,10 +154,16 @@ std::optional<QString> OutsideRequests::sendTextToNote(const platform::Pasteboar
     if (!text) {
         return std::nullopt;
     }
-    if (NoteEditing* editor = frontEditor_()) {
+    NoteEditing* editor = frontEditor_();
+    if (editor != nullptr) {
         editor->endPreview();
+        // Recorded as a run's result is, so that the history can bring back
+        // the note this text replaced.
+        const QString before = editor->string();
+        if (const std::optional<QString> note = runner_->applyResultToText(*text, before)) {
+            recordNoteChange(Note::kOutsideTextTitle, before, *note);
+        }
     }
-    runner_->applyResultToText(*text);
     showMainWindow_();
     return std::nullopt;
 }
@@ -186,7 +194,7 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
         return std::nullopt;
     }
     editor->endPreview();
-    editor->replaceAllText(*read.text);
+    editor->replaceFromOutside(*read.text, Note::kOpenedFileTitle);
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
@@ -232,7 +240,7 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     }
     joined->chop(1);
     editor->endPreview();
-    editor->replaceAllText(*joined);
+    editor->replaceFromOutside(*joined, Note::kOpenedFileTitle);
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;

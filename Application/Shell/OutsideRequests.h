@@ -67,14 +67,15 @@ public:
     // ----- Text and files into the note
 
     // Why text or files from outside cannot go into the note now: the
-    // paragraph rearranging covers it, and a change made under the table
-    // would be replayed over the new order when it is saved. Nothing when
+    // paragraph rearranging covers it, and the note takes no change until
+    // the new order is saved or cancelled. Nothing when
     // they can. The three below refuse for this reason, leave the note as it
     // is and answer it, so that the sender knows its text did not go in;
     // they answer nothing otherwise.
     std::optional<QString> outsideTextRefusal() const;
     // Puts the pasteboard's text into the note by settings::defaultAction()
-    // (as one undoable edit, no history entry) and shows the main window.
+    // (as one undoable edit, recorded in the history as a run's result is)
+    // and shows the main window.
     // Here and in the two below, a history preview on show ends before the
     // note changes.
     std::optional<QString> sendTextToNote(const platform::Pasteboard& pasteboard);

@@ -3,6 +3,7 @@
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/Settings.h"
+#include "Application/Editor/Note.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -63,6 +64,14 @@ void CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
         const TextRange selection = editor->selectedRange();
         if (selection.length >= 1) {
             run.range = selection;
+        }
+        // Recorded as a run's result is, so that the history can bring back
+        // the note this text replaced.
+        if (output && writesIntoNote(defaultAction())) {
+            editor->endPreview();
+            run.noteAtStart = editor->string();
+            run.revisionAtStart = editor->revision();
+            run.recordedAs = Note::kRecognizedTextTitle;
         }
     }
     finishRun(run, {std::move(output), quiet}, true);
@@ -151,6 +160,8 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     // inserted. A result that went elsewhere keeps the output itself.
     if (note && run.entryID && *run.entryID) {
         completeHistoryEntry(**run.entryID, note, true);
+    } else if (note && run.recordedAs && run.noteAtStart) {
+        recordNoteChange(*run.recordedAs, *run.noteAtStart, *note);
     }
 }
 
@@ -176,7 +187,10 @@ std::optional<QString> CommandRunner::applyResultToSelection(const QString& outp
         const TextRange replaced = action == 2   ? TextRange{range.end(), 0}
                                    : action == 3 ? TextRange{range.location, 0}
                                                  : range;
-        editor->insertText(output, replaced);
+        if (const std::optional<QString> refused = editor->insertText(output, replaced)) {
+            showEditorFailure(editor, *refused);
+            return std::nullopt;
+        }
         editor->refreshHighlighting();
         result = note ? withReplacedRange(*note, replaced, output) : editor->string();
     }
@@ -199,7 +213,10 @@ std::optional<QString> CommandRunner::applyResultToText(const QString& output, s
     const QString result = action == 2   ? current + QLatin1Char('\n') + output
                            : action == 3 ? output + QLatin1Char('\n') + current
                                          : output;
-    editor->replaceChangedText(current, result);
+    if (const std::optional<QString> refused = editor->replaceChangedText(current, result)) {
+        showEditorFailure(editor, *refused);
+        return std::nullopt;
+    }
     editor->refreshHighlighting();
     playResultSound();
     return result;

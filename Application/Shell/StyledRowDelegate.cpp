@@ -50,9 +50,13 @@ void StyledRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     area.setTop(area.top() + std::max(0.0, (area.height() - size.height()) / 2));
     // Title text without a colour of its own takes the row's text colour, so
     // it reads on the selection and in either appearance.
-    painter->setPen(option.palette.color(
-        colorGroup(option.state),
-        option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    QStyle::State state = option.state;
+    if (row.refusal) {
+        state &= ~QStyle::State_Enabled;
+    }
+    painter->setPen(option.palette.color(colorGroup(state), option.state.testFlag(QStyle::State_Selected)
+                                                                ? QPalette::HighlightedText
+                                                                : QPalette::Text));
     platform::drawAttributedString(*painter, text, area);
     painter->restore();
 }

@@ -14,6 +14,9 @@ namespace scrivloom {
 struct StyledRow {
     std::optional<QIcon> image;
     platform::AttributedString text;
+    // Why the row cannot act now; nothing: it can. Such a row is drawn
+    // greyed, with the reason as its tooltip.
+    std::optional<QString> refusal = std::nullopt;
 };
 
 // Draws rows that the owner styles itself (the palette's tagged titles) over

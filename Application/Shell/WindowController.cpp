@@ -165,9 +165,10 @@ void WindowController::addWindowActions() {
     actions_.add(selectors::kCancelReorder, ActionRules::doing([this] {
                                                 cancelReorder();
                                             }).enabledWhile([this] { return isReorderingText_; }));
+    // Its previews and restores would go under the rearranging table.
     actions_.add(selectors::kShowHistory, ActionRules::sending([this](QObject* sender) {
-                     showHistory(qobject_cast<QWidget*>(sender));
-                 }));
+                                              showHistory(qobject_cast<QWidget*>(sender));
+                                          }).enabledWhile([this] { return !isReorderingText_; }));
     for (const EditingItem& item : kEditingItems) {
         const auto canAct = [&item] {
             const auto field = focusedTextField();
@@ -325,7 +326,7 @@ void WindowController::endReorder(const std::optional<QString>& text) {
 
 void WindowController::showHistory(QWidget* sender) {
     auto* button = qobject_cast<QToolButton*>(sender);
-    if (button == nullptr) {
+    if (button == nullptr || isReorderingText_) {
         return;
     }
     if (!historyViewController_) {

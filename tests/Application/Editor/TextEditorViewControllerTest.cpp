@@ -268,8 +268,8 @@ TEST_F(EditorTest, APreviewLeavesTheNoteDocumentItsHistoryCaretAndScrollAsTheyWe
     }
     makeEditor(note);
     // Something to undo and something to redo.
-    editor->insertText(QStringLiteral("first "), {0, 0});
-    editor->insertText(QStringLiteral("second "), {0, 0});
+    editor->note().insert(QStringLiteral("first "), {0, 0});
+    editor->note().insert(QStringLiteral("second "), {0, 0});
     view().undo();
     QTextCursor selection = view().textCursor();
     selection.setPosition(1200);
@@ -637,7 +637,7 @@ TEST_F(EditorTest, SelectionInsertionAndStatusCountInTheNoteAcrossALineCutBetwee
         return panel->statusTextField->text() == "Line: 1:4107 → 1:12309";
     })) << panel->statusTextField->text().toStdString();
 
-    editor->insertText(QStringLiteral("XYZ"), range);
+    editor->note().insert(QStringLiteral("XYZ"), range);
     QString expected = line;
     expected.replace(range.location, range.length, QStringLiteral("XYZ"));
     EXPECT_EQ(editor->string(), expected);
@@ -1049,7 +1049,7 @@ TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeO
     makeEditor(note);
     view().slicedFrom = 1;
     view().sliceUnits = note.size() / 20;
-    editor->replaceChangedText(note, result);
+    editor->note().replaceChanged(note, result);
     ASSERT_TRUE(view().isReplacing());
     platform::Dispatch::drainMain();
     QTextCursor selection(view().document());
@@ -1277,7 +1277,7 @@ TEST_F(EditorTest, TakingTheNoteWhileItComesInPutsTheRestInFirst) {
     EXPECT_FALSE(view().isReadOnly());
 
     openEditor(note);
-    editor->insertText(QStringLiteral("end"), {note.size(), 0});
+    editor->note().insert(QStringLiteral("end"), {note.size(), 0});
     EXPECT_EQ(editor->string(), note + QStringLiteral("end"));
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), note + QStringLiteral("end"));
@@ -1290,10 +1290,10 @@ TEST_F(EditorTest, ACommandsOutputGoesInOverARangeAsOneUndoableSavedEdit) {
     selection.setPosition(7, QTextCursor::KeepAnchor);
     view().setTextCursor(selection);
     EXPECT_EQ(editor->selectedRange(), (platform::TextRange{4, 3}));
-    editor->insertText(QStringLiteral("TWO"), editor->selectedRange());
+    editor->note().insert(QStringLiteral("TWO"), editor->selectedRange());
     EXPECT_EQ(editor->string(), QStringLiteral("one TWO three"));
     EXPECT_EQ(editor->selectedRange(), (platform::TextRange{7, 0}));
-    editor->insertText(QStringLiteral("!"), {99, 5});
+    editor->note().insert(QStringLiteral("!"), {99, 5});
     EXPECT_EQ(editor->string(), QStringLiteral("one TWO three!"))
         << "a range past the end is held to the text";
     advance(5.1);

@@ -68,27 +68,57 @@ TEST(ActionRegistry, StateFollowsTheRulesAtEveryAsking) {
     EXPECT_TRUE(registry.state("noSuchThing:").enabled);
 }
 
-TEST(ActionRegistry, WhileARunIsUnderWayAnActionThatStartsOneDoesNothing) {
+// While runs wait (the note is held, a run is under way) an action that
+// starts one, and one that changes the note, does nothing but say why, with
+// its item greyed and the reason as its tooltip; an empty reason refuses
+// without a word. Other actions act.
+TEST(ActionRegistry, WhileRunsWaitAnActionThatStartsOneDoesNothingButSayWhy) {
+    shelltest::RecordingPlatform platform;
+    const QString why = QStringLiteral("The note is held.");
     bool pending = true;
-    ActionRegistry registry([&] { return pending; });
+    ActionRegistry registry({[&] { return pending ? std::optional(why) : std::nullopt; },
+                             [&] { return pending ? std::optional(why) : std::nullopt; }});
     int starts = 0;
+    int changes = 0;
     int others = 0;
     registry.add("Sort:", ActionRules::doing([&] { ++starts; }).startingRun());
+    registry.add("newText:", ActionRules::doing([&] { ++changes; }).changingNote());
     registry.add("copyAll:", ActionRules::doing([&] { ++others; }));
 
-    // Answered as done, so that no other part takes the selector up.
-    EXPECT_TRUE(registry.perform("Sort:"));
-    registry.action("Sort:")->trigger();
+    for (const char* refused : {"Sort:", "newText:"}) {
+        SCOPED_TRACE(refused);
+        platform.alerts->shown.clear();
+        // Answered as done, so that no other part takes the selector up.
+        EXPECT_TRUE(registry.perform(refused));
+        registry.action(refused)->trigger();
+        ASSERT_EQ(platform.alerts->shown.size(), 2u);
+        EXPECT_EQ(platform.alerts->shown.front().alert.messageText, why);
+        EXPECT_FALSE(registry.state(refused).enabled);
+        EXPECT_EQ(registry.state(refused).toolTip, why);
+        EXPECT_EQ(registry.refusal(refused), why);
+    }
     EXPECT_EQ(starts, 0);
-    EXPECT_FALSE(registry.state("Sort:").enabled);
+    EXPECT_EQ(changes, 0);
     EXPECT_TRUE(registry.perform("copyAll:"));
     EXPECT_EQ(others, 1);
     EXPECT_TRUE(registry.state("copyAll:").enabled);
 
     pending = false;
+    platform.alerts->shown.clear();
     EXPECT_TRUE(registry.perform("Sort:"));
+    EXPECT_TRUE(registry.perform("newText:"));
     EXPECT_EQ(starts, 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(platform.alerts->shown.empty());
     EXPECT_TRUE(registry.state("Sort:").enabled);
+    EXPECT_EQ(registry.state("Sort:").toolTip, QString()) << "the reason goes with the refusal";
+
+    ActionRegistry silent({[] { return std::optional(QString()); }, {}});
+    silent.add("Sort:", ActionRules::doing([&] { ++starts; }).startingRun());
+    EXPECT_TRUE(silent.perform("Sort:"));
+    EXPECT_FALSE(silent.state("Sort:").enabled);
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(platform.alerts->shown.empty());
 }
 
 // Whatever reaches an action whose target is missing (a key, a palette pick,

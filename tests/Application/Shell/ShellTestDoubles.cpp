@@ -27,32 +27,62 @@ void PlainNoteEditor::select(qsizetype location, qsizetype length) {
     view_->setTextCursor(cursor);
 }
 
-void PlainNoteEditor::insertText(const QString& text, scrivloom::TextRange range) {
-    held_.perform([this, text, range] {
-        QTextCursor cursor = view_->textCursor();
-        cursor.setPosition(static_cast<int>(range.location));
-        cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
-        cursor.insertText(text);
-        view_->setTextCursor(cursor);
-    });
+const QString PlainNoteEditor::kHeld = QStringLiteral("The paragraphs are being rearranged.");
+
+std::optional<QString> PlainNoteEditor::insertText(const QString& text, scrivloom::TextRange range) {
+    if (held_) {
+        return kHeld;
+    }
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(static_cast<int>(range.location));
+    cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    view_->setTextCursor(cursor);
+    return std::nullopt;
 }
 
-void PlainNoteEditor::replaceAllText(const QString& text) {
-    held_.perform([this, text] { writeAll(text); });
+std::optional<QString> PlainNoteEditor::replaceAllText(const QString& text) {
+    if (held_) {
+        return kHeld;
+    }
+    writeAll(text);
+    return std::nullopt;
 }
 
-void PlainNoteEditor::replaceChangedText(const QString& current, const QString& text) {
-    held_.perform([this, current, text] {
-        staleCurrentTexts += current == view_->toPlainText() ? 0 : 1;
+std::optional<QString> PlainNoteEditor::replaceChangedText(const QString& current, const QString& text) {
+    if (held_) {
+        return kHeld;
+    }
+    staleCurrentTexts += current == view_->toPlainText() ? 0 : 1;
+    writeAll(text);
+    return std::nullopt;
+}
+
+std::optional<QString> PlainNoteEditor::replaceFromOutside(const QString& text, const QString& title) {
+    if (held_) {
+        return kHeld;
+    }
+    outsideChanges.push_back(title);
+    writeAll(text);
+    return std::nullopt;
+}
+
+void PlainNoteEditor::pull(const QString& text) {
+    if (held_) {
+        pulledWhileHeld_ = text;
+    } else {
         writeAll(text);
-    });
+    }
 }
 
 void PlainNoteEditor::releaseChanges(const std::optional<QString>& text) {
+    held_ = false;
     if (text) {
         writeAll(*text);
     }
-    held_.release();
+    if (const auto pulled = std::exchange(pulledWhileHeld_, std::nullopt)) {
+        writeAll(*pulled);
+    }
 }
 
 void PlainNoteEditor::writeAll(const QString& text) {

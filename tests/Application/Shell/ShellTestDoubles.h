@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Application/Commands/Command.h"
-#include "Application/Editor/HeldChanges.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
@@ -36,14 +35,24 @@ public:
     QString textIn(qsizetype start, qsizetype length) const override {
         return view_->toPlainText().mid(start, length);
     }
-    void insertText(const QString& text, scrivloom::TextRange range) override;
-    void replaceAllText(const QString& text) override;
+    // Each edit is refused with kHeld while changes are held, as the note's are.
+    std::optional<QString> insertText(const QString& text, scrivloom::TextRange range) override;
+    std::optional<QString> replaceAllText(const QString& text) override;
     // Counts a `current` that is not the text shown, then replaces it all.
-    void replaceChangedText(const QString& current, const QString& text) override;
+    std::optional<QString> replaceChangedText(const QString& current, const QString& text) override;
+    // Replaces it all and keeps `title` in outsideChanges.
+    std::optional<QString> replaceFromOutside(const QString& text, const QString& title) override;
     unsigned long long revision() const override { return revision_; }
-    void holdChanges() override { held_.hold(); }
+    void holdChanges() override { held_ = true; }
+    // Writes `text`, then a text pulled meanwhile (pull()) over it.
     void releaseChanges(const std::optional<QString>& text) override;
-    bool holdsChanges() const override { return held_.isHeld(); }
+    bool holdsChanges() const override { return held_; }
+    std::optional<QString> changeRefusal() const override {
+        return held_ ? std::optional(kHeld) : std::nullopt;
+    }
+    // A text fetched by sync: it replaces the text, or waits for the release.
+    void pull(const QString& text);
+    static const QString kHeld;
     void refreshHighlighting() override { ++highlightingRefreshes; }
     QWidget* window() const override { return inWindow ? window_.get() : nullptr; }
     void setEditable(bool editable) override { view_->setReadOnly(!editable); }
@@ -84,6 +93,8 @@ public:
     std::optional<QString> preview;
     // The text of every save asked for, in order.
     std::vector<QString> saves;
+    // The titles replaceFromOutside was given, in order.
+    std::vector<QString> outsideChanges;
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -92,7 +103,8 @@ private:
 
     std::vector<std::function<void(const scrivloom::SaveResult&)>> pendingSaves_;
     unsigned long long revision_ = 0;
-    scrivloom::HeldChanges held_;
+    bool held_ = false;
+    std::optional<QString> pulledWhileHeld_;
 };
 
 // Records every alert and answers with the button `answer` (the first

@@ -330,7 +330,7 @@ TEST_F(WindowTest, ASyncedTextWhileRearrangingWaitsUntilRearrangingEnds) {
         table->paragraphs_ = {"b\n", "a"};
 
         // As a sync pull reaches the editor.
-        editor.replaceAllText(QStringLiteral("from elsewhere"));
+        editor.pull(QStringLiteral("from elsewhere"));
         EXPECT_EQ(editor.string(), QStringLiteral("a\nb")) << save;
 
         window->perform(save ? "saveReorder:" : "cancelReorder:");
@@ -339,7 +339,7 @@ TEST_F(WindowTest, ASyncedTextWhileRearrangingWaitsUntilRearrangingEnds) {
         EXPECT_EQ(editor.string(), save ? QStringLiteral("b\na") : QStringLiteral("a\nb")) << save;
 
         // Once rearranging is over, changes are made at once again.
-        editor.replaceAllText(QStringLiteral("later"));
+        editor.pull(QStringLiteral("later"));
         EXPECT_EQ(editor.string(), QStringLiteral("later")) << save;
     }
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/Note.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/TextFileURL.h"
@@ -450,12 +452,21 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
     QString underTheTable;
     bool rearranging = false;
     bool offered = true;
+    QString told;
 
     const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
         view->replaceAllText(QStringLiteral("one\ntwo"));
         window.windowController().rearrangeText();
         offered = delegate.validateMenuItem("Uppercase:").enabled;
+        // The item's key still reaches it: the person is told why, in an
+        // alert that they close.
+        QTimer::singleShot(0, [&told] {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = alert->text();
+                alert->accept();
+            }
+        });
         scrivloom::menuItem(*window.windowController().menuBar(), "Uppercase:")->trigger();
         underTheTable = view->string();
         rearranging = window.windowController().isReorderingText();
@@ -464,6 +475,7 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(rearranging);
     EXPECT_FALSE(offered);
+    EXPECT_EQ(told, scrivloom::Note::kRearrangingRefusal);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
     EXPECT_EQ(noteFileText(), QStringLiteral("one\ntwo"));
 }
