@@ -782,8 +782,10 @@ TEST_F(EditorTest, AnImageThatCannotBeReadShowsTheErrorAtOnce) {
     editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "broken.png").string())));
     ASSERT_EQ(host.sheets.size(), 1u);
     EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Error);
-    EXPECT_EQ(host.sheets[0]->errorMessage,
-              QStringLiteral("An error occurred while recognizing text from this image file."));
+    EXPECT_TRUE(host.sheets[0]->errorMessage.startsWith(
+        QStringLiteral("An error occurred while recognizing text from this image file.\n\n"
+                       "The file cannot be read as an image")))
+        << host.sheets[0]->errorMessage.toStdString();
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0) << "no engine was asked";
 }
 
