@@ -87,7 +87,7 @@ std::optional<QString> DataHelper::noteText() {
             return std::move(*read.text);
         }
         // The bytes of an unreadable note are read again, to be kept.
-        std::optional<KeptUnreadableNote> kept;
+        std::optional<KeptNoteText> kept;
         keepUnreadableNote(file, nullptr, &kept);
         if (kept) {
             tellKept(*kept);
@@ -109,7 +109,12 @@ void DataHelper::removeInterruptedSaves() {
 }
 
 bool DataHelper::keepPulledTextBesideNote(const QString& text) {
-    return keepReplacedPulledText(localPath(textFileURL()), text);
+    std::optional<KeptNoteText> kept;
+    if (!keepReplacedPulledText(localPath(textFileURL()), text, &kept)) {
+        return false;
+    }
+    tellKept(*kept);
+    return true;
 }
 
 void DataHelper::save(const QString& text, SaveCompletion completion) {
@@ -244,7 +249,7 @@ bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* re
     if (isOwnText(file)) {
         return true;
     }
-    std::optional<KeptUnreadableNote> kept;
+    std::optional<KeptNoteText> kept;
     if (!keepUnreadableNote(file, refusal, &kept)) {
         return false;
     }
@@ -266,10 +271,10 @@ bool DataHelper::isOwnText(const std::filesystem::path& file) const {
     return readable_ && readable_->first == file && readable_->second == fileStamp(file);
 }
 
-void DataHelper::tellKept(const KeptUnreadableNote& kept) {
+void DataHelper::tellKept(const KeptNoteText& kept) {
     platform::Dispatch::main().async([weak = weak(), kept] {
         if (const auto self = weak.lock()) {
-            if (const auto handler = self->didKeepUnreadableNote()) {
+            if (const auto handler = self->didKeepNoteText()) {
                 handler(kept);
             }
         }
@@ -315,14 +320,14 @@ DataHelper::FetchedTextHandler DataHelper::didFetchNewData() const {
     return didFetchNewData_;
 }
 
-void DataHelper::setDidKeepUnreadableNote(KeptNoteHandler handler) {
+void DataHelper::setDidKeepNoteText(KeptNoteHandler handler) {
     std::lock_guard lock(mutex_);
-    didKeepUnreadableNote_ = std::move(handler);
+    didKeepNoteText_ = std::move(handler);
 }
 
-DataHelper::KeptNoteHandler DataHelper::didKeepUnreadableNote() const {
+DataHelper::KeptNoteHandler DataHelper::didKeepNoteText() const {
     std::lock_guard lock(mutex_);
-    return didKeepUnreadableNote_;
+    return didKeepNoteText_;
 }
 
 std::shared_ptr<platform::TimerSource> DataHelper::syncTimer() const {

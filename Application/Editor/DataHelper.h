@@ -111,7 +111,7 @@ public:
 
     // The note's text. A missing file is created empty (failures dropped) and
     // answers ""; a file that does not read as text answers "" and its bytes
-    // are kept beside it (didKeepUnreadableNote is told where). A file larger
+    // are kept beside it (didKeepNoteText is told where). A file larger
     // than a note may hold (kLargestNote, TextFile.h) is left unread and
     // answers "", and noteRefusal() says why: while it is in the note's place
     // no save writes over it and nothing is sent to the sync folder in its
@@ -127,7 +127,7 @@ public:
     void removeInterruptedSaves();
 
     // Keeps `text`, a pulled text that an edit made while it waited replaced,
-    // beside the note file, and one line says where (UnreadableNotes.h).
+    // beside the note file; didKeepNoteText is told where (UnreadableNotes.h).
     // Answers whether it is kept.
     bool keepPulledTextBesideNote(const QString& text);
 
@@ -138,7 +138,7 @@ public:
     // they were made, and the text is taken out of the snapshot there, never
     // on the caller's thread. A note file whose bytes this save had to keep
     // aside (it does not read as text) is not written over by it: the save
-    // fails saying where they are, didKeepUnreadableNote is told, and the
+    // fails saying where they are, didKeepNoteText is told, and the
     // next save writes. Saves made while an earlier one is being
     // written wait as one: only the last of them is written (to the same
     // note file; a save to another file waits on its own), and each of
@@ -266,14 +266,16 @@ public:
     // was written or the record was found. Retried at every tick, but said
     // once through the "scrivloom.sync" log each time it changes.
     std::optional<std::string> syncFailure() const;
-    using KeptNoteHandler = std::function<void(const KeptUnreadableNote& kept)>;
-    // Receives, on the main queue, where the bytes of a note file that does
-    // not read as text were kept, each time they are kept aside (a load, a
-    // save or a pulled text meeting such a file). Nothing is written over
-    // the file before the handler has been called for it: the save or pull
-    // that kept them leaves it as it is, and a later one writes.
-    void setDidKeepUnreadableNote(KeptNoteHandler handler);
-    KeptNoteHandler didKeepUnreadableNote() const;
+    using KeptNoteHandler = std::function<void(const KeptNoteText& kept)>;
+    // Receives, on the main queue, each text kept beside the note and where
+    // (KeptNoteText, UnreadableNotes.h): the bytes of a note file that does
+    // not read as text, each time they are kept aside (a load, a save or a
+    // pulled text meeting such a file), and a text that sync replaced.
+    // Nothing is written over an unreadable file before the handler has been
+    // called for it: the save or pull that kept its bytes leaves it as it
+    // is, and a later one writes.
+    void setDidKeepNoteText(KeptNoteHandler handler);
+    KeptNoteHandler didKeepNoteText() const;
 
     using SyncFailureHandler = std::function<void(const std::optional<std::string>& failure)>;
     // Receives syncFailure() each time it changes, on the main queue.
@@ -337,8 +339,8 @@ private:
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
-    // Hands `kept` to didKeepUnreadableNote on the main queue.
-    void tellKept(const KeptUnreadableNote& kept);
+    // Hands `kept` to didKeepNoteText on the main queue.
+    void tellKept(const KeptNoteText& kept);
     // Takes the outcome of a write of the record: its failure, or nothing.
     void recordSyncOutcome(std::optional<std::string> failure);
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
@@ -358,7 +360,7 @@ private:
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     SyncFailureHandler didChangeSyncFailure_;
-    KeptNoteHandler didKeepUnreadableNote_;
+    KeptNoteHandler didKeepNoteText_;
     std::optional<std::string> writeFailure_;
     std::optional<std::string> syncFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;

@@ -333,10 +333,13 @@ void DataHelper::sendUnsentChanges() {
         // nothing is lost.
         const bool writtenElsewhere =
             settings::lastKnownTextRecordChangeTag(self->defaults()).get() != record->recordChangeTag();
-        if (text && writtenElsewhere && *text != note &&
-            !keepReplacedRecordText(std::filesystem::path(self->textFileURL().toLocalFile().toStdString()),
-                                    *text)) {
-            return;
+        if (text && writtenElsewhere && *text != note) {
+            std::optional<KeptNoteText> kept;
+            if (!keepReplacedRecordText(
+                    std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *text, &kept)) {
+                return;
+            }
+            self->tellKept(*kept);
         }
         // A save made meanwhile uploads its newer text itself.
         if (self->saveGeneration_.load() == generation) {
@@ -410,14 +413,20 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     }
     // Local changes that never reached the sync folder are kept beside the
     // note before the pulled text replaces them.
-    if (holdsTextNeverSynced(file, *text) && !keepUnsentNote(file)) {
-        return;
+    if (holdsTextNeverSynced(file, *text)) {
+        std::optional<KeptNoteText> unsent;
+        if (!keepUnsentNote(file, &unsent)) {
+            return;
+        }
+        if (unsent) {
+            tellKept(*unsent);
+        }
     }
     storeLastKnownRecord(*record, digestOf(*text));
     settings::textChangedSinceUpload(defaults()).set(false);
     // Bytes kept aside just now are not written over before the person was
     // told where they are: the editor, handed the text below, saves it there.
-    std::optional<KeptUnreadableNote> kept;
+    std::optional<KeptNoteText> kept;
     if (keepUnreadableNote(file, nullptr, &kept)) {
         if (kept) {
             tellKept(*kept);

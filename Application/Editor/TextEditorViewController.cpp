@@ -126,10 +126,10 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             controller->model_->fetchedText(text);
         }
     });
-    data_.setDidKeepUnreadableNote(
-        [controller = QPointer<TextEditorViewController>(this)](const KeptUnreadableNote& kept) {
+    data_.setDidKeepNoteText(
+        [controller = QPointer<TextEditorViewController>(this)](const KeptNoteText& kept) {
             if (controller != nullptr) {
-                controller->tellUnreadableNoteKept(kept);
+                controller->tellNoteTextKept(kept);
             }
         });
     // A record the sync folder will not take is told in the bar of failed
@@ -167,21 +167,49 @@ TextEditorViewController::~TextEditorViewController() {
     model_->detach();
     data_.setDidFetchNewData({});
     data_.setDidChangeSyncFailure({});
-    data_.setDidKeepUnreadableNote({});
+    data_.setDidKeepNoteText({});
 }
 
-void TextEditorViewController::tellUnreadableNoteKept(const KeptUnreadableNote& kept) {
-    // The note opens empty, or a save goes over the file, so the person must
-    // know where its bytes are before anything is written there.
-    const platform::Alert alert{
-        QStringLiteral("The note file could not be read as text."),
-        QStringLiteral(
-            "%1 does not read as text (%2). Its bytes are kept unchanged in %3, and what this window "
-            "shows is saved in the note's place.")
-            .arg(QString::fromStdString(kept.file.string()), QString::fromStdString(kept.why),
-                 QString::fromStdString(kept.keptIn.string())),
-        {}};
-    platform::AlertPresenter::current().beginSheet(alert, window(), {});
+void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
+    const QString keptIn = QString::fromStdString(kept.keptIn.string());
+    QString title;
+    QString text;
+    switch (kept.kind) {
+        case KeptNoteText::Kind::Unreadable:
+            // The note opens empty, or a save goes over the file, so the
+            // person must know where its bytes are before anything is
+            // written there.
+            title = QStringLiteral("The note file could not be read as text.");
+            text = QStringLiteral(
+                       "%1 does not read as text (%2). Its bytes are kept unchanged in %3, and what this "
+                       "window shows is saved in the note's place.")
+                       .arg(QString::fromStdString(kept.file.string()), QString::fromStdString(kept.why),
+                            keptIn);
+            break;
+        // Sync replaced a text the person may still want: the note changed
+        // under them, or another machine's words left the sync folder.
+        case KeptNoteText::Kind::UnsentChanges:
+            title = QStringLiteral("The note from the sync folder replaced this computer's text.");
+            text = QStringLiteral(
+                       "The text this computer had, which never reached the sync folder, is kept in %1.")
+                       .arg(keptIn);
+            break;
+        case KeptNoteText::Kind::ReplacedRecord:
+            title = QStringLiteral("This note replaced another computer's text in the sync folder.");
+            text = QStringLiteral(
+                       "Another computer changed the note while this one could not reach the sync folder. "
+                       "Its text is kept in %1.")
+                       .arg(keptIn);
+            break;
+        case KeptNoteText::Kind::ReplacedPulledText:
+            title = QStringLiteral("This note replaced another computer's text.");
+            text = QStringLiteral(
+                       "Another computer's text came while the paragraphs were being rearranged, and the new "
+                       "order replaced it. Its text is kept in %1.")
+                       .arg(keptIn);
+            break;
+    }
+    platform::AlertPresenter::current().beginSheet({title, text, {}}, window(), {});
 }
 
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {

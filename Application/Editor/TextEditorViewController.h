@@ -185,9 +185,10 @@ private:
     std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);
-    // Says on the window where the bytes of a note file that did not read as
-    // text are kept.
-    void tellUnreadableNoteKept(const KeptUnreadableNote& kept);
+    // Says on the window, once for each, where a text kept beside the note
+    // is: the bytes of a note file that did not read as text, or a text that
+    // sync replaced.
+    void tellNoteTextKept(const KeptNoteText& kept);
     // A key that would have edited the read-only text did nothing: says so.
     void tellEditRefused();
     void showRunUnderWayNotice();

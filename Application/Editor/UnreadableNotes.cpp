@@ -59,14 +59,18 @@ bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
 
 // Writes `bytes` beside `file` as "<name>.unsent-<UTC time>" (mode 0600).
 // One line on standard error tells `what` happened and where the bytes are
-// kept, or that they could not be.
-bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what) {
+// kept, or that they could not be; `keptNow`, when given, gets them as `kind`.
+bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what,
+                    KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow) {
     const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix);
     std::string failure;
     const bool kept = platform::writeFileAtomically(
         copy, std::string_view(bytes.constData(), bytes.size()),
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure);
     if (kept) {
+        if (keptNow != nullptr) {
+            *keptNow = KeptNoteText{file, copy, {}, kind};
+        }
         std::fprintf(stderr, "Scrivloom: %s; they are kept in %s\n", what.c_str(), copy.c_str());
     } else {
         std::fprintf(stderr, "Scrivloom: %s; they could not be kept (%s)\n", what.c_str(), failure.c_str());
@@ -92,7 +96,7 @@ bool firstRefusal(const std::filesystem::path& file) {
 }  // namespace
 
 bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal,
-                        std::optional<KeptUnreadableNote>* keptNow) {
+                        std::optional<KeptNoteText>* keptNow) {
     // A note too large to open was never shown, so it is never written over;
     // nor is it read here to find out whether it is text.
     if (auto oversize = oversizeNote(file)) {
@@ -105,10 +109,10 @@ bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal,
 }
 
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read, std::string* refusal,
-                        std::optional<KeptUnreadableNote>* keptNow) {
+                        std::optional<KeptNoteText>* keptNow) {
     const auto kept = [&file, &read, keptNow](const std::filesystem::path& keptIn) {
         if (keptNow != nullptr) {
-            *keptNow = KeptUnreadableNote{file, keptIn, read.failure};
+            *keptNow = KeptNoteText{file, keptIn, read.failure, KeptNoteText::Kind::Unreadable};
         }
         return true;
     };
@@ -169,25 +173,30 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
     return kept(moved);
 }
 
-bool keepUnsentNote(const std::filesystem::path& file) {
+bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow) {
     const TextFileRead read = readTextFile(file);
     if (!read.bytes) {
         return !std::filesystem::exists(file);
     }
     return keepUnsentCopy(file, *read.bytes,
-                          "the note " + file.string() + " had changes that never reached the sync folder");
+                          "the note " + file.string() + " had changes that never reached the sync folder",
+                          KeptNoteText::Kind::UnsentChanges, keptNow);
 }
 
-bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text) {
+bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
+                            std::optional<KeptNoteText>* keptNow) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
-                              " are replaced in the sync folder by changes made here while it was away");
+                              " are replaced in the sync folder by changes made here while it was away",
+                          KeptNoteText::Kind::ReplacedRecord, keptNow);
 }
 
-bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text) {
+bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
+                            std::optional<KeptNoteText>* keptNow) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
-                              " came while it was held and are replaced by the edit that ended the hold");
+                              " came while it was held and are replaced by the edit that ended the hold",
+                          KeptNoteText::Kind::ReplacedPulledText, keptNow);
 }
 
 }  // namespace scrivloom

@@ -8,13 +8,28 @@
 
 namespace scrivloom {
 
-// The bytes of a note file that did not read as text, kept aside.
-struct KeptUnreadableNote {
+// A text kept beside the note before it was replaced, which the person is
+// to be told of.
+struct KeptNoteText {
+    enum class Kind {
+        // The bytes of a note file that did not read as text.
+        Unreadable,
+        // This machine's changes that never reached the sync folder, before
+        // a text pulled from there replaced them.
+        UnsentChanges,
+        // Another machine's record text, before this machine's changes
+        // replaced it in the sync folder.
+        ReplacedRecord,
+        // Another machine's text that came while the note was held, before
+        // the edit that ended the hold replaced it.
+        ReplacedPulledText,
+    };
     std::filesystem::path file;
-    // Where its bytes are now: a copy, or the file itself renamed.
+    // Where the text is now: a copy, or (Unreadable) the file itself renamed.
     std::filesystem::path keptIn;
-    // Why it did not read as text.
+    // Unreadable: why the file did not read as text; empty otherwise.
     std::string why;
+    Kind kind = Kind::Unreadable;
 };
 
 // Keeps a note file that does not read as text from being replaced unseen.
@@ -37,28 +52,30 @@ struct KeptUnreadableNote {
 // when this call kept the bytes (a copy made earlier leaves it empty): the
 // person is to be told where before anything is written over the file.
 bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal = nullptr,
-                        std::optional<KeptUnreadableNote>* keptNow = nullptr);
+                        std::optional<KeptNoteText>* keptNow = nullptr);
 // The same with the result of reading `file` just now.
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,
-                        std::string* refusal = nullptr, std::optional<KeptUnreadableNote>* keptNow = nullptr);
+                        std::string* refusal = nullptr, std::optional<KeptNoteText>* keptNow = nullptr);
 
-// Keeps the note's bytes beside it as "<name>.unsent-<UTC time>" (mode 0600)
-// before a pulled text replaces changes that never reached the sync folder;
-// one line on standard error says where. Answers true when they are kept or
-// there is no file; false when the file exists and could not be copied.
-bool keepUnsentNote(const std::filesystem::path& file);
+// Each of the next three keeps a text beside the note as
+// "<name>.unsent-<UTC time>" (mode 0600); one line on standard error says
+// where, and `keptNow`, when given, is set to what was kept and where.
+
+// Keeps the note's bytes before a pulled text replaces changes that never
+// reached the sync folder (UnsentChanges). Answers true when they are kept
+// or there is no file; false when the file exists and could not be copied.
+bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow = nullptr);
 
 // Keeps `text`, the record's text that another machine wrote while this
-// machine's changes could not reach the sync folder, beside the note as
-// "<name>.unsent-<UTC time>" (mode 0600) before those changes replace it in
-// the sync folder; one line on standard error says where. Answers whether it
-// is kept.
-bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text);
+// machine's changes could not reach the sync folder, before those changes
+// replace it in the sync folder (ReplacedRecord). Answers whether it is kept.
+bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
+                            std::optional<KeptNoteText>* keptNow = nullptr);
 
 // Keeps `text`, another machine's text that was pulled while the note was
 // held (its paragraphs being rearranged) and that the edit which ended the
-// hold replaces, beside the note as "<name>.unsent-<UTC time>" (mode 0600);
-// one line on standard error says where. Answers whether it is kept.
-bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text);
+// hold replaces (ReplacedPulledText). Answers whether it is kept.
+bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
+                            std::optional<KeptNoteText>* keptNow = nullptr);
 
 }  // namespace scrivloom

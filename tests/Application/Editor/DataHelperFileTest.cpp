@@ -191,8 +191,8 @@ TEST(DataHelperFile, ASaveOverAnUnreadableNoteThatWasNeverLoadedKeepsItFirst) {
     support::writeFile(machine.noteFile(), damaged);
 
     std::vector<fs::path> told;
-    machine.helper().setDidKeepUnreadableNote(
-        [&told](const scrivloom::KeptUnreadableNote& kept) { told.push_back(kept.keptIn); });
+    machine.helper().setDidKeepNoteText(
+        [&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept.keptIn); });
 
     testing::internal::CaptureStderr();
     ASSERT_TRUE(machine.save(QStringLiteral("replacement")));

@@ -476,6 +476,9 @@ TEST_F(DataHelperSyncTest, EditsMadeOnTwoMachinesWhileTheFolderWasAwayAreBothKep
     ASSERT_TRUE(b.save(QStringLiteral("B offline")));
     fs::rename(away, sync_.path());
 
+    std::vector<scrivloom::KeptNoteText> toldOnB;
+    b.helper().setDidKeepNoteText(
+        [&toldOnB](const scrivloom::KeptNoteText& kept) { toldOnB.push_back(kept); });
     // A reaches the folder first; B, whose unsent edit comes last, finds A's
     // record there.
     ::testing::internal::CaptureStderr();
@@ -491,6 +494,10 @@ TEST_F(DataHelperSyncTest, EditsMadeOnTwoMachinesWhileTheFolderWasAwayAreBothKep
     EXPECT_EQ(support::readFile(b.noteFile()), "B offline");
     EXPECT_EQ(keptUnsentCopies(b.noteFile()), std::vector<std::string>{"A offline"}) << said;
     EXPECT_TRUE(keptUnsentCopies(a.noteFile()).empty()) << "A's upload replaced only what A knew";
+    // B's window is told where A's text went, once.
+    ASSERT_EQ(toldOnB.size(), 1u);
+    EXPECT_EQ(toldOnB[0].kind, scrivloom::KeptNoteText::Kind::ReplacedRecord);
+    EXPECT_EQ(support::readFile(toldOnB[0].keptIn), "A offline");
 }
 
 TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRecordAtTheNextTick) {
@@ -795,6 +802,11 @@ TEST_F(DataHelperSyncTest, AMachineThatJoinsAFolderKeepsItsOwnNoteBesideTheRecor
         ASSERT_TRUE(b.save(QString::fromStdString(c.ownNote)));
         b.defaults().setString(folder.path().string(), "syncFolderPath");
         b.defaults().setBool(true, "userSyncEnabled");
+        std::vector<std::string> told;
+        b.helper().setDidKeepNoteText([&told](const scrivloom::KeptNoteText& kept) {
+            EXPECT_EQ(kept.kind, scrivloom::KeptNoteText::Kind::UnsentChanges);
+            told.push_back(support::readFile(kept.keptIn));
+        });
         ::testing::internal::CaptureStderr();
         ASSERT_TRUE(b.start());
         ASSERT_TRUE(tick());
@@ -809,6 +821,7 @@ TEST_F(DataHelperSyncTest, AMachineThatJoinsAFolderKeepsItsOwnNoteBesideTheRecor
             ++lines;
         }
         EXPECT_EQ(lines, c.kept.size()) << "said once: " << said;
+        EXPECT_EQ(told, c.kept) << "told the window once, with the copy: " << c.ownNote;
         EXPECT_EQ(support::readFile(a.noteFile()), "A's note") << "B's note was not sent over A's";
     }
 }

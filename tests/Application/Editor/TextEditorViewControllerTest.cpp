@@ -1550,6 +1550,40 @@ TEST_F(EditorTest, ANoteFileThatStopsBeingTextIsWrittenOverOnlyAfterTheWindowSay
     platform::AlertPresenter::setCurrent(previous);
 }
 
+// A machine whose note never reached a sync folder joins one that holds
+// another machine's note: it adopts that note and keeps its own beside it,
+// and the window says where, once.
+TEST_F(EditorTest, JoiningASyncFolderSaysInTheWindowWhereTheOwnNoteIsKept) {
+    support::TempDir sync;
+    NoteMachine other{sync.path()};
+    ASSERT_TRUE(other.save(QStringLiteral("the other machine's note")));
+    ASSERT_TRUE(other.start());
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    machine.defaults().setString(sync.path().string(), "syncFolderPath");
+    makeEditor(QStringLiteral("this machine's own note"));
+    ASSERT_TRUE(settle());
+    for (int tick = 0; tick < 3; ++tick) {
+        advance(30);
+        ASSERT_TRUE(settle());
+    }
+
+    EXPECT_EQ(view().string(), QStringLiteral("the other machine's note"));
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies[0]), "this machine's own note");
+    ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the own note is kept";
+    const auto& told = alerts->shown[0];
+    EXPECT_EQ(told.window, editor->window());
+    EXPECT_EQ(told.alert.messageText,
+              QStringLiteral("The note from the sync folder replaced this computer's text."));
+    EXPECT_EQ(
+        told.alert.informativeText,
+        QStringLiteral("The text this computer had, which never reached the sync folder, is kept in %1.")
+            .arg(QString::fromStdString(copies[0].string())));
+    platform::AlertPresenter::setCurrent(previous);
+}
+
 // Two machines, each with an editor on a note of its own, that share one sync
 // folder. The parameter says whether they also watch the folder, or learn of
 // a change only at their 30 s ticks.
