@@ -1,5 +1,6 @@
 #include "Platform/AppKit/ServicesEndpoint.h"
 
+#include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -14,6 +15,16 @@ namespace {
 // A request waits this long for the running instance at most; its handlers
 // only start work and answer at once.
 constexpr int kRequestTimeoutMilliseconds = 25'000;
+
+// What the session connection may hold of messages received and not yet
+// handled. The bus library's default, 63 MiB, is less than one message the
+// bus carries (up to 128 MiB): past it the library stops reading the
+// connection and does not start again once the messages are handled, so one
+// request that large, which any program of the session may send, left the
+// application deaf to every later request and to the answers of its own
+// calls. Only several of the largest messages at once, while the main
+// thread is busy, fill this.
+constexpr long kLargestReceived = 8L * DBUS_MAXIMUM_MESSAGE_LENGTH;
 
 // The length of `text` in UTF-8, counted without making the bytes. A lone
 // surrogate counts as the three bytes of the U+FFFD it becomes.
@@ -47,7 +58,11 @@ ServicesEndpoint::~ServicesEndpoint() {
     if (registered_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterObject(QString::fromLatin1(kObjectPath));
-        bus.unregisterService(QString::fromLatin1(kBusName));
+        // Not waited for: the quit must not wait on the bus, and the bus lets
+        // go of the name at the latest when the connection ends. The bus
+        // handles the connection's messages in order, so a later call on it
+        // finds the name gone.
+        bus.interface()->asyncCall(QStringLiteral("ReleaseName"), QString::fromLatin1(kBusName));
     }
 }
 
@@ -56,6 +71,9 @@ ServicesEndpoint::Registration ServicesEndpoint::registerOnSessionBus() {
     if (!bus.isConnected() || bus.interface() == nullptr) {
         return Registration::NoBus;
     }
+    // Before the name is claimed, so the first request finds it raised.
+    dbus_connection_set_max_received_size(static_cast<DBusConnection*>(bus.internalPointer()),
+                                          kLargestReceived);
     // The object first, so that no request finds the name without it.
     if (!bus.registerObject(QString::fromLatin1(kObjectPath), this,
                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors)) {
@@ -77,7 +95,15 @@ bool ServicesEndpoint::callerIsThisUser() {
         return true;
     }
     const auto uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == ::getuid()) {
+    if (!uid.isValid()) {
+        // Not another user: the bus did not say (the caller left, or the
+        // bus did not answer in time).
+        sendErrorReply(QDBusError::Failed,
+                       QStringLiteral("Scrivloom could not tell who sent the request (%1); it was not taken.")
+                           .arg(uid.error().message()));
+        return false;
+    }
+    if (uid.value() == ::getuid()) {
         return true;
     }
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user who runs Scrivloom may use it."));

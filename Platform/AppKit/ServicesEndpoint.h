@@ -12,10 +12,9 @@
 namespace platform {
 
 // The largest text a request carries, in UTF-8 bytes. A note may be larger,
-// but the bus is no way to send it: the bus library stops reading a
-// connection that holds more than 63 MiB of messages it received, and a
-// single request that large leaves the application deaf to every later one.
-// Half of that keeps even two requests in flight below it.
+// but the bus is no way to send it: the bus carries no message over 128 MiB,
+// and every byte is held twice on the way, by the bus and by the
+// application.
 inline constexpr std::uint64_t kLargestServiceText = 32ull * 1024 * 1024;
 
 // The application's services on the D-Bus session bus: the bus name
@@ -34,8 +33,11 @@ inline constexpr std::uint64_t kLargestServiceText = 32ull * 1024 * 1024;
 // (DesktopApplicationInterface below), so that a desktop that starts the
 // program by its bus name can also hand it files. Each request is answered
 // once its handler returned; only callers that run as the same user are
-// served. A text larger than the endpoint's limit is refused with an error
-// that says so, before its handler sees it. The handlers of the requests
+// served (a caller the bus cannot name a user for is answered with an error
+// that says so). A text larger than the endpoint's limit is refused with an
+// error that says so, before its handler sees it. The endpoint reads every
+// message the bus carries, however large, and goes on serving after it;
+// letting go of the name when the endpoint goes never waits for the bus. The handlers of the requests
 // that put something into the note may refuse it too: the caller is then
 // answered with kRefusedError and the handler's reason. Main thread only.
 class ServicesEndpoint : public QObject, protected QDBusContext {

@@ -1,45 +1,21 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "Platform/AppKit/ServicesEndpoint.h"
+#include "tests/support/PrivateSessionBus.h"
 
 namespace {
-
-// A dbus-daemon of the test's own; ended with the object.
-class PrivateBus {
-public:
-    PrivateBus() {
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--fork"),
-                      QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
-        if (!daemon.waitForFinished(30000) || daemon.exitCode() != 0) {
-            return;
-        }
-        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(u'\n');
-        address = lines.value(0);
-        pid_ = lines.value(1).toInt();
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-        }
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    QString address;
-
-private:
-    int pid_ = 0;
-};
 
 struct CallResult {
     int status = -1;
@@ -75,25 +51,50 @@ CallResult callText(const QString& address, const QString& text) {
     return result;
 }
 
-// A text over the endpoint's limit, in UTF-8 bytes, is answered with a
-// refusal that says why, the handler never sees it, and the next request is
-// served.
-TEST(ServicesEndpoint, ATextOverTheLimitIsRefusedWithAReasonAndTheNextRequestIsServed) {
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address.isEmpty()) << "no dbus-daemon could be started";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8().constData(), 1);
-    std::vector<QString> received;
+// The private session bus (the stock session configuration and its limits),
+// in DBUS_SESSION_BUS_ADDRESS for the endpoint.
+QString sessionBusAddress() {
+    return QString::fromStdString(support::privateSessionBus());
+}
+
+// Calls `method` of the endpoint with `text` over `connection` and serves
+// requests until the answer is there.
+QDBusMessage callAndServe(const QDBusConnection& connection, const QString& method, const QString& text) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(platform::ServicesEndpoint::kBusName),
+                                       QString::fromLatin1(platform::ServicesEndpoint::kObjectPath),
+                                       QString::fromLatin1(platform::ServicesEndpoint::kInterface), method);
+    call << text;
+    QDBusPendingCallWatcher answer(connection.asyncCall(call, 60'000));
+    while (!answer.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return answer.reply();
+}
+
+// Handlers that take every text into `received`.
+platform::ServicesEndpoint::Handlers takingTexts(std::vector<QString>& received) {
     platform::ServicesEndpoint::Handlers handlers;
     handlers.text = [&received](const QString& text) {
         received.push_back(text);
         return platform::ServicesEndpoint::Refusal();
     };
+    return handlers;
+}
+
+// A text over the endpoint's limit, in UTF-8 bytes, is answered with a
+// refusal that says why, the handler never sees it, and the next request is
+// served.
+TEST(ServicesEndpoint, ATextOverTheLimitIsRefusedWithAReasonAndTheNextRequestIsServed) {
+    const QString address = sessionBusAddress();
+    ASSERT_FALSE(address.isEmpty()) << "no dbus-daemon could be started";
+    std::vector<QString> received;
     // "h\u00e9llo" is six bytes in UTF-8, "h\u00e9llo, w" ten.
-    platform::ServicesEndpoint endpoint(std::move(handlers), 8);
+    platform::ServicesEndpoint endpoint(takingTexts(received), 8);
     ASSERT_EQ(endpoint.registerOnSessionBus(), platform::ServicesEndpoint::Registration::Registered);
 
-    const CallResult refused = callText(bus.address, QStringLiteral("h\u00e9llo, w"));
-    const CallResult served = callText(bus.address, QStringLiteral("h\u00e9llo"));
+    const CallResult refused = callText(address, QStringLiteral("h\u00e9llo, w"));
+    const CallResult served = callText(address, QStringLiteral("h\u00e9llo"));
 
     EXPECT_NE(refused.status, 0);
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("LimitsExceeded"))) << refused.errors.toStdString();
@@ -101,6 +102,36 @@ TEST(ServicesEndpoint, ATextOverTheLimitIsRefusedWithAReasonAndTheNextRequestIsS
         << refused.errors.toStdString();
     EXPECT_EQ(served.status, 0) << served.errors.toStdString();
     EXPECT_EQ(received, std::vector<QString>{QStringLiteral("h\u00e9llo")});
+}
+
+// Any program of the session may send a message as large as the bus carries,
+// more than the bus library lets a connection hold received by default: it
+// is refused for its size, and the endpoint goes on serving and lets go of
+// its name when it goes.
+TEST(ServicesEndpoint, AMessageAsLargeAsTheBusCarriesIsRefusedAndTheEndpointKeepsServing) {
+    const QString address = sessionBusAddress();
+    ASSERT_FALSE(address.isEmpty()) << "no dbus-daemon could be started";
+    std::vector<QString> received;
+    auto endpoint = std::make_unique<platform::ServicesEndpoint>(takingTexts(received));
+    ASSERT_EQ(endpoint->registerOnSessionBus(), platform::ServicesEndpoint::Registration::Registered);
+    const QDBusConnection sender =
+        QDBusConnection::connectToBus(address, QStringLiteral("another program of the session"));
+    ASSERT_TRUE(sender.isConnected());
+
+    const QDBusMessage large = callAndServe(sender, QStringLiteral("Text"), QString(70'000'000, u'a'));
+    const QDBusMessage normal = callAndServe(sender, QStringLiteral("Text"), QStringLiteral("h\u00e9llo"));
+    endpoint.reset();
+    const auto stillOwned = QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QString::fromLatin1(platform::ServicesEndpoint::kBusName));
+    QDBusConnection::disconnectFromBus(QStringLiteral("another program of the session"));
+
+    EXPECT_EQ(large.errorName().toStdString(),
+              QDBusError::errorString(QDBusError::LimitsExceeded).toStdString())
+        << large.errorMessage().toStdString();
+    EXPECT_EQ(normal.type(), QDBusMessage::ReplyMessage) << normal.errorMessage().toStdString();
+    EXPECT_EQ(received, std::vector<QString>{QStringLiteral("h\u00e9llo")});
+    ASSERT_TRUE(stillOwned.isValid()) << stillOwned.error().message().toStdString();
+    EXPECT_FALSE(stillOwned.value()) << "the name is let go";
 }
 
 }  // namespace
