@@ -54,11 +54,17 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     // old and the new in part: the ruler keeps its width until all are in,
     // rather than narrow and widen again, each time laying out the note anew.
     connect(client, &NoteTextView::replacementMade, this, &LineNumbersRulerView::updateThickness);
+    // While a preview or the note is being swapped in, the cursor moves over
+    // a document the ruler has not measured yet; widening then would lay the
+    // text out anew before the view restores its scroll. The swap measures
+    // once it is done.
     connect(client, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const bool numbered = numbersTheEmptyLastLine();
         if (numbered != emptyLastLineNumbered_) {
             emptyLastLineNumbered_ = numbered;
-            updateThickness();
+            if (client_->document()->blockCount() == measuredBlocks_) {
+                updateThickness();
+            }
             update();
         }
     });
