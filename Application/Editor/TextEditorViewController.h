@@ -15,6 +15,7 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
+#include "Application/Editor/ReviewSheets.h"
 #include "Application/Editor/SaveFailureBar.h"
 #include "Application/Editor/UnreadableNotes.h"
 #include "Platform/Text/TextRange.h"
@@ -72,7 +73,7 @@ public:
     // the save ended, on any thread.
     void saveNote(EditorModel::SaveCompletion completion) { model_->saveNow(std::move(completion)); }
     // The latest transcription, kept until the next one.
-    const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
+    const std::shared_ptr<Transcriber>& transcriber() const { return reviewSheets_->transcriber(); }
 
     // ----- The text, as the command runner uses it
 
@@ -182,7 +183,6 @@ private:
     // The text view for the note's own text: as wholeNote(), but a preview
     // still coming in is left to come in.
     const NoteTextView& noteBehindPreview() const;
-    std::shared_ptr<class ConfirmOCRWindowController> beginReviewSheet(const QString& errorMessage);
     void applyPalette();
     void changeFontSize(double step);
     // Says on the window, once for each, where a text kept beside the note
@@ -195,13 +195,12 @@ private:
 
     EditorHost& host_;
     DataHelper& data_;
-    RecognitionEngines engines_;
     SaveFailureBar* saveFailureBar_ = nullptr;
     NoteTextView* textView_ = nullptr;
     LineNumbersRulerView* lineNumberRulerView_ = nullptr;
     QPointer<NoteInfoViewController> noteInfoViewController_;
     std::shared_ptr<EditorModel> model_;
-    std::shared_ptr<Transcriber> transcriber_;
+    ReviewSheets* reviewSheets_ = nullptr;
     bool inverted_ = false;
     // What setEditable last asked for; a preview is read-only whatever it is.
     bool editable_ = true;
