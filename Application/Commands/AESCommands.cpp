@@ -64,9 +64,7 @@ QString PasswordCipherCommand::name() const {
 }
 
 void PasswordCipherCommand::run(Completion completion) {
-    willRun();
     const PromptRequest request{promptTitle_, QString(), true, name()};
-    const auto onCancel = [completion] { complete(completion, std::nullopt, true); };
     const auto onOK = [input = text, direction = direction_, completion](QString password) {
         platform::Dispatch::global().async([input, password = std::move(password), direction, completion] {
             std::optional<QString> result = direction == Direction::Encrypt ? encryptedText(input, password)
@@ -76,11 +74,7 @@ void PasswordCipherCommand::run(Completion completion) {
             });
         });
     };
-    // Without an editor window there is nobody to ask: the run ends as a
-    // Cancel would, so the busy indicator stops and the editor is editable again.
-    if (!showPrompt(request, onOK, onCancel)) {
-        onCancel();
-    }
+    askFirst(request, onOK, completion);
 }
 
 ZEncryptAES::ZEncryptAES()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Application/Commands/Prompt.h"
 #include "Application/Commands/RunEnding.h"
 #include "Application/Commands/Settings.h"
 
@@ -65,6 +66,26 @@ void Command::runIdentity(Completion completion) {
     willRun();
     if (completion) {
         completion(text, true);
+    }
+}
+
+void Command::askFirst(const PromptRequest& request, std::function<void(const QString& answer)> onAnswer,
+                       Completion completion) {
+    const auto callOff = [completion] {
+        if (completion) {
+            completion(std::nullopt, false);
+        }
+    };
+    // The started hook is the run's own: a later run of this object
+    // replaces it, and the answer belongs to this one.
+    const auto answered = [started = started_, onAnswer = std::move(onAnswer)](const QString& answer) {
+        if (started) {
+            started();
+        }
+        onAnswer(answer);
+    };
+    if (!showPrompt(request, answered, callOff)) {
+        callOff();
     }
 }
 

@@ -11,6 +11,7 @@ namespace scrivloom {
 
 class IntegerSetting;
 class RunEnding;
+struct PromptRequest;
 
 // The base of every text command. The runner fills in the three fields,
 // starts a run on the main thread (start()) and receives exactly one
@@ -52,8 +53,11 @@ public:
     int runCount() const;
     // Starts a run: `started` is told at the run's first step, then run()
     // goes on with the work. A run that ends before that step (an AI request
-    // without its key) never tells it. `started` may be empty: nobody keeps
-    // records of the run.
+    // without its key) never tells it. One that ends before it without a
+    // text was called off before it began (a prompt's Cancel): it did
+    // nothing, and whoever started it keeps no record of it and says
+    // nothing, for a cancel is no failure. `started` may be empty: nobody
+    // keeps records of the run.
     void start(RunStarted started, Completion completion);
     // The command's own work. The base version only performs willRun() and
     // never completes. `completion` may be empty: the command then reports
@@ -63,6 +67,15 @@ public:
     // A run that leaves the text as it is: willRun(), then the completion
     // with the unchanged text and success.
     void runIdentity(Completion completion);
+
+    // The start of a run that asks the person first, called by run() in
+    // place of willRun(): shows `request` on the front editor's window (see
+    // Prompt.h). OK makes the run begin (willRun()) and hands the answer to
+    // `onAnswer`, which goes on with the work and completes the run. Cancel,
+    // or no window to ask in, calls the run off before it began: it
+    // completes with no text and no success (see start()).
+    void askFirst(const PromptRequest& request, std::function<void(const QString& answer)> onAnswer,
+                  Completion completion);
 
     // Stops the latest run of this object while it is under way, when its
     // class can stop one (a request, a script): the work is told to stop and

@@ -20,11 +20,11 @@ namespace scrivloom {
 namespace {
 
 // Both filters ask the same question and share the stored answer.
-void promptAndFilter(const Command& asking, const Command::Completion& completion, LineFilter filter) {
-    const QString& input = asking.text;
-    promptForStoredAnswer(
-        input, completion, asking.name(), QStringLiteral("Enter search text:"), settings::keepText(),
-        [input, filter](const QString& answer) { return filteringLinesContaining(input, answer, filter); });
+void promptAndFilter(Command& asking, const Command::Completion& completion, LineFilter filter) {
+    promptForStoredAnswer(asking, completion, QStringLiteral("Enter search text:"), settings::keepText(),
+                          [input = asking.text, filter](const QString& answer) {
+                              return filteringLinesContaining(input, answer, filter);
+                          });
 }
 
 // The lines of `part` (whole lines) that `keep` accepts, handed to `take` in
@@ -155,7 +155,6 @@ QString ZKeepLinesContaining::name() const {
 }
 
 void ZKeepLinesContaining::run(Completion completion) {
-    willRun();
     promptAndFilter(*this, completion, LineFilter::Keep);
 }
 
@@ -164,7 +163,6 @@ QString ZRemoveLinesContaining::name() const {
 }
 
 void ZRemoveLinesContaining::run(Completion completion) {
-    willRun();
     promptAndFilter(*this, completion, LineFilter::Remove);
 }
 

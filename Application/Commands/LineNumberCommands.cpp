@@ -193,17 +193,13 @@ QString ZAddLineNumbersCustom::name() const {
 }
 
 void ZAddLineNumbersCustom::run(Completion completion) {
-    willRun();
     // The text is taken now: what gets numbered is what the run was given.
-    const auto onOK = [input = text, completion](const QString& separator) {
-        numberWithSeparator(completion, input, separator);
-    };
-    const auto onCancel = [completion] { ZRunShellCommand::cancelPrompt(completion, true); };
-    // Without an editor window there is nobody to ask: the run ends as a Cancel would.
-    if (!showPrompt({QStringLiteral("Enter a separator string:"), QString(), false, name()}, onOK,
-                    onCancel)) {
-        onCancel();
-    }
+    askFirst(
+        {QStringLiteral("Enter a separator string:"), QString(), false, name()},
+        [input = text, completion](const QString& separator) {
+            numberWithSeparator(completion, input, separator);
+        },
+        completion);
 }
 
 }  // namespace scrivloom

@@ -173,21 +173,17 @@ QString ZAddLeadingZeros::name() const {
 }
 
 void ZAddLeadingZeros::run(Completion completion) {
-    willRun();
-    const auto onOK = [input = text, completion](const QString& answer) {
-        const std::optional<int> count = leadingZerosCount(answer);
-        if (!count) {
-            complete(completion, std::nullopt, false);
-            return;
-        }
-        complete(completion, addingLeadingZeros(input, *count), true);
-    };
-    const auto onCancel = [completion] { complete(completion, std::nullopt, true); };
-    // Without an editor window there is nobody to ask: the run ends as a Cancel would.
-    if (!showPrompt(PromptRequest{QStringLiteral("How many zeroes?"), QString(), false, name()}, onOK,
-                    onCancel)) {
-        onCancel();
-    }
+    askFirst(
+        PromptRequest{QStringLiteral("How many zeroes?"), QString(), false, name()},
+        [input = text, completion](const QString& answer) {
+            const std::optional<int> count = leadingZerosCount(answer);
+            if (!count) {
+                complete(completion, std::nullopt, false);
+                return;
+            }
+            complete(completion, addingLeadingZeros(input, *count), true);
+        },
+        completion);
 }
 
 }  // namespace scrivloom

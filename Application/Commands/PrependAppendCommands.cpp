@@ -14,14 +14,15 @@
 namespace scrivloom {
 namespace {
 
-void promptAndAffix(const Command& asking, const Command::Completion& completion, AffixPosition position) {
+void promptAndAffix(Command& asking, const Command::Completion& completion, AffixPosition position) {
     const bool prepend = position == AffixPosition::Prepend;
-    const QString& input = asking.text;
     promptForStoredAnswer(
-        input, completion, asking.name(),
+        asking, completion,
         prepend ? QStringLiteral("Enter text to prepend:") : QStringLiteral("Enter text to append:"),
         prepend ? settings::prependText() : settings::appendText(),
-        [input, position](const QString& answer) { return affixingLines(input, answer, position); });
+        [input = asking.text, position](const QString& answer) {
+            return affixingLines(input, answer, position);
+        });
 }
 
 // Writes the lines of `part` to `out`, each with `affix` before or after it,
@@ -81,7 +82,6 @@ QString ZPrependLinesWith::name() const {
 }
 
 void ZPrependLinesWith::run(Completion completion) {
-    willRun();
     promptAndAffix(*this, completion, AffixPosition::Prepend);
 }
 
@@ -90,7 +90,6 @@ QString ZAppendLinesWith::name() const {
 }
 
 void ZAppendLinesWith::run(Completion completion) {
-    willRun();
     promptAndAffix(*this, completion, AffixPosition::Append);
 }
 

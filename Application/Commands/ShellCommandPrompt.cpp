@@ -65,19 +65,11 @@ QString ZRunShellCommand::name() const {
 }
 
 void ZRunShellCommand::run(Completion completion) {
-    willRun();
-    const QString input = text;
-    const auto onOK = [input, completion](const QString& entered) {
-        runEnteredCommand(input, completion, entered);
-    };
-    const auto onCancel = [completion] { cancelPrompt(completion, false); };
-    // A run that cannot ask must still end, or the busy indicator would spin
-    // and the editor stay read-only for good.
-    if (!showPrompt({QStringLiteral("Enter shell command. (Will receive text to stdin.)"),
-                     storedPromptAnswer(settings::shellCommand(), {}), false, name()},
-                    onOK, onCancel)) {
-        onCancel();
-    }
+    askFirst(
+        {QStringLiteral("Enter shell command. (Will receive text to stdin.)"),
+         storedPromptAnswer(settings::shellCommand(), {}), false, name()},
+        [input = text, completion](const QString& entered) { runEnteredCommand(input, completion, entered); },
+        completion);
 }
 
 void ZRunShellCommand::cancelPrompt(const Command::Completion& completion, bool success) {

@@ -83,18 +83,14 @@ QString CharacterTrimCommand::name() const {
 }
 
 void CharacterTrimCommand::run(Completion completion) {
-    willRun();
     // The text as it is now: the command may get new input before the sheet closes.
     const auto onOK = [input = text, setting = answer_, ends = ends_, completion](const QString& answer) {
         setting.set(answer.toStdString());
         complete(completion, trimmingCharactersPerLine(input, answer, ends), true);
     };
-    const auto onCancel = [completion] { complete(completion, std::nullopt, false); };
     const PromptRequest request{QStringLiteral("Enter characters to trim:"), storedPromptAnswer(answer_, {}),
                                 false, name()};
-    if (!showPrompt(request, onOK, onCancel)) {
-        onCancel();
-    }
+    askFirst(request, onOK, completion);
 }
 
 ZTrimCharactersPerLine::ZTrimCharactersPerLine()

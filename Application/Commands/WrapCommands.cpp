@@ -70,15 +70,12 @@ const QString& wrapPromptTitle() {
 }
 
 // The wrap prompt of `asking` offers the stored width; Cancel and a shell
-// without an editor window leave the text as it is.
-void promptForWidth(const Command& asking, const Command::Completion& completion,
-                    const StringSetting& setting, std::function<void(const QString& answer)> onOK) {
-    const auto unchanged = [input = asking.text, completion] { complete(completion, input, true); };
-    if (!showPrompt(
-            {wrapPromptTitle(), storedPromptAnswer(setting, QStringLiteral("80")), false, asking.name()},
-            std::move(onOK), unchanged)) {
-        unchanged();
-    }
+// without an editor window call the run off (Command::askFirst).
+void promptForWidth(Command& asking, const Command::Completion& completion, const StringSetting& setting,
+                    std::function<void(const QString& answer)> onOK) {
+    asking.askFirst(
+        {wrapPromptTitle(), storedPromptAnswer(setting, QStringLiteral("80")), false, asking.name()},
+        std::move(onOK), completion);
 }
 
 // Computes on a global queue and completes on the main queue. The run owns
@@ -151,7 +148,6 @@ QString ZWordWrap::name() const {
 }
 
 void ZWordWrap::run(Completion completion) {
-    willRun();
     promptForWidth(
         *this, completion, settings::wrapLength(), [input = text, completion](const QString& answer) {
             Constants::setDefaultWrapLength(answer);
@@ -165,7 +161,6 @@ QString ZCharacterWrap::name() const {
 }
 
 void ZCharacterWrap::run(Completion completion) {
-    willRun();
     promptForWidth(*this, completion, settings::wrapLength(),
                    [input = text, completion](const QString& answer) {
                        Constants::setDefaultWrapLength(answer);
@@ -178,7 +173,6 @@ QString ZWordWrapRespectingCodeComments::name() const {
 }
 
 void ZWordWrapRespectingCodeComments::run(Completion completion) {
-    willRun();
     promptForWidth(*this, completion, settings::codeCommentWrapLength(),
                    [input = text, completion](const QString& answer) {
                        Constants::setDefaultCodeCommentWrapLength(answer);

@@ -90,39 +90,33 @@ const ChromiumBrowser& ChromiumBrowser::brave() {
 }
 
 void ChromiumTabCommand::run(Completion completion) {
-    willRun();
     const ChromiumBrowser& browser = browser_;
     const TabQuery query = query_;
     const auto stored = portFrom(browser.port.get());
     if (stored && browser.unansweredPort.get() != *stored) {
+        willRun();
         readTabs(browser, query, *stored, std::move(completion));
         return;
     }
     const int offered = stored.value_or(kSuggestedPort);
-    // Both answers lead to exactly one completion; the shared slot hands it
-    // to whichever comes.
-    auto pending = std::make_shared<Completion>(std::move(completion));
     const PromptRequest request{QStringLiteral("Port of %1's remote debugging (start it with %2)")
                                     .arg(browser.name, startingOption(offered)),
                                 QString::number(offered), false, name()};
-    const bool shown = showPrompt(
+    askFirst(
         request,
-        [&browser, query, offered, pending](const QString& answer) {
+        [&browser, query, offered, completion](const QString& answer) {
             bool isNumber = false;
             const auto port = portFrom(answer.trimmed().toLongLong(&isNumber));
             if (!isNumber || !port) {
                 tellHowToStart(browser, offered,
                                QStringLiteral("\"%1\" is not a port number.").arg(answer.trimmed()));
-                complete(*pending, std::nullopt, false);
+                complete(completion, std::nullopt, false);
                 return;
             }
             browser.port.set(*port);
-            readTabs(browser, query, *port, *pending);
+            readTabs(browser, query, *port, completion);
         },
-        [pending] { complete(*pending, std::nullopt, false); });
-    if (!shown) {
-        complete(*pending, std::nullopt, false);
-    }
+        completion);
 }
 
 QString UnavailableBrowserCommand::whyUnavailable() {

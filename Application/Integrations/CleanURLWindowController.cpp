@@ -188,19 +188,25 @@ QString ZCleanURL::name() const {
 }
 
 void ZCleanURL::run(Completion completion) {
-    willRun();
+    // The run begins with the person's Save: closing the window without it,
+    // or no window to open it on, calls the run off (see Command::start).
+    const auto callOff = [completion] { complete(completion, std::nullopt, false); };
     ShellServices* shell = ShellServices::current();
     FrontEditor* editor = shell != nullptr ? shell->currentTextEditorViewController() : nullptr;
     QWidget* window = editor != nullptr ? editor->sheetWindow() : nullptr;
     if (window == nullptr) {
-        complete(completion, std::nullopt, false);
+        callOff();
         return;
     }
     auto* controller = new CleanURLWindowController(window);
     cleanURLWindowController() = controller;
     controller->setUrlStr(text);
-    controller->discardAndClose = [completion, input = text] { complete(completion, input, true); };
-    controller->saveAndInsert = [completion](const QString& cleaned) { complete(completion, cleaned, true); };
+    controller->discardAndClose = callOff;
+    // The runner keeps this command until the run completes.
+    controller->saveAndInsert = [this, completion](const QString& cleaned) {
+        willRun();
+        complete(completion, cleaned, true);
+    };
     controller->setWindowModality(Qt::WindowModal);
     controller->open();
 }

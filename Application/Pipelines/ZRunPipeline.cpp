@@ -159,9 +159,10 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
             if (*started) {
                 GlobalSpinner::stop();
             }
-            if (!success && !text && quietFailure) {
-                // The step alone would end without a word (its prompt was
-                // cancelled); so does the pipeline.
+            // A step called off before it began (its prompt cancelled), or
+            // one that alone would end without a word, ends the pipeline
+            // without a word.
+            if (!text && (!*started || (!success && quietFailure))) {
                 complete(self->completion, std::nullopt, false);
                 return;
             }

@@ -48,9 +48,6 @@ CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
             // from it; the note's text may count a "\r\n" as two.
             if (selection.length >= 1 && selection.location >= 0) {
                 run.range = selection;
-                // The first entry of the history is the whole note, even
-                // when the first run only gets a selection of it.
-                recordFirstHistoryEntry(*run.noteAtStart);
             }
         }
     }
@@ -114,6 +111,14 @@ bool CommandRunner::cancelRun() {
     return runIsCancellable() && lastCommand_->cancel();
 }
 
+void CommandRunner::endCalledOffRun(const Run& run) {
+    if (run.outside) {
+        outsideText_.reset();
+        outsideRunUnderWay_ = false;
+        emit outsideRunEnded();
+    }
+}
+
 bool CommandRunner::runIsCancellable() const {
     return isRunPending() && lastCommand_ && lastCommand_->isCancellable();
 }
@@ -130,7 +135,14 @@ void CommandRunner::launch(Run run, CompletionKind kind) {
     ++runsStarted_;
     QPointer<CommandRunner> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
-    const Command::RunStarted started = [weakSelf, &command, entryID = run.entryID] {
+    // The first entry of the history is the whole note, even when the first
+    // run only gets a selection of it; it is kept as the run begins, so that
+    // a run called off before leaves no entry.
+    const std::optional<QString> wholeNote = run.range ? run.noteAtStart : std::nullopt;
+    const Command::RunStarted started = [weakSelf, &command, entryID = run.entryID, wholeNote] {
+        if (wholeNote) {
+            recordFirstHistoryEntry(*wholeNote);
+        }
         *entryID = recordRunStart(command, weakSelf ? weakSelf->currentTextEditorViewController() : nullptr);
     };
     command.start(started, [weakSelf, run, kind, finished](std::optional<QString> output, bool success) {
@@ -144,6 +156,12 @@ void CommandRunner::launch(Run run, CompletionKind kind) {
             emit weakSelf->runsWaitChanged(weakSelf->runWaits());
         }
         emit weakSelf->runEnded(kind, success);
+        // Called off before its first step (a prompt's Cancel): nothing was
+        // done, so nothing is recorded, applied or said.
+        if (!run.entryID->has_value() && !output) {
+            weakSelf->endCalledOffRun(run);
+            return;
+        }
         weakSelf->finishRun(run, finishArguments(kind, std::move(output), success), success);
     });
 }

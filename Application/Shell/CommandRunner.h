@@ -45,8 +45,10 @@ public:
     // ----- Runs
 
     // Gives `command` the input, keeps it as the last command and runs it;
-    // its outcome reaches the result routine through `kind`. Nothing for a
-    // null command.
+    // its outcome reaches the result routine through `kind`. A run called
+    // off before its first step (a prompt's Cancel, see Command::start) ends
+    // without a trace: no history entry, no count, no alert, no sound, the
+    // note as it was. Nothing for a null command.
     void runCommand(std::shared_ptr<Command> command, CompletionKind kind);
     // Runs the last command again on fresh input, reported the way its
     // first run was. Nothing without one, or while runs wait.
@@ -149,6 +151,9 @@ private:
     Run startRun(std::shared_ptr<Command> command);
     void launch(Run run, CompletionKind kind);
     void finishRun(const Run& run, const FinishArguments& arguments, bool success);
+    // The end of a run called off before its first step: only an outside
+    // run's state is let go.
+    void endCalledOffRun(const Run& run);
     void finishOutsideRun(const FinishArguments& arguments, bool success);
     void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);

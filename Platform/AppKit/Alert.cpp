@@ -1,16 +1,56 @@
 #include "Platform/AppKit/Alert.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Installed.h"
+#include "Platform/Foundation/Dispatch.h"
 
 namespace platform {
 
 namespace {
+
+// How long an alert is on the screen before keys answer it: less than a
+// person takes to see it and decide, more than lies between the keys of
+// one burst of typing.
+constexpr double kKeysSettle = 0.3;
+
+// Keeps the keys that were typed before the person could see the box (still
+// queued, or following close behind the key that raised it) from pressing
+// its buttons: the box takes key presses and releases only from kKeysSettle
+// after it was first drawn. Application shortcuts (Quit) still act. Owned
+// by the box.
+class KeysAfterShowing final : public QObject {
+public:
+    explicit KeysAfterShowing(QMessageBox& box) : QObject(&box), box_(&box) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Paint && watched == box_ && !drawnAt_) {
+            drawnAt_ = Dispatch::clock().now();
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool toTheBox = widget != nullptr && (widget == box_ || box_->isAncestorOf(widget));
+        return toTheBox && !(drawnAt_ && Dispatch::clock().now() - *drawnAt_ >= kKeysSettle);
+    }
+
+private:
+    QMessageBox* box_;
+    std::optional<double> drawnAt_;
+};
 
 // A message box with the alert's texts and buttons; the buttons are
 // returned in the alert's order so a press maps back to its index.
@@ -20,6 +60,7 @@ std::vector<QAbstractButton*> fill(QMessageBox& box, const Alert& alert) {
     box.setInformativeText(alert.informativeText);
     // What an alert says (a path, a name, an error) can be copied from it.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    new KeysAfterShowing(box);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
     std::vector<QAbstractButton*> buttons;
     for (qsizetype index = 0; index < titles.size(); ++index) {

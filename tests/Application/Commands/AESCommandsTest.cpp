@@ -299,7 +299,7 @@ TEST_F(AESCommandRuns, DecryptOfDamagedInputFails) {
     EXPECT_EQ(result.text, std::nullopt);
 }
 
-TEST_F(AESCommandRuns, CancelCompletesWithNoTextAndSuccess) {
+TEST_F(AESCommandRuns, CancelCallsTheRunOff) {
     support::FakeShell shell;
     ZEncryptAES command;
     commandcases::expectCancelledRun(shell, command, q("text"));

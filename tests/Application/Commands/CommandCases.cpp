@@ -1,8 +1,11 @@
 #include "tests/Application/Commands/CommandCases.h"
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "Application/Commands/CommandHistory.h"
 #include "Application/Shell/ActionTable.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/support/CommandRunner.h"
@@ -70,27 +73,35 @@ void expectToolRun(scrivloom::Command& command, const QString& input, const QStr
     EXPECT_EQ(result.text, expected);
 }
 
-void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, const QString& input) {
+namespace {
+
+// Starts a run of `command` on `input`, lets `answer` answer for the person
+// (or not), and checks that the run was called off before it began.
+void expectCalledOff(scrivloom::Command& command, const QString& input, const std::function<void()>& answer) {
     SCOPED_TRACE(command.name().toStdString());
     command.text = input;
+    const int countBefore = command.runCount();
+    const std::size_t historyBefore = scrivloom::commandHistory().size();
     support::PendingRun run(command);
-    shell.answerCancel();
+    answer();
     const auto result = run.wait();
     EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
+    EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text, std::nullopt);
+    EXPECT_EQ(run.entryID(), std::nullopt) << "the run began";
+    EXPECT_EQ(scrivloom::commandHistory().size(), historyBefore);
+    EXPECT_EQ(command.runCount(), countBefore);
+}
+
+}  // namespace
+
+void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, const QString& input) {
+    expectCalledOff(command, input, [&shell] { shell.answerCancel(); });
 }
 
 void expectNoSheetEndsAsCancelled(support::FakeShell& shell, scrivloom::Command& command,
                                   const QString& input) {
-    SCOPED_TRACE(command.name().toStdString());
-    command.text = input;
-    support::PendingRun run(command);
-    EXPECT_TRUE(shell.sheets().empty());
-    const auto result = run.wait();
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, std::nullopt);
+    expectCalledOff(command, input, [&shell] { EXPECT_TRUE(shell.sheets().empty()); });
 }
 
 void PinnedLocaleTest::SetUp() {

@@ -61,12 +61,14 @@ void expectBackgroundRun(const Case& c);
 void expectToolRun(scrivloom::Command& command, const QString& input, const QString& expected);
 
 // Runs a command that asks for an answer in a sheet of `shell`, cancels the
-// sheet and checks that the run then completes once, with success and no text.
+// sheet and checks that the run is called off: it completes once, with no
+// text and no success, before its first step, so that no history entry is
+// made and no run counted.
 void expectCancelledRun(support::FakeShell& shell, scrivloom::Command& command, const QString& input);
 
 // Runs a command that asks for an answer while `shell` can show no sheet and
-// checks that nothing is shown and the run ends at once as a Cancel would:
-// once, with success and no text.
+// checks that nothing is shown and the run is called off at once, as by a
+// Cancel.
 void expectNoSheetEndsAsCancelled(support::FakeShell& shell, scrivloom::Command& command,
                                   const QString& input);
 

@@ -224,28 +224,17 @@ TEST_F(LineFilterCommand, EmptyAnswerReturnsInputAndStoresNothing) {
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("defaultKeepText"), "kept");
 }
 
-TEST_F(LineFilterCommand, CancelReturnsInputUnchanged) {
+TEST_F(LineFilterCommand, CancelCallsTheRunOffAndStoresNothing) {
     scrivloom::ZKeepLinesContaining command;
-    command.text = "a\nb";
-    const support::PendingRun run(command);
-    shell.answerCancel();
-    const support::CommandResult result = run.wait();
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, "a\nb");
+    commandcases::expectCancelledRun(shell, command, "a\nb");
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey("defaultKeepText").has_value());
 }
 
-TEST_F(LineFilterCommand, WithoutEditorWindowCompletesWithInputUnchanged) {
+TEST_F(LineFilterCommand, WithoutEditorWindowTheRunIsCalledOff) {
     shell.editor().setHasWindow(false);
     scrivloom::ZKeepLinesContaining command;
-    command.text = "a\nb";
-    const support::CommandResult result = support::runCommand(command);
-    EXPECT_TRUE(shell.sheets().empty());
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, "a\nb");
+    commandcases::expectNoSheetEndsAsCancelled(shell, command, "a\nb");
 }
 
 TEST_F(LineFilterCommand, RemoveBlankLinesCompletesAtOnce) {

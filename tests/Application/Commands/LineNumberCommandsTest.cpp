@@ -274,7 +274,7 @@ TEST_F(CustomLineNumbers, SheetWithoutTextNumbersWithNoSeparator) {
     EXPECT_EQ(run.wait().text, "1a");
 }
 
-TEST_F(CustomLineNumbers, CancelCompletesWithNoTextAndSuccess) {
+TEST_F(CustomLineNumbers, CancelCallsTheRunOff) {
     scrivloom::ZAddLineNumbersCustom command;
     commandcases::expectCancelledRun(shell, command, "a");
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
@@ -283,12 +283,7 @@ TEST_F(CustomLineNumbers, CancelCompletesWithNoTextAndSuccess) {
 TEST_F(CustomLineNumbers, WithoutEditorWindowEndsAsCancelWould) {
     shell.editor().setHasWindow(false);
     scrivloom::ZAddLineNumbersCustom command;
-    command.text = "a";
-    const support::CommandResult result = support::runCommand(command);
-    EXPECT_TRUE(shell.sheets().empty());
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, std::nullopt);
+    commandcases::expectNoSheetEndsAsCancelled(shell, command, "a");
 }
 
 TEST(ShellCommandCancelPrompt, ReportsNoTextWithTheGivenFlag) {

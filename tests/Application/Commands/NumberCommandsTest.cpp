@@ -321,7 +321,7 @@ TEST_F(NumberFormatting, AddLeadingZerosAsksForTheCount) {
     }
 }
 
-TEST_F(NumberFormatting, AddLeadingZerosCancelledCompletesWithNoTextAndSuccess) {
+TEST_F(NumberFormatting, AddLeadingZerosCancelledIsCalledOff) {
     support::FakeShell shell;
     ZAddLeadingZeros command;
     commandcases::expectCancelledRun(shell, command, q("7"));

@@ -8,6 +8,7 @@
 #include "Application/Commands/PrependAppendCommands.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/LineViews.h"
+#include "tests/Application/Commands/CommandCases.h"
 #include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
@@ -128,35 +129,30 @@ TEST_P(AffixCommand, OffersTheLastAnswer) {
     EXPECT_EQ(run.wait().calls, 1);
 }
 
-TEST_P(AffixCommand, EmptyAnswerAndCancelLeaveTextAndStoredAnswer) {
+// An empty answer is a run that leaves the text as it was; a Cancel calls
+// the run off. Neither stores an answer.
+TEST_P(AffixCommand, EmptyAnswerLeavesTheTextAndCancelCallsTheRunOff) {
     const AffixCommandCase& c = GetParam();
     platform::UserDefaults::standard().setString("earlier", c.key);
-    for (const bool cancel : {false, true}) {
-        const auto command = c.make();
-        command->text = "a\nb";
-        const support::PendingRun run(*command);
-        if (cancel) {
-            shell.answerCancel();
-        } else {
-            shell.answerOK("");
-        }
-        const support::CommandResult result = run.wait();
-        EXPECT_EQ(result.calls, 1);
-        EXPECT_TRUE(result.success);
-        EXPECT_EQ(result.text, "a\nb");
-        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(c.key), "earlier");
-    }
-}
-
-TEST_P(AffixCommand, WithoutEditorCompletesWithTextUnchanged) {
-    shell.setHasEditor(false);
-    const auto command = GetParam().make();
-    command->text = "a";
-    const support::CommandResult result = support::runCommand(*command);
-    EXPECT_TRUE(shell.sheets().empty());
+    const auto answered = c.make();
+    answered->text = "a\nb";
+    const support::PendingRun run(*answered);
+    shell.answerOK("");
+    const support::CommandResult result = run.wait();
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, "a");
+    EXPECT_EQ(result.text, "a\nb");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(c.key), "earlier");
+
+    const auto cancelled = c.make();
+    commandcases::expectCancelledRun(shell, *cancelled, "a\nb");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(c.key), "earlier");
+}
+
+TEST_P(AffixCommand, WithoutEditorTheRunIsCalledOff) {
+    shell.setHasEditor(false);
+    const auto command = GetParam().make();
+    commandcases::expectNoSheetEndsAsCancelled(shell, *command, "a");
 }
 
 INSTANTIATE_TEST_SUITE_P(

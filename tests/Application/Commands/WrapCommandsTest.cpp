@@ -292,32 +292,21 @@ TEST_F(WrapCommand, CommentWrapOfAReplacedCommandStillCompletesOnce) {
     EXPECT_EQ(result.text, "# a b\n");
 }
 
-TEST_F(WrapCommand, CancelReturnsTheTextUnchanged) {
+TEST_F(WrapCommand, CancelCallsTheRunOff) {
     const std::unique_ptr<scrivloom::Command> commands[] = {
         std::make_unique<scrivloom::ZWordWrap>(), std::make_unique<scrivloom::ZCharacterWrap>(),
         std::make_unique<scrivloom::ZWordWrapRespectingCodeComments>()};
     for (const auto& command : commands) {
-        command->text = "some text";
-        const support::PendingRun run(*command);
-        shell.answerCancel();
-        const support::CommandResult result = run.wait();
-        EXPECT_EQ(result.calls, 1) << command->name().toStdString();
-        EXPECT_TRUE(result.success);
-        EXPECT_EQ(result.text, "some text");
+        commandcases::expectCancelledRun(shell, *command, "some text");
     }
     EXPECT_FALSE(defaults().stringForKey(kWrapLengthKey).has_value());
     EXPECT_FALSE(defaults().stringForKey(kCodeCommentWrapLengthKey).has_value());
 }
 
-TEST_F(WrapCommand, WithoutEditorWindowCompletesWithTextUnchanged) {
+TEST_F(WrapCommand, WithoutEditorWindowTheRunIsCalledOff) {
     shell.editor().setHasWindow(false);
     scrivloom::ZWordWrap command;
-    command.text = "a b";
-    const support::CommandResult result = support::runCommand(command);
-    EXPECT_TRUE(shell.sheets().empty());
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.text, "a b");
+    commandcases::expectNoSheetEndsAsCancelled(shell, command, "a b");
 }
 
 TEST_F(WrapCommand, UnwrapCommandsCompleteAtOnce) {

@@ -147,7 +147,9 @@ TEST_F(CleanURLRunTest, RemoveAllRemembersEveryNameAndDropsTheQuery) {
     EXPECT_TRUE(QueryItemChoices::isRemoved(QStringLiteral("t")));
 }
 
-TEST_F(CleanURLRunTest, CancelAndClosingTheSheetReturnTheTextUnchanged) {
+// Closed without Save, the window calls the run off before it began: no
+// history entry, no count, nothing for the note.
+TEST_F(CleanURLRunTest, CancelAndClosingTheSheetCallTheRunOff) {
     for (const bool byEscape : {false, true}) {
         ZCleanURL command;
         command.text = kURL;
@@ -161,12 +163,13 @@ TEST_F(CleanURLRunTest, CancelAndClosingTheSheetReturnTheTextUnchanged) {
         }
         const auto result = run.wait();
         EXPECT_EQ(result.calls, 1);
-        EXPECT_TRUE(result.success);
-        EXPECT_EQ(result.text, kURL);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.text, std::nullopt);
+        EXPECT_EQ(run.entryID(), std::nullopt) << "the run began";
     }
 }
 
-TEST_F(CleanURLRunTest, WithoutAnEditorWindowTheRunFailsAtOnce) {
+TEST_F(CleanURLRunTest, WithoutAnEditorWindowTheRunIsCalledOffAtOnce) {
     shell.editor().setHasWindow(false);
     ZCleanURL command;
     command.text = kURL;

@@ -3,16 +3,29 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <optional>
 
 #include "Platform/AppKit/Alert.h"
+#include "tests/support/ManualTime.h"
 
 namespace {
 
-// Opens `alert` as a sheet on a window of its own, presses `key` on the box
-// and answers the button index the sheet ended with.
+void press(QWidget* box, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+    QApplication::processEvents();
+}
+
+// Opens `alert` as a sheet on a window of its own, lets the person see it
+// for a while, presses `key` on the box and answers the button index the
+// sheet ended with.
 std::optional<int> answerWithKey(const platform::Alert& alert, Qt::Key key) {
+    support::ManualTime time;
     QWidget window;
     window.show();
     std::optional<int> answer;
@@ -22,9 +35,10 @@ std::optional<int> answerWithKey(const platform::Alert& alert, Qt::Key key) {
         ADD_FAILURE() << "no message box was opened";
         return std::nullopt;
     }
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(box, &press);
     QApplication::processEvents();
+    box->repaint();
+    time.clock().advance(1.0);
+    press(box, key);
     return answer;
 }
 
@@ -54,6 +68,48 @@ TEST(QtAlert, ReturnAnswersTheFirstButtonAndEscapeTheNamedOne) {
 }  // namespace
 
 namespace {
+
+// Keys typed before the person could see the alert (still queued as it
+// opens, or close behind the key that raised it) would press its default
+// button or the one with the focus: it takes keys only once it has been on
+// the screen for a moment. The keys of the application (Quit) are not its.
+TEST(QtAlert, KeysTypedBeforeThePersonCouldSeeItDoNotAnswerIt) {
+    support::ManualTime time;
+    QWidget window;
+    window.show();
+    std::optional<int> answer;
+    platform::QtAlertPresenter().beginSheet(
+        {QStringLiteral("Oh, no!"), QStringLiteral("Something went wrong."), {}}, &window,
+        [&answer](int button) { answer = button; });
+    const QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    const QPointer<QPushButton> button = box->defaultButton();
+    ASSERT_NE(button, nullptr);
+    // An answered box is gone.
+    const auto pressAll = [&] {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+            if (box != nullptr) {
+                press(box, key);
+            }
+            if (button != nullptr) {
+                press(button, key);
+            }
+        }
+    };
+
+    pressAll();
+    ASSERT_FALSE(answer) << "answered before it was drawn";
+    QApplication::processEvents();
+    box->repaint();
+    time.clock().advance(0.1);
+    pressAll();
+    ASSERT_FALSE(answer) << "answered by a key typed a tenth of a second after it was drawn";
+    EXPECT_TRUE(box->isVisible());
+
+    time.clock().advance(0.5);
+    press(button, Qt::Key_Space);
+    EXPECT_EQ(answer, 0);
+}
 
 // What an alert says, such as a folder's path, can be selected and copied.
 TEST(QtAlert, ItsTextsCanBeSelected) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -223,6 +224,88 @@ TEST_F(ApplicationRun, SortAscendingFromTheMenuSortsTheNoteAndTheNoteIsSavedAtQu
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(counter), countBefore + 1);
     EXPECT_EQ(sounds->played, std::vector<QString>{QStringLiteral("Frog")});
     EXPECT_EQ(noteFileText(), QStringLiteral("apple\nfig\npear"));
+}
+
+// A prompt (or dialog) that the person cancels is no failure: for every
+// command that asks first, the cancel says nothing (no alert, no sound),
+// counts no run (the counter lifts a command in the palette), leaves no
+// history entry, and gives the note back as it was, editable.
+TEST_F(ApplicationRun, CancellingAnyPromptIsSilentUncountedAndLeavesNoHistoryEntry) {
+    struct Outcome {
+        std::string selector;
+        bool asked = false;
+        bool alert = true;
+        int countBefore = 0;
+        int countAfter = -1;
+        std::size_t historyBefore = 0;
+        std::size_t historyAfter = 99;
+        bool pending = true;
+        bool readOnly = true;
+        QString note;
+        std::size_t sounds = 99;
+    };
+    std::vector<Outcome> outcomes;
+    const QString note = QStringLiteral("https://example.com/?utm_source=feed 12\nsecond line");
+
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->replaceAllText(note);
+        const auto visibleDialogs = [] {
+            std::vector<QDialog*> shown;
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+                    shown.push_back(dialog);
+                }
+            }
+            return shown;
+        };
+        for (const auto& action : scrivloom::actionTable()) {
+            if (!action.opensPrompt) {
+                continue;
+            }
+            Outcome outcome;
+            outcome.selector = action.selector;
+            const std::shared_ptr<scrivloom::Command> counted = action.makeCommand();
+            outcome.countBefore = counted->runCount();
+            outcome.historyBefore = scrivloom::commandHistory().size();
+            sounds->played.clear();
+            QAction* item = scrivloom::menuItem(*window.windowController().menuBar(), action.selector);
+            ASSERT_NE(item, nullptr) << action.selector;
+            item->trigger();
+            for (QDialog* asking : visibleDialogs()) {
+                outcome.asked = true;
+                asking->reject();
+            }
+            platform::MainLoop::runUntil([] { return false; }, 0);
+            const auto after = visibleDialogs();
+            outcome.alert = std::any_of(after.begin(), after.end(), [](QDialog* dialog) {
+                return qobject_cast<QMessageBox*>(dialog) != nullptr;
+            });
+            for (QDialog* left : after) {
+                left->reject();
+            }
+            outcome.countAfter = counted->runCount();
+            outcome.historyAfter = scrivloom::commandHistory().size();
+            outcome.pending = delegate.runner().isRunPending();
+            outcome.readOnly = view->isReadOnly();
+            outcome.note = view->string();
+            outcome.sounds = sounds->played.size();
+            outcomes.push_back(outcome);
+        }
+    });
+
+    EXPECT_GE(outcomes.size(), 20U);
+    for (const Outcome& outcome : outcomes) {
+        const std::string& name = outcome.selector;
+        EXPECT_TRUE(outcome.asked) << name;
+        EXPECT_FALSE(outcome.alert) << name;
+        EXPECT_EQ(outcome.countAfter, outcome.countBefore) << name;
+        EXPECT_EQ(outcome.historyAfter, outcome.historyBefore) << name;
+        EXPECT_FALSE(outcome.pending) << name;
+        EXPECT_FALSE(outcome.readOnly) << name;
+        EXPECT_EQ(outcome.note, note) << name;
+        EXPECT_EQ(outcome.sounds, 0U) << name;
+    }
 }
 
 // A run under way ends at once when the person presses Escape in the window
