@@ -16,8 +16,9 @@ NoteEditing* CommandRunner::currentTextEditorViewController() const {
     return frontEditor_ ? frontEditor_() : nullptr;
 }
 
-void CommandRunner::setOutsideText(std::optional<QString> text) {
+void CommandRunner::setOutsideText(std::optional<QString> text, bool stepAside) {
     outsideText_ = std::move(text);
+    outsideRunStepsAside_ = stepAside;
 }
 
 QString CommandRunner::inputText() const {

@@ -36,7 +36,11 @@ public:
     // The input of an outside run about to start: the next run started
     // takes it (and clears it) as its input, is the outside run and writes
     // its result to the pasteboard; nothing clears it.
-    void setOutsideText(std::optional<QString> text);
+    // With `stepAside`, the application steps aside (its windows are
+    // minimised) once the result is on the pasteboard, handing the person
+    // back to where the request came from; a run started in the
+    // application's own window keeps it.
+    void setOutsideText(std::optional<QString> text, bool stepAside = true);
     const std::optional<QString>& outsideText() const { return outsideText_; }
     // An outside run took its input and has not finished. Runs the user
     // starts meanwhile work on the editor.
@@ -167,6 +171,7 @@ private:
     CompletionKind lastKind_ = CompletionKind::SuccessOnly;
     std::optional<QString> outsideText_;
     bool outsideRunUnderWay_ = false;
+    bool outsideRunStepsAside_ = true;
     int pendingRuns_ = 0;
     std::uint64_t runsStarted_ = 0;
 };

@@ -25,7 +25,7 @@ std::function<void(AppDelegate&)> actionOf(const std::string& setting) {
     }
     return [](AppDelegate& delegate) {
         if (!delegate.runner().isRunPending()) {
-            delegate.perform(selectors::kQuickClipboardAction);
+            delegate.outsideRequests().quickClipboardActionFromHotKey();
         }
     };
 }

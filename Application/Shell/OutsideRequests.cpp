@@ -94,6 +94,10 @@ std::optional<QString> OutsideRequests::pasteboardText(const platform::Pasteboar
 }
 
 void OutsideRequests::processPasteboard(const platform::Pasteboard& pasteboard) {
+    offerToPalette(pasteboard, true);
+}
+
+void OutsideRequests::offerToPalette(const platform::Pasteboard& pasteboard, bool stepAside) {
     const auto text = pasteboardText(pasteboard);
     if (!text) {
         // Nothing opens, so nothing is being transformed; a flag left set
@@ -107,9 +111,9 @@ void OutsideRequests::processPasteboard(const platform::Pasteboard& pasteboard) 
     palette.showWindow();
     platform::ApplicationControl::activateIgnoringOtherApps(&palette);
     QPointer<OutsideRequests> weakSelf(this);
-    palette.didSelectCommand = [weakSelf, text = *text](std::optional<CommandItem> item) {
+    palette.didSelectCommand = [weakSelf, text = *text, stepAside](std::optional<CommandItem> item) {
         if (weakSelf && item) {
-            weakSelf->performPickedCommand(*item, text);
+            weakSelf->performPickedCommand(*item, text, stepAside);
         }
     };
     palette.didDismiss = [weakSelf] {
@@ -119,8 +123,8 @@ void OutsideRequests::processPasteboard(const platform::Pasteboard& pasteboard) 
     };
 }
 
-void OutsideRequests::performPickedCommand(const CommandItem& item, const QString& text) {
-    runner_->setOutsideText(text);
+void OutsideRequests::performPickedCommand(const CommandItem& item, const QString& text, bool stepAside) {
+    runner_->setOutsideText(text, stepAside);
     const std::uint64_t startedBefore = runner_->runsStarted();
     // Only a run's result ends an outside run. An entry that starts none (an
     // unknown action, one of the application's own actions, a script that is
@@ -133,7 +137,12 @@ void OutsideRequests::performPickedCommand(const CommandItem& item, const QStrin
 
 void OutsideRequests::quickClipboardAction() {
     isProccessingClipboard_ = true;
-    processPasteboard(platform::Pasteboard::general());
+    offerToPalette(platform::Pasteboard::general(), false);
+}
+
+void OutsideRequests::quickClipboardActionFromHotKey() {
+    isProccessingClipboard_ = true;
+    offerToPalette(platform::Pasteboard::general(), true);
 }
 
 std::optional<QString> OutsideRequests::outsideTextRefusal() const {

@@ -45,17 +45,24 @@ public:
     // (HTML, else RTF); nothing when it holds none of them, or only an
     // empty text.
     static std::optional<QString> pasteboardText(const platform::Pasteboard& pasteboard);
-    // Opens the palette on the pasteboard's text; the picked command runs
-    // on it as an outside run (performPickedCommand). Without text nothing
-    // opens and the clipboard transform is over.
+    // Opens the palette on the pasteboard's text, for another program's
+    // request; the picked command runs on it as an outside run
+    // (performPickedCommand), after which the application steps aside.
+    // Without text nothing opens and the clipboard transform is over.
     void processPasteboard(const platform::Pasteboard& pasteboard);
     // The palette's pick for an outside text: the text becomes the input
-    // of the entry's action.
-    void performPickedCommand(const CommandItem& item, const QString& text);
-    // The clipboard transform (`quickClipboardAction:` and the
-    // settings::transformClipboardShortcut() hot key): the palette on the
-    // general pasteboard's text, the output back onto it.
+    // of the entry's action; with `stepAside`, the application steps aside
+    // once the result is on the pasteboard.
+    void performPickedCommand(const CommandItem& item, const QString& text, bool stepAside = true);
+    // The clipboard transform chosen in the application's own window
+    // (`quickClipboardAction:`, from the Edit menu or the palette): the
+    // palette on the general pasteboard's text, the output back onto it;
+    // the window stays, for the person works in it.
     void quickClipboardAction();
+    // The clipboard transform of the settings::transformClipboardShortcut()
+    // hot key, pressed wherever the person is: as quickClipboardAction(),
+    // then the application steps aside as for another program's request.
+    void quickClipboardActionFromHotKey();
     // The current outside run came from the clipboard transform; it ends
     // when the run's result has gone out or the palette closes unpicked.
     bool isProccessingClipboard() const { return isProccessingClipboard_; }
@@ -115,6 +122,9 @@ public:
     bool aHotKeyIsBound() const;
 
 private:
+    // Opens the palette on `pasteboard`'s text (see processPasteboard()).
+    void offerToPalette(const platform::Pasteboard& pasteboard, bool stepAside);
+
     CommandRunner* runner_;
     CommandPalette* palette_;
     std::function<NoteEditing*()> frontEditor_;

@@ -114,9 +114,13 @@ void CommandRunner::finishOutsideRun(const FinishArguments& arguments, bool succ
             {kFailureTitle, *arguments.output, {QStringLiteral("OK")}});
     } else if (arguments.output) {
         platform::Pasteboard::general().setString(*arguments.output);
-        platform::ApplicationControl::hide();
+        if (outsideRunStepsAside_) {
+            platform::ApplicationControl::hide();
+        }
     } else if (arguments.quiet) {
-        platform::ApplicationControl::hide();
+        if (outsideRunStepsAside_) {
+            platform::ApplicationControl::hide();
+        }
     } else {
         platform::AlertPresenter::current().runModal(
             {kFailureTitle, kOutsideFailure, {QStringLiteral("OK")}});

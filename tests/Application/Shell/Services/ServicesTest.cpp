@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Integrations/HaHaServices.h"
@@ -251,6 +252,56 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
         EXPECT_EQ(view->string(), QStringLiteral("NOTE")) << "the next command works on the note";
         EXPECT_EQ(pasteboard->string(), QStringLiteral("on the clipboard"));
     });
+}
+
+// Transform Clipboard... chosen in the application's own window leaves the
+// window where it is, in front: the person works in it. Started by the hot
+// key, from wherever the person is, the application steps aside once the
+// result is on the clipboard, as for another program's request.
+TEST_F(Services, TheClipboardTransformKeepsTheWindowWhenChosenInItAndStepsAsideForTheHotKey) {
+    struct Case {
+        const char* name;
+        std::function<void(AppDelegate&, MainWindow&)> start;
+        bool stepsAside;
+    };
+    const Case cases[] = {
+        {"the Edit menu",
+         [](AppDelegate&, MainWindow& window) {
+             scrivloom::menuItem(*window.windowController().menuBar(), "quickClipboardAction:")->trigger();
+         },
+         false},
+        {"the hot key",
+         [](AppDelegate& delegate, MainWindow&) {
+             delegate.outsideRequests().quickClipboardActionFromHotKey();
+         },
+         true},
+    };
+    struct Seen {
+        std::optional<QString> clipboard;
+        bool minimized = true;
+        bool visible = false;
+    };
+    std::vector<Seen> seen;
+    runApplication([&](AppDelegate& delegate, MainWindow& window) {
+        for (const Case& c : cases) {
+            window.windowController().showNormal();
+            pasteboard->setString(QStringLiteral("hello"));
+            c.start(delegate, window);
+            auto& palette = delegate.palette().commandPickerWindowController();
+            EXPECT_TRUE(palette.isVisible()) << c.name;
+            pick(palette, QStringLiteral("Transform to Uppercase"));
+            waitFor([&] { return pasteboard->string() == QStringLiteral("HELLO"); });
+            seen.push_back({pasteboard->string(), window.windowController().isMinimized(),
+                            window.windowController().isVisible()});
+        }
+    });
+
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].clipboard, QStringLiteral("HELLO")) << cases[i].name;
+        EXPECT_EQ(seen[i].minimized, cases[i].stepsAside) << cases[i].name;
+        EXPECT_TRUE(seen[i].visible) << cases[i].name;
+    }
 }
 
 TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
