@@ -2,14 +2,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QStandardPaths>
-#include <iostream>
 #include <memory>
 
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
+
+namespace {
+
+// What is wrong with a declaration file of another program: a warning for
+// whoever wrote it, among the services' diagnostics.
+Q_LOGGING_CATEGORY(lcServiceDeclarations, "scrivloom.services", QtWarningMsg)
+
+}  // namespace
 
 HaHaServices& HaHaServices::shared() {
     static auto* const services = new HaHaServices;
@@ -73,7 +81,7 @@ void HaHaServices::startGathering(const QStringList& folders, std::function<void
     std::weak_ptr<bool> alive = alive_;
     platform::Dispatch::global().async([this, alive, folders, didFinish = std::move(didFinish)]() mutable {
         auto found = std::make_shared<std::vector<Service>>(readDeclarations(
-            folders, [](const QString& message) { std::cerr << message.toStdString() << std::endl; }));
+            folders, [](const QString& message) { qCWarning(lcServiceDeclarations).noquote() << message; }));
         platform::Dispatch::main().async([this, alive, found, didFinish = std::move(didFinish)] {
             if (alive.expired()) {
                 return;

@@ -9,6 +9,7 @@ namespace scrivloom {
 Q_LOGGING_CATEGORY(lcTelemetry, "scrivloom.telemetry", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcLaunch, "scrivloom.launch", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcServices, "scrivloom.services", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcHotKeys, "scrivloom.hotkeys", QtWarningMsg)
 
 namespace {
 

@@ -21,6 +21,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcTelemetry)
 Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
 // The services offered to other programs, as the running instance sees them.
 Q_DECLARE_LOGGING_CATEGORY(lcServices)
+// The global hot keys.
+Q_DECLARE_LOGGING_CATEGORY(lcHotKeys)
 
 // Silences what the toolkit and the libraries below the application say on
 // their own: the web engine's OpenGL banner at every start, and their

@@ -2,12 +2,12 @@
 
 #include <QPointer>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <vector>
 
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/Diagnostics.h"
 #include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
@@ -89,7 +89,7 @@ HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
     static const HotKeyBinder* toldUnavailable = nullptr;
     if (!results.empty() && !binder.isAvailable() && toldUnavailable != &binder) {
         toldUnavailable = &binder;
-        std::cerr << "Scrivloom: " << binder.unavailableReason().toStdString() << std::endl;
+        qCWarning(lcHotKeys).noquote() << binder.unavailableReason();
     }
     return results;
 }

@@ -3,7 +3,6 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <string_view>
 
 #include "Application/Commands/Settings.h"
@@ -72,8 +71,8 @@ void reportMistypedSettings(const platform::PlistDict& registered) {
         const char* expected = kindName(registeredValue);
         const char* found = kindName(stored->second);
         if (std::string_view(expected) != found) {
-            std::cerr << "Scrivloom: the setting \"" << key << "\" holds " << found << " where " << expected
-                      << " belongs." << std::endl;
+            qCWarning(lcLaunch, "the setting \"%s\" holds %s where %s belongs.", key.c_str(), found,
+                      expected);
         }
     }
 }
@@ -86,10 +85,10 @@ bool AppDelegate::registerDefaults() {
     const auto value = path ? platform::PropertyList::readFile(path->toStdString(), &error) : std::nullopt;
     const platform::PlistDict* defaults = value ? value->get<platform::PlistDict>() : nullptr;
     if (defaults == nullptr) {
-        std::cerr << "Scrivloom: the default settings could not be read ("
-                  << (path ? path->toStdString() + (error.empty() ? "" : ": " + error)
-                           : "Defaults.plist is missing")
-                  << "); built-in defaults apply." << std::endl;
+        const std::string why =
+            path ? path->toStdString() + (error.empty() ? "" : ": " + error) : "Defaults.plist is missing";
+        qCWarning(lcLaunch, "the default settings could not be read (%s); built-in defaults apply.",
+                  why.c_str());
         return false;
     }
     platform::UserDefaults::standard().registerDefaults(*defaults);

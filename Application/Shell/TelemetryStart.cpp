@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QUrl>
-#include <iostream>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Shell/AppDelegate.h"
@@ -33,9 +32,10 @@ std::optional<std::string> endpointSetting(const ValueSetting& setting) {
         return std::nullopt;
     }
     if (!zedezedid::ZEDEZedEzedid::isAcceptedLogUrl(*url)) {
-        std::cerr << "Scrivloom: the setting \"" << setting.key()
-                  << "\" is no https address (nor http on this machine); telemetry is kept here and not sent."
-                  << std::endl;
+        qCWarning(lcTelemetry,
+                  "the setting \"%s\" is no https address (nor http on this machine); telemetry is kept here "
+                  "and not sent.",
+                  setting.key().c_str());
         return std::nullopt;
     }
     return *url;
