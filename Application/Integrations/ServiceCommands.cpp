@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
-#include <iostream>
 
 #include "Application/Commands/Completing.h"
 #include "Application/Commands/Pipette.h"
@@ -15,9 +14,10 @@ namespace scrivloom {
 
 namespace {
 
-void tell(const QString& serviceName, const QString& what) {
-    std::cerr << "Scrivloom: the service \"" << serviceName.toStdString() << "\" " << what.toStdString()
-              << std::endl;
+// Ends a run of the service `serviceName` as failed, with the sentence the
+// person is shown: what went wrong with it.
+void fail(const Command::Completion& completion, const QString& serviceName, const QString& what) {
+    complete(completion, QStringLiteral("The service \"%1\" %2.").arg(serviceName, what), false);
 }
 
 // Why a finished filter run is not a result, or nothing when it is one.
@@ -96,16 +96,14 @@ void ZRunThirdPartyService::run(Completion completion) {
     const QString serviceName = serviceNameOfTitle(*thirdPartyServiceName);
     const HaHaServices::Service* found = HaHaServices::shared().serviceTitled(*thirdPartyServiceName);
     if (found == nullptr) {
-        tell(serviceName, QStringLiteral("is not offered by any program"));
-        complete(completion, std::nullopt, false);
+        fail(completion, serviceName, QStringLiteral("is not offered by any program"));
         return;
     }
     const HaHaServices::Service service = *found;
     const auto program = filterProgramPath(service.program);
     if (!program) {
-        tell(serviceName,
+        fail(completion, serviceName,
              QStringLiteral("names the program \"%1\", which is not there").arg(service.program));
-        complete(completion, std::nullopt, false);
         return;
     }
     // A filter that only acts on the text (speaks it, prints it, sends it
@@ -114,24 +112,23 @@ void ZRunThirdPartyService::run(Completion completion) {
         *program, service.arguments, text, service.timeLimit,
         [completion, service, serviceName, input = text](Pipette::ShellResult result) {
             if (const auto failure = failureOf(result, service)) {
-                tell(serviceName, *failure);
-                complete(completion, std::nullopt, false);
+                fail(completion, serviceName, *failure);
                 return;
             }
             // An image is no text for the note: its text goes through the
             // review sheet, and the run leaves the text as it was.
             if (const auto image = imageAnswer(result, service)) {
                 if (!recognizeAnsweredImage(*image)) {
-                    tell(serviceName, QStringLiteral("answered with an image that cannot be read"));
-                    complete(completion, std::nullopt, false);
+                    fail(completion, serviceName,
+                         QStringLiteral("answered with an image that cannot be read"));
                     return;
                 }
                 complete(completion, input, true);
                 return;
             }
             if (!result.output) {
-                tell(serviceName, QStringLiteral("answered with something other than UTF-8 text"));
-                complete(completion, std::nullopt, false);
+                fail(completion, serviceName,
+                     QStringLiteral("answered with something other than UTF-8 text"));
                 return;
             }
             complete(completion,

@@ -16,8 +16,9 @@ namespace scrivloom {
 // without a name, when no filter has that name, when the program cannot be
 // found or started, when it runs past its time limit, exits with a non-zero
 // status, answers with an image that cannot be read, or with bytes that are
-// neither an image nor UTF-8; each failure is told in one line on standard
-// error.
+// neither an image nor UTF-8. A run without a name completes with nothing;
+// every other failure with the sentence the person is shown ("The service
+// "rev" ended with status 1: ...").
 class ZRunThirdPartyService : public Command {
 public:
     QString name() const override;

@@ -49,7 +49,8 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner, const Com
                     if (const auto& theCommandTuple = palette.theCommandTuple()) {
                         command->thirdPartyServiceName = theCommandTuple->name;
                     }
-                    runner.runCommand(std::move(command), CompletionKind::SuccessOnly);
+                    // A failure brings the sentence that says why.
+                    runner.runCommand(std::move(command), CompletionKind::SuccessDecides);
                 }).startingRun());
 }
 

@@ -76,8 +76,6 @@ protected:
         return result;
     }
 
-    int linesTold() const { return int(std::count(told.begin(), told.end(), '\n')); }
-
     support::FakeShell shell;
     std::string told;
 };
@@ -114,7 +112,9 @@ TEST_F(RunThirdPartyService, TheRunIsCountedUnderTheTitleAndRecordedUnderTheComm
     EXPECT_EQ(scrivloom::commandHistory().back().name, QStringLiteral("Run Third Party Service"));
 }
 
-TEST_F(RunThirdPartyService, EveryFailureEndsTheRunWithoutTextAndIsToldInOneLine) {
+// The person is told why in the run's failure, not on a terminal nobody
+// at the window reads.
+TEST_F(RunThirdPartyService, EveryFailureEndsTheRunWithTheSentenceThatSaysWhy) {
     const struct {
         std::optional<QString> title;
         const char* told;
@@ -130,9 +130,10 @@ TEST_F(RunThirdPartyService, EveryFailureEndsTheRunWithoutTextAndIsToldInOneLine
         const auto result = run(row.title, QStringLiteral("input"));
         EXPECT_EQ(result.calls, 1) << row.told;
         EXPECT_FALSE(result.success) << row.told;
-        EXPECT_FALSE(result.text) << row.told;
-        EXPECT_NE(told.find(row.told), std::string::npos) << told;
-        EXPECT_EQ(linesTold(), 1) << told;
+        ASSERT_TRUE(result.text) << row.told;
+        EXPECT_TRUE(result.text->startsWith(QStringLiteral("The service \""))) << result.text->toStdString();
+        EXPECT_TRUE(result.text->contains(QString::fromUtf8(row.told))) << result.text->toStdString();
+        EXPECT_EQ(told, "");
     }
 }
 
@@ -204,7 +205,7 @@ TEST_F(RunThirdPartyService, AnImageAnsweredByAFilterIsRecognisedFromAJpegInTheT
     }
 }
 
-TEST_F(RunThirdPartyService, AnImageThatCannotBeReadFailsTheRunAndIsToldInOneLine) {
+TEST_F(RunThirdPartyService, AnImageThatCannotBeReadFailsTheRunAndSaysSo) {
     ServiceDeclaration broken = filter(QStringLiteral("Broken PNG"), QStringLiteral("/usr/bin/printf"),
                                        {QStringLiteral("\\211PNG\\r\\n\\032\\nnothing after the signature")});
     ServiceDeclaration declared =
@@ -214,12 +215,8 @@ TEST_F(RunThirdPartyService, AnImageThatCannotBeReadFailsTheRunAndIsToldInOneLin
     for (const QString& title : {QStringLiteral("Broken PNG"), QStringLiteral("Declared PNG")}) {
         const support::CommandResult result = run(title, QStringLiteral("the note"));
         EXPECT_FALSE(result.success) << title.toStdString();
-        EXPECT_EQ(result.text, std::nullopt) << title.toStdString();
-        // The image reader may add its own complaint; ours is one line.
-        const std::string line = "Scrivloom: the service \"" + title.toStdString() +
-                                 "\" answered with an image that cannot be read\n";
-        EXPECT_NE(told.find(line), std::string::npos) << told;
-        EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+        EXPECT_EQ(result.text, QStringLiteral("The service \"") + title +
+                                   QStringLiteral("\" answered with an image that cannot be read."));
     }
     EXPECT_TRUE(shell.editor().recognized.empty());
 }
