@@ -1,7 +1,6 @@
 #include "Application/Editor/TextEditorViewController.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "Application/Commands/NamedAction.h"
 #include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellServices.h"
+#include "Application/Editor/CaretNotice.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
 #include "Application/Editor/EditorSelectors.h"
@@ -519,32 +519,10 @@ void TextEditorViewController::tellEditRefused() {
 }
 
 void TextEditorViewController::showRunUnderWayNotice() {
-    QWidget* viewport = textView_->viewport();
     if (runUnderWayNotice_ == nullptr) {
-        runUnderWayNotice_ = new QLabel(kRunUnderWayNotice, viewport);
-        runUnderWayNotice_->setWordWrap(true);
-        runUnderWayNotice_->setMargin(4);
-        runUnderWayNotice_->setAutoFillBackground(true);
-        runUnderWayNotice_->setBackgroundRole(QPalette::ToolTipBase);
-        runUnderWayNotice_->setForegroundRole(QPalette::ToolTipText);
-        runUnderWayNotice_->setFrameShape(QFrame::Box);
-        // Clicks go on to the text, where the caret and the selection still move.
-        runUnderWayNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        runUnderWayNotice_ = new CaretNotice(kRunUnderWayNotice, *textView_);
     }
-    QLabel& notice = *runUnderWayNotice_;
-    notice.setFixedWidth(std::min(notice.sizeHint().width(), std::max(viewport->width(), 1)));
-    notice.setFixedHeight(notice.heightForWidth(notice.width()));
-    // Below the caret, where the eye is; above it when the caret is on the
-    // last visible line; always inside the text so that it is seen whole.
-    const QRect caret = textView_->cursorRect();
-    int top = caret.bottom();
-    if (top + notice.height() > viewport->height()) {
-        top = caret.top() - notice.height();
-    }
-    notice.move(std::clamp(caret.left(), 0, std::max(viewport->width() - notice.width(), 0)),
-                std::max(top, 0));
-    notice.show();
-    notice.raise();
+    runUnderWayNotice_->showAtCaret();
 }
 
 // ----- FrontEditor

@@ -10,6 +10,7 @@
 
 #include "Application/Commands/Command.h"
 #include "Application/Commands/FrontEditor.h"
+#include "Application/Editor/CaretNotice.h"
 #include "Application/Editor/EditorModel.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NoteInfoViewController.h"
@@ -19,8 +20,6 @@
 #include "Application/Editor/SaveFailureBar.h"
 #include "Application/Editor/UnreadableNotes.h"
 #include "Platform/Text/TextRange.h"
-
-class QLabel;
 
 namespace scrivloom {
 
@@ -204,7 +203,7 @@ private:
     bool inverted_ = false;
     // What setEditable last asked for; a preview is read-only whatever it is.
     bool editable_ = true;
-    QLabel* runUnderWayNotice_ = nullptr;
+    CaretNotice* runUnderWayNotice_ = nullptr;
     std::unique_ptr<Note> note_;
     // The latest text fetched while changes were held.
     std::optional<QString> fetchedWhileHeld_;
