@@ -117,7 +117,7 @@ ROWS = [
     ("Word Wrap", "80", "lines", ["fold", "-s", "-w80"], "C"),
     ("Character Wrap", "80", "lines", ["fold", "-w80"], "C"),
     ("Remove Lines Containing...", "fox", "lines", ["grep", "-v", "fox"], "C"),
-    ("Keep Lines Containing...", "fox", "lines", ["grep", "fox"], "C"),
+    ("Keep Lines Containing...", "fox", "lines", stream("grep fox | head -c -1"), "C"),
     ("Remove Blank Lines", None, "lines", ["grep", "-v", "^[[:blank:]]*$"], "C"),
     ("Trim Whitespace Per Line", None, "lines", ["sed", "s/^[[:blank:]]*//; s/[[:blank:]]*$//"], "C"),
     ("Trim Leading Whitespace Per Line", None, "lines", ["sed", "s/^[[:blank:]]*//"], "C"),
