@@ -13,8 +13,9 @@ namespace platform {
 // link to a device or an endless file would be read until memory runs out,
 // and opening a named pipe would block the reader for ever.
 
-// 256 MiB: far beyond any settings file, and the largest note (its record,
-// in Base64, is larger: RecordFile.cpp).
+// 256 MiB: the largest note (its record, in Base64, is larger:
+// RecordFile.cpp); settings have a smaller limit of their own
+// (kLargestSettingsFile).
 inline constexpr std::uint64_t kLargestOutsideFile = 256ull * 1024 * 1024;
 
 enum class FileReadFailure {

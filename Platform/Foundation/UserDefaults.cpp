@@ -140,7 +140,7 @@ UserDefaults::~UserDefaults() {
 }
 
 void UserDefaults::load() {
-    const FileContents contents = readRegularFile(file_);
+    const FileContents contents = readRegularFile(file_, kLargestSettingsFile);
     if (contents.failure == FileReadFailure::Missing) {
         return;  // first start
     }
@@ -378,14 +378,21 @@ std::optional<PlistDict> UserDefaults::writeMerged(const std::filesystem::path& 
     const std::filesystem::path target = writeTarget(file);
     const FolderLock lock(target.parent_path());
     PlistDict merged = std::move(ours);
-    if (const FileContents contents = readRegularFile(target); contents.bytes) {
+    if (const FileContents contents = readRegularFile(target, kLargestSettingsFile); contents.bytes) {
         if (auto value = PropertyList::parseXml(*contents.bytes, kReadOptions);
             value && value->is<PlistDict>()) {
             merged = std::move(*value->get<PlistDict>());
         }
     }
     applyChanges(merged, changes);
-    if (!replaceFileAtomically(file, PropertyList::toXml(PlistValue(merged)), kFilePermissions, &error)) {
+    const std::string bytes = PropertyList::toXml(PlistValue(merged));
+    // A file the next start would set aside is not written: the one there
+    // keeps the settings the start can read.
+    if (bytes.size() > kLargestSettingsFile) {
+        error = "the settings would be larger than " + std::to_string(kLargestSettingsFile) + " bytes";
+        return std::nullopt;
+    }
+    if (!replaceFileAtomically(file, bytes, kFilePermissions, &error)) {
         return std::nullopt;
     }
     return merged;

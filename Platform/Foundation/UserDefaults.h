@@ -15,6 +15,12 @@
 
 namespace platform {
 
+// The largest settings file read or written, in bytes. The application's own
+// settings take a few kilobytes; a file a thousand times that is no file it
+// wrote, and reading it, as every change reads it again, would hold the
+// start and each change for seconds.
+inline constexpr std::uint64_t kLargestSettingsFile = 4ull * 1024 * 1024;
+
 // Settings with two domains: the registration domain (defaults registered at
 // start, never written) and the persistent domain (what the user changed, kept
 // in an XML property list). A value set in the persistent domain hides the
@@ -23,7 +29,7 @@ namespace platform {
 // (the full table is in PlistConversions.h).
 // The file is read once, when the object is made; an integer in it beyond
 // 64 signed bits reads as a real. A file that is damaged (not a property list,
-// not a regular file, larger than 256 MiB) is renamed aside
+// not a regular file, larger than kLargestSettingsFile) is renamed aside
 // ("Defaults.plist.damaged-<UTC time>"), never deleted; one line on standard
 // error says so and the settings start empty. A file that exists but cannot
 // be opened or read (permissions) is left as it is: the settings start empty
@@ -32,7 +38,9 @@ namespace platform {
 // file behind a symbolic link is written through the link and keeps its mode): under a lock on
 // the folder, the file as it is now is read again and this process's changes
 // are put over it, so that two processes sharing it lose none of each
-// other's changes.
+// other's changes. While the settings would make a file larger than
+// kLargestSettingsFile, changes stay in memory and are not written (one line
+// says so), so the file on disk is always one the next start reads.
 // A value set with setValueSavingLater is in memory at once but reaches the
 // file from a thread of this object's own, so the caller never waits for the
 // disk; flush() waits until it is there, as does the end of the object (and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Platform/Foundation/PlistTestSupport.h"
 #include "tests/Platform/Foundation/Python.h"
@@ -144,6 +145,65 @@ TEST_F(UserDefaultsTest, ADamagedFileIsMovedAsideAndTheSettingsStartEmpty) {
         EXPECT_EQ(UserDefaults(path).integerForKey("a"), 1);
         EXPECT_EQ(support::readFile(files[0]), damage) << "the damaged copy is kept";
     }
+}
+
+// A real property list of at least `bytes` bytes holding "a" = 1.
+std::string settingsOfSize(std::size_t bytes) {
+    PlistDict settings;
+    settings.insert_or_assign("a", PlistValue(std::int64_t{1}));
+    settings.insert_or_assign("filler", PlistValue(std::string(bytes, 'x')));
+    return platform::PropertyList::toXml(PlistValue(std::move(settings)));
+}
+
+// A settings file far larger than any the application writes, though a
+// valid property list, is set aside as a damaged one is, with the same
+// notice: reading it (and merging it again at every change) would hold the
+// start and every change for seconds. One of the largest size still loads.
+TEST_F(UserDefaultsTest, ASettingsFileLargerThanAnyWrittenIsSetAsideAsADamagedOneIs) {
+    const std::string oversized = settingsOfSize(16u << 20);
+    support::writeFile(file, oversized);
+    ::testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    const std::string complaint = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(defaults.objectForKey("a").has_value());
+    const auto files = filesIn(dir.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(files[0].filename().string(), StartsWith("Defaults.plist.damaged-"));
+    EXPECT_TRUE(support::readFile(files[0]) == oversized) << "the file is kept as it was";
+    EXPECT_THAT(complaint,
+                HasSubstr("larger than " + std::to_string(platform::kLargestSettingsFile) + " bytes"));
+    EXPECT_THAT(complaint, HasSubstr(files[0].string()));
+    EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+    defaults.setInteger(2, "a");
+    EXPECT_EQ(UserDefaults(file).integerForKey("a"), 2);
+
+    std::string largest = settingsOfSize(platform::kLargestSettingsFile - 2000);
+    largest.insert(largest.rfind("</plist>"), platform::kLargestSettingsFile - largest.size(), '\n');
+    ASSERT_EQ(largest.size(), platform::kLargestSettingsFile);
+    const support::TempDir folder;
+    support::writeFile(folder / "Defaults.plist", largest);
+    EXPECT_EQ(UserDefaults(folder / "Defaults.plist").integerForKey("a"), 1);
+}
+
+// Settings that would make the file larger than the application reads are
+// kept for the run but not written: the file keeps what it had, and the next
+// start reads it instead of setting it aside.
+TEST_F(UserDefaultsTest, SettingsThatWouldOutgrowTheFileAreKeptForTheRunAndNotWritten) {
+    UserDefaults defaults(file);
+    defaults.setInteger(1, "a");
+    ::testing::internal::CaptureStderr();
+    defaults.setString(std::string(platform::kLargestSettingsFile, 'x'), "huge");
+    const std::string complaint = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(defaults.stringForKey("huge")->size(), platform::kLargestSettingsFile);
+    EXPECT_THAT(complaint, HasSubstr("Could not save settings"));
+    EXPECT_THAT(complaint,
+                HasSubstr("larger than " + std::to_string(platform::kLargestSettingsFile) + " bytes"));
+    UserDefaults again(file);
+    EXPECT_EQ(again.integerForKey("a"), 1);
+    EXPECT_FALSE(again.objectForKey("huge").has_value());
+    EXPECT_EQ(filesIn(dir.path()).size(), 1u) << "nothing set aside";
 }
 
 TEST_F(UserDefaultsTest, EachDamagedFileGetsItsOwnName) {
