@@ -68,6 +68,34 @@ lines.sort(key=lambda line: unicodedata.normalize("NFD", line).encode("utf-16-be
 sys.stdout.buffer.write("\\n".join(lines).encode("utf-8"))
 """
 
+# The sort of Sort Ascending and Descending Numerically: a line that reads
+# whole as a C float (no blank before it, nothing after it) by its value as
+# a float, lines that read as NaN after the numbers and every other line
+# after those, each group in its input order for equal values; descending is
+# the mirror.
+NUMERIC_SORT = """
+import math, re, struct, sys
+def value(line):
+    if not line or line[0] in " \\t\\n\\v\\f\\r" or line[-1].isspace() or "_" in line:
+        return None
+    try:
+        number = float.fromhex(line) if re.match("[+-]?0[xX]", line) else float(line)
+    except ValueError:
+        return None
+    try:
+        return struct.unpack("f", struct.pack("f", number))[0]
+    except OverflowError:
+        return math.copysign(math.inf, number)
+numbers, nans, others = [], [], []
+for line in sys.stdin.buffer.read().decode("utf-8").split("\\n"):
+    number = value(line)
+    (others if number is None else nans if math.isnan(number) else numbers).append((number, line))
+numbers.sort(key=lambda pair: pair[0], reverse=%s)
+groups = [numbers, nans, others]
+lines = [line for group in (reversed(groups) if %s else groups) for _, line in group]
+sys.stdout.buffer.write("\\n".join(lines).encode("utf-8"))
+"""
+
 # The line commands see a text as its lines split at each "\n" (after a
 # final "\n" comes one more, empty line) and give them back joined with "\n".
 # Where a system tool reads lines another way, the line after the final
@@ -102,8 +130,10 @@ ROWS = [
     ("Sort Ascending", None, "accents", ["/usr/bin/python3", "-c", CANONICAL_SORT % False], "C.UTF-8"),
     ("Sort Descending", None, "lines", ["/usr/bin/python3", "-c", CANONICAL_SORT % True], "C.UTF-8"),
     ("Sort Descending", None, "accents", ["/usr/bin/python3", "-c", CANONICAL_SORT % True], "C.UTF-8"),
-    ("Sort Ascending Numerically", None, "lines", ["sort", "-n"], "C"),
-    ("Sort Descending Numerically", None, "lines", ["sort", "-rn"], "C"),
+    ("Sort Ascending Numerically", None, "lines", ["/usr/bin/python3", "-c", NUMERIC_SORT % (False, False)],
+     "C.UTF-8"),
+    ("Sort Descending Numerically", None, "lines", ["/usr/bin/python3", "-c", NUMERIC_SORT % (True, True)],
+     "C.UTF-8"),
     ("Remove Duplicates", None, "lines", ["/usr/bin/python3", "-c", CANONICAL_UNIQUE], "C.UTF-8"),
     ("Remove Duplicates", None, "accents", ["/usr/bin/python3", "-c", CANONICAL_UNIQUE], "C.UTF-8"),
     ("Reverse Lines", None, "lines", stream("printf '\\n'; tac | head -c -1"), "C"),
