@@ -22,9 +22,26 @@ function(scrivloom_sources out recursive)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# scrivloom_include_root(<out> <folder>)
+# Headers are included by their path from the source root
+# ("Platform/Foundation/Dispatch.h"), but no target may see the whole root: a
+# target that could would compile an include that runs up a layer. So each
+# folder gets a root of its own in the build tree that holds only a link to
+# that folder, at its path from the source root; `out` is set to that root.
+function(scrivloom_include_root out folder)
+  string(REPLACE "/" "." name "${folder}")
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
 # scrivloom_library(<name> [RECURSIVE] [SOURCES <extra files...>] DEPS <targets...>)
 # Builds every .cpp/.h directly in the calling folder (RECURSIVE: and in its
-# subfolders) into a static library. SOURCES adds generated files.
+# subfolders) into a static library. SOURCES adds generated files. The library
+# sees its own folder and what its DEPS show, and shows the same to whoever
+# links it: the headers of a folder it does not depend on are not found.
 function(scrivloom_library name)
   cmake_parse_arguments(ARG "RECURSIVE" "" "DEPS;SOURCES" ${ARGN})
   scrivloom_sources(sources "${ARG_RECURSIVE}")
@@ -33,7 +50,9 @@ function(scrivloom_library name)
     return()  # a folder whose code has not been written yet
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  scrivloom_include_root(root ${folder})
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   scrivloom_warnings(${name})
 endfunction()
@@ -47,11 +66,15 @@ set(SCRIVLOOM_MODULE_FOLDER ${CMAKE_INSTALL_LIBDIR}/scrivloom)
 # scrivloom_module(<name> OUTPUT_NAME <file name> SOURCES <files...> DEPS <targets...>)
 # A module built from SOURCES only (static libraries of ours are not built to
 # go into a shared library). It exports nothing but what its sources mark
-# visible.
+# visible, and sees only the folder of the library that loads it (the one
+# above its own), whose interface to it it implements.
 function(scrivloom_module name)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  get_filename_component(library_folder ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${library_folder})
+  scrivloom_include_root(root ${folder})
+  target_include_directories(${name} PRIVATE ${root})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_OUTPUT_NAME} CXX_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON)
