@@ -6,15 +6,9 @@
 
 namespace answeringshell {
 
-AnsweringShell::AnsweringShell(QString answer) : answer_(std::move(answer)) {
-    scrivloom::ShellServices::setCurrent(this);
-}
+AnsweringShell::AnsweringShell(QString answer) : answer_(std::move(answer)) {}
 
-AnsweringShell::~AnsweringShell() {
-    if (scrivloom::ShellServices::current() == this) {
-        scrivloom::ShellServices::setCurrent(nullptr);
-    }
-}
+AnsweringShell::~AnsweringShell() = default;
 
 scrivloom::FrontEditor* AnsweringShell::currentTextEditorViewController() {
     return &editor_;

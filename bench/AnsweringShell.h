@@ -12,7 +12,7 @@ namespace answeringshell {
 
 class AnsweringShell : public scrivloom::ShellServices {
 public:
-    // Installs itself as ShellServices::current() until destroyed.
+    // Hand it to the measured command (Command::shell) before its run.
     explicit AnsweringShell(QString answer);
     ~AnsweringShell() override;
     AnsweringShell(const AnsweringShell&) = delete;

@@ -34,6 +34,7 @@ public:
     std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override { return nullptr; }
     void beginReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
     void endReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}
+    scrivloom::ShellServices* sheetHost() override { return nullptr; }
 };
 
 // The main of a benchmark program over editor windows: offscreen unless

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Application/Commands/RunStart.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     command->text = std::move(*read.text);
+    command->shell = &shell;
     read = {};
 
     bool done = false;
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     // Recorded as the application records a run: its counter, history entry
     // and busy indicator are part of what a run costs.
     scrivloom::Command& started = *command;
-    command->start([&started] { scrivloom::recordRunStart(started, nullptr); },
+    scrivloom::RunRecords records;
+    command->start([&](scrivloom::Command::BusyStart busy) { records.begin(started, busy, nullptr); },
                    [&](std::optional<QString> text, bool ok) {
                        result = std::move(text);
                        success = ok;

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "Application/Commands/RunStart.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Markdown/PerlScriptCommands.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -38,7 +38,8 @@ void runCommand(benchmark::State& state) {
         command.text = prose();
         bool done = false;
         bool succeeded = false;
-        command.start([&command] { scrivloom::recordRunStart(command, nullptr); },
+        scrivloom::RunRecords records;
+        command.start([&](scrivloom::Command::BusyStart busy) { records.begin(command, busy, nullptr); },
                       [&](std::optional<QString> text, bool success) {
                           benchmark::DoNotOptimize(text);
                           succeeded = success && text.has_value();

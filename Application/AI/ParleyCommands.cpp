@@ -43,8 +43,8 @@ void ParleyCommand::runParleyPrompt(const WrapperCall& call, Completion completi
                 ending->finish(std::nullopt, false);
                 return;
             }
-            startSpinnerImmediately = true;
-            willRun();
+            // The answer comes over the network: show at once that it is awaited.
+            willRun(BusyStart::AtOnce);
             // The pending request holds the run's ending only, never the command.
             const ParleyWrapper::Request request =
                 call(ParleyWrapper::shared(), text, [ending](std::optional<QString> answer, bool success) {

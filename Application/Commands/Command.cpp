@@ -1,13 +1,10 @@
 #include "Application/Commands/Command.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "Application/Commands/Prompt.h"
 #include "Application/Commands/RunEnding.h"
-#include "Application/Commands/Settings.h"
 
 namespace scrivloom {
 
@@ -33,31 +30,6 @@ QString Command::name() const {
     std::abort();
 }
 
-IntegerSetting Command::runCounter() const {
-    return settings::commandRunCount(thirdPartyServiceName.value_or(name()).toStdString());
-}
-
-void Command::incrementRunCount() const {
-    const IntegerSetting counter = runCounter();
-    const std::int64_t count = counter.get();
-    // A counter that reached the largest value stays there rather than
-    // wrapping round to a negative count.
-    const std::int64_t next = count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
-    // Counted on the path a user waits on: the file is written off it.
-    counter.setSavingLater(next);
-}
-
-int Command::runCount() const {
-    const std::int64_t count = runCounter().get();
-    if (count > std::numeric_limits<int>::max()) {
-        return std::numeric_limits<int>::max();
-    }
-    if (count < std::numeric_limits<int>::min()) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(count);
-}
-
 void Command::run(Completion) {
     willRun();
 }
@@ -80,11 +52,11 @@ void Command::askFirst(const PromptRequest& request, std::function<void(const QS
     // replaces it, and the answer belongs to this one.
     const auto answered = [started = started_, onAnswer = std::move(onAnswer)](const QString& answer) {
         if (started) {
-            started();
+            started(BusyStart::AfterDelay);
         }
         onAnswer(answer);
     };
-    if (!showPrompt(request, answered, callOff)) {
+    if (!showPrompt(shell, request, answered, callOff)) {
         callOff();
     }
 }
@@ -94,9 +66,9 @@ void Command::start(RunStarted started, Completion completion) {
     run(std::move(completion));
 }
 
-void Command::willRun() {
+void Command::willRun(BusyStart busy) {
     if (started_) {
-        started_();
+        started_(busy);
     }
 }
 

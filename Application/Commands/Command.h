@@ -9,8 +9,8 @@
 
 namespace scrivloom {
 
-class IntegerSetting;
 class RunEnding;
+class ShellServices;
 struct PromptRequest;
 
 // The base of every text command. The runner fills in the three fields,
@@ -19,12 +19,16 @@ struct PromptRequest;
 // Commands never throw; failure travels only through the flag. A command does
 // its work only: the records of a run (history entry, run counter, busy
 // indicator, read-only editor) are kept by the one who starts it, told of the
-// moment the run starts through willRun (see RunStart.h).
+// moment the run starts through willRun (see RunRecords.h).
 class Command {
 public:
     using Completion = std::function<void(std::optional<QString> text, bool success)>;
+    // When the busy indicator of a run comes up: after a delay, so that a
+    // quick run never flashes it, or at once, for a run that waits on
+    // someone else (a request over the network).
+    enum class BusyStart { AfterDelay, AtOnce };
     // Told when a started run reaches its first step (willRun).
-    using RunStarted = std::function<void()>;
+    using RunStarted = std::function<void(BusyStart busy)>;
 
     // One entry of the run history.
     struct RevertInfo {
@@ -38,19 +42,19 @@ public:
     };
 
     QString text;
+    // The shell the run may show its sheets on and reach the front editor
+    // through; set with `text` by whoever starts the run. Null (nobody gave
+    // one: a test of the work alone, a benchmark): the run shows no sheet
+    // and finds no editor.
+    ShellServices* shell = nullptr;
+    // The Service name a run from another program came under: its run
+    // counter is kept under this name instead of the title.
     std::optional<QString> thirdPartyServiceName;
-    bool startSpinnerImmediately = false;
 
     virtual ~Command();
     // The title: shown in the history and part of the run-counter key, so it is
     // stored data. The base version is a programming error and ends the process.
     virtual QString name() const;
-    // The run counter is the integer setting settings::commandRunCount() of
-    // the Service name when set, else of the title. It saturates at the largest
-    // 64-bit value; runCount() clamps it to the int range. The one who
-    // starts a run counts it (recordRunStart).
-    void incrementRunCount() const;
-    int runCount() const;
     // Starts a run: `started` is told at the run's first step, then run()
     // goes on with the work. A run that ends before that step (an AI request
     // without its key) never tells it. One that ends before it without a
@@ -69,8 +73,8 @@ public:
     void runIdentity(Completion completion);
 
     // The start of a run that asks the person first, called by run() in
-    // place of willRun(): shows `request` on the front editor's window (see
-    // Prompt.h). OK makes the run begin (willRun()) and hands the answer to
+    // place of willRun(): shows `request` on the window of the run's shell's
+    // front editor (see Prompt.h). OK makes the run begin (willRun()) and hands the answer to
     // `onAnswer`, which goes on with the work and completes the run. Cancel,
     // or no window to ask in, calls the run off before it began: it
     // completes with no text and no success (see start()).
@@ -92,12 +96,10 @@ protected:
 
     // The first step of every run, before the command reads its input,
     // prompts or starts any work: tells the one who started the run
-    // (start()) that it has begun.
-    void willRun();
+    // (start()) that it has begun, and when to show that it is busy.
+    void willRun(BusyStart busy = BusyStart::AfterDelay);
 
 private:
-    IntegerSetting runCounter() const;
-
     RunStarted started_;
     std::shared_ptr<RunEnding> stoppableRun_;
 };

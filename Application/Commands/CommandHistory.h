@@ -10,7 +10,7 @@
 namespace scrivloom {
 
 // The process-wide run history, oldest first: appended at the start of each
-// run (recordRunStart), its run's entry completed by the result routine, read
+// run (RunRecords::begin), its run's entry completed by the result routine, read
 // by the history list. In memory only. Main thread only.
 std::vector<Command::RevertInfo>& commandHistory();
 

@@ -8,7 +8,8 @@ namespace scrivloom {
 
 // The single-line prompt sheet as commands fill it in. The shell shows it as a
 // sheet on the front editor's window; the callbacks never end the sheet
-// themselves: the caller ends it through ShellServices::endSheet.
+// themselves: the caller ends it through the ShellServices::endSheet of the shell that
+// showed it.
 class InputWindowController {
 public:
     virtual ~InputWindowController() = default;

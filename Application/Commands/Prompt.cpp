@@ -11,19 +11,16 @@ namespace {
 
 // The sheet never ends itself; whoever answers it ends it on the front
 // editor's window before the command goes on.
-void endSheet(const std::weak_ptr<InputWindowController>& weakSheet) {
-    auto sheet = weakSheet.lock();
-    auto* shell = ShellServices::current();
-    if (sheet && shell) {
-        shell->endSheet(sheet);
+void endSheet(ShellServices& shell, const std::weak_ptr<InputWindowController>& weakSheet) {
+    if (auto sheet = weakSheet.lock()) {
+        shell.endSheet(sheet);
     }
 }
 
 }  // namespace
 
-bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
+bool showPrompt(ShellServices* shell, const PromptRequest& request, std::function<void(QString)> onOK,
                 std::function<void()> onCancel) {
-    auto* shell = ShellServices::current();
     if (!shell) {
         return false;
     }
@@ -39,17 +36,17 @@ bool showPrompt(const PromptRequest& request, std::function<void(QString)> onOK,
     // Weak: the shell owns the sheet while it is shown, and the sheet owns
     // these callbacks.
     const std::weak_ptr<InputWindowController> weakSheet = sheet;
-    sheet->didOK = [weakSheet, onOK = std::move(onOK)](std::optional<QString> input) {
+    sheet->didOK = [shell, weakSheet, onOK = std::move(onOK)](std::optional<QString> input) {
         // Kept locally: ending the sheet may destroy this callback.
         const auto callback = onOK;
-        endSheet(weakSheet);
+        endSheet(*shell, weakSheet);
         if (callback) {
             callback(input.value_or(QString()));
         }
     };
-    sheet->didCancel = [weakSheet, onCancel = std::move(onCancel)] {
+    sheet->didCancel = [shell, weakSheet, onCancel = std::move(onCancel)] {
         const auto callback = onCancel;
-        endSheet(weakSheet);
+        endSheet(*shell, weakSheet);
         if (callback) {
             callback();
         }

@@ -7,15 +7,14 @@
 
 namespace scrivloom {
 
-// What commands use of the application shell. The running application installs
-// its delegate here; with none installed (tests of plain commands, command-line
-// use) commands find no editor and show no sheet.
+// What commands use of the application shell: the sheet host their prompts
+// are shown on, and the front editor. Nothing installs it anywhere: the one
+// who starts a run hands it to the command (Command::shell), as the
+// application's runner hands its delegate; a run given none (tests of plain
+// commands, command-line use) finds no editor and shows no sheet.
 class ShellServices {
 public:
     virtual ~ShellServices() = default;
-
-    static ShellServices* current();
-    static void setCurrent(ShellServices* services);
 
     // The front editor, or nothing when no window holds one.
     virtual FrontEditor* currentTextEditorViewController() = 0;

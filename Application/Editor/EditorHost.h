@@ -7,6 +7,7 @@
 namespace scrivloom {
 
 class ConfirmOCRWindowController;
+class ShellServices;
 
 // What the editor needs of the application around it. The application's
 // delegate implements it; the editor never reaches for the delegate itself.
@@ -32,6 +33,9 @@ public:
     // Shows `sheet` as a sheet on the editor's window / ends it there.
     virtual void beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) = 0;
     virtual void endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) = 0;
+    // Where the editor's own prompts (Go to Line) are shown; null: nowhere,
+    // and the editor asks nothing.
+    virtual ShellServices* sheetHost() = 0;
 };
 
 }  // namespace scrivloom

@@ -443,7 +443,7 @@ void TextEditorViewController::defaultFontSize() {
 }
 
 void TextEditorViewController::goToLineNumber() {
-    ShellServices* shell = ShellServices::current();
+    ShellServices* shell = host_.sheetHost();
     if (shell == nullptr) {
         return;
     }
@@ -451,10 +451,9 @@ void TextEditorViewController::goToLineNumber() {
     prompt->title = QStringLiteral("Line Number:");
     prompt->windowTitle = QStringLiteral("Go to Line");
     const std::weak_ptr<InputWindowController> weakPrompt = prompt;
-    const auto end = [weakPrompt] {
-        ShellServices* current = ShellServices::current();
-        if (auto shown = weakPrompt.lock(); shown && current != nullptr) {
-            current->endSheet(shown);
+    const auto end = [shell, weakPrompt] {
+        if (auto shown = weakPrompt.lock()) {
+            shell->endSheet(shown);
         }
     };
     prompt->didCancel = end;

@@ -191,7 +191,6 @@ void ZCleanURL::run(Completion completion) {
     // The run begins with the person's Save: closing the window without it,
     // or no window to open it on, calls the run off (see Command::start).
     const auto callOff = [completion] { complete(completion, std::nullopt, false); };
-    ShellServices* shell = ShellServices::current();
     FrontEditor* editor = shell != nullptr ? shell->currentTextEditorViewController() : nullptr;
     QWidget* window = editor != nullptr ? editor->sheetWindow() : nullptr;
     if (window == nullptr) {

@@ -53,16 +53,16 @@ std::optional<QByteArray> imageAnswer(const Pipette::ShellResult& result,
     return bytes;
 }
 
-// Hands the image the filter answered with to the front editor's text
-// recognition, as a JPEG in the temporary folder. False when the image
-// cannot be read or written; without a front editor the file is written all
-// the same and nothing else happens.
-bool recognizeAnsweredImage(const QByteArray& image) {
+// Hands the image the filter answered with to the text recognition of
+// `shell`'s front editor, as a JPEG in the temporary folder. False when the
+// image cannot be read or written; without a shell or a front editor the file
+// is written all the same and nothing else happens.
+bool recognizeAnsweredImage(const QByteArray& image, ShellServices* shell) {
     const auto jpeg = writeReturnedImage(image);
     if (!jpeg) {
         return false;
     }
-    if (ShellServices* shell = ShellServices::current()) {
+    if (shell != nullptr) {
         if (FrontEditor* editor = shell->currentTextEditorViewController()) {
             editor->recognizeText(QUrl::fromLocalFile(*jpeg));
         }
@@ -110,7 +110,7 @@ void ZRunThirdPartyService::run(Completion completion) {
     // somewhere) writes nothing back; its run leaves the text as it was.
     Pipette::runFilter(
         *program, service.arguments, text, service.timeLimit,
-        [completion, service, serviceName, input = text](Pipette::ShellResult result) {
+        [completion, service, serviceName, input = text, shell = shell](Pipette::ShellResult result) {
             if (const auto failure = failureOf(result, service)) {
                 fail(completion, serviceName, *failure);
                 return;
@@ -118,7 +118,7 @@ void ZRunThirdPartyService::run(Completion completion) {
             // An image is no text for the note: its text goes through the
             // review sheet, and the run leaves the text as it was.
             if (const auto image = imageAnswer(result, service)) {
-                if (!recognizeAnsweredImage(*image)) {
+                if (!recognizeAnsweredImage(*image, shell)) {
                     fail(completion, serviceName,
                          QStringLiteral("answered with an image that cannot be read"));
                     return;

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Application/Commands/Completing.h"
-#include "Application/Commands/GlobalSpinner.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Pipelines/PipelineCanvas.h"
 
 namespace scrivloom {
@@ -83,6 +83,8 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
     std::vector<PipelineStep> steps;
     ZRunPipeline::CommandFactory factory;
     Command::Completion completion;
+    // The shell the pipeline's run was given: its steps prompt there too.
+    ShellServices* shell = nullptr;
     std::vector<std::size_t> order;
     std::vector<bool> reached;
     QHash<QUuid, QString> outputs;
@@ -139,30 +141,27 @@ struct PipelineRun : std::enable_shared_from_this<PipelineRun> {
         }
         commands.push_back(command);
         command->text = inputOf(step);
+        command->shell = shell;
         auto self = shared_from_this();
         auto finished = std::make_shared<bool>(false);
-        auto started = std::make_shared<bool>(false);
         // A step's own run is part of this one: it counts as a run of its
         // command, but the pipeline's run alone stands for it in the history,
         // and the busy count it raises falls again as it ends.
-        const Command::RunStarted stepStarted = [command = command.get(), started] {
-            *started = true;
-            command->incrementRunCount();
-            GlobalSpinner::start(command->startSpinnerImmediately);
+        auto records = std::make_shared<RunRecords>(RunRecords::Scope::Step);
+        const Command::RunStarted stepStarted = [command = command.get(), records](Command::BusyStart busy) {
+            records->begin(*command, busy, nullptr);
         };
-        command->start(stepStarted, [self, finished, started, quietFailure = made.quietFailure, &step](
+        command->start(stepStarted, [self, finished, records, quietFailure = made.quietFailure, &step](
                                         std::optional<QString> text, bool success) {
             if (*finished) {
                 return;
             }
             *finished = true;
-            if (*started) {
-                GlobalSpinner::stop();
-            }
+            records->end(nullptr);
             // A step called off before it began (its prompt cancelled), or
             // one that alone would end without a word, ends the pipeline
             // without a word.
-            if (!text && (!*started || (!success && quietFailure))) {
+            if (!text && (!records->hasBegun() || (!success && quietFailure))) {
                 complete(self->completion, std::nullopt, false);
                 return;
             }
@@ -207,6 +206,7 @@ void ZRunPipeline::run(Completion completion) {
     pipeline->steps = steps_;
     pipeline->factory = factory_;
     pipeline->completion = std::move(completion);
+    pipeline->shell = shell;
     const auto order = runOrder(pipeline->steps, pipeline->reached);
     if (!order) {
         pipeline->fail(QStringLiteral("The pipeline runs in a circle, so it has no end to give a result."));

@@ -30,7 +30,7 @@ std::string updateFeedAddress() {
 AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
-      runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); })),
+      runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); }, *this)),
       actions_(std::make_unique<ActionRegistry>(ActionRefusals{
           [this] { return runner_->runRefusal(); }, [this] { return runner_->changeRefusal(); }})) {
     const auto frontEditorOfThis = [this] { return frontEditor(); };
@@ -53,15 +53,11 @@ AppDelegate::AppDelegate()
     termination_ = std::make_unique<Termination>(
         frontEditorOfThis, [this]() -> DataHelper& { return dataHelper(); }, showMainWindowOfThis, *outside_);
     installedDelegate() = this;
-    ShellServices::setCurrent(this);
     launchSteps_.bindShortcuts = [this] { outside_->setHotKeyBindings(bindGlobalHotKeys(*this)); };
     launchSteps_.setIcon = &Docker::setIcon;
 }
 
 AppDelegate::~AppDelegate() {
-    if (ShellServices::current() == this) {
-        ShellServices::setCurrent(nullptr);
-    }
     if (installedDelegate() == this) {
         installedDelegate() = nullptr;
     }

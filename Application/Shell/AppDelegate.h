@@ -37,8 +37,9 @@ class InputSheet;
 // kept until the process ends. It runs the launch, follows activation and
 // ends the application, and owns the objects that do the rest: the runner,
 // the actions that menus, the palette and outside requests perform by
-// selector, and the objects that hold the application's state. Commands
-// reach it as ShellServices::current(). Main thread only.
+// selector, and the objects that hold the application's state. It is the
+// shell the runner hands every command it runs (Command::shell) and the
+// editor's sheet host. Main thread only.
 class AppDelegate : public QObject, public ShellServices {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "Application/Shell/CommandCatalogue.h"
 
+#include "Application/Commands/RunRecords.h"
 #include "Application/Shell/ActionTable.h"
 
 namespace scrivloom {
@@ -10,7 +11,7 @@ std::vector<CommandItem> allCommandItems() {
         if (!action.hasCatalogueRow()) {
             continue;
         }
-        const int runCount = action.makeCommand()->runCount();
+        const int runCount = RunRecords::runCount(*action.makeCommand());
         items.push_back({shownTitle(action), action.selector, runCount, std::nullopt, action.uuid});
     }
     return items;

@@ -3,12 +3,11 @@
 #include <QPointer>
 
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Commands/RunStart.h"
 
 namespace scrivloom {
 
-CommandRunner::CommandRunner(std::function<NoteEditing*()> frontEditor)
-    : frontEditor_(std::move(frontEditor)) {}
+CommandRunner::CommandRunner(std::function<NoteEditing*()> frontEditor, ShellServices& shell)
+    : frontEditor_(std::move(frontEditor)), shell_(shell) {}
 
 CommandRunner::~CommandRunner() = default;
 
@@ -39,6 +38,7 @@ QString CommandRunner::inputText() const {
 CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
     Run run;
     run.command = std::move(command);
+    run.command->shell = &shell_;
     run.outside = outsideText_.has_value();
     if (!run.outside) {
         if (NoteEditing* editor = currentTextEditorViewController()) {
@@ -126,9 +126,9 @@ bool CommandRunner::runIsCancellable() const {
 
 void CommandRunner::launch(Run run, CompletionKind kind) {
     Command& command = *run.command;
-    // Filled when the run reaches its first step; a run that ends before it
+    // Begun when the run reaches its first step; a run that ends before it
     // has nothing of its start to undo.
-    run.entryID = std::make_shared<std::optional<std::uint64_t>>();
+    run.records = std::make_shared<RunRecords>();
     if (++pendingRuns_ == 1) {
         emit runPendingChanged(true);
         emit runsWaitChanged(true);
@@ -140,11 +140,12 @@ void CommandRunner::launch(Run run, CompletionKind kind) {
     // run only gets a selection of it; it is kept as the run begins, so that
     // a run called off before leaves no entry.
     const std::optional<QString> wholeNote = run.range ? run.noteAtStart : std::nullopt;
-    const Command::RunStarted started = [weakSelf, &command, entryID = run.entryID, wholeNote] {
+    const Command::RunStarted started = [weakSelf, &command, records = run.records,
+                                         wholeNote](Command::BusyStart busy) {
         if (wholeNote) {
             recordFirstHistoryEntry(*wholeNote);
         }
-        *entryID = recordRunStart(command, weakSelf ? weakSelf->currentTextEditorViewController() : nullptr);
+        records->begin(command, busy, weakSelf ? weakSelf->currentTextEditorViewController() : nullptr);
     };
     command.start(started, [weakSelf, run, kind, finished](std::optional<QString> output, bool success) {
         // A run finishes once, however often its command calls back.
@@ -159,7 +160,7 @@ void CommandRunner::launch(Run run, CompletionKind kind) {
         emit weakSelf->runEnded(kind, success);
         // Called off before its first step (a prompt's Cancel): nothing was
         // done, so nothing is recorded, applied or said.
-        if (!run.entryID->has_value() && !output) {
+        if (!run.records->hasBegun() && !output) {
             weakSelf->endCalledOffRun(run);
             return;
         }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Application/Commands/Command.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/NoteEditing.h"
 
@@ -24,8 +25,10 @@ class CommandRunner : public QObject {
 
 public:
     // `frontEditor` answers the editor that runs read from and write to,
-    // or null when no window holds one; asked anew at each step.
-    explicit CommandRunner(std::function<NoteEditing*()> frontEditor);
+    // or null when no window holds one; asked anew at each step. `shell`,
+    // which outlives the runner, is handed to every command run: its
+    // prompts are shown there.
+    CommandRunner(std::function<NoteEditing*()> frontEditor, ShellServices& shell);
     ~CommandRunner() override;
 
     // ----- The input
@@ -135,9 +138,9 @@ private:
     // What a run keeps from its start for its end.
     struct Run {
         std::shared_ptr<Command> command;
-        // The history entry of the run once it reached its first step;
-        // null or nothing before.
-        std::shared_ptr<std::optional<std::uint64_t>> entryID;
+        // The records of the run, begun as it reached its first step; null
+        // for a result no run made (finishCommand).
+        std::shared_ptr<RunRecords> records;
         // The selection the input came from; nothing: the whole note.
         std::optional<TextRange> range;
         // The note when the run started, taken once: the input of a run of
@@ -165,6 +168,7 @@ private:
     NoteEditing* currentTextEditorViewController() const;
 
     std::function<NoteEditing*()> frontEditor_;
+    ShellServices& shell_;
     std::shared_ptr<Command> lastCommand_;
     // How the latest run reported its outcome; a repeat reports its own the
     // same way, or a command that succeeds without output would read as failed.

@@ -123,4 +123,8 @@ void MainWindow::endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController
     }
 }
 
+ShellServices* MainWindow::sheetHost() {
+    return &delegate_;
+}
+
 }  // namespace scrivloom

@@ -37,6 +37,7 @@ public:
     std::shared_ptr<ConfirmOCRWindowController> makeReviewSheet() override;
     void beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) override;
     void endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) override;
+    ShellServices* sheetHost() override;
 
 private:
     // Escape in the window, or a click on the busy indicator, cancels the

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Application/Commands/CommandTitles.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Pipelines/ZRunScript.h"
@@ -37,7 +38,7 @@ std::vector<CommandItem> scriptCommandItems(const std::vector<ScriptManager::JSS
     items.reserve(scripts.size());
     for (const ScriptManager::JSScript& script : scripts) {
         const QString name = script.name();
-        items.push_back({name, selectors::kRunScriptTuple, ZRunScript(script).runCount(),
+        items.push_back({name, selectors::kRunScriptTuple, RunRecords::runCount(ZRunScript(script)),
                          QStringLiteral("JSFile"), QStringLiteral("script") + name});
     }
     return items;
@@ -50,8 +51,8 @@ std::vector<CommandItem> thirdPartyServiceItems(const std::vector<ServiceDeclara
         // carries the title as its service name.
         ZRunThirdPartyService counted;
         counted.thirdPartyServiceName = service.title;
-        items.push_back({service.title, selectors::kRunThirdPartyService, counted.runCount(), service.image,
-                         QStringLiteral("service-") + service.title});
+        items.push_back({service.title, selectors::kRunThirdPartyService, RunRecords::runCount(counted),
+                         service.image, QStringLiteral("service-") + service.title});
     }
     return items;
 }

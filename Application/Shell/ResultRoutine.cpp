@@ -1,7 +1,4 @@
-#include <algorithm>
-
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Commands/GlobalSpinner.h"
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/Note.h"
 #include "Application/Shell/CommandRunner.h"
@@ -17,20 +14,6 @@ namespace {
 const QString kFailureTitle = QStringLiteral("Oh, no!");
 const QString kOutsideFailure = QStringLiteral("Something went wrong.");
 const QString kEditorFailure = QStringLiteral("Something went wrong.\n\nYour text has not been modified.");
-
-// Replaces this run's own placeholder in the history; an entry that is gone
-// (or a run that never made one) leaves the history as it is.
-void completeHistoryEntry(std::uint64_t entryID, const std::optional<QString>& output, bool success) {
-    auto& history = commandHistory();
-    const auto entry =
-        std::find_if(history.begin(), history.end(),
-                     [entryID](const Command::RevertInfo& info) { return info.entryID == entryID; });
-    if (entry != history.end()) {
-        entry->text = output;
-        entry->success = success;
-        trimCommandHistory();
-    }
-}
 
 // `note` with the editor's `range` (its positions count a "\r\n" as one)
 // replaced by `text`, as the editor's insertText leaves it.
@@ -80,16 +63,10 @@ void CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
 void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
     // Only a run that reached its first step raised the busy count and
     // locked the editor; one that ended before it must not undo another
-    // run's start.
-    const std::optional<std::uint64_t> entryID = run.entryID ? *run.entryID : std::nullopt;
-    const bool started = entryID.has_value();
+    // run's start. The editor stays locked while other runs hold it.
+    const bool started = run.records && run.records->hasBegun();
     if (started) {
-        GlobalSpinner::stop();
-    }
-    if (started && !isRunPending()) {
-        if (NoteEditing* editor = currentTextEditorViewController()) {
-            editor->setEditable(true);
-        }
+        run.records->end(isRunPending() ? nullptr : currentTextEditorViewController());
     }
     if (run.outside) {
         outsideText_.reset();
@@ -102,7 +79,7 @@ void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, 
         // A run counts as done when it left a result or was quiet; a
         // failure's text is a message, not a result.
         const std::optional<QString> result = success ? arguments.output : std::nullopt;
-        completeHistoryEntry(*entryID, result, result.has_value() || arguments.quiet);
+        run.records->recordResult(result, result.has_value() || arguments.quiet);
     }
     finishEditorRun(run, arguments, success);
 }
@@ -162,8 +139,8 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     // Restoring the entry brings back the whole note as the run left it:
     // the output alone is only the selection's part, or only what was
     // inserted. A result that went elsewhere keeps the output itself.
-    if (note && run.entryID && *run.entryID) {
-        completeHistoryEntry(**run.entryID, note, true);
+    if (note && run.records) {
+        run.records->recordResult(note, true);
     } else if (note && run.recordedAs && run.noteAtStart) {
         recordNoteChange(*run.recordedAs, *run.noteAtStart, *note);
     }

@@ -2,20 +2,25 @@
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
-#include "Application/Commands/RunStart.h"
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/RunRecords.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "tests/support/FakeShell.h"
 
 namespace support {
 
 std::shared_ptr<std::optional<std::uint64_t>> startRun(scrivloom::Command& command,
                                                        scrivloom::Command::Completion completion) {
     auto entryID = std::make_shared<std::optional<std::uint64_t>>();
+    auto records = std::make_shared<scrivloom::RunRecords>();
+    if (command.shell == nullptr) {
+        command.shell = FakeShell::installed();
+    }
     command.start(
-        [&command, entryID] {
-            scrivloom::ShellServices* shell = scrivloom::ShellServices::current();
-            *entryID = scrivloom::recordRunStart(
-                command, shell != nullptr ? shell->currentTextEditorViewController() : nullptr);
+        [&command, entryID, records](scrivloom::Command::BusyStart busy) {
+            scrivloom::ShellServices* shell = command.shell;
+            records->begin(command, busy,
+                           shell != nullptr ? shell->currentTextEditorViewController() : nullptr);
+            *entryID = records->entryID();
         },
         std::move(completion));
     return entryID;

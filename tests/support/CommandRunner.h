@@ -17,8 +17,9 @@ struct CommandResult {
     bool success = false;
 };
 
-// Starts a run of `command` the way the application's runner does: the start
-// of the run is recorded (recordRunStart, with the installed shell's front
+// Starts a run of `command` the way the application's runner does: the
+// command is handed the installed FakeShell (unless it has a shell already),
+// and the start of the run is recorded (RunRecords::begin, with that shell's front
 // editor) when the command reaches its first step. Answers where the run's
 // history entry id lands once it is recorded.
 std::shared_ptr<std::optional<std::uint64_t>> startRun(scrivloom::Command& command,

@@ -11,14 +11,25 @@ void FakeEditor::setEditable(bool editable) {
     ++setEditableCalls_;
 }
 
-FakeShell::FakeShell() : previous_(scrivloom::ShellServices::current()) {
-    scrivloom::ShellServices::setCurrent(this);
+namespace {
+FakeShell*& installedShell() {
+    static FakeShell* shell = nullptr;
+    return shell;
+}
+}  // namespace
+
+FakeShell::FakeShell() : previous_(installedShell()) {
+    installedShell() = this;
 }
 
 FakeShell::~FakeShell() {
-    if (scrivloom::ShellServices::current() == this) {
-        scrivloom::ShellServices::setCurrent(previous_);
+    if (installedShell() == this) {
+        installedShell() = previous_;
     }
+}
+
+FakeShell* FakeShell::installed() {
+    return installedShell();
 }
 
 scrivloom::FrontEditor* FakeShell::currentTextEditorViewController() {

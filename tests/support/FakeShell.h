@@ -37,8 +37,10 @@ private:
 };
 
 // A stand-in for the application shell. It installs itself as
-// ShellServices::current() when made and uninstalls itself when destroyed (so
-// keep exactly one alive at a time). It behaves as the real shell does:
+// FakeShell::installed() when made and uninstalls itself when destroyed (so
+// keep exactly one alive at a time); the runs this support starts are handed
+// the installed one, as the application's runner hands its delegate. It
+// behaves as the real shell does:
 // sheets are shown only on an editor that has a window, and ending a sheet
 // needs one too. Every shown and ended sheet is recorded so tests can check
 // what a command asked and answer it as the sheet's buttons would.
@@ -48,6 +50,9 @@ public:
     ~FakeShell() override;
     FakeShell(const FakeShell&) = delete;
     FakeShell& operator=(const FakeShell&) = delete;
+
+    // The shell made last and still alive, or null.
+    static FakeShell* installed();
 
     FakeEditor& editor() { return editor_; }
     // With false, currentTextEditorViewController() finds no editor.
@@ -81,7 +86,7 @@ private:
 
     FakeEditor editor_;
     bool hasEditor_ = true;
-    scrivloom::ShellServices* previous_ = nullptr;
+    FakeShell* previous_ = nullptr;
     std::vector<std::shared_ptr<scrivloom::InputWindowController>> sheets_;
     std::vector<std::shared_ptr<scrivloom::InputWindowController>> endedSheets_;
 };

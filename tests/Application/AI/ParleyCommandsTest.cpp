@@ -10,6 +10,7 @@
 #include "Application/AI/ParleyPrompts.h"
 #include "Application/AI/ParleyWrapper.h"
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/RunRecords.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 #include "Platform/Foundation/Paths.h"
@@ -70,7 +71,7 @@ TEST_F(ParleyCommandsTest, EveryCommandWithoutAKeyAnswersWithTheMessageAndDoesNo
             result.text,
             QStringLiteral("To enable AI support, please enter your Parley key in Scrivloom's Settings."));
         EXPECT_FALSE(result.success);
-        EXPECT_EQ(command->runCount(), 0);
+        EXPECT_EQ(scrivloom::RunRecords::runCount(*command), 0);
     }
     EXPECT_TRUE(commandHistory().empty());
     EXPECT_EQ(service.server().requestCount(), 0U);
@@ -230,7 +231,7 @@ TEST_F(ParleyCommandsTest, SummarizeSendsTheFixedChatAndTrimsTheFirstAnswer) {
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, QStringLiteral("A short summary."));
-    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
     ASSERT_FALSE(commandHistory().empty());
     EXPECT_EQ(commandHistory().back().name, QStringLiteral("Summarize text using AI"));
 
@@ -292,8 +293,8 @@ TEST_F(ParleyCommandsTest, TranslationNamesTheLanguageTwiceAndCountsPerLanguage)
             .size(),
         82);
     EXPECT_EQ(ParleyPrompts::translate(QString()).size(), 82 + 266 + 1);
-    EXPECT_EQ(command.runCount(), 1);
-    EXPECT_EQ(ZParleyTranslateText(QStringLiteral("Thai")).runCount(), 0);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(ZParleyTranslateText(QStringLiteral("Thai"))), 0);
 }
 
 TEST_F(ParleyCommandsTest, FreeformSendsOnlyTheText) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Shell/ActionTable.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/support/CommandRunner.h"
@@ -80,7 +81,7 @@ namespace {
 void expectCalledOff(scrivloom::Command& command, const QString& input, const std::function<void()>& answer) {
     SCOPED_TRACE(command.name().toStdString());
     command.text = input;
-    const int countBefore = command.runCount();
+    const int countBefore = scrivloom::RunRecords::runCount(command);
     const std::size_t historyBefore = scrivloom::commandHistory().size();
     support::PendingRun run(command);
     answer();
@@ -90,7 +91,7 @@ void expectCalledOff(scrivloom::Command& command, const QString& input, const st
     EXPECT_EQ(result.text, std::nullopt);
     EXPECT_EQ(run.entryID(), std::nullopt) << "the run began";
     EXPECT_EQ(scrivloom::commandHistory().size(), historyBefore);
-    EXPECT_EQ(command.runCount(), countBefore);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), countBefore);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "Application/Commands/Command.h"
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
-#include "Application/Commands/ShellServices.h"
+#include "Application/Commands/RunRecords.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/CommandRunner.h"
@@ -34,6 +34,13 @@ public:
             completion(text.toUpper(), true);
         }
     }
+};
+
+// A command whose run waits on someone else, as a request over the network
+// does: it asks for the busy indicator at once.
+class AwaitingCommand : public UppercaseCommand {
+public:
+    void run(Completion) override { willRun(BusyStart::AtOnce); }
 };
 
 // A command that keeps the base run(): it only performs willRun().
@@ -117,7 +124,7 @@ TEST_F(CommandTest, RepeatRunOfTheSameObjectCountsTwiceAndAddsTwoEntries) {
     command.text = QStringLiteral("b");
     support::runCommand(command);
 
-    EXPECT_EQ(command.runCount(), 2);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 2);
     EXPECT_EQ(defaults().integerForKey(kCounterKey), 2);
     ASSERT_EQ(commandHistory().size(), 3u);
     EXPECT_EQ(commandHistory()[0].text, QStringLiteral("a"));
@@ -132,20 +139,20 @@ TEST_F(CommandTest, ServiceNameKeysTheCounterButTheHistoryShowsTheTitle) {
 
     EXPECT_EQ(defaults().integerForKey(kServiceCounterKey), 1);
     EXPECT_EQ(defaults().objectForKey(kCounterKey), std::nullopt);
-    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
     EXPECT_EQ(commandHistory().back().name, kTitle);
 
     UppercaseCommand plain;
-    EXPECT_EQ(plain.runCount(), 0);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(plain), 0);
 }
 
 TEST_F(CommandTest, CounterNeverWrittenReadsZeroAndOneRunStoresAnInteger) {
     UppercaseCommand command;
-    EXPECT_EQ(command.runCount(), 0);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 0);
 
     support::runCommand(command);
 
-    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
     const auto stored = defaults().objectForKey(kCounterKey);
     ASSERT_TRUE(stored.has_value());
     ASSERT_TRUE(stored->is<std::int64_t>());
@@ -169,20 +176,20 @@ TEST_F(CommandTest, CounterAtTheLargestValueStaysThere) {
     support::runCommand(command);
 
     EXPECT_EQ(defaults().integerForKey(kCounterKey), kLargest);
-    EXPECT_EQ(command.runCount(), std::numeric_limits<int>::max());
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), std::numeric_limits<int>::max());
 }
 
 TEST_F(CommandTest, RunCountBeyondTheIntRangeIsClamped) {
     defaults().setValue(platform::PlistValue(std::int64_t{5'000'000'000}), kCounterKey);
-    EXPECT_EQ(UppercaseCommand().runCount(), std::numeric_limits<int>::max());
+    EXPECT_EQ(scrivloom::RunRecords::runCount(UppercaseCommand()), std::numeric_limits<int>::max());
     defaults().setValue(platform::PlistValue(std::int64_t{-5'000'000'000}), kCounterKey);
-    EXPECT_EQ(UppercaseCommand().runCount(), std::numeric_limits<int>::min());
+    EXPECT_EQ(scrivloom::RunRecords::runCount(UppercaseCommand()), std::numeric_limits<int>::min());
     defaults().setValue(platform::PlistValue(std::int64_t{41}), kCounterKey);
-    EXPECT_EQ(UppercaseCommand().runCount(), 41);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(UppercaseCommand()), 41);
 }
 
 TEST_F(CommandTest, WithoutAnEditorTheRunStillRecordsCountsAndStartsTheSpinnerAfterFiveSeconds) {
-    ASSERT_EQ(scrivloom::ShellServices::current(), nullptr);
+    ASSERT_EQ(support::FakeShell::installed(), nullptr);
     support::ManualTime time;
     const auto indicator = support::FakeBusyIndicator::registered();
     UppercaseCommand command;
@@ -191,7 +198,7 @@ TEST_F(CommandTest, WithoutAnEditorTheRunStillRecordsCountsAndStartsTheSpinnerAf
 
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(commandHistory().size(), 2u);
-    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 1);
     platform::MainLoop::advance(4.9);
     EXPECT_FALSE(indicator->isAnimating());
@@ -199,11 +206,10 @@ TEST_F(CommandTest, WithoutAnEditorTheRunStillRecordsCountsAndStartsTheSpinnerAf
     EXPECT_TRUE(indicator->isAnimating());
 }
 
-TEST_F(CommandTest, StartSpinnerImmediatelyStartsTheIndicatorsAtOnce) {
+TEST_F(CommandTest, ARunThatAsksForTheBusyIndicatorAtOnceStartsTheIndicatorsAtOnce) {
     support::ManualTime time;
     const auto indicator = support::FakeBusyIndicator::registered();
-    UppercaseCommand command;
-    command.startSpinnerImmediately = true;
+    AwaitingCommand command;
 
     support::PendingRun run(command);
 
@@ -243,14 +249,14 @@ TEST_F(CommandTest, BaseRunPerformsWillRunAndNeverCompletes) {
 
     EXPECT_EQ(run.result().calls, 0);
     EXPECT_EQ(commandHistory().size(), 2u);
-    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 1);
 }
 
 TEST_F(CommandTest, AnEmptyCompletionIsAllowed) {
     UppercaseCommand command;
     support::startRun(command, nullptr);
-    EXPECT_EQ(command.runCount(), 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 1);
     EXPECT_EQ(commandHistory().size(), 2u);
 }
 
@@ -266,7 +272,7 @@ TEST_F(CommandTest, ARunThatNobodyStartedLeavesNoRecords) {
 
     EXPECT_EQ(output, QStringLiteral("INPUT"));
     EXPECT_TRUE(commandHistory().empty());
-    EXPECT_EQ(command.runCount(), 0);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), 0);
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);
     EXPECT_TRUE(shell.editor().isEditable());
 }

@@ -22,7 +22,7 @@ struct Answers {
 TEST(Prompt, WithoutAShellNothingIsShownAndNothingIsCalled) {
     Answers answers;
     EXPECT_FALSE(showPrompt(
-        {QStringLiteral("Title"), {}, false, {}}, [&](QString text) { answers.oks.push_back(text); },
+        nullptr, {QStringLiteral("Title"), {}, false, {}}, [&](QString text) { answers.oks.push_back(text); },
         [&] { ++answers.cancels; }));
     EXPECT_TRUE(answers.oks.empty());
     EXPECT_EQ(answers.cancels, 0);
@@ -41,7 +41,7 @@ TEST(Prompt, WithoutAnEditorWindowNothingIsShown) {
         shell.editor().setHasWindow(c.hasWindow);
         bool called = false;
         EXPECT_FALSE(showPrompt(
-            {}, [&](QString) { called = true; }, [&] { called = true; }));
+            &shell, {}, [&](QString) { called = true; }, [&] { called = true; }));
         EXPECT_TRUE(shell.sheets().empty());
         EXPECT_FALSE(called);
     }
@@ -50,6 +50,7 @@ TEST(Prompt, WithoutAnEditorWindowNothingIsShown) {
 TEST(Prompt, ShowsTheSheetFilledFromTheRequest) {
     support::FakeShell shell;
     ASSERT_TRUE(showPrompt(
+        &shell,
         {QStringLiteral("Wrap at how many characters?"), QStringLiteral("80"), true,
          QStringLiteral("Word Wrap")},
         [](QString) {}, [] {}));
@@ -76,7 +77,7 @@ TEST(Prompt, OKEndsTheSheetThenPassesTheTypedText) {
         support::FakeShell shell;
         Answers answers;
         ASSERT_TRUE(showPrompt(
-            {},
+            &shell, {},
             [&](QString text) {
                 answers.sheetEndedFirst = !shell.isShowing(shell.lastSheet());
                 answers.oks.push_back(text);
@@ -97,7 +98,7 @@ TEST(Prompt, CancelEndsTheSheetThenCallsCancel) {
     support::FakeShell shell;
     Answers answers;
     ASSERT_TRUE(showPrompt(
-        {}, [&](QString text) { answers.oks.push_back(text); },
+        &shell, {}, [&](QString text) { answers.oks.push_back(text); },
         [&] {
             answers.sheetEndedFirst = !shell.isShowing(shell.lastSheet());
             ++answers.cancels;
@@ -114,11 +115,11 @@ TEST(Prompt, CancelEndsTheSheetThenCallsCancel) {
 
 TEST(Prompt, EmptyCallbacksStillEndTheSheet) {
     support::FakeShell shell;
-    ASSERT_TRUE(showPrompt({}, nullptr, nullptr));
+    ASSERT_TRUE(showPrompt(&shell, {}, nullptr, nullptr));
     shell.answerOK("typed");
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
 
-    ASSERT_TRUE(showPrompt({}, nullptr, nullptr));
+    ASSERT_TRUE(showPrompt(&shell, {}, nullptr, nullptr));
     shell.answerCancel();
     EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
     EXPECT_EQ(shell.endedSheets().size(), 2u);
@@ -129,7 +130,7 @@ TEST(Prompt, TheSheetDoesNotOutliveTheShellThatShowedIt) {
     {
         support::FakeShell shell;
         ASSERT_TRUE(showPrompt(
-            {}, [](QString) {}, [] {}));
+            &shell, {}, [](QString) {}, [] {}));
         watch = shell.lastSheet();
     }
     EXPECT_TRUE(watch.expired());

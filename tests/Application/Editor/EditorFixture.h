@@ -108,6 +108,8 @@ public:
     void endReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>& sheet) override {
         std::erase(shown, sheet);
     }
+    // The test's shell, as the application hands its delegate.
+    scrivloom::ShellServices* sheetHost() override { return support::FakeShell::installed(); }
 };
 
 // Remembers what would have been opened in the desktop's programs.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Application/Commands/RunRecords.h"
 #include "Application/Pipelines/ScriptManager.h"
 #include "Application/Pipelines/ZRunScript.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -89,12 +90,12 @@ TEST_F(ScriptRun, RunsTheScriptFileOverTheTextAndCountsTheRun) {
                               "function perLine(line, i) { return line.toUpperCase() + '!\\n'; }\n"
                               "function post(t) { return t.trimEnd(); }"));
     command.text = QStringLiteral("héllo\nwörld");
-    const int before = command.runCount();
+    const int before = scrivloom::RunRecords::runCount(command);
     const support::CommandResult result = support::runCommand(command);
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, QStringLiteral("HÉLLO!\nWÖRLD!"));
-    EXPECT_EQ(command.runCount(), before + 1);
+    EXPECT_EQ(scrivloom::RunRecords::runCount(command), before + 1);
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("command_run_Run Script: shout"), before + 1);
 }
 

@@ -44,6 +44,7 @@
 #include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Command.h"
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/RunRecords.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NoteInfoViewController.h"
@@ -266,7 +267,7 @@ TEST_F(ApplicationRun, CancellingAnyPromptIsSilentUncountedAndLeavesNoHistoryEnt
             Outcome outcome;
             outcome.selector = action.selector;
             const std::shared_ptr<scrivloom::Command> counted = action.makeCommand();
-            outcome.countBefore = counted->runCount();
+            outcome.countBefore = scrivloom::RunRecords::runCount(*counted);
             outcome.historyBefore = scrivloom::commandHistory().size();
             sounds->played.clear();
             QAction* item = scrivloom::menuItem(*window.windowController().menuBar(), action.selector);
@@ -284,7 +285,7 @@ TEST_F(ApplicationRun, CancellingAnyPromptIsSilentUncountedAndLeavesNoHistoryEnt
             for (QDialog* left : after) {
                 left->reject();
             }
-            outcome.countAfter = counted->runCount();
+            outcome.countAfter = scrivloom::RunRecords::runCount(*counted);
             outcome.historyAfter = scrivloom::commandHistory().size();
             outcome.pending = delegate.runner().isRunPending();
             outcome.readOnly = view->isReadOnly();
