@@ -29,7 +29,7 @@ class BenchHost final : public scrivloom::EditorHost {
 public:
     std::optional<QString> standardInputText() const override { return std::nullopt; }
     bool isStreamingToMarked() const override { return false; }
-    void finishCommand(const std::optional<QString>&, bool) override {}
+    bool finishCommand(const std::optional<QString>&, bool) override { return true; }
     bool runIsCancellable() const override { return false; }
     std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override { return nullptr; }
     void beginReviewSheet(const std::shared_ptr<scrivloom::ConfirmOCRWindowController>&) override {}

@@ -22,8 +22,9 @@ public:
     // True while streaming to the Markdown previewer is on.
     virtual bool isStreamingToMarked() const = 0;
     // The result routine: `output` goes into the note as a command's output
-    // would.
-    virtual void finishCommand(const std::optional<QString>& output, bool quiet) = 0;
+    // would. False when the note refused it (the person is told why), so
+    // that the text stays where it came from.
+    virtual bool finishCommand(const std::optional<QString>& output, bool quiet) = 0;
     // True while the run under way can be cancelled (Escape); false with no
     // run, or with one that goes on to its end whatever is pressed.
     virtual bool runIsCancellable() const = 0;

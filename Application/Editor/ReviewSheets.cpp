@@ -60,11 +60,11 @@ std::shared_ptr<ConfirmOCRWindowController> ReviewSheets::beginReviewSheet(const
             controller->host_.endReviewSheet(shown);
         }
     };
+    // Text the note refuses stays in the sheet, to be inserted once it can.
     sheet->saveAndInsert = [controller, end](const QString& accepted) {
-        if (controller != nullptr) {
-            controller->host_.finishCommand(accepted, false);
+        if (controller == nullptr || controller->host_.finishCommand(accepted, false)) {
+            end();
         }
-        end();
     };
     sheet->discardAndClose = end;
     sheet->stopProccessing = end;

@@ -103,8 +103,10 @@ public:
     // applies `output` like a run of the whole note or the selection that is
     // current now. Text it writes into the note is recorded in the history
     // as a run's result is, so that Restore brings back the note it
-    // replaced; a note that refuses it says why.
-    void finishCommand(std::optional<QString> output, bool quiet);
+    // replaced. A note that refuses it (its paragraphs are being
+    // rearranged) says why, and the answer is false, so that the caller
+    // keeps the text; true otherwise.
+    bool finishCommand(std::optional<QString> output, bool quiet);
     // The user's way of applying a result: 0 replace, 1 copy, 2 insert
     // after, 3 insert before; any other stored value reads as
     // kAppliesNothing, which leaves the note and the pasteboard as they are

@@ -99,8 +99,8 @@ bool MainWindow::isStreamingToMarked() const {
     return delegate_.previewerStream().isStreamingToMarked();
 }
 
-void MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {
-    delegate_.runner().finishCommand(output, quiet);
+bool MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {
+    return delegate_.runner().finishCommand(output, quiet);
 }
 
 bool MainWindow::runIsCancellable() const {

@@ -32,7 +32,7 @@ public:
     // EditorHost
     std::optional<QString> standardInputText() const override;
     bool isStreamingToMarked() const override;
-    void finishCommand(const std::optional<QString>& output, bool quiet) override;
+    bool finishCommand(const std::optional<QString>& output, bool quiet) override;
     bool runIsCancellable() const override;
     std::shared_ptr<ConfirmOCRWindowController> makeReviewSheet() override;
     void beginReviewSheet(const std::shared_ptr<ConfirmOCRWindowController>& sheet) override;

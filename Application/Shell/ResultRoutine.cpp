@@ -40,7 +40,7 @@ bool CommandRunner::writesIntoNote(int action) {
     return action == 0 || action == 2 || action == 3;
 }
 
-void CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
+bool CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
     Run run;
     run.outside = outsideRunUnderWay_ || outsideText_.has_value();
     if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && !run.outside) {
@@ -51,6 +51,10 @@ void CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
         // Recorded as a run's result is, so that the history can bring back
         // the note this text replaced.
         if (output && writesIntoNote(defaultAction())) {
+            if (editor->holdsChanges()) {
+                showEditorFailure(editor, editor->changeRefusal().value_or(QString()));
+                return false;
+            }
             editor->endPreview();
             run.noteAtStart = editor->string();
             run.revisionAtStart = editor->revision();
@@ -58,6 +62,7 @@ void CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
         }
     }
     finishRun(run, {std::move(output), quiet}, true);
+    return true;
 }
 
 void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, bool success) {

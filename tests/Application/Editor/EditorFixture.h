@@ -94,8 +94,11 @@ public:
 
     std::optional<QString> standardInputText() const override { return standardInput; }
     bool isStreamingToMarked() const override { return streaming; }
-    void finishCommand(const std::optional<QString>& output, bool quiet) override {
+    // Whether finishCommand answers that the note took the text.
+    bool takesText = true;
+    bool finishCommand(const std::optional<QString>& output, bool quiet) override {
         finished.emplace_back(output, quiet);
+        return takesText;
     }
     bool runIsCancellable() const override { return cancellable; }
     std::shared_ptr<scrivloom::ConfirmOCRWindowController> makeReviewSheet() override {

@@ -803,10 +803,17 @@ TEST_F(EditorTest, AcceptedReviewTextGoesToTheResultRoutineLoudly) {
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0) << "and a late report does not lower it again";
     EXPECT_EQ(host.sheets[0]->state, FakeReviewSheet::State::Result)
         << "a stopped transcription reports nothing";
+    // A note that refuses the text (its paragraphs are being rearranged)
+    // leaves the sheet open, with the text still in it.
+    host.takesText = false;
     host.sheets[0]->saveAndInsert(QStringLiteral("accepted words"));
     ASSERT_EQ(host.finished.size(), 1u);
-    EXPECT_EQ(host.finished[0].first, QStringLiteral("accepted words"));
-    EXPECT_FALSE(host.finished[0].second);
+    EXPECT_EQ(host.shown.size(), 1u);
+    host.takesText = true;
+    host.sheets[0]->saveAndInsert(QStringLiteral("accepted words"));
+    ASSERT_EQ(host.finished.size(), 2u);
+    EXPECT_EQ(host.finished[1].first, QStringLiteral("accepted words"));
+    EXPECT_FALSE(host.finished[1].second);
     EXPECT_TRUE(host.shown.empty());
 }
 

@@ -71,7 +71,8 @@ TEST_F(HeldNoteTest, TextInsertedFromASheetWhileRearrangingIsRefusedAndNoParagra
     selectLastLine();
     access->holdChanges();
 
-    delegate.runner().finishCommand(QStringLiteral("QUOKKA "), false);
+    EXPECT_FALSE(delegate.runner().finishCommand(QStringLiteral("QUOKKA "), false))
+        << "the sheet is told, and stays open with its text";
 
     EXPECT_EQ(access->noteText(), kNote) << "nothing goes in under the table";
     EXPECT_TRUE(anAlertSays(QStringLiteral("rearranged")));
