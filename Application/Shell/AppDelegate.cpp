@@ -45,15 +45,15 @@ AppDelegate::AppDelegate()
     applicationActions_ = std::make_unique<ApplicationActions>(*actions_, *runner_, *updater_,
                                                                frontEditorOfThis, showMainWindowOfThis);
     scripts_ = std::make_unique<ScriptActions>(*runner_, *actions_, *palette_, frontEditorOfThis);
-    windows_ =
-        std::make_unique<ApplicationWindows>(*actions_, *runner_, *palette_, *scripts_, frontEditorOfThis);
+    windows_ = std::make_unique<ApplicationWindows>(*actions_, *runner_, *palette_, *scripts_, *outside_,
+                                                    frontEditorOfThis);
     actions_->add("showMainWindow:", ActionRules::doing([this] { showMainWindow(); }));
     actions_->add("shortcutsDidChange", ActionRules::doing([this] { bindShortcuts(); }));
     addCommandActions(*actions_, *runner_, *palette_);
     termination_ = std::make_unique<Termination>(
         frontEditorOfThis, [this]() -> DataHelper& { return dataHelper(); }, showMainWindowOfThis, *outside_);
     installedDelegate() = this;
-    launchSteps_.bindShortcuts = [this] { outside_->setHotKeyBindings(bindGlobalHotKeys(*this)); };
+    launchSteps_.bindShortcuts = [this] { outside_->setHotKeyBindings(bindGlobalHotKeys(hotKeyActions())); };
     launchSteps_.setIcon = &Docker::setIcon;
 }
 

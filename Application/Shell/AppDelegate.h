@@ -13,6 +13,7 @@
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ApplicationWindows.h"
 #include "Application/Shell/CommandPalette.h"
+#include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/OutsideRequests.h"
@@ -124,6 +125,8 @@ public:
 
 private:
     NoteEditing* frontEditor() const;
+    // What the global hot keys do, each holding the delegate weakly.
+    HotKeyActions hotKeyActions();
 
     std::function<NoteEditing*()> frontEditorLookup_;
     DataHelper* dataHelper_ = nullptr;

@@ -160,7 +160,11 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     const QStringList files = absoluteFilePaths(parser.positionalArguments());
 
     AppDelegate delegate;
-    ServicesProvider services(delegate);
+    ServicesProvider services(delegate.outsideRequests(), [weak = QPointer<AppDelegate>(&delegate)] {
+        if (weak) {
+            weak->applicationOpenUntitledFile();
+        }
+    });
     // One instance per session: a second start hands its files over and
     // ends. A start that edits standard input or only takes a picture of
     // its own window is no second start: it runs on its own, and offers the

@@ -10,6 +10,7 @@
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/PrefsWindowController.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
@@ -28,10 +29,12 @@ bool isQuietAboutFailureWithoutText(CompletionKind kind) {
 
 ApplicationWindows::ApplicationWindows(ActionRegistry& actions, CommandRunner& runner,
                                        CommandPalette& palette, ScriptActions& scripts,
+                                       const OutsideRequests& outside,
                                        std::function<NoteEditing*()> frontEditor)
     : runner_(&runner),
       palette_(&palette),
       scripts_(&scripts),
+      outside_(&outside),
       frontEditor_(std::move(frontEditor)),
       aboutWindowController_(std::make_unique<AboutWindowController>()) {
     actions.add(selectors::kShowPreferencesWindow, ActionRules::doing([this] { showPreferencesWindow(); }));
@@ -44,6 +47,7 @@ ApplicationWindows::~ApplicationWindows() = default;
 PrefsWindowController& ApplicationWindows::prefsWindowController() {
     if (!prefsWindowController_) {
         prefsWindowController_ = std::make_unique<PrefsWindowController>();
+        prefsWindowController_->hotKeyBindings = [outside = outside_] { return &outside->hotKeyBindings(); };
     }
     return *prefsWindowController_;
 }

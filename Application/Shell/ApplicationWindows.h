@@ -14,6 +14,7 @@ class AboutWindowController;
 class ActionRegistry;
 class CommandPalette;
 class CommandRunner;
+class OutsideRequests;
 class PrefsWindowController;
 class ScriptActions;
 class VisualEditorWindowController;
@@ -30,7 +31,8 @@ public:
     // `actions`. `frontEditor` answers the editor whose window a window
     // opens over, or null.
     ApplicationWindows(ActionRegistry& actions, CommandRunner& runner, CommandPalette& palette,
-                       ScriptActions& scripts, std::function<NoteEditing*()> frontEditor);
+                       ScriptActions& scripts, const OutsideRequests& outside,
+                       std::function<NoteEditing*()> frontEditor);
     ~ApplicationWindows() override;
 
     // Made on first use and kept as long as this object.
@@ -56,6 +58,7 @@ private:
     CommandRunner* runner_;
     CommandPalette* palette_;
     ScriptActions* scripts_;
+    const OutsideRequests* outside_;
     std::function<NoteEditing*()> frontEditor_;
     std::unique_ptr<PrefsWindowController> prefsWindowController_;
     std::unique_ptr<AboutWindowController> aboutWindowController_;

@@ -1,14 +1,10 @@
 #include "Application/Shell/GlobalHotKeys.h"
 
-#include <QPointer>
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include "Application/Shell/AppDelegate.h"
-#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Diagnostics.h"
-#include "Application/Shell/Selectors.h"
 
 namespace scrivloom {
 
@@ -16,18 +12,14 @@ namespace {
 
 using platform::HotKeyBinder;
 
-std::function<void(AppDelegate&)> actionOf(const std::string& setting) {
+const std::function<void()>& actionOf(const std::string& setting, const HotKeyActions& actions) {
     if (setting == settings::showShortcut().key()) {
-        return [](AppDelegate& delegate) { delegate.showMainWindow(); };
+        return actions.showMainWindow;
     }
     if (setting == settings::takeScreenshotShortcut().key()) {
-        return [](AppDelegate& delegate) { delegate.perform(selectors::kOCRScreen); };
+        return actions.captureScreen;
     }
-    return [](AppDelegate& delegate) {
-        if (!delegate.runner().isRunPending()) {
-            delegate.outsideRequests().quickClipboardActionFromHotKey();
-        }
-    };
+    return actions.transformClipboard;
 }
 
 struct HeldHotKey {
@@ -55,7 +47,7 @@ const std::array<ValueSetting, 3>& hotKeySettings() {
     return all;
 }
 
-HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
+HotKeyBindings bindGlobalHotKeys(const HotKeyActions& actions) {
     HotKeyBinder& binder = HotKeyBinder::shared();
     if (!hotKeysSuspended()) {
         for (const HeldHotKey& held : heldHotKeys()) {
@@ -65,18 +57,13 @@ HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate) {
     heldHotKeys().clear();
 
     HotKeyBindings results;
-    QPointer<AppDelegate> weakDelegate(&delegate);
     for (const ValueSetting& hotKey : hotKeySettings()) {
         const std::string& setting = hotKey.key();
         const auto combination = platform::StoredShortcut::read(setting);
         if (!combination) {
             continue;
         }
-        std::function<void()> action = [weakDelegate, perform = actionOf(setting)] {
-            if (weakDelegate) {
-                perform(*weakDelegate);
-            }
-        };
+        std::function<void()> action = actionOf(setting, actions);
         const auto result = binder.bind(*combination, action);
         results[setting] = result;
         if (result == HotKeyBinder::BindResult::Bound) {

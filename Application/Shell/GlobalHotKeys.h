@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -9,8 +10,6 @@
 #include "Platform/AppKit/HotKeyBinder.h"
 
 namespace scrivloom {
-
-class AppDelegate;
 
 // The settings of the three global hot keys, in this order: show the main
 // window, capture the screen for text recognition, run a command on the
@@ -21,15 +20,22 @@ const std::array<ValueSetting, 3>& hotKeySettings();
 // holds no hot key is absent.
 using HotKeyBindings = std::map<std::string, platform::HotKeyBinder::BindResult>;
 
-// Replaces the hot keys bound earlier with those the three settings now hold,
-// through the shared binder. Each action holds the delegate weakly:
-// - settings::showShortcut() shows the main window and brings the application forward;
-// - settings::takeScreenshotShortcut() performs `OCRScreen:`;
-// - settings::transformClipboardShortcut() performs `quickClipboardAction:`, unless a run is
+// What the three hot keys do, in the order of hotKeySettings(); the
+// application's delegate makes them, each holding the delegate weakly:
+// - showMainWindow shows the main window and brings the application forward;
+// - captureScreen performs `OCRScreen:`;
+// - transformClipboard performs `quickClipboardAction:`, unless a run is
 //   still under way (a second run would work on the same clipboard again).
-// When hot keys are set but the desktop allows none, says so once on
-// standard error.
-HotKeyBindings bindGlobalHotKeys(AppDelegate& delegate);
+struct HotKeyActions {
+    std::function<void()> showMainWindow;
+    std::function<void()> captureScreen;
+    std::function<void()> transformClipboard;
+};
+
+// Replaces the hot keys bound earlier with those the three settings now hold,
+// through the shared binder, each bound to its action of `actions`. When hot
+// keys are set but the desktop allows none, says so once in the log.
+HotKeyBindings bindGlobalHotKeys(const HotKeyActions& actions);
 
 // Releases the bound hot keys while `suspended`, and binds them again after.
 // A key recorder needs this: a grabbed combination never reaches it, so the

@@ -8,7 +8,9 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Diagnostics.h"
+#include "Application/Shell/Selectors.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/SoftwareUpdater.h"
@@ -111,6 +113,27 @@ void AppDelegate::countLaunch() {
         sendFirstLaunchNotice();
     }
     settings::launchCount().set(count + 1);
+}
+
+HotKeyActions AppDelegate::hotKeyActions() {
+    QPointer<AppDelegate> weakSelf(this);
+    HotKeyActions actions;
+    actions.showMainWindow = [weakSelf] {
+        if (weakSelf) {
+            weakSelf->showMainWindow();
+        }
+    };
+    actions.captureScreen = [weakSelf] {
+        if (weakSelf) {
+            weakSelf->perform(selectors::kOCRScreen);
+        }
+    };
+    actions.transformClipboard = [weakSelf] {
+        if (weakSelf && !weakSelf->runner().isRunPending()) {
+            weakSelf->outsideRequests().quickClipboardActionFromHotKey();
+        }
+    };
+    return actions;
 }
 
 void AppDelegate::bindShortcuts() {

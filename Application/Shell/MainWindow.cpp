@@ -40,7 +40,9 @@ ScreenCaptureAccess screenCaptureAccess(WindowController& window) {
 
 MainWindow::MainWindow(AppDelegate& delegate)
     : delegate_(delegate), window_(std::make_unique<WindowController>()) {
-    installWindowViews(delegate_);
+    installWindowViews([weak = QPointer<AppDelegate>(&delegate_)]() -> NoteEditing* {
+        return weak ? weak->currentTextEditorViewController() : nullptr;
+    });
     editor_ = new TextEditorViewController(*this, DataHelper::shared(), installedRecognitionEngines());
     info_ = new NoteInfoViewController;
     editor_->setNoteInfoViewController(info_);

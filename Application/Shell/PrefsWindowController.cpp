@@ -25,7 +25,6 @@
 
 #include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Settings.h"
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/AppIconButton.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Docker.h"
@@ -306,11 +305,11 @@ QKeySequenceEdit* PrefsWindowController::makeRecorder(const char* setting, QWidg
 }
 
 void PrefsWindowController::showBindingOutcome(const char* setting, QKeyCombination combination) {
-    AppDelegate* delegate = AppDelegate::shared();
-    if (delegate == nullptr) {
+    const HotKeyBindings* latest = hotKeyBindings ? hotKeyBindings() : nullptr;
+    if (latest == nullptr) {
         return;
     }
-    const HotKeyBindings& bindings = delegate->outsideRequests().hotKeyBindings();
+    const HotKeyBindings& bindings = *latest;
     const auto outcome = bindings.find(setting);
     if (outcome != bindings.end() &&
         outcome->second == platform::HotKeyBinder::BindResult::TakenByAnotherProgram) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Application/Shell/GlobalHotKeys.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Keychain.h"
 
@@ -51,6 +52,10 @@ public:
     explicit PrefsWindowController(LanguageSources sources = defaultLanguageSources(),
                                    QWidget* parent = nullptr);
     ~PrefsWindowController() override;
+
+    // What became of the hot keys at their latest binding, told after a
+    // shortcut is recorded; empty or null: nothing is told.
+    std::function<const HotKeyBindings*()> hotKeyBindings;
 
     // Recognition languages from the installed engine data; no transcription
     // languages until the speech part installs its own source here.

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/Diagnostics.h"
+#include "Application/Shell/OutsideRequests.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Text/Utf8.h"
 
@@ -78,8 +78,8 @@ constexpr std::string_view kUsage = "usage: scrivloom --service text|process-tex
 
 }  // namespace
 
-ServicesProvider::ServicesProvider(AppDelegate& delegate) {
-    QPointer<AppDelegate> weak(&delegate);
+ServicesProvider::ServicesProvider(OutsideRequests& outside, std::function<void()> activate) {
+    QPointer<OutsideRequests> weak(&outside);
     // The request's own pasteboard: what another program sends never
     // touches the user's clipboard.
     const auto withPasteboard = [weak](auto handle,
@@ -90,7 +90,7 @@ ServicesProvider::ServicesProvider(AppDelegate& delegate) {
         }
         platform::MemoryPasteboard request;
         fill(request);
-        return (weak->outsideRequests().*handle)(request);
+        return (weak.data()->*handle)(request);
     };
     ServicesEndpoint::Handlers handlers;
     handlers.text = [withPasteboard](const QString& text) {
@@ -106,14 +106,10 @@ ServicesProvider::ServicesProvider(AppDelegate& delegate) {
                               [&paths](auto& request) { request.setFileURLs(fileURLs(paths)); });
     };
     handlers.openFiles = [weak](const QStringList& paths) {
-        return weak ? weak->outsideRequests().openFiles(paths) : ServicesEndpoint::Refusal();
+        return weak ? weak->openFiles(paths) : ServicesEndpoint::Refusal();
     };
     // A second start with no files asks for the application with nothing to open.
-    handlers.activate = [weak] {
-        if (weak) {
-            weak->applicationOpenUntitledFile();
-        }
-    };
+    handlers.activate = std::move(activate);
     endpoint_ = std::make_unique<ServicesEndpoint>(std::move(handlers));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,16 +11,18 @@
 
 namespace scrivloom {
 
-class AppDelegate;
+class OutsideRequests;
 
 // Offers the application's services on the session bus and turns each
-// request into the delegate's OutsideRequests handling a pasteboard that
+// request into `outside` handling a pasteboard that
 // holds what the request brought: "Text" into the note, "ProcessText" into
 // the palette, "File" the first file into the note, "OpenFiles" as files
 // opened by a second start, "Activate" the main window to the front.
 class ServicesProvider {
 public:
-    explicit ServicesProvider(AppDelegate& delegate);
+    // `outside` is held weakly; `activate` brings the main window to the
+    // front (a second start with nothing to open).
+    ServicesProvider(OutsideRequests& outside, std::function<void()> activate);
     ~ServicesProvider();
 
     // Claims the bus name; another instance that holds it, or no bus, is

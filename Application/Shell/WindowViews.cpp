@@ -4,7 +4,6 @@
 
 #include "Application/Editor/HistoryViewController.h"
 #include "Application/Editor/ReorderTextViewController.h"
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/WindowController.h"
 
@@ -33,22 +32,20 @@ private:
     QPointer<ReorderTextViewController> controller_;
 };
 
-}  // namespace
-
-TextEditorViewController* frontTextEditor(AppDelegate* delegate) {
-    if (delegate == nullptr) {
-        return nullptr;
-    }
-    auto* access = dynamic_cast<NoteEditorAccess*>(delegate->currentTextEditorViewController());
+// The editor pane of `editor`, or null.
+TextEditorViewController* editorPaneOf(NoteEditing* editor) {
+    auto* access = dynamic_cast<NoteEditorAccess*>(editor);
     return access != nullptr ? access->controller() : nullptr;
 }
 
-void installWindowViews(AppDelegate& delegate) {
-    QPointer<AppDelegate> weakDelegate(&delegate);
+}  // namespace
+
+void installWindowViews(std::function<NoteEditing*()> frontEditor) {
     WindowViewFactories& factories = WindowController::viewFactories();
     factories.makeReorderTextViewController = [] { return std::make_unique<ReorderTextRearranging>(); };
-    factories.makeHistoryViewController = [weakDelegate]() -> QWidget* {
-        return new HistoryViewController([weakDelegate] { return frontTextEditor(weakDelegate.data()); });
+    factories.makeHistoryViewController = [frontEditor = std::move(frontEditor)]() -> QWidget* {
+        return new HistoryViewController(
+            [frontEditor] { return editorPaneOf(frontEditor ? frontEditor() : nullptr); });
     };
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
+#include <functional>
+
+#include "Application/Shell/NoteEditing.h"
+
 namespace scrivloom {
 
-class AppDelegate;
-class TextEditorViewController;
-
-// The editor pane of the front editor, or null when no window holds one.
-TextEditorViewController* frontTextEditor(AppDelegate* delegate);
-
 // Gives the main window its on-demand views: the paragraph-rearranging table
-// and the command history list, whose previews go to the front editor.
-void installWindowViews(AppDelegate& delegate);
+// and the command history list, whose previews go to the editor that
+// `frontEditor` answers (null: no window holds one), asked at each preview.
+void installWindowViews(std::function<NoteEditing*()> frontEditor);
 
 }  // namespace scrivloom

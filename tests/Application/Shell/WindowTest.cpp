@@ -287,7 +287,7 @@ TEST_F(WindowTest, CancellingRearrangingLeavesTheNote) {
 
 TEST_F(WindowTest, EscapeInTheTableOrTheMenuItemCancelsRearranging) {
     using scrivloom::ReorderTextViewController;
-    scrivloom::installWindowViews(*delegate);
+    scrivloom::installWindowViews([this] { return delegate->currentTextEditorViewController(); });
     load();
     window->show();
     QMenuBar menuBar;
@@ -450,7 +450,7 @@ TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
 // The clock button sits at the window's right end: the list must open where
 // every row, its restore button included, can be seen and reached.
 TEST_F(WindowTest, TheHistoryListOpensWhollyOnTheScreenAndAsWideAsItsRows) {
-    scrivloom::installWindowViews(*delegate);
+    scrivloom::installWindowViews([this] { return delegate->currentTextEditorViewController(); });
     scrivloom::commandHistory().clear();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     scrivloom::commandHistory().push_back(
@@ -746,7 +746,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
 // The history list is a popup, which takes the keyboard from the main window
 // and with it the keys of the window's menu items.
 TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
-    scrivloom::installWindowViews(*delegate);
+    scrivloom::installWindowViews([this] { return delegate->currentTextEditorViewController(); });
     load();
     scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
     ASSERT_NE(quitOnControlQ(*window->menuBar()), nullptr);
