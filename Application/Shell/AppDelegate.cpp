@@ -30,6 +30,10 @@ std::string updateFeedAddress() {
 AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
+      sheets_([this]() -> QWidget* {
+          NoteEditing* editor = frontEditor();
+          return editor != nullptr ? editor->window() : nullptr;
+      }),
       runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); }, *this)),
       actions_(std::make_unique<ActionRegistry>(ActionRefusals{
           [this] { return runner_->runRefusal(); }, [this] { return runner_->changeRefusal(); }})) {
@@ -83,6 +87,18 @@ NoteEditing* AppDelegate::frontEditor() const {
 
 void AppDelegate::setFrontEditorLookup(std::function<NoteEditing*()> lookup) {
     frontEditorLookup_ = std::move(lookup);
+}
+
+bool AppDelegate::beginSheet(const std::shared_ptr<InputWindowController>& sheet) {
+    return sheets_.begin(sheet);
+}
+
+void AppDelegate::endSheet(const std::shared_ptr<InputWindowController>& sheet) {
+    sheets_.end(sheet);
+}
+
+void AppDelegate::quit() {
+    termination_->terminate();
 }
 
 void AppDelegate::showMainWindow() {

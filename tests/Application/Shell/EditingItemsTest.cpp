@@ -45,7 +45,7 @@ protected:
         openEditor(noteText);
         access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
         delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
-        window = std::make_unique<WindowController>();
+        window = std::make_unique<WindowController>(&delegate.runner());
         window->windowDidLoad(editor.get(), access.get(), new QLabel(QStringLiteral("info")));
         scrivloom::buildMainMenu(*window->menuBar(), delegate, *window);
         window->show();
