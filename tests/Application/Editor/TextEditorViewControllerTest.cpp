@@ -874,6 +874,20 @@ TEST_F(EditorTest, StatisticsShowTheWholeNoteASecondAfterOpeningAndAfterChanges)
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->wordsTextField->text() == "4"; }));
 }
 
+// The figures of the note as it opened are shown at once, with no clock
+// passing: waiting a tick for them kept the window from resting on every
+// opening, an empty note's too.
+TEST_F(EditorTest, StatisticsOfTheOpenedNoteShowAtOnce) {
+    for (const QString& text : {QString(), QStringLiteral("a\nb\n")}) {
+        makeEditor(text);
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] {
+            return panel->charactersTextField->text() == QString::number(text.size());
+        })) << "for "
+            << text.size() << " characters";
+        EXPECT_EQ(panel->linesTextField->text(), QString::number(scrivloom::textStatistics(text).lines));
+    }
+}
+
 // On a long note the figures wait while someone types (taking the note out
 // of the view and measuring it costs more than a key), and count every edit
 // once the typing pauses.
