@@ -41,9 +41,7 @@ void EditorModel::load(const QString& text, std::function<void()> loaded) {
 }
 
 void EditorModel::start() {
-    // The first figures come at once: waiting a tick for them kept the window
-    // changing a second after every opening, an empty note's too.
-    main().async([weak = weak()] {
+    main().asyncAfter(kStatisticsInterval, [weak = weak()] {
         if (auto model = weak.lock(); model && model->surface_) {
             model->showWholeTextStatistics();
         }

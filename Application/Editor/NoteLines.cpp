@@ -179,12 +179,6 @@ void NoteLines::putBackFormat(int position, const QTextBlockFormat& format) {
     }
 }
 
-void NoteLines::moveToThread(QThread* thread) {
-    if (silent_) {
-        silent_->moveToThread(thread);
-    }
-}
-
 qsizetype NoteLines::offsetOf(int position) const {
     return silent_ && !silent_->isEmpty() ? silent_->offsetOf(position) : position;
 }

@@ -23,13 +23,13 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/ChangedSpan.h"
-#include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteMirror.h"
 #include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Editor/WideCaret.h"
 #include "Application/Transforms/TabConversion.h"
 #include "Platform/AppKit/KeyInputReadiness.h"
 #include "Platform/AppKit/Workspace.h"
@@ -44,6 +44,43 @@ namespace {
 // much as its row is long. Longer rows than this (unwrapped lines only) show
 // their line's end mark alone, so that drawing stays within one frame.
 constexpr int kLongestRowMarkedOutOfTextOrder = 512;
+
+// The lines NoteLines::lineCount() finds in a note that holds `text`: one
+// more than its line breaks ("\r\n" one of them), but for a final one.
+int linesOf(QStringView text) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (platform::isNewlineScalar(text[i].unicode()) &&
+            !(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
+            ++breaks;
+        }
+    }
+    return int(platform::isNewlineScalar(text.back().unicode()) ? breaks : breaks + 1);
+}
+
+// Where a piece of `text` that starts at `from` and takes about `length`
+// units ends: after whole lines, so that a "\r\n" is never split in two
+// breaks; a line longer than another piece is cut inside, but never inside
+// a surrogate pair.
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length) {
+    qsizetype end = std::min(text.size(), from + length);
+    if (end < text.size()) {
+        const qsizetype limit = std::min(text.size(), end + length);
+        qsizetype at = end;
+        while (at < limit && !platform::isNewlineScalar(text[at].unicode())) {
+            ++at;
+        }
+        if (at < limit) {
+            end = at + (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1);
+        } else if (text[end - 1].isHighSurrogate()) {
+            --end;
+        }
+    }
+    return end;
+}
 
 // Whether `text` holds a character written right to left: the characters of
 // such a row are not placed in the order of the text.
@@ -93,11 +130,13 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     layout_ = new ScrivloomLayoutManager(document);
     document->setDocumentLayout(layout_);
     setDocument(document);
+    connect(layout_, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom);
     lines_ = NoteLines(document);
     mirror_ = new NoteMirror(document, &NoteLines::separatorText);
     highlighter_ = new NoteHighlighter(document);
 
     setCursorWidth(0);  // the view draws its own, wider caret
+    caret_ = new WideCaret(*this);
     setAcceptDrops(true);
     viewport()->setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
@@ -106,8 +145,9 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     // Only the note's own document: a preview's is shown read-only and has
     // no mirror to take the text from.
     connect(document, &QTextDocument::contentsChange, this, &NoteTextView::readyTextSoon);
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteTextView::restartCaretBlink);
-    connect(this, &QPlainTextEdit::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    // The caret moves with the cursor, and hides while text is selected.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, caret_, &WideCaret::restart);
+    connect(this, &QPlainTextEdit::selectionChanged, caret_, &WideCaret::refresh);
 
     addEditingAction(tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), [this] { boldText(); });
     addEditingAction(tr("Italic"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { italicText(); });
@@ -298,40 +338,15 @@ void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
         document()->clear();
     }
     lines_.setLineBreak(lineBreakOf(text));
-    // The text opened with is no edit; nor are its first lines, which undo
-    // must not take out.
+    // The text opened with is no edit; nor are its pieces, which undo must
+    // not take out one by one.
     document()->setUndoRedoEnabled(false);
     // Whoever made the view read-only before, directly, is heard once the
     // text is whole.
     editable_ = !isReadOnly();
-    loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), std::move(loaded), nullptr, false});
+    loading_ = std::make_unique<Loading>(Loading{text, 0, linesOf(text), std::move(loaded)});
     showEditable();
-    QTextCursor cursor(document());
-    loading_->puttingIn = true;
-    const qsizetype first = putFirstLines(lines_, cursor, text);
-    loading_->puttingIn = false;
-    if (first < text.size()) {
-        buildRest();
-    } else {
-        endLoading();
-    }
-}
-
-qsizetype NoteTextView::putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text) {
-    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
-    lines.insert(cursor, text.first(first));
-    return first;
-}
-
-void NoteTextView::buildRest() {
-    const DocumentBuild::Settings settings{
-        document()->documentMargin(), font(), document()->defaultTextOption(), layout_->lineHeightMultiple,
-        lines_.lineBreak(),           !note_};
-    loading_->build = std::make_unique<DocumentBuild>(loading_->text, settings, [view = QPointer(this)] {
-        if (view != nullptr && view->loading_ && !view->loading_->puttingIn) {
-            view->showBuiltDocument();
-        }
-    });
+    loadPiece(kFirstLoadLength);
 }
 
 void NoteTextView::setEditable(bool editable) {
@@ -357,11 +372,12 @@ void NoteTextView::finishPuttingIn() {
 }
 
 void NoteTextView::finishLoading() {
-    // Showing the whole document tells the view, which tells whoever follows
-    // the selection, who reads the note: showing it again from there would
-    // show a document already let go.
+    // A piece going in tells the view, which tells whoever follows the
+    // selection, who reads the note: putting the rest in from there would
+    // put the piece in again, or edit the document while it still reports
+    // the piece.
     if (loading_ && !loading_->puttingIn) {
-        showBuiltDocument();
+        loadPiece(loading_->text.size());
     }
 }
 
@@ -369,67 +385,41 @@ int NoteTextView::lineCountWhenLoaded() const {
     return loading_ ? loading_->lines : lines_.lineCount();
 }
 
-void NoteTextView::showBuiltDocument() {
-    loading_->puttingIn = true;
-    DocumentBuild::Built built = loading_->build->take();
-    // The person may have moved the caret and scrolled through the first
-    // lines meanwhile: the whole document holds them at the same places.
-    const QTextCursor caret = textCursor();
-    const qsizetype anchor = lines_.offsetOf(caret.anchor());
-    const qsizetype position = lines_.offsetOf(caret.position());
-    const QTextBlock top = firstVisibleBlock();
-    const int topBlock = top.blockNumber();
-    const int topRow = verticalScrollBar()->value() - top.firstLineNumber();
-    const int horizontalScroll = horizontalScrollBar()->value();
-    QTextDocument* shown = document();
-    built.document->setParent(this);
-    auto* highlighter = new NoteHighlighter(built.document);
-    highlighter->setDetectsLinks(highlighter_->detectsLinks());
-    layout_ = built.layout;
-    highlighter_ = highlighter;
-    lines_ = built.lines;
-    if (!note_) {
-        mirror_ = built.mirror;
-        connect(built.document, &QTextDocument::contentsChange, this, &NoteTextView::readyTextSoon);
-        // A number the note had before may have been the new document's.
-        ++revisionEpoch_;
-        epochStart_ = built.document->revision();
+void NoteTextView::loadPiece(qsizetype length) {
+    Loading& loading = *loading_;
+    const QStringView text(loading.text);
+    const qsizetype end = pieceEnd(text, loading.taken, length);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    loading.puttingIn = true;
+    lines_.insert(cursor, text.sliced(loading.taken, end - loading.taken));
+    loading.puttingIn = false;
+    loading.taken = end;
+    if (end == text.size()) {
+        const std::function<void()> loaded = std::move(loading.loaded);
+        loading_.reset();
+        // A preview keeps no undo history.
+        if (!note_) {
+            document()->setUndoRedoEnabled(true);
+        }
+        showEditable();
+        if (document()->characterCount() >= kTextReadyLength) {
+            readyText();
+        }
+        if (loaded) {
+            loaded();
+        }
+        return;
     }
-    showDocument(built.document);
-    delete shown;
-    QTextCursor moved(built.document);
-    moved.setPosition(lines_.positionOf(anchor));
-    moved.setPosition(lines_.positionOf(position), QTextCursor::KeepAnchor);
-    setTextCursor(moved);
-    showTopBlock(topBlock, topRow, horizontalScroll);
-    loading_->puttingIn = false;
-    endLoading();
+    loadNextPieceSoon();
 }
 
-void NoteTextView::endLoading() {
-    const std::function<void()> loaded = std::move(loading_->loaded);
-    // The text read IS the note's text: it is kept as the known text, never
-    // taken back out of the document.
-    const QString text = std::move(loading_->text);
-    loading_.reset();
-    // A preview keeps no undo history.
-    if (!note_) {
-        document()->setUndoRedoEnabled(true);
-        knowText(text);
-    }
-    showEditable();
-    if (loaded) {
-        loaded();
-    }
-}
-
-void NoteTextView::showTopBlock(int number, int row, int horizontalScroll) {
-    // The view lays the document out anew at its width; the top block is
-    // laid out first, as a wrapped one takes several rows.
-    const QTextBlock top = document()->findBlockByNumber(number);
-    layout_->blockBoundingRect(top);
-    verticalScrollBar()->setValue(top.firstLineNumber() + row);
-    horizontalScrollBar()->setValue(horizontalScroll);
+void NoteTextView::loadNextPieceSoon() {
+    platform::Dispatch::main().async([view = QPointer<NoteTextView>(this)] {
+        if (view != nullptr && view->loading_) {
+            view->loadPiece(kLoadChunkLength);
+        }
+    });
 }
 
 void NoteTextView::showPreview(const QString& text) {
@@ -452,9 +442,9 @@ void NoteTextView::showPreview(const QString& text) {
                          horizontalScrollBar()->value()};
     }
     // Its first lines go in before it is shown, so that the view follows
-    // none of the edits that build them; the rest of a long text is built
-    // on a worker as a long note is (loadText): the whole of a 10 MB text
-    // went in at once and held the window most of a second.
+    // none of the edits that build them; the rest of a long text comes in
+    // over turns of the main queue as a long note does (loadText): the whole
+    // of a 10 MB text went in at once and held the window most of a second.
     auto* preview = new QTextDocument(this);
     preview->setUndoRedoEnabled(false);
     preview->setDocumentMargin(shown->documentMargin());
@@ -463,12 +453,14 @@ void NoteTextView::showPreview(const QString& text) {
     auto* layout = new ScrivloomLayoutManager(preview);
     layout->lineHeightMultiple = layout_->lineHeightMultiple;
     preview->setDocumentLayout(layout);
+    connect(layout, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom);
     auto* highlighter = new NoteHighlighter(preview);
     highlighter->setDetectsLinks(highlighter_->detectsLinks());
     NoteLines lines(preview);
     lines.setLineBreak(lineBreakOf(text));
+    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
     QTextCursor cursor(preview);
-    const qsizetype first = putFirstLines(lines, cursor, text);
+    lines.insert(cursor, QStringView(text).first(first));
 
     layout_ = layout;
     highlighter_ = highlighter;
@@ -478,9 +470,9 @@ void NoteTextView::showPreview(const QString& text) {
         delete shown;
     }
     if (first < text.size()) {
-        loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), {}, nullptr, false});
+        loading_ = std::make_unique<Loading>(Loading{text, first, linesOf(text), {}});
         showEditable();
-        buildRest();
+        loadNextPieceSoon();
     }
 }
 
@@ -500,7 +492,12 @@ void NoteTextView::endPreview() {
     showDocument(note.document);
     delete preview;
     setTextCursor(note.cursor);
-    showTopBlock(note.topBlock, note.topRow, note.horizontalScroll);
+    // The view lays the note out anew at its width; the top block is laid out
+    // first, as a wrapped one takes several rows.
+    const QTextBlock top = document()->findBlockByNumber(note.topBlock);
+    layout_->blockBoundingRect(top);
+    verticalScrollBar()->setValue(top.firstLineNumber() + note.topRow);
+    horizontalScrollBar()->setValue(note.horizontalScroll);
     if (dropsLoad) {
         showEditable();
     }
@@ -766,6 +763,19 @@ void NoteTextView::keepShapesOfVisibleBlocks(const QTextBlock& first, const QTex
     blocksKeepingShapes_ = std::move(kept);
 }
 
+void NoteTextView::repaintLinesFrom(const QTextBlock& block) {
+    // A document put aside meanwhile has no lines in view.
+    if (block.document() != document()) {
+        return;
+    }
+    QRect moved = viewport()->rect();
+    moved.setTop(std::max(0, qFloor(blockBoundingGeometry(block).translated(contentOffset()).top()) - 1));
+    if (!moved.isEmpty()) {
+        viewport()->update(moved);
+        emit updateRequest(moved, 0);
+    }
+}
+
 void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& first,
                                            const QTextBlock& last) {
     QPainter painter(viewport());
@@ -844,14 +854,8 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     if (showsInvisibleCharacters_) {
         drawInvisibleCharacters(event->rect(), first, last);
     }
-    if (!hasFocus() || !caretVisible_ || isReadOnly() || textCursor().hasSelection()) {
-        return;
-    }
-    const QRect caret = cursorRect();
     QPainter painter(viewport());
-    painter.fillRect(
-        QRectF(caret.left(), caret.top(), 1, caret.height()).adjusted(-caretSize, 0, caretSize, 0),
-        palette().color(QPalette::Highlight));
+    caret_->paint(painter, event->region());
 }
 
 bool NoteTextView::asksToEdit(const QKeyEvent* event) {
@@ -1111,39 +1115,20 @@ void NoteTextView::insertFromMimeData(const QMimeData* source) {
     ensureCursorVisible();
 }
 
-void NoteTextView::restartCaretBlink() {
-    caretVisible_ = true;
-    const int flash = QApplication::cursorFlashTime();
-    if (hasFocus() && flash > 0) {
-        caretTimer_.start(flash / 2, this);
-    }
-    viewport()->update();
-}
-
 void NoteTextView::readyKeyInput() {
     if (!keyInputReady_ && hasFocus() && !isReadOnly()) {
         keyInputReady_ = platform::readyKeyInput();
     }
 }
 
-void NoteTextView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == caretTimer_.timerId()) {
-        caretVisible_ = !caretVisible_;
-        viewport()->update(cursorRect().adjusted(-2, 0, 2, 0));
-        return;
-    }
-    QPlainTextEdit::timerEvent(event);
-}
-
 void NoteTextView::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
-    restartCaretBlink();
+    caret_->restart();
 }
 
 void NoteTextView::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    caretTimer_.stop();
-    viewport()->update();
+    caret_->stop();
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {

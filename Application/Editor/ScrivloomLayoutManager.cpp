@@ -1,6 +1,7 @@
 #include "Application/Editor/ScrivloomLayoutManager.h"
 
 #include <QFontMetricsF>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -63,7 +64,29 @@ void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int cha
             break;
         }
     }
-    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    // The base tells what an edit changed by its signals: the one line
+    // when the others stay where they were, else the whole document. They
+    // are held back while it lays the edit out, and told here with the
+    // lines that moved in place of the whole.
+    const QTextBlock first = document()->findBlock(from);
+    const bool oneBlock = first == document()->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) &&
+                          document()->blockCount() == blocks_;
+    const qreal height = oneBlock && first.isValid() ? blockBoundingRect(first).height() : 0;
+    const QSizeF size = documentSize();
+    {
+        const QSignalBlocker held(this);
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    }
+    const bool blocksChanged = document()->blockCount() != blocks_;
+    blocks_ = document()->blockCount();
+    if (blocksChanged || documentSize() != size) {
+        emit documentSizeChanged(documentSize());
+    }
+    if (oneBlock && first.isValid() && blockBoundingRect(first).height() == height) {
+        emit updateBlock(first);
+    } else {
+        emit linesMoved(first.isValid() ? first : document()->firstBlock());
+    }
 }
 
 }  // namespace scrivloom

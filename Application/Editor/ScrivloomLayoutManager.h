@@ -18,6 +18,12 @@ namespace scrivloom {
 // passes the base makes over the whole note (laying every line out anew at
 // a new width, measuring every line when the widest one narrowed) never
 // have to make one for every line of a long note in a single turn.
+//
+// An edit that moves the lines below it (it adds or takes away lines, or
+// changes the rows of the one it is in) is told by linesMoved from the
+// first line it reached, where the base would ask every view to draw the
+// whole of itself again: what lies above that line is as it was, and a key
+// that adds a line need not cost the view the lines above the caret.
 class ScrivloomLayoutManager : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
@@ -31,8 +37,17 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
+signals:
+    // An edit moved the lines from `block` on: they are to be drawn anew
+    // from its top down (in place of update() of the whole document).
+    void linesMoved(const QTextBlock& block);
+
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    // The document's block count after the last edit.
+    int blocks_ = 1;
 };
 
 }  // namespace scrivloom

@@ -69,10 +69,8 @@ void ApplicationActions::addActions(ActionRegistry& actions) {
                 ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
                     return settings::showsInvisibleCharacters().get();
                 }));
-    // Works on a request's text, but starts no run.
-    actions.add(selectors::kExportToDrafts, ActionRules::running([this](const RunRequest& request) {
-                                                exportToDrafts(request);
-                                                return false;
+    actions.add(selectors::kExportToDrafts, ActionRules::doing([this] {
+                                                exportToDrafts();
                                             }).unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
     // What these put into the note would be refused while the note is held,
     // after the person chose a file and waited for its text.
@@ -151,12 +149,12 @@ void ApplicationActions::toggleInvisibleCharacters() {
     }
 }
 
-void ApplicationActions::exportToDrafts(const RunRequest& request) {
+void ApplicationActions::exportToDrafts() {
     QUrl url(QStringLiteral("drafts://x-callback-url/create"));
     // Every character but the unreserved ones is encoded, so that "&", "=",
     // "+" and "#" in the text arrive as text instead of ending the item.
     url.setQuery(QStringLiteral("text=") +
-                 QString::fromLatin1(QUrl::toPercentEncoding(runner_->inputText(request))));
+                 QString::fromLatin1(QUrl::toPercentEncoding(runner_->inputText())));
     if (url.isValid()) {
         platform::Workspace::shared().openURL(url);
     }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Application/Shell/NoteEditing.h"
-#include "Application/Shell/RunRequest.h"
 
 namespace platform {
 class SoftwareUpdater;
@@ -42,9 +41,8 @@ public:
     void toggleWrapLines();
     void toggleLineNumbers();
     void toggleInvisibleCharacters();
-    // Hands the input text of `request` (its own, else the editor's) to a
-    // drafting program through its address.
-    void exportToDrafts(const RunRequest& request = {});
+    // Hands the input text to a drafting program through its address.
+    void exportToDrafts();
     // An open panel on the editor's window; the chosen file is transcribed
     // or its text recognised into the review sheet.
     void openAudioFile();

@@ -4,6 +4,7 @@
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ActionTable.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/UnavailableHere.h"
@@ -11,12 +12,11 @@
 
 namespace scrivloom {
 
-void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
+void addCommandActions(ActionRegistry& actions, CommandRunner& runner, const CommandPalette& palette) {
     for (const Action& row : actionTable()) {
         if (actions.action(row.selector) == nullptr) {
-            actions.add(row.selector, ActionRules::running([&runner, &row](const RunRequest& request) {
-                                          return runner.runCommand(row.makeCommand(), row.kind, request);
-                                      })
+            actions.add(row.selector, ActionRules::doing(
+                                          [&runner, &row] { runner.runCommand(row.makeCommand(), row.kind); })
                                           .unavailableWhile(unavailableHere(row.selector))
                                           .startingRun());
         }
@@ -25,19 +25,16 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
     // rewriting the entry of whichever run came before.
     for (const auto& [selector, place] : {std::pair{selectors::kPasteAfterEachLine, LinePlace::After},
                                           std::pair{selectors::kPasteBeforeEachLine, LinePlace::Before}}) {
-        actions.add(selector, ActionRules::running([&runner, place = place](const RunRequest& request) {
-                                  const auto clipboard = platform::Pasteboard::general().string();
-                                  if (!clipboard) {
-                                      return false;
+        actions.add(selector, ActionRules::doing([&runner, place = place] {
+                                  if (const auto clipboard = platform::Pasteboard::general().string()) {
+                                      runner.runCommand(
+                                          std::make_shared<ZPasteAroundLines>(*clipboard, place),
+                                          CompletionKind::AlwaysQuiet);
                                   }
-                                  auto paste = std::make_shared<ZPasteAroundLines>(*clipboard, place);
-                                  return runner.runCommand(std::move(paste), CompletionKind::AlwaysQuiet,
-                                                           request);
                               }).startingRun());
     }
     actions.add(selectors::kRepeatLastCommand,
-                ActionRules::running(
-                    [&runner](const RunRequest& request) { return runner.repeatLastCommand(request); })
+                ActionRules::doing([&runner] { runner.repeatLastCommand(); })
                     .enabledWhile([&runner] { return runner.lastCommand() != nullptr; })
                     .titled([&runner]() -> std::optional<QString> {
                         if (!runner.lastCommand()) {
@@ -47,15 +44,13 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
                     })
                     .startingRun());
     actions.add(selectors::kRunThirdPartyService,
-                ActionRules::running([&runner](const RunRequest& request) {
+                ActionRules::doing([&runner, &palette] {
                     auto command = std::make_shared<ZRunThirdPartyService>();
-                    // The filter the picked entry names; a request without a
-                    // name (a key) names none, and the run says so.
-                    if (!request.name.isEmpty()) {
-                        command->thirdPartyServiceName = request.name;
+                    if (const auto& theCommandTuple = palette.theCommandTuple()) {
+                        command->thirdPartyServiceName = theCommandTuple->name;
                     }
                     // A failure brings the sentence that says why.
-                    return runner.runCommand(std::move(command), CompletionKind::SuccessDecides, request);
+                    runner.runCommand(std::move(command), CompletionKind::SuccessDecides);
                 }).startingRun());
 }
 

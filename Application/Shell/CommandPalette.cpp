@@ -39,8 +39,9 @@ void CommandPalette::quickCommand(bool onlyShowScripts) {
     };
 }
 
-RunOutcome CommandPalette::performPick(const CommandItem& item) {
-    return actions_.perform(RunRequest::forNote(item.selector, item.name));
+bool CommandPalette::performPick(const CommandItem& item) {
+    theCommandTuple_ = item;
+    return actions_.perform(item.selector);
 }
 
 }  // namespace scrivloom

@@ -15,9 +15,14 @@ NoteEditing* CommandRunner::currentTextEditorViewController() const {
     return frontEditor_ ? frontEditor_() : nullptr;
 }
 
-QString CommandRunner::inputText(const RunRequest& request) const {
-    if (request.input) {
-        return *request.input;
+void CommandRunner::setOutsideText(std::optional<QString> text, bool stepAside) {
+    outsideText_ = std::move(text);
+    outsideRunStepsAside_ = stepAside;
+}
+
+QString CommandRunner::inputText() const {
+    if (outsideText_) {
+        return *outsideText_;
     }
     NoteEditing* editor = currentTextEditorViewController();
     if (editor == nullptr) {
@@ -30,13 +35,12 @@ QString CommandRunner::inputText(const RunRequest& request) const {
     return editor->string();
 }
 
-CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command, const RunRequest& request) {
+CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
     Run run;
     run.command = std::move(command);
     run.command->shell = &shell_;
-    run.result = request.result;
-    // A run whose result goes elsewhere takes nothing from the note.
-    if (!request.isOutside()) {
+    run.outside = outsideText_.has_value();
+    if (!run.outside) {
         if (NoteEditing* editor = currentTextEditorViewController()) {
             run.noteAtStart = editor->string();
             run.revisionAtStart = editor->revision();
@@ -50,31 +54,32 @@ CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command, con
     }
     // The whole note is the one taken above: a long note is not copied out
     // of the editor twice.
-    run.command->text =
-        !request.input && run.noteAtStart && !run.range ? *run.noteAtStart : inputText(request);
-    if (request.isOutside()) {
+    run.command->text = run.noteAtStart && !run.range ? *run.noteAtStart : inputText();
+    if (run.outside) {
+        // Taken: a command the user starts while this run is under way (a
+        // shell command may take minutes) works on the editor, not on this
+        // run's input and the clipboard.
+        outsideText_.reset();
         outsideRunUnderWay_ = true;
     }
     return run;
 }
 
-bool CommandRunner::runCommand(std::shared_ptr<Command> command, CompletionKind kind,
-                               const RunRequest& request) {
+void CommandRunner::runCommand(std::shared_ptr<Command> command, CompletionKind kind) {
     if (!command) {
-        return false;
+        return;
     }
     lastCommand_ = command;
     lastKind_ = kind;
-    launch(startRun(std::move(command), request), kind);
-    return true;
+    launch(startRun(std::move(command)), kind);
 }
 
-std::optional<QString> CommandRunner::runRefusal(const RunRequest& request) const {
+std::optional<QString> CommandRunner::runRefusal() const {
     if (isRunPending()) {
         return QString();
     }
     // A run from outside writes only to the pasteboard.
-    if (request.isOutside()) {
+    if (outsideText_) {
         return std::nullopt;
     }
     const NoteEditing* editor = currentTextEditorViewController();
@@ -93,14 +98,13 @@ void CommandRunner::noteCoverChanged() {
     emit runsWaitChanged(runWaits());
 }
 
-bool CommandRunner::repeatLastCommand(const RunRequest& request) {
+void CommandRunner::repeatLastCommand() {
     // A second run of one object while its first is under way would share
     // the object's history entry and fields.
-    if (!lastCommand_ || runRefusal(request)) {
-        return false;
+    if (!lastCommand_ || runWaits()) {
+        return;
     }
-    launch(startRun(lastCommand_, request), lastKind_);
-    return true;
+    launch(startRun(lastCommand_), lastKind_);
 }
 
 bool CommandRunner::cancelRun() {
@@ -109,7 +113,8 @@ bool CommandRunner::cancelRun() {
 }
 
 void CommandRunner::endCalledOffRun(const Run& run) {
-    if (run.result != ResultPlace::Note) {
+    if (run.outside) {
+        outsideText_.reset();
         outsideRunUnderWay_ = false;
         emit outsideRunEnded();
     }
@@ -128,6 +133,7 @@ void CommandRunner::launch(Run run, CompletionKind kind) {
         emit runPendingChanged(true);
         emit runsWaitChanged(true);
     }
+    ++runsStarted_;
     QPointer<CommandRunner> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
     // The first entry of the history is the whole note, even when the first

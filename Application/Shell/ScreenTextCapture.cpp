@@ -43,9 +43,7 @@ ScreenTextCapture::ScreenTextCapture(CommandRunner& runner, ActionRegistry& acti
                                      std::function<void()> showMainWindow)
     : runner_(&runner), frontEditor_(std::move(frontEditor)), showMainWindow_(std::move(showMainWindow)) {
     // Asks for the right to capture the screen before its run starts.
-    actions.add(selectors::kOCRScreen, ActionRules::running([this](const RunRequest& request) {
-                                           return ocrScreen(request);
-                                       }).startingRun());
+    actions.add(selectors::kOCRScreen, ActionRules::doing([this] { ocrScreen(); }).startingRun());
     // A capture hid the window and blocks a second capture until its run
     // ends; a capture that failed leaves nothing to review, so the window
     // comes back at once.
@@ -59,9 +57,9 @@ ScreenTextCapture::ScreenTextCapture(CommandRunner& runner, ActionRegistry& acti
     });
 }
 
-bool ScreenTextCapture::ocrScreen(const RunRequest& request) {
+void ScreenTextCapture::ocrScreen() {
     if (isCapturingScreen_) {
-        return false;
+        return;
     }
     if (access_.isGranted()) {
         isCapturingScreen_ = true;
@@ -69,7 +67,8 @@ bool ScreenTextCapture::ocrScreen(const RunRequest& request) {
             // Hidden, not closed: closing the last window would end the application.
             editor->window()->hide();
         }
-        return runner_->runCommand(access_.makeCapture(), CompletionKind::ScreenCapture, request);
+        runner_->runCommand(access_.makeCapture(), CompletionKind::ScreenCapture);
+        return;
     }
     const int answer = platform::AlertPresenter::current().runModal(
         {kCaptureAlertTitle,
@@ -81,7 +80,6 @@ bool ScreenTextCapture::ocrScreen(const RunRequest& request) {
             access_.request();
         }
     }
-    return false;
 }
 
 }  // namespace scrivloom

@@ -5,6 +5,7 @@
 
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ActionRegistry.h"
+#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/ScriptMenuItem.h"
 #include "Application/Shell/Selectors.h"
@@ -34,29 +35,26 @@ const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File", selectors::k
 
 const QString ScriptActions::kScriptsMenuTitle = QStringLiteral("Scripts");
 
-ScriptActions::ScriptActions(CommandRunner& runner, ActionRegistry& actions,
+ScriptActions::ScriptActions(CommandRunner& runner, ActionRegistry& actions, const CommandPalette& palette,
                              std::function<NoteEditing*()> frontEditor)
-    : runner_(&runner), actions_(&actions), frontEditor_(std::move(frontEditor)) {
+    : runner_(&runner), actions_(&actions), palette_(&palette), frontEditor_(std::move(frontEditor)) {
     addActions();
 }
 
 void ScriptActions::addActions() {
-    actions_->add(selectors::kRunScriptTuple, ActionRules::running([this](const RunRequest& request) {
-                                                  return runScriptTuple(request);
-                                              }).startingRun());
+    actions_->add(selectors::kRunScriptTuple, ActionRules::doing([this] { runScriptTuple(); }).startingRun());
     actions_->add(selectors::kRunScript,
                   ActionRules::sending([this](QObject* sender) { runScript(sender); }).startingRun());
-    actions_->add(
-        selectors::kRepeatLastScript,
-        ActionRules::running([this](const RunRequest& request) { return repeatLastScript(request); })
-            .enabledWhile([this] { return lastScript_.has_value(); })
-            .titled([this]() -> std::optional<QString> {
-                if (!lastScript_) {
-                    return std::nullopt;
-                }
-                return QStringLiteral("Repeat ") + lastScript_->name();
-            })
-            .startingRun());
+    actions_->add(selectors::kRepeatLastScript, ActionRules::doing([this] { repeatLastScript(); })
+                                                    .enabledWhile([this] { return lastScript_.has_value(); })
+                                                    .titled([this]() -> std::optional<QString> {
+                                                        if (!lastScript_) {
+                                                            return std::nullopt;
+                                                        }
+                                                        return QStringLiteral("Repeat ") +
+                                                               lastScript_->name();
+                                                    })
+                                                    .startingRun());
 }
 
 void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
@@ -107,32 +105,34 @@ void ScriptActions::runScript(QObject* sender) {
     runScript(*item->jsScript);
 }
 
-bool ScriptActions::runScriptTuple(const RunRequest& request) {
-    if (request.name.isEmpty()) {
-        return false;
+void ScriptActions::runScriptTuple() {
+    const std::optional<CommandItem>& theCommandTuple = palette_->theCommandTuple();
+    if (!theCommandTuple) {
+        return;
     }
     for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
-        if (script.name() == request.name) {
-            return runScript(script, request);
+        if (script.name() == theCommandTuple->name) {
+            runScript(script);
+            return;
         }
     }
-    return false;
 }
 
-bool ScriptActions::repeatLastScript(const RunRequest& request) {
-    return lastScript_ && runScript(*lastScript_, request);
+void ScriptActions::repeatLastScript() {
+    if (lastScript_) {
+        runScript(*lastScript_);
+    }
 }
 
-bool ScriptActions::runScript(const ScriptManager::JSScript& script, const RunRequest& request) {
+void ScriptActions::runScript(const ScriptManager::JSScript& script) {
     // The Scripts menu's own items reach a script without perform(), which
     // refuses a run while runs wait.
-    if (runner_->runRefusal(request)) {
-        return false;
+    if (runner_->runWaits()) {
+        return;
     }
     saveNoteBeforeScript();
-    runner_->runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind, request);
+    runner_->runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
     lastScript_ = script;
-    return true;
 }
 
 void ScriptActions::saveNoteBeforeScript() {

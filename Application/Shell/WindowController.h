@@ -21,7 +21,6 @@ class QWidgetAction;
 
 namespace scrivloom {
 
-class CommandRunner;
 class GlobalSpinnerView;
 
 // The main window: the editor split view as content, a toolbar the user
@@ -33,10 +32,7 @@ class WindowController : public QMainWindow, public EditorWindow {
     Q_OBJECT
 
 public:
-    // `runner` runs the application's commands (null: none run): the
-    // rearranging waits for its run under way, and its runs wait while the
-    // table covers the note. It outlives the window.
-    explicit WindowController(CommandRunner* runner, QWidget* parent = nullptr);
+    explicit WindowController(QWidget* parent = nullptr);
     ~WindowController() override;
 
     // The toolbar's identifier, also the settings key of its arrangement.
@@ -117,8 +113,6 @@ protected:
 
 private:
     void addWindowActions();
-    bool aRunIsUnderWay() const;
-    void tellNoteCoverChanged();
     void buildToolbar();
     // Draws every item's image for the items' states and the palette's ink.
     void updateToolbarImages();
@@ -128,7 +122,6 @@ private:
     void endReorder(const std::optional<QString>& text);
     void showToolbarMenu(const QPoint& position);
 
-    CommandRunner* runner_ = nullptr;
     WindowSplitViewController* split_ = nullptr;
     NoteEditing* editor_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -32,15 +32,14 @@ protected:
         support::resetCommandState();
     }
 
-    // Runs `command` through the delegate's runner with `kind` for `request`.
+    // Runs `command` through the delegate's runner with `kind`.
     std::shared_ptr<ScriptedCommand> run(
         std::optional<QString> output, bool success,
-        scrivloom::CompletionKind kind = scrivloom::CompletionKind::SuccessOnly,
-        const scrivloom::RunRequest& request = {}) {
+        scrivloom::CompletionKind kind = scrivloom::CompletionKind::SuccessOnly) {
         auto command = std::make_shared<ScriptedCommand>();
         command->output = std::move(output);
         command->success = success;
-        delegate->runner().runCommand(command, kind, request);
+        delegate->runner().runCommand(command, kind);
         return command;
     }
 

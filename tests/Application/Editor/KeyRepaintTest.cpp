@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWidget>
+#include <map>
+
+#include "Application/Editor/LineNumbersRulerView.h"
+#include "Application/Editor/NoteTextView.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Editor/EditorFixture.h"
+
+// A key repaints what it changed: the caret's line (and, where lines move,
+// the lines from there down), in the text and in the gutter beside it, and
+// nothing above. A view that repaints the whole of itself for every key
+// spends on a long note's window many times what the key needs.
+
+namespace {
+
+using editor_test::EditorSettings;
+
+// The region each watched widget is painted over, from the moment it starts
+// watching.
+class PaintRecorder : public QObject {
+public:
+    void watch(QWidget* widget) {
+        regions[widget] = QRegion();
+        widget->installEventFilter(this);
+    }
+    std::map<QObject*, QRegion> regions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && regions.contains(watched)) {
+            regions[watched] += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// The view, with where its lines lie in view.
+class ShownView : public scrivloom::NoteTextView {
+public:
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::contentOffset;
+};
+
+struct KeyCase {
+    const char* name;
+    int key;
+    QString sent;
+    // Where the caret stands before the key in line kLineInView; -1 for
+    // its end.
+    int column;
+    bool wraps;
+    bool invisibles;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyRepaintTest : public ::testing::TestWithParam<KeyCase> {
+protected:
+    static constexpr int kLines = 3000;
+    static constexpr int kLineInView = 6;
+
+    KeyRepaintTest() {
+        view.resize(786, 524);
+        ruler->setVisible(true);
+    }
+    ~KeyRepaintTest() override {
+        platform::UserDefaults::standard().setBool(false, "showsInvisibleCharacters");
+    }
+
+    // A long note, every line in view long enough to wrap in a narrow view
+    // when wrapping is on, with the caret in line kLineInView at `column`;
+    // shown, focused, and wholly painted.
+    void showNote(const KeyCase& c) {
+        QString text;
+        for (int line = 1; line <= kLines; ++line) {
+            text += QStringLiteral("line %1 ").arg(line) + editor_test::longLine(c.wraps ? 160 : 12) + u'\n';
+        }
+        view.setWrapsText(c.wraps);
+        platform::UserDefaults::standard().setBool(c.invisibles, "showsInvisibleCharacters");
+        view.replaceAllText(text);
+        QTextCursor caret(view.document()->findBlockByNumber(kLineInView - 1));
+        caret.setPosition(caret.block().position() + (c.column < 0 ? caret.block().length() - 1 : c.column));
+        view.setTextCursor(caret);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        view.setFocus();
+        settle();
+        ASSERT_TRUE(view.hasFocus());
+        ASSERT_GT(view.document()->findBlockByNumber(kLineInView - 1).layout()->lineCount(), c.wraps ? 1 : 0);
+    }
+    void settle() {
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+    // The rows of the caret's line before the key and after it, in viewport
+    // coordinates, from the left edge to the right.
+    QRect caretLineBand() const {
+        const QTextBlock block = view.textCursor().block();
+        const QRectF line = view.blockBoundingGeometry(block).translated(view.contentOffset());
+        return QRectF(0, line.top(), view.viewport()->width(), line.height()).toAlignedRect();
+    }
+
+    // Presses the key of `c` and checks what it repainted.
+    void pressAndCheck(const KeyCase& c);
+
+    EditorSettings settings;
+    ShownView view;
+    scrivloom::LineNumbersRulerView* ruler = new scrivloom::LineNumbersRulerView(&view);
+};
+
+TEST_P(KeyRepaintTest, AKeyRepaintsTheCaretsLineAndWhatMovedNotTheWholeView) {
+    const KeyCase& c = GetParam();
+    showNote(c);
+    pressAndCheck(c);
+}
+
+TEST_P(KeyRepaintTest, ACaretThatStoodInTheLineCutByTheFootOfTheViewLeavesNothingBehind) {
+    const KeyCase& c = GetParam();
+    showNote(c);
+    const QTextCursor home = view.textCursor();
+    // Only the part of its box inside the view was drawn, and so only that
+    // part is ever painted over again.
+    const int top = view.verticalScrollBar()->value();
+    view.setTextCursor(view.cursorForPosition(QPoint(20, view.viewport()->height() - 2)));
+    view.verticalScrollBar()->setValue(top);
+    ASSERT_GT(view.cursorRect().bottom(), view.viewport()->height());
+    settle();
+    view.setTextCursor(home);
+    settle();
+    pressAndCheck(c);
+}
+
+void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
+    const QRect before = caretLineBand();
+    const int blocks = view.document()->blockCount();
+    PaintRecorder recorder;
+    recorder.watch(view.viewport());
+    recorder.watch(ruler);
+
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.sent);
+    QApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier, c.sent);
+    QApplication::sendEvent(&view, &release);
+    settle();
+
+    const QRect after = caretLineBand();
+    // The caret's line as it was and as it is, with a pixel beyond each edge
+    // (for the antialiased caret and the text's own rounding); where the key moved the lines below (it added
+    // or took away a line, or a row of the caret's), everything under it.
+    QRect allowed = before.united(after).adjusted(0, -1, 0, 1);
+    if (view.document()->blockCount() != blocks || before.height() != after.height()) {
+        allowed.setBottom(view.viewport()->height());
+    }
+    const QRegion text = recorder.regions[view.viewport()];
+    EXPECT_FALSE(text.isEmpty()) << "the key shows";
+    EXPECT_TRUE((text - allowed).isEmpty())
+        << "the text view repainted " << text.boundingRect().y() << ".." << text.boundingRect().bottom()
+        << " of 0.." << view.viewport()->height() << "; the key changed " << allowed.top() << ".."
+        << allowed.bottom();
+    const QRegion gutter = recorder.regions[ruler];
+    const QRect gutterAllowed(0, allowed.top(), ruler->width(), allowed.height());
+    EXPECT_TRUE((gutter - gutterAllowed).isEmpty())
+        << "the gutter repainted " << gutter.boundingRect().y() << ".." << gutter.boundingRect().bottom()
+        << "; the key changed " << gutterAllowed.top() << ".." << gutterAllowed.bottom();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyRepaintTest,
+    ::testing::Values(KeyCase{"Letter", Qt::Key_X, QStringLiteral("x"), 5, false, false},
+                      KeyCase{"BackspaceWithinALine", Qt::Key_Backspace, QString(), 5, false, false},
+                      KeyCase{"Enter", Qt::Key_Return, QStringLiteral("\r"), 5, false, false},
+                      KeyCase{"EnterAtTheEndOfALine", Qt::Key_Return, QStringLiteral("\r"), -1, false, false},
+                      KeyCase{"BackspaceJoiningLines", Qt::Key_Backspace, QString(), 0, false, false},
+                      KeyCase{"LetterWithInvisibles", Qt::Key_X, QStringLiteral("x"), 5, false, true},
+                      KeyCase{"EnterWithInvisibles", Qt::Key_Return, QStringLiteral("\r"), 5, false, true},
+                      KeyCase{"LetterAtTheEndOfAWrappedLine", Qt::Key_X, QStringLiteral("x"), -1, true,
+                              false},
+                      KeyCase{"LetterThatWrapsALineAnew", Qt::Key_X, QStringLiteral("x"), 5, true, false},
+                      KeyCase{"EnterInAWrappedLine", Qt::Key_Return, QStringLiteral("\r"), 5, true, true}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
