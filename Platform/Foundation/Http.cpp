@@ -1,13 +1,11 @@
 #include "Platform/Foundation/Http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 
+#include "Platform/Foundation/CurlLibrary.h"
 #include "Platform/Foundation/SigpipeGuard.h"
 
 namespace platform::Http {
@@ -19,10 +17,16 @@ constexpr long kTotalTimeoutSeconds = 300;
 constexpr long kMaxRedirects = 10;
 constexpr const char* kUserAgent = "Scrivloom";
 
-void initialiseOnce() {
-    // curl_global_init is not thread-safe itself; every transfer passes through here first.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// A transfer's first step: the library, or (as the failure the caller
+// gets) why it cannot be had.
+bool libraryLoaded(Response& response) {
+    const auto& library = curlLibrary();
+    if (library.table == nullptr) {
+        response.error = "HTTP transfers are not available: " + library.failure;
+        response.failure = Response::Failure::other;
+        return false;
+    }
+    return true;
 }
 
 struct Download {
@@ -42,11 +46,11 @@ size_t appendToBody(char* data, size_t size, size_t count, void* user) {
 }
 
 struct EasyCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { loadedCurl().easyCleanup(curl); }
 };
 
 struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { loadedCurl().slistFreeAll(list); }
 };
 
 // What the callbacks of one `send` share.
@@ -78,7 +82,7 @@ size_t receiveBody(char* data, size_t size, size_t count, void* user) {
     }
     if (transfer->onBody != nullptr) {
         long status = 0;
-        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+        loadedCurl().easyGetinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
         const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(data), bytes);
         if (!(*transfer->onBody)(status, piece)) {
             transfer->stoppedByHandler = true;
@@ -146,9 +150,11 @@ bool answerHasBody(const std::string& method, long status) {
 }
 
 Response perform(const Request& request, const BodyHandler* onBody) {
-    initialiseOnce();
     Response response;
-    const std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+    if (!libraryLoaded(response)) {
+        return response;
+    }
+    const std::unique_ptr<CURL, EasyCleanup> curl(loadedCurl().easyInit());
     if (!curl) {
         response.error = "could not start a transfer";
         response.failure = Response::Failure::other;
@@ -165,7 +171,7 @@ Response perform(const Request& request, const BodyHandler* onBody) {
         }
         // A header with an empty value needs curl's "Name;" form to be sent at all.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+        curl_slist* extended = loadedCurl().slistAppend(headerList.get(), line.c_str());
         if (extended == nullptr) {
             response.error = "could not build the request headers";
             response.failure = Response::Failure::other;
@@ -179,47 +185,49 @@ Response perform(const Request& request, const BodyHandler* onBody) {
     CURL* handle = curl.get();
     const long idleMilliseconds =
         std::max(1L, static_cast<long>(std::ceil(request.idleTimeoutSeconds * 1000)));
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    loadedCurl().easySetopt(handle, CURLOPT_URL, request.url.c_str());
+    loadedCurl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    loadedCurl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    loadedCurl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    loadedCurl().easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    loadedCurl().easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.trustedCertificatesFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, request.trustedCertificatesFile.c_str());
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+        loadedCurl().easySetopt(handle, CURLOPT_CAINFO, request.trustedCertificatesFile.c_str());
+        loadedCurl().easySetopt(handle, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, idleMilliseconds);
+    loadedCurl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    loadedCurl().easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, idleMilliseconds);
     if (onBody == nullptr) {
-        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+        loadedCurl().easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     }
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    loadedCurl().easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    loadedCurl().easySetopt(handle, CURLOPT_USERAGENT, kUserAgent);
+    loadedCurl().easySetopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        loadedCurl().easySetopt(handle, CURLOPT_NOBODY, 1L);
     }
     if (request.body) {
         // Never a null pointer: curl would then read the body from standard input.
         static const char kNoBytes[1] = {};
         const void* bytes = request.body->empty() ? kNoBytes : static_cast<const void*>(request.body->data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, bytes);
+        loadedCurl().easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                                static_cast<curl_off_t>(request.body->size()));
+        loadedCurl().easySetopt(handle, CURLOPT_POSTFIELDS, bytes);
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    loadedCurl().easySetopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    loadedCurl().easySetopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
+    loadedCurl().easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    loadedCurl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    loadedCurl().easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    loadedCurl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     // With CURLOPT_NOSIGNAL the library leaves SIGPIPE alone, and a TLS write
     // to a peer that hung up would raise it.
     const SigpipeGuard guard;
-    const CURLcode result = isCancelled(request) ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(handle);
+    const CURLcode result =
+        isCancelled(request) ? CURLE_ABORTED_BY_CALLBACK : loadedCurl().easyPerform(handle);
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    loadedCurl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response.status = status;
     if (result == CURLE_OK) {
         response.hasBody = answerHasBody(request.method, status);
@@ -233,7 +241,7 @@ Response perform(const Request& request, const BodyHandler* onBody) {
     } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         response.error = "the response is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
     } else {
-        response.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+        response.error = errorText[0] != '\0' ? errorText : loadedCurl().easyStrerror(result);
     }
     response.body.clear();
     return response;
@@ -246,9 +254,11 @@ bool Response::ok() const {
 }
 
 Response get(const std::string& url) {
-    initialiseOnce();
     Response response;
-    const std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+    if (!libraryLoaded(response)) {
+        return response;
+    }
+    const std::unique_ptr<CURL, EasyCleanup> curl(loadedCurl().easyInit());
     if (!curl) {
         response.error = "could not start a transfer";
         return response;
@@ -256,37 +266,37 @@ Response get(const std::string& url) {
     char errorText[CURL_ERROR_SIZE] = {};
     Download download{&response.body};
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    loadedCurl().easySetopt(handle, CURLOPT_URL, url.c_str());
+    loadedCurl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    loadedCurl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
     // A redirect must never turn a web address into a read of a local file.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    loadedCurl().easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    loadedCurl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    loadedCurl().easySetopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    loadedCurl().easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    loadedCurl().easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     // Signals for time-outs are not safe in a threaded program.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
+    loadedCurl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    loadedCurl().easySetopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    loadedCurl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    loadedCurl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    loadedCurl().easySetopt(handle, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    loadedCurl().easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    loadedCurl().easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    loadedCurl().easySetopt(handle, CURLOPT_USERAGENT, kUserAgent);
+    loadedCurl().easySetopt(handle, CURLOPT_WRITEFUNCTION, appendToBody);
+    loadedCurl().easySetopt(handle, CURLOPT_WRITEDATA, &download);
 
     const SigpipeGuard guard;
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = loadedCurl().easyPerform(handle);
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    loadedCurl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response.status = status;
     if (result != CURLE_OK) {
         if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             response.error = "the response is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
         } else {
-            response.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+            response.error = errorText[0] != '\0' ? errorText : loadedCurl().easyStrerror(result);
         }
         response.body.clear();
     }

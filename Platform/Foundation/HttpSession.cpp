@@ -1,6 +1,5 @@
 #include "Platform/Foundation/HttpSession.h"
 
-#include <curl/curl.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Foundation/CurlLibrary.h"
 #include "Platform/Foundation/HttpCompletionHandOff.h"
 #include "Platform/Foundation/HttpSocketWatch.h"
 #include "Platform/Foundation/SigpipeGuard.h"
@@ -51,41 +51,41 @@ struct UrlParts {
 // Scheme, host and port of an absolute URL (the port filled in for the scheme).
 UrlParts partsOf(const std::string& url) {
     UrlParts parts;
-    CURLU* handle = curl_url();
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    CURLU* handle = loadedCurl().url();
+    if (loadedCurl().urlSet(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
-        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-            curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        if (loadedCurl().urlGet(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            loadedCurl().urlGet(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            loadedCurl().urlGet(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
             parts = {scheme, host, port, true};
         }
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
+        loadedCurl().free(scheme);
+        loadedCurl().free(host);
+        loadedCurl().free(port);
     }
-    curl_url_cleanup(handle);
+    loadedCurl().urlCleanup(handle);
     return parts;
 }
 
 // `location` resolved against `base`; empty when it gives no URL.
 std::string resolved(const std::string& base, const std::string& location) {
     std::string result;
-    CURLU* handle = curl_url();
+    CURLU* handle = loadedCurl().url();
     char* text = nullptr;
-    if (curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    if (loadedCurl().urlSet(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        loadedCurl().urlSet(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        loadedCurl().urlGet(handle, CURLUPART_URL, &text, 0) == CURLUE_OK) {
         result = text;
     }
-    curl_free(text);
-    curl_url_cleanup(handle);
+    loadedCurl().free(text);
+    loadedCurl().urlCleanup(handle);
     return result;
 }
 
 SessionError errorFor(CURLcode code, long osErrno, const char* detail) {
-    const std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+    const std::string text = detail && *detail ? detail : loadedCurl().easyStrerror(code);
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -144,11 +144,14 @@ struct Task {
     int redirects = 0;
     char errorText[CURL_ERROR_SIZE] = {};
 
+    // A task that never reached curl (its library missing) holds nothing of it.
     ~Task() {
         if (easy) {
-            curl_easy_cleanup(easy);
+            loadedCurl().easyCleanup(easy);
         }
-        curl_slist_free_all(headerList);
+        if (headerList) {
+            loadedCurl().slistFreeAll(headerList);
+        }
     }
 };
 
@@ -237,16 +240,18 @@ class Session::Worker : public std::enable_shared_from_this<Worker> {
 public:
     explicit Worker(SessionConfiguration configuration)
         : configuration_(std::move(configuration)), handOff_(configuration_.completionQueue) {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi_ = curl_multi_init();
-        if (configuration_.maxConnectionsPerHost > 0) {
-            curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, configuration_.maxConnectionsPerHost);
+        if (curlLibrary().table == nullptr) {
+            return;  // every task fails at once (see add)
         }
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        multi_ = loadedCurl().multiInit();
+        if (configuration_.maxConnectionsPerHost > 0) {
+            loadedCurl().multiSetopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS,
+                                     configuration_.maxConnectionsPerHost);
+        }
+        loadedCurl().multiSetopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
+        loadedCurl().multiSetopt(multi_, CURLMOPT_SOCKETDATA, this);
+        loadedCurl().multiSetopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
+        loadedCurl().multiSetopt(multi_, CURLMOPT_TIMERDATA, this);
     }
 
     void start() {
@@ -285,6 +290,13 @@ public:
         // Writing the request here must fail on a closed peer, not end the program.
         const SigpipeGuard guard;
         std::lock_guard lock(mutex_);
+        if (multi_ == nullptr) {
+            finished_.push_back({std::move(task),
+                                 SessionError{UrlError::kUnknown,
+                                              "HTTP transfers are not available: " + curlLibrary().failure}});
+            sockets_.wake();
+            return id;
+        }
         start(std::move(task));
         drive();
         return id;
@@ -329,15 +341,15 @@ private:
             return;
         }
         for (auto& [id, task] : running_) {
-            curl_multi_remove_handle(multi_, task->easy);
+            loadedCurl().multiRemoveHandle(multi_, task->easy);
         }
         running.swap(running_);
         finished.swap(finished_);
         for (CURL* easy : idle_) {
-            curl_easy_cleanup(easy);
+            loadedCurl().easyCleanup(easy);
         }
         idle_.clear();
-        curl_multi_cleanup(multi_);
+        loadedCurl().multiCleanup(multi_);
         multi_ = nullptr;
         closeSockets();
     }
@@ -462,12 +474,12 @@ private:
 
     void act(curl_socket_t fd, int bits) {
         int running = 0;
-        curl_multi_socket_action(multi_, fd, bits, &running);
+        loadedCurl().multiSocketAction(multi_, fd, bits, &running);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        while (CURLMsg* message = loadedCurl().multiInfoRead(multi_, &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 Task* task = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
+                loadedCurl().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
                 transferDone(task->id, message->data.result);
             }
         }
@@ -497,7 +509,7 @@ private:
         task->timeout =
             task->request.timeoutInterval > 0 ? task->request.timeoutInterval : kDefaultTimeoutSeconds;
         if (idle_.empty()) {
-            task->easy = curl_easy_init();
+            task->easy = loadedCurl().easyInit();
         } else {
             task->easy = idle_.back();
             idle_.pop_back();
@@ -505,64 +517,64 @@ private:
         configure(*task);
         Task* raw = task.get();
         running_[task->id] = std::move(task);
-        curl_multi_add_handle(multi_, raw->easy);
+        loadedCurl().multiAddHandle(multi_, raw->easy);
     }
 
     void configure(Task& task) {
         CURL* easy = task.easy;
         const SessionRequest& request = task.request;
-        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        loadedCurl().easySetopt(easy, CURLOPT_URL, request.url.c_str());
+        loadedCurl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        loadedCurl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+        loadedCurl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        loadedCurl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        loadedCurl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!configuration_.trustedCertificatesFile.empty()) {
-            curl_easy_setopt(easy, CURLOPT_CAINFO, configuration_.trustedCertificatesFile.c_str());
+            loadedCurl().easySetopt(easy, CURLOPT_CAINFO, configuration_.trustedCertificatesFile.c_str());
         }
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(task.timeout * 1000));
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &task);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task.errorText);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &task);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onClose);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+        loadedCurl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(task.timeout * 1000));
+        loadedCurl().easySetopt(easy, CURLOPT_PRIVATE, &task);
+        loadedCurl().easySetopt(easy, CURLOPT_ERRORBUFFER, task.errorText);
+        loadedCurl().easySetopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        loadedCurl().easySetopt(easy, CURLOPT_WRITEDATA, &task);
+        loadedCurl().easySetopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        loadedCurl().easySetopt(easy, CURLOPT_HEADERDATA, &task);
+        loadedCurl().easySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+        loadedCurl().easySetopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        loadedCurl().easySetopt(easy, CURLOPT_XFERINFODATA, &task);
+        loadedCurl().easySetopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onClose);
+        loadedCurl().easySetopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 
-        curl_slist_free_all(task.headerList);
+        loadedCurl().slistFreeAll(task.headerList);
         task.headerList = nullptr;
         bool hasContentType = false;
         for (const auto& [name, value] : request.headers) {
             hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
             const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            task.headerList = curl_slist_append(task.headerList, line.c_str());
+            task.headerList = loadedCurl().slistAppend(task.headerList, line.c_str());
         }
         // curl's own defaults would add what the caller did not send.
-        task.headerList = curl_slist_append(task.headerList, "Expect:");
+        task.headerList = loadedCurl().slistAppend(task.headerList, "Expect:");
         if (!hasContentType) {
-            task.headerList = curl_slist_append(task.headerList, "Content-Type:");
+            task.headerList = loadedCurl().slistAppend(task.headerList, "Content-Type:");
         }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, task.headerList);
+        loadedCurl().easySetopt(easy, CURLOPT_HTTPHEADER, task.headerList);
 
         if (request.method == "GET" && !request.body) {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            loadedCurl().easySetopt(easy, CURLOPT_HTTPGET, 1L);
         } else {
             const auto& body = request.body;
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body ? body->size() : 0));
+            loadedCurl().easySetopt(easy, CURLOPT_POST, 1L);
+            loadedCurl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                    static_cast<curl_off_t>(body ? body->size() : 0));
             // Never null: curl would read the body from standard input instead.
             static const char kEmpty[] = "";
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
-                             body && !body->empty() ? static_cast<const void*>(body->data()) : kEmpty);
+            loadedCurl().easySetopt(easy, CURLOPT_POSTFIELDS,
+                                    body && !body->empty() ? static_cast<const void*>(body->data()) : kEmpty);
             if (request.method != "POST") {
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+                loadedCurl().easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
             } else {
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+                loadedCurl().easySetopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
             }
         }
         task.body.clear();
@@ -577,14 +589,14 @@ private:
         Task& task = *running_.at(id);
         if (code != CURLE_OK) {
             long osErrno = 0;
-            curl_easy_getinfo(task.easy, CURLINFO_OS_ERRNO, &osErrno);
+            loadedCurl().easyGetinfo(task.easy, CURLINFO_OS_ERRNO, &osErrno);
             SessionError error = task.tooLarge ? SessionError{UrlError::kDataLengthExceedsMaximum,
                                                               "The answer is larger than allowed."}
                                                : errorFor(code, osErrno, task.errorText);
             finishWithError(id, std::move(error));
             return;
         }
-        curl_easy_getinfo(task.easy, CURLINFO_RESPONSE_CODE, &task.response.status);
+        loadedCurl().easyGetinfo(task.easy, CURLINFO_RESPONSE_CODE, &task.response.status);
         task.response.url = task.request.url;
         if (followRedirect(task)) {
             return;
@@ -625,7 +637,7 @@ private:
             finishWithError(task.id, {UrlError::kHttpTooManyRedirects, "Too many redirects."});
             return true;
         }
-        curl_multi_remove_handle(multi_, task.easy);
+        loadedCurl().multiRemoveHandle(multi_, task.easy);
         task.request.url = next;
         if (status == 303 || ((status == 301 || status == 302) && task.request.method == "POST")) {
             task.request.method = "GET";
@@ -635,9 +647,9 @@ private:
                        equalsIgnoringCase(header.first, "Content-Encoding");
             });
         }
-        curl_easy_reset(task.easy);
+        loadedCurl().easyReset(task.easy);
         configure(task);
-        curl_multi_add_handle(multi_, task.easy);
+        loadedCurl().multiAddHandle(multi_, task.easy);
         return true;
     }
 
@@ -666,7 +678,7 @@ private:
         const auto found = running_.find(id);
         auto task = std::move(found->second);
         running_.erase(found);
-        curl_multi_remove_handle(multi_, task->easy);
+        loadedCurl().multiRemoveHandle(multi_, task->easy);
         return task;
     }
 
@@ -675,8 +687,8 @@ private:
     // the tasks go, as a handle still points at its task's buffers.
     void keepHandles(std::vector<Finished>& done) {
         for (auto& finished : done) {
-            if (idle_.size() < kIdleHandles) {
-                curl_easy_reset(finished.task->easy);
+            if (idle_.size() < kIdleHandles && finished.task->easy != nullptr) {
+                loadedCurl().easyReset(finished.task->easy);
                 idle_.push_back(std::exchange(finished.task->easy, nullptr));
             }
         }

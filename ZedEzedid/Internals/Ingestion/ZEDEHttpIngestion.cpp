@@ -1,8 +1,8 @@
 #include "ZedEzedid/Internals/Ingestion/ZEDEHttpIngestion.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
+#include "Platform/Foundation/CurlLibrary.h"
 #include "Platform/Foundation/UrlError.h"
 #include "ZedEzedid/Internals/HttpClient/ZEDEHttpUtil.h"
 #include "ZedEzedid/Internals/Util/ZEDELogger.h"
@@ -11,28 +11,35 @@
 namespace zedezedid {
 namespace {
 
-// A parsed URL, freed with the object.
+// A parsed URL, freed with the object. Without the HTTP library no URL is
+// valid, as nothing could be sent to it.
 class Url {
 public:
-    explicit Url(const std::string& text) : handle_(curl_url()) {
-        valid_ = curl_url_set(handle_, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
+    explicit Url(const std::string& text)
+        : handle_(platform::curlLibrary().table != nullptr ? platform::loadedCurl().url() : nullptr) {
+        valid_ = handle_ != nullptr &&
+                 platform::loadedCurl().urlSet(handle_, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
     }
-    ~Url() { curl_url_cleanup(handle_); }
+    ~Url() {
+        if (handle_ != nullptr) {
+            platform::loadedCurl().urlCleanup(handle_);
+        }
+    }
     Url(const Url&) = delete;
     Url& operator=(const Url&) = delete;
 
     bool valid() const { return valid_; }
     std::optional<std::string> part(CURLUPart which) const {
         char* text = nullptr;
-        if (curl_url_get(handle_, which, &text, 0) != CURLUE_OK) {
+        if (handle_ == nullptr || platform::loadedCurl().urlGet(handle_, which, &text, 0) != CURLUE_OK) {
             return std::nullopt;
         }
         std::string value = text;
-        curl_free(text);
+        platform::loadedCurl().free(text);
         return value;
     }
     bool set(CURLUPart which, const char* value, unsigned flags = 0) {
-        return curl_url_set(handle_, which, value, flags) == CURLUE_OK;
+        return handle_ != nullptr && platform::loadedCurl().urlSet(handle_, which, value, flags) == CURLUE_OK;
     }
 
 private:
