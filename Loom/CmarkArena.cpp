@@ -1,5 +1,7 @@
 #include "Loom/CmarkArena.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +46,41 @@ void arenaFree(void* pointer) {
 
 cmark_mem kArenaMem = {arenaCalloc, arenaRealloc, arenaFree};
 
+// The size of the processor's large pages, and the least block that is
+// mapped on them.
+constexpr std::size_t kLargePage = 2 << 20;
+
+// `size` bytes, a multiple of kLargePage, zeroed, starting at a large page's
+// boundary, and marked for large pages: a tree of millions of nodes then
+// takes a fault and a translation entry per 2 MB instead of per 4 KB, which
+// was a tenth of a long rendering's time. Null when it cannot be mapped.
+std::byte* mapLargePages(std::size_t size) {
+    void* mapped =
+        mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kLargePage - 1) & ~(std::uintptr_t(kLargePage) - 1);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    if (const std::size_t tail = start + size + kLargePage - (aligned + size); tail > 0) {
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    }
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<std::byte*>(aligned);
+}
+
 }  // namespace
+
+void CmarkArena::BlockRelease::operator()(std::byte* bytes) const {
+    if (mappedSize > 0) {
+        munmap(bytes, mappedSize);
+    } else {
+        std::free(bytes);
+    }
+}
 
 CmarkArena::CmarkArena() : previous_(current) {
     current = this;
@@ -88,13 +124,22 @@ void* CmarkArena::allocate(std::size_t size) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < needed) {
         const std::size_t grown =
             blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
-        const std::size_t blockSize = std::max(grown, needed);
+        std::size_t blockSize = std::max(grown, needed);
         // Zeroed, so every allocation starts zeroed as calloc's must.
-        auto* bytes = static_cast<std::byte*>(std::calloc(1, blockSize));
+        std::byte* bytes = nullptr;
+        std::size_t mappedSize = 0;
+        if (blockSize >= kLargePage) {
+            blockSize = (blockSize + kLargePage - 1) / kLargePage * kLargePage;
+            bytes = mapLargePages(blockSize);
+            mappedSize = bytes != nullptr ? blockSize : 0;
+        }
+        if (bytes == nullptr) {
+            bytes = static_cast<std::byte*>(std::calloc(1, blockSize));
+        }
         if (bytes == nullptr) {
             throw std::bad_alloc();
         }
-        blocks_.push_back(Block{{bytes, std::free}, blockSize, 0});
+        blocks_.push_back(Block{{bytes, BlockRelease{mappedSize}}, blockSize, 0});
     }
     Block& block = blocks_.back();
     auto* header = reinterpret_cast<Header*>(block.bytes.get() + block.used);

@@ -63,8 +63,14 @@ public:
     std::size_t bytesHeld() const;
 
 private:
+    // Gives a block's memory back: to the system when it was mapped
+    // (mappedSize is then its size), else to the heap.
+    struct BlockRelease {
+        std::size_t mappedSize;
+        void operator()(std::byte* bytes) const;
+    };
     struct Block {
-        std::unique_ptr<std::byte[], void (*)(void*)> bytes;
+        std::unique_ptr<std::byte[], BlockRelease> bytes;
         std::size_t size;
         std::size_t used;
     };

@@ -16,6 +16,10 @@ enum class LoomErrors {
     htmlDataConversionError,
     // A page template bundle without a resource folder (web view only).
     nonStandardBundleFormatError,
+    // The Markdown could not be read (streamed rendering only).
+    markdownReadError,
+    // The page could not be written (streamed rendering only).
+    htmlWriteError,
 };
 
 // A value or the error that prevented it. A caller that gets an error gets no

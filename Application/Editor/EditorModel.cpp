@@ -41,7 +41,9 @@ void EditorModel::load(const QString& text, std::function<void()> loaded) {
 }
 
 void EditorModel::start() {
-    main().asyncAfter(kStatisticsInterval, [weak = weak()] {
+    // The first figures come at once: waiting a tick for them kept the window
+    // changing a second after every opening, an empty note's too.
+    main().async([weak = weak()] {
         if (auto model = weak.lock(); model && model->surface_) {
             model->showWholeTextStatistics();
         }

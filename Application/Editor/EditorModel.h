@@ -108,9 +108,9 @@ public:
     // the note file holds the text.
     void load(const QString& text, std::function<void()> loaded = {});
     bool isLoading() const { return loading_; }
-    // Starts the statistics: the whole text one second from now, and then
-    // every second when it changed (a long note: when it changed and then
-    // rested for a second).
+    // Starts the statistics: the whole text at once, and then every second
+    // when it changed (a long note: when it changed and then rested for a
+    // second).
     void start();
 
     // A change of the text (typing, pasting, any edit through the view).

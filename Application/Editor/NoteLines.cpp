@@ -179,6 +179,12 @@ void NoteLines::putBackFormat(int position, const QTextBlockFormat& format) {
     }
 }
 
+void NoteLines::moveToThread(QThread* thread) {
+    if (silent_) {
+        silent_->moveToThread(thread);
+    }
+}
+
 qsizetype NoteLines::offsetOf(int position) const {
     return silent_ && !silent_->isEmpty() ? silent_->offsetOf(position) : position;
 }

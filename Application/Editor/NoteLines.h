@@ -13,6 +13,7 @@
 #include "Application/Editor/LongLineCuts.h"
 
 class QTextDocument;
+class QThread;
 
 namespace scrivloom {
 
@@ -45,6 +46,10 @@ public:
     explicit NoteLines(QTextDocument* document);
 
     QTextDocument* document() const { return document_; }
+    // Hands what follows the document's changes to `thread`, with the
+    // document: for lines made on a worker (DocumentBuild.h). Called on the
+    // thread they were made on.
+    void moveToThread(QThread* thread);
 
     // The note's own line break, which a line gets unless it was made with
     // another: the one of a note read with a single kind, "\n" otherwise.

@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "Application/Editor/NoteLines.h"
+
 namespace scrivloom {
 namespace {
 
@@ -22,6 +24,39 @@ NoteMirror::NoteMirror(QTextDocument* document, SeparatorText separatorText)
     : QObject(document), document_(document), separatorText_(std::move(separatorText)) {
     connect(document, &QTextDocument::contentsChange, this, &NoteMirror::contentsChanged);
     takeWholeText();
+}
+
+NoteMirror::NoteMirror(QTextDocument* document, SeparatorText separatorText, const QString& text,
+                       const NoteLines& lines)
+    : QObject(document), document_(document), separatorText_(std::move(separatorText)) {
+    connect(document, &QTextDocument::contentsChange, this, &NoteMirror::contentsChanged);
+    if (lines.hasJoinedBlocks() || lines.hasOtherBreaks() || !takeText(text, lines.lineBreak())) {
+        takeWholeText();
+    }
+}
+
+bool NoteMirror::takeText(const QString& text, const QString& lineBreak) {
+    pieces_.clear();
+    separators_.clear();
+    length_ = 0;
+    const bool pair = lineBreak.size() == 2;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + kPieceLength);
+        // A "\r\n" stands for one separator, and must not be cut in two.
+        if (pair && end < text.size() && text[end - 1] == u'\r' && text[end] == u'\n') {
+            --end;
+        }
+        QString piece = text.sliced(at, end - at);
+        if (pair) {
+            piece.replace(lineBreak, QString(QChar::ParagraphSeparator));
+        } else {
+            piece.replace(lineBreak[0], QChar::ParagraphSeparator);
+        }
+        length_ += piece.size();
+        pieces_.push_back(std::move(piece));
+        at = end;
+    }
+    return length_ == documentLength();
 }
 
 NoteSnapshot NoteMirror::snapshot(const QString& lineBreak) const {

@@ -13,6 +13,8 @@ class QTextDocument;
 
 namespace scrivloom {
 
+class NoteLines;
+
 // A copy of a document's text that follows its every change, held in pieces
 // of at most kPieceLength UTF-16 units, so that snapshot() shares the pieces
 // instead of copying the text out of the document: a save of a long note
@@ -32,6 +34,13 @@ public:
     using SeparatorText = std::function<std::optional<QString>(const QTextBlock&)>;
 
     NoteMirror(QTextDocument* document, SeparatorText separatorText);
+    // Follows `document`, which `lines` have just filled with `text`: the
+    // copy is cut from `text` itself instead of read back out of the
+    // document, which cost as much again as putting a long note in. Only
+    // where some line is spread over several blocks or ends in another
+    // break than the note's own is the document read.
+    NoteMirror(QTextDocument* document, SeparatorText separatorText, const QString& text,
+               const NoteLines& lines);
 
     // The document's text as it is now, with `lineBreak` for the note's own
     // line break. Costs the number of pieces, not the length of the text.
@@ -41,6 +50,10 @@ private:
     void contentsChanged(int position, int removed, int added);
     // Takes the document's whole text again.
     void takeWholeText();
+    // Takes `text`, whose every line break is `lineBreak` and stands for a
+    // block separator, as the document's; false when it does not add up to
+    // the document's length.
+    bool takeText(const QString& text, const QString& lineBreak);
     // The document's characters from `from` to `to`, block separators as
     // U+2029.
     QString documentText(int from, int to) const;

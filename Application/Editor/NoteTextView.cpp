@@ -23,6 +23,7 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/ChangedSpan.h"
+#include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteMirror.h"
@@ -44,43 +45,6 @@ namespace {
 // much as its row is long. Longer rows than this (unwrapped lines only) show
 // their line's end mark alone, so that drawing stays within one frame.
 constexpr int kLongestRowMarkedOutOfTextOrder = 512;
-
-// The lines NoteLines::lineCount() finds in a note that holds `text`: one
-// more than its line breaks ("\r\n" one of them), but for a final one.
-int linesOf(QStringView text) {
-    if (text.isEmpty()) {
-        return 0;
-    }
-    qsizetype breaks = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (platform::isNewlineScalar(text[i].unicode()) &&
-            !(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
-            ++breaks;
-        }
-    }
-    return int(platform::isNewlineScalar(text.back().unicode()) ? breaks : breaks + 1);
-}
-
-// Where a piece of `text` that starts at `from` and takes about `length`
-// units ends: after whole lines, so that a "\r\n" is never split in two
-// breaks; a line longer than another piece is cut inside, but never inside
-// a surrogate pair.
-qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length) {
-    qsizetype end = std::min(text.size(), from + length);
-    if (end < text.size()) {
-        const qsizetype limit = std::min(text.size(), end + length);
-        qsizetype at = end;
-        while (at < limit && !platform::isNewlineScalar(text[at].unicode())) {
-            ++at;
-        }
-        if (at < limit) {
-            end = at + (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1);
-        } else if (text[end - 1].isHighSurrogate()) {
-            --end;
-        }
-    }
-    return end;
-}
 
 // Whether `text` holds a character written right to left: the characters of
 // such a row are not placed in the order of the text.
@@ -338,15 +302,40 @@ void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
         document()->clear();
     }
     lines_.setLineBreak(lineBreakOf(text));
-    // The text opened with is no edit; nor are its pieces, which undo must
-    // not take out one by one.
+    // The text opened with is no edit; nor are its first lines, which undo
+    // must not take out.
     document()->setUndoRedoEnabled(false);
     // Whoever made the view read-only before, directly, is heard once the
     // text is whole.
     editable_ = !isReadOnly();
-    loading_ = std::make_unique<Loading>(Loading{text, 0, linesOf(text), std::move(loaded)});
+    loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), std::move(loaded), nullptr, false});
     showEditable();
-    loadPiece(kFirstLoadLength);
+    QTextCursor cursor(document());
+    loading_->puttingIn = true;
+    const qsizetype first = putFirstLines(lines_, cursor, text);
+    loading_->puttingIn = false;
+    if (first < text.size()) {
+        buildRest();
+    } else {
+        endLoading();
+    }
+}
+
+qsizetype NoteTextView::putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text) {
+    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
+    lines.insert(cursor, text.first(first));
+    return first;
+}
+
+void NoteTextView::buildRest() {
+    const DocumentBuild::Settings settings{
+        document()->documentMargin(), font(), document()->defaultTextOption(), layout_->lineHeightMultiple,
+        lines_.lineBreak(),           !note_};
+    loading_->build = std::make_unique<DocumentBuild>(loading_->text, settings, [view = QPointer(this)] {
+        if (view != nullptr && view->loading_ && !view->loading_->puttingIn) {
+            view->showBuiltDocument();
+        }
+    });
 }
 
 void NoteTextView::setEditable(bool editable) {
@@ -372,12 +361,11 @@ void NoteTextView::finishPuttingIn() {
 }
 
 void NoteTextView::finishLoading() {
-    // A piece going in tells the view, which tells whoever follows the
-    // selection, who reads the note: putting the rest in from there would
-    // put the piece in again, or edit the document while it still reports
-    // the piece.
+    // Showing the whole document tells the view, which tells whoever follows
+    // the selection, who reads the note: showing it again from there would
+    // show a document already let go.
     if (loading_ && !loading_->puttingIn) {
-        loadPiece(loading_->text.size());
+        showBuiltDocument();
     }
 }
 
@@ -385,41 +373,67 @@ int NoteTextView::lineCountWhenLoaded() const {
     return loading_ ? loading_->lines : lines_.lineCount();
 }
 
-void NoteTextView::loadPiece(qsizetype length) {
-    Loading& loading = *loading_;
-    const QStringView text(loading.text);
-    const qsizetype end = pieceEnd(text, loading.taken, length);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    loading.puttingIn = true;
-    lines_.insert(cursor, text.sliced(loading.taken, end - loading.taken));
-    loading.puttingIn = false;
-    loading.taken = end;
-    if (end == text.size()) {
-        const std::function<void()> loaded = std::move(loading.loaded);
-        loading_.reset();
-        // A preview keeps no undo history.
-        if (!note_) {
-            document()->setUndoRedoEnabled(true);
-        }
-        showEditable();
-        if (document()->characterCount() >= kTextReadyLength) {
-            readyText();
-        }
-        if (loaded) {
-            loaded();
-        }
-        return;
+void NoteTextView::showBuiltDocument() {
+    loading_->puttingIn = true;
+    DocumentBuild::Built built = loading_->build->take();
+    // The person may have moved the caret and scrolled through the first
+    // lines meanwhile: the whole document holds them at the same places.
+    const QTextCursor caret = textCursor();
+    const qsizetype anchor = lines_.offsetOf(caret.anchor());
+    const qsizetype position = lines_.offsetOf(caret.position());
+    const QTextBlock top = firstVisibleBlock();
+    const int topBlock = top.blockNumber();
+    const int topRow = verticalScrollBar()->value() - top.firstLineNumber();
+    const int horizontalScroll = horizontalScrollBar()->value();
+    QTextDocument* shown = document();
+    built.document->setParent(this);
+    auto* highlighter = new NoteHighlighter(built.document);
+    highlighter->setDetectsLinks(highlighter_->detectsLinks());
+    layout_ = built.layout;
+    highlighter_ = highlighter;
+    lines_ = built.lines;
+    if (!note_) {
+        mirror_ = built.mirror;
+        connect(built.document, &QTextDocument::contentsChange, this, &NoteTextView::readyTextSoon);
+        // A number the note had before may have been the new document's.
+        ++revisionEpoch_;
+        epochStart_ = built.document->revision();
     }
-    loadNextPieceSoon();
+    showDocument(built.document);
+    delete shown;
+    QTextCursor moved(built.document);
+    moved.setPosition(lines_.positionOf(anchor));
+    moved.setPosition(lines_.positionOf(position), QTextCursor::KeepAnchor);
+    setTextCursor(moved);
+    showTopBlock(topBlock, topRow, horizontalScroll);
+    loading_->puttingIn = false;
+    endLoading();
 }
 
-void NoteTextView::loadNextPieceSoon() {
-    platform::Dispatch::main().async([view = QPointer<NoteTextView>(this)] {
-        if (view != nullptr && view->loading_) {
-            view->loadPiece(kLoadChunkLength);
-        }
-    });
+void NoteTextView::endLoading() {
+    const std::function<void()> loaded = std::move(loading_->loaded);
+    // The text read IS the note's text: it is kept as the known text, never
+    // taken back out of the document.
+    const QString text = std::move(loading_->text);
+    loading_.reset();
+    // A preview keeps no undo history.
+    if (!note_) {
+        document()->setUndoRedoEnabled(true);
+        knowText(text);
+    }
+    showEditable();
+    if (loaded) {
+        loaded();
+    }
+}
+
+void NoteTextView::showTopBlock(int number, int row, int horizontalScroll) {
+    // The view lays the document out anew at its width; the top block is
+    // laid out first, as a wrapped one takes several rows.
+    const QTextBlock top = document()->findBlockByNumber(number);
+    layout_->blockBoundingRect(top);
+    verticalScrollBar()->setValue(top.firstLineNumber() + row);
+    horizontalScrollBar()->setValue(horizontalScroll);
 }
 
 void NoteTextView::showPreview(const QString& text) {
@@ -442,9 +456,9 @@ void NoteTextView::showPreview(const QString& text) {
                          horizontalScrollBar()->value()};
     }
     // Its first lines go in before it is shown, so that the view follows
-    // none of the edits that build them; the rest of a long text comes in
-    // over turns of the main queue as a long note does (loadText): the whole
-    // of a 10 MB text went in at once and held the window most of a second.
+    // none of the edits that build them; the rest of a long text is built
+    // on a worker as a long note is (loadText): the whole of a 10 MB text
+    // went in at once and held the window most of a second.
     auto* preview = new QTextDocument(this);
     preview->setUndoRedoEnabled(false);
     preview->setDocumentMargin(shown->documentMargin());
@@ -458,9 +472,8 @@ void NoteTextView::showPreview(const QString& text) {
     highlighter->setDetectsLinks(highlighter_->detectsLinks());
     NoteLines lines(preview);
     lines.setLineBreak(lineBreakOf(text));
-    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
     QTextCursor cursor(preview);
-    lines.insert(cursor, QStringView(text).first(first));
+    const qsizetype first = putFirstLines(lines, cursor, text);
 
     layout_ = layout;
     highlighter_ = highlighter;
@@ -470,9 +483,9 @@ void NoteTextView::showPreview(const QString& text) {
         delete shown;
     }
     if (first < text.size()) {
-        loading_ = std::make_unique<Loading>(Loading{text, first, linesOf(text), {}});
+        loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), {}, nullptr, false});
         showEditable();
-        loadNextPieceSoon();
+        buildRest();
     }
 }
 
@@ -492,12 +505,7 @@ void NoteTextView::endPreview() {
     showDocument(note.document);
     delete preview;
     setTextCursor(note.cursor);
-    // The view lays the note out anew at its width; the top block is laid out
-    // first, as a wrapped one takes several rows.
-    const QTextBlock top = document()->findBlockByNumber(note.topBlock);
-    layout_->blockBoundingRect(top);
-    verticalScrollBar()->setValue(top.firstLineNumber() + note.topRow);
-    horizontalScrollBar()->setValue(note.horizontalScroll);
+    showTopBlock(note.topBlock, note.topRow, note.horizontalScroll);
     if (dropsLoad) {
         showEditable();
     }

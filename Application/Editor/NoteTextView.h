@@ -16,6 +16,7 @@
 
 namespace scrivloom {
 
+class DocumentBuild;
 class NoteHighlighter;
 class NoteMirror;
 class NoteReplacement;
@@ -112,22 +113,24 @@ public:
 
     // Fills the empty note with `text`, as no step of the undo history: a
     // text longer than kFirstLoadLength has its first lines (more than a
-    // screen holds) put in at once and the rest appended kLoadChunkLength
-    // units per turn of the main queue, at line breaks, so that the first
-    // screen is drawn before a long note is whole. `loaded` runs once the
-    // whole text is in: at once for a shorter text. The view is read-only
-    // meanwhile, so that nothing but finishLoading() edits a note that is
-    // not whole (see setEditable).
+    // screen holds) put in at once, so that the first screen is drawn at
+    // once, while a worker builds the whole document (DocumentBuild.h),
+    // which the view then shows in their place, with the caret and the
+    // scroll position where they were. `loaded` runs once the whole text is
+    // in: at once for a shorter text. The text is then the known text of
+    // the note (string() gives it, shared, without taking it out of the
+    // document). The view is read-only meanwhile, so that nothing but
+    // finishLoading() edits a note that is not whole (see setEditable).
     void loadText(const QString& text, std::function<void()> loaded);
     static constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
-    static constexpr qsizetype kLoadChunkLength = qsizetype(1) << 17;
-    // Puts the rest of a text still loading in at once (`loaded` runs);
-    // nothing when none is. Whoever needs the whole note calls it first,
-    // and so does whatever the person does to the note (a key, an input
-    // method, a click, a drop, the view's menu, Cut, Paste, Select All), so
-    // that it acts on the whole note and is never lost. Called while a
-    // piece goes in (by whoever the piece's arrival wakes) it does nothing:
-    // the caller meets the note as far as it is in.
+    // Shows the whole of a text still loading at once, waiting for the
+    // worker if need be (`loaded` runs); nothing when none is. Whoever needs
+    // the whole note calls it first, and so does whatever the person does to
+    // the note (a key, an input method, a click, a drop, the view's menu,
+    // Cut, Paste, Select All), so that it acts on the whole note and is
+    // never lost. Called while the first lines or the whole document go in
+    // (by whoever that wakes) it does nothing: the caller meets the note as
+    // far as it is in.
     void finishLoading();
     // Puts in whatever the note still has to take in, a loading text or a
     // replacement made in slices, so the caller meets the whole note.
@@ -148,8 +151,8 @@ public:
     // Shows `text` in place of the note, in a document of its own with its
     // own lines and highlighting, which keeps no undo history; another call
     // shows the next text in a fresh one. A long text comes in as loadText
-    // puts a note in: from its first screen on, the rest over turns of the
-    // main queue (isLoading() meanwhile); another preview or endPreview()
+    // puts a note in: from its first screen on, the whole once a worker has
+    // built it (isLoading() meanwhile); another preview or endPreview()
     // drops what has not come in yet. The note's document is only put
     // aside: its text, undo and redo history, modified state, caret and
     // scroll position stay as they are until endPreview() shows it again.
@@ -353,11 +356,18 @@ private:
     // Takes the note's text out on a worker from the mirror; it becomes the
     // known text if the note is still at the same revision when it is back.
     void readyText();
-    // Appends the next piece of the text loading, up to `length` units and
-    // at a line break where there is one; the load ends with the last.
-    void loadPiece(qsizetype length);
-    // Asks the main queue for the next piece of the text loading.
-    void loadNextPieceSoon();
+    // Puts the first lines of `text` (about kFirstLoadLength units) in at
+    // `cursor`; how many units that took.
+    static qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text);
+    // Has a worker build the whole document of the text loading.
+    void buildRest();
+    // Shows the built document of the text loading in place of its first
+    // lines, and ends the load.
+    void showBuiltDocument();
+    // The text loading is all in: the note knows it, and `loaded` runs.
+    void endLoading();
+    // Scrolls block `number` to the top, `row` of its rows scrolled past.
+    void showTopBlock(int number, int row, int horizontalScroll);
     // Read-only, or taking edits, as the load and setEditable say.
     void showEditable();
 
@@ -409,14 +419,15 @@ private:
     // does nothing.
     unsigned long long textReadyGeneration_ = 0;
 
-    // A text that loadText is still putting in.
+    // A text that loadText (or showPreview) is still putting in.
     struct Loading {
         QString text;
-        // The units of it in the note so far.
-        qsizetype taken = 0;
         int lines = 0;
         std::function<void()> loaded;
-        // A piece is going in.
+        // The whole document, on its way from a worker; none for a text
+        // whose first lines are the whole of it.
+        std::unique_ptr<DocumentBuild> build;
+        // The first lines or the whole document are going in.
         bool puttingIn = false;
     };
     std::unique_ptr<Loading> loading_;

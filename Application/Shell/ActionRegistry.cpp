@@ -18,6 +18,12 @@ ActionRules ActionRules::sending(std::function<void(QObject* sender)> action) {
     return rules;
 }
 
+ActionRules ActionRules::running(std::function<bool(const RunRequest& request)> action) {
+    ActionRules rules;
+    rules.run = std::move(action);
+    return rules;
+}
+
 ActionRules ActionRules::enabledWhile(std::function<bool()> rule) && {
     enabled = std::move(rule);
     return std::move(*this);
@@ -90,7 +96,7 @@ std::vector<std::string> ActionRegistry::selectors() const {
     return all;
 }
 
-std::optional<QString> ActionRegistry::refusal(const ActionRules& rules) const {
+std::optional<QString> ActionRegistry::refusal(const ActionRules& rules, const RunRequest& request) const {
     if (rules.unavailable) {
         if (std::optional<QString> why = rules.unavailable()) {
             return why;
@@ -101,7 +107,7 @@ std::optional<QString> ActionRegistry::refusal(const ActionRules& rules) const {
     // its result; and a held note takes no change, which would otherwise be
     // lost to the new order of its paragraphs.
     if (rules.startsRun && refusals_.run) {
-        if (std::optional<QString> why = refusals_.run()) {
+        if (std::optional<QString> why = refusals_.run(request)) {
             return why;
         }
     }
@@ -113,7 +119,20 @@ std::optional<QString> ActionRegistry::refusal(const ActionRules& rules) const {
 
 std::optional<QString> ActionRegistry::refusal(std::string_view selector) const {
     const Entry* found = entry(selector);
-    return found != nullptr ? refusal(found->rules) : std::nullopt;
+    return found != nullptr ? refusal(found->rules, RunRequest::forNote(std::string(selector)))
+                            : std::nullopt;
+}
+
+bool ActionRegistry::refuses(const Entry& found, const RunRequest& request) const {
+    // A key, a palette pick or another program's request reaches an action
+    // whose menu item would be greyed: it is told why rather than left
+    // guessing. Menus, keys, palette picks and outside requests all come
+    // through here.
+    const std::optional<QString> why = refusal(found.rules, request);
+    if (why && !why->isEmpty()) {
+        platform::AlertPresenter::current().runModal({*why, QString(), {}});
+    }
+    return why.has_value();
 }
 
 bool ActionRegistry::perform(std::string_view selector, QObject* sender) const {
@@ -121,18 +140,31 @@ bool ActionRegistry::perform(std::string_view selector, QObject* sender) const {
     if (found == nullptr) {
         return false;
     }
-    // A key, a palette pick or another program's request reaches an action
-    // whose menu item would be greyed: it is told why rather than left
-    // guessing. Menus, keys, palette picks and outside requests all come
-    // through here.
-    if (const std::optional<QString> why = refusal(found->rules)) {
-        if (!why->isEmpty()) {
-            platform::AlertPresenter::current().runModal({*why, QString(), {}});
-        }
+    const RunRequest request = RunRequest::forNote(std::string(selector));
+    if (refuses(*found, request)) {
         return true;
     }
-    found->rules.trigger(sender);
+    if (found->rules.run) {
+        found->rules.run(request);
+    } else {
+        found->rules.trigger(sender);
+    }
     return true;
+}
+
+RunOutcome ActionRegistry::perform(const RunRequest& request) const {
+    const Entry* found = entry(request.selector);
+    if (found == nullptr) {
+        return RunOutcome::NoAction;
+    }
+    if (refuses(*found, request)) {
+        return RunOutcome::Refused;
+    }
+    if (!found->rules.run) {
+        found->rules.trigger(nullptr);
+        return RunOutcome::NoRun;
+    }
+    return found->rules.run(request) ? RunOutcome::RunStarted : RunOutcome::NoRun;
 }
 
 MenuItemState ActionRegistry::state(std::string_view selector) const {
@@ -142,7 +174,7 @@ MenuItemState ActionRegistry::state(std::string_view selector) const {
         return state;
     }
     const ActionRules& rules = found->rules;
-    const std::optional<QString> refused = refusal(rules);
+    const std::optional<QString> refused = refusal(rules, RunRequest::forNote(std::string(selector)));
     state.enabled = !refused && (!rules.enabled || rules.enabled());
     if (rules.unavailable || rules.startsRun || rules.changesNote) {
         state.toolTip = refused.value_or(QString());

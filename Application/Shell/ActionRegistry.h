@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Application/Shell/RunRequest.h"
+
 class QAction;
 class QObject;
 
@@ -28,12 +30,16 @@ struct MenuItemState {
 // and tooltip.
 void showState(QAction& item, const MenuItemState& state);
 
-// How one action behaves: made by doing() or sending() and refined by the
-// other five, as in `ActionRules::doing(f).checkedWhile(g)`.
+// How one action behaves: made by doing(), sending() or running() and
+// refined by the other six, as in `ActionRules::doing(f).checkedWhile(g)`.
 struct ActionRules {
     // What the action does; `sender` is the object that sent it (a toolbar
-    // button, a Scripts menu item), or null.
+    // button, a Scripts menu item), or null. Empty for an action that runs.
     std::function<void(QObject* sender)> trigger;
+    // What an action that works on a request's text does with `request`
+    // (its text, its entry's name, where its result goes); answers whether
+    // it started a run. Empty for the others.
+    std::function<bool(const RunRequest& request)> run;
     // Whether it can act now; empty: always.
     std::function<bool()> enabled;
     // Whether it shows a check mark that is on; empty: no check mark.
@@ -55,6 +61,7 @@ struct ActionRules {
 
     static ActionRules doing(std::function<void()> action);
     static ActionRules sending(std::function<void(QObject* sender)> action);
+    static ActionRules running(std::function<bool(const RunRequest& request)> action);
     ActionRules enabledWhile(std::function<bool()> rule) &&;
     ActionRules checkedWhile(std::function<bool()> rule) &&;
     ActionRules titled(std::function<std::optional<QString>()> rule) &&;
@@ -63,11 +70,12 @@ struct ActionRules {
     ActionRules changingNote() &&;
 };
 
-// Why the actions that start a run, and those that change the note, are
-// refused now, in words for the person; nothing: they are not; an empty
-// reason: they are, without a word. An empty function never refuses.
+// Why the actions that start a run (for a request: its result may go
+// elsewhere than the note), and those that change the note, are refused now,
+// in words for the person; nothing: they are not; an empty reason: they are,
+// without a word. An empty function never refuses.
 struct ActionRefusals {
-    std::function<std::optional<QString>()> run;
+    std::function<std::optional<QString>(const RunRequest& request)> run;
     std::function<std::optional<QString>()> change;
 };
 
@@ -95,7 +103,11 @@ public:
     // Runs the action of `selector` for `sender`: false when there is none.
     // An action that cannot work here, or is refused now (refusal()), shows
     // why in an alert instead (nothing for an empty reason) and answers true.
+    // A menu item, a key or a toolbar button asks for the note.
     bool perform(std::string_view selector, QObject* sender = nullptr) const;
+    // Performs `request` the same way, its action getting the request, and
+    // answers what became of it.
+    RunOutcome perform(const RunRequest& request) const;
     // Why `selector`'s action cannot act now: what it needs is missing, or
     // it would start a run or change the note while that is refused;
     // nothing when it can (or there is no such action). Menus grey such an
@@ -116,7 +128,10 @@ private:
     };
 
     const Entry* entry(std::string_view selector) const;
-    std::optional<QString> refusal(const ActionRules& rules) const;
+    std::optional<QString> refusal(const ActionRules& rules, const RunRequest& request) const;
+    // Shows why `found` is refused for `request` (nothing for an empty
+    // reason) and answers true; false when it is not.
+    bool refuses(const Entry& found, const RunRequest& request) const;
 
     ActionRefusals refusals_;
     std::map<std::string, Entry, std::less<>> entries_;

@@ -30,9 +30,14 @@ std::string updateFeedAddress() {
 AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
+      sheets_([this]() -> QWidget* {
+          NoteEditing* editor = frontEditor();
+          return editor != nullptr ? editor->window() : nullptr;
+      }),
       runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); }, *this)),
-      actions_(std::make_unique<ActionRegistry>(ActionRefusals{
-          [this] { return runner_->runRefusal(); }, [this] { return runner_->changeRefusal(); }})) {
+      actions_(std::make_unique<ActionRegistry>(
+          ActionRefusals{[this](const RunRequest& request) { return runner_->runRefusal(request); },
+                         [this] { return runner_->changeRefusal(); }})) {
     const auto frontEditorOfThis = [this] { return frontEditor(); };
     const auto showMainWindowOfThis = [this] { showMainWindow(); };
     // The application's own actions first: two catalogue rows perform one.
@@ -44,12 +49,12 @@ AppDelegate::AppDelegate()
     previewerStream_ = std::make_unique<PreviewerStream>(*actions_, frontEditorOfThis);
     applicationActions_ = std::make_unique<ApplicationActions>(*actions_, *runner_, *updater_,
                                                                frontEditorOfThis, showMainWindowOfThis);
-    scripts_ = std::make_unique<ScriptActions>(*runner_, *actions_, *palette_, frontEditorOfThis);
+    scripts_ = std::make_unique<ScriptActions>(*runner_, *actions_, frontEditorOfThis);
     windows_ = std::make_unique<ApplicationWindows>(*actions_, *runner_, *palette_, *scripts_, *outside_,
                                                     frontEditorOfThis);
     actions_->add("showMainWindow:", ActionRules::doing([this] { showMainWindow(); }));
     actions_->add("shortcutsDidChange", ActionRules::doing([this] { bindShortcuts(); }));
-    addCommandActions(*actions_, *runner_, *palette_);
+    addCommandActions(*actions_, *runner_);
     termination_ = std::make_unique<Termination>(
         frontEditorOfThis, [this]() -> DataHelper& { return dataHelper(); }, showMainWindowOfThis, *outside_);
     installedDelegate() = this;
@@ -83,6 +88,18 @@ NoteEditing* AppDelegate::frontEditor() const {
 
 void AppDelegate::setFrontEditorLookup(std::function<NoteEditing*()> lookup) {
     frontEditorLookup_ = std::move(lookup);
+}
+
+bool AppDelegate::beginSheet(const std::shared_ptr<InputWindowController>& sheet) {
+    return sheets_.begin(sheet);
+}
+
+void AppDelegate::endSheet(const std::shared_ptr<InputWindowController>& sheet) {
+    sheets_.end(sheet);
+}
+
+void AppDelegate::quit() {
+    termination_->terminate();
 }
 
 void AppDelegate::showMainWindow() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,9 +14,11 @@
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
+#include "Application/Shell/MainMenu.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/PreviewerStream.h"
+#include "Application/Shell/PromptSheets.h"
 #include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Termination.h"
@@ -32,16 +33,15 @@ namespace scrivloom {
 class ApplicationActions;
 class CommandRunner;
 class DataHelper;
-class InputSheet;
 
 // The application delegate: one per process, made before the main window and
 // kept until the process ends. It runs the launch, follows activation and
 // ends the application, and owns the objects that do the rest: the runner,
 // the actions that menus, the palette and outside requests perform by
 // selector, and the objects that hold the application's state. It is the
-// shell the runner hands every command it runs (Command::shell) and the
-// editor's sheet host. Main thread only.
-class AppDelegate : public QObject, public ShellServices {
+// shell the runner hands every command it runs (Command::shell), the
+// editor's sheet host and what the menu bar acts through. Main thread only.
+class AppDelegate : public QObject, public ShellServices, public MenuSources {
     Q_OBJECT
 
 public:
@@ -57,14 +57,14 @@ public:
     const CommandRunner& runner() const { return *runner_; }
     // One action per selector: every command of the action table and the
     // application's own actions, with their enabled, checked and title rules.
-    const ActionRegistry& actions() const { return *actions_; }
+    const ActionRegistry& actions() const override { return *actions_; }
     // Runs `selector`'s action; false when there is none. While runs wait,
     // a selector that starts one does nothing (and answers true).
     bool perform(std::string_view selector) { return actions_->perform(selector); }
     // An item that starts a run is disabled while runs wait.
     MenuItemState validateMenuItem(std::string_view selector) const { return actions_->state(selector); }
     CommandPalette& palette() { return *palette_; }
-    ScriptActions& scripts() { return *scripts_; }
+    ScriptActions& scripts() override { return *scripts_; }
     OutsideRequests& outsideRequests() { return *outside_; }
     ScreenTextCapture& screenCapture() { return *screenCapture_; }
     PreviewerStream& previewerStream() { return *previewerStream_; }
@@ -108,6 +108,8 @@ public:
 
     // Ends the application: the quit action, a signal, the session's end.
     Termination& termination() { return *termination_; }
+    // The Quit item.
+    void quit() override;
     // The note's sync: DataHelper::shared() unless replaced (tests).
     DataHelper& dataHelper();
     void setDataHelper(DataHelper* helper) { dataHelper_ = helper; }
@@ -135,7 +137,7 @@ private:
     LaunchSteps launchSteps_;
     std::unique_ptr<platform::SoftwareUpdater> updater_;
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
-    std::vector<std::pair<std::shared_ptr<InputWindowController>, QPointer<InputSheet>>> sheets_;
+    PromptSheets sheets_;
     // Made before the actions, whose rules ask it whether runs wait; the
     // objects below use both and go before them.
     std::unique_ptr<CommandRunner> runner_;

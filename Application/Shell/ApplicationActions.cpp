@@ -69,8 +69,10 @@ void ApplicationActions::addActions(ActionRegistry& actions) {
                 ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
                     return settings::showsInvisibleCharacters().get();
                 }));
-    actions.add(selectors::kExportToDrafts, ActionRules::doing([this] {
-                                                exportToDrafts();
+    // Works on a request's text, but starts no run.
+    actions.add(selectors::kExportToDrafts, ActionRules::running([this](const RunRequest& request) {
+                                                exportToDrafts(request);
+                                                return false;
                                             }).unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
     // What these put into the note would be refused while the note is held,
     // after the person chose a file and waited for its text.
@@ -149,12 +151,12 @@ void ApplicationActions::toggleInvisibleCharacters() {
     }
 }
 
-void ApplicationActions::exportToDrafts() {
+void ApplicationActions::exportToDrafts(const RunRequest& request) {
     QUrl url(QStringLiteral("drafts://x-callback-url/create"));
     // Every character but the unreserved ones is encoded, so that "&", "=",
     // "+" and "#" in the text arrive as text instead of ending the item.
     url.setQuery(QStringLiteral("text=") +
-                 QString::fromLatin1(QUrl::toPercentEncoding(runner_->inputText())));
+                 QString::fromLatin1(QUrl::toPercentEncoding(runner_->inputText(request))));
     if (url.isValid()) {
         platform::Workspace::shared().openURL(url);
     }

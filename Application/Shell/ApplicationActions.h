@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/RunRequest.h"
 
 namespace platform {
 class SoftwareUpdater;
@@ -41,8 +42,9 @@ public:
     void toggleWrapLines();
     void toggleLineNumbers();
     void toggleInvisibleCharacters();
-    // Hands the input text to a drafting program through its address.
-    void exportToDrafts();
+    // Hands the input text of `request` (its own, else the editor's) to a
+    // drafting program through its address.
+    void exportToDrafts(const RunRequest& request = {});
     // An open panel on the editor's window; the chosen file is transcribed
     // or its text recognised into the review sheet.
     void openAudioFile();

@@ -225,7 +225,11 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
         &zedezedid::ZEDEAnalyticsCategory::ms_viewWillAppear);
     delegate.applicationDidFinishLaunching();
     delegate.observeApplicationState();
-    MainWindow mainWindow(delegate);
+    MainWindow mainWindow({delegate.runner(), delegate.outsideRequests(), delegate.previewerStream(),
+                           delegate.screenCapture(), delegate, delegate,
+                           [weak = QPointer<AppDelegate>(&delegate)]() -> NoteEditing* {
+                               return weak ? weak->currentTextEditorViewController() : nullptr;
+                           }});
     shownWindow = &mainWindow;
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,

@@ -4,7 +4,6 @@
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ActionTable.h"
-#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/UnavailableHere.h"
@@ -12,11 +11,12 @@
 
 namespace scrivloom {
 
-void addCommandActions(ActionRegistry& actions, CommandRunner& runner, const CommandPalette& palette) {
+void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
     for (const Action& row : actionTable()) {
         if (actions.action(row.selector) == nullptr) {
-            actions.add(row.selector, ActionRules::doing(
-                                          [&runner, &row] { runner.runCommand(row.makeCommand(), row.kind); })
+            actions.add(row.selector, ActionRules::running([&runner, &row](const RunRequest& request) {
+                                          return runner.runCommand(row.makeCommand(), row.kind, request);
+                                      })
                                           .unavailableWhile(unavailableHere(row.selector))
                                           .startingRun());
         }
@@ -25,16 +25,19 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner, const Com
     // rewriting the entry of whichever run came before.
     for (const auto& [selector, place] : {std::pair{selectors::kPasteAfterEachLine, LinePlace::After},
                                           std::pair{selectors::kPasteBeforeEachLine, LinePlace::Before}}) {
-        actions.add(selector, ActionRules::doing([&runner, place = place] {
-                                  if (const auto clipboard = platform::Pasteboard::general().string()) {
-                                      runner.runCommand(
-                                          std::make_shared<ZPasteAroundLines>(*clipboard, place),
-                                          CompletionKind::AlwaysQuiet);
+        actions.add(selector, ActionRules::running([&runner, place = place](const RunRequest& request) {
+                                  const auto clipboard = platform::Pasteboard::general().string();
+                                  if (!clipboard) {
+                                      return false;
                                   }
+                                  auto paste = std::make_shared<ZPasteAroundLines>(*clipboard, place);
+                                  return runner.runCommand(std::move(paste), CompletionKind::AlwaysQuiet,
+                                                           request);
                               }).startingRun());
     }
     actions.add(selectors::kRepeatLastCommand,
-                ActionRules::doing([&runner] { runner.repeatLastCommand(); })
+                ActionRules::running(
+                    [&runner](const RunRequest& request) { return runner.repeatLastCommand(request); })
                     .enabledWhile([&runner] { return runner.lastCommand() != nullptr; })
                     .titled([&runner]() -> std::optional<QString> {
                         if (!runner.lastCommand()) {
@@ -44,13 +47,15 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner, const Com
                     })
                     .startingRun());
     actions.add(selectors::kRunThirdPartyService,
-                ActionRules::doing([&runner, &palette] {
+                ActionRules::running([&runner](const RunRequest& request) {
                     auto command = std::make_shared<ZRunThirdPartyService>();
-                    if (const auto& theCommandTuple = palette.theCommandTuple()) {
-                        command->thirdPartyServiceName = theCommandTuple->name;
+                    // The filter the picked entry names; a request without a
+                    // name (a key) names none, and the run says so.
+                    if (!request.name.isEmpty()) {
+                        command->thirdPartyServiceName = request.name;
                     }
                     // A failure brings the sentence that says why.
-                    runner.runCommand(std::move(command), CompletionKind::SuccessDecides);
+                    return runner.runCommand(std::move(command), CompletionKind::SuccessDecides, request);
                 }).startingRun());
 }
 

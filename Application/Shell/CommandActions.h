@@ -3,7 +3,6 @@
 namespace scrivloom {
 
 class ActionRegistry;
-class CommandPalette;
 class CommandRunner;
 
 // Adds to `actions` one action per command row of the action table whose
@@ -11,8 +10,9 @@ class CommandRunner;
 // own actions, added before, only counts its command and offers it in the
 // palette), and the other actions that start a run through `runner`: the
 // pastes around each line, the repeat of the last command and the run of
-// the service the palette's pick names. `runner` and `palette` outlive the
-// actions.
-void addCommandActions(ActionRegistry& actions, CommandRunner& runner, const CommandPalette& palette);
+// the other program's filter a palette pick names. Each runs on the text of
+// the request it is performed for and answers whether a run started.
+// `runner` outlives the actions.
+void addCommandActions(ActionRegistry& actions, CommandRunner& runner);
 
 }  // namespace scrivloom

@@ -39,9 +39,8 @@ void CommandPalette::quickCommand(bool onlyShowScripts) {
     };
 }
 
-bool CommandPalette::performPick(const CommandItem& item) {
-    theCommandTuple_ = item;
-    return actions_.perform(item.selector);
+RunOutcome CommandPalette::performPick(const CommandItem& item) {
+    return actions_.perform(RunRequest::forNote(item.selector, item.name));
 }
 
 }  // namespace scrivloom

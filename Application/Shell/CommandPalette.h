@@ -2,9 +2,9 @@
 
 #include <QObject>
 #include <memory>
-#include <optional>
 
 #include "Application/Commands/CommandItem.h"
+#include "Application/Shell/RunRequest.h"
 
 namespace scrivloom {
 
@@ -12,10 +12,10 @@ class ActionRegistry;
 class CommandPickerWindowController;
 
 // The command palette as the shell uses it: its window, made on first use,
-// and the entry picked last (theCommandTuple), which the actions that run an
-// entry by its name (a script, another program's service) read. Owned by the
-// application delegate; the actions it performs picks through outlive it.
-// Main thread only.
+// and the picks made in it, each performed as a request that carries the
+// entry's name to the actions that run an entry by its name (a script,
+// another program's filter). Owned by the application delegate; the actions
+// it performs picks through outlive it. Main thread only.
 class CommandPalette : public QObject {
     Q_OBJECT
 
@@ -29,17 +29,12 @@ public:
     // Opens the palette (`quickCommand:`, or `quickRunScript:` with only the
     // scripts listed); a pick goes to performPick.
     void quickCommand(bool onlyShowScripts);
-    // A pick, from this palette or one opened on outside text: `item`
-    // becomes theCommandTuple and its action runs. False when no action
-    // took it (an unknown selector, one that is refused now).
-    bool performPick(const CommandItem& item);
-
-    // The entry picked last; nothing before the first pick.
-    const std::optional<CommandItem>& theCommandTuple() const { return theCommandTuple_; }
+    // A pick in the application's window: the entry's action runs on the
+    // note with the entry's name; answers what became of it.
+    RunOutcome performPick(const CommandItem& item);
 
 private:
     const ActionRegistry& actions_;
-    std::optional<CommandItem> theCommandTuple_;
     std::unique_ptr<CommandPickerWindowController> commandPickerWindowController_;
 };
 

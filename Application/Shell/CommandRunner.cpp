@@ -15,14 +15,9 @@ NoteEditing* CommandRunner::currentTextEditorViewController() const {
     return frontEditor_ ? frontEditor_() : nullptr;
 }
 
-void CommandRunner::setOutsideText(std::optional<QString> text, bool stepAside) {
-    outsideText_ = std::move(text);
-    outsideRunStepsAside_ = stepAside;
-}
-
-QString CommandRunner::inputText() const {
-    if (outsideText_) {
-        return *outsideText_;
+QString CommandRunner::inputText(const RunRequest& request) const {
+    if (request.input) {
+        return *request.input;
     }
     NoteEditing* editor = currentTextEditorViewController();
     if (editor == nullptr) {
@@ -35,12 +30,13 @@ QString CommandRunner::inputText() const {
     return editor->string();
 }
 
-CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
+CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command, const RunRequest& request) {
     Run run;
     run.command = std::move(command);
     run.command->shell = &shell_;
-    run.outside = outsideText_.has_value();
-    if (!run.outside) {
+    run.result = request.result;
+    // A run whose result goes elsewhere takes nothing from the note.
+    if (!request.isOutside()) {
         if (NoteEditing* editor = currentTextEditorViewController()) {
             run.noteAtStart = editor->string();
             run.revisionAtStart = editor->revision();
@@ -54,32 +50,31 @@ CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command) {
     }
     // The whole note is the one taken above: a long note is not copied out
     // of the editor twice.
-    run.command->text = run.noteAtStart && !run.range ? *run.noteAtStart : inputText();
-    if (run.outside) {
-        // Taken: a command the user starts while this run is under way (a
-        // shell command may take minutes) works on the editor, not on this
-        // run's input and the clipboard.
-        outsideText_.reset();
+    run.command->text =
+        !request.input && run.noteAtStart && !run.range ? *run.noteAtStart : inputText(request);
+    if (request.isOutside()) {
         outsideRunUnderWay_ = true;
     }
     return run;
 }
 
-void CommandRunner::runCommand(std::shared_ptr<Command> command, CompletionKind kind) {
+bool CommandRunner::runCommand(std::shared_ptr<Command> command, CompletionKind kind,
+                               const RunRequest& request) {
     if (!command) {
-        return;
+        return false;
     }
     lastCommand_ = command;
     lastKind_ = kind;
-    launch(startRun(std::move(command)), kind);
+    launch(startRun(std::move(command), request), kind);
+    return true;
 }
 
-std::optional<QString> CommandRunner::runRefusal() const {
+std::optional<QString> CommandRunner::runRefusal(const RunRequest& request) const {
     if (isRunPending()) {
         return QString();
     }
     // A run from outside writes only to the pasteboard.
-    if (outsideText_) {
+    if (request.isOutside()) {
         return std::nullopt;
     }
     const NoteEditing* editor = currentTextEditorViewController();
@@ -98,13 +93,14 @@ void CommandRunner::noteCoverChanged() {
     emit runsWaitChanged(runWaits());
 }
 
-void CommandRunner::repeatLastCommand() {
+bool CommandRunner::repeatLastCommand(const RunRequest& request) {
     // A second run of one object while its first is under way would share
     // the object's history entry and fields.
-    if (!lastCommand_ || runWaits()) {
-        return;
+    if (!lastCommand_ || runRefusal(request)) {
+        return false;
     }
-    launch(startRun(lastCommand_), lastKind_);
+    launch(startRun(lastCommand_, request), lastKind_);
+    return true;
 }
 
 bool CommandRunner::cancelRun() {
@@ -113,8 +109,7 @@ bool CommandRunner::cancelRun() {
 }
 
 void CommandRunner::endCalledOffRun(const Run& run) {
-    if (run.outside) {
-        outsideText_.reset();
+    if (run.result != ResultPlace::Note) {
         outsideRunUnderWay_ = false;
         emit outsideRunEnded();
     }
@@ -133,7 +128,6 @@ void CommandRunner::launch(Run run, CompletionKind kind) {
         emit runPendingChanged(true);
         emit runsWaitChanged(true);
     }
-    ++runsStarted_;
     QPointer<CommandRunner> weakSelf(this);
     auto finished = std::make_shared<bool>(false);
     // The first entry of the history is the whole note, even when the first

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "Application/Commands/RunRecords.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/RunRequest.h"
 
 namespace scrivloom {
 
@@ -33,54 +33,47 @@ public:
 
     // ----- The input
 
-    // The input of a run: the outside text when set, else the editor's
-    // non-empty selection, else the whole note ("" without an editor).
-    QString inputText() const;
-    // The input of an outside run about to start: the next run started
-    // takes it (and clears it) as its input, is the outside run and writes
-    // its result to the pasteboard; nothing clears it.
-    // With `stepAside`, the application steps aside (its windows are
-    // minimised) once the result is on the pasteboard, handing the person
-    // back to where the request came from; a run started in the
-    // application's own window keeps it.
-    void setOutsideText(std::optional<QString> text, bool stepAside = true);
-    const std::optional<QString>& outsideText() const { return outsideText_; }
-    // An outside run took its input and has not finished. Runs the user
-    // starts meanwhile work on the editor.
+    // The input of a run for `request`: its text when it brings one, else
+    // the editor's non-empty selection, else the whole note ("" without an
+    // editor).
+    QString inputText(const RunRequest& request = {}) const;
+    // A run whose result goes onto the pasteboard (a request from outside)
+    // started and has not finished. Runs the user starts meanwhile work on
+    // the editor.
     bool isOutsideRunUnderWay() const { return outsideRunUnderWay_; }
 
     // ----- Runs
 
-    // Gives `command` the input, keeps it as the last command and runs it;
-    // its outcome reaches the result routine through `kind`. A run called
-    // off before its first step (a prompt's Cancel, see Command::start) ends
+    // Gives `command` the input `request` brings (inputText()), keeps it as
+    // the last command and runs it; its outcome reaches the result routine
+    // through `kind`, which puts it where `request` says. A run called off
+    // before its first step (a prompt's Cancel, see Command::start) ends
     // without a trace: no history entry, no count, no alert, no sound, the
-    // note as it was. Nothing for a null command.
-    void runCommand(std::shared_ptr<Command> command, CompletionKind kind);
-    // Runs the last command again on fresh input, reported the way its
-    // first run was. Nothing without one, or while runs wait.
-    void repeatLastCommand();
+    // note as it was. Answers whether a run started: false for a null
+    // command.
+    bool runCommand(std::shared_ptr<Command> command, CompletionKind kind, const RunRequest& request = {});
+    // Runs the last command again on the input `request` brings, reported
+    // the way its first run was. Answers whether it started: not without a
+    // last command, nor while a run for `request` would have to wait.
+    bool repeatLastCommand(const RunRequest& request = {});
     // The command of the latest run, kept so it can be repeated; null
     // before the first.
     const std::shared_ptr<Command>& lastCommand() const { return lastCommand_; }
-    // Every run ever started, so that a caller can tell whether an action
-    // started one.
-    std::uint64_t runsStarted() const { return runsStarted_; }
     // True while a started run has not finished.
     bool isRunPending() const { return pendingRuns_ > 0; }
-    // True while a run started now would have to wait: another run is under
-    // way (a run's output belongs to the note it started from), or the front
-    // editor's note refuses changes (the paragraph rearranging covers it, or
-    // a preview is shown in its place: the result would be refused or taken
-    // for the preview's). A run from outside, whose
-    // text is set aside, writes only to the pasteboard and waits only for
-    // another run.
+    // True while a run for the note started now would have to wait: another
+    // run is under way (a run's output belongs to the note it started from),
+    // or the front editor's note refuses changes (the paragraph rearranging
+    // covers it, or a preview is shown in its place: the result would be
+    // refused or taken for the preview's).
     bool runWaits() const { return runRefusal().has_value(); }
-    // Why a run started now would have to wait, in words for the person
-    // (the rules of runWaits()); nothing: it can start. A run under way
-    // gives an empty reason: the busy indicator says so already, and a
-    // second alert for every key pressed meanwhile would say it again.
-    std::optional<QString> runRefusal() const;
+    // Why a run for `request` started now would have to wait, in words for
+    // the person (the rules of runWaits()); nothing: it can start. A request
+    // whose result goes onto the pasteboard brings its text and leaves the
+    // note alone, so it waits only for another run. A run under way gives an
+    // empty reason: the busy indicator says so already, and a second alert
+    // for every key pressed meanwhile would say it again.
+    std::optional<QString> runRefusal(const RunRequest& request = {}) const;
     // Why a change of the note other than a run (New Text, an opened file)
     // is refused now: a run under way (an empty reason, as above), whose
     // result belongs to the note it started from, or the note's own hold
@@ -101,11 +94,11 @@ public:
 
     // For callers that run no command (a review sheet's "Save and Insert"):
     // applies `output` like a run of the whole note or the selection that is
-    // current now. Text it writes into the note is recorded in the history
-    // as a run's result is, so that Restore brings back the note it
-    // replaced. A note that refuses it (its paragraphs are being
-    // rearranged) says why, and the answer is false, so that the caller
-    // keeps the text; true otherwise.
+    // current now, into the note also while a run for outside text works.
+    // Text it writes into the note is recorded in the history as a run's
+    // result is, so that Restore brings back the note it replaced. A note
+    // that refuses it (its paragraphs are being rearranged) says why, and the
+    // answer is false, so that the caller keeps the text; true otherwise.
     bool finishCommand(std::optional<QString> output, bool quiet);
     // The user's way of applying a result: 0 replace, 1 copy, 2 insert
     // after, 3 insert before; any other stored value reads as
@@ -151,19 +144,19 @@ private:
         // The editor's revision then: another at the end means the note was
         // edited meanwhile.
         unsigned long long revisionAtStart = 0;
-        bool outside = false;
+        ResultPlace result = ResultPlace::Note;
         // A change no run made: the history entry it is recorded under once
         // it reached the note.
         std::optional<QString> recordedAs;
     };
 
-    Run startRun(std::shared_ptr<Command> command);
+    Run startRun(std::shared_ptr<Command> command, const RunRequest& request);
     void launch(Run run, CompletionKind kind);
     void finishRun(const Run& run, const FinishArguments& arguments, bool success);
     // The end of a run called off before its first step: only an outside
     // run's state is let go.
     void endCalledOffRun(const Run& run);
-    void finishOutsideRun(const FinishArguments& arguments, bool success);
+    void finishOutsideRun(const Run& run, const FinishArguments& arguments, bool success);
     void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
     void showEditorFailure(NoteEditing* editor, const QString& informativeText);
     void playResultSound();
@@ -175,11 +168,8 @@ private:
     // How the latest run reported its outcome; a repeat reports its own the
     // same way, or a command that succeeds without output would read as failed.
     CompletionKind lastKind_ = CompletionKind::SuccessOnly;
-    std::optional<QString> outsideText_;
     bool outsideRunUnderWay_ = false;
-    bool outsideRunStepsAside_ = true;
     int pendingRuns_ = 0;
-    std::uint64_t runsStarted_ = 0;
 };
 
 }  // namespace scrivloom

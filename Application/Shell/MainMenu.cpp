@@ -11,8 +11,9 @@
 #include <map>
 
 #include "Application/Editor/EditorSelectors.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ActionTable.h"
-#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/WindowController.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 // The registry that holds the action of `selector`: the window's for its
 // own actions, the delegate's for every other.
-const ActionRegistry& ownerOf(const std::string& selector, const AppDelegate& delegate,
+const ActionRegistry& ownerOf(const std::string& selector, const MenuSources& delegate,
                               const WindowController& window) {
     return window.actions().action(selector) != nullptr ? window.actions() : delegate.actions();
 }
@@ -30,7 +31,7 @@ const ActionRegistry& ownerOf(const std::string& selector, const AppDelegate& de
 // Shows the action of `selector` under `title`. The editor's own actions
 // (its selections, font size, go to line) have none: their item asks the
 // window, which hands them to the editor it shows.
-QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, AppDelegate& delegate,
+QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, MenuSources& delegate,
                  WindowController& window, const QKeySequence& shortcut = {}) {
     QAction* item = ownerOf(selector, delegate, window).action(selector);
     if (item == nullptr) {
@@ -67,13 +68,12 @@ void enableWhileClosed(QMenu& menu) {
 
 // Check marks, titles and whether items can act as the menu opens, from
 // the window for its own items and from the delegate for everything else.
-void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window) {
-    QPointer<AppDelegate> weakDelegate(&delegate);
+void validateOnOpen(QMenu& menu, MenuSources& delegate, WindowController& window) {
     QPointer<WindowController> weakWindow(&window);
     // A greyed item's tooltip says why it cannot act.
     menu.setToolTipsVisible(true);
-    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, weakDelegate, weakWindow] {
-        if (!weakDelegate || !weakWindow) {
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, &delegate, weakWindow] {
+        if (!weakWindow) {
             return;
         }
         for (QAction* item : menu.actions()) {
@@ -81,13 +81,13 @@ void validateOnOpen(QMenu& menu, AppDelegate& delegate, WindowController& window
             if (selector.empty()) {
                 continue;
             }
-            showState(*item, ownerOf(selector, *weakDelegate, *weakWindow).state(selector));
+            showState(*item, ownerOf(selector, delegate, *weakWindow).state(selector));
         }
     });
     enableWhileClosed(menu);
 }
 
-void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildFileMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
     addItem(*menu, QObject::tr("New Text"), selectors::kNewText, delegate, window, QKeySequence::New);
     addItem(*menu, QObject::tr("Export Text…"), selectors::kExportText, delegate, window,
@@ -118,12 +118,11 @@ void buildFileMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(
-        quit, &QAction::triggered, &delegate, [&delegate] { delegate.termination().terminate(); },
-        Qt::QueuedConnection);
+        quit, &QAction::triggered, menu, [&delegate] { delegate.quit(); }, Qt::QueuedConnection);
     validateOnOpen(*menu, delegate, window);
 }
 
-void buildEditMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildEditMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Edit"));
     // A focused text field takes these keys itself, before any shortcut;
     // the items carry them for where no field does, and to show them.
@@ -180,7 +179,7 @@ QString withKeyboardLetter(const QString& title) {
     return at < 0 ? title : QString(title).insert(at, u'&');
 }
 
-void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildCommandMenus(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     for (const MenuGroup group : menuGroups()) {
         QMenu* menu = menuBar.addMenu(withKeyboardLetter(menuGroupTitle(group)));
         for (const Action& action : actionTable()) {
@@ -192,12 +191,12 @@ void buildCommandMenus(QMenuBar& menuBar, AppDelegate& delegate, WindowControlle
     }
 }
 
-void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
+void buildScriptsMenu(QMenuBar& menuBar, MenuSources& delegate) {
     QMenu* menu = menuBar.addMenu(withKeyboardLetter(ScriptActions::kScriptsMenuTitle));
-    QPointer<AppDelegate> weakDelegate(&delegate);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, weakDelegate] {
-        if (weakDelegate) {
-            weakDelegate->scripts().rebuildScriptsMenu(*menu);
+    QPointer<ScriptActions> scripts(&delegate.scripts());
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, scripts] {
+        if (scripts) {
+            scripts->rebuildScriptsMenu(*menu);
         }
     });
     // Built once now as well, so that its keys work before it first opens.
@@ -206,7 +205,7 @@ void buildScriptsMenu(QMenuBar& menuBar, AppDelegate& delegate) {
     enableWhileClosed(*menu);
 }
 
-void buildViewMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildViewMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&View"));
     addItem(*menu, QObject::tr("Wrap Lines"), selectors::kToggleWrapLines, delegate, window);
     addItem(*menu, QObject::tr("Line Numbers"), selectors::kToggleLineNumbers, delegate, window);
@@ -226,7 +225,7 @@ void buildViewMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& w
     validateOnOpen(*menu, delegate, window);
 }
 
-void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildWindowMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Window"));
     addItem(*menu, QObject::tr("Float on Top"), selectors::kToggleWindowFloat, delegate, window);
     addItem(*menu, QObject::tr("Link Mode"), selectors::kToggleLinkMode, delegate, window);
@@ -237,7 +236,7 @@ void buildWindowMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController&
     validateOnOpen(*menu, delegate, window);
 }
 
-void buildHelpMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildHelpMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     QMenu* menu = menuBar.addMenu(QObject::tr("&Help"));
     addItem(*menu, QObject::tr("Scrivloom Help"), selectors::kHelpMenuSelected, delegate, window,
             QKeySequence::HelpContents);
@@ -278,7 +277,7 @@ void giveKeyboardBackWhenClosed(QMenuBar& menuBar) {
 
 }  // namespace
 
-void buildMainMenu(QMenuBar& menuBar, AppDelegate& delegate, WindowController& window) {
+void buildMainMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
     buildFileMenu(menuBar, delegate, window);
     buildEditMenu(menuBar, delegate, window);
     buildViewMenu(menuBar, delegate, window);

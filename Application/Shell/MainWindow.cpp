@@ -8,10 +8,12 @@
 #include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/ReviewSheet.h"
 #include "Application/Integrations/ZScreenCapture.h"
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/MainMenu.h"
+#include "Application/Shell/OutsideRequests.h"
+#include "Application/Shell/PreviewerStream.h"
+#include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -38,24 +40,22 @@ ScreenCaptureAccess screenCaptureAccess(WindowController& window) {
 
 }  // namespace
 
-MainWindow::MainWindow(AppDelegate& delegate)
-    : delegate_(delegate), window_(std::make_unique<WindowController>()) {
-    installWindowViews([weak = QPointer<AppDelegate>(&delegate_)]() -> NoteEditing* {
-        return weak ? weak->currentTextEditorViewController() : nullptr;
-    });
+MainWindow::MainWindow(MainWindowServices services)
+    : services_(std::move(services)), window_(std::make_unique<WindowController>(&services_.runner)) {
+    installWindowViews(services_.frontEditor);
     editor_ = new TextEditorViewController(*this, DataHelper::shared(), installedRecognitionEngines());
     info_ = new NoteInfoViewController;
     editor_->setNoteInfoViewController(info_);
     access_ = std::make_unique<NoteEditorAccess>(editor_);
     window_->windowDidLoad(editor_, access_.get(), info_);
-    buildMainMenu(*window_->menuBar(), delegate_, *window_);
-    delegate_.screenCapture().setAccess(screenCaptureAccess(*window_));
+    buildMainMenu(*window_->menuBar(), services_.menus, *window_);
+    services_.screenCapture.setAccess(screenCaptureAccess(*window_));
     offerCancel();
     // A bound hot key can bring a closed window back, and only a running
     // process answers it; starting Scrivloom again brings it back as well.
     // Quitting closes it like any other window.
-    window_->hidesWhenClosed = [&delegate] {
-        return delegate.outsideRequests().aHotKeyIsBound() && !ScrivloomApplication::isQuitting();
+    window_->hidesWhenClosed = [&outside = services_.outsideRequests] {
+        return outside.aHotKeyIsBound() && !ScrivloomApplication::isQuitting();
     };
 }
 
@@ -65,7 +65,7 @@ void MainWindow::offerCancel() {
     auto* cancel = new QAction(window_.get());
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setShortcutContext(Qt::WindowShortcut);
-    CommandRunner* runner = &delegate_.runner();
+    CommandRunner* runner = &services_.runner;
     cancel->setEnabled(runner->isRunPending());
     window_->addAction(cancel);
     QObject::connect(cancel, &QAction::triggered, runner, [runner] { runner->cancelRun(); });
@@ -79,7 +79,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::saveBeforeQuitting() {
     // However the application ends, edited standard input goes back.
-    delegate_.outsideRequests().printStandardInputText();
+    services_.outsideRequests.printStandardInputText();
     // Rearranging that was never saved ends as a cancel would, which lets
     // a text pulled by sync meanwhile reach the note before it is written.
     if (window_->isReorderingText()) {
@@ -94,19 +94,19 @@ void MainWindow::saveBeforeQuitting() {
 }
 
 std::optional<QString> MainWindow::standardInputText() const {
-    return delegate_.outsideRequests().stdinText();
+    return services_.outsideRequests.stdinText();
 }
 
 bool MainWindow::isStreamingToMarked() const {
-    return delegate_.previewerStream().isStreamingToMarked();
+    return services_.previewerStream.isStreamingToMarked();
 }
 
 bool MainWindow::finishCommand(const std::optional<QString>& output, bool quiet) {
-    return delegate_.runner().finishCommand(output, quiet);
+    return services_.runner.finishCommand(output, quiet);
 }
 
 bool MainWindow::runIsCancellable() const {
-    return delegate_.runner().runIsCancellable();
+    return services_.runner.runIsCancellable();
 }
 
 std::shared_ptr<ConfirmOCRWindowController> MainWindow::makeReviewSheet() {
@@ -126,7 +126,7 @@ void MainWindow::endReviewSheet(const std::shared_ptr<ConfirmOCRWindowController
 }
 
 ShellServices* MainWindow::sheetHost() {
-    return &delegate_;
+    return &services_.sheetHost;
 }
 
 }  // namespace scrivloom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Application/Editor/EditorHost.h"
@@ -8,8 +9,31 @@
 
 namespace scrivloom {
 
-class AppDelegate;
+class CommandRunner;
+class MenuSources;
 class NoteInfoViewController;
+class OutsideRequests;
+class PreviewerStream;
+class ScreenTextCapture;
+class ShellServices;
+
+// What the main window uses of the application delegate; each outlives the
+// window.
+struct MainWindowServices {
+    // Runs the commands; Escape and the busy indicator cancel its run.
+    CommandRunner& runner;
+    // The standard input text, and whether a hot key can bring a closed
+    // window back.
+    OutsideRequests& outsideRequests;
+    PreviewerStream& previewerStream;
+    // Given the way to capture the screen from this window.
+    ScreenTextCapture& screenCapture;
+    // Where the editor's prompts go.
+    ShellServices& sheetHost;
+    MenuSources& menus;
+    // The application's front editor, for the window's views.
+    std::function<NoteEditing*()> frontEditor;
+};
 
 // The application's main window as the main interface builds it: the window
 // controller holding the editor pane and the statistics panel, its toolbar
@@ -17,7 +41,7 @@ class NoteInfoViewController;
 // the process ends.
 class MainWindow : public EditorHost {
 public:
-    explicit MainWindow(AppDelegate& delegate);
+    explicit MainWindow(MainWindowServices services);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -44,7 +68,7 @@ private:
     // run under way.
     void offerCancel();
 
-    AppDelegate& delegate_;
+    MainWindowServices services_;
     std::unique_ptr<WindowController> window_;
     TextEditorViewController* editor_ = nullptr;
     NoteInfoViewController* info_ = nullptr;

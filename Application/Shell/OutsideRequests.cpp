@@ -67,6 +67,7 @@ OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette,
                                  std::function<void()> showMainWindow)
     : runner_(&runner),
       palette_(&palette),
+      actions_(&actions),
       frontEditor_(std::move(frontEditor)),
       showMainWindow_(std::move(showMainWindow)) {
     actions.add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
@@ -123,16 +124,16 @@ void OutsideRequests::offerToPalette(const platform::Pasteboard& pasteboard, boo
     };
 }
 
-void OutsideRequests::performPickedCommand(const CommandItem& item, const QString& text, bool stepAside) {
-    runner_->setOutsideText(text, stepAside);
-    const std::uint64_t startedBefore = runner_->runsStarted();
+RunOutcome OutsideRequests::performPickedCommand(const CommandItem& item, const QString& text,
+                                                 bool stepAside) {
+    const RunOutcome outcome = actions_->perform(RunRequest::forOutsideText(item, text, stepAside));
     // Only a run's result ends an outside run. An entry that starts none (an
-    // unknown action, one of the application's own actions, a script that is
-    // gone) ends it here, so that the next command works on the editor again.
-    if (!palette_->performPick(item) || runner_->runsStarted() == startedBefore) {
-        runner_->setOutsideText(std::nullopt);
+    // unknown action, one refused now, one of the application's own actions,
+    // a script that is gone) ends it here.
+    if (outcome != RunOutcome::RunStarted) {
         isProccessingClipboard_ = false;
     }
+    return outcome;
 }
 
 void OutsideRequests::quickClipboardAction() {

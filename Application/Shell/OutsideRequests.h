@@ -9,6 +9,7 @@
 #include "Application/Commands/CommandItem.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/RunRequest.h"
 
 namespace platform {
 class Pasteboard;
@@ -50,10 +51,12 @@ public:
     // (performPickedCommand), after which the application steps aside.
     // Without text nothing opens and the clipboard transform is over.
     void processPasteboard(const platform::Pasteboard& pasteboard);
-    // The palette's pick for an outside text: the text becomes the input
-    // of the entry's action; with `stepAside`, the application steps aside
-    // once the result is on the pasteboard.
-    void performPickedCommand(const CommandItem& item, const QString& text, bool stepAside = true);
+    // The palette's pick for an outside text: the entry's action runs on the
+    // text and its result goes onto the pasteboard; with `stepAside`, the
+    // application steps aside after. The text and the way out travel with
+    // this request only: refused, it leaves nothing for the next run.
+    // Answers what became of it.
+    RunOutcome performPickedCommand(const CommandItem& item, const QString& text, bool stepAside = true);
     // The clipboard transform chosen in the application's own window
     // (`quickClipboardAction:`, from the Edit menu or the palette): the
     // palette on the general pasteboard's text, the output back onto it;
@@ -127,6 +130,7 @@ private:
 
     CommandRunner* runner_;
     CommandPalette* palette_;
+    const ActionRegistry* actions_;
     std::function<NoteEditing*()> frontEditor_;
     std::function<void()> showMainWindow_;
     bool isProccessingClipboard_ = false;

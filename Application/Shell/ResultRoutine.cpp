@@ -41,9 +41,10 @@ bool CommandRunner::writesIntoNote(int action) {
 }
 
 bool CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
+    // The caller's text is the note's, whatever run for outside text works
+    // meanwhile: that run's result goes to the pasteboard on its own.
     Run run;
-    run.outside = outsideRunUnderWay_ || outsideText_.has_value();
-    if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && !run.outside) {
+    if (NoteEditing* editor = currentTextEditorViewController()) {
         const TextRange selection = editor->selectedRange();
         if (selection.length >= 1) {
             run.range = selection;
@@ -73,10 +74,9 @@ void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, 
     if (started) {
         run.records->end(isRunPending() ? nullptr : currentTextEditorViewController());
     }
-    if (run.outside) {
-        outsideText_.reset();
+    if (run.result != ResultPlace::Note) {
         outsideRunUnderWay_ = false;
-        finishOutsideRun(arguments, success);
+        finishOutsideRun(run, arguments, success);
         return;
     }
     if (started) {
@@ -89,18 +89,19 @@ void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, 
     finishEditorRun(run, arguments, success);
 }
 
-void CommandRunner::finishOutsideRun(const FinishArguments& arguments, bool success) {
+void CommandRunner::finishOutsideRun(const Run& run, const FinishArguments& arguments, bool success) {
+    const bool stepsAside = run.result == ResultPlace::PasteboardSteppingAside;
     if (!success && arguments.output) {
         // A failure's text is a message for the user, never a result.
         platform::AlertPresenter::current().runModal(
             {kFailureTitle, *arguments.output, {QStringLiteral("OK")}});
     } else if (arguments.output) {
         platform::Pasteboard::general().setString(*arguments.output);
-        if (outsideRunStepsAside_) {
+        if (stepsAside) {
             platform::ApplicationControl::hide();
         }
     } else if (arguments.quiet) {
-        if (outsideRunStepsAside_) {
+        if (stepsAside) {
             platform::ApplicationControl::hide();
         }
     } else {

@@ -43,7 +43,9 @@ ScreenTextCapture::ScreenTextCapture(CommandRunner& runner, ActionRegistry& acti
                                      std::function<void()> showMainWindow)
     : runner_(&runner), frontEditor_(std::move(frontEditor)), showMainWindow_(std::move(showMainWindow)) {
     // Asks for the right to capture the screen before its run starts.
-    actions.add(selectors::kOCRScreen, ActionRules::doing([this] { ocrScreen(); }).startingRun());
+    actions.add(selectors::kOCRScreen, ActionRules::running([this](const RunRequest& request) {
+                                           return ocrScreen(request);
+                                       }).startingRun());
     // A capture hid the window and blocks a second capture until its run
     // ends; a capture that failed leaves nothing to review, so the window
     // comes back at once.
@@ -57,9 +59,9 @@ ScreenTextCapture::ScreenTextCapture(CommandRunner& runner, ActionRegistry& acti
     });
 }
 
-void ScreenTextCapture::ocrScreen() {
+bool ScreenTextCapture::ocrScreen(const RunRequest& request) {
     if (isCapturingScreen_) {
-        return;
+        return false;
     }
     if (access_.isGranted()) {
         isCapturingScreen_ = true;
@@ -67,8 +69,7 @@ void ScreenTextCapture::ocrScreen() {
             // Hidden, not closed: closing the last window would end the application.
             editor->window()->hide();
         }
-        runner_->runCommand(access_.makeCapture(), CompletionKind::ScreenCapture);
-        return;
+        return runner_->runCommand(access_.makeCapture(), CompletionKind::ScreenCapture, request);
     }
     const int answer = platform::AlertPresenter::current().runModal(
         {kCaptureAlertTitle,
@@ -80,6 +81,7 @@ void ScreenTextCapture::ocrScreen() {
             access_.request();
         }
     }
+    return false;
 }
 
 }  // namespace scrivloom

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/RunRequest.h"
 #include "Application/Shell/ScreenCaptureAccess.h"
 
 namespace scrivloom {
@@ -27,9 +28,11 @@ public:
 
     // How to capture: filled in by the capture part; see ScreenCaptureAccess.
     void setAccess(ScreenCaptureAccess access) { access_ = std::move(access); }
-    // Starts a capture run; nothing while one is under way. Without access,
-    // an alert explains how to grant it, and its first button asks for it.
-    void ocrScreen();
+    // Starts a capture run for `request` (its result goes where the request
+    // says); nothing while one is under way. Without access, an alert
+    // explains how to grant it, and its first button asks for it. Answers
+    // whether a run started.
+    bool ocrScreen(const RunRequest& request = {});
     // A capture run is under way: activations neither pull the note nor
     // hide the window meanwhile. The capture run's start sets it and its
     // end clears it.

@@ -5,7 +5,6 @@
 
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ActionRegistry.h"
-#include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/ScriptMenuItem.h"
 #include "Application/Shell/Selectors.h"
@@ -35,26 +34,29 @@ const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File", selectors::k
 
 const QString ScriptActions::kScriptsMenuTitle = QStringLiteral("Scripts");
 
-ScriptActions::ScriptActions(CommandRunner& runner, ActionRegistry& actions, const CommandPalette& palette,
+ScriptActions::ScriptActions(CommandRunner& runner, ActionRegistry& actions,
                              std::function<NoteEditing*()> frontEditor)
-    : runner_(&runner), actions_(&actions), palette_(&palette), frontEditor_(std::move(frontEditor)) {
+    : runner_(&runner), actions_(&actions), frontEditor_(std::move(frontEditor)) {
     addActions();
 }
 
 void ScriptActions::addActions() {
-    actions_->add(selectors::kRunScriptTuple, ActionRules::doing([this] { runScriptTuple(); }).startingRun());
+    actions_->add(selectors::kRunScriptTuple, ActionRules::running([this](const RunRequest& request) {
+                                                  return runScriptTuple(request);
+                                              }).startingRun());
     actions_->add(selectors::kRunScript,
                   ActionRules::sending([this](QObject* sender) { runScript(sender); }).startingRun());
-    actions_->add(selectors::kRepeatLastScript, ActionRules::doing([this] { repeatLastScript(); })
-                                                    .enabledWhile([this] { return lastScript_.has_value(); })
-                                                    .titled([this]() -> std::optional<QString> {
-                                                        if (!lastScript_) {
-                                                            return std::nullopt;
-                                                        }
-                                                        return QStringLiteral("Repeat ") +
-                                                               lastScript_->name();
-                                                    })
-                                                    .startingRun());
+    actions_->add(
+        selectors::kRepeatLastScript,
+        ActionRules::running([this](const RunRequest& request) { return repeatLastScript(request); })
+            .enabledWhile([this] { return lastScript_.has_value(); })
+            .titled([this]() -> std::optional<QString> {
+                if (!lastScript_) {
+                    return std::nullopt;
+                }
+                return QStringLiteral("Repeat ") + lastScript_->name();
+            })
+            .startingRun());
 }
 
 void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
@@ -105,34 +107,32 @@ void ScriptActions::runScript(QObject* sender) {
     runScript(*item->jsScript);
 }
 
-void ScriptActions::runScriptTuple() {
-    const std::optional<CommandItem>& theCommandTuple = palette_->theCommandTuple();
-    if (!theCommandTuple) {
-        return;
+bool ScriptActions::runScriptTuple(const RunRequest& request) {
+    if (request.name.isEmpty()) {
+        return false;
     }
     for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
-        if (script.name() == theCommandTuple->name) {
-            runScript(script);
-            return;
+        if (script.name() == request.name) {
+            return runScript(script, request);
         }
     }
+    return false;
 }
 
-void ScriptActions::repeatLastScript() {
-    if (lastScript_) {
-        runScript(*lastScript_);
-    }
+bool ScriptActions::repeatLastScript(const RunRequest& request) {
+    return lastScript_ && runScript(*lastScript_, request);
 }
 
-void ScriptActions::runScript(const ScriptManager::JSScript& script) {
+bool ScriptActions::runScript(const ScriptManager::JSScript& script, const RunRequest& request) {
     // The Scripts menu's own items reach a script without perform(), which
     // refuses a run while runs wait.
-    if (runner_->runWaits()) {
-        return;
+    if (runner_->runRefusal(request)) {
+        return false;
     }
     saveNoteBeforeScript();
-    runner_->runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind);
+    runner_->runCommand(std::make_shared<ZRunScript>(script), kScriptRunKind, request);
     lastScript_ = script;
+    return true;
 }
 
 void ScriptActions::saveNoteBeforeScript() {

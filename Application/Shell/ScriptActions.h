@@ -8,19 +8,19 @@
 #include "Application/Pipelines/ScriptManager.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/RunRequest.h"
 
 class QMenu;
 
 namespace scrivloom {
 
 class ActionRegistry;
-class CommandPalette;
 class CommandRunner;
 
 // The user's scripts as the shell offers them: the Scripts menu, a run of a
 // script as a command, and the script of the latest run, which "Repeat Last
-// Script" runs again. Owned by the application delegate; the runner, the
-// actions and the palette it is made with outlive it. Main thread only.
+// Script" runs again. Owned by the application delegate; the runner and the
+// actions it is made with outlive it. Main thread only.
 class ScriptActions : public QObject {
     Q_OBJECT
 
@@ -28,8 +28,7 @@ public:
     // Adds `runScriptTuple:`, `runScript:` and `repeatLastScript:` to
     // `actions`. `frontEditor` answers the editor whose note a script run
     // saves first, or null.
-    ScriptActions(CommandRunner& runner, ActionRegistry& actions, const CommandPalette& palette,
-                  std::function<NoteEditing*()> frontEditor);
+    ScriptActions(CommandRunner& runner, ActionRegistry& actions, std::function<NoteEditing*()> frontEditor);
 
     // The title of the menu that rebuildScriptsMenu fills.
     static const QString kScriptsMenuTitle;
@@ -45,15 +44,18 @@ public:
     // Runs the script of a Scripts menu item; nothing for any other sender
     // or an item without a script.
     void runScript(QObject* sender);
-    // Runs the first script whose name is the name of the palette's
-    // theCommandTuple; nothing without a pick or a script of that name.
-    void runScriptTuple();
-    // Runs lastScript again on fresh input; nothing before the first script run.
-    void repeatLastScript();
-    // Runs `script` as a command with kScriptRunKind and keeps it as
-    // lastScript; nothing while a run is under way. Unsaved changes of the
-    // note are saved first (see saveNoteBeforeScript).
-    void runScript(const ScriptManager::JSScript& script);
+    // Runs, for `request`, the first script whose name is the name of the
+    // palette entry it was picked as; nothing for a request without a name
+    // or without a script of that name.
+    bool runScriptTuple(const RunRequest& request);
+    // Runs lastScript again on the input `request` brings; nothing before
+    // the first script run.
+    bool repeatLastScript(const RunRequest& request);
+    // Runs `script` for `request` as a command with kScriptRunKind and keeps
+    // it as lastScript; nothing while a run for `request` would have to
+    // wait. Unsaved changes of the note are saved first (see
+    // saveNoteBeforeScript). Each answers whether a run started.
+    bool runScript(const ScriptManager::JSScript& script, const RunRequest& request = {});
     // Writes the note now when it has unsaved changes: a script may take
     // much memory before its limit stops it, and a process the system kills
     // for that takes the changes along.
@@ -68,7 +70,6 @@ private:
 
     CommandRunner* runner_;
     ActionRegistry* actions_;
-    const CommandPalette* palette_;
     std::function<NoteEditing*()> frontEditor_;
     std::optional<ScriptManager::JSScript> lastScript_;
 };

@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include "Application/Commands/Settings.h"
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/Diagnostics.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/Foundation/DeviceInfo.h"
@@ -57,8 +56,8 @@ zedezedid::ZEDEServiceList telemetryServices() {
                                                             zedezedid::ZEDECrashes::serviceClass()};
 }
 
-void startTelemetry(AppDelegate& delegate) {
-    QPointer<AppDelegate> weakDelegate(&delegate);
+void startTelemetry(QObject& delegate) {
+    QPointer<QObject> weakDelegate(&delegate);
     // Off the main thread: even a keyring that asks nothing waits for the
     // session bus, and the window must not wait for it.
     platform::Dispatch::global().async([weakDelegate] {
@@ -76,7 +75,7 @@ void startTelemetry(AppDelegate& delegate) {
     });
 }
 
-void startTelemetry(AppDelegate& delegate, platform::KeychainStatus status, const std::string& secret) {
+void startTelemetry(QObject& delegate, platform::KeychainStatus status, const std::string& secret) {
     if (status == platform::KeychainStatus::Locked) {
         qCInfo(lcTelemetry, "Telemetry is off for this run: the keyring is locked.");
         return;

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Keychain.h"
 #include "ZedEzedid/ZEDEZedEzedid.h"
 
-namespace scrivloom {
+class QObject;
 
-class AppDelegate;
+namespace scrivloom {
 
 // The keychain account (of the application's keychain service) that holds
 // the telemetry app secret; without it telemetry stays off.
@@ -25,15 +25,16 @@ zedezedid::ZEDEServiceList telemetryServices();
 // secret is read, telemetry starts on the main thread (below). The read
 // never asks a locked keyring to unlock: a prompt nobody asked for would come
 // up before the window and take the keys meant for the note, so a keyring
-// locked at start leaves telemetry off for the run. Nothing starts when the
-// delegate is gone by the time the secret is read.
-void startTelemetry(AppDelegate& delegate);
+// locked at start leaves telemetry off for the run. `delegate` is the
+// application delegate the client is told of; nothing starts when it is gone
+// by the time the secret is read.
+void startTelemetry(QObject& delegate);
 
 // Starts usage telemetry with the secret the keychain answered (`status`),
 // else only says (one line) why telemetry is off. The URL settings become the
 // client's endpoints; a setting that is no https address (nor http on this
 // machine) is reported once and leaves logs unsent. Main thread.
-void startTelemetry(AppDelegate& delegate, platform::KeychainStatus status, const std::string& secret);
+void startTelemetry(QObject& delegate, platform::KeychainStatus status, const std::string& secret);
 
 // Waits until the logs telemetry was handed so far are in its store; nothing
 // when telemetry did not start. For the end of the run: the process ends

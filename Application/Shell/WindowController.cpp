@@ -18,7 +18,6 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/NoteTextView.h"
-#include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
@@ -114,21 +113,6 @@ const std::map<QString, ItemLook>& itemLooks() {
     return looks;
 }
 
-// A run under way writes its result into the note when it ends: the
-// rearranging table must not cover the note meanwhile, or saving the new
-// order would write over that result (or the result over the new order).
-bool aRunIsUnderWay() {
-    const AppDelegate* delegate = AppDelegate::shared();
-    return delegate != nullptr && delegate->runner().isRunPending();
-}
-
-// The delegate's runs wait while the table covers the note.
-void tellNoteCoverChanged() {
-    if (AppDelegate* delegate = AppDelegate::shared()) {
-        delegate->runner().noteCoverChanged();
-    }
-}
-
 }  // namespace
 
 WindowViewFactories& WindowController::viewFactories() {
@@ -136,7 +120,8 @@ WindowViewFactories& WindowController::viewFactories() {
     return factories;
 }
 
-WindowController::WindowController(QWidget* parent) : QMainWindow(parent) {
+WindowController::WindowController(CommandRunner* runner, QWidget* parent)
+    : QMainWindow(parent), runner_(runner) {
     setWindowTitle(QStringLiteral("Scrivloom"));
     resize(960, 640);
     split_ = new WindowSplitViewController(this);
@@ -187,13 +172,27 @@ void WindowController::addWindowActions() {
 
 WindowController::~WindowController() = default;
 
+// A run under way writes its result into the note when it ends: the
+// rearranging table must not cover the note meanwhile, or saving the new
+// order would write over that result (or the result over the new order).
+bool WindowController::aRunIsUnderWay() const {
+    return runner_ != nullptr && runner_->isRunPending();
+}
+
+// The runs wait while the table covers the note.
+void WindowController::tellNoteCoverChanged() {
+    if (runner_ != nullptr) {
+        runner_->noteCoverChanged();
+    }
+}
+
 void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, QWidget* infoPanel) {
     editor_ = editor;
     split_->setItems(editorView, infoPanel);
     buildToolbar();
-    if (AppDelegate* delegate = AppDelegate::shared()) {
-        connect(&delegate->runner(), &CommandRunner::runPendingChanged, this,
-                &WindowController::validateToolbarItems, Qt::UniqueConnection);
+    if (runner_ != nullptr) {
+        connect(runner_, &CommandRunner::runPendingChanged, this, &WindowController::validateToolbarItems,
+                Qt::UniqueConnection);
     }
     // Collapsed first, so that the items' tooltips describe the panel as shown.
     split_->setInfoCollapsed(settings::hideSideBar().get());
@@ -230,10 +229,8 @@ void WindowController::toggleLinkMode() {
     const bool linkMode = !settings::linkMode().get();
     settings::linkMode().set(linkMode);
     updateToolbarImages();
-    if (auto* delegate = AppDelegate::shared()) {
-        if (NoteEditing* editor = delegate->currentTextEditorViewController()) {
-            editor->refreshHighlighting();
-        }
+    if (NoteEditing* editor = textEditorViewController()) {
+        editor->refreshHighlighting();
     }
     validateToolbarItems();
 }

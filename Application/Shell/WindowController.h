@@ -21,6 +21,7 @@ class QWidgetAction;
 
 namespace scrivloom {
 
+class CommandRunner;
 class GlobalSpinnerView;
 
 // The main window: the editor split view as content, a toolbar the user
@@ -32,7 +33,10 @@ class WindowController : public QMainWindow, public EditorWindow {
     Q_OBJECT
 
 public:
-    explicit WindowController(QWidget* parent = nullptr);
+    // `runner` runs the application's commands (null: none run): the
+    // rearranging waits for its run under way, and its runs wait while the
+    // table covers the note. It outlives the window.
+    explicit WindowController(CommandRunner* runner, QWidget* parent = nullptr);
     ~WindowController() override;
 
     // The toolbar's identifier, also the settings key of its arrangement.
@@ -113,6 +117,8 @@ protected:
 
 private:
     void addWindowActions();
+    bool aRunIsUnderWay() const;
+    void tellNoteCoverChanged();
     void buildToolbar();
     // Draws every item's image for the items' states and the palette's ink.
     void updateToolbarImages();
@@ -122,6 +128,7 @@ private:
     void endReorder(const std::optional<QString>& text);
     void showToolbarMenu(const QPoint& position);
 
+    CommandRunner* runner_ = nullptr;
     WindowSplitViewController* split_ = nullptr;
     NoteEditing* editor_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Loom/CmarkArena.h"
 
@@ -69,6 +70,27 @@ TEST(CmarkArena, AFreedSmallAllocationServesTheNextOfItsSizeZeroed) {
     ASSERT_NE(mem->calloc(1, 16), nullptr);
     EXPECT_NE(mem->realloc(growing, 480), growing);
     EXPECT_EQ(mem->calloc(1, 48), growing);
+}
+
+// A long document's tree fills blocks of several megabytes, which come
+// from the system in large pages: every node there must start zeroed and
+// keep what was written to it, up to the last byte of each block.
+TEST(CmarkArena, NodesFillingBlocksOfManyMegabytesStartZeroedAndKeepTheirBytes) {
+    CmarkArena arena;
+    std::vector<unsigned char*> nodes;
+    for (int i = 0; i < 200000; ++i) {
+        auto* node = static_cast<unsigned char*>(arena.mem()->calloc(1, 120));
+        for (int k = 0; k < 120; ++k) {
+            ASSERT_EQ(node[k], 0) << i;
+        }
+        std::memset(node, i % 251, 120);
+        nodes.push_back(node);
+    }
+    EXPECT_GE(arena.bytesHeld(), 200000u * 120u);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        ASSERT_EQ(nodes[i][0], i % 251) << i;
+        ASSERT_EQ(nodes[i][119], i % 251) << i;
+    }
 }
 
 TEST(CmarkArena, AKeptTextOutlivesItsArena) {

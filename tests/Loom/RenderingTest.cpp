@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <algorithm>
+#include <cstring>
 
+#include "Loom/HtmlStream.h"
 #include "Loom/Loom.h"
 #include "Loom/TextAttributes.h"
 #include "tests/Loom/LoomTestSupport.h"
@@ -76,6 +79,114 @@ TEST(MarkdownToHTML, MatchesTheCmarkProgramByteForByteForEverySampleAndOption) {
                 << option.name << ": " << sample.toStdString();
         }
     }
+}
+
+// Reads `markdown` at most `readSize` bytes at a time; `markdown` must
+// outlive the reader.
+MarkdownReader readerOf(const QByteArray& markdown, qsizetype readSize) {
+    return [&markdown, readSize, at = qsizetype(0)](char* buffer, qsizetype capacity) mutable {
+        const qsizetype count = std::min({capacity, readSize, markdown.size() - at});
+        std::memcpy(buffer, markdown.constData() + at, static_cast<std::size_t>(count));
+        at += count;
+        return count;
+    };
+}
+
+// `markdown` streamed to HTML, read `readSize` bytes at a time; the pieces
+// written are joined, and the largest is kept in `largestPiece`.
+LoomResult<QByteArray> streamed(const QByteArray& markdown, LoomOptions options, qsizetype readSize,
+                                qsizetype* largestPiece = nullptr) {
+    QByteArray html;
+    const LoomResult<qint64> written = rendering::streamMarkdownToHTML(
+        readerOf(markdown, readSize),
+        [&](QByteArrayView piece) {
+            html += piece;
+            if (largestPiece != nullptr) {
+                *largestPiece = std::max(*largestPiece, piece.size());
+            }
+            return true;
+        },
+        options);
+    if (!written) {
+        return written.error();
+    }
+    EXPECT_EQ(*written, html.size());
+    return html;
+}
+
+// Read a byte at a time, a few (sequences and "\r\n" cut between reads) or
+// all at once, the stream gives what the cmark program gives.
+TEST(MarkdownToHTMLStream, MatchesTheCmarkProgramByteForByteForEverySampleOptionAndReadSize) {
+    for (const OptionCase& option : kOptionCases) {
+        for (const QByteArray& sample : kSamples) {
+            const QByteArray expected = runCmark(option.flags, sample);
+            for (const qsizetype readSize : {1, 2, 3, 5, 1 << 16}) {
+                const LoomResult<QByteArray> html = streamed(sample, option.options, readSize);
+                ASSERT_TRUE(html.ok()) << option.name << ": " << sample.toStdString();
+                EXPECT_EQ(*html, expected)
+                    << option.name << ", reads of " << readSize << ": " << sample.toStdString();
+            }
+        }
+    }
+}
+
+// Bytes that are not UTF-8 read as the text the note would hold: each bad
+// sequence one replacement character, as decoding the file into a string
+// gives, wherever the reads cut it.
+TEST(MarkdownToHTMLStream, BytesThatAreNotUtf8RenderAsTheirDecodedText) {
+    const std::vector<QByteArray> samples = {"caf\xc3 *au* lait\n",          "\xff\xfe bytes\n",
+                                             "cut \xe2\x82 sequence\n",      "surrogate \xed\xa0\x80\n",
+                                             "overlong \xc0\xaf slash\n",    "ends cut \xf0\x9f\x98",
+                                             "# ok \xe2\x82\xac then \x80\n"};
+    for (const QByteArray& sample : samples) {
+        const QByteArray expected =
+            Loom(QString::fromUtf8(sample)).markdownToHTML(LoomOptions::unsafe)->toUtf8();
+        for (const qsizetype readSize : {1, 2, 1 << 16}) {
+            const LoomResult<QByteArray> html = streamed(sample, LoomOptions::unsafe, readSize);
+            ASSERT_TRUE(html.ok()) << sample.toStdString();
+            EXPECT_EQ(*html, expected) << "reads of " << readSize << ": " << sample.toStdString();
+        }
+    }
+}
+
+// The page goes out as it is made: a long note is written in many pieces,
+// none of them near the whole page.
+TEST(MarkdownToHTMLStream, ALongNoteIsWrittenInPiecesFarSmallerThanThePage) {
+    QByteArray markdown;
+    for (int section = 0; section < 20000; ++section) {
+        markdown +=
+            "## Section " + QByteArray::number(section) + "\n\nSome *text* and `code`.\n\n> a quote\n\n";
+    }
+    qsizetype largest = 0;
+    const LoomResult<QByteArray> html = streamed(markdown, LoomOptions::unsafe, 1 << 16, &largest);
+    ASSERT_TRUE(html.ok());
+    EXPECT_EQ(*html, runCmark({"--unsafe"}, markdown));
+    EXPECT_LT(largest, html->size() / 8);
+}
+
+TEST(MarkdownToHTMLStream, AFailedReadOrWriteStopsTheRenderingAndSaysWhich) {
+    int writes = 0;
+    const auto countedWriter = [&writes](bool taken) -> HtmlWriter {
+        return [&writes, taken](QByteArrayView) {
+            ++writes;
+            return taken;
+        };
+    };
+    const LoomResult<qint64> unread = rendering::streamMarkdownToHTML(
+        [](char*, qsizetype) { return qsizetype(-1); }, countedWriter(true), LoomOptions::none());
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error(), LoomErrors::markdownReadError);
+    EXPECT_EQ(writes, 0);
+
+    QByteArray markdown;
+    for (int paragraph = 0; paragraph < 50000; ++paragraph) {
+        markdown += "paragraph " + QByteArray::number(paragraph) + "\n\n";
+    }
+    const LoomResult<qint64> unwritten = rendering::streamMarkdownToHTML(
+        readerOf(markdown, 1 << 16), countedWriter(false), LoomOptions::none());
+    ASSERT_FALSE(unwritten.ok());
+    EXPECT_EQ(unwritten.error(), LoomErrors::htmlWriteError);
+    EXPECT_EQ(writes, 1);
 }
 
 TEST(MarkdownToText, OtherRenderersMatchTheCmarkProgramAtEachWidth) {

@@ -376,6 +376,45 @@ TEST_F(NoteTextViewTest, ALongNotesTextIsTakenOutOnceItsEditsPause) {
     EXPECT_EQ(view.string(), QStringLiteral("z") + typed);
 }
 
+// The text a long note is opened with is the note's text: once the whole of
+// it is shown, the view gives that very text, shared, rather than taking it
+// back out of the document, and what follows the document's edits from then
+// on (the snapshot a save writes) starts from it, whatever its line breaks.
+TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
+    const struct {
+        const char* name;
+        QString line;
+    } rows[] = {
+        {"lines ending in \\n", QStringLiteral("a line of the long note, caf\u00e9\n")},
+        {"lines ending in \\r\\n", QStringLiteral("a line of the long note, caf\u00e9\r\n")},
+        {"breaks of two kinds", QStringLiteral("one line\r\nanother line\n")},
+        {"long lines", editor_test::longLine(3 * scrivloom::NoteLines::kMaxBlockLength) + u'\n'},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scrivloom::NoteTextView loading;
+        const QString note =
+            row.line.repeated(4 * scrivloom::NoteTextView::kFirstLoadLength / row.line.size() + 1);
+        bool loaded = false;
+        loading.loadText(note, [&loaded] { loaded = true; });
+        ASSERT_TRUE(loading.isLoading());
+        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+        EXPECT_TRUE(loading.holdsText());
+        EXPECT_EQ(loading.string().constData(), note.constData()) << "taken back out of the document";
+        EXPECT_EQ(editor_test::firstDifference(loading.noteSnapshot().text(), note), -1);
+
+        QTextCursor end(loading.document());
+        end.movePosition(QTextCursor::End);
+        loading.setTextCursor(end);
+        editor_test::type(&loading, QStringLiteral("typed"));
+        loading.setTextCursor(QTextCursor(loading.document()));
+        editor_test::type(&loading, QStringLiteral("x"));
+        EXPECT_EQ(editor_test::firstDifference(loading.noteSnapshot().text(),
+                                               QStringLiteral("x") + note + QStringLiteral("typed")),
+                  -1);
+    }
+}
+
 TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothingElse) {
     view.wholeTextUndoBudget = 100;
     setText(QStringLiteral("a"));

@@ -874,6 +874,20 @@ TEST_F(EditorTest, StatisticsShowTheWholeNoteASecondAfterOpeningAndAfterChanges)
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->wordsTextField->text() == "4"; }));
 }
 
+// The figures of the note as it opened are shown at once, with no clock
+// passing: waiting a tick for them kept the window from resting on every
+// opening, an empty note's too.
+TEST_F(EditorTest, StatisticsOfTheOpenedNoteShowAtOnce) {
+    for (const QString& text : {QString(), QStringLiteral("a\nb\n")}) {
+        makeEditor(text);
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] {
+            return panel->charactersTextField->text() == QString::number(text.size());
+        })) << "for "
+            << text.size() << " characters";
+        EXPECT_EQ(panel->linesTextField->text(), QString::number(scrivloom::textStatistics(text).lines));
+    }
+}
+
 // On a long note the figures wait while someone types (taking the note out
 // of the view and measuring it costs more than a key), and count every edit
 // once the typing pauses.
@@ -986,13 +1000,13 @@ ino_t inodeOf(const fs::path& file) {
     return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// A long note is drawn from its first lines on and comes in over turns of
-// the main queue: read-only meanwhile, with the line numbers as wide as the
+// A long note is drawn from its first lines on and comes in whole while the
+// window goes on: read-only meanwhile, with the line numbers as wide as the
 // whole note needs, and never saved in part. Once whole it is the file byte
 // for byte, and the load is no step of the undo history: typing in it is
 // undone back to the note as it opened, and no further.
 TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPart) {
-    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     openEditor(note);
     const std::string bytes = support::readFile(machine.noteFile());
     const ino_t opened = inodeOf(machine.noteFile());
@@ -1005,12 +1019,10 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
     editor->saveNote([&saved](const scrivloom::SaveResult& result) { saved = result.written(); });
     EXPECT_TRUE(saved);
     EXPECT_FALSE(editor->isDirty());
-    int turns = 0;
-    while (view().isLoading() && ++turns < 1000) {
-        platform::Dispatch::drainMain();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] {
         EXPECT_EQ(inodeOf(machine.noteFile()), opened) << "saved before the note was whole";
-    }
-    EXPECT_GT(turns, 3);
+        return !view().isLoading();
+    }));
     EXPECT_FALSE(view().isReadOnly());
     EXPECT_EQ(editor->lineNumberRulerView()->ruleThickness(), gutter);
     EXPECT_EQ(editor->string(), note);
@@ -1032,7 +1044,7 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
 // into the note where the caret is, as they did when the window waited for
 // the whole note; the read-only view would otherwise drop them unseen.
 TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
-    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     openEditor(note);
     ASSERT_TRUE(view().isLoading());
     QTextCursor start = view().textCursor();
@@ -1053,7 +1065,7 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
 // figures read the note) finishes the result once: the note is the result,
 // with nothing twice, and that is what is saved.
 TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeOnce) {
-    const QString note = mixedNote(2 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(4 * scrivloom::NoteTextView::kFirstLoadLength);
     const QString result = note.toUpper();
     makeEditor(note);
     view().slicedFrom = 1;
@@ -1075,7 +1087,7 @@ TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeO
 // meanwhile, and ends as a restore made at once would: the entry is the
 // note, saved, and one undo brings back the note from before it.
 TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
-    const QString note = mixedNote(4 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(8 * scrivloom::NoteTextView::kFirstLoadLength);
     const QString restored = note.toUpper();
     makeEditor(note);
     view().slicedFrom = 1;
@@ -1104,7 +1116,7 @@ TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
 TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsItWas) {
     const QString note = QStringLiteral("the note\n");
     makeEditor(note);
-    const QString earlier = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString earlier = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     editor->showTemporaryText(entry(earlier));
     EXPECT_TRUE(view().isLoading()) << "the whole preview went in at once";
     EXPECT_LT(view().document()->characterCount() - 1, earlier.size());
@@ -1134,7 +1146,7 @@ TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsI
 // the empty line below the text in so far, which the rest of the note fills,
 // and which the pieces after the click must not push to the note's end.
 TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWholeNote) {
-    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     const struct {
         const char* name;
         bool belowTheText;
@@ -1178,7 +1190,7 @@ TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWhol
 // with nothing twice, and typing over the selection is saved as the whole
 // note with the word replaced.
 TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
-    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     const struct {
         const char* name;
         std::function<void()> select;
@@ -1214,7 +1226,7 @@ TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
 // edits it offers for the whole note, and they act on the whole note: one
 // undo step each, saved like typing.
 TEST_F(EditorTest, TheViewsMenuEditsTheWholeNoteWhileItComesIn) {
-    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     const QString word = note.left(4);
     ASSERT_EQ(word, QStringLiteral("caf\u00e9"));
     const struct {
@@ -1260,7 +1272,7 @@ TEST_F(EditorTest, TheViewsMenuEditsTheWholeNoteWhileItComesIn) {
 // A text file dropped while a long note still comes in replaces the whole
 // note, not the part in so far, and is saved.
 TEST_F(EditorTest, AFileDroppedWhileTheNoteComesInReplacesTheWholeNote) {
-    const QString note = mixedNote(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
     openEditor(note);
     ASSERT_TRUE(view().isLoading());
     support::TempDir folder;
@@ -1279,7 +1291,7 @@ TEST_F(EditorTest, AFileDroppedWhileTheNoteComesInReplacesTheWholeNote) {
 // Whatever takes the note as a whole while it still comes in (a command, a
 // save at quitting) gets all of it, and so does an edit made in code.
 TEST_F(EditorTest, TakingTheNoteWhileItComesInPutsTheRestInFirst) {
-    const QString note = mixedNote(4 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = mixedNote(8 * scrivloom::NoteTextView::kFirstLoadLength);
     openEditor(note);
     EXPECT_EQ(editor->noteText(), note);
     EXPECT_FALSE(view().isLoading());

@@ -9,6 +9,8 @@ namespace {
 
 using scrivloom::ActionRegistry;
 using scrivloom::ActionRules;
+using scrivloom::RunOutcome;
+using scrivloom::RunRequest;
 
 TEST(ActionRegistry, EachSelectorIsOneNamedActionThatRunsItsTrigger) {
     ActionRegistry registry;
@@ -76,7 +78,7 @@ TEST(ActionRegistry, WhileRunsWaitAnActionThatStartsOneDoesNothingButSayWhy) {
     shelltest::RecordingPlatform platform;
     const QString why = QStringLiteral("The note is held.");
     bool pending = true;
-    ActionRegistry registry({[&] { return pending ? std::optional(why) : std::nullopt; },
+    ActionRegistry registry({[&](const RunRequest&) { return pending ? std::optional(why) : std::nullopt; },
                              [&] { return pending ? std::optional(why) : std::nullopt; }});
     int starts = 0;
     int changes = 0;
@@ -113,7 +115,7 @@ TEST(ActionRegistry, WhileRunsWaitAnActionThatStartsOneDoesNothingButSayWhy) {
     EXPECT_TRUE(registry.state("Sort:").enabled);
     EXPECT_EQ(registry.state("Sort:").toolTip, QString()) << "the reason goes with the refusal";
 
-    ActionRegistry silent({[] { return std::optional(QString()); }, {}});
+    ActionRegistry silent({[](const RunRequest&) { return std::optional(QString()); }, {}});
     silent.add("Sort:", ActionRules::doing([&] { ++starts; }).startingRun());
     EXPECT_TRUE(silent.perform("Sort:"));
     EXPECT_FALSE(silent.state("Sort:").enabled);
@@ -169,6 +171,71 @@ TEST(ActionRegistryDeathTest, ASelectorAddedTwiceIsAProgrammingError) {
             registry.add("copyAll:", ActionRules::doing([] {}));
         },
         "added twice");
+}
+
+// A request reaches its action whole (its text, its entry's name, where its
+// result goes), and what became of it comes back from the call: the caller
+// learns whether a run started without watching the runner. A request whose
+// result goes elsewhere than the note is refused by its own rules.
+TEST(ActionRegistry, ARequestReachesItsActionAndItsOutcomeComesBack) {
+    shelltest::RecordingPlatform platform;
+    const QString held = QStringLiteral("The note is held.");
+    ActionRegistry registry(
+        {[&](const RunRequest& request) { return request.isOutside() ? std::nullopt : std::optional(held); },
+         {}});
+    std::vector<RunRequest> received;
+    int others = 0;
+    registry.add("Sort:", ActionRules::running([&](const RunRequest& request) {
+                              received.push_back(request);
+                              return true;
+                          }).startingRun());
+    registry.add("runScriptTuple:", ActionRules::running([&](const RunRequest& request) {
+                     received.push_back(request);
+                     return request.name == QStringLiteral("tidy");
+                 }));
+    registry.add("copyAll:", ActionRules::doing([&] { ++others; }));
+    const scrivloom::CommandItem sort{QStringLiteral("Sort"), "Sort:", 0, std::nullopt, QStringLiteral("s")};
+    const scrivloom::CommandItem gone{QStringLiteral("gone"), "runScriptTuple:", 0, std::nullopt,
+                                      QStringLiteral("g")};
+    const struct {
+        const char* name;
+        RunRequest request;
+        RunOutcome outcome;
+        std::size_t received;
+        std::size_t alerts;
+    } rows[] = {
+        {"a run for the held note", RunRequest::forNote("Sort:"), RunOutcome::Refused, 0, 1},
+        {"a run for outside text", RunRequest::forOutsideText(sort, QStringLiteral("text"), true),
+         RunOutcome::RunStarted, 1, 0},
+        {"a script that is gone", RunRequest::forNote("runScriptTuple:", QStringLiteral("gone")),
+         RunOutcome::NoRun, 1, 0},
+        {"a script for outside text", RunRequest::forOutsideText(gone, QStringLiteral("text"), false),
+         RunOutcome::NoRun, 1, 0},
+        {"one of the application's own", RunRequest::forNote("copyAll:"), RunOutcome::NoRun, 0, 0},
+        {"no such action", RunRequest::forNote("noSuchThing:"), RunOutcome::NoAction, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        received.clear();
+        platform.alerts->shown.clear();
+
+        EXPECT_EQ(registry.perform(row.request), row.outcome);
+
+        ASSERT_EQ(received.size(), row.received);
+        if (!received.empty()) {
+            EXPECT_EQ(received.front().input, row.request.input);
+            EXPECT_EQ(received.front().name, row.request.name);
+            EXPECT_EQ(received.front().result, row.request.result);
+        }
+        EXPECT_EQ(platform.alerts->shown.size(), row.alerts);
+    }
+    EXPECT_EQ(others, 1);
+    // A menu item asks for the note, with the note's rules.
+    received.clear();
+    registry.action("runScriptTuple:")->trigger();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_FALSE(received.front().input);
+    EXPECT_EQ(received.front().result, scrivloom::ResultPlace::Note);
 }
 
 }  // namespace

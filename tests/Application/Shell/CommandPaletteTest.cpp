@@ -575,8 +575,6 @@ TEST_F(CommandPaletteTest, AMenuPickRunsThePickedCommandOnTheNote) {
     shown.tableView()->selectRow(int(lowercase - kept.begin()));
     shown.chooseSelectedItem();
     EXPECT_FALSE(shown.isVisible());
-    ASSERT_TRUE(delegate->palette().theCommandTuple());
-    EXPECT_EQ(*delegate->palette().theCommandTuple(), *lowercase);
     QApplication::processEvents();
     EXPECT_EQ(editor.string(), QStringLiteral("shout"));
 }

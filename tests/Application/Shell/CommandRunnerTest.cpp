@@ -40,13 +40,11 @@ protected:
 TEST_F(CommandRunnerTest, InputIsTheOutsideTextThenTheSelectionThenTheWholeNote) {
     editor.setText(QStringLiteral("alpha beta"));
     editor.select(6, 4);
+    const auto outside = scrivloom::RunRequest::forOutsideText({}, QStringLiteral("from outside"), true);
+    EXPECT_EQ(delegate->runner().inputText(outside), QStringLiteral("from outside"));
     EXPECT_EQ(delegate->runner().inputText(), QStringLiteral("beta"));
     editor.select(3, 0);
     EXPECT_EQ(delegate->runner().inputText(), QStringLiteral("alpha beta"));
-    delegate->runner().setOutsideText(QStringLiteral("from outside"));
-    EXPECT_EQ(delegate->runner().inputText(), QStringLiteral("from outside"));
-    EXPECT_EQ(delegate->runner().outsideText(), QStringLiteral("from outside"));
-    delegate->runner().setOutsideText(std::nullopt);
     hasEditor = false;
     EXPECT_EQ(delegate->runner().inputText(), QString());
 }
@@ -223,7 +221,7 @@ TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreye
         EXPECT_TRUE(delegate->runner().isRunPending());
         EXPECT_EQ(editor.string(), QStringLiteral("b\na"));
         EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("clip"));
-        EXPECT_FALSE(delegate->runner().outsideText());
+        EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay());
         EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
         EXPECT_EQ(capturesMade, 0);
         EXPECT_TRUE(platform.alerts->shown.empty());

@@ -45,7 +45,7 @@ protected:
         openEditor(noteText);
         access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
         delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
-        window = std::make_unique<WindowController>();
+        window = std::make_unique<WindowController>(&delegate.runner());
         window->windowDidLoad(editor.get(), access.get(), new QLabel(QStringLiteral("info")));
         scrivloom::buildMainMenu(*window->menuBar(), delegate, *window);
         window->show();
@@ -88,7 +88,7 @@ protected:
 // by their items and their keys, and act on the whole note, each one undo
 // step that is saved like typing.
 TEST_F(EditingItemsOnTheNote, PasteCutAndSelectAllActOnTheWholeNoteWhileItComesIn) {
-    const QString note = noteOfLines(6 * scrivloom::NoteTextView::kLoadChunkLength);
+    const QString note = noteOfLines(12 * scrivloom::NoteTextView::kFirstLoadLength);
     const QString word = note.left(4);
     const struct {
         const char* name;

@@ -235,7 +235,7 @@ TEST_F(GlobalHotKeysTest, ARecorderRefusesTheKeysOfMenuItemsAndOfTheOtherHotKeys
         {kCapture,
          "Ctrl+Alt+C cannot be a hot key: \u201CCapture text from the screen\u201D has it already."},
     };
-    scrivloom::WindowController window;
+    scrivloom::WindowController window(&delegate->runner());
     QMenuBar menuBar;
     scrivloom::buildMainMenu(menuBar, *delegate, window);
     scrivloom::PrefsWindowController& prefs = delegate->windows().prefsWindowController();

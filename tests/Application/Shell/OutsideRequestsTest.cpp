@@ -420,10 +420,11 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
         const char16_t* name;
         const char* selector;
         const char16_t* clipboardAfterPick;
+        scrivloom::RunOutcome outcome;
     } rows[] = {
-        {u"Export to Drafts", "ExportToDrafts:", u"clip text"},
-        {u"No Such Script", "runScriptTuple:", u"clip text"},
-        {u"Transform to Uppercase", "Uppercase:", u"CLIP TEXT"},
+        {u"Export to Drafts", "ExportToDrafts:", u"clip text", scrivloom::RunOutcome::NoRun},
+        {u"No Such Script", "runScriptTuple:", u"clip text", scrivloom::RunOutcome::NoRun},
+        {u"Transform to Uppercase", "Uppercase:", u"CLIP TEXT", scrivloom::RunOutcome::RunStarted},
     };
     for (const auto& row : rows) {
         editor.setText(QStringLiteral("note text"));
@@ -433,9 +434,11 @@ TEST_F(OutsideRequests, APickThatStartsNoRunStillEndsTheOutsideRun) {
         scrivloom::CommandItem item;
         item.name = QString::fromUtf16(row.name);
         item.selector = row.selector;
-        delegate->outsideRequests().performPickedCommand(item, QStringLiteral("clip text"));
+        EXPECT_EQ(delegate->outsideRequests().performPickedCommand(item, QStringLiteral("clip text")),
+                  row.outcome)
+            << row.selector;
         EXPECT_EQ(platform.pasteboard->string(), QString::fromUtf16(row.clipboardAfterPick)) << row.selector;
-        EXPECT_FALSE(delegate->runner().outsideText()) << row.selector;
+        EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay()) << row.selector;
         EXPECT_FALSE(delegate->outsideRequests().isProccessingClipboard()) << row.selector;
 
         ASSERT_TRUE(delegate->perform("Uppercase:"));
@@ -456,10 +459,11 @@ TEST_F(OutsideRequests, ACommandWaitsForAnOutsideRunAndThenWorksOnTheNote) {
     platform.pasteboard->setString(QStringLiteral("clip text"));
     delegate->outsideRequests().quickClipboardAction();
     ASSERT_TRUE(delegate->outsideRequests().isProccessingClipboard());
-    delegate->runner().setOutsideText(QStringLiteral("clip text"));
     auto outside = std::make_shared<shelltest::ScriptedCommand>();
     outside->completesAtOnce = false;
-    delegate->runner().runCommand(outside, scrivloom::CompletionKind::SuccessOnly);
+    delegate->runner().runCommand(
+        outside, scrivloom::CompletionKind::SuccessOnly,
+        scrivloom::RunRequest::forOutsideText({}, QStringLiteral("clip text"), false));
     ASSERT_EQ(outside->inputs, std::vector<QString>{QStringLiteral("clip text")});
 
     ASSERT_TRUE(delegate->perform("Uppercase:"));

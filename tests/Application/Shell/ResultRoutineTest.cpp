@@ -113,11 +113,12 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
         platform.pasteboard->setString(QStringLiteral("outside text"));
         delegate->outsideRequests().quickClipboardAction();
         ASSERT_TRUE(delegate->outsideRequests().isProccessingClipboard());
-        delegate->runner().setOutsideText(QStringLiteral("outside text"));
     }
 
-    const auto command = run(c.output ? std::optional<QString>(QString::fromUtf8(*c.output)) : std::nullopt,
-                             c.success, c.kind);
+    const auto command =
+        run(c.output ? std::optional<QString>(QString::fromUtf8(*c.output)) : std::nullopt, c.success, c.kind,
+            c.outside ? scrivloom::RunRequest::forOutsideText({}, QStringLiteral("outside text"), true)
+                      : scrivloom::RunRequest{});
 
     EXPECT_EQ(editor.string(), QString::fromUtf8(c.noteAfter));
     EXPECT_EQ(platform.pasteboard->string(),
@@ -147,7 +148,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
     EXPECT_EQ(history[1].text,
               c.historyText ? std::optional<QString>(QString::fromUtf8(*c.historyText)) : std::nullopt);
     EXPECT_EQ(history[1].success, c.historySuccess);
-    EXPECT_EQ(delegate->runner().outsideText(), std::nullopt);
+    EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay());
     EXPECT_FALSE(delegate->outsideRequests().isProccessingClipboard() && c.outside);
     EXPECT_TRUE(editor.isEditable());
     EXPECT_EQ(scrivloom::GlobalSpinner::busyCount(), 0);

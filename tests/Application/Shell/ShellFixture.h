@@ -32,14 +32,15 @@ protected:
         support::resetCommandState();
     }
 
-    // Runs `command` through the delegate's runner with `kind`.
+    // Runs `command` through the delegate's runner with `kind` for `request`.
     std::shared_ptr<ScriptedCommand> run(
         std::optional<QString> output, bool success,
-        scrivloom::CompletionKind kind = scrivloom::CompletionKind::SuccessOnly) {
+        scrivloom::CompletionKind kind = scrivloom::CompletionKind::SuccessOnly,
+        const scrivloom::RunRequest& request = {}) {
         auto command = std::make_shared<ScriptedCommand>();
         command->output = std::move(output);
         command->success = success;
-        delegate->runner().runCommand(command, kind);
+        delegate->runner().runCommand(command, kind, request);
         return command;
     }
 

@@ -32,7 +32,7 @@ protected:
         RecordingWorkspaceFixture::SetUp();
         savedSources = CommandPickerWindowController::sources();
         CommandPickerWindowController::sources() = {};
-        window = std::make_unique<scrivloom::WindowController>();
+        window = std::make_unique<scrivloom::WindowController>(&delegate->runner());
         delegate->setFrontEditorLookup({});
         window->windowDidLoad(new QPlainTextEdit, &editor, new QLabel(QStringLiteral("info")));
         window->show();

@@ -73,7 +73,7 @@ protected:
              {"FloatWindow", "linkMode", "hideSideBar", "ToolbarConfiguration MainWindowToolbar"}) {
             defaults().removeObject(key);
         }
-        window = std::make_unique<WindowController>();
+        window = std::make_unique<WindowController>(&delegate->runner());
         delegate->setFrontEditorLookup({});
     }
     void TearDown() override {
@@ -90,7 +90,7 @@ protected:
         list_ = std::make_unique<ListRearranging>();
         ListRearranging* table = list_.get();
         WindowController::viewFactories().makeReorderTextViewController = [this] { return std::move(list_); };
-        window = std::make_unique<WindowController>();
+        window = std::make_unique<WindowController>(&delegate->runner());
         load();
         return table;
     }
@@ -122,7 +122,7 @@ TEST_F(WindowTest, TheToolbarShowsTheDefaultItemsAndKeepsTheUsersArrangement) {
 
     window->setToolbarItemIdentifiers(
         {Identifiers::history(), QStringLiteral("org.example.Unknown"), Identifiers::infoSidebar()});
-    WindowController second;
+    WindowController second(&delegate->runner());
     second.windowDidLoad(new QPlainTextEdit, &editor, new QLabel);
     EXPECT_EQ(second.toolbarItemIdentifiers(),
               (QStringList{Identifiers::history(), Identifiers::infoSidebar()}));

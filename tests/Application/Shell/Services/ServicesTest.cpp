@@ -166,7 +166,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
     bool processing = false;
     bool hidden = false;
     QString note;
-    std::optional<QString> inputAfterwards;
+    bool outsideRunAfterwards = true;
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
@@ -179,7 +179,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
         waitFor([&] { return pasteboard->string().has_value(); });
         hidden = window.windowController().isMinimized();
         note = view->string();
-        inputAfterwards = delegate.runner().outsideText();
+        outsideRunAfterwards = delegate.runner().isOutsideRunUnderWay();
     });
 
     EXPECT_EQ(status, 0);
@@ -188,7 +188,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
     EXPECT_EQ(pasteboard->string(), QStringLiteral("HELLO"));
     EXPECT_TRUE(hidden);
     EXPECT_EQ(note, QStringLiteral("the note")) << "an outside run leaves the note alone";
-    EXPECT_FALSE(inputAfterwards) << "the next command works on the editor again";
+    EXPECT_FALSE(outsideRunAfterwards) << "the next command works on the editor again";
     EXPECT_EQ(sounds->played, std::vector<QString>{QStringLiteral("Frog")});
 }
 
@@ -246,7 +246,7 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
         EXPECT_TRUE(delegate.outsideRequests().isProccessingClipboard());
         palette.close();
         EXPECT_FALSE(delegate.outsideRequests().isProccessingClipboard());
-        EXPECT_FALSE(delegate.runner().outsideText());
+        EXPECT_FALSE(delegate.runner().isOutsideRunUnderWay());
 
         EXPECT_TRUE(delegate.perform("Uppercase:"));
         EXPECT_EQ(view->string(), QStringLiteral("NOTE")) << "the next command works on the note";
