@@ -118,9 +118,12 @@ std::optional<QString> ActionRegistry::refusal(const ActionRules& rules, const R
 }
 
 std::optional<QString> ActionRegistry::refusal(std::string_view selector) const {
-    const Entry* found = entry(selector);
-    return found != nullptr ? refusal(found->rules, RunRequest::forNote(std::string(selector)))
-                            : std::nullopt;
+    return refusal(RunRequest::forNote(std::string(selector)));
+}
+
+std::optional<QString> ActionRegistry::refusal(const RunRequest& request) const {
+    const Entry* found = entry(request.selector);
+    return found != nullptr ? refusal(found->rules, request) : std::nullopt;
 }
 
 bool ActionRegistry::refuses(const Entry& found, const RunRequest& request) const {

@@ -113,6 +113,8 @@ public:
     // nothing when it can (or there is no such action). Menus grey such an
     // item and the palette its row, with this as the tooltip.
     std::optional<QString> refusal(std::string_view selector) const;
+    // The same for `request`, whose result may go elsewhere than the note.
+    std::optional<QString> refusal(const RunRequest& request) const;
     // The state of `selector`'s items now (enabled, check mark, title, and
     // for an action that can be unavailable its tooltip); the default state
     // for a selector without an action.

@@ -85,9 +85,9 @@ VisualEditorWindowController& ApplicationWindows::visualEditorWindowController()
             if (!weakSelf) {
                 return;
             }
-            CommandPickerWindowController& palette = weakSelf->palette_->commandPickerWindowController();
-            palette.onlyShowScripts = false;
-            palette.showWindow();
+            // Its rows are greyed as for the note, whose runs the pipeline joins.
+            CommandPickerWindowController& palette = weakSelf->palette_->open(
+                [](const CommandItem& item) { return RunRequest::forNote(item.selector, item.name); });
             // Showing the palette clears the flag, so it is set afterwards.
             palette.pipelineWindowIsFrontmost = true;
             palette.raise();

@@ -18,18 +18,27 @@ CommandPalette::~CommandPalette() = default;
 CommandPickerWindowController& CommandPalette::commandPickerWindowController() {
     if (!commandPickerWindowController_) {
         commandPickerWindowController_ = std::make_unique<CommandPickerWindowController>();
-        // The rows follow the rules of the menu items.
-        commandPickerWindowController_->refusal = [&actions = actions_](const CommandItem& item) {
-            return actions.refusal(item.selector);
-        };
     }
     return *commandPickerWindowController_;
 }
 
-void CommandPalette::quickCommand(bool onlyShowScripts) {
+CommandPickerWindowController& CommandPalette::open(RequestFor requestFor, bool onlyShowScripts) {
     CommandPickerWindowController& palette = commandPickerWindowController();
+    // The rows follow the rules of the requests their picks make: those of
+    // the menu items for the note, those of a run that leaves the note alone
+    // for outside text.
+    palette.refusal = [&actions = actions_, requestFor = std::move(requestFor)](const CommandItem& item) {
+        return actions.refusal(requestFor(item));
+    };
     palette.onlyShowScripts = onlyShowScripts;
     palette.showWindow();
+    return palette;
+}
+
+void CommandPalette::quickCommand(bool onlyShowScripts) {
+    CommandPickerWindowController& palette =
+        open([](const CommandItem& item) { return RunRequest::forNote(item.selector, item.name); },
+             onlyShowScripts);
     QPointer<CommandPalette> weakSelf(this);
     palette.didSelectCommand = [weakSelf](std::optional<CommandItem> item) {
         if (!weakSelf || !item) {

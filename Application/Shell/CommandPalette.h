@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "Application/Commands/CommandItem.h"
@@ -26,8 +27,16 @@ public:
 
     // Made on first use and kept as long as the palette.
     CommandPickerWindowController& commandPickerWindowController();
-    // Opens the palette (`quickCommand:`, or `quickRunScript:` with only the
-    // scripts listed); a pick goes to performPick.
+    // What a pick of `item` asks for, in one opening of the palette.
+    using RequestFor = std::function<RunRequest(const CommandItem& item)>;
+    // Opens the palette for picks that `requestFor` makes requests of: every
+    // entry is listed (only the scripts with `onlyShowScripts`), and a row is
+    // greyed, with the reason as its tooltip, while its request would be
+    // refused. Nothing of an earlier opening stays; the caller then says
+    // where a pick goes (didSelectCommand, didSelectCommandForNewNode).
+    CommandPickerWindowController& open(RequestFor requestFor, bool onlyShowScripts = false);
+    // Opens the palette on the note (`quickCommand:`, or `quickRunScript:`
+    // with only the scripts listed); a pick goes to performPick.
     void quickCommand(bool onlyShowScripts);
     // A pick in the application's window: the entry's action runs on the
     // note with the entry's name; answers what became of it.

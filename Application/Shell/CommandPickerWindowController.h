@@ -40,9 +40,9 @@ public:
     // Called once when the palette closes without handing over an entry
     // (the user went elsewhere, or nothing matched). Every opening clears it.
     std::function<void()> didDismiss;
-    // Why an entry cannot act now (CommandPalette asks the actions); nothing:
-    // it can. Such a row is greyed with the reason as its tooltip, as its
-    // menu item is, and picking it still hands it over, to be told why.
+    // Why an entry cannot act now (CommandPalette::open asks the actions for
+    // the requests of that opening); nothing: it can. Such a row is greyed with the reason as its tooltip, as
+    // its menu item is, and picking it still hands it over, to be told why.
     std::function<std::optional<QString>(const CommandItem& item)> refusal;
     // Only the user's scripts are listed. Kept between openings.
     bool onlyShowScripts = false;

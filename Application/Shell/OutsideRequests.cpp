@@ -108,8 +108,11 @@ void OutsideRequests::offerToPalette(const platform::Pasteboard& pasteboard, boo
     }
     // The activation the palette causes must not pull or show the note.
     isProcessingService_ = true;
-    CommandPickerWindowController& palette = palette_->commandPickerWindowController();
-    palette.showWindow();
+    // Every command is offered, as a run on this text that leaves the note alone.
+    CommandPickerWindowController& palette =
+        palette_->open([text = *text, stepAside](const CommandItem& item) {
+            return RunRequest::forOutsideText(item, text, stepAside);
+        });
     platform::ApplicationControl::activateIgnoringOtherApps(&palette);
     QPointer<OutsideRequests> weakSelf(this);
     palette.didSelectCommand = [weakSelf, text = *text, stepAside](std::optional<CommandItem> item) {

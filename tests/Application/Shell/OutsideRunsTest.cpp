@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "Application/Shell/ArrowTableView.h"
+#include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/InputSheet.h"
 #include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/UnavailableHere.h"
@@ -58,6 +62,23 @@ protected:
         sheet->setInput(answer);
         sheet->pressOK();
         return platform::MainLoop::runUntil([this] { return !delegate->runner().isRunPending(); }, 30.0);
+    }
+
+    // The palette's row of `selector`, and the reason it is greyed with
+    // (empty when it is not); -1 and nothing when it lists no such row.
+    std::pair<int, QString> paletteRow(std::string_view selector) {
+        scrivloom::CommandPickerWindowController& palette =
+            delegate->palette().commandPickerWindowController();
+        const std::vector<CommandItem>& items = palette.filteredItems();
+        const auto found = std::find_if(items.begin(), items.end(), [selector](const CommandItem& item) {
+            return item.selector == selector;
+        });
+        if (found == items.end()) {
+            return {-1, QString()};
+        }
+        const int row = int(found - items.begin());
+        QAbstractItemModel* model = palette.tableView()->model();
+        return {row, model->data(model->index(row, 0), Qt::ToolTipRole).toString()};
     }
 
     // Asks for the words the lines must contain before it runs, so its run
@@ -152,6 +173,38 @@ TEST_F(OutsideRuns, ASheetsTextWhileAnOutsideRunWorksGoesIntoTheNote) {
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("keep one"));
     EXPECT_EQ(editor.string(), QStringLiteral("recognised"));
     EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay());
+}
+
+// The palette opened on outside text is opened for that text: it lists
+// every command, whatever the palette showed last, and greys a row by the
+// rules of a run whose result goes to the pasteboard. It kept the scripts
+// only view of an earlier "Run Script…", and greyed every command while the
+// note's paragraphs were rearranged, though a run on outside text leaves the
+// note alone and went ahead when picked.
+TEST_F(OutsideRuns, APaletteOnOutsideTextOffersItsRowsForThatText) {
+    editor.setText(QStringLiteral("the note"));
+    ASSERT_TRUE(delegate->perform("quickRunScript:"));
+    delegate->palette().commandPickerWindowController().close();
+    editor.holdChanges();
+    platform::MemoryPasteboard request;
+    request.setString(QStringLiteral("clip text"));
+
+    delegate->outsideRequests().processPasteboard(request);
+
+    const auto [uppercaseRow, whyNot] = paletteRow("Uppercase:");
+    ASSERT_GE(uppercaseRow, 0) << "every command is offered";
+    EXPECT_EQ(whyNot, QString()) << "a run on outside text leaves the held note alone";
+    scrivloom::CommandPickerWindowController& palette = delegate->palette().commandPickerWindowController();
+    palette.tableView()->selectRow(uppercaseRow);
+    palette.chooseSelectedItem();
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("CLIP TEXT"));
+    EXPECT_EQ(editor.string(), QStringLiteral("the note"));
+
+    // The palette of the application's window follows the note's rules again.
+    delegate->palette().quickCommand(false);
+    EXPECT_EQ(paletteRow("Uppercase:").second, shelltest::PlainNoteEditor::kHeld);
+    palette.close();
+    editor.releaseChanges(std::nullopt);
 }
 
 }  // namespace
