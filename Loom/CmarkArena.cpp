@@ -46,41 +46,7 @@ void arenaFree(void* pointer) {
 
 cmark_mem kArenaMem = {arenaCalloc, arenaRealloc, arenaFree};
 
-// The size of the processor's large pages, and the least block that is
-// mapped on them.
-constexpr std::size_t kLargePage = 2 << 20;
-
-// `size` bytes, a multiple of kLargePage, zeroed, starting at a large page's
-// boundary, and marked for large pages: a tree of millions of nodes then
-// takes a fault and a translation entry per 2 MB instead of per 4 KB, which
-// was a tenth of a long rendering's time. Null when it cannot be mapped.
-std::byte* mapLargePages(std::size_t size) {
-    void* mapped =
-        mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        return nullptr;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kLargePage - 1) & ~(std::uintptr_t(kLargePage) - 1);
-    if (aligned > start) {
-        munmap(mapped, aligned - start);
-    }
-    if (const std::size_t tail = start + size + kLargePage - (aligned + size); tail > 0) {
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    }
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<std::byte*>(aligned);
-}
-
 }  // namespace
-
-void CmarkArena::BlockRelease::operator()(std::byte* bytes) const {
-    if (mappedSize > 0) {
-        munmap(bytes, mappedSize);
-    } else {
-        std::free(bytes);
-    }
-}
 
 CmarkArena::CmarkArena() : previous_(current) {
     current = this;
@@ -124,25 +90,28 @@ void* CmarkArena::allocate(std::size_t size) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < needed) {
         const std::size_t grown =
             blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
-        std::size_t blockSize = std::max(grown, needed);
-        // Zeroed, so every allocation starts zeroed as calloc's must.
-        std::byte* bytes = nullptr;
-        std::size_t mappedSize = 0;
-        if (blockSize >= kLargePage) {
-            blockSize = (blockSize + kLargePage - 1) / kLargePage * kLargePage;
-            bytes = mapLargePages(blockSize);
-            mappedSize = bytes != nullptr ? blockSize : 0;
+        const std::size_t blockSize = std::max(grown, needed);
+        // Zeroed, so every allocation starts zeroed as calloc's must. A
+        // block of large pages takes a fault and a translation entry per
+        // 2 MB instead of per 4 KB: a long note's tree fills a hundred
+        // megabytes of blocks, and their small pages cost a tenth of its
+        // rendering.
+        Block block;
+        block.size = blockSize;
+        if (blockSize >= platform::kHugePageSize) {
+            block.mapped = std::make_unique<platform::ScratchBuffer>(blockSize);
+            block.bytes = reinterpret_cast<std::byte*>(block.mapped->data());
+        } else {
+            block.heap.reset(static_cast<std::byte*>(std::calloc(1, blockSize)));
+            block.bytes = block.heap.get();
         }
-        if (bytes == nullptr) {
-            bytes = static_cast<std::byte*>(std::calloc(1, blockSize));
-        }
-        if (bytes == nullptr) {
+        if (block.bytes == nullptr) {
             throw std::bad_alloc();
         }
-        blocks_.push_back(Block{{bytes, BlockRelease{mappedSize}}, blockSize, 0});
+        blocks_.push_back(std::move(block));
     }
     Block& block = blocks_.back();
-    auto* header = reinterpret_cast<Header*>(block.bytes.get() + block.used);
+    auto* header = reinterpret_cast<Header*>(block.bytes + block.used);
     header->size = size;
     block.used += needed;
     return header + 1;
@@ -176,8 +145,7 @@ void* CmarkArena::reallocate(void* pointer, std::size_t size) {
     // Buffers that grow while nothing else is allocated (rendered text, most
     // of all) grow in place instead of leaving a copy behind at each doubling.
     Block& block = blocks_.back();
-    const std::size_t start =
-        static_cast<std::size_t>(reinterpret_cast<std::byte*>(header) - block.bytes.get());
+    const std::size_t start = static_cast<std::size_t>(reinterpret_cast<std::byte*>(header) - block.bytes);
     const std::size_t oldEnd = start + roundedSize(old);
     if (size < kLargeAllocation && start < block.size && oldEnd == block.used &&
         start + roundedSize(size) <= block.size) {

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/Foundation/HugePages.h"
+
 namespace loom {
 
 // A cmark allocator for trees that live only inside one call: every
@@ -63,16 +65,14 @@ public:
     std::size_t bytesHeld() const;
 
 private:
-    // Gives a block's memory back: to the system when it was mapped
-    // (mappedSize is then its size), else to the heap.
-    struct BlockRelease {
-        std::size_t mappedSize;
-        void operator()(std::byte* bytes) const;
-    };
     struct Block {
-        std::unique_ptr<std::byte[], BlockRelease> bytes;
-        std::size_t size;
-        std::size_t used;
+        // Where the bytes come from: a mapping of large pages for a block of
+        // 2 MB or more, else the heap.
+        std::unique_ptr<platform::ScratchBuffer> mapped;
+        std::unique_ptr<std::byte[], void (*)(void*)> heap{nullptr, std::free};
+        std::byte* bytes = nullptr;
+        std::size_t size = 0;
+        std::size_t used = 0;
     };
 
     void* allocateLarge(std::size_t size);

@@ -42,8 +42,9 @@ void reserveOnHugePages(Vector& list, std::size_t count) {
 // through). One of an eighth of a block or more is a mapping of its own,
 // rounded up to whole blocks on 2 MiB pages: it costs up to a block more
 // memory for as long as it lives, and a fault a block instead of one per
-// 4 KiB written. Being its own mapping, it never lends its advice to the
-// allocator's heap, and its memory goes back to the system with it.
+// 4 KiB written, and starts zeroed, as fresh pages are. Being its own
+// mapping, it never lends its advice to the allocator's heap, and its memory
+// goes back to the system with it.
 class ScratchBuffer {
 public:
     explicit ScratchBuffer(std::size_t size);
