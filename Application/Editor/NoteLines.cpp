@@ -58,7 +58,7 @@ NoteLines::NoteLines(QTextDocument* document) : document_(document) {
     }
 }
 
-void NoteLines::insert(QTextCursor& cursor, QStringView text) {
+bool NoteLines::insert(QTextCursor& cursor, QStringView text) {
     cursor.beginEditBlock();
     const bool removes = cursor.hasSelection();
     const std::optional<QTextBlockFormat> lost = formatLostByRemoving(cursor);
@@ -71,6 +71,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     // A block the document makes from the cursor's takes its format, so while
     // that one is joined or has a break of its own, every line is made here.
     bool madeHere = continuesLine(cursor.block()) || !brokenBy(cursor.block()).isEmpty();
+    bool asIs = true;
     qsizetype pending = 0;
     const auto insertUpTo = [&](qsizetype end) {
         if (end > pending) {
@@ -90,6 +91,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
                 cursor.insertBlock(joinedFormat(lineFormat, cut.atWhitespace ? line[cut.at] : QChar()));
                 pending = lineStart + cut.at + (cut.atWhitespace ? 1 : 0);
                 madeHere = true;
+                asIs = false;
                 joined_ = true;
             }
         }
@@ -106,6 +108,7 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
             insertUpTo(lineEnd);
             QTextBlockFormat format = lineFormat;
             if (ownBreak) {
+                asIs = false;
                 format.setProperty(kBrokenByProperty, lineBreak.toString());
                 otherBreaks_ = true;
             }
@@ -118,12 +121,17 @@ void NoteLines::insert(QTextCursor& cursor, QStringView text) {
     insertUpTo(text.size());
     // The text's first and last pieces went on the blocks around the
     // selection, which they may have made too long.
-    cutLongBlock(cursor.block());
-    cutLongBlock(document_->findBlock(start));
+    if (cutLongBlock(cursor.block())) {
+        asIs = false;
+    }
+    if (cutLongBlock(document_->findBlock(start))) {
+        asIs = false;
+    }
     if (removes || !text.isEmpty()) {
         document_->appendUndoItem(new UndoStepEnd);
     }
     cursor.endEditBlock();
+    return asIs;
 }
 
 void NoteLines::insertLineBreak(QTextCursor& cursor) {

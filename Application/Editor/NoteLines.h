@@ -61,8 +61,12 @@ public:
     // "\r\n" one break) make lines, each remembering its break when it is
     // not the note's own, and a line longer than kMaxBlockLength is spread
     // over several blocks. So the caret's line and the gutter's numbers
-    // follow the same breaks as the line count.
-    void insert(QTextCursor& cursor, QStringView text);
+    // follow the same breaks as the line count. Answers whether the text
+    // went in as it is: no line of it spread over several blocks or given a
+    // break of its own, nor a block around it cut, so that the document
+    // holds from the change's start its very characters with a block
+    // separator for each break.
+    bool insert(QTextCursor& cursor, QStringView text);
     // Replaces the cursor's selection with a line break.
     void insertLineBreak(QTextCursor& cursor);
     // Cuts `block` as a long line is cut when it is longer than

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
 
 #include "Application/Editor/NoteLines.h"
 
@@ -16,6 +17,18 @@ bool before(const NoteSnapshot::Separator& separator, qsizetype position) {
 
 bool after(qsizetype position, const NoteSnapshot::Separator& separator) {
     return position < separator.first;
+}
+
+// `text` as the document holds it when each `lineBreak` in it went in as a
+// block separator.
+QString documentForm(QStringView text, const QString& lineBreak) {
+    QString form = text.toString();
+    if (lineBreak.size() == 1) {
+        form.replace(lineBreak[0], QChar::ParagraphSeparator);
+    } else {
+        form.replace(lineBreak, QString(QChar::ParagraphSeparator));
+    }
+    return form;
 }
 
 }  // namespace
@@ -46,12 +59,7 @@ bool NoteMirror::takeText(const QString& text, const QString& lineBreak) {
         if (pair && end < text.size() && text[end - 1] == u'\r' && text[end] == u'\n') {
             --end;
         }
-        QString piece = text.sliced(at, end - at);
-        if (pair) {
-            piece.replace(lineBreak, QString(QChar::ParagraphSeparator));
-        } else {
-            piece.replace(lineBreak[0], QChar::ParagraphSeparator);
-        }
+        QString piece = documentForm(QStringView(text).sliced(at, end - at), lineBreak);
         length_ += piece.size();
         pieces_.push_back(std::move(piece));
         at = end;
@@ -85,17 +93,29 @@ void NoteMirror::takeWholeText() {
     scanSeparators(0, int(length_));
 }
 
+void NoteMirror::expectInsertion(int position, QStringView text, const QString& lineBreak) {
+    // The document also makes block separators of the frame marks; a text
+    // with one is read back.
+    if (text.isEmpty() || text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1))) {
+        expected_.reset();
+        return;
+    }
+    expected_ = Insertion{position, documentForm(text, lineBreak)};
+}
+
 void NoteMirror::contentsChanged(int position, int removed, int added) {
     // A change that takes in the document's final separator (a text put in
     // whole) counts it in both lengths; the copy holds the text without it.
     const qsizetype newLength = documentLength();
     const qsizetype gone = std::min<qsizetype>(removed, length_ - position);
     const qsizetype come = std::min<qsizetype>(added, newLength - position);
+    std::optional<Insertion> expected = std::exchange(expected_, std::nullopt);
     if (position > length_ || gone < 0 || come < 0 || length_ - gone + come != newLength) {
         takeWholeText();
         return;
     }
-    replace(position, gone, documentText(position, int(position + come)));
+    const bool asExpected = expected && expected->position == position && expected->text.size() == come;
+    replace(position, gone, asExpected ? expected->text : documentText(position, int(position + come)));
     // A block whose format changed has its separator just before the change.
     const int from = std::max(0, position - 1);
     const auto first = std::lower_bound(separators_.begin(), separators_.end(), from, before);
@@ -106,7 +126,13 @@ void NoteMirror::contentsChanged(int position, int removed, int added) {
         }
     }
     separators_.erase(first, last);
-    scanSeparators(from, position + added);
+    if (asExpected) {
+        // Every separator the text made stands for the note's own break.
+        scanSeparators(from, position);
+        scanSeparators(position + added, position + added);
+    } else {
+        scanSeparators(from, position + added);
+    }
 }
 
 void NoteMirror::replace(qsizetype at, qsizetype removed, const QString& text) {

@@ -42,6 +42,16 @@ public:
     NoteMirror(QTextDocument* document, SeparatorText separatorText, const QString& text,
                const NoteLines& lines);
 
+    // Told by whoever makes the change under way that it puts `text` in at
+    // `position` as it is, each `lineBreak` a block separator (as
+    // NoteLines::insert answers; an empty text: nothing is known of the
+    // next change): the change then takes its text from here
+    // instead of reading it back out of the document, which cost a long
+    // replacement as much again as the document's own work, and looks for
+    // separators of another kind only at the change's ends. A change that
+    // turns out otherwise is read from the document as any other.
+    void expectInsertion(int position, QStringView text, const QString& lineBreak);
+
     // The document's text as it is now, with `lineBreak` for the note's own
     // line break. Costs the number of pieces, not the length of the text.
     NoteSnapshot snapshot(const QString& lineBreak) const;
@@ -70,6 +80,13 @@ private:
     std::vector<QString> pieces_;
     qsizetype length_ = 0;
     std::vector<NoteSnapshot::Separator> separators_;
+    // What expectInsertion() said the next change puts in, in the
+    // document's form, and where.
+    struct Insertion {
+        int position = 0;
+        QString text;
+    };
+    std::optional<Insertion> expected_;
 };
 
 }  // namespace scrivloom

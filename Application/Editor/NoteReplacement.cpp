@@ -61,6 +61,11 @@ qsizetype viewLength(QStringView text) {
 }  // namespace
 
 QString lineBreakOf(QStringView text) {
+    // Most notes have no carriage return at all, which a search for one
+    // tells far sooner than a look at every character.
+    if (!text.contains(u'\r')) {
+        return QStringLiteral("\n");
+    }
     bool crlf = false;
     bool cr = false;
     bool lf = false;
@@ -137,8 +142,14 @@ bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
         cursor.setPosition(lines.positionOf(viewAt_ + removed), QTextCursor::KeepAnchor);
     }
     const QStringView added = QStringView(text_).sliced(newAt_, newNext - newAt_);
-    lines.insert(cursor, added);
+    const int insertedAt = cursor.selectionStart();
+    if (lines.insert(cursor, added) && view_ != nullptr) {
+        view_->expectInsertion(lines, insertedAt, added);
+    }
     cursor.endEditBlock();
+    if (view_ != nullptr) {
+        view_->expectInsertion(lines, 0, {});
+    }
     viewAt_ += viewLength(added);
     oldAt_ = oldNext;
     newAt_ = newNext;

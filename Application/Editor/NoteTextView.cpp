@@ -186,6 +186,12 @@ void NoteTextView::replaceAllText(const QString& text) {
     knowText(text);
 }
 
+void NoteTextView::expectInsertion(const NoteLines& lines, int position, QStringView text) {
+    if (mirror_ != nullptr && mirror_->parent() == lines.document()) {
+        mirror_->expectInsertion(position, text, lines.lineBreak());
+    }
+}
+
 void NoteTextView::replaceChangedText(const QString& current, const QString& text) {
     finishPuttingIn();
     const bool whole = lineBreakOf(text) != lines_.lineBreak();

@@ -228,6 +228,11 @@ public:
     // The note's lines over the document's blocks; every edit of the text in
     // code goes through its insert().
     NoteLines& lines() { return lines_; }
+    // Tells the copy of the note that follows the document of `lines`, if
+    // one does, that the change under way puts `text` in at `position` as
+    // it is (NoteMirror::expectInsertion); an empty text: that no change
+    // under way is known.
+    void expectInsertion(const NoteLines& lines, int position, QStringView text);
     const NoteLines& lines() const { return lines_; }
     ScrivloomLayoutManager& layoutManager() { return *layout_; }
 

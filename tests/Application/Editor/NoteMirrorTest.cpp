@@ -133,6 +133,39 @@ TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
     }
 }
 
+// A long replacement goes in a slice at a time, and the copy takes each
+// slice's text as it was put in where the slice went in as it is: slices
+// whose lines are cut, carry other breaks or frame marks (which the document
+// also makes separators of) are read back, and every one reads as the note.
+TEST_F(NoteMirrorTest, ReplacementsMadeInSlicesAreFollowed) {
+    view.slicedFrom = 100;
+    view.sliceUnits = 700;
+    const QString words = linesOfWords(200, QStringLiteral("\n"));
+    const std::vector<std::pair<const char*, QString>> results = {
+        {"every line changed",
+         QStringLiteral("1: ") + QString(words).replace(u'\n', QStringLiteral("\nn: "))},
+        {"a long line among them", words.first(3000) + longLine(3 * NoteLines::kMaxBlockLength) + words},
+        {"other breaks among them", words.first(4000) + QStringLiteral("a\rb\r\nc\u2028d\n") + words},
+        {"frame marks among them",
+         words.first(5000) + QChar(0xFDD0) + QStringLiteral("mark") + QChar(0xFDD1) + words},
+        {"back to the words", words},
+    };
+    setText(words);
+    for (const auto& [name, result] : results) {
+        SCOPED_TRACE(name);
+        view.replaceChangedText(view.string(), result);
+        EXPECT_TRUE(view.isReplacing());
+        while (view.isReplacing()) {
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(snapshotIsTheNote());
+    }
+    while (view.document()->isUndoAvailable()) {
+        view.undo();
+    }
+    EXPECT_TRUE(snapshotIsTheNote()) << "after undoing everything";
+}
+
 TEST_F(NoteMirrorTest, WholeTextReplacementsPastTheUndoBudgetAreFollowed) {
     view.wholeTextUndoBudget = 1000;
     for (const QString& text : {linesOfWords(100, QStringLiteral("\r\n")), hexLine(20000),
