@@ -1,8 +1,10 @@
 #include "Application/Editor/DocumentBuild.h"
 
 #include <QCoreApplication>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
@@ -65,9 +67,6 @@ DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& s
     document->setDocumentMargin(settings.margin);
     document->setDefaultFont(settings.font);
     document->setDefaultTextOption(settings.option);
-    // Set before the text goes in, so that each block's layout object is
-    // made here, by the layout following the text, and not on the main
-    // thread when the view first lays the document out.
     auto* layout = new ScrivloomLayoutManager(document);
     layout->lineHeightMultiple = settings.lineHeightMultiple;
     document->setDocumentLayout(layout);
@@ -75,6 +74,13 @@ DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& s
     lines.setLineBreak(settings.lineBreak);
     QTextCursor cursor(document);
     lines.insert(cursor, text);
+    // Each block's layout object is made here, not on the main thread, where
+    // the view's first pass over the new document would make them all in one
+    // turn; those of the lines far from view are let go once the view rests
+    // (DistantLayouts).
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        block.layout();
+    }
     NoteMirror* mirror =
         settings.mirrored ? new NoteMirror(document, &NoteLines::separatorText, text, lines) : nullptr;
     QThread* main = QCoreApplication::instance()->thread();

@@ -23,6 +23,7 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/ChangedSpan.h"
+#include "Application/Editor/DistantLayouts.h"
 #include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -98,6 +99,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     lines_ = NoteLines(document);
     mirror_ = new NoteMirror(document, &NoteLines::separatorText);
     highlighter_ = new NoteHighlighter(document);
+    distantLayouts_ = new DistantLayouts(this);
 
     setCursorWidth(0);  // the view draws its own, wider caret
     caret_ = new WideCaret(*this);
@@ -863,6 +865,7 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     const QTextBlock first = firstVisibleBlock();
     const QTextBlock last = lastVisibleBlock();
     keepShapesOfVisibleBlocks(first, last);
+    distantLayouts_->shown(first, last, textCursor().block());
     highlighter_->highlight(first, last);
     QPlainTextEdit::paintEvent(event);
     if (showsInvisibleCharacters_) {

@@ -16,6 +16,7 @@
 
 namespace scrivloom {
 
+class DistantLayouts;
 class DocumentBuild;
 class NoteHighlighter;
 class NoteMirror;
@@ -381,6 +382,9 @@ private:
 
     ScrivloomLayoutManager* layout_ = nullptr;
     NoteHighlighter* highlighter_ = nullptr;
+    // Lets go of the layouts of lines far from view, in whichever document
+    // is shown.
+    DistantLayouts* distantLayouts_ = nullptr;
     NoteLines lines_{nullptr};
     // Follows the note's document, which stays the same object while
     // previews come and go.

@@ -52,18 +52,6 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
 }
 
 void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded) {
-    // The base makes a missing layout wherever it passes, and it passes
-    // over every line when the width changes or the widest line narrows:
-    // for the hundred thousand lines of a long note that was an allocation
-    // each, half a second in one go. Made here, they are made a piece at a
-    // time, as the lines arrive.
-    const QTextBlock end = document()->findBlock(from + charsAdded);
-    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
-        block.layout();
-        if (block == end) {
-            break;
-        }
-    }
     // The base tells what an edit changed by its signals: the one line
     // when the others stay where they were, else the whole document. They
     // are held back while it lays the edit out, and told here with the

@@ -13,12 +13,6 @@ namespace scrivloom {
 // lies inside its own row and rows never overlap. The empty line after a
 // final line break is as tall as any other.
 //
-// Each line is given its text layout as it comes into the document (a
-// piece of a loading note, a slice of a replacement, a key), so that the
-// passes the base makes over the whole note (laying every line out anew at
-// a new width, measuring every line when the widest one narrowed) never
-// have to make one for every line of a long note in a single turn.
-//
 // An edit that moves the lines below it (it adds or takes away lines, or
 // changes the rows of the one it is in) is told by linesMoved from the
 // first line it reached, where the base would ask every view to draw the

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Application/Editor/DistantLayouts.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteTextView.h"
@@ -683,6 +684,74 @@ TEST_F(NoteTextViewTest, LongLinesThatLeaveTheViewAreLaidOutAlikeWhenTheyComeBac
     EXPECT_EQ(view.cursorForPosition(QPoint(0, 0)).block(), first);
     EXPECT_EQ(view.layoutManager().blockBoundingRect(first), before);
     EXPECT_EQ(first.layout()->lineAt(0).y(), lineTop);
+    EXPECT_EQ(view.string(), text);
+}
+
+// The blocks of `document` that hold a text layout, found without making one.
+int blocksHoldingLayouts(const QTextDocument* document) {
+    int held = 0;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        held += scrivloom::DistantLayouts::holdsLayout(block) ? 1 : 0;
+    }
+    return held;
+}
+
+TEST_F(NoteTextViewTest, ALongNoteKeepsTextLayoutsOnlyForTheLinesNearTheViewOnceItRests) {
+    const support::ManualTime time;
+    scrivloom::customLinkRules = {
+        {QStringLiteral("PRJ-(\\d+)"), QStringLiteral("https://tracker.example/{{1}}")}};
+    view.highlighter().invalidateAll();
+    QString text;
+    for (int line = 0; line < 20000; ++line) {
+        text += QStringLiteral("line %1 of a long note, PRJ-%1\n").arg(line);
+    }
+    // Opened as a note is: the lines beyond the first screen come in built
+    // on a worker, each with its layout.
+    bool loaded = false;
+    view.loadText(text, [&loaded] { loaded = true; });
+    ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+    QScrollBar& scroll = *view.verticalScrollBar();
+    const QTextBlock first = view.document()->firstBlock();
+    const int near = 2 * scrivloom::DistantLayouts::kKeptAround + 100;
+    const auto rest = [] { platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 1.5); };
+    view.grab();
+    const QRectF firstShape = view.layoutManager().blockBoundingRect(first);
+    const QList<QTextLayout::FormatRange> firstLink = first.layout()->formats();
+    ASSERT_EQ(firstLink.size(), 1);
+
+    rest();
+    EXPECT_LE(blocksHoldingLayouts(view.document()), near) << "the note opened";
+
+    // Wherever the view moves on to, the lines it left lose their layouts and
+    // the lines shown keep theirs.
+    scroll.setValue(scroll.maximum() / 2);
+    view.grab();
+    rest();
+    EXPECT_LE(blocksHoldingLayouts(view.document()), near) << "scrolled to the middle";
+    EXPECT_FALSE(scrivloom::DistantLayouts::holdsLayout(first));
+    const QTextBlock shown = view.cursorForPosition(QPoint(5, 5)).block();
+    EXPECT_GT(shown.blockNumber(), 5000);
+    EXPECT_GT(shown.layout()->lineCount(), 0);
+
+    // A new width lays every line out anew, which gives each one a layout.
+    view.resize(520, 300);
+    view.grab();
+    rest();
+    EXPECT_LE(blocksHoldingLayouts(view.document()), near) << "a new width";
+    view.resize(500, 300);
+    view.grab();
+    rest();
+    EXPECT_LE(blocksHoldingLayouts(view.document()), near) << "the width before";
+
+    // A line that comes back is laid out and linked as it was.
+    scroll.setValue(0);
+    view.grab();
+    EXPECT_EQ(view.layoutManager().blockBoundingRect(first), firstShape);
+    const QList<QTextLayout::FormatRange> link = first.layout()->formats();
+    ASSERT_EQ(link.size(), 1);
+    EXPECT_EQ(link[0].start, firstLink[0].start);
+    EXPECT_EQ(link[0].length, firstLink[0].length);
+    EXPECT_EQ(link[0].format, firstLink[0].format);
     EXPECT_EQ(view.string(), text);
 }
 

@@ -1,0 +1,107 @@
+#include "Application/Editor/DistantLayouts.h"
+
+#include <QtGui/private/qtextdocument_p.h>
+
+#include <QTextBlock>
+#include <cstdlib>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FreedMemory.h"
+
+namespace scrivloom {
+namespace {
+
+// What the document keeps for `block`: its layout and its user data.
+const QTextBlockData& dataOf(QTextBlock block) {
+    return *QTextDocumentPrivate::get(block)->blockMap().fragment(block.fragmentIndex());
+}
+
+}  // namespace
+
+DistantLayouts::DistantLayouts(QObject* parent) : QObject(parent) {}
+
+bool DistantLayouts::holdsLayout(const QTextBlock& block) {
+    return block.isValid() && dataOf(block).layout != nullptr;
+}
+
+bool DistantLayouts::isDistant(const QTextBlock& block) const {
+    const int number = block.blockNumber();
+    return (number < first_ - kKeptAround || number > last_ + kKeptAround) && number != caret_;
+}
+
+bool DistantLayouts::holdsDistantLayout(const QTextBlock& block) const {
+    return block.isValid() && dataOf(block).layout != nullptr && isDistant(block);
+}
+
+void DistantLayouts::shown(const QTextBlock& first, const QTextBlock& last, const QTextBlock& caret) {
+    if (!first.isValid() || !last.isValid()) {
+        return;
+    }
+    auto* document = const_cast<QTextDocument*>(first.document());
+    if (document != document_) {
+        document_ = document;
+        firstLetGo_ = first.blockNumber();
+        lettingGo_ = false;
+    }
+    first_ = first.blockNumber();
+    last_ = last.blockNumber();
+    caret_ = caret.blockNumber();
+    // The lines scrolled past keep their layouts, and a pass over every line
+    // gives each one a layout: the two first and the two last lines too, of
+    // which the lines shown and the caret's leave one at least distant.
+    const bool moved = std::abs(first_ - firstLetGo_) > kKeptAround;
+    const QTextBlock start = document->firstBlock();
+    const QTextBlock end = document->lastBlock();
+    const bool passed = !lettingGo_ && (holdsDistantLayout(start) || holdsDistantLayout(start.next()) ||
+                                        holdsDistantLayout(end) || holdsDistantLayout(end.previous()));
+    if (moved || passed) {
+        letGoSoon();
+    }
+}
+
+void DistantLayouts::letGoSoon() {
+    // Each call puts the letting go off again: it waits for the view to rest.
+    const unsigned long long round = ++round_;
+    platform::Dispatch::main().asyncAfter(kRestDelay, [self = QPointer<DistantLayouts>(this), round] {
+        if (self != nullptr && self->round_ == round) {
+            self->firstLetGo_ = self->first_;
+            self->lettingGo_ = true;
+            self->letGo_ = 0;
+            self->letGoFrom(round, 0);
+        }
+    });
+}
+
+void DistantLayouts::letGoFrom(unsigned long long round, int from) {
+    if (round != round_ || document_ == nullptr) {
+        return;
+    }
+    QTextBlock block = document_->findBlockByNumber(from);
+    for (int visited = 0; block.isValid() && visited < kSliceBlocks; ++visited, block = block.next()) {
+        if (holdsDistantLayout(block)) {
+            const QTextBlockData& data = dataOf(block);
+            delete data.layout;
+            data.layout = nullptr;
+            // Highlighting lives in the layout's formats: without them the
+            // block is highlighted again when it is next shown.
+            block.setUserData(nullptr);
+            ++letGo_;
+        }
+    }
+    if (block.isValid()) {
+        platform::Dispatch::main().async(
+            [self = QPointer<DistantLayouts>(this), round, next = block.blockNumber()] {
+                if (self != nullptr) {
+                    self->letGoFrom(round, next);
+                }
+            });
+        return;
+    }
+    lettingGo_ = false;
+    if (letGo_ >= kGivenBackFrom) {
+        platform::Dispatch::global().async([] { platform::returnFreedMemory(); });
+    }
+    letGo_ = 0;
+}
+
+}  // namespace scrivloom
