@@ -119,6 +119,58 @@ for line in sys.stdin.buffer.read().decode("utf-8").split("\\n"):
 sys.stdout.buffer.write("\\n".join(kept).encode("utf-8"))
 """
 
+# Word Wrap at the width given after the script: greedy, a character (a UTF-8
+# sequence; the notes hold no combining marks) at a time. A line that fits
+# ends at its own line break with all its spaces; a line that overflows on a
+# blank is written trimmed and the blanks and breaks after it are dropped;
+# one that overflows inside a word breaks at its last blank, which goes with
+# the break, the rest of the line starting the next one, or is cut at the
+# width when it is one word. The last line is written trimmed.
+WORD_WRAP = r"""
+my $w = shift;
+local $/;
+$_ = <STDIN>;
+my $out = "";
+my $break = qr/\r\n|[\n\x0b\x0c\r]|\xc2\x85|\xe2\x80[\xa8\xa9]/;
+my $char = qr/(?!$break)(?:[\x00-\x7f]|[\xc0-\xff][\x80-\xbf]*)/;
+while (1) {
+    if (/\G((?:$char){0,$w})($break)/gc) { $out .= $1 . $2; next; }
+    if (/\G((?:$char){$w})($char)/gc) {
+        my ($line, $last) = ($1 . $2, $2);
+        (my $trimmed = $line) =~ s/^\s+|\s+$//g;
+        if ($last =~ /^\s/) { $out .= "$trimmed\n"; /\G\s+/gc; next; }
+        my ($kept, $rest);
+        if ($trimmed =~ /^(.*)\s(.*)$/s) { ($kept, $rest) = ($1, $2); $kept =~ s/\s+$//; }
+        else { $trimmed =~ /^((?:$char){0,$w})(.*)$/s; ($kept, $rest) = ($1, $2); }
+        $out .= "$kept\n";
+        pos() -= length $rest;
+        next;
+    }
+    /\G(.*)/sgc;
+    (my $trimmed = $1) =~ s/^\s+|\s+$//g;
+    print $out, $trimmed;
+    last;
+}
+"""
+
+# Add Numbers: the sum of the numbers a scan reads where one starts (an
+# optional sign, digits with at most one ".", an optional exponent), the
+# scan passing over text up to the next character that may start a number
+# and reading one right after it, or passing over that character alone when
+# it starts none there (so "1-2" is 1 and 2), written as the shortest text
+# that reads back as the sum.
+ADD_NUMBERS = """
+import re, sys
+number = rb"([-+]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?)"
+total = 0.0
+for read, after in re.findall(number + rb"?(?:[^-+.0-9]+" + number + rb"?|[-+.0-9])?", sys.stdin.buffer.read()):
+    if read:
+        total += float(read)
+    if after:
+        total += float(after)
+sys.stdout.write(repr(total))
+"""
+
 # A digest of the text as lowercase hexadecimal digits alone.
 DIGEST = "import hashlib, sys; sys.stdout.write(hashlib.%s(sys.stdin.buffer.read()).hexdigest())"
 
@@ -144,8 +196,9 @@ ROWS = [
     ("Add Line Numbers", None, "lines", ["awk", "{ print NR \" \" $0 } END { printf \"%d \", NR + 1 }"], "C"),
     ("Prepend Lines With...", "> ", "lines", stream("sed 's/^/> /'", "> "), "C"),
     ("Append Lines With...", " <", "lines", stream("sed 's/$/ </'", " <"), "C"),
-    ("Word Wrap", "80", "lines", ["fold", "-s", "-w80"], "C"),
-    ("Character Wrap", "80", "lines", ["fold", "-w80"], "C"),
+    ("Word Wrap", "80", "lines", ["perl", "-e", WORD_WRAP, "80"], "C"),
+    # A line break after every 80 characters, the text's own breaks counted.
+    ("Character Wrap", "80", "lines", ["perl", "-CSD", "-0777", "-pe", "s/\\X{80}/$&\\n/g"], "C.UTF-8"),
     ("Remove Lines Containing...", "fox", "lines", ["grep", "-v", "fox"], "C"),
     ("Keep Lines Containing...", "fox", "lines", stream("grep fox | head -c -1"), "C"),
     ("Remove Blank Lines", None, "lines", ["grep", "-v", "^[[:blank:]]*$"], "C"),
@@ -162,7 +215,9 @@ ROWS = [
     ("Remove Whitespace", None, "lines", ["tr", "-d", " \t"], "C"),
     ("Remove Newlines", None, "lines", ["tr", "-d", "\n\r"], "C"),
     ("Remove Whitespace and Newlines", None, "lines", ["tr", "-d", "[:space:]"], "C"),
-    ("Remove Consecutive Whitespace", None, "lines", ["tr", "-s", "[:space:]"], "C"),
+    # A run of whitespace (a CR LF pair one character) keeps its first character, whatever it is.
+    ("Remove Consecutive Whitespace", None, "lines",
+     ["perl", "-CSD", "-0777", "-pe", "s/(\\r\\n|\\s)(?:\\r\\n|\\s)+/$1/g"], "C.UTF-8"),
     ("Remove Digits", None, "lines", ["tr", "-d", "0-9"], "C"),
     ("Keep Digits", None, "lines", ["tr", "-cd", "0-9"], "C"),
     ("Remove Punctuation", None, "lines", ["tr", "-d", "[:punct:]"], "C"),
@@ -180,10 +235,13 @@ ROWS = [
     ("JSON Minimize", None, "json", ["jq", "-j", "-c", "."], "C.UTF-8"),
     ("Keep Only Email Addresses", None, "prose",
      stream("grep -oiE '[a-z0-9._%+-]+@[a-z0-9.-]+\\.[a-z]{2,}' | head -c -1"), "C"),
+    # Links with a scheme (without the punctuation after them), e-mail
+    # addresses and host names with a known ending and their paths, as written.
     ("Keep Only URLs", None, "prose",
-     ["grep", "-oE", "(https?://|www\\.)[^ <>\"]+|[a-z0-9.-]+\\.(com|org|net|io)(/[^ ]*)?"], "C"),
-    ("Add Numbers", None, "prose",
-     ["perl", "-ne", "$s += $_ for /[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?/g; END { print \"$s\\n\" }"], "C"),
+     stream("grep -oiE '[a-z][a-z0-9+.-]*://[^[:space:]<>\"]*[^[:space:]<>\".,:;!?)]|"
+            "[a-z0-9._%+-]+@[a-z0-9-]+(\\.[a-z0-9-]+)+|([a-z0-9-]+\\.)+(com|org|net|io)(/[^[:space:]<>\"]*)?' "
+            "| head -c -1"), "C"),
+    ("Add Numbers", None, "prose", ["/usr/bin/python3", "-c", ADD_NUMBERS], "C"),
 ]
 
 
