@@ -7,6 +7,7 @@
 #include "Application/Editor/CursorStatus.h"
 #include "Application/Editor/SilentSeparators.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"
 
 namespace scrivloom {
@@ -80,10 +81,7 @@ bool NoteLines::insert(QTextCursor& cursor, QStringView text) {
         pending = end;
     };
     for (qsizetype lineStart = 0;;) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < text.size() && !platform::isNewlineScalar(text[lineEnd].unicode())) {
-            ++lineEnd;
-        }
+        const qsizetype lineEnd = platform::nextLineBreak(text, lineStart);
         if (lineEnd - lineStart > kMaxBlockLength) {
             const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
             for (const LineCut& cut : longLineCuts(line, kMaxBlockLength)) {
@@ -129,6 +127,9 @@ bool NoteLines::insert(QTextCursor& cursor, QStringView text) {
     }
     if (removes || !text.isEmpty()) {
         document_->appendUndoItem(new UndoStepEnd);
+    }
+    if (asIs && silent_ && !text.isEmpty()) {
+        silent_->expectPlainInsertion(start, cursor.position() - start);
     }
     cursor.endEditBlock();
     return asIs;

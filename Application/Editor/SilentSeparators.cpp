@@ -37,7 +37,12 @@ int SilentSeparators::positionOf(qsizetype offset) const {
     return int(offset + qsizetype(low));
 }
 
+void SilentSeparators::expectPlainInsertion(int position, int length) {
+    plain_ = std::make_pair(position, length);
+}
+
 void SilentSeparators::contentsChanged(int position, int removed, int added) {
+    const std::optional<std::pair<int, int>> plain = std::exchange(plain_, std::nullopt);
     if (document_ == nullptr) {
         return;
     }
@@ -51,7 +56,12 @@ void SilentSeparators::contentsChanged(int position, int removed, int added) {
         }
     }
     positions_.erase(first, last);
-    scan(from, position + added);
+    if (plain == std::make_pair(position, added) && added > 0) {
+        scan(from, position);
+        scan(position + added, position + added);
+    } else {
+        scan(from, position + added);
+    }
 }
 
 void SilentSeparators::scan(int from, int to) {

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QTextBlock;
@@ -28,6 +30,13 @@ public:
     // The first document position of an offset in the note.
     int positionOf(qsizetype offset) const;
 
+    // Told that the change under way puts in `length` characters at
+    // `position` whose separators stand each for a line break of the note:
+    // the change then looks for silent separators only at its ends instead
+    // of at every one of its blocks. A change that turns out otherwise is
+    // looked at whole.
+    void expectPlainInsertion(int position, int length);
+
 private:
     void contentsChanged(int position, int removed, int added);
     // Adds the silent separators from `from` to `to` (document positions),
@@ -38,6 +47,8 @@ private:
     std::function<bool(const QTextBlock&)> isSilent_;
     // The document positions of the silent separators, ascending.
     std::vector<int> positions_;
+    // What expectPlainInsertion() said of the next change: its position and length.
+    std::optional<std::pair<int, int>> plain_;
 };
 
 }  // namespace scrivloom

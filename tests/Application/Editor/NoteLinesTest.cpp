@@ -376,6 +376,34 @@ TEST_F(NoteLinesTest, OffsetsAndPositionsMapOneToOneAcrossCutsBetweenCharacters)
     EXPECT_EQ(lines.column(to), lines.offsetOf(to) - 5 + 1);
 }
 
+// A long result goes in a slice at a time; slices of plain lines and slices
+// with a line cut between characters follow each other, and the offsets
+// follow the blocks through every kind, and back through the undo.
+TEST_F(NoteLinesTest, OffsetsFollowTheBlocksThroughReplacementsMadeInSlices) {
+    view.slicedFrom = 100;
+    view.sliceUnits = 3000;
+    QString plain;
+    for (int line = 0; line < 400; ++line) {
+        plain += QStringLiteral("plain line %1\n").arg(line);
+    }
+    const QString cut = hexLine(3 * NoteLines::kMaxBlockLength);
+    setText(QStringLiteral("head\n") + cut + u'\n' + plain);
+    ASSERT_TRUE(offsetsFollowTheBlocks());
+    for (const QString& result : {plain + cut + u'\n' + plain, QStringLiteral("n: ") + plain + plain,
+                                  plain.first(5000) + cut + cut + plain}) {
+        view.replaceChangedText(view.string(), result);
+        while (view.isReplacing()) {
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(view.string(), result);
+        ASSERT_TRUE(offsetsFollowTheBlocks());
+    }
+    while (view.document()->isUndoAvailable()) {
+        view.undo();
+        ASSERT_TRUE(offsetsFollowTheBlocks());
+    }
+}
+
 TEST_F(NoteLinesTest, TypingIntoTheMiddleOfALongLineKeepsItsBlocksShortAndUndoesExactly) {
     const QString line = hexLine(20000);
     setText(line);
