@@ -1,7 +1,8 @@
 #pragma once
 
-// The selectors of the editor's own actions, which the editor performs and
-// the menus show: spelled here once (see Application/Shell/Selectors.h).
+// The selectors of the editor's own actions, which the action registry runs
+// on the front editor and the menus show: spelled here once (see
+// Application/Shell/Selectors.h).
 
 namespace scrivloom::selectors {
 

@@ -7,13 +7,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "Application/Commands/NamedAction.h"
 #include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/CaretNotice.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
-#include "Application/Editor/EditorSelectors.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -44,6 +42,9 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     textView_->document()->setDocumentMargin(kTextInset);
     textView_->dragDelegate = this;
     note_ = std::make_unique<Note>(*textView_);
+    // A preview shows a document of its own, and the note's again as it ends.
+    connect(textView_, &NoteTextView::documentReplaced, this,
+            &TextEditorViewController::changeRefusalChanged);
     saveFailureBar_ = new SaveFailureBar(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -237,11 +238,13 @@ std::optional<QString> TextEditorViewController::replaceAllText(const QString& t
 
 void TextEditorViewController::holdChanges() {
     note_->hold();
+    emit changeRefusalChanged();
 }
 
 void TextEditorViewController::releaseHeldChanges(const std::optional<QString>& replacement) {
     const QString before = string();
     note_->release(replacement);
+    emit changeRefusalChanged();
     const std::optional<QString> fetched = std::exchange(fetchedWhileHeld_, std::nullopt);
     if (!fetched) {
         return;
@@ -471,19 +474,6 @@ void TextEditorViewController::goToLineNumber() {
         }
     };
     shell->beginSheet(prompt);
-}
-
-bool TextEditorViewController::perform(std::string_view selector) {
-    const NamedAction<TextEditorViewController> actions[] = {
-        {selectors::kSelectCurrentLine, &TextEditorViewController::selectCurrentLine},
-        {selectors::kSelectCurrentParagraph, &TextEditorViewController::selectCurrentParagraph},
-        {selectors::kSelectCurrentWord, &TextEditorViewController::selectCurrentWord},
-        {selectors::kIncreaseFontSize, &TextEditorViewController::increaseFontSize},
-        {selectors::kDecreaseFontSize, &TextEditorViewController::decreaseFontSize},
-        {selectors::kDefaultFontSize, &TextEditorViewController::defaultFontSize},
-        {selectors::kGoToLineNumber, &TextEditorViewController::goToLineNumber},
-    };
-    return performNamedAction(*this, selector, actions);
 }
 
 bool TextEditorViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "Application/Commands/Command.h"
 #include "Application/Commands/FrontEditor.h"
@@ -137,9 +136,6 @@ public:
     // The prompt "Line Number:" on the front editor's window; a whole number
     // moves the caret to that line.
     void goToLineNumber();
-    // Runs one of the menu actions above by its selector ("selectCurrentLine:",
-    // "increaseFontSize:", "goToLineNumber:", …); false for others.
-    bool perform(std::string_view selector);
 
     // ----- FrontEditor
     // Not editable while a command runs: keys that would change the text
@@ -152,6 +148,11 @@ public:
     static const QString kRunUnderWayNotice;
     // That notice, a label over the text; null until it was first needed.
     const QLabel* runUnderWayNotice() const { return runUnderWayNotice_; }
+
+signals:
+    // What the note's refusal of changes reads may have changed: its hold
+    // began or ended, or a preview was shown in its place or ended.
+    void changeRefusalChanged();
 
 protected:
     // Control with the wheel over the text changes the font size, a point

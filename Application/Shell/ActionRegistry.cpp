@@ -1,9 +1,11 @@
 #include "Application/Shell/ActionRegistry.h"
 
 #include <QAction>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "Application/Shell/NoteEditing.h"
 #include "Platform/AppKit/Alert.h"
 
 namespace scrivloom {
@@ -14,7 +16,23 @@ ActionRules ActionRules::doing(std::function<void()> action) {
 
 ActionRules ActionRules::sending(std::function<void(QObject* sender)> action) {
     ActionRules rules;
-    rules.trigger = std::move(action);
+    rules.trigger = [action = std::move(action)](const ActionContext&, QObject* sender) { action(sender); };
+    return rules;
+}
+
+ActionRules ActionRules::onWindow(std::function<void(WindowController& window, QObject* sender)> action) {
+    ActionRules rules;
+    rules.trigger = [action = std::move(action)](const ActionContext& context, QObject* sender) {
+        action(*context.window, sender);
+    };
+    rules.needs = Needs::Window;
+    return rules;
+}
+
+ActionRules ActionRules::onEditor(void (NoteEditing::*action)()) {
+    ActionRules rules;
+    rules.trigger = [action](const ActionContext& context, QObject*) { (context.editor->*action)(); };
+    rules.needs = Needs::Editor;
     return rules;
 }
 
@@ -25,13 +43,21 @@ ActionRules ActionRules::running(std::function<bool(const RunRequest& request)> 
 }
 
 ActionRules ActionRules::enabledWhile(std::function<bool()> rule) && {
+    return std::move(*this).enabledIn([rule = std::move(rule)](const ActionContext&) { return rule(); });
+}
+
+ActionRules ActionRules::enabledIn(std::function<bool(const ActionContext& context)> rule) && {
     enabled = std::move(rule);
     return std::move(*this);
 }
 
 ActionRules ActionRules::checkedWhile(std::function<bool()> rule) && {
-    checked = std::move(rule);
+    checked = [rule = std::move(rule)](const ActionContext&) { return rule(); };
     return std::move(*this);
+}
+
+ActionRules ActionRules::checkedBy(const BoolSetting& setting) && {
+    return std::move(*this).checkedWhile([setting] { return setting.get(); }).following(setting);
 }
 
 ActionRules ActionRules::titled(std::function<std::optional<QString>()> rule) && {
@@ -54,7 +80,13 @@ ActionRules ActionRules::changingNote() && {
     return std::move(*this);
 }
 
-ActionRegistry::ActionRegistry(ActionRefusals refusals) : refusals_(std::move(refusals)) {}
+ActionRules ActionRules::following(const Setting& setting) && {
+    follows.push_back(setting);
+    return std::move(*this);
+}
+
+ActionRegistry::ActionRegistry(ActionRefusals refusals, std::function<ActionContext()> context)
+    : refusals_(std::move(refusals)), context_(std::move(context)) {}
 
 ActionRegistry::~ActionRegistry() {
     for (auto& [selector, entry] : entries_) {
@@ -73,7 +105,14 @@ QAction& ActionRegistry::add(const std::string& selector, ActionRules rules) {
     action->setObjectName(QString::fromStdString(selector));
     QObject::connect(action, &QAction::triggered, action,
                      [this, selector, action] { perform(selector, action); });
-    entries_.emplace(selector, Entry{action, std::move(rules)});
+    Entry& added = entries_.emplace(selector, Entry{action, std::move(rules), {}}).first->second;
+    for (const Setting& setting : added.rules.follows) {
+        // A setting may change on any thread; the item changes on the main
+        // thread, which is the action's.
+        added.observations.push_back(setting.observe([this, selector, action] {
+            QMetaObject::invokeMethod(action, [this, selector] { validate(selector); });
+        }));
+    }
     return *action;
 }
 
@@ -117,6 +156,26 @@ std::optional<QString> ActionRegistry::refusal(const ActionRules& rules, const R
     return std::nullopt;
 }
 
+ActionContext ActionRegistry::context() const {
+    return context_ ? context_() : ActionContext{};
+}
+
+namespace {
+
+bool hasWhatItNeeds(const ActionRules& rules, const ActionContext& context) {
+    switch (rules.needs) {
+        case ActionRules::Needs::Nothing:
+            return true;
+        case ActionRules::Needs::Window:
+            return context.window != nullptr;
+        case ActionRules::Needs::Editor:
+            return context.editor != nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<QString> ActionRegistry::refusal(std::string_view selector) const {
     return refusal(RunRequest::forNote(std::string(selector)));
 }
@@ -138,52 +197,50 @@ bool ActionRegistry::refuses(const Entry& found, const RunRequest& request) cons
     return why.has_value();
 }
 
+RunOutcome ActionRegistry::act(const Entry& found, const RunRequest& request, QObject* sender) const {
+    if (refuses(found, request)) {
+        return RunOutcome::Refused;
+    }
+    const ActionContext now = context();
+    if (!hasWhatItNeeds(found.rules, now)) {
+        return RunOutcome::NoRun;
+    }
+    RunOutcome outcome = RunOutcome::NoRun;
+    if (!found.rules.run) {
+        found.rules.trigger(now, sender);
+    } else if (found.rules.run(request)) {
+        outcome = RunOutcome::RunStarted;
+    }
+    // What the action did may be what another action's rule reads: a toggle
+    // flips a check mark, a run makes Repeat possible.
+    refresh();
+    return outcome;
+}
+
 bool ActionRegistry::perform(std::string_view selector, QObject* sender) const {
     const Entry* found = entry(selector);
     if (found == nullptr) {
         return false;
     }
-    const RunRequest request = RunRequest::forNote(std::string(selector));
-    if (refuses(*found, request)) {
-        return true;
-    }
-    if (found->rules.run) {
-        found->rules.run(request);
-    } else {
-        found->rules.trigger(sender);
-    }
+    act(*found, RunRequest::forNote(std::string(selector)), sender);
     return true;
 }
 
 RunOutcome ActionRegistry::perform(const RunRequest& request) const {
     const Entry* found = entry(request.selector);
-    if (found == nullptr) {
-        return RunOutcome::NoAction;
-    }
-    if (refuses(*found, request)) {
-        return RunOutcome::Refused;
-    }
-    if (!found->rules.run) {
-        found->rules.trigger(nullptr);
-        return RunOutcome::NoRun;
-    }
-    return found->rules.run(request) ? RunOutcome::RunStarted : RunOutcome::NoRun;
+    return found != nullptr ? act(*found, request, nullptr) : RunOutcome::NoAction;
 }
 
-MenuItemState ActionRegistry::state(std::string_view selector) const {
+MenuItemState ActionRegistry::state(const std::string& selector, const ActionRules& rules,
+                                    const ActionContext& context) const {
     MenuItemState state;
-    const Entry* found = entry(selector);
-    if (found == nullptr) {
-        return state;
-    }
-    const ActionRules& rules = found->rules;
-    const std::optional<QString> refused = refusal(rules, RunRequest::forNote(std::string(selector)));
-    state.enabled = !refused && (!rules.enabled || rules.enabled());
+    const std::optional<QString> refused = refusal(rules, RunRequest::forNote(selector));
+    state.enabled = !refused && hasWhatItNeeds(rules, context) && (!rules.enabled || rules.enabled(context));
     if (rules.unavailable || rules.startsRun || rules.changesNote) {
         state.toolTip = refused.value_or(QString());
     }
     if (rules.checked) {
-        state.checked = rules.checked();
+        state.checked = rules.checked(context);
     }
     if (rules.title) {
         state.title = rules.title();
@@ -191,10 +248,42 @@ MenuItemState ActionRegistry::state(std::string_view selector) const {
     return state;
 }
 
+MenuItemState ActionRegistry::state(std::string_view selector) const {
+    const Entry* found = entry(selector);
+    return found != nullptr ? state(std::string(selector), found->rules, context()) : MenuItemState{};
+}
+
 void ActionRegistry::validate(std::string_view selector) const {
     if (QAction* item = action(selector)) {
         showState(*item, state(selector));
     }
+}
+
+void ActionRegistry::refresh() const {
+    const ActionContext now = context();
+    for (const auto& [selector, entry] : entries_) {
+        showState(*entry.action, state(selector, entry.rules, now));
+    }
+    for (const QPointer<QAction>& item : followers_) {
+        if (item != nullptr) {
+            showState(*item, state(item->objectName().toStdString()));
+        }
+    }
+}
+
+void ActionRegistry::recheckMachine() const {
+    const ActionContext now = context();
+    for (const auto& [selector, entry] : entries_) {
+        if (entry.rules.unavailable) {
+            showState(*entry.action, state(selector, entry.rules, now));
+        }
+    }
+}
+
+void ActionRegistry::follow(QAction& item) {
+    std::erase_if(followers_, [](const QPointer<QAction>& kept) { return kept == nullptr; });
+    followers_.emplace_back(&item);
+    showState(item, state(item.objectName().toStdString()));
 }
 
 void showState(QAction& item, const MenuItemState& state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/RunRequest.h"
 
 class QAction;
@@ -15,7 +17,18 @@ class QObject;
 
 namespace scrivloom {
 
-// What a menu item shows when its menu opens.
+class NoteEditing;
+class WindowController;
+
+// What an action acts on: the front window and its editor. Both are null
+// when no window is open; the editor is null when the front window shows
+// none.
+struct ActionContext {
+    WindowController* window = nullptr;
+    NoteEditing* editor = nullptr;
+};
+
+// What a menu item, a toolbar item or a palette row shows for an action.
 struct MenuItemState {
     bool enabled = true;
     // Nothing: the item carries no check mark.
@@ -30,20 +43,27 @@ struct MenuItemState {
 // and tooltip.
 void showState(QAction& item, const MenuItemState& state);
 
-// How one action behaves: made by doing(), sending() or running() and
-// refined by the other six, as in `ActionRules::doing(f).checkedWhile(g)`.
+// How one action behaves: made by doing(), sending(), running(),
+// onWindow() or onEditor() and refined by the others, as in
+// `ActionRules::doing(f).checkedWhile(g)`.
 struct ActionRules {
-    // What the action does; `sender` is the object that sent it (a toolbar
-    // button, a Scripts menu item), or null. Empty for an action that runs.
-    std::function<void(QObject* sender)> trigger;
+    // What the action needs of the context to act at all: without it the
+    // action is greyed and does nothing.
+    enum class Needs { Nothing, Window, Editor };
+
+    // What the action does in `context`; `sender` is the object that sent
+    // it (a toolbar button, a Scripts menu item), or null. Empty for an
+    // action that runs.
+    std::function<void(const ActionContext& context, QObject* sender)> trigger;
     // What an action that works on a request's text does with `request`
     // (its text, its entry's name, where its result goes); answers whether
     // it started a run. Empty for the others.
     std::function<bool(const RunRequest& request)> run;
+    Needs needs = Needs::Nothing;
     // Whether it can act now; empty: always.
-    std::function<bool()> enabled;
+    std::function<bool(const ActionContext& context)> enabled;
     // Whether it shows a check mark that is on; empty: no check mark.
-    std::function<bool()> checked;
+    std::function<bool(const ActionContext& context)> checked;
     // Its title now; empty or nothing: the title its menu gave it.
     std::function<std::optional<QString>()> title;
     // Why it cannot work on this machine now (what it needs is missing), in
@@ -58,16 +78,27 @@ struct ActionRules {
     // It changes the note itself (New Text, an opened file): greyed out and
     // refused with the reason in the same way while the note takes no change.
     bool changesNote = false;
+    // The settings the rules read: a change of one brings the action's items
+    // up to date.
+    std::vector<Setting> follows;
 
     static ActionRules doing(std::function<void()> action);
     static ActionRules sending(std::function<void(QObject* sender)> action);
     static ActionRules running(std::function<bool(const RunRequest& request)> action);
+    // An action of the front window, greyed while there is none.
+    static ActionRules onWindow(std::function<void(WindowController& window, QObject* sender)> action);
+    // An action of the front editor, greyed while there is none.
+    static ActionRules onEditor(void (NoteEditing::*action)());
     ActionRules enabledWhile(std::function<bool()> rule) &&;
+    ActionRules enabledIn(std::function<bool(const ActionContext& context)> rule) &&;
     ActionRules checkedWhile(std::function<bool()> rule) &&;
+    // A check mark that shows `setting`, kept current as it changes.
+    ActionRules checkedBy(const BoolSetting& setting) &&;
     ActionRules titled(std::function<std::optional<QString>()> rule) &&;
     ActionRules unavailableWhile(std::function<std::optional<QString>()> rule) &&;
     ActionRules startingRun() &&;
     ActionRules changingNote() &&;
+    ActionRules following(const Setting& setting) &&;
 };
 
 // Why the actions that start a run (for a request: its result may go
@@ -79,15 +110,21 @@ struct ActionRefusals {
     std::function<std::optional<QString>()> change;
 };
 
-// One QAction per selector ("SortAscending:"), made from the rules its owner
-// gives. The selector is the action's object name and the id that palette
-// picks and outside requests store, so it is spelled once, where the action
-// is added. Menus and toolbars show these actions; perform() and a triggered
-// action run the same rules. The actions live as long as the registry.
+// The application's one set of actions: one QAction per selector
+// ("SortAscending:"), made from the rules its owner gives. The selector is
+// the action's object name and the id that palette picks and outside
+// requests store, so it is spelled once, where the action is added. Menus
+// show these actions; perform() and a triggered action run the same rules,
+// against the context (the front window and its editor) asked anew each
+// time. The QActions are kept current: a greyed QAction takes no key, so an
+// action that cannot act now must be greyed before any menu opens. Whoever
+// changes what the rules read tells refresh() (runs, the note's hold, the
+// front window); settings a rule follows and the actions' own triggers
+// refresh by themselves. The actions live as long as the registry.
 // Main thread only.
 class ActionRegistry {
 public:
-    explicit ActionRegistry(ActionRefusals refusals = {});
+    explicit ActionRegistry(ActionRefusals refusals = {}, std::function<ActionContext()> context = {});
     ~ActionRegistry();
     ActionRegistry(const ActionRegistry&) = delete;
     ActionRegistry& operator=(const ActionRegistry&) = delete;
@@ -122,11 +159,26 @@ public:
     // Brings the action's own enabled, checked, title and tooltip in step
     // with state().
     void validate(std::string_view selector) const;
+    // Brings every action, and every item that follows one, in step with
+    // its rules: to be called when something the rules read has changed.
+    void refresh() const;
+    // Asks again, for the actions that need something of this machine
+    // (ActionRules::unavailable), whether it is there: an installed program
+    // or a folder comes and goes without a word, so this is asked as the
+    // person comes back to the application and as a menu opens.
+    void recheckMachine() const;
+    // `item`, made elsewhere (a script's own menu item), shows the state of
+    // the action its object name names from now on, for as long as it lives.
+    void follow(QAction& item);
+
+    // The front window and its editor now.
+    ActionContext context() const;
 
 private:
     struct Entry {
         QAction* action = nullptr;
         ActionRules rules;
+        std::vector<platform::UserDefaults::ObservationToken> observations;
     };
 
     const Entry* entry(std::string_view selector) const;
@@ -134,9 +186,16 @@ private:
     // Shows why `found` is refused for `request` (nothing for an empty
     // reason) and answers true; false when it is not.
     bool refuses(const Entry& found, const RunRequest& request) const;
+    // Runs `found` for `request` and `sender` unless it is refused or lacks
+    // what it needs of the context, then brings every item up to date.
+    RunOutcome act(const Entry& found, const RunRequest& request, QObject* sender) const;
+    MenuItemState state(const std::string& selector, const ActionRules& rules,
+                        const ActionContext& context) const;
 
     ActionRefusals refusals_;
+    std::function<ActionContext()> context_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::vector<QPointer<QAction>> followers_;
 };
 
 }  // namespace scrivloom

@@ -55,12 +55,19 @@ public:
     // Starts commands, one at a time, and applies their results.
     CommandRunner& runner() { return *runner_; }
     const CommandRunner& runner() const { return *runner_; }
-    // One action per selector: every command of the action table and the
-    // application's own actions, with their enabled, checked and title rules.
+    // The application's one set of actions, one per selector: every command
+    // of the action table, the application's own actions, the front
+    // window's and its editor's, the editing items and quitting, with their
+    // enabled, checked and title rules, resolved against the front window
+    // and its editor. Their QActions are kept current as runs, the note's
+    // hold, previews, settings and the front window change.
     const ActionRegistry& actions() const override { return *actions_; }
-    // Runs `selector`'s action; false when there is none. While runs wait,
-    // a selector that starts one does nothing (and answers true).
-    bool perform(std::string_view selector) { return actions_->perform(selector); }
+    // Runs `selector`'s action for `sender`; false when there is none.
+    // While runs wait, a selector that starts one does nothing (and answers
+    // true).
+    bool perform(std::string_view selector, QObject* sender = nullptr) {
+        return actions_->perform(selector, sender);
+    }
     // An item that starts a run is disabled while runs wait.
     MenuItemState validateMenuItem(std::string_view selector) const { return actions_->state(selector); }
     CommandPalette& palette() { return *palette_; }
@@ -77,6 +84,9 @@ public:
     NoteEditing* currentTextEditorViewController() override { return frontEditor(); }
     // Replaces the window walk (tests); an empty function puts it back.
     void setFrontEditorLookup(std::function<NoteEditing*()> lookup);
+    // The front window or its editor may have changed (a window made,
+    // loaded or activated): the actions follow the new one.
+    void frontWindowChanged();
     // Shows the front editor's window and brings the application forward.
     void showMainWindow();
     // Prompt sheets go on the front editor's window.
@@ -108,8 +118,6 @@ public:
 
     // Ends the application: the quit action, a signal, the session's end.
     Termination& termination() { return *termination_; }
-    // The Quit item.
-    void quit() override;
     // The note's sync: DataHelper::shared() unless replaced (tests).
     DataHelper& dataHelper();
     void setDataHelper(DataHelper* helper) { dataHelper_ = helper; }
@@ -127,6 +135,10 @@ public:
 
 private:
     NoteEditing* frontEditor() const;
+    // The front window and its editor, which the actions act on.
+    ActionContext actionContext() const;
+    // Refreshes the actions whenever what their rules read changes.
+    void keepActionsCurrent();
     // What the global hot keys do, each holding the delegate weakly.
     HotKeyActions hotKeyActions();
 
@@ -138,6 +150,8 @@ private:
     std::unique_ptr<platform::SoftwareUpdater> updater_;
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
     PromptSheets sheets_;
+    // The front editor's news of its hold and previews.
+    QMetaObject::Connection refusalObservation_;
     // Made before the actions, whose rules ask it whether runs wait; the
     // objects below use both and go before them.
     std::unique_ptr<CommandRunner> runner_;

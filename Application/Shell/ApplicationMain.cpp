@@ -229,7 +229,8 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                            delegate.screenCapture(), delegate, delegate,
                            [weak = QPointer<AppDelegate>(&delegate)]() -> NoteEditing* {
                                return weak ? weak->currentTextEditorViewController() : nullptr;
-                           }});
+                           },
+                           [&delegate] { delegate.frontWindowChanged(); }});
     shownWindow = &mainWindow;
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,

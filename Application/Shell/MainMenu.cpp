@@ -15,92 +15,52 @@
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
-#include "Application/Shell/WindowController.h"
 
 namespace scrivloom {
 
 namespace {
 
-// The registry that holds the action of `selector`: the window's for its
-// own actions, the delegate's for every other.
-const ActionRegistry& ownerOf(const std::string& selector, const MenuSources& delegate,
-                              const WindowController& window) {
-    return window.actions().action(selector) != nullptr ? window.actions() : delegate.actions();
-}
-
-// Shows the action of `selector` under `title`. The editor's own actions
-// (its selections, font size, go to line) have none: their item asks the
-// window, which hands them to the editor it shows.
-QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, MenuSources& delegate,
-                 WindowController& window, const QKeySequence& shortcut = {}) {
-    QAction* item = ownerOf(selector, delegate, window).action(selector);
-    if (item == nullptr) {
-        item = new QAction(&menu);
-        item->setObjectName(QString::fromStdString(selector));
-        QPointer<WindowController> weakWindow(&window);
-        QObject::connect(item, &QAction::triggered, item, [weakWindow, selector] {
-            if (weakWindow) {
-                weakWindow->perform(selector);
-            }
-        });
-    }
+// Shows the action of `selector` under `title`, with `shortcut`.
+QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, const MenuSources& delegate,
+                 const QKeySequence& shortcut = {}) {
+    QAction* item = delegate.actions().action(selector);
     item->setText(title);
     item->setShortcut(shortcut);
     menu.addAction(item);
     return item;
 }
 
-void enableItems(QMenu& menu) {
-    for (QAction* item : menu.actions()) {
-        if (!item->objectName().isEmpty()) {
-            item->setEnabled(true);
-        }
-    }
+// The registry keeps the items current, not the menu as it opens: a greyed
+// item's key is dead, so an item must be greyed exactly while its action
+// cannot act, menu open or not. Only what the items need of this machine,
+// which changes without a word, is asked again as the menu opens. A greyed
+// item's tooltip says why it cannot act.
+QMenu* shownWithReasons(QMenu* menu, const MenuSources& delegate) {
+    menu->setToolTipsVisible(true);
+    const ActionRegistry& actions = delegate.actions();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&actions] { actions.recheckMachine(); });
+    return menu;
 }
 
-// A disabled item's key is dead as well, so the state that an opening gave
-// the items lasts only while the menu is open: closed, every item takes its
-// key again, and an action that cannot run then (a repeat before anything
-// ran, or while a run is under way) does nothing.
-void enableWhileClosed(QMenu& menu) {
-    QObject::connect(&menu, &QMenu::aboutToHide, &menu, [&menu] { enableItems(menu); });
+QMenu* addMenu(QMenuBar& menuBar, const QString& title, const MenuSources& delegate) {
+    return shownWithReasons(menuBar.addMenu(title), delegate);
 }
 
-// Check marks, titles and whether items can act as the menu opens, from
-// the window for its own items and from the delegate for everything else.
-void validateOnOpen(QMenu& menu, MenuSources& delegate, WindowController& window) {
-    QPointer<WindowController> weakWindow(&window);
-    // A greyed item's tooltip says why it cannot act.
-    menu.setToolTipsVisible(true);
-    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, &delegate, weakWindow] {
-        if (!weakWindow) {
-            return;
-        }
-        for (QAction* item : menu.actions()) {
-            const std::string selector = item->objectName().toStdString();
-            if (selector.empty()) {
-                continue;
-            }
-            showState(*item, ownerOf(selector, delegate, *weakWindow).state(selector));
-        }
-    });
-    enableWhileClosed(menu);
+QMenu* addMenu(QMenu& parent, const QString& title, const MenuSources& delegate) {
+    return shownWithReasons(parent.addMenu(title), delegate);
 }
 
-void buildFileMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
-    QMenu* menu = menuBar.addMenu(QObject::tr("&File"));
-    addItem(*menu, QObject::tr("New Text"), selectors::kNewText, delegate, window, QKeySequence::New);
-    addItem(*menu, QObject::tr("Export Text…"), selectors::kExportText, delegate, window,
-            QKeySequence::SaveAs);
+void buildFileMenu(QMenuBar& menuBar, MenuSources& delegate) {
+    QMenu* menu = addMenu(menuBar, QObject::tr("&File"), delegate);
+    addItem(*menu, QObject::tr("New Text"), selectors::kNewText, delegate, QKeySequence::New);
+    addItem(*menu, QObject::tr("Export Text…"), selectors::kExportText, delegate, QKeySequence::SaveAs);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Open Image File…"), selectors::kOpenImageFile, delegate, window);
-    addItem(*menu, QObject::tr("Open Audio File…"), selectors::kOpenAudioFile, delegate, window);
-    addItem(*menu, QObject::tr("Reveal Voice Memos Recordings"), selectors::kRevealAppleVoiceMemos, delegate,
-            window);
-    addItem(*menu, QObject::tr("Capture Text From Screen"), selectors::kOCRScreen, delegate, window);
+    addItem(*menu, QObject::tr("Open Image File…"), selectors::kOpenImageFile, delegate);
+    addItem(*menu, QObject::tr("Open Audio File…"), selectors::kOpenAudioFile, delegate);
+    addItem(*menu, QObject::tr("Reveal Voice Memos Recordings"), selectors::kRevealAppleVoiceMemos, delegate);
+    addItem(*menu, QObject::tr("Capture Text From Screen"), selectors::kOCRScreen, delegate);
     menu->addSeparator();
-    QAction* settings =
-        addItem(*menu, QObject::tr("Settings…"), selectors::kShowPreferencesWindow, delegate, window);
+    QAction* settings = addItem(*menu, QObject::tr("Settings…"), selectors::kShowPreferencesWindow, delegate);
     // Control with a comma on every desktop, besides what this one's own
     // convention gives, which on several desktops is nothing.
     QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
@@ -111,55 +71,49 @@ void buildFileMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& w
     }
     settings->setShortcuts(settingsKeys);
     menu->addSeparator();
-    QAction* quit = menu->addAction(QObject::tr("Quit Scrivloom"));
-    quit->setShortcut(QKeySequence::Quit);
+    QAction* quit =
+        addItem(*menu, QObject::tr("Quit Scrivloom"), selectors::kTerminate, delegate, QKeySequence::Quit);
     // From every window of the application, not only the main one: the
     // history list is a popup that takes the keyboard while it is open.
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(
-        quit, &QAction::triggered, menu, [&delegate] { delegate.quit(); }, Qt::QueuedConnection);
-    validateOnOpen(*menu, delegate, window);
 }
 
-void buildEditMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
-    QMenu* menu = menuBar.addMenu(QObject::tr("&Edit"));
+void buildEditMenu(QMenuBar& menuBar, MenuSources& delegate) {
+    QMenu* menu = addMenu(menuBar, QObject::tr("&Edit"), delegate);
     // A focused text field takes these keys itself, before any shortcut;
     // the items carry them for where no field does, and to show them.
-    addItem(*menu, QObject::tr("Undo"), selectors::kUndo, delegate, window, QKeySequence::Undo);
-    addItem(*menu, QObject::tr("Redo"), selectors::kRedo, delegate, window, QKeySequence::Redo);
+    addItem(*menu, QObject::tr("Undo"), selectors::kUndo, delegate, QKeySequence::Undo);
+    addItem(*menu, QObject::tr("Redo"), selectors::kRedo, delegate, QKeySequence::Redo);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Cut"), selectors::kCut, delegate, window, QKeySequence::Cut);
-    addItem(*menu, QObject::tr("Copy"), selectors::kCopy, delegate, window, QKeySequence::Copy);
-    addItem(*menu, QObject::tr("Paste"), selectors::kPaste, delegate, window, QKeySequence::Paste);
-    addItem(*menu, QObject::tr("Select All"), selectors::kSelectAll, delegate, window,
-            QKeySequence::SelectAll);
+    addItem(*menu, QObject::tr("Cut"), selectors::kCut, delegate, QKeySequence::Cut);
+    addItem(*menu, QObject::tr("Copy"), selectors::kCopy, delegate, QKeySequence::Copy);
+    addItem(*menu, QObject::tr("Paste"), selectors::kPaste, delegate, QKeySequence::Paste);
+    addItem(*menu, QObject::tr("Select All"), selectors::kSelectAll, delegate, QKeySequence::SelectAll);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Repeat"), selectors::kRepeatLastCommand, delegate, window,
+    addItem(*menu, QObject::tr("Repeat"), selectors::kRepeatLastCommand, delegate,
             QKeySequence(Qt::CTRL | Qt::Key_R));
-    addItem(*menu, QObject::tr("Quick Command…"), selectors::kQuickCommand, delegate, window,
+    addItem(*menu, QObject::tr("Quick Command…"), selectors::kQuickCommand, delegate,
             QKeySequence(Qt::CTRL | Qt::Key_K));
-    addItem(*menu, QObject::tr("Transform Clipboard…"), selectors::kQuickClipboardAction, delegate, window);
+    addItem(*menu, QObject::tr("Transform Clipboard…"), selectors::kQuickClipboardAction, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Copy All"), selectors::kCopyAll, delegate, window,
+    addItem(*menu, QObject::tr("Copy All"), selectors::kCopyAll, delegate,
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    addItem(*menu, QObject::tr("Paste After Each Line"), selectors::kPasteAfterEachLine, delegate, window);
-    addItem(*menu, QObject::tr("Paste Before Each Line"), selectors::kPasteBeforeEachLine, delegate, window);
-    addItem(*menu, QObject::tr("Send to Drafts"), selectors::kExportToDrafts, delegate, window);
+    addItem(*menu, QObject::tr("Paste After Each Line"), selectors::kPasteAfterEachLine, delegate);
+    addItem(*menu, QObject::tr("Paste Before Each Line"), selectors::kPasteBeforeEachLine, delegate);
+    addItem(*menu, QObject::tr("Send to Drafts"), selectors::kExportToDrafts, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Select Line"), selectors::kSelectCurrentLine, delegate, window);
-    addItem(*menu, QObject::tr("Select Word"), selectors::kSelectCurrentWord, delegate, window);
-    addItem(*menu, QObject::tr("Select Paragraph"), selectors::kSelectCurrentParagraph, delegate, window);
-    addItem(*menu, QObject::tr("Go to Line…"), selectors::kGoToLineNumber, delegate, window,
+    addItem(*menu, QObject::tr("Select Line"), selectors::kSelectCurrentLine, delegate);
+    addItem(*menu, QObject::tr("Select Word"), selectors::kSelectCurrentWord, delegate);
+    addItem(*menu, QObject::tr("Select Paragraph"), selectors::kSelectCurrentParagraph, delegate);
+    addItem(*menu, QObject::tr("Go to Line…"), selectors::kGoToLineNumber, delegate,
             QKeySequence(Qt::CTRL | Qt::Key_L));
     menu->addSeparator();
-    QMenu* results = menu->addMenu(QObject::tr("Apply Results"));
-    addItem(*results, QObject::tr("Replace Text"), selectors::kSetDefaultReplace, delegate, window);
-    addItem(*results, QObject::tr("Copy to Clipboard"), selectors::kSetDefaultCopy, delegate, window);
-    addItem(*results, QObject::tr("Insert After"), selectors::kSetDefaultAppend, delegate, window);
-    addItem(*results, QObject::tr("Insert Before"), selectors::kSetDefaultPrepend, delegate, window);
-    validateOnOpen(*menu, delegate, window);
-    validateOnOpen(*results, delegate, window);
+    QMenu* results = addMenu(*menu, QObject::tr("Apply Results"), delegate);
+    addItem(*results, QObject::tr("Replace Text"), selectors::kSetDefaultReplace, delegate);
+    addItem(*results, QObject::tr("Copy to Clipboard"), selectors::kSetDefaultCopy, delegate);
+    addItem(*results, QObject::tr("Insert After"), selectors::kSetDefaultAppend, delegate);
+    addItem(*results, QObject::tr("Insert Before"), selectors::kSetDefaultPrepend, delegate);
 }
 
 // The letter that opens each menu of the bar with Alt, none shared with
@@ -179,20 +133,19 @@ QString withKeyboardLetter(const QString& title) {
     return at < 0 ? title : QString(title).insert(at, u'&');
 }
 
-void buildCommandMenus(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
+void buildCommandMenus(QMenuBar& menuBar, MenuSources& delegate) {
     for (const MenuGroup group : menuGroups()) {
-        QMenu* menu = menuBar.addMenu(withKeyboardLetter(menuGroupTitle(group)));
+        QMenu* menu = addMenu(menuBar, withKeyboardLetter(menuGroupTitle(group)), delegate);
         for (const Action& action : actionTable()) {
             if (action.menu == group) {
-                addItem(*menu, shownTitle(action), action.selector, delegate, window);
+                addItem(*menu, shownTitle(action), action.selector, delegate);
             }
         }
-        validateOnOpen(*menu, delegate, window);
     }
 }
 
 void buildScriptsMenu(QMenuBar& menuBar, MenuSources& delegate) {
-    QMenu* menu = menuBar.addMenu(withKeyboardLetter(ScriptActions::kScriptsMenuTitle));
+    QMenu* menu = addMenu(menuBar, withKeyboardLetter(ScriptActions::kScriptsMenuTitle), delegate);
     QPointer<ScriptActions> scripts(&delegate.scripts());
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, scripts] {
         if (scripts) {
@@ -201,51 +154,45 @@ void buildScriptsMenu(QMenuBar& menuBar, MenuSources& delegate) {
     });
     // Built once now as well, so that its keys work before it first opens.
     delegate.scripts().rebuildScriptsMenu(*menu);
-    enableItems(*menu);
-    enableWhileClosed(*menu);
 }
 
-void buildViewMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
-    QMenu* menu = menuBar.addMenu(QObject::tr("&View"));
-    addItem(*menu, QObject::tr("Wrap Lines"), selectors::kToggleWrapLines, delegate, window);
-    addItem(*menu, QObject::tr("Line Numbers"), selectors::kToggleLineNumbers, delegate, window);
-    addItem(*menu, QObject::tr("Invisible Characters"), selectors::kToggleInvisibleCharacters, delegate,
-            window);
+void buildViewMenu(QMenuBar& menuBar, MenuSources& delegate) {
+    QMenu* menu = addMenu(menuBar, QObject::tr("&View"), delegate);
+    addItem(*menu, QObject::tr("Wrap Lines"), selectors::kToggleWrapLines, delegate);
+    addItem(*menu, QObject::tr("Line Numbers"), selectors::kToggleLineNumbers, delegate);
+    addItem(*menu, QObject::tr("Invisible Characters"), selectors::kToggleInvisibleCharacters, delegate);
     menu->addSeparator();
     QAction* bigger =
-        addItem(*menu, QObject::tr("Increase Font Size"), selectors::kIncreaseFontSize, delegate, window);
+        addItem(*menu, QObject::tr("Increase Font Size"), selectors::kIncreaseFontSize, delegate);
     // Control with "=" as well: on most layouts "+" is a shifted "=", and
     // people press the key without Shift.
     bigger->setShortcuts(QKeySequence::keyBindings(QKeySequence::ZoomIn)
                          << QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    addItem(*menu, QObject::tr("Decrease Font Size"), selectors::kDecreaseFontSize, delegate, window,
+    addItem(*menu, QObject::tr("Decrease Font Size"), selectors::kDecreaseFontSize, delegate,
             QKeySequence::ZoomOut);
-    addItem(*menu, QObject::tr("Default Font Size"), selectors::kDefaultFontSize, delegate, window,
+    addItem(*menu, QObject::tr("Default Font Size"), selectors::kDefaultFontSize, delegate,
             QKeySequence(Qt::CTRL | Qt::Key_0));
-    validateOnOpen(*menu, delegate, window);
 }
 
-void buildWindowMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
-    QMenu* menu = menuBar.addMenu(QObject::tr("&Window"));
-    addItem(*menu, QObject::tr("Float on Top"), selectors::kToggleWindowFloat, delegate, window);
-    addItem(*menu, QObject::tr("Link Mode"), selectors::kToggleLinkMode, delegate, window);
-    addItem(*menu, QObject::tr("Show/Hide Info"), selectors::kToggleInfoSidebar, delegate, window);
-    addItem(*menu, QObject::tr("Rearrange Text"), selectors::kRearrangeText, delegate, window);
-    addItem(*menu, QObject::tr("Cancel Rearranging"), selectors::kCancelReorder, delegate, window);
-    addItem(*menu, QObject::tr("Pipeline Editor"), selectors::kShowPipelineEditor, delegate, window);
-    validateOnOpen(*menu, delegate, window);
+void buildWindowMenu(QMenuBar& menuBar, MenuSources& delegate) {
+    QMenu* menu = addMenu(menuBar, QObject::tr("&Window"), delegate);
+    addItem(*menu, QObject::tr("Float on Top"), selectors::kToggleWindowFloat, delegate);
+    addItem(*menu, QObject::tr("Link Mode"), selectors::kToggleLinkMode, delegate);
+    addItem(*menu, QObject::tr("Show/Hide Info"), selectors::kToggleInfoSidebar, delegate);
+    addItem(*menu, QObject::tr("Rearrange Text"), selectors::kRearrangeText, delegate);
+    addItem(*menu, QObject::tr("Cancel Rearranging"), selectors::kCancelReorder, delegate);
+    addItem(*menu, QObject::tr("Pipeline Editor"), selectors::kShowPipelineEditor, delegate);
 }
 
-void buildHelpMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
-    QMenu* menu = menuBar.addMenu(QObject::tr("&Help"));
-    addItem(*menu, QObject::tr("Scrivloom Help"), selectors::kHelpMenuSelected, delegate, window,
+void buildHelpMenu(QMenuBar& menuBar, MenuSources& delegate) {
+    QMenu* menu = addMenu(menuBar, QObject::tr("&Help"), delegate);
+    addItem(*menu, QObject::tr("Scrivloom Help"), selectors::kHelpMenuSelected, delegate,
             QKeySequence::HelpContents);
-    addItem(*menu, QObject::tr("Acknowledgements"), selectors::kAcknowledgementsSelected, delegate, window);
+    addItem(*menu, QObject::tr("Acknowledgements"), selectors::kAcknowledgementsSelected, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Check for Updates…"), selectors::kCheckForUpdates, delegate, window);
+    addItem(*menu, QObject::tr("Check for Updates…"), selectors::kCheckForUpdates, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("About Scrivloom"), selectors::kAbout, delegate, window);
-    validateOnOpen(*menu, delegate, window);
+    addItem(*menu, QObject::tr("About Scrivloom"), selectors::kAbout, delegate);
 }
 
 // Escape closes a menu of the bar but leaves the bar holding the keyboard,
@@ -277,14 +224,14 @@ void giveKeyboardBackWhenClosed(QMenuBar& menuBar) {
 
 }  // namespace
 
-void buildMainMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window) {
-    buildFileMenu(menuBar, delegate, window);
-    buildEditMenu(menuBar, delegate, window);
-    buildViewMenu(menuBar, delegate, window);
-    buildCommandMenus(menuBar, delegate, window);
+void buildMainMenu(QMenuBar& menuBar, MenuSources& delegate) {
+    buildFileMenu(menuBar, delegate);
+    buildEditMenu(menuBar, delegate);
+    buildViewMenu(menuBar, delegate);
+    buildCommandMenus(menuBar, delegate);
     buildScriptsMenu(menuBar, delegate);
-    buildWindowMenu(menuBar, delegate, window);
-    buildHelpMenu(menuBar, delegate, window);
+    buildWindowMenu(menuBar, delegate);
+    buildHelpMenu(menuBar, delegate);
     giveKeyboardBackWhenClosed(menuBar);
 }
 

@@ -12,18 +12,15 @@ namespace scrivloom {
 
 class ActionRegistry;
 class ScriptActions;
-class WindowController;
 
-// What the menu bar acts through besides its window: the application's
-// actions, the scripts of the Scripts menu and the way to quit. The
-// application delegate is one; it outlives the menu bar.
+// What the menu bar shows: the application's actions (quitting among
+// them) and the scripts of the Scripts menu. The application delegate is
+// one; it outlives the menu bar.
 class MenuSources {
 public:
     virtual ~MenuSources() = default;
     virtual const ActionRegistry& actions() const = 0;
     virtual ScriptActions& scripts() = 0;
-    // Ends the application as the Quit item does.
-    virtual void quit() = 0;
 };
 
 // Fills the main window's menu bar: File, Edit (with the standard editing
@@ -31,13 +28,11 @@ public:
 // of applying results), View (the editor's display toggles and font size),
 // one menu per command group of the action table, Scripts (rebuilt each time
 // it opens), Window and Help.
-// Every item is the action of its selector (the object name) of the window's
-// registry (its own toggles and editing items) or of `delegate`'s; the
-// editor's own actions get an item that the window hands to the editor. Each
-// menu validates its items as it opens (check marks, "Repeat …" titles,
-// items that cannot act now greyed out, those whose target this machine
-// lacks with a tooltip that says why).
-void buildMainMenu(QMenuBar& menuBar, MenuSources& delegate, WindowController& window);
+// Every item is the action of its selector (the object name) in the
+// registry of `delegate`, which keeps it current whether a menu is open or not
+// (check marks, "Repeat …" titles, items that cannot act now greyed out,
+// those whose target this machine lacks with a tooltip that says why).
+void buildMainMenu(QMenuBar& menuBar, MenuSources& delegate);
 
 // The menu bar's item that sends `selector`, or null.
 QAction* menuItem(QMenuBar& menuBar, const std::string& selector);

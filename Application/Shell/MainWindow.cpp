@@ -41,14 +41,18 @@ ScreenCaptureAccess screenCaptureAccess(WindowController& window) {
 }  // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
-    : services_(std::move(services)), window_(std::make_unique<WindowController>(&services_.runner)) {
+    : services_(std::move(services)),
+      window_(std::make_unique<WindowController>(&services_.runner, &services_.menus.actions())) {
     installWindowViews(services_.frontEditor);
     editor_ = new TextEditorViewController(*this, DataHelper::shared(), installedRecognitionEngines());
     info_ = new NoteInfoViewController;
     editor_->setNoteInfoViewController(info_);
     access_ = std::make_unique<NoteEditorAccess>(editor_);
     window_->windowDidLoad(editor_, access_.get(), info_);
-    buildMainMenu(*window_->menuBar(), services_.menus, *window_);
+    buildMainMenu(*window_->menuBar(), services_.menus);
+    if (services_.windowLoaded) {
+        services_.windowLoaded();
+    }
     services_.screenCapture.setAccess(screenCaptureAccess(*window_));
     offerCancel();
     // A bound hot key can bring a closed window back, and only a running

@@ -33,6 +33,9 @@ struct MainWindowServices {
     MenuSources& menus;
     // The application's front editor, for the window's views.
     std::function<NoteEditing*()> frontEditor;
+    // Told once the window holds its editor: the application's actions act
+    // on the front window and its editor, and follow its note's hold.
+    std::function<void()> windowLoaded;
 };
 
 // The application's main window as the main interface builds it: the window

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "Application/Commands/FrontEditor.h"
 #include "Application/Editor/SaveResult.h"
@@ -104,10 +104,28 @@ public:
     virtual void streamToPreviewPasteboard() = 0;
     // Transcribes an audio or video file into the review sheet.
     virtual void transcribeAudio(const QUrl& audioFile) = 0;
-    // Runs one of the editor's own menu actions by its selector (selecting
-    // the caret's line, word or paragraph, the font size, going to a line);
-    // false for others.
-    virtual bool perform(std::string_view selector) = 0;
+
+    // ----- The editor's own actions (the Edit and View menus)
+
+    // Selects the caret's line, word or paragraph.
+    virtual void selectCurrentLine() = 0;
+    virtual void selectCurrentWord() = 0;
+    virtual void selectCurrentParagraph() = 0;
+    // The font size of every note, a step up or down or back to the default.
+    virtual void increaseFontSize() = 0;
+    virtual void decreaseFontSize() = 0;
+    virtual void defaultFontSize() = 0;
+    // Asks for a line number and moves the caret there.
+    virtual void goToLineNumber() = 0;
+
+    // Calls `changed` whenever changeRefusal() may have changed (a hold
+    // began or ended, a preview was shown or ended), while `receiver` and
+    // the editor live or until the connection is broken. An editor whose
+    // refusal never changes connects nothing.
+    virtual QMetaObject::Connection observeChangeRefusal(QObject& /*receiver*/,
+                                                         std::function<void()> /*changed*/) {
+        return {};
+    }
 
     bool hasWindow() const override { return window() != nullptr; }
     QWidget* sheetWindow() const override { return window(); }

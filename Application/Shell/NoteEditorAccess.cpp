@@ -142,8 +142,47 @@ void NoteEditorAccess::transcribeAudio(const QUrl& audioFile) {
     }
 }
 
-bool NoteEditorAccess::perform(std::string_view selector) {
-    return controller_ && controller_->perform(selector);
+void NoteEditorAccess::forward(void (TextEditorViewController::*action)()) {
+    if (controller_) {
+        (controller_->*action)();
+    }
+}
+
+void NoteEditorAccess::selectCurrentLine() {
+    forward(&TextEditorViewController::selectCurrentLine);
+}
+
+void NoteEditorAccess::selectCurrentWord() {
+    forward(&TextEditorViewController::selectCurrentWord);
+}
+
+void NoteEditorAccess::selectCurrentParagraph() {
+    forward(&TextEditorViewController::selectCurrentParagraph);
+}
+
+void NoteEditorAccess::increaseFontSize() {
+    forward(&TextEditorViewController::increaseFontSize);
+}
+
+void NoteEditorAccess::decreaseFontSize() {
+    forward(&TextEditorViewController::decreaseFontSize);
+}
+
+void NoteEditorAccess::defaultFontSize() {
+    forward(&TextEditorViewController::defaultFontSize);
+}
+
+void NoteEditorAccess::goToLineNumber() {
+    forward(&TextEditorViewController::goToLineNumber);
+}
+
+QMetaObject::Connection NoteEditorAccess::observeChangeRefusal(QObject& receiver,
+                                                               std::function<void()> changed) {
+    if (!controller_) {
+        return {};
+    }
+    return QObject::connect(controller_, &TextEditorViewController::changeRefusalChanged, &receiver,
+                            std::move(changed));
 }
 
 }  // namespace scrivloom

@@ -41,11 +41,21 @@ public:
     void streamToPreviewPasteboard() override;
     void recognizeText(const QUrl& imageFile) override;
     void transcribeAudio(const QUrl& audioFile) override;
-    bool perform(std::string_view selector) override;
+    void selectCurrentLine() override;
+    void selectCurrentWord() override;
+    void selectCurrentParagraph() override;
+    void increaseFontSize() override;
+    void decreaseFontSize() override;
+    void defaultFontSize() override;
+    void goToLineNumber() override;
+    QMetaObject::Connection observeChangeRefusal(QObject& receiver, std::function<void()> changed) override;
 
     TextEditorViewController* controller() const { return controller_; }
 
 private:
+    // Runs `action` on the pane, while it lives.
+    void forward(void (TextEditorViewController::*action)());
+
     QPointer<TextEditorViewController> controller_;
 };
 

@@ -89,7 +89,7 @@ void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
         auto* item = new ScriptMenuItem(script.name(), &menu);
         item->setObjectName(QString::fromLatin1(selectors::kRunScript));
         item->jsScript = script;
-        item->setEnabled(actions_->state(item->objectName().toStdString()).enabled);
+        actions_->follow(*item);
         menu.addAction(item);
         connect(item, &QAction::triggered, this, [weakSelf, item] {
             if (weakSelf) {

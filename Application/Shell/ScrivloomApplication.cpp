@@ -35,6 +35,19 @@ void ScrivloomApplication::setQuitRoute(std::function<void()> route) {
     quitRoute() = std::move(route);
 }
 
+void ScrivloomApplication::takeQuitRouteSoon() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [route = quitRoute()] { route(); }, Qt::QueuedConnection);
+}
+
+void ScrivloomApplication::requestQuit() {
+    if (quitRoute()) {
+        takeQuitRouteSoon();
+        return;
+    }
+    QCoreApplication::quit();
+}
+
 void ScrivloomApplication::quitAsDecided() {
     quitDecided_ = true;
     QCoreApplication::quit();
@@ -50,10 +63,7 @@ bool ScrivloomApplication::event(QEvent* event) {
     // word. They take the route the quit item takes instead.
     if (!std::exchange(quitDecided_, false) && quitRoute()) {
         event->ignore();
-        // The route may close windows and start the event loop of a
-        // question; it runs after this event, not inside it.
-        QMetaObject::invokeMethod(
-            this, [route = quitRoute()] { route(); }, Qt::QueuedConnection);
+        takeQuitRouteSoon();
         return true;
     }
     // Closing the windows happens inside this call; a quit that another

@@ -31,6 +31,10 @@ public:
     // when that fails, and ends the application with quitAsDecided(). With
     // no route (the default), Qt's own handling applies. Main thread only.
     static void setQuitRoute(std::function<void()> route);
+    // Asks the application to end, as the quit action does: through the
+    // quit route, after the event being handled, when one is set; as Qt's
+    // quit otherwise.
+    static void requestQuit();
     // Ends the application as Qt's quit does (the windows close, then the
     // event loop ends), without asking the quit route again.
     static void quitAsDecided();
@@ -43,6 +47,9 @@ private:
     // Set by quitAsDecided until its quit reaches event().
     static bool quitDecided_;
     static std::function<void()>& quitRoute();
+    // Runs the quit route after the event being handled: it may close
+    // windows and start the event loop of a question.
+    static void takeQuitRouteSoon();
 };
 
 // Gives the calling thread and every thread the platform layers start from

@@ -1,15 +1,11 @@
 #include "Application/Shell/WindowController.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,7 +13,7 @@
 #include <map>
 
 #include "Application/Commands/Settings.h"
-#include "Application/Editor/NoteTextView.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
@@ -28,68 +24,6 @@
 namespace scrivloom {
 
 namespace {
-
-// What the text field that has the keyboard focus allows now.
-struct FocusedField {
-    QWidget* widget = nullptr;
-    bool editable = false;
-    bool hasSelection = false;
-    bool canUndo = false;
-    bool canRedo = false;
-    bool canPaste = false;
-    bool hasText = false;
-};
-
-// The text field with the keyboard focus: the note's editor, or the field
-// of a prompt or of the palette; nothing when the focus is elsewhere.
-std::optional<FocusedField> focusedTextField() {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        const bool editable = !line->isReadOnly();
-        // A masked field gives its text to no one.
-        const bool selection = line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
-        return FocusedField{line,
-                            editable,
-                            selection,
-                            line->isUndoAvailable(),
-                            line->isRedoAvailable(),
-                            editable && !QGuiApplication::clipboard()->text().isEmpty(),
-                            !line->text().isEmpty()};
-    }
-    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
-        const QTextDocument* document = text->document();
-        // A note still coming in is read-only only until it is whole, which
-        // the item makes it first: it takes what its key would take then.
-        const auto* note = qobject_cast<const NoteTextView*>(text);
-        const bool loading = note != nullptr && note->isLoading();
-        const bool editable = loading ? note->isEditable() : !text->isReadOnly();
-        return FocusedField{
-            text,
-            editable,
-            text->textCursor().hasSelection(),
-            document->isUndoAvailable(),
-            document->isRedoAvailable(),
-            loading ? editable && !QGuiApplication::clipboard()->text().isEmpty() : text->canPaste(),
-            !document->isEmpty()};
-    }
-    return std::nullopt;
-}
-
-// The standard editing items of the Edit menu. Each runs the slot of its
-// name that Qt's text fields have, on the focused one, as its key would.
-struct EditingItem {
-    std::string_view selector;
-    const char* slot;
-    bool (*canAct)(const FocusedField& field);
-};
-constexpr EditingItem kEditingItems[] = {
-    {selectors::kUndo, "undo", [](const FocusedField& field) { return field.editable && field.canUndo; }},
-    {selectors::kRedo, "redo", [](const FocusedField& field) { return field.editable && field.canRedo; }},
-    {selectors::kCut, "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; }},
-    {selectors::kCopy, "copy", [](const FocusedField& field) { return field.hasSelection; }},
-    {selectors::kPaste, "paste", [](const FocusedField& field) { return field.canPaste; }},
-    {selectors::kSelectAll, "selectAll", [](const FocusedField& field) { return field.hasText; }},
-};
 
 struct ItemLook {
     const char* label;
@@ -120,8 +54,8 @@ WindowViewFactories& WindowController::viewFactories() {
     return factories;
 }
 
-WindowController::WindowController(CommandRunner* runner, QWidget* parent)
-    : QMainWindow(parent), runner_(runner) {
+WindowController::WindowController(CommandRunner* runner, const ActionRegistry* actions, QWidget* parent)
+    : QMainWindow(parent), runner_(runner), actions_(actions) {
     setWindowTitle(QStringLiteral("Scrivloom"));
     resize(960, 640);
     split_ = new WindowSplitViewController(this);
@@ -131,43 +65,6 @@ WindowController::WindowController(CommandRunner* runner, QWidget* parent)
     // the indicator itself is made (and registered) once.
     spinnerItem_ = new QWidgetAction(this);
     spinnerItem_->setDefaultWidget(spinner_);
-    addWindowActions();
-}
-
-void WindowController::addWindowActions() {
-    actions_.add(selectors::kToggleLinkMode, ActionRules::doing([this] {
-                                                 toggleLinkMode();
-                                             }).checkedWhile([] { return settings::linkMode().get(); }));
-    actions_.add(selectors::kToggleWindowFloat, ActionRules::doing([this] {
-                                                    toggleWindowFloat();
-                                                }).checkedWhile([this] { return isWindowFloating(); }));
-    actions_.add(selectors::kToggleInfoSidebar, ActionRules::doing([this] { toggleInfoSidebar(); }));
-    actions_.add(selectors::kRearrangeText,
-                 ActionRules::doing([this] { rearrangeText(); }).enabledWhile([this] {
-                     return isReorderingText_ || !aRunIsUnderWay();
-                 }));
-    actions_.add("saveReorder:", ActionRules::doing([this] { saveReorder(); }));
-    actions_.add(selectors::kCancelReorder, ActionRules::doing([this] {
-                                                cancelReorder();
-                                            }).enabledWhile([this] { return isReorderingText_; }));
-    // Its previews and restores would go under the rearranging table.
-    actions_.add(selectors::kShowHistory, ActionRules::sending([this](QObject* sender) {
-                                              showHistory(qobject_cast<QWidget*>(sender));
-                                          }).enabledWhile([this] { return !isReorderingText_; }));
-    for (const EditingItem& item : kEditingItems) {
-        const auto canAct = [&item] {
-            const auto field = focusedTextField();
-            return field && item.canAct(*field);
-        };
-        // Only what the field would do for the key itself: the slots do not
-        // ask, and an undo would change a read-only note.
-        actions_.add(std::string(item.selector), ActionRules::doing([&item] {
-                                                     if (const auto field = focusedTextField();
-                                                         field && item.canAct(*field)) {
-                                                         QMetaObject::invokeMethod(field->widget, item.slot);
-                                                     }
-                                                 }).enabledWhile(canAct));
-    }
 }
 
 WindowController::~WindowController() = default;
@@ -347,25 +244,6 @@ void WindowController::showHistory(QWidget* sender) {
     placePopup(*historyPopover_, *button);
 }
 
-bool WindowController::perform(std::string_view selector, QWidget* sender) {
-    if (actions_.perform(selector, sender)) {
-        return true;
-    }
-    NoteEditing* editor = textEditorViewController();
-    return editor != nullptr && editor->perform(selector);
-}
-
-std::optional<bool> WindowController::menuItemCheckState(std::string_view selector) {
-    return actions_.state(selector).checked;
-}
-
-std::optional<bool> WindowController::menuItemEnabledState(std::string_view selector) const {
-    if (actions_.action(selector) == nullptr) {
-        return std::nullopt;
-    }
-    return actions_.state(selector).enabled;
-}
-
 QStringList WindowController::toolbarItemIdentifiers() const {
     const auto stored = settings::toolbarConfiguration(mainWindowToolbarIdentifier.toStdString()).object();
     const auto* list = stored ? stored->get<platform::PlistArray>() : nullptr;
@@ -453,7 +331,11 @@ void WindowController::buildToolbar() {
         const std::string selector = look.selector;
         toolbar_->addAction(item);
         QWidget* button = toolbar_->widgetForAction(item);
-        connect(item, &QAction::triggered, this, [this, selector, button] { perform(selector, button); });
+        connect(item, &QAction::triggered, this, [this, selector, button] {
+            if (actions_ != nullptr) {
+                actions_->perform(selector, button);
+            }
+        });
     }
     toolbar_->addAction(spinnerItem_);
     updateToolbarImages();

@@ -7,9 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 
-#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/ParagraphRearranging.h"
 #include "Application/Shell/WindowSplitViewController.h"
@@ -21,6 +19,7 @@ class QWidgetAction;
 
 namespace scrivloom {
 
+class ActionRegistry;
 class CommandRunner;
 class GlobalSpinnerView;
 
@@ -35,8 +34,9 @@ class WindowController : public QMainWindow, public EditorWindow {
 public:
     // `runner` runs the application's commands (null: none run): the
     // rearranging waits for its run under way, and its runs wait while the
-    // table covers the note. It outlives the window.
-    explicit WindowController(CommandRunner* runner, QWidget* parent = nullptr);
+    // table covers the note. The toolbar's items perform the window's
+    // actions of `actions` (null: they do nothing). Both outlive the window.
+    WindowController(CommandRunner* runner, const ActionRegistry* actions, QWidget* parent = nullptr);
     ~WindowController() override;
 
     // The toolbar's identifier, also the settings key of its arrangement.
@@ -57,7 +57,8 @@ public:
     bool isWindowFloating();
     void setWindowFloating(bool floating);
 
-    // ----- Actions (the toolbar and the main menu send them)
+    // ----- Actions (the application's registry runs them on the front
+    // window, WindowActions.h; the toolbar sends them there)
 
     void toggleLinkMode();
     void toggleWindowFloat();
@@ -68,21 +69,6 @@ public:
     // Shows the history popover under `sender` when that is a toolbar button.
     void showHistory(QWidget* sender);
     bool isReorderingText() const { return isReorderingText_; }
-
-    // The window's own actions: the ones above and the standard editing
-    // items ("undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:", on
-    // the text field that has the keyboard focus, if any).
-    const ActionRegistry& actions() const { return actions_; }
-    // Runs one of the window's own actions or one of its editor's, by its
-    // selector; false for others.
-    bool perform(std::string_view selector, QWidget* sender = nullptr);
-    // The check mark of the window's menu items (floating, link mode).
-    std::optional<bool> menuItemCheckState(std::string_view selector);
-    // Whether one of the window's menu items can act now (cancelling
-    // rearranging only while rearranging, starting it only while no run is
-    // under way, the standard editing items as the focused text field
-    // allows); nothing for the other items.
-    std::optional<bool> menuItemEnabledState(std::string_view selector) const;
 
     // ----- Toolbar
 
@@ -116,7 +102,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addWindowActions();
     bool aRunIsUnderWay() const;
     void tellNoteCoverChanged();
     void buildToolbar();
@@ -129,6 +114,7 @@ private:
     void showToolbarMenu(const QPoint& position);
 
     CommandRunner* runner_ = nullptr;
+    const ActionRegistry* actions_ = nullptr;
     WindowSplitViewController* split_ = nullptr;
     NoteEditing* editor_ = nullptr;
     QToolBar* toolbar_ = nullptr;
@@ -138,7 +124,6 @@ private:
     bool isReorderingText_ = false;
     QPointer<QWidget> historyViewController_;
     QPointer<QWidget> historyPopover_;
-    ActionRegistry actions_;
 };
 
 }  // namespace scrivloom

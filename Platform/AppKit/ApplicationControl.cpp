@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
@@ -113,8 +114,14 @@ void shareApplicationShortcuts(QWidget& sheet, const QWidget* window) {
     if (window == nullptr) {
         return;
     }
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->shortcutContext() == Qt::ApplicationShortcut) {
+    // The window's own actions, and those its menus show, which another
+    // owner (the application's actions) may keep.
+    QList<QAction*> actions = window->findChildren<QAction*>();
+    for (const QMenu* menu : window->findChildren<QMenu*>()) {
+        actions.append(menu->actions());
+    }
+    for (QAction* action : actions) {
+        if (action->shortcutContext() == Qt::ApplicationShortcut && !sheet.actions().contains(action)) {
             sheet.addAction(action);
         }
     }

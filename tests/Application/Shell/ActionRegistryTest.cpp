@@ -2,7 +2,9 @@
 
 #include <QAction>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Shell/ActionRegistry.h"
+#include "Application/Shell/NoteEditing.h"
 #include "tests/Application/Shell/ShellTestDoubles.h"
 
 namespace {
@@ -160,6 +162,58 @@ TEST(ActionRegistry, AnActionWhoseTargetIsMissingSaysWhyInsteadOfActing) {
     EXPECT_EQ(platform.alerts->shown.size(), 2u);
     // An action that is never unavailable keeps whatever tooltip it has.
     EXPECT_EQ(registry.state("copyAll:").toolTip, std::nullopt);
+}
+
+// An action of the editor acts on whichever editor is in front as it runs;
+// with none in front it is greyed, and a key or a pick that reaches it
+// anyway does nothing.
+TEST(ActionRegistry, AnEditorsActionActsOnTheFrontEditorAndIsGreyedWithoutOne) {
+    shelltest::PlainNoteEditor first;
+    shelltest::PlainNoteEditor second;
+    scrivloom::NoteEditing* front = nullptr;
+    ActionRegistry registry({}, [&front] { return scrivloom::ActionContext{nullptr, front}; });
+    QAction& redraw =
+        registry.add("redraw:", ActionRules::onEditor(&scrivloom::NoteEditing::refreshHighlighting));
+    registry.refresh();
+    EXPECT_FALSE(redraw.isEnabled());
+    EXPECT_TRUE(registry.perform("redraw:"));
+
+    front = &first;
+    registry.refresh();
+    EXPECT_TRUE(redraw.isEnabled());
+    redraw.trigger();
+    front = &second;
+    EXPECT_TRUE(registry.perform("redraw:"));
+    EXPECT_EQ(first.highlightingRefreshes, 1);
+    EXPECT_EQ(second.highlightingRefreshes, 1);
+}
+
+// The items are kept current with no menu opening: a check mark follows its
+// setting as it changes, an action that ran brings the others up to date,
+// and an item made elsewhere follows the action it names.
+TEST(ActionRegistry, ItemsFollowTheirSettingsAndWhatAnActionChanged) {
+    const scrivloom::BoolSetting setting("ActionRegistryTestMark");
+    setting.remove();
+    bool possible = false;
+    ActionRegistry registry;
+    QAction& mark = registry.add("mark:", ActionRules::doing([] {}).checkedBy(setting));
+    QAction& later = registry.add("later:", ActionRules::doing([] {}).enabledWhile([&] { return possible; }));
+    registry.add("allow:", ActionRules::doing([&] { possible = true; }));
+    QAction scriptItem;
+    scriptItem.setObjectName(QStringLiteral("later:"));
+    registry.follow(scriptItem);
+    registry.refresh();
+    EXPECT_FALSE(mark.isChecked());
+    EXPECT_FALSE(later.isEnabled());
+    EXPECT_FALSE(scriptItem.isEnabled());
+
+    setting.set(true);
+    EXPECT_TRUE(mark.isChecked());
+    ASSERT_TRUE(registry.perform("allow:"));
+    EXPECT_TRUE(later.isEnabled());
+    EXPECT_TRUE(scriptItem.isEnabled());
+    setting.remove();
+    EXPECT_FALSE(mark.isChecked());
 }
 
 TEST(ActionRegistryDeathTest, ASelectorAddedTwiceIsAProgrammingError) {

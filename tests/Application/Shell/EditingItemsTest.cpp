@@ -45,9 +45,9 @@ protected:
         openEditor(noteText);
         access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
         delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
-        window = std::make_unique<WindowController>(&delegate.runner());
+        window = std::make_unique<WindowController>(&delegate.runner(), &delegate.actions());
         window->windowDidLoad(editor.get(), access.get(), new QLabel(QStringLiteral("info")));
-        scrivloom::buildMainMenu(*window->menuBar(), delegate, *window);
+        scrivloom::buildMainMenu(*window->menuBar(), delegate);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -11,7 +11,6 @@
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/PrefsWindowController.h"
-#include "Application/Shell/WindowController.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/ShellFixture.h"
@@ -235,9 +234,8 @@ TEST_F(GlobalHotKeysTest, ARecorderRefusesTheKeysOfMenuItemsAndOfTheOtherHotKeys
         {kCapture,
          "Ctrl+Alt+C cannot be a hot key: \u201CCapture text from the screen\u201D has it already."},
     };
-    scrivloom::WindowController window(&delegate->runner());
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     scrivloom::PrefsWindowController& prefs = delegate->windows().prefsWindowController();
     prefs.showWindow();
     for (const Case& c : cases) {

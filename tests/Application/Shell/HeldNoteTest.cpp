@@ -16,6 +16,7 @@
 #include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/Selectors.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 
 namespace {
@@ -257,6 +258,55 @@ TEST_F(HeldNoteTest, EveryActionThatCouldChangeTheNoteIsGreyedAndRefusedWhileHel
     }
     EXPECT_FALSE(editor->isDirty());
     EXPECT_EQ(noteOnDisk(), kNote);
+}
+
+// A key reaches an action through its QAction, and a greyed QAction takes
+// no key: so the QActions themselves must be greyed the moment a run or a
+// hold begins, with no menu opened to bring them up to date, and take their
+// keys again the moment it ends.
+TEST_F(HeldNoteTest, TheItemsOfNoteChangingActionsAreGreyedTheMomentARunOrAHoldBeginsAndNotOnlyInAMenu) {
+    namespace selectors = scrivloom::selectors;
+    auto command = std::make_shared<shelltest::ScriptedCommand>();
+    command->completesAtOnce = false;
+    command->output = kNote;
+    const struct {
+        const char* name;
+        std::function<void()> begin;
+        std::function<void()> end;
+    } spans[] = {
+        {"a run under way",
+         [&] { delegate.runner().runCommand(command, scrivloom::CompletionKind::AlwaysQuiet); },
+         [&] {
+             command->finish(kNote, true);
+             platform::Dispatch::drainMain();
+         }},
+        {"rearranging", [this] { access->holdChanges(); }, [this] { access->releaseChanges(std::nullopt); }},
+        {"a preview",
+         [this] {
+             editor->showTemporaryText({QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(),
+                                        QStringLiteral("earlier"), true, 7});
+         },
+         [this] { editor->revertTemporaryText(); }},
+    };
+    openNote();
+    const char* const changing[] = {selectors::kNewText, selectors::kOpenImageFile,
+                                    "Uppercase:", selectors::kPasteAfterEachLine};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span.name);
+        for (const char* selector : changing) {
+            ASSERT_TRUE(delegate.actions().action(selector)->isEnabled()) << selector << " before";
+        }
+        span.begin();
+        for (const char* selector : changing) {
+            EXPECT_FALSE(delegate.actions().action(selector)->isEnabled()) << selector;
+        }
+        EXPECT_TRUE(delegate.actions().action(selectors::kToggleLineNumbers)->isEnabled())
+            << "what leaves the note alone keeps its key";
+        span.end();
+        for (const char* selector : changing) {
+            EXPECT_TRUE(delegate.actions().action(selector)->isEnabled()) << selector << " after";
+        }
+    }
 }
 
 }  // namespace

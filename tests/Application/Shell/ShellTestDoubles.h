@@ -72,7 +72,14 @@ public:
     void streamToPreviewPasteboard() override { ++streams; }
     void recognizeText(const QUrl& imageFile) override { recognized.push_back(imageFile); }
     void transcribeAudio(const QUrl& audioFile) override { transcribed.push_back(audioFile); }
-    bool perform(std::string_view) override { return false; }
+    // The editor's own actions select and size text this double does not draw.
+    void selectCurrentLine() override {}
+    void selectCurrentWord() override {}
+    void selectCurrentParagraph() override {}
+    void increaseFontSize() override {}
+    void decreaseFontSize() override {}
+    void defaultFontSize() override {}
+    void goToLineNumber() override {}
 
     bool isEditable() const { return !view_->isReadOnly(); }
     void setText(const QString& text) { view_->setPlainText(text); }

@@ -32,11 +32,11 @@ protected:
         RecordingWorkspaceFixture::SetUp();
         savedSources = CommandPickerWindowController::sources();
         CommandPickerWindowController::sources() = {};
-        window = std::make_unique<scrivloom::WindowController>(&delegate->runner());
+        window = std::make_unique<scrivloom::WindowController>(&delegate->runner(), &delegate->actions());
         delegate->setFrontEditorLookup({});
         window->windowDidLoad(new QPlainTextEdit, &editor, new QLabel(QStringLiteral("info")));
         window->show();
-        scrivloom::buildMainMenu(menuBar, *delegate, *window);
+        scrivloom::buildMainMenu(menuBar, *delegate);
     }
     void TearDown() override {
         CommandPickerWindowController::sources() = savedSources;

@@ -30,6 +30,7 @@
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/InputSheet.h"
 #include "Application/Shell/MainMenu.h"
+#include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/WindowController.h"
 #include "Application/Shell/WindowViews.h"
@@ -73,7 +74,7 @@ protected:
              {"FloatWindow", "linkMode", "hideSideBar", "ToolbarConfiguration MainWindowToolbar"}) {
             defaults().removeObject(key);
         }
-        window = std::make_unique<WindowController>(&delegate->runner());
+        window = std::make_unique<WindowController>(&delegate->runner(), &delegate->actions());
         delegate->setFrontEditorLookup({});
     }
     void TearDown() override {
@@ -90,7 +91,7 @@ protected:
         list_ = std::make_unique<ListRearranging>();
         ListRearranging* table = list_.get();
         WindowController::viewFactories().makeReorderTextViewController = [this] { return std::move(list_); };
-        window = std::make_unique<WindowController>(&delegate->runner());
+        window = std::make_unique<WindowController>(&delegate->runner(), &delegate->actions());
         load();
         return table;
     }
@@ -122,7 +123,7 @@ TEST_F(WindowTest, TheToolbarShowsTheDefaultItemsAndKeepsTheUsersArrangement) {
 
     window->setToolbarItemIdentifiers(
         {Identifiers::history(), QStringLiteral("org.example.Unknown"), Identifiers::infoSidebar()});
-    WindowController second(&delegate->runner());
+    WindowController second(&delegate->runner(), &delegate->actions());
     second.windowDidLoad(new QPlainTextEdit, &editor, new QLabel);
     EXPECT_EQ(second.toolbarItemIdentifiers(),
               (QStringList{Identifiers::history(), Identifiers::infoSidebar()}));
@@ -131,10 +132,10 @@ TEST_F(WindowTest, TheToolbarShowsTheDefaultItemsAndKeepsTheUsersArrangement) {
 
 TEST_F(WindowTest, FloatingFollowsTheSettingAndWithoutItsItemTheToggleChangesNothing) {
     load();
-    window->perform("toggleWindowFloat:");
+    delegate->perform("toggleWindowFloat:");
     EXPECT_TRUE(defaults().boolForKey("FloatWindow"));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(window->menuItemCheckState("toggleWindowFloat:"), true);
+    EXPECT_EQ(delegate->validateMenuItem("toggleWindowFloat:").checked, true);
     EXPECT_EQ(window->toolbarItem(Identifiers::floatWindow())->toolTip(),
               QStringLiteral("Allow Scrivloom to hide behind other windows"));
 
@@ -143,8 +144,8 @@ TEST_F(WindowTest, FloatingFollowsTheSettingAndWithoutItsItemTheToggleChangesNot
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     window->setToolbarItemIdentifiers({Identifiers::history()});
-    window->perform("toggleWindowFloat:");
-    window->perform("toggleLinkMode:");
+    delegate->perform("toggleWindowFloat:");
+    delegate->perform("toggleLinkMode:");
     EXPECT_FALSE(defaults().boolForKey("FloatWindow"));
     EXPECT_FALSE(defaults().boolForKey("linkMode"));
 }
@@ -152,10 +153,10 @@ TEST_F(WindowTest, FloatingFollowsTheSettingAndWithoutItsItemTheToggleChangesNot
 TEST_F(WindowTest, LinkModeFlipsTheSettingAndRefreshesTheEditor) {
     load();
     window->show();
-    window->perform("toggleLinkMode:");
+    delegate->perform("toggleLinkMode:");
     EXPECT_TRUE(defaults().boolForKey("linkMode"));
     EXPECT_EQ(editor.highlightingRefreshes, 1);
-    EXPECT_EQ(window->menuItemCheckState("toggleLinkMode:"), true);
+    EXPECT_EQ(delegate->validateMenuItem("toggleLinkMode:").checked, true);
     EXPECT_EQ(window->toolbarItem(Identifiers::links())->toolTip(),
               QStringLiteral("Disables any links found in your text"));
 }
@@ -167,12 +168,12 @@ TEST_F(WindowTest, TwoInfoPanelTogglesBringThePanelBack) {
     EXPECT_TRUE(split->isInfoCollapsed());
     EXPECT_EQ(window->toolbarItem(Identifiers::infoSidebar())->toolTip(), QStringLiteral("Show info panel"));
 
-    window->perform("toggleInfoSidebar:");
+    delegate->perform("toggleInfoSidebar:");
     EXPECT_FALSE(split->isInfoCollapsed());
     EXPECT_FALSE(defaults().boolForKey("hideSideBar"));
     EXPECT_EQ(window->toolbarItem(Identifiers::infoSidebar())->toolTip(), QStringLiteral("Hide info panel"));
-    window->perform("toggleInfoSidebar:");
-    window->perform("toggleInfoSidebar:");
+    delegate->perform("toggleInfoSidebar:");
+    delegate->perform("toggleInfoSidebar:");
     EXPECT_FALSE(split->isInfoCollapsed());
     EXPECT_FALSE(defaults().boolForKey("hideSideBar"));
 
@@ -240,7 +241,7 @@ TEST_F(WindowTest, RearrangingJoinsTheParagraphsAsHeldAndASecondPressSaves) {
     load();
     editor.setText(QStringLiteral("one\ntwo\nthree"));
 
-    window->perform("rearrangeText:");
+    delegate->perform("rearrangeText:");
     ASSERT_TRUE(window->isReorderingText());
     EXPECT_EQ(table->paragraphs_, (QStringList{"one\n", "two\n", "three"}));
     EXPECT_EQ(table->reloads, 1);
@@ -248,7 +249,7 @@ TEST_F(WindowTest, RearrangingJoinsTheParagraphsAsHeldAndASecondPressSaves) {
               QStringLiteral("Save your rearranged text"));
 
     table->paragraphs_ = {"three", "two\n", "one\n"};
-    window->perform("rearrangeText:");
+    delegate->perform("rearrangeText:");
 
     EXPECT_FALSE(window->isReorderingText());
     EXPECT_EQ(editor.string(), QStringLiteral("threetwo\none\n"));
@@ -276,10 +277,10 @@ TEST_F(WindowTest, CancellingRearrangingLeavesTheNote) {
     };
     load();
     editor.setText(QStringLiteral("a\nb"));
-    window->perform("rearrangeText:");
+    delegate->perform("rearrangeText:");
     table->paragraphs_ = {"b", "a\n"};
 
-    window->perform("cancelReorder:");
+    delegate->perform("cancelReorder:");
 
     EXPECT_FALSE(window->isReorderingText());
     EXPECT_EQ(editor.string(), QStringLiteral("a\nb"));
@@ -291,7 +292,7 @@ TEST_F(WindowTest, EscapeInTheTableOrTheMenuItemCancelsRearranging) {
     load();
     window->show();
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     const std::pair<const char*, std::function<void(ReorderTextViewController&)>> cancels[] = {
         {"Escape in the table",
          [](ReorderTextViewController& table) {
@@ -307,7 +308,7 @@ TEST_F(WindowTest, EscapeInTheTableOrTheMenuItemCancelsRearranging) {
     };
     for (const auto& [how, cancel] : cancels) {
         editor.setText(QStringLiteral("one\ntwo\nthree"));
-        window->perform("rearrangeText:");
+        delegate->perform("rearrangeText:");
         auto* table = window->findChild<ReorderTextViewController*>();
         ASSERT_NE(table, nullptr) << how;
         table->pasteboardWriterForRow(0);
@@ -326,14 +327,14 @@ TEST_F(WindowTest, ASyncedTextWhileRearrangingWaitsUntilRearrangingEnds) {
     for (const bool save : {true, false}) {
         ListRearranging* table = loadWithList();
         editor.setText(QStringLiteral("a\nb"));
-        window->perform("rearrangeText:");
+        delegate->perform("rearrangeText:");
         table->paragraphs_ = {"b\n", "a"};
 
         // As a sync pull reaches the editor.
         editor.pull(QStringLiteral("from elsewhere"));
         EXPECT_EQ(editor.string(), QStringLiteral("a\nb")) << save;
 
-        window->perform(save ? "saveReorder:" : "cancelReorder:");
+        delegate->perform(save ? "saveReorder:" : "cancelReorder:");
         EXPECT_EQ(editor.string(), QStringLiteral("from elsewhere")) << save;
         editor.view().undo();
         EXPECT_EQ(editor.string(), save ? QStringLiteral("b\na") : QStringLiteral("a\nb")) << save;
@@ -371,11 +372,11 @@ TEST_F(WindowTest, ARunOnTheNoteIsRefusedWhileRearranging) {
         editor.select(c.selectionStart, c.selectionLength);
         ASSERT_TRUE(delegate->validateMenuItem("Uppercase:").enabled);
 
-        window->perform("rearrangeText:");
+        delegate->perform("rearrangeText:");
         EXPECT_FALSE(delegate->validateMenuItem("Uppercase:").enabled);
         EXPECT_TRUE(delegate->perform("Uppercase:"));
         table->paragraphs_ = {"bbb\n", "aaa"};
-        window->perform("saveReorder:");
+        delegate->perform("saveReorder:");
 
         EXPECT_EQ(editor.string(), QStringLiteral("bbb\naaa"));
         EXPECT_TRUE(scrivloom::commandHistory().empty());
@@ -391,14 +392,14 @@ TEST_F(WindowTest, AnOutsideRunGoesAheadWhileRearranging) {
     ListRearranging* table = loadWithList();
     window->show();
     editor.setText(QStringLiteral("aaa\nbbb"));
-    window->perform("rearrangeText:");
+    delegate->perform("rearrangeText:");
 
     delegate->outsideRequests().performPickedCommand(
         {"Transform to Uppercase", "Uppercase:", 0, std::nullopt, "x.y"}, QStringLiteral("clip"));
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("CLIP"));
 
     table->paragraphs_ = {"bbb\n", "aaa"};
-    window->perform("saveReorder:");
+    delegate->perform("saveReorder:");
     EXPECT_EQ(editor.string(), QStringLiteral("bbb\naaa"));
 }
 
@@ -411,21 +412,21 @@ TEST_F(WindowTest, RearrangingWaitsForTheRunUnderWay) {
     QAction* item = window->toolbarItem(Identifiers::rearrange());
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isEnabled());
-    EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), true);
+    EXPECT_EQ(delegate->validateMenuItem("rearrangeText:").enabled, true);
 
     auto command = std::make_shared<shelltest::ScriptedCommand>();
     command->completesAtOnce = false;
     delegate->runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
     EXPECT_FALSE(item->isEnabled());
-    EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), false);
-    window->perform("rearrangeText:");
+    EXPECT_EQ(delegate->validateMenuItem("rearrangeText:").enabled, false);
+    delegate->perform("rearrangeText:");
     EXPECT_FALSE(window->isReorderingText());
 
     command->finish(QStringLiteral("AAA\nBBB"), true);
     EXPECT_EQ(editor.string(), QStringLiteral("AAA\nBBB"));
     EXPECT_TRUE(item->isEnabled());
-    EXPECT_EQ(window->menuItemEnabledState("rearrangeText:"), true);
-    window->perform("rearrangeText:");
+    EXPECT_EQ(delegate->validateMenuItem("rearrangeText:").enabled, true);
+    delegate->perform("rearrangeText:");
     EXPECT_TRUE(window->isReorderingText());
 }
 
@@ -520,6 +521,16 @@ TEST_F(WindowTest, TheBusyIndicatorSpinsWhileRunsAreUnderWayAndOutlivesToolbarCh
 
 class MainMenuTest : public WindowTest {
 protected:
+    // Quitting takes the one way out, as the process entry sets it.
+    void SetUp() override {
+        WindowTest::SetUp();
+        scrivloom::ScrivloomApplication::setQuitRoute([this] { delegate->termination().terminate(); });
+    }
+    void TearDown() override {
+        scrivloom::ScrivloomApplication::setQuitRoute({});
+        WindowTest::TearDown();
+    }
+
     // The menu that shows `item`: the items are the registries' actions,
     // which no menu owns.
     static QMenu* menuOf(const QAction* item) {
@@ -553,10 +564,13 @@ protected:
     // The Quit item of `menuBar`, on Ctrl+Q: the offscreen platform follows
     // a convention without a quit key; the desktops give it Ctrl+Q.
     static QAction* quitOnControlQ(QMenuBar& menuBar) {
-        for (QAction* item : menuBar.findChildren<QAction*>()) {
-            if (item->menuRole() == QAction::QuitRole) {
-                item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-                return item;
+        for (const QAction* top : menuBar.actions()) {
+            const QMenu* menu = top->menu();
+            for (QAction* item : menu != nullptr ? menu->actions() : QList<QAction*>{}) {
+                if (item->menuRole() == QAction::QuitRole) {
+                    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+                    return item;
+                }
             }
         }
         return nullptr;
@@ -567,7 +581,7 @@ TEST_F(MainMenuTest, MenuItemsRunTheirActionsAndShowTheirStateWhenOpened) {
     load();
     window->show();
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     editor.setText(QStringLiteral("b\na"));
 
     QAction* sort = scrivloom::menuItem(menuBar, "SortAscending:");
@@ -604,7 +618,7 @@ TEST_F(MainMenuTest, AskingItemsEndInAnEllipsisAndTheirSheetsAreTitledShort) {
     load();
     window->show();
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     for (const scrivloom::MenuGroup group : scrivloom::menuGroups()) {
         for (const scrivloom::Action& action : scrivloom::actionTable()) {
             if (action.menu == group) {
@@ -703,7 +717,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
     };
     for (const Case& c : cases) {
         QMenuBar menuBar;
-        scrivloom::buildMainMenu(menuBar, *delegate, *window);
+        scrivloom::buildMainMenu(menuBar, *delegate);
         auto command = std::make_shared<shelltest::ScriptedCommand>();
         command->output = QStringLiteral("done");
         command->completesAtOnce = !c.openedDuringARun;
@@ -748,7 +762,7 @@ TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
 TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     scrivloom::installWindowViews([this] { return delegate->currentTextEditorViewController(); });
     load();
-    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate);
     ASSERT_NE(quitOnControlQ(*window->menuBar()), nullptr);
     window->show();
     int exits = 0;
@@ -773,7 +787,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
     // The sheets open on the editor's window, so the menu bar goes there.
     auto* menuBar = new QMenuBar(editor.window());
     editor.window()->layout()->setMenuBar(menuBar);
-    scrivloom::buildMainMenu(*menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(*menuBar, *delegate);
     ASSERT_NE(quitOnControlQ(*menuBar), nullptr);
     delegate->setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return &editor; });
     int exits = 0;
@@ -834,7 +848,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
 // the editing items must see the note's field when a menu opens again.
 TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
     load();
-    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -872,7 +886,7 @@ TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
 TEST_F(MainMenuTest, EveryMenuOfTheBarHasAKeyboardLetterOfItsOwn) {
     load();
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     QStringList titles;
     std::map<QKeySequence, QString> letters;
     for (const QAction* menu : menuBar.actions()) {
@@ -897,7 +911,7 @@ TEST_F(MainMenuTest, EveryMenuOfTheBarHasAKeyboardLetterOfItsOwn) {
 TEST_F(MainMenuTest, AltWithALetterOpensItsMenuAndNeverTypesIntoTheNote) {
     auto* note = new scrivloom::NoteTextView;
     window->windowDidLoad(note, &editor, new QLabel(QStringLiteral("info")));
-    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -925,7 +939,7 @@ TEST_F(MainMenuTest, AltWithALetterOpensItsMenuAndNeverTypesIntoTheNote) {
 
 TEST_F(MainMenuTest, ControlCommaOpensSettings) {
     load();
-    scrivloom::buildMainMenu(*window->menuBar(), *delegate, *window);
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate);
     EXPECT_EQ(scrivloom::menuItemWithKey(Qt::CTRL | Qt::Key_Comma), QStringLiteral("Settings…"));
 }
 
@@ -938,7 +952,7 @@ TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
     window->show();
     editor.setText(QStringLiteral("a\nb"));
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     QAction* cancel = scrivloom::menuItem(menuBar, "cancelReorder:");
     ASSERT_NE(cancel, nullptr);
     auto* menu = menuOf(cancel);
@@ -962,7 +976,7 @@ TEST_F(MainMenuTest, CancelRearrangingCanBeChosenOnlyWhileRearranging) {
 TEST_F(MainMenuTest, EveryCommandOfTheTableHasOneMenuItem) {
     load();
     QMenuBar menuBar;
-    scrivloom::buildMainMenu(menuBar, *delegate, *window);
+    scrivloom::buildMainMenu(menuBar, *delegate);
     for (const auto& action : scrivloom::actionTable()) {
         EXPECT_EQ(itemCount(menuBar, action.selector), 1) << action.selector;
     }

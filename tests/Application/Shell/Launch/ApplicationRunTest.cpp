@@ -536,6 +536,7 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
     QString underTheTable;
     bool rearranging = false;
     bool offered = true;
+    bool itemGreyed = false;
     QString told;
 
     const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
@@ -543,15 +544,19 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
         view->replaceAllText(QStringLiteral("one\ntwo"));
         window.windowController().rearrangeText();
         offered = delegate.validateMenuItem("Uppercase:").enabled;
-        // The item's key still reaches it: the person is told why, in an
-        // alert that they close.
+        // The item itself is greyed at once, so its key is dead; a pick
+        // that reaches the action anyway (the palette, another program)
+        // tells the person why, in an alert that they close.
+        QAction* item = scrivloom::menuItem(*window.windowController().menuBar(), "Uppercase:");
+        itemGreyed = !item->isEnabled();
+        item->trigger();
         QTimer::singleShot(0, [&told] {
             if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 told = alert->text();
                 alert->accept();
             }
         });
-        scrivloom::menuItem(*window.windowController().menuBar(), "Uppercase:")->trigger();
+        delegate.perform("Uppercase:");
         underTheTable = view->string();
         rearranging = window.windowController().isReorderingText();
     });
@@ -559,6 +564,7 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(rearranging);
     EXPECT_FALSE(offered);
+    EXPECT_TRUE(itemGreyed);
     EXPECT_EQ(told, scrivloom::Note::kRearrangingRefusal);
     EXPECT_EQ(underTheTable, QStringLiteral("one\ntwo"));
     EXPECT_EQ(noteFileText(), QStringLiteral("one\ntwo"));
@@ -825,7 +831,7 @@ TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCann
     QString saved;
     bool focusBack = false;
 
-    const int status = runApplication([&](AppDelegate&, MainWindow& window) {
+    const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto& controller = window.windowController();
         auto* view = window.textEditorViewController().textView();
         controller.show();
@@ -842,7 +848,7 @@ TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCann
         covering();
         controller.resize(controller.width() + 600, controller.height() + 400);
         covering();
-        controller.perform("toggleInfoSidebar:");
+        delegate.perform("toggleInfoSidebar:");
         covering();
         controller.resize(controller.width() - 700, controller.height() - 450);
         covering();
@@ -857,7 +863,7 @@ TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCann
         controller.saveReorder();
         saved = view->string();
         focusBack = view->isEnabled() && view->hasFocus();
-        controller.perform("toggleInfoSidebar:");
+        delegate.perform("toggleInfoSidebar:");
     });
 
     EXPECT_EQ(status, 0);
@@ -1142,10 +1148,9 @@ TEST_F(ApplicationRun, TextTypedJustBeforeTheQuitItemIsInTheNoteFileOnceTheAppli
                 QApplication::sendEvent(view, &press);
             }
             typed = view->string() == QStringLiteral("typed");
-            for (QAction* item : window.windowController().menuBar()->findChildren<QAction*>()) {
-                if (item->text() == QStringLiteral("Quit Scrivloom")) {
-                    item->trigger();
-                }
+            QAction* quit = scrivloom::menuItem(*window.windowController().menuBar(), "terminate:");
+            if (quit != nullptr && quit->text() == QStringLiteral("Quit Scrivloom")) {
+                quit->trigger();
             }
         });
     });

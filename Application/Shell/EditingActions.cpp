@@ -1,0 +1,162 @@
+#include "Application/Shell/EditingActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Application/Editor/NoteTextView.h"
+#include "Application/Shell/ActionRegistry.h"
+#include "Application/Shell/Selectors.h"
+
+namespace scrivloom {
+
+namespace {
+
+// What the text field that has the keyboard focus allows now.
+struct FocusedField {
+    QWidget* widget = nullptr;
+    bool editable = false;
+    bool hasSelection = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    bool canPaste = false;
+    bool hasText = false;
+};
+
+// What `focus` allows when it is a text field: the note's editor, or the
+// field of a prompt or of the palette; nothing for any other widget.
+std::optional<FocusedField> textField(QWidget* focus) {
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        const bool editable = !line->isReadOnly();
+        // A masked field gives its text to no one.
+        const bool selection = line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
+        return FocusedField{line,
+                            editable,
+                            selection,
+                            line->isUndoAvailable(),
+                            line->isRedoAvailable(),
+                            editable && !QGuiApplication::clipboard()->text().isEmpty(),
+                            !line->text().isEmpty()};
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+        const QTextDocument* document = text->document();
+        // A note still coming in is read-only only until it is whole, which
+        // the item makes it first: it takes what its key would take then.
+        const auto* note = qobject_cast<const NoteTextView*>(text);
+        const bool loading = note != nullptr && note->isLoading();
+        const bool editable = loading ? note->isEditable() : !text->isReadOnly();
+        return FocusedField{
+            text,
+            editable,
+            text->textCursor().hasSelection(),
+            document->isUndoAvailable(),
+            document->isRedoAvailable(),
+            loading ? editable && !QGuiApplication::clipboard()->text().isEmpty() : text->canPaste(),
+            !document->isEmpty()};
+    }
+    return std::nullopt;
+}
+
+// Each runs the slot of its name that Qt's text fields have, on the focused
+// one, as its key would.
+struct EditingItem {
+    std::string_view selector;
+    const char* slot;
+    bool (*canAct)(const FocusedField& field);
+};
+constexpr EditingItem kEditingItems[] = {
+    {selectors::kUndo, "undo", [](const FocusedField& field) { return field.editable && field.canUndo; }},
+    {selectors::kRedo, "redo", [](const FocusedField& field) { return field.editable && field.canRedo; }},
+    {selectors::kCut, "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; }},
+    {selectors::kCopy, "copy", [](const FocusedField& field) { return field.hasSelection; }},
+    {selectors::kPaste, "paste", [](const FocusedField& field) { return field.canPaste; }},
+    {selectors::kSelectAll, "selectAll", [](const FocusedField& field) { return field.hasText; }},
+};
+
+// The widget that had the keyboard focus last, a menu or the menu bar
+// aside: they take the keyboard only while open, and their items act on
+// the field that had it before.
+class FollowedFocus {
+public:
+    QWidget* widget() const { return widget_; }
+    // Follows `focus` unless it is a menu or the menu bar; true when it does.
+    bool follow(QWidget* focus) {
+        if (qobject_cast<QMenu*>(focus) != nullptr || qobject_cast<QMenuBar*>(focus) != nullptr) {
+            return false;
+        }
+        widget_ = focus;
+        return true;
+    }
+    std::optional<FocusedField> field() const { return textField(widget_); }
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+// Brings the editing items in step with the followed field whenever what
+// they read of it changes, while `actions` lives.
+void keepInStep(const ActionRegistry& actions, const std::shared_ptr<FollowedFocus>& focus) {
+    // Connections end with the items, which end with the registry.
+    QAction* owner = actions.action(selectors::kUndo);
+    const auto validate = [&actions] {
+        for (const EditingItem& item : kEditingItems) {
+            actions.validate(item.selector);
+        }
+    };
+    auto watched = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto watch = [owner, validate, watched, focus](QWidget* now) {
+        if (!focus->follow(now)) {
+            return;
+        }
+        for (const QMetaObject::Connection& connection : *watched) {
+            QObject::disconnect(connection);
+        }
+        watched->clear();
+        if (auto* line = qobject_cast<QLineEdit*>(now)) {
+            watched->push_back(QObject::connect(line, &QLineEdit::textChanged, owner, validate));
+            watched->push_back(QObject::connect(line, &QLineEdit::selectionChanged, owner, validate));
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(now)) {
+            watched->push_back(QObject::connect(text, &QPlainTextEdit::textChanged, owner, validate));
+            watched->push_back(QObject::connect(text, &QPlainTextEdit::selectionChanged, owner, validate));
+            watched->push_back(QObject::connect(text, &QPlainTextEdit::undoAvailable, owner, validate));
+            watched->push_back(QObject::connect(text, &QPlainTextEdit::redoAvailable, owner, validate));
+        }
+        validate();
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, owner,
+                     [watch](QWidget*, QWidget* now) { watch(now); });
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, owner, validate);
+    watch(QApplication::focusWidget());
+}
+
+}  // namespace
+
+void addEditingActions(ActionRegistry& actions) {
+    auto focus = std::make_shared<FollowedFocus>();
+    for (const EditingItem& item : kEditingItems) {
+        const auto canAct = [&item, focus] {
+            const auto field = focus->field();
+            return field && item.canAct(*field);
+        };
+        // Only what the field would do for the key itself: the slots do not
+        // ask, and an undo would change a read-only note.
+        actions.add(std::string(item.selector), ActionRules::doing([&item, focus] {
+                                                    if (const auto field = focus->field();
+                                                        field && item.canAct(*field)) {
+                                                        QMetaObject::invokeMethod(field->widget, item.slot);
+                                                    }
+                                                }).enabledWhile(canAct));
+    }
+    keepInStep(actions, focus);
+}
+
+}  // namespace scrivloom
