@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Editor/ChangedArea.h"
 #include "Application/Editor/ChangedSpan.h"
 #include "Application/Editor/DistantLayouts.h"
 #include "Application/Editor/DocumentBuild.h"
@@ -46,29 +47,6 @@ namespace {
 // much as its row is long. Longer rows than this (unwrapped lines only) show
 // their line's end mark alone, so that drawing stays within one frame.
 constexpr int kLongestRowMarkedOutOfTextOrder = 512;
-
-// Whether `text` holds a character written right to left: the characters of
-// such a row are not placed in the order of the text.
-bool hasRightToLeft(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t character = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            character = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        switch (QChar::direction(character)) {
-            case QChar::DirR:
-            case QChar::DirAL:
-            case QChar::DirRLE:
-            case QChar::DirRLO:
-            case QChar::DirRLI:
-                return true;
-            default:
-                break;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -96,6 +74,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     document->setDocumentLayout(layout_);
     setDocument(document);
     connect(layout_, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom);
+    connect(layout_, &ScrivloomLayoutManager::lineChanged, this, &NoteTextView::repaintChange);
     lines_ = NoteLines(document);
     mirror_ = new NoteMirror(document, &NoteLines::separatorText);
     highlighter_ = new NoteHighlighter(document);
@@ -476,6 +455,7 @@ void NoteTextView::showPreview(const QString& text) {
     layout->lineHeightMultiple = layout_->lineHeightMultiple;
     preview->setDocumentLayout(layout);
     connect(layout, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom);
+    connect(layout, &ScrivloomLayoutManager::lineChanged, this, &NoteTextView::repaintChange);
     auto* highlighter = new NoteHighlighter(preview);
     highlighter->setDetectsLinks(highlighter_->detectsLinks());
     NoteLines lines(preview);
@@ -786,9 +766,23 @@ void NoteTextView::repaintLinesFrom(const QTextBlock& block) {
     }
     QRect moved = viewport()->rect();
     moved.setTop(std::max(0, qFloor(blockBoundingGeometry(block).translated(contentOffset()).top()) - 1));
-    if (!moved.isEmpty()) {
-        viewport()->update(moved);
-        emit updateRequest(moved, 0);
+    repaintArea(moved);
+}
+
+void NoteTextView::repaintChange(const QTextBlock& block, int position) {
+    if (block.document() != document()) {
+        return;
+    }
+    QRectF shown = blockBoundingGeometry(block).translated(contentOffset());
+    shown.setRight(std::max(shown.right(), qreal(viewport()->width())));
+    repaintArea(changedArea(block, position, shown.adjusted(0, -1, 0, 1)));
+}
+
+void NoteTextView::repaintArea(const QRegion& area) {
+    const QRegion shown = area & viewport()->rect();
+    if (!shown.isEmpty()) {
+        viewport()->update(shown);
+        emit updateRequest(shown.boundingRect(), 0);
     }
 }
 

@@ -340,6 +340,11 @@ private:
     // Draws anew what is in view from the top of `block` down, and the
     // gutter beside it: the lines an edit moved (ScrivloomLayoutManager).
     void repaintLinesFrom(const QTextBlock& block);
+    // Draws anew what an edit from `position` changed in `block`
+    // (ChangedArea.h), and the gutter beside it.
+    void repaintChange(const QTextBlock& block, int position);
+    // Draws anew `area` of the viewport and the gutter beside it.
+    void repaintArea(const QRegion& area);
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
     // Puts `shown` in the view with the font and tab stops in force.
     void showDocument(QTextDocument* shown);

@@ -52,10 +52,10 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
 }
 
 void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded) {
-    // The base tells what an edit changed by its signals: the one line
-    // when the others stay where they were, else the whole document. They
-    // are held back while it lays the edit out, and told here with the
-    // lines that moved in place of the whole.
+    // The base tells what an edit changed by its signals: the whole of the
+    // one line when the others stay where they were, else the whole
+    // document. They are held back while it lays the edit out, and told
+    // here with where the edit began and the lines that moved.
     const QTextBlock first = document()->findBlock(from);
     const bool oneBlock = first == document()->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) &&
                           document()->blockCount() == blocks_;
@@ -71,7 +71,7 @@ void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int cha
         emit documentSizeChanged(documentSize());
     }
     if (oneBlock && first.isValid() && blockBoundingRect(first).height() == height) {
-        emit updateBlock(first);
+        emit lineChanged(first, from);
     } else {
         emit linesMoved(first.isValid() ? first : document()->firstBlock());
     }

@@ -17,7 +17,9 @@ namespace scrivloom {
 // changes the rows of the one it is in) is told by linesMoved from the
 // first line it reached, where the base would ask every view to draw the
 // whole of itself again: what lies above that line is as it was, and a key
-// that adds a line need not cost the view the lines above the caret.
+// that adds a line need not cost the view the lines above the caret. An
+// edit within one line that keeps its height is told by lineChanged with
+// where it began, so that a key costs the view what it changed in the line.
 class ScrivloomLayoutManager : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
@@ -35,6 +37,10 @@ signals:
     // An edit moved the lines from `block` on: they are to be drawn anew
     // from its top down (in place of update() of the whole document).
     void linesMoved(const QTextBlock& block);
+    // An edit from the document position `position` changed the line
+    // `block` and left it as tall as it was (in place of updateBlock(), so
+    // that only what the edit changed in it is drawn anew: ChangedArea.h).
+    void lineChanged(const QTextBlock& block, int position);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;

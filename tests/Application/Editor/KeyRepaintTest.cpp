@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QWidget>
@@ -143,6 +144,7 @@ TEST_P(KeyRepaintTest, ACaretThatStoodInTheLineCutByTheFootOfTheViewLeavesNothin
 void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
     const QRect before = caretLineBand();
     const int blocks = view.document()->blockCount();
+    const int caretX = view.cursorRect().left();
     PaintRecorder recorder;
     recorder.watch(view.viewport());
     recorder.watch(ruler);
@@ -155,11 +157,18 @@ void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
 
     const QRect after = caretLineBand();
     // The caret's line as it was and as it is, with a pixel beyond each edge
-    // (for the antialiased caret and the text's own rounding); where the key moved the lines below (it added
-    // or took away a line, or a row of the caret's), everything under it.
+    // (for the antialiased caret and the text's own rounding); where the
+    // key moved the lines below (it added or took away a line, or a row of
+    // the caret's), everything under it. In a line of one row, the text
+    // before the key keeps its place: a few characters before the caret
+    // (the one Backspace takes, a neighbour whose kerning changes, the
+    // caret's own box) and what follows them.
     QRect allowed = before.united(after).adjusted(0, -1, 0, 1);
-    if (view.document()->blockCount() != blocks || before.height() != after.height()) {
+    const bool linesMoved = view.document()->blockCount() != blocks || before.height() != after.height();
+    if (linesMoved) {
         allowed.setBottom(view.viewport()->height());
+    } else if (view.textCursor().block().layout()->lineCount() == 1) {
+        allowed.setLeft(caretX - 4 * QFontMetrics(view.font()).horizontalAdvance(u'w'));
     }
     const QRegion text = recorder.regions[view.viewport()];
     EXPECT_FALSE(text.isEmpty()) << "the key shows";
@@ -172,21 +181,29 @@ void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
     EXPECT_TRUE((gutter - gutterAllowed).isEmpty())
         << "the gutter repainted " << gutter.boundingRect().y() << ".." << gutter.boundingRect().bottom()
         << "; the key changed " << gutterAllowed.top() << ".." << gutterAllowed.bottom();
+
+    // What the repaints left on the screen is what drawing the whole view
+    // anew shows (drawn after the regions were taken: it paints all).
+    const QImage shown =
+        view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, drawn) << "the repaints left stale pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyRepaintTest,
-    ::testing::Values(KeyCase{"Letter", Qt::Key_X, QStringLiteral("x"), 5, false, false},
-                      KeyCase{"BackspaceWithinALine", Qt::Key_Backspace, QString(), 5, false, false},
-                      KeyCase{"Enter", Qt::Key_Return, QStringLiteral("\r"), 5, false, false},
-                      KeyCase{"EnterAtTheEndOfALine", Qt::Key_Return, QStringLiteral("\r"), -1, false, false},
-                      KeyCase{"BackspaceJoiningLines", Qt::Key_Backspace, QString(), 0, false, false},
-                      KeyCase{"LetterWithInvisibles", Qt::Key_X, QStringLiteral("x"), 5, false, true},
-                      KeyCase{"EnterWithInvisibles", Qt::Key_Return, QStringLiteral("\r"), 5, false, true},
-                      KeyCase{"LetterAtTheEndOfAWrappedLine", Qt::Key_X, QStringLiteral("x"), -1, true,
-                              false},
-                      KeyCase{"LetterThatWrapsALineAnew", Qt::Key_X, QStringLiteral("x"), 5, true, false},
-                      KeyCase{"EnterInAWrappedLine", Qt::Key_Return, QStringLiteral("\r"), 5, true, true}),
+    ::testing::Values(
+        KeyCase{"Letter", Qt::Key_X, QStringLiteral("x"), 5, false, false},
+        KeyCase{"BackspaceWithinALine", Qt::Key_Backspace, QString(), 5, false, false},
+        KeyCase{"Enter", Qt::Key_Return, QStringLiteral("\r"), 5, false, false},
+        KeyCase{"EnterAtTheEndOfALine", Qt::Key_Return, QStringLiteral("\r"), -1, false, false},
+        KeyCase{"BackspaceJoiningLines", Qt::Key_Backspace, QString(), 0, false, false},
+        KeyCase{"LetterWithInvisibles", Qt::Key_X, QStringLiteral("x"), 5, false, true},
+        KeyCase{"EnterWithInvisibles", Qt::Key_Return, QStringLiteral("\r"), 5, false, true},
+        KeyCase{"LetterAtTheEndOfAWrappedLine", Qt::Key_X, QStringLiteral("x"), -1, true, false},
+        KeyCase{"BackspaceAtTheEndOfAWrappedLine", Qt::Key_Backspace, QString(), -1, true, false},
+        KeyCase{"LetterThatWrapsALineAnew", Qt::Key_X, QStringLiteral("x"), 5, true, false},
+        KeyCase{"EnterInAWrappedLine", Qt::Key_Return, QStringLiteral("\r"), 5, true, true}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
