@@ -73,8 +73,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     layout_ = new ScrivloomLayoutManager(document);
     document->setDocumentLayout(layout_);
     setDocument(document);
-    connect(layout_, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom);
-    connect(layout_, &ScrivloomLayoutManager::lineChanged, this, &NoteTextView::repaintChange);
+    followLayout(document);
     lines_ = NoteLines(document);
     mirror_ = new NoteMirror(document, &NoteLines::separatorText);
     highlighter_ = new NoteHighlighter(document);
@@ -454,8 +453,6 @@ void NoteTextView::showPreview(const QString& text) {
     auto* layout = new ScrivloomLayoutManager(preview);
     layout->lineHeightMultiple = layout_->lineHeightMultiple;
     preview->setDocumentLayout(layout);
-    connect(layout, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom);
-    connect(layout, &ScrivloomLayoutManager::lineChanged, this, &NoteTextView::repaintChange);
     auto* highlighter = new NoteHighlighter(preview);
     highlighter->setDetectsLinks(highlighter_->detectsLinks());
     NoteLines lines(preview);
@@ -536,6 +533,7 @@ void NoteTextView::showDocument(QTextDocument* shown) {
     const qreal tabStops = tabStopDistance();
     ++documentsShown_;
     setDocument(shown);
+    followLayout(shown);
     // The font and the tab stops belong to the document, and the styles may
     // have changed while the other one was shown.
     if (shown->defaultFont() != font()) {
@@ -757,6 +755,18 @@ void NoteTextView::keepShapesOfVisibleBlocks(const QTextBlock& first, const QTex
         }
     }
     blocksKeepingShapes_ = std::move(kept);
+}
+
+void NoteTextView::followLayout(QTextDocument* shown) {
+    // Every document shown has one (the note's, one built aside, a
+    // preview's); one shown before is followed still, and its changes
+    // while it is put aside are not this view's to draw.
+    if (auto* layout = qobject_cast<ScrivloomLayoutManager*>(shown->documentLayout())) {
+        connect(layout, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom,
+                Qt::UniqueConnection);
+        connect(layout, &ScrivloomLayoutManager::lineChanged, this, &NoteTextView::repaintChange,
+                Qt::UniqueConnection);
+    }
 }
 
 void NoteTextView::repaintLinesFrom(const QTextBlock& block) {

@@ -337,6 +337,8 @@ private:
     // when the edit made it too long.
     void mendAfterEdit(const std::optional<QTextBlockFormat>& lost, int selectionStart);
     QTextBlock lastVisibleBlock() const;
+    // Draws what the layout of the document `shown` tells an edit changed.
+    void followLayout(QTextDocument* shown);
     // Draws anew what is in view from the top of `block` down, and the
     // gutter beside it: the lines an edit moved (ScrivloomLayoutManager).
     void repaintLinesFrom(const QTextBlock& block);

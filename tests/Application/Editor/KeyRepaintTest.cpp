@@ -67,7 +67,7 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 class KeyRepaintTest : public ::testing::TestWithParam<KeyCase> {
 protected:
     static constexpr int kLines = 3000;
-    static constexpr int kLineInView = 6;
+    static constexpr int kLineInView = 3;
 
     KeyRepaintTest() {
         view.resize(786, 524);
@@ -87,7 +87,10 @@ protected:
         }
         view.setWrapsText(c.wraps);
         platform::UserDefaults::standard().setBool(c.invisibles, "showsInvisibleCharacters");
-        view.replaceAllText(text);
+        // As a note is opened: a long one is built aside and shown whole.
+        view.loadText(text, {});
+        view.finishLoading();
+        ASSERT_FALSE(view.isLoading());
         QTextCursor caret(view.document()->findBlockByNumber(kLineInView - 1));
         caret.setPosition(caret.block().position() + (c.column < 0 ? caret.block().length() - 1 : c.column));
         view.setTextCursor(caret);
@@ -145,6 +148,7 @@ void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
     const QRect before = caretLineBand();
     const int blocks = view.document()->blockCount();
     const int caretX = view.cursorRect().left();
+    const int scrolled = view.verticalScrollBar()->value();
     PaintRecorder recorder;
     recorder.watch(view.viewport());
     recorder.watch(ruler);
@@ -156,6 +160,7 @@ void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
     settle();
 
     const QRect after = caretLineBand();
+    ASSERT_EQ(view.verticalScrollBar()->value(), scrolled) << "the caret's line stays in view";
     // The caret's line as it was and as it is, with a pixel beyond each edge
     // (for the antialiased caret and the text's own rounding); where the
     // key moved the lines below (it added or took away a line, or a row of
