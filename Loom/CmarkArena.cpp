@@ -1,7 +1,5 @@
 #include "Loom/CmarkArena.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -91,27 +89,15 @@ void* CmarkArena::allocate(std::size_t size) {
         const std::size_t grown =
             blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
         const std::size_t blockSize = std::max(grown, needed);
-        // Zeroed, so every allocation starts zeroed as calloc's must. A
-        // block of large pages takes a fault and a translation entry per
-        // 2 MB instead of per 4 KB: a long note's tree fills a hundred
-        // megabytes of blocks, and their small pages cost a tenth of its
-        // rendering.
-        Block block;
-        block.size = blockSize;
-        if (blockSize >= platform::kHugePageSize) {
-            block.mapped = std::make_unique<platform::ScratchBuffer>(blockSize);
-            block.bytes = reinterpret_cast<std::byte*>(block.mapped->data());
-        } else {
-            block.heap.reset(static_cast<std::byte*>(std::calloc(1, blockSize)));
-            block.bytes = block.heap.get();
-        }
-        if (block.bytes == nullptr) {
+        // Zeroed, so every allocation starts zeroed as calloc's must.
+        auto* bytes = static_cast<std::byte*>(std::calloc(1, blockSize));
+        if (bytes == nullptr) {
             throw std::bad_alloc();
         }
-        blocks_.push_back(std::move(block));
+        blocks_.push_back(Block{{bytes, std::free}, blockSize, 0});
     }
     Block& block = blocks_.back();
-    auto* header = reinterpret_cast<Header*>(block.bytes + block.used);
+    auto* header = reinterpret_cast<Header*>(block.bytes.get() + block.used);
     header->size = size;
     block.used += needed;
     return header + 1;
@@ -145,7 +131,8 @@ void* CmarkArena::reallocate(void* pointer, std::size_t size) {
     // Buffers that grow while nothing else is allocated (rendered text, most
     // of all) grow in place instead of leaving a copy behind at each doubling.
     Block& block = blocks_.back();
-    const std::size_t start = static_cast<std::size_t>(reinterpret_cast<std::byte*>(header) - block.bytes);
+    const std::size_t start =
+        static_cast<std::size_t>(reinterpret_cast<std::byte*>(header) - block.bytes.get());
     const std::size_t oldEnd = start + roundedSize(old);
     if (size < kLargeAllocation && start < block.size && oldEnd == block.used &&
         start + roundedSize(size) <= block.size) {

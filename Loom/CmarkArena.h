@@ -8,8 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Platform/Foundation/HugePages.h"
-
 namespace loom {
 
 // A cmark allocator for trees that live only inside one call: every
@@ -66,13 +64,9 @@ public:
 
 private:
     struct Block {
-        // Where the bytes come from: a mapping of large pages for a block of
-        // 2 MB or more, else the heap.
-        std::unique_ptr<platform::ScratchBuffer> mapped;
-        std::unique_ptr<std::byte[], void (*)(void*)> heap{nullptr, std::free};
-        std::byte* bytes = nullptr;
-        std::size_t size = 0;
-        std::size_t used = 0;
+        std::unique_ptr<std::byte[], void (*)(void*)> bytes;
+        std::size_t size;
+        std::size_t used;
     };
 
     void* allocateLarge(std::size_t size);
