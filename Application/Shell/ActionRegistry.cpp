@@ -42,6 +42,17 @@ ActionRules ActionRules::running(std::function<bool(const RunRequest& request)> 
     return rules;
 }
 
+ActionRules ActionRules::shownAs(QString title, QList<QKeySequence> keys) && {
+    label = std::move(title);
+    this->keys = std::move(keys);
+    return std::move(*this);
+}
+
+ActionRules ActionRules::keyedEverywhere() && {
+    keysEverywhere = true;
+    return std::move(*this);
+}
+
 ActionRules ActionRules::enabledWhile(std::function<bool()> rule) && {
     return std::move(*this).enabledIn([rule = std::move(rule)](const ActionContext&) { return rule(); });
 }
@@ -101,8 +112,12 @@ QAction& ActionRegistry::add(const std::string& selector, ActionRules rules) {
         std::fprintf(stderr, "ActionRegistry: \"%s\" added twice\n", selector.c_str());
         std::abort();
     }
-    auto* action = new QAction();
+    auto* action = new QAction(rules.label);
     action->setObjectName(QString::fromStdString(selector));
+    action->setShortcuts(rules.keys);
+    if (rules.keysEverywhere) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
     QObject::connect(action, &QAction::triggered, action,
                      [this, selector, action] { perform(selector, action); });
     Entry& added = entries_.emplace(selector, Entry{action, std::move(rules), {}}).first->second;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -64,7 +66,15 @@ struct ActionRules {
     std::function<bool(const ActionContext& context)> enabled;
     // Whether it shows a check mark that is on; empty: no check mark.
     std::function<bool(const ActionContext& context)> checked;
-    // Its title now; empty or nothing: the title its menu gave it.
+    // What its items show: its title and its keys, the first of which the
+    // menus show beside it; an empty title: none given.
+    QString label;
+    QList<QKeySequence> keys;
+    // Its keys act from every window of the application, also a popup's
+    // (the history list) and a sheet's, rather than from the main window
+    // only.
+    bool keysEverywhere = false;
+    // Its title now; empty or nothing: `label`.
     std::function<std::optional<QString>()> title;
     // Why it cannot work on this machine now (what it needs is missing), in
     // words for a person; nothing: it can; empty: it always can. While there
@@ -89,6 +99,9 @@ struct ActionRules {
     static ActionRules onWindow(std::function<void(WindowController& window, QObject* sender)> action);
     // An action of the front editor, greyed while there is none.
     static ActionRules onEditor(void (NoteEditing::*action)());
+    // Shows it as `title`, with `keys`.
+    ActionRules shownAs(QString title, QList<QKeySequence> keys = {}) &&;
+    ActionRules keyedEverywhere() &&;
     ActionRules enabledWhile(std::function<bool()> rule) &&;
     ActionRules enabledIn(std::function<bool(const ActionContext& context)> rule) &&;
     ActionRules checkedWhile(std::function<bool()> rule) &&;

@@ -1,5 +1,6 @@
 #include "Application/Shell/AppDelegate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
@@ -69,7 +70,13 @@ AppDelegate::AppDelegate()
     termination_ = std::make_unique<Termination>(
         frontEditorOfThis, [this]() -> DataHelper& { return dataHelper(); }, showMainWindowOfThis, *outside_);
     // The one way out that every other takes too (Termination::terminate).
-    actions_->add(selectors::kTerminate, ActionRules::doing(&ScrivloomApplication::requestQuit));
+    // From every window of the application, not only the main one: the
+    // history list is a popup that takes the keyboard while it is open.
+    actions_
+        ->add(selectors::kTerminate, ActionRules::doing(&ScrivloomApplication::requestQuit)
+                                         .shownAs(QObject::tr("Quit Scrivloom"), {QKeySequence::Quit})
+                                         .keyedEverywhere())
+        .setMenuRole(QAction::QuitRole);
     keepActionsCurrent();
     installedDelegate() = this;
     launchSteps_.bindShortcuts = [this] { outside_->setHotKeyBindings(bindGlobalHotKeys(hotKeyActions())); };

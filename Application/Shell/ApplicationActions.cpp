@@ -55,51 +55,77 @@ ApplicationActions::ApplicationActions(ActionRegistry& actions, CommandRunner& r
 }
 
 void ApplicationActions::addActions(ActionRegistry& actions) {
-    actions.add(selectors::kCopyAll, ActionRules::doing([this] { copyAll(); }));
-    actions.add(selectors::kExportText, ActionRules::doing([this] { exportText(); }));
+    actions.add(selectors::kCopyAll,
+                ActionRules::doing([this] {
+                    copyAll();
+                }).shownAs(QObject::tr("Copy All"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}));
+    actions.add(selectors::kExportText, ActionRules::doing([this] {
+                                            exportText();
+                                        }).shownAs(QObject::tr("Export Text…"), {QKeySequence::SaveAs}));
     actions.add(selectors::kToggleWrapLines,
-                ActionRules::doing([this] { toggleWrapLines(); }).checkedWhile([] {
-                    return !settings::doesNotWrapLines().get();
-                }));
+                ActionRules::doing([this] { toggleWrapLines(); })
+                    .shownAs(QObject::tr("Wrap Lines"))
+                    .checkedWhile([] { return !settings::doesNotWrapLines().get(); })
+                    .following(settings::doesNotWrapLines()));
     actions.add(selectors::kToggleLineNumbers,
-                ActionRules::doing([this] { toggleLineNumbers(); }).checkedWhile([] {
-                    return settings::showsLineNumbers().get();
-                }));
+                ActionRules::doing([this] { toggleLineNumbers(); })
+                    .shownAs(QObject::tr("Line Numbers"))
+                    .checkedWhile([] { return settings::showsLineNumbers().get(); })
+                    .following(settings::showsLineNumbers()));
     actions.add(selectors::kToggleInvisibleCharacters,
-                ActionRules::doing([this] { toggleInvisibleCharacters(); }).checkedWhile([] {
-                    return settings::showsInvisibleCharacters().get();
-                }));
+                ActionRules::doing([this] { toggleInvisibleCharacters(); })
+                    .shownAs(QObject::tr("Invisible Characters"))
+                    .checkedWhile([] { return settings::showsInvisibleCharacters().get(); })
+                    .following(settings::showsInvisibleCharacters()));
     // Works on a request's text, but starts no run.
-    actions.add(selectors::kExportToDrafts, ActionRules::running([this](const RunRequest& request) {
-                                                exportToDrafts(request);
-                                                return false;
-                                            }).unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
+    actions.add(selectors::kExportToDrafts,
+                ActionRules::running([this](const RunRequest& request) {
+                    exportToDrafts(request);
+                    return false;
+                })
+                    .shownAs(QObject::tr("Send to Drafts"))
+                    .unavailableWhile(unavailableHere(selectors::kExportToDrafts)));
     // What these put into the note would be refused while the note is held,
     // after the person chose a file and waited for its text.
-    actions.add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); }).changingNote());
-    actions.add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); }).changingNote());
-    actions.add(selectors::kNewText, ActionRules::doing([this] { newText(); }).changingNote());
-    actions.add(selectors::kCheckForUpdates, ActionRules::doing([this] { checkForUpdates(); }));
+    actions.add(selectors::kOpenAudioFile, ActionRules::doing([this] { openAudioFile(); })
+                                               .shownAs(QObject::tr("Open Audio File…"))
+                                               .changingNote());
+    actions.add(selectors::kOpenImageFile, ActionRules::doing([this] { openImageFile(); })
+                                               .shownAs(QObject::tr("Open Image File…"))
+                                               .changingNote());
+    actions.add(selectors::kNewText, ActionRules::doing([this] { newText(); })
+                                         .shownAs(QObject::tr("New Text"), {QKeySequence::New})
+                                         .changingNote());
+    actions.add(selectors::kCheckForUpdates,
+                ActionRules::doing([this] { checkForUpdates(); }).shownAs(QObject::tr("Check for Updates…")));
     actions.add(selectors::kOpenScriptsFolder, ActionRules::doing([this] {
                     revealInFileManager(platform::FileManager::scriptsDirectory());
                 }));
     actions.add(selectors::kRevealAppleVoiceMemos,
-                ActionRules::doing([this] {
-                    revealInFileManager(voiceMemosRecordingsFolder());
-                }).unavailableWhile(unavailableHere(selectors::kRevealAppleVoiceMemos)));
+                ActionRules::doing([this] { revealInFileManager(voiceMemosRecordingsFolder()); })
+                    .shownAs(QObject::tr("Reveal Voice Memos Recordings"))
+                    .unavailableWhile(unavailableHere(selectors::kRevealAppleVoiceMemos)));
     actions.add(selectors::kRevealCustomLinksFile,
                 ActionRules::doing([this] { revealInFileManager(CustomLinks::fileURL()); }));
-    actions.add(selectors::kHelpMenuSelected, ActionRules::doing([] { openPage(kHelpPage); }));
-    actions.add(selectors::kAcknowledgementsSelected,
-                ActionRules::doing([] { openPage(kAcknowledgementsPage); }));
+    actions.add(selectors::kHelpMenuSelected,
+                ActionRules::doing([] {
+                    openPage(kHelpPage);
+                }).shownAs(QObject::tr("Scrivloom Help"), {QKeySequence::HelpContents}));
+    actions.add(selectors::kAcknowledgementsSelected, ActionRules::doing([] {
+                                                          openPage(kAcknowledgementsPage);
+                                                      }).shownAs(QObject::tr("Acknowledgements")));
     // The ways of applying a result, in the order of their stored values.
-    const char* const defaultActions[] = {selectors::kSetDefaultReplace, selectors::kSetDefaultCopy,
-                                          selectors::kSetDefaultAppend, selectors::kSetDefaultPrepend};
+    const std::pair<const char*, QString> defaultActions[] = {
+        {selectors::kSetDefaultReplace, QObject::tr("Replace Text")},
+        {selectors::kSetDefaultCopy, QObject::tr("Copy to Clipboard")},
+        {selectors::kSetDefaultAppend, QObject::tr("Insert After")},
+        {selectors::kSetDefaultPrepend, QObject::tr("Insert Before")}};
     for (int value = 0; value < 4; ++value) {
-        actions.add(defaultActions[value],
-                    ActionRules::doing([this, value] { setDefaultAction(value); }).checkedWhile([value] {
-                        return CommandRunner::defaultAction() == value;
-                    }));
+        const auto& [selector, title] = defaultActions[value];
+        actions.add(selector, ActionRules::doing([this, value] { setDefaultAction(value); })
+                                  .shownAs(title)
+                                  .checkedWhile([value] { return CommandRunner::defaultAction() == value; })
+                                  .following(settings::defaultAction()));
     }
 }
 

@@ -37,9 +37,21 @@ ApplicationWindows::ApplicationWindows(ActionRegistry& actions, CommandRunner& r
       outside_(&outside),
       frontEditor_(std::move(frontEditor)),
       aboutWindowController_(std::make_unique<AboutWindowController>()) {
-    actions.add(selectors::kShowPreferencesWindow, ActionRules::doing([this] { showPreferencesWindow(); }));
-    actions.add(selectors::kAbout, ActionRules::doing([this] { about(); }));
-    actions.add(selectors::kShowPipelineEditor, ActionRules::doing([this] { showPipelineEditor(); }));
+    // Control with a comma on every desktop, besides what this one's own
+    // convention gives, which on several desktops is nothing.
+    QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Preferences)) {
+        if (!settingsKeys.contains(key)) {
+            settingsKeys.append(key);
+        }
+    }
+    actions.add(selectors::kShowPreferencesWindow, ActionRules::doing([this] {
+                                                       showPreferencesWindow();
+                                                   }).shownAs(QObject::tr("Settings…"), settingsKeys));
+    actions.add(selectors::kAbout,
+                ActionRules::doing([this] { about(); }).shownAs(QObject::tr("About Scrivloom")));
+    actions.add(selectors::kShowPipelineEditor,
+                ActionRules::doing([this] { showPipelineEditor(); }).shownAs(QObject::tr("Pipeline Editor")));
 }
 
 ApplicationWindows::~ApplicationWindows() = default;

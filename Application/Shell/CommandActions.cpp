@@ -1,5 +1,7 @@
 #include "Application/Shell/CommandActions.h"
 
+#include <tuple>
+
 #include "Application/Commands/PasteAroundLines.h"
 #include "Application/Integrations/ServiceCommands.h"
 #include "Application/Shell/ActionRegistry.h"
@@ -17,14 +19,17 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
             actions.add(row.selector, ActionRules::running([&runner, &row](const RunRequest& request) {
                                           return runner.runCommand(row.makeCommand(), row.kind, request);
                                       })
+                                          .shownAs(shownTitle(row))
                                           .unavailableWhile(unavailableHere(row.selector))
                                           .startingRun());
         }
     }
     // A run of its own, so that it has its own history entry instead of
     // rewriting the entry of whichever run came before.
-    for (const auto& [selector, place] : {std::pair{selectors::kPasteAfterEachLine, LinePlace::After},
-                                          std::pair{selectors::kPasteBeforeEachLine, LinePlace::Before}}) {
+    const std::tuple<const char*, LinePlace, QString> pastes[] = {
+        {selectors::kPasteAfterEachLine, LinePlace::After, QObject::tr("Paste After Each Line")},
+        {selectors::kPasteBeforeEachLine, LinePlace::Before, QObject::tr("Paste Before Each Line")}};
+    for (const auto& [selector, place, title] : pastes) {
         actions.add(selector, ActionRules::running([&runner, place = place](const RunRequest& request) {
                                   const auto clipboard = platform::Pasteboard::general().string();
                                   if (!clipboard) {
@@ -33,11 +38,14 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
                                   auto paste = std::make_shared<ZPasteAroundLines>(*clipboard, place);
                                   return runner.runCommand(std::move(paste), CompletionKind::AlwaysQuiet,
                                                            request);
-                              }).startingRun());
+                              })
+                                  .shownAs(title)
+                                  .startingRun());
     }
     actions.add(selectors::kRepeatLastCommand,
                 ActionRules::running(
                     [&runner](const RunRequest& request) { return runner.repeatLastCommand(request); })
+                    .shownAs(QObject::tr("Repeat"), {QKeySequence(Qt::CTRL | Qt::Key_R)})
                     .enabledWhile([&runner] { return runner.lastCommand() != nullptr; })
                     .titled([&runner]() -> std::optional<QString> {
                         if (!runner.lastCommand()) {

@@ -9,7 +9,10 @@
 namespace scrivloom {
 
 CommandPalette::CommandPalette(ActionRegistry& actions) : actions_(actions) {
-    actions.add(selectors::kQuickCommand, ActionRules::doing([this] { quickCommand(false); }));
+    actions.add(selectors::kQuickCommand,
+                ActionRules::doing([this] {
+                    quickCommand(false);
+                }).shownAs(QObject::tr("Quick Command…"), {QKeySequence(Qt::CTRL | Qt::Key_K)}));
     actions.add(selectors::kQuickRunScript, ActionRules::doing([this] { quickCommand(true); }));
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,18 +69,28 @@ std::optional<FocusedField> textField(QWidget* focus) {
 
 // Each runs the slot of its name that Qt's text fields have, on the focused
 // one, as its key would.
+// A focused text field takes their keys itself, before any shortcut; the
+// items carry them for where no field does, and to show them.
 struct EditingItem {
     std::string_view selector;
     const char* slot;
     bool (*canAct)(const FocusedField& field);
+    const char* title;
+    QKeySequence::StandardKey key;
 };
 constexpr EditingItem kEditingItems[] = {
-    {selectors::kUndo, "undo", [](const FocusedField& field) { return field.editable && field.canUndo; }},
-    {selectors::kRedo, "redo", [](const FocusedField& field) { return field.editable && field.canRedo; }},
-    {selectors::kCut, "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; }},
-    {selectors::kCopy, "copy", [](const FocusedField& field) { return field.hasSelection; }},
-    {selectors::kPaste, "paste", [](const FocusedField& field) { return field.canPaste; }},
-    {selectors::kSelectAll, "selectAll", [](const FocusedField& field) { return field.hasText; }},
+    {selectors::kUndo, "undo", [](const FocusedField& field) { return field.editable && field.canUndo; },
+     QT_TR_NOOP("Undo"), QKeySequence::Undo},
+    {selectors::kRedo, "redo", [](const FocusedField& field) { return field.editable && field.canRedo; },
+     QT_TR_NOOP("Redo"), QKeySequence::Redo},
+    {selectors::kCut, "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; },
+     QT_TR_NOOP("Cut"), QKeySequence::Cut},
+    {selectors::kCopy, "copy", [](const FocusedField& field) { return field.hasSelection; },
+     QT_TR_NOOP("Copy"), QKeySequence::Copy},
+    {selectors::kPaste, "paste", [](const FocusedField& field) { return field.canPaste; },
+     QT_TR_NOOP("Paste"), QKeySequence::Paste},
+    {selectors::kSelectAll, "selectAll", [](const FocusedField& field) { return field.hasText; },
+     QT_TR_NOOP("Select All"), QKeySequence::SelectAll},
 };
 
 // The widget that had the keyboard focus last, a menu or the menu bar
@@ -154,7 +165,9 @@ void addEditingActions(ActionRegistry& actions) {
                                                         field && item.canAct(*field)) {
                                                         QMetaObject::invokeMethod(field->widget, item.slot);
                                                     }
-                                                }).enabledWhile(canAct));
+                                                })
+                                                    .shownAs(QObject::tr(item.title), {item.key})
+                                                    .enabledWhile(canAct));
     }
     keepInStep(actions, focus);
 }

@@ -1,6 +1,9 @@
 #include "Application/Shell/EditorActions.h"
 
-#include <utility>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QString>
 
 #include "Application/Editor/EditorSelectors.h"
 #include "Application/Shell/ActionRegistry.h"
@@ -9,17 +12,40 @@
 namespace scrivloom {
 
 void addEditorActions(ActionRegistry& actions) {
-    const std::pair<const char*, void (NoteEditing::*)()> editorActions[] = {
-        {selectors::kSelectCurrentLine, &NoteEditing::selectCurrentLine},
-        {selectors::kSelectCurrentWord, &NoteEditing::selectCurrentWord},
-        {selectors::kSelectCurrentParagraph, &NoteEditing::selectCurrentParagraph},
-        {selectors::kIncreaseFontSize, &NoteEditing::increaseFontSize},
-        {selectors::kDecreaseFontSize, &NoteEditing::decreaseFontSize},
-        {selectors::kDefaultFontSize, &NoteEditing::defaultFontSize},
-        {selectors::kGoToLineNumber, &NoteEditing::goToLineNumber},
+    struct EditorAction {
+        const char* selector;
+        void (NoteEditing::*action)();
+        QString title;
+        QList<QKeySequence> keys;
     };
-    for (const auto& [selector, action] : editorActions) {
-        actions.add(selector, ActionRules::onEditor(action));
+    const EditorAction editorActions[] = {
+        {selectors::kSelectCurrentLine, &NoteEditing::selectCurrentLine, QObject::tr("Select Line"), {}},
+        {selectors::kSelectCurrentWord, &NoteEditing::selectCurrentWord, QObject::tr("Select Word"), {}},
+        {selectors::kSelectCurrentParagraph,
+         &NoteEditing::selectCurrentParagraph,
+         QObject::tr("Select Paragraph"),
+         {}},
+        // Control with "=" as well: on most layouts "+" is a shifted "=",
+        // and people press the key without Shift.
+        {selectors::kIncreaseFontSize, &NoteEditing::increaseFontSize, QObject::tr("Increase Font Size"),
+         QKeySequence::keyBindings(QKeySequence::ZoomIn) << QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        {selectors::kDecreaseFontSize,
+         &NoteEditing::decreaseFontSize,
+         QObject::tr("Decrease Font Size"),
+         {QKeySequence::ZoomOut}},
+        {selectors::kDefaultFontSize,
+         &NoteEditing::defaultFontSize,
+         QObject::tr("Default Font Size"),
+         {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+        {selectors::kGoToLineNumber,
+         &NoteEditing::goToLineNumber,
+         QObject::tr("Go to Line…"),
+         {QKeySequence(Qt::CTRL | Qt::Key_L)}},
+    };
+    for (const EditorAction& editorAction : editorActions) {
+        actions.add(
+            editorAction.selector,
+            ActionRules::onEditor(editorAction.action).shownAs(editorAction.title, editorAction.keys));
     }
 }
 

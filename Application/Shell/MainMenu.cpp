@@ -20,14 +20,10 @@ namespace scrivloom {
 
 namespace {
 
-// Shows the action of `selector` under `title`, with `shortcut`.
-QAction* addItem(QMenu& menu, const QString& title, const std::string& selector, const MenuSources& delegate,
-                 const QKeySequence& shortcut = {}) {
-    QAction* item = delegate.actions().action(selector);
-    item->setText(title);
-    item->setShortcut(shortcut);
-    menu.addAction(item);
-    return item;
+// Shows the action of `selector`, under the title and with the keys its
+// statement gives it.
+void addItem(QMenu& menu, const std::string& selector, const MenuSources& delegate) {
+    menu.addAction(delegate.actions().action(selector));
 }
 
 // The registry keeps the items current, not the menu as it opens: a greyed
@@ -52,68 +48,48 @@ QMenu* addMenu(QMenu& parent, const QString& title, const MenuSources& delegate)
 
 void buildFileMenu(QMenuBar& menuBar, MenuSources& delegate) {
     QMenu* menu = addMenu(menuBar, QObject::tr("&File"), delegate);
-    addItem(*menu, QObject::tr("New Text"), selectors::kNewText, delegate, QKeySequence::New);
-    addItem(*menu, QObject::tr("Export Text…"), selectors::kExportText, delegate, QKeySequence::SaveAs);
+    addItem(*menu, selectors::kNewText, delegate);
+    addItem(*menu, selectors::kExportText, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Open Image File…"), selectors::kOpenImageFile, delegate);
-    addItem(*menu, QObject::tr("Open Audio File…"), selectors::kOpenAudioFile, delegate);
-    addItem(*menu, QObject::tr("Reveal Voice Memos Recordings"), selectors::kRevealAppleVoiceMemos, delegate);
-    addItem(*menu, QObject::tr("Capture Text From Screen"), selectors::kOCRScreen, delegate);
+    addItem(*menu, selectors::kOpenImageFile, delegate);
+    addItem(*menu, selectors::kOpenAudioFile, delegate);
+    addItem(*menu, selectors::kRevealAppleVoiceMemos, delegate);
+    addItem(*menu, selectors::kOCRScreen, delegate);
     menu->addSeparator();
-    QAction* settings = addItem(*menu, QObject::tr("Settings…"), selectors::kShowPreferencesWindow, delegate);
-    // Control with a comma on every desktop, besides what this one's own
-    // convention gives, which on several desktops is nothing.
-    QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
-    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Preferences)) {
-        if (!settingsKeys.contains(key)) {
-            settingsKeys.append(key);
-        }
-    }
-    settings->setShortcuts(settingsKeys);
+    addItem(*menu, selectors::kShowPreferencesWindow, delegate);
     menu->addSeparator();
-    QAction* quit =
-        addItem(*menu, QObject::tr("Quit Scrivloom"), selectors::kTerminate, delegate, QKeySequence::Quit);
-    // From every window of the application, not only the main one: the
-    // history list is a popup that takes the keyboard while it is open.
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    quit->setMenuRole(QAction::QuitRole);
+    addItem(*menu, selectors::kTerminate, delegate);
 }
 
 void buildEditMenu(QMenuBar& menuBar, MenuSources& delegate) {
     QMenu* menu = addMenu(menuBar, QObject::tr("&Edit"), delegate);
-    // A focused text field takes these keys itself, before any shortcut;
-    // the items carry them for where no field does, and to show them.
-    addItem(*menu, QObject::tr("Undo"), selectors::kUndo, delegate, QKeySequence::Undo);
-    addItem(*menu, QObject::tr("Redo"), selectors::kRedo, delegate, QKeySequence::Redo);
+    addItem(*menu, selectors::kUndo, delegate);
+    addItem(*menu, selectors::kRedo, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Cut"), selectors::kCut, delegate, QKeySequence::Cut);
-    addItem(*menu, QObject::tr("Copy"), selectors::kCopy, delegate, QKeySequence::Copy);
-    addItem(*menu, QObject::tr("Paste"), selectors::kPaste, delegate, QKeySequence::Paste);
-    addItem(*menu, QObject::tr("Select All"), selectors::kSelectAll, delegate, QKeySequence::SelectAll);
+    addItem(*menu, selectors::kCut, delegate);
+    addItem(*menu, selectors::kCopy, delegate);
+    addItem(*menu, selectors::kPaste, delegate);
+    addItem(*menu, selectors::kSelectAll, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Repeat"), selectors::kRepeatLastCommand, delegate,
-            QKeySequence(Qt::CTRL | Qt::Key_R));
-    addItem(*menu, QObject::tr("Quick Command…"), selectors::kQuickCommand, delegate,
-            QKeySequence(Qt::CTRL | Qt::Key_K));
-    addItem(*menu, QObject::tr("Transform Clipboard…"), selectors::kQuickClipboardAction, delegate);
+    addItem(*menu, selectors::kRepeatLastCommand, delegate);
+    addItem(*menu, selectors::kQuickCommand, delegate);
+    addItem(*menu, selectors::kQuickClipboardAction, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Copy All"), selectors::kCopyAll, delegate,
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    addItem(*menu, QObject::tr("Paste After Each Line"), selectors::kPasteAfterEachLine, delegate);
-    addItem(*menu, QObject::tr("Paste Before Each Line"), selectors::kPasteBeforeEachLine, delegate);
-    addItem(*menu, QObject::tr("Send to Drafts"), selectors::kExportToDrafts, delegate);
+    addItem(*menu, selectors::kCopyAll, delegate);
+    addItem(*menu, selectors::kPasteAfterEachLine, delegate);
+    addItem(*menu, selectors::kPasteBeforeEachLine, delegate);
+    addItem(*menu, selectors::kExportToDrafts, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Select Line"), selectors::kSelectCurrentLine, delegate);
-    addItem(*menu, QObject::tr("Select Word"), selectors::kSelectCurrentWord, delegate);
-    addItem(*menu, QObject::tr("Select Paragraph"), selectors::kSelectCurrentParagraph, delegate);
-    addItem(*menu, QObject::tr("Go to Line…"), selectors::kGoToLineNumber, delegate,
-            QKeySequence(Qt::CTRL | Qt::Key_L));
+    addItem(*menu, selectors::kSelectCurrentLine, delegate);
+    addItem(*menu, selectors::kSelectCurrentWord, delegate);
+    addItem(*menu, selectors::kSelectCurrentParagraph, delegate);
+    addItem(*menu, selectors::kGoToLineNumber, delegate);
     menu->addSeparator();
     QMenu* results = addMenu(*menu, QObject::tr("Apply Results"), delegate);
-    addItem(*results, QObject::tr("Replace Text"), selectors::kSetDefaultReplace, delegate);
-    addItem(*results, QObject::tr("Copy to Clipboard"), selectors::kSetDefaultCopy, delegate);
-    addItem(*results, QObject::tr("Insert After"), selectors::kSetDefaultAppend, delegate);
-    addItem(*results, QObject::tr("Insert Before"), selectors::kSetDefaultPrepend, delegate);
+    addItem(*results, selectors::kSetDefaultReplace, delegate);
+    addItem(*results, selectors::kSetDefaultCopy, delegate);
+    addItem(*results, selectors::kSetDefaultAppend, delegate);
+    addItem(*results, selectors::kSetDefaultPrepend, delegate);
 }
 
 // The letter that opens each menu of the bar with Alt, none shared with
@@ -138,7 +114,7 @@ void buildCommandMenus(QMenuBar& menuBar, MenuSources& delegate) {
         QMenu* menu = addMenu(menuBar, withKeyboardLetter(menuGroupTitle(group)), delegate);
         for (const Action& action : actionTable()) {
             if (action.menu == group) {
-                addItem(*menu, shownTitle(action), action.selector, delegate);
+                addItem(*menu, action.selector, delegate);
             }
         }
     }
@@ -158,41 +134,33 @@ void buildScriptsMenu(QMenuBar& menuBar, MenuSources& delegate) {
 
 void buildViewMenu(QMenuBar& menuBar, MenuSources& delegate) {
     QMenu* menu = addMenu(menuBar, QObject::tr("&View"), delegate);
-    addItem(*menu, QObject::tr("Wrap Lines"), selectors::kToggleWrapLines, delegate);
-    addItem(*menu, QObject::tr("Line Numbers"), selectors::kToggleLineNumbers, delegate);
-    addItem(*menu, QObject::tr("Invisible Characters"), selectors::kToggleInvisibleCharacters, delegate);
+    addItem(*menu, selectors::kToggleWrapLines, delegate);
+    addItem(*menu, selectors::kToggleLineNumbers, delegate);
+    addItem(*menu, selectors::kToggleInvisibleCharacters, delegate);
     menu->addSeparator();
-    QAction* bigger =
-        addItem(*menu, QObject::tr("Increase Font Size"), selectors::kIncreaseFontSize, delegate);
-    // Control with "=" as well: on most layouts "+" is a shifted "=", and
-    // people press the key without Shift.
-    bigger->setShortcuts(QKeySequence::keyBindings(QKeySequence::ZoomIn)
-                         << QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    addItem(*menu, QObject::tr("Decrease Font Size"), selectors::kDecreaseFontSize, delegate,
-            QKeySequence::ZoomOut);
-    addItem(*menu, QObject::tr("Default Font Size"), selectors::kDefaultFontSize, delegate,
-            QKeySequence(Qt::CTRL | Qt::Key_0));
+    addItem(*menu, selectors::kIncreaseFontSize, delegate);
+    addItem(*menu, selectors::kDecreaseFontSize, delegate);
+    addItem(*menu, selectors::kDefaultFontSize, delegate);
 }
 
 void buildWindowMenu(QMenuBar& menuBar, MenuSources& delegate) {
     QMenu* menu = addMenu(menuBar, QObject::tr("&Window"), delegate);
-    addItem(*menu, QObject::tr("Float on Top"), selectors::kToggleWindowFloat, delegate);
-    addItem(*menu, QObject::tr("Link Mode"), selectors::kToggleLinkMode, delegate);
-    addItem(*menu, QObject::tr("Show/Hide Info"), selectors::kToggleInfoSidebar, delegate);
-    addItem(*menu, QObject::tr("Rearrange Text"), selectors::kRearrangeText, delegate);
-    addItem(*menu, QObject::tr("Cancel Rearranging"), selectors::kCancelReorder, delegate);
-    addItem(*menu, QObject::tr("Pipeline Editor"), selectors::kShowPipelineEditor, delegate);
+    addItem(*menu, selectors::kToggleWindowFloat, delegate);
+    addItem(*menu, selectors::kToggleLinkMode, delegate);
+    addItem(*menu, selectors::kToggleInfoSidebar, delegate);
+    addItem(*menu, selectors::kRearrangeText, delegate);
+    addItem(*menu, selectors::kCancelReorder, delegate);
+    addItem(*menu, selectors::kShowPipelineEditor, delegate);
 }
 
 void buildHelpMenu(QMenuBar& menuBar, MenuSources& delegate) {
     QMenu* menu = addMenu(menuBar, QObject::tr("&Help"), delegate);
-    addItem(*menu, QObject::tr("Scrivloom Help"), selectors::kHelpMenuSelected, delegate,
-            QKeySequence::HelpContents);
-    addItem(*menu, QObject::tr("Acknowledgements"), selectors::kAcknowledgementsSelected, delegate);
+    addItem(*menu, selectors::kHelpMenuSelected, delegate);
+    addItem(*menu, selectors::kAcknowledgementsSelected, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("Check for Updates…"), selectors::kCheckForUpdates, delegate);
+    addItem(*menu, selectors::kCheckForUpdates, delegate);
     menu->addSeparator();
-    addItem(*menu, QObject::tr("About Scrivloom"), selectors::kAbout, delegate);
+    addItem(*menu, selectors::kAbout, delegate);
 }
 
 // Escape closes a menu of the bar but leaves the bar holding the keyboard,

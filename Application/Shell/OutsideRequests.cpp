@@ -70,7 +70,9 @@ OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette,
       actions_(&actions),
       frontEditor_(std::move(frontEditor)),
       showMainWindow_(std::move(showMainWindow)) {
-    actions.add(selectors::kQuickClipboardAction, ActionRules::doing([this] { quickClipboardAction(); }));
+    actions.add(selectors::kQuickClipboardAction, ActionRules::doing([this] {
+                                                      quickClipboardAction();
+                                                  }).shownAs(QObject::tr("Transform Clipboard…")));
     // The clipboard transform is over once its run's result has gone out.
     connect(runner_, &CommandRunner::outsideRunEnded, this, [this] { isProccessingClipboard_ = false; });
 }

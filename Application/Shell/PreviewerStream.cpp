@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "Application/Shell/ActionRegistry.h"
+#include "Application/Shell/ActionTable.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/UnavailableHere.h"
 #include "Platform/AppKit/Workspace.h"
@@ -12,15 +13,17 @@ namespace scrivloom {
 
 PreviewerStream::PreviewerStream(ActionRegistry& actions, std::function<NoteEditing*()> frontEditor)
     : frontEditor_(std::move(frontEditor)) {
-    actions.add(selectors::kStreamToMarked, ActionRules::doing([this] { streamToMarked(); })
-                                                .checkedWhile([this] { return isStreamingToMarked_; })
-                                                // Streaming that is on can always be turned off.
-                                                .unavailableWhile([this]() -> std::optional<QString> {
-                                                    if (isStreamingToMarked_) {
-                                                        return std::nullopt;
-                                                    }
-                                                    return whyUnavailableHere(selectors::kStreamToMarked);
-                                                }));
+    actions.add(selectors::kStreamToMarked,
+                ActionRules::doing([this] { streamToMarked(); })
+                    .shownAs(shownTitle(*actionForSelector(selectors::kStreamToMarked)))
+                    .checkedWhile([this] { return isStreamingToMarked_; })
+                    // Streaming that is on can always be turned off.
+                    .unavailableWhile([this]() -> std::optional<QString> {
+                        if (isStreamingToMarked_) {
+                            return std::nullopt;
+                        }
+                        return whyUnavailableHere(selectors::kStreamToMarked);
+                    }));
 }
 
 void PreviewerStream::streamToMarked() {

@@ -43,9 +43,10 @@ ScreenTextCapture::ScreenTextCapture(CommandRunner& runner, ActionRegistry& acti
                                      std::function<void()> showMainWindow)
     : runner_(&runner), frontEditor_(std::move(frontEditor)), showMainWindow_(std::move(showMainWindow)) {
     // Asks for the right to capture the screen before its run starts.
-    actions.add(selectors::kOCRScreen, ActionRules::running([this](const RunRequest& request) {
-                                           return ocrScreen(request);
-                                       }).startingRun());
+    actions.add(selectors::kOCRScreen,
+                ActionRules::running([this](const RunRequest& request) { return ocrScreen(request); })
+                    .shownAs(QObject::tr("Capture Text From Screen"))
+                    .startingRun());
     // A capture hid the window and blocks a second capture until its run
     // ends; a capture that failed leaves nothing to review, so the window
     // comes back at once.

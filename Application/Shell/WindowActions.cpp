@@ -16,31 +16,34 @@ bool rearranging(const ActionContext& context) {
     return context.window->isReorderingText();
 }
 
+// The window's member `action`, run on the front window.
+ActionRules windowDoing(void (WindowController::*action)()) {
+    return ActionRules::onWindow([action](WindowController& window, QObject*) { (window.*action)(); });
+}
+
 }  // namespace
 
 void addWindowActions(ActionRegistry& actions, const CommandRunner& runner) {
-    actions.add(selectors::kToggleLinkMode, ActionRules::onWindow([](WindowController& window, QObject*) {
-                                                window.toggleLinkMode();
-                                            }).checkedBy(settings::linkMode()));
-    actions.add(selectors::kToggleWindowFloat, ActionRules::onWindow([](WindowController& window, QObject*) {
-                                                   window.toggleWindowFloat();
-                                               }).checkedBy(settings::floatWindow()));
-    actions.add(selectors::kToggleInfoSidebar, ActionRules::onWindow([](WindowController& window, QObject*) {
-                    window.toggleInfoSidebar();
-                }));
+    actions.add(selectors::kToggleLinkMode, windowDoing(&WindowController::toggleLinkMode)
+                                                .shownAs(QObject::tr("Link Mode"))
+                                                .checkedBy(settings::linkMode()));
+    actions.add(selectors::kToggleWindowFloat, windowDoing(&WindowController::toggleWindowFloat)
+                                                   .shownAs(QObject::tr("Float on Top"))
+                                                   .checkedBy(settings::floatWindow()));
+    actions.add(selectors::kToggleInfoSidebar,
+                windowDoing(&WindowController::toggleInfoSidebar).shownAs(QObject::tr("Show/Hide Info")));
     // A run under way writes its result into the note when it ends: the
     // table must not cover the note meanwhile, or saving the new order would
     // write over that result (or the result over the new order).
-    actions.add(selectors::kRearrangeText, ActionRules::onWindow([](WindowController& window, QObject*) {
-                                               window.rearrangeText();
-                                           }).enabledIn([&runner](const ActionContext& context) {
-        return rearranging(context) || !runner.isRunPending();
-    }));
-    actions.add(selectors::kSaveReorder,
-                ActionRules::onWindow([](WindowController& window, QObject*) { window.saveReorder(); }));
-    actions.add(selectors::kCancelReorder, ActionRules::onWindow([](WindowController& window, QObject*) {
-                                               window.cancelReorder();
-                                           }).enabledIn(rearranging));
+    actions.add(selectors::kRearrangeText, windowDoing(&WindowController::rearrangeText)
+                                               .shownAs(QObject::tr("Rearrange Text"))
+                                               .enabledIn([&runner](const ActionContext& context) {
+                                                   return rearranging(context) || !runner.isRunPending();
+                                               }));
+    actions.add(selectors::kSaveReorder, windowDoing(&WindowController::saveReorder));
+    actions.add(selectors::kCancelReorder, windowDoing(&WindowController::cancelReorder)
+                                               .shownAs(QObject::tr("Cancel Rearranging"))
+                                               .enabledIn(rearranging));
     // Its previews and restores would go under the rearranging table.
     actions.add(selectors::kShowHistory,
                 ActionRules::onWindow([](WindowController& window, QObject* sender) {
