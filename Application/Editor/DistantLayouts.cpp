@@ -2,6 +2,7 @@
 
 #include <QtGui/private/qtextdocument_p.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <cstdlib>
 
@@ -26,7 +27,7 @@ bool DistantLayouts::holdsLayout(const QTextBlock& block) {
 
 bool DistantLayouts::isDistant(const QTextBlock& block) const {
     const int number = block.blockNumber();
-    return (number < first_ - kKeptAround || number > last_ + kKeptAround) && number != caret_;
+    return (number < view_.first - kKeptAround || number > view_.last + kKeptAround) && number != caret_;
 }
 
 bool DistantLayouts::holdsDistantLayout(const QTextBlock& block) const {
@@ -38,23 +39,25 @@ void DistantLayouts::shown(const QTextBlock& first, const QTextBlock& last, cons
         return;
     }
     auto* document = const_cast<QTextDocument*>(first.document());
-    if (document != document_) {
-        document_ = document;
-        firstLetGo_ = first.blockNumber();
-        lettingGo_ = false;
+    const View view{document, first.blockNumber(), last.blockNumber(),
+                    document->documentLayout()->documentSize()};
+    const bool changed = view != view_;
+    if (document != view_.document) {
+        firstLetGo_ = view.first;
     }
-    first_ = first.blockNumber();
-    last_ = last.blockNumber();
+    view_ = view;
     caret_ = caret.blockNumber();
     // The lines scrolled past keep their layouts, and a pass over every line
     // gives each one a layout: the two first and the two last lines too, of
     // which the lines shown and the caret's leave one at least distant.
-    const bool moved = std::abs(first_ - firstLetGo_) > kKeptAround;
     const QTextBlock start = document->firstBlock();
     const QTextBlock end = document->lastBlock();
-    const bool passed = !lettingGo_ && (holdsDistantLayout(start) || holdsDistantLayout(start.next()) ||
-                                        holdsDistantLayout(end) || holdsDistantLayout(end.previous()));
-    if (moved || passed) {
+    const bool moved = std::abs(view_.first - firstLetGo_) > kKeptAround;
+    const bool passed = holdsDistantLayout(start) || holdsDistantLayout(start.next()) ||
+                        holdsDistantLayout(end) || holdsDistantLayout(end.previous());
+    // Drawn again as it was (the caret blinks), the view is resting: the
+    // letting go asked for stays due.
+    if ((moved || passed) && (!due_ || changed)) {
         letGoSoon();
     }
 }
@@ -62,10 +65,10 @@ void DistantLayouts::shown(const QTextBlock& first, const QTextBlock& last, cons
 void DistantLayouts::letGoSoon() {
     // Each call puts the letting go off again: it waits for the view to rest.
     const unsigned long long round = ++round_;
+    due_ = true;
     platform::Dispatch::main().asyncAfter(kRestDelay, [self = QPointer<DistantLayouts>(this), round] {
         if (self != nullptr && self->round_ == round) {
-            self->firstLetGo_ = self->first_;
-            self->lettingGo_ = true;
+            self->firstLetGo_ = self->view_.first;
             self->letGo_ = 0;
             self->letGoFrom(round, 0);
         }
@@ -73,10 +76,10 @@ void DistantLayouts::letGoSoon() {
 }
 
 void DistantLayouts::letGoFrom(unsigned long long round, int from) {
-    if (round != round_ || document_ == nullptr) {
+    if (round != round_ || view_.document == nullptr) {
         return;
     }
-    QTextBlock block = document_->findBlockByNumber(from);
+    QTextBlock block = view_.document->findBlockByNumber(from);
     for (int visited = 0; block.isValid() && visited < kSliceBlocks; ++visited, block = block.next()) {
         if (holdsDistantLayout(block)) {
             const QTextBlockData& data = dataOf(block);
@@ -97,7 +100,7 @@ void DistantLayouts::letGoFrom(unsigned long long round, int from) {
             });
         return;
     }
-    lettingGo_ = false;
+    due_ = false;
     if (letGo_ >= kGivenBackFrom) {
         platform::Dispatch::global().async([] { platform::returnFreedMemory(); });
     }

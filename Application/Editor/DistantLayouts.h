@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QTextDocument>
 
 class QTextBlock;
@@ -16,15 +17,13 @@ namespace scrivloom {
 // or the widest line narrows. A layout costs about 300 bytes before it is
 // laid out, so a 50 MB note held some 190 MB of them for lines never shown.
 //
-// Once the view has rested for kRestDelay seconds after showing lines far
-// from where the last letting go left it, or after such a pass over every
-// line, each line but those shown and kKeptAround on each side loses its
-// layout, and with it the highlighting drawn in it (its block's user data),
-// kSliceBlocks lines per turn of the main queue; a line gets both anew when
-// it is next needed, as it is shown again. The caret's line keeps its
-// layout too: the caret is drawn from it. Once many were let go their
-// memory is given back to the system. Owned by the view (a child of it);
-// main thread only.
+// Once the view has rested (drawn again only as it was, as the caret
+// blinks) for kRestDelay seconds after showing lines far from where the last
+// letting go left it, or after such a pass over every line, each line but those shown and kKeptAround on each
+// side loses its layout, and with it the highlighting drawn in it (its block's user data), kSliceBlocks lines
+// per turn of the main queue; a line gets both anew when it is next needed, as it is shown again. The caret's
+// line keeps its layout too: the caret is drawn from it. Once many were let go their memory is given back to
+// the system. Owned by the view (a child of it); main thread only.
 class DistantLayouts : public QObject {
 public:
     // Lines each side of those shown that keep their layouts.
@@ -54,17 +53,24 @@ private:
     // on, for one slice, and asks for the next.
     void letGoFrom(unsigned long long round, int from);
 
-    QPointer<QTextDocument> document_;
-    // The numbers of the first and the last block shown.
-    int first_ = 0;
-    int last_ = 0;
+    // What the view shows: the document, the numbers of the first and the
+    // last block shown, and the size its layout gives it (the width its
+    // lines are laid out at, and their rows).
+    struct View {
+        QPointer<QTextDocument> document;
+        int first = 0;
+        int last = 0;
+        QSizeF size;
+        bool operator==(const View&) const = default;
+    };
+    View view_;
     int caret_ = 0;
     // The first block shown when layouts were last let go.
     int firstLetGo_ = 0;
     // Moves on with every request: a slice of an earlier one does nothing.
     unsigned long long round_ = 0;
-    // Layouts are being let go, slice by slice, for the lines shown.
-    bool lettingGo_ = false;
+    // Layouts are to be let go, or are being let go.
+    bool due_ = false;
     int letGo_ = 0;
 };
 

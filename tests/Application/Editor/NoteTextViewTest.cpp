@@ -713,7 +713,13 @@ TEST_F(NoteTextViewTest, ALongNoteKeepsTextLayoutsOnlyForTheLinesNearTheViewOnce
     QScrollBar& scroll = *view.verticalScrollBar();
     const QTextBlock first = view.document()->firstBlock();
     const int near = 2 * scrivloom::DistantLayouts::kKeptAround + 100;
-    const auto rest = [] { platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 1.5); };
+    // The view rests, drawn again now and then as the caret blinks.
+    const auto rest = [this] {
+        for (int blink = 0; blink < 5; ++blink) {
+            platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 0.4);
+            view.grab();
+        }
+    };
     view.grab();
     const QRectF firstShape = view.layoutManager().blockBoundingRect(first);
     const QList<QTextLayout::FormatRange> firstLink = first.layout()->formats();
