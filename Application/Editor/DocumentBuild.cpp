@@ -49,6 +49,12 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length) {
     return end;
 }
 
+qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text) {
+    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
+    lines.insert(cursor, text.first(first));
+    return first;
+}
+
 struct DocumentBuild::State {
     std::mutex mutex;
     std::condition_variable done;

@@ -8,6 +8,7 @@
 
 #include "Application/Editor/NoteLines.h"
 
+class QTextCursor;
 class QTextDocument;
 
 namespace scrivloom {
@@ -24,6 +25,14 @@ int linesOf(QStringView text);
 // breaks; a line longer than another piece is cut inside, but never inside
 // a surrogate pair.
 qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length);
+
+// How much of a long text goes in at once, before a worker builds the
+// whole: more than a screen holds.
+constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
+
+// Puts the first lines of `text` (about kFirstLoadLength units, pieceEnd)
+// in at `cursor`; how many units that took.
+qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text);
 
 // A document filled with a long text on a worker, so that the window goes on
 // drawing and answering while a long note or preview goes in: filling the

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
+#include "Application/Editor/Note.h"
+
 namespace scrivloom {
 
 using platform::Dispatch::main;
 
-std::shared_ptr<EditorModel> EditorModel::make(EditorSurface& surface, SaveFunction save, bool savesToNote) {
-    return std::shared_ptr<EditorModel>(new EditorModel(surface, std::move(save), savesToNote));
+std::shared_ptr<EditorModel> EditorModel::make(Note& note, EditorSurface& surface, SaveFunction save,
+                                               bool savesToNote) {
+    return std::shared_ptr<EditorModel>(new EditorModel(note, surface, std::move(save), savesToNote));
 }
 
-EditorModel::EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote)
-    : surface_(&surface), save_(std::move(save)), savesToNote_(savesToNote) {}
+EditorModel::EditorModel(Note& note, EditorSurface& surface, SaveFunction save, bool savesToNote)
+    : note_(&note), surface_(&surface), save_(std::move(save)), savesToNote_(savesToNote) {}
 
 void EditorModel::detach() {
     if (dirtyTimer_) {
@@ -20,6 +23,7 @@ void EditorModel::detach() {
         save();
     }
     surface_ = nullptr;
+    note_ = nullptr;
     if (summaryTimer_) {
         summaryTimer_->cancel();
     }
@@ -30,7 +34,7 @@ void EditorModel::load(const QString& text, std::function<void()> loaded) {
         return;
     }
     loading_ = true;
-    surface_->loadText(text, [weak = weak(), loaded = std::move(loaded)] {
+    note_->load(text, [weak = weak(), loaded = std::move(loaded)] {
         if (auto model = weak.lock()) {
             model->loading_ = false;
         }
@@ -54,7 +58,7 @@ void EditorModel::start() {
             return;
         }
         const bool typing = platform::Dispatch::clock().now() - model->lastChange_ < kStatisticsInterval;
-        if (typing && model->surface_->textLength() >= kDeferredStatisticsLength) {
+        if (typing && model->note_->length() >= kDeferredStatisticsLength) {
             return;
         }
         main().async([weak] {
@@ -187,14 +191,14 @@ QString EditorModel::noteText() const {
     if (temporaryText_ && fetchedDuringPreview_) {
         return *fetchedDuringPreview_;
     }
-    return surface_ != nullptr ? surface_->noteDocumentText() : QString();
+    return note_ != nullptr ? note_->text() : QString();
 }
 
 NoteSnapshot EditorModel::noteSnapshot() const {
     if (temporaryText_ && fetchedDuringPreview_) {
         return NoteSnapshot(*fetchedDuringPreview_);
     }
-    return surface_ != nullptr ? surface_->noteSnapshot() : NoteSnapshot();
+    return note_ != nullptr ? note_->snapshot() : NoteSnapshot();
 }
 
 void EditorModel::selectionDidChange(qsizetype start, qsizetype length) {
@@ -241,8 +245,8 @@ void EditorModel::revertTemporaryText() {
     const bool previewing = temporaryText_.has_value();
     endPreview();
     // A text fetched by sync during the preview is the note now.
-    if (fetchedDuringPreview_ && surface_->wholeText() != *fetchedDuringPreview_) {
-        surface_->replaceAllText(*fetchedDuringPreview_);
+    if (fetchedDuringPreview_) {
+        note_->replaceAll(*fetchedDuringPreview_);
     }
     if (previewing) {
         surface_->refreshHighlighting();
@@ -257,7 +261,7 @@ std::optional<QString> EditorModel::restoreText(const Command::RevertInfo& entry
     endPreview();
     // One undoable edit from the note as it was to the entry's text, saved
     // like typing.
-    if (auto refused = surface_->replaceAllText(entry.text.value_or(QString()))) {
+    if (auto refused = note_->replaceAll(entry.text.value_or(QString()))) {
         return refused;
     }
     fetchedDuringPreview_.reset();
@@ -273,7 +277,7 @@ void EditorModel::fetchedText(const QString& text) {
         fetchedDuringPreview_ = text;
         return;
     }
-    surface_->replaceAllText(text);
+    note_->replaceAll(text);
     surface_->showStatistics(text);
 }
 

@@ -14,31 +14,17 @@
 
 namespace scrivloom {
 
+class Note;
+
 // What the editor's state machine asks of the view that shows the note.
 class EditorSurface {
 public:
     virtual ~EditorSurface() = default;
-    // The whole text on screen.
-    virtual QString wholeText() const = 0;
-    // Its length in UTF-16 units, without copying it.
-    virtual qsizetype textLength() const = 0;
-    // The characters of a range of it.
+    // The characters of a range of the text on screen (a preview's while one
+    // is shown).
     virtual QString textIn(qsizetype start, qsizetype length) const = 0;
     // The line and column of a UTF-16 offset.
     virtual TextPlace placeOf(qsizetype offset) const = 0;
-    // The note's whole text, also while a preview is shown in its place.
-    virtual QString noteDocumentText() const = 0;
-    // The same text, taken without copying it, for a save to read on
-    // another thread.
-    virtual NoteSnapshot noteSnapshot() const = 0;
-    // Fills the empty view with the text the editor opens with, at once or
-    // over several turns of the main queue (NoteTextView::loadText); then
-    // `loaded` runs.
-    virtual void loadText(const QString& text, std::function<void()> loaded) = 0;
-    // Replaces the whole text through the editing path; the surface reports
-    // the change back with EditorModel::textDidChange, as typing does.
-    // Answers why the note refused it (Note::refusal), or nothing.
-    virtual std::optional<QString> replaceAllText(const QString& text) = 0;
     // Shows `text` read-only in place of the note (another call: the next
     // text in its place). The note's own text, with its undo and redo
     // history, modified state, caret and scroll position, is only put aside,
@@ -50,7 +36,7 @@ public:
     // Hands `text` to the statistics panel and asks it to refresh.
     virtual void showStatistics(const QString& text) = 0;
     // Hands the note's whole text to the statistics panel as showStatistics
-    // would, as a snapshot of it (NoteSnapshot.h) that the panel reads on
+    // would, as a snapshot of it (Note::snapshot) that the panel reads on
     // its worker: the window never copies the note for the figures.
     virtual void showStatisticsOfWholeText() = 0;
     // The note changed: figures still being measured are of an older text,
@@ -91,14 +77,16 @@ public:
     // completion (on any thread) once the save ended, with its outcome.
     using SaveFunction = std::function<void(const NoteSnapshot& note, SaveCompletion completion)>;
 
-    // `surface` must outlive the model or be let go with detach(). Text from
-    // standard input (`savesToNote` false) is never saved over the note, and
-    // such an editor never has unsaved changes.
-    static std::shared_ptr<EditorModel> make(EditorSurface& surface, SaveFunction save,
+    // `note` (the text, which the model loads, replaces and saves) and
+    // `surface` (the view) must outlive the model or be let go with
+    // detach(); the model's owner calls textDidChange on Note::changed.
+    // Text from standard input (`savesToNote` false) is never saved over the
+    // note, and such an editor never has unsaved changes.
+    static std::shared_ptr<EditorModel> make(Note& note, EditorSurface& surface, SaveFunction save,
                                              bool savesToNote = true);
 
     // The surface is going away: a change still waiting for its save is
-    // saved now, and nothing is called on the surface any more.
+    // saved now, and nothing is called on the note or the surface any more.
     void detach();
 
     // Fills the view with the first text; that is no change to save. A
@@ -158,7 +146,7 @@ public:
     const std::optional<QString>& temporaryText() const { return temporaryText_; }
 
 private:
-    EditorModel(EditorSurface& surface, SaveFunction save, bool savesToNote);
+    EditorModel(Note& note, EditorSurface& surface, SaveFunction save, bool savesToNote);
     // Shows the note again, if a preview is shown.
     void endPreview();
     // Hands the panel the whole text: the preview's while one is shown.
@@ -173,6 +161,7 @@ private:
     void saveEnded(unsigned long long savedChange, const SaveResult& result);
     std::weak_ptr<EditorModel> weak() { return weak_from_this(); }
 
+    Note* note_;
     EditorSurface* surface_;
     SaveFunction save_;
     bool savesToNote_;

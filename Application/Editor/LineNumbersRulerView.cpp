@@ -53,7 +53,7 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     // The note's lines while a long replacement is made in slices are the
     // old and the new in part: the ruler keeps its width until all are in,
     // rather than narrow and widen again, each time laying out the note anew.
-    connect(client, &NoteTextView::replacementMade, this, &LineNumbersRulerView::updateThickness);
+    connect(&client->note(), &Note::replacementMade, this, &LineNumbersRulerView::updateThickness);
     // While a preview or the note is being swapped in, the cursor moves over
     // a document the ruler has not measured yet; widening then would lay the
     // text out anew before the view restores its scroll. The swap measures

@@ -1,11 +1,18 @@
 #include "Application/Editor/Note.h"
 
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/ChangedSpan.h"
+#include "Application/Editor/DocumentBuild.h"
+#include "Application/Editor/NoteMirror.h"
+#include "Application/Editor/NoteReplacement.h"
+#include "Application/Editor/ScrivloomLayoutManager.h"
+#include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
 
@@ -21,55 +28,161 @@ const QString Note::kNewTextTitle = QStringLiteral("New Text");
 const QString Note::kOutsideTextTitle = QStringLiteral("Text from Another Program");
 const QString Note::kRecognizedTextTitle = QStringLiteral("Recognized Text");
 
-Note::Note(NoteTextView& view) : view_(view) {}
+Note::Note(QObject* parent) : QObject(parent) {
+    document_ = new QTextDocument(this);
+    layout_ = new ScrivloomLayoutManager(document_);
+    document_->setDocumentLayout(layout_);
+    lines_ = NoteLines(document_);
+    mirror_ = new NoteMirror(document_, &NoteLines::separatorText);
+    connect(document_, &QTextDocument::contentsChange, this, &Note::readyTextSoon);
+    connect(document_, &QTextDocument::contentsChanged, this, &Note::changed);
+}
+
+Note::~Note() = default;
+
+// ----- Reading
 
 QString Note::text() const {
-    view_.finishLoading();
-    return view_.string();
+    const_cast<Note*>(this)->finishLoading();
+    // The text of a replacement being made is the note's already, and the
+    // readers that come by the clock (the save, the statistics) need not
+    // wait for it.
+    if (pending_) {
+        return pending_->replacement->text();
+    }
+    if (std::optional<QString> known = known_.at(textRevision())) {
+        return *known;
+    }
+    // The document is mirrored piece by piece already: joining the pieces
+    // costs a copy, where reading the document block by block costs several
+    // times that (90 ms on 10 MB, at the start of a first command).
+    const QString text = mirror_->snapshot(lineBreak()).text();
+    const_cast<KnownText&>(known_).know(text, textRevision());
+    return text;
+}
+
+bool Note::holdsText() const {
+    return !loading_ && (pending_ || known_.at(textRevision()));
+}
+
+QString Note::textIn(qsizetype start, qsizetype length) const {
+    const_cast<Note*>(this)->finishPuttingIn();
+    const int from = lines_.positionOf(start);
+    const int to = lines_.positionOf(start + length);
+    // The whole note (its figures are measured at once) is the text the
+    // note holds already, where joining its blocks one by one costs a tenth
+    // of a second on 10 MB.
+    if (from == 0 && to >= document_->characterCount() - 1) {
+        return text();
+    }
+    return lines_.text(from, to, lineBreak());
+}
+
+qsizetype Note::length() const {
+    if (pending_) {
+        return pending_->replacement->text().size();
+    }
+    if (loading_) {
+        return loading_->text.size();
+    }
+    return lines_.offsetOf(document_->characterCount() - 1);
+}
+
+NoteSnapshot Note::snapshot() const {
+    // The document holds the old text and the new in part until all is in,
+    // and a loading one the first lines of the text that is the note.
+    if (pending_) {
+        return NoteSnapshot(pending_->replacement->text());
+    }
+    if (loading_) {
+        return NoteSnapshot(loading_->text);
+    }
+    return mirror_->snapshot(lineBreak());
 }
 
 unsigned long long Note::revision() const {
-    return view_.revision();
+    return previewShown_ ? (1ULL << 63) | previewsShown_ : textRevision();
 }
+
+unsigned long long Note::textRevision() const {
+    // The text of a replacement being made is the note's already: the
+    // number is the one the note has once it is made.
+    return pending_ ? known_.nextEpoch() : known_.revision(document_->revision());
+}
+
+void Note::readyTextSoon() {
+    // A load or a replacement in slices edits the document piece by piece;
+    // each knows the text once it is whole.
+    if (loading_ || pending_ || document_->characterCount() < kTextReadyLength) {
+        return;
+    }
+    const unsigned long long readying = known_.askReadying();
+    platform::Dispatch::main().asyncAfter(kTextReadyDelay, [note = QPointer<Note>(this), readying] {
+        if (note != nullptr && note->known_.isLatestReadying(readying)) {
+            note->readyText();
+        }
+    });
+}
+
+void Note::readyText() {
+    if (holdsText()) {
+        return;
+    }
+    const unsigned long long taken = textRevision();
+    platform::Dispatch::global().async(
+        [note = QPointer<Note>(this), taken, snapshot = mirror_->snapshot(lineBreak())] {
+            QString text = snapshot.text();
+            platform::Dispatch::main().async([note, taken, text = std::move(text)] {
+                if (note != nullptr && !note->pending_ && !note->loading_ && note->textRevision() == taken) {
+                    note->known_.know(text, taken);
+                }
+            });
+        });
+}
+
+// ----- The hold
 
 std::optional<QString> Note::refusal() const {
     if (held_) {
         return kRearrangingRefusal;
     }
-    if (view_.isPreviewing()) {
+    if (previewShown_) {
         return kPreviewRefusal;
     }
     return std::nullopt;
 }
 
+void Note::setPreviewShown(bool shown) {
+    previewShown_ = shown;
+    previewsShown_ += shown ? 1 : 0;
+}
+
 void Note::hold() {
     held_ = true;
-    // Typing is a change too: keys must not reach the covered text, where
-    // the person cannot see them and the new order would write over them.
-    view_.setEnabled(false);
+    emit heldChanged(true);
 }
 
 void Note::release(const std::optional<QString>& order) {
     held_ = false;
-    view_.setEnabled(true);
+    emit heldChanged(false);
     if (order) {
         replaceAll(*order);
     }
-    view_.setFocus();
 }
+
+// ----- Edits
 
 std::optional<QString> Note::insert(const QString& text, platform::TextRange range) {
     if (held_) {
         return kRearrangingRefusal;
     }
-    view_.finishLoading();
-    const NoteLines& lines = view_.lines();
-    const int end = view_.document()->characterCount() - 1;
-    QTextCursor cursor(view_.document());
-    cursor.setPosition(std::clamp(lines.positionOf(range.location), 0, end));
-    cursor.setPosition(std::clamp(lines.positionOf(range.end()), 0, end), QTextCursor::KeepAnchor);
-    view_.lines().insert(cursor, text);
-    view_.setTextCursor(cursor);
+    finishPuttingIn();
+    const int end = document_->characterCount() - 1;
+    QTextCursor cursor(document_);
+    cursor.setPosition(std::clamp(lines_.positionOf(range.location), 0, end));
+    cursor.setPosition(std::clamp(lines_.positionOf(range.end()), 0, end), QTextCursor::KeepAnchor);
+    lines_.insert(cursor, text);
+    emit caretPlaced(cursor.position());
     return std::nullopt;
 }
 
@@ -82,7 +195,7 @@ std::optional<QString> Note::replaceAll(const QString& text) {
         return kRearrangingRefusal;
     }
     if (text != current) {
-        view_.replaceChangedText(current, text);
+        replaceChangedText(current, text);
     }
     return std::nullopt;
 }
@@ -91,7 +204,15 @@ std::optional<QString> Note::replaceChanged(const QString& current, const QStrin
     if (held_) {
         return kRearrangingRefusal;
     }
-    view_.replaceChangedText(current, text);
+    replaceChangedText(current, text);
+    return std::nullopt;
+}
+
+std::optional<QString> Note::replaceWhole(const QString& text) {
+    if (held_) {
+        return kRearrangingRefusal;
+    }
+    replaceWholeText(text);
     return std::nullopt;
 }
 
@@ -102,6 +223,101 @@ std::optional<QString> Note::replaceFromOutside(const QString& text, const QStri
     }
     recordNoteChange(title, before, text);
     return std::nullopt;
+}
+
+// ----- Undo, and replacements made in slices
+
+NoteReplacement::Kind Note::countAgainstBudget(qsizetype replaced, NoteReplacement::Kind kind) {
+    const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
+    wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
+    return afresh ? NoteReplacement::Kind::Afresh : kind;
+}
+
+void Note::replaceWholeText(const QString& text) {
+    // The pieces still to come would go after the replacement.
+    finishPuttingIn();
+    const auto kind =
+        countAgainstBudget(document_->characterCount() + text.size(), NoteReplacement::Kind::Whole);
+    NoteReplacement(kind, {}, text, {}, this).step(lines_);
+    known_.know(text, textRevision());
+}
+
+void Note::replaceChangedText(const QString& current, const QString& text) {
+    finishPuttingIn();
+    const bool whole = lineBreakOf(text) != lineBreak();
+    const ChangedSpan span = changedSpan(current, text);
+    const qsizetype replaced = whole ? document_->characterCount() + text.size() : span.removed + span.added;
+    const auto kind = countAgainstBudget(
+        replaced, whole ? NoteReplacement::Kind::Whole : NoteReplacement::Kind::ChangedSpan);
+    auto replacement = std::make_unique<NoteReplacement>(kind, current, text, span, this);
+    if (replaced < slicedFrom) {
+        replacement->step(lines_);
+        known_.know(text, textRevision());
+        return;
+    }
+    pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
+    // The first slice too waits for the next turn: this one has compared
+    // the two texts already, and a result that lands also ends its run.
+    QTimer::singleShot(0, this, [this, number = pending_->number] { replaceNextSlice(number); });
+}
+
+void Note::replaceNextSlice(unsigned long long number) {
+    if (!pending_ || pending_->number != number) {
+        return;
+    }
+    pending_->stepping = true;
+    const bool done = pending_->replacement->step(lines_, sliceUnits);
+    pending_->stepping = false;
+    if (done) {
+        endReplacement();
+        return;
+    }
+    // After the window has drawn the slice and answered what came meanwhile.
+    QTimer::singleShot(0, this, [this, number] { replaceNextSlice(number); });
+}
+
+void Note::endReplacement() {
+    const QString text = pending_->replacement->text();
+    pending_.reset();
+    // The number the note was given while the slices were made holds from
+    // here on.
+    known_.beginEpoch(document_->revision());
+    known_.know(text, textRevision());
+    emit replacementMade();
+}
+
+void Note::finishReplacement() const {
+    // A slice going in moves the caret, which tells whoever follows the
+    // selection, who reads the note: finishing from there would step the
+    // replacement inside its own step and end it under the caller.
+    if (!pending_ || pending_->stepping) {
+        return;
+    }
+    // Reading or editing the note finishes what the slices have left.
+    auto* self = const_cast<Note*>(this);
+    self->pending_->stepping = true;
+    self->pending_->replacement->step(self->lines_);
+    self->pending_->stepping = false;
+    self->endReplacement();
+}
+
+void Note::clearUndoHistory() {
+    finishReplacement();
+    document_->clearUndoRedoStacks();
+    wholeTextUndoHeld_ = 0;
+}
+
+void Note::expectInsertion(const NoteLines& lines, int position, QStringView text) {
+    if (mirror_ != nullptr && mirror_->parent() == lines.document()) {
+        mirror_->expectInsertion(position, text, lines.lineBreak());
+    }
+}
+
+void Note::finishPuttingIn() {
+    // At most one of the two is under way: each finishes the other before
+    // it starts.
+    finishLoading();
+    finishReplacement();
 }
 
 }  // namespace scrivloom

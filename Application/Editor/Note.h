@@ -1,31 +1,47 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "Application/Editor/DocumentBuild.h"
+#include "Application/Editor/KnownText.h"
+#include "Application/Editor/NoteLines.h"
+#include "Application/Editor/NoteReplacement.h"
+#include "Application/Editor/NoteSnapshot.h"
 #include "Platform/Text/TextRange.h"
+
+class QTextDocument;
 
 namespace scrivloom {
 
-class NoteTextView;
+class NoteMirror;
+class ScrivloomLayoutManager;
 
-// The note as a document: the one door through which code changes its text.
-// It fronts the text view's document, which holds the text, its undo steps
-// and its revision (NoteTextView: a long text comes in and is replaced by
-// slices). A run's result, a restore from the history, another program's
-// text, recognised text, a text pulled by sync, New Text, an opened or
-// dropped file and a new order of paragraphs all come through here; typing
-// reaches the document through the view, which the hold makes read-only too.
+// The note as a document: it owns the note's text (a QTextDocument with its
+// lines, NoteLines.h, and a mirror of its text, NoteMirror.h), the text's
+// revision, its undo steps and its loading, and it is the one door through
+// which the text changes. A run's result, a restore from the history,
+// another program's text, recognised text, a text pulled by sync, New
+// Text, an opened or dropped file and a new order of paragraphs all come
+// through its edits; typing reaches its document through the view that
+// shows it (NoteTextView), which the hold makes read-only too. Whoever
+// follows the text (the editor's dirty flag and save, the statistics)
+// follows changed().
 //
 // The hold: while the paragraph rearranging covers the note, every change
 // is refused, with the reason the person is shown, and nothing waits to be
 // replayed over the new order (a change kept for later would land at
-// places the new order has moved). A preview of an earlier text is no hold:
-// the actions that would change the note are refused meanwhile (refusal()),
-// but text from outside ends the preview first and then goes in.
+// places the new order has moved). A preview of an earlier text shown in
+// the note's place is no hold: the actions that would change the note are
+// refused meanwhile (refusal()), but text from outside ends the preview
+// first and then goes in.
 //
-// Owned by the editor pane with the view it fronts. Main thread only.
-class Note {
+// Main thread only; the snapshots it gives may be read on any thread.
+class Note : public QObject {
+    Q_OBJECT
 public:
     // The reasons given for a refused change.
     static const QString kRearrangingRefusal;
@@ -36,48 +52,238 @@ public:
     static const QString kOutsideTextTitle;
     static const QString kRecognizedTextTitle;
 
-    explicit Note(NoteTextView& view);
+    explicit Note(QObject* parent = nullptr);
+    ~Note() override;
+
+    // ----- The document
+
+    // The note's document, which a view shows. Another one takes its place
+    // once a long text has loaded (documentReplaced()).
+    QTextDocument* document() const { return document_; }
+    ScrivloomLayoutManager& layoutManager() const { return *layout_; }
+    // The note's lines over the document's blocks; every edit of the text in
+    // code goes through its insert().
+    NoteLines& lines() { return lines_; }
+    const NoteLines& lines() const { return lines_; }
+    // The note's own line break, which text() puts after a line made without
+    // another: that of the text last put in whole when it used one kind
+    // throughout ("\r\n" or "\r"), else "\n".
+    const QString& lineBreak() const { return lines_.lineBreak(); }
 
     // ----- Reading
 
-    // The whole text; a note still loading is put in whole first.
+    // The whole text; a note still loading is put in whole first. A long
+    // note (kTextReadyLength units or more) is taken out of its document on
+    // a worker once it is whole and again kTextReadyDelay seconds after its
+    // edits pause, so that a command started then finds it taken instead of
+    // holding the window for the copy.
     QString text() const;
-    // Moves on with every change of the text and with nothing else.
+    static constexpr qsizetype kTextReadyLength = KnownText::kReadyLength;
+    static constexpr double kTextReadyDelay = KnownText::kReadyDelay;
+    // Whether text() answers now without taking the text out (for tests and
+    // benchmarks).
+    bool holdsText() const;
+    // The text of a range of offsets, with the same line breaks.
+    QString textIn(qsizetype start, qsizetype length) const;
+    // The length of the text in UTF-16 units, without taking it out.
+    qsizetype length() const;
+    // The text as text() gives it, taken without copying it (NoteSnapshot.h):
+    // for a save or the statistics, which read it on another thread. While a
+    // text loads, that text, which is the note's already.
+    NoteSnapshot snapshot() const;
+    // Moves on with every change of the text (typing, an edit in code, an
+    // undo or a redo, a replacement, a load) and with nothing else, such as
+    // drawing, highlighting or a preview shown and ended: the number seen
+    // before means the note holds the text it held then, so a command that
+    // ran on that text may put its result in. While a preview is shown the
+    // number is one of that preview's, which the note never has: a result
+    // of a run started on what the person saw then never lands on the note.
     unsigned long long revision() const;
+
+    // ----- Loading
+
+    // Fills the note with `text`, as no step of the undo history: a text
+    // longer than kFirstLoadLength has its first lines (more than a screen
+    // holds) put in at once, so that they are drawn at once, while a worker
+    // builds the whole document (DocumentBuild.h), which then takes the
+    // first one's place (aboutToReplaceDocument(), documentReplaced()).
+    // `loaded` runs once the whole text is in: at once for a shorter text.
+    // The text is then the note's known text: text() gives it, shared,
+    // without taking it back out of the document. isLoading() meanwhile,
+    // when the view that shows the note takes no edit.
+    void load(const QString& text, std::function<void()> loaded);
+    static constexpr qsizetype kFirstLoadLength = scrivloom::kFirstLoadLength;
+    bool isLoading() const { return loading_ != nullptr; }
+    // Puts the whole of a text still loading in at once, waiting for the
+    // worker if need be (`loaded` runs); nothing when none is. Whoever needs
+    // the whole note calls it first, and so does whatever the person does to
+    // the note (a key, an input method, a click, a drop, the view's menu),
+    // so that it acts on the whole note and is never lost. Called while the
+    // first lines or the whole document go in (by whoever that wakes) it
+    // does nothing: the caller meets the note as far as it is in.
+    void finishLoading();
+    // Puts in whatever the note still has to take in, a loading text or a
+    // replacement made in slices, so the caller meets the whole note.
+    void finishPuttingIn();
+    // The lines the note has (NoteLines::lineCount), or, while a text is
+    // loading, the lines it will have once it is whole.
+    int lineCountWhenLoaded() const;
 
     // ----- The hold
 
     // Why an action that changes the note is refused now: the rearranging,
     // or a preview shown in the note's place; nothing: it goes in.
     std::optional<QString> refusal() const;
-    // From now on every change is refused, and keys do not reach the text.
+    // From now on every change is refused, and keys do not reach the text
+    // (heldChanged()).
     void hold();
     // Ends the hold: `order`, when given, becomes the note first (one
     // undoable edit, saved like typing), and the view takes keys again.
     void release(const std::optional<QString>& order);
     bool isHeld() const { return held_; }
+    // A view shows an earlier text in the note's place (each call with true
+    // another one), or no longer does.
+    void setPreviewShown(bool shown);
 
     // ----- Edits: each answers why it was refused, or nothing once made.
 
     // Replaces `range` (positions where every line break counts as one)
     // with `text` as one undoable edit saved like typing; the caret ends
-    // after the new text.
+    // after the new text (caretPlaced()).
     std::optional<QString> insert(const QString& text, platform::TextRange range);
     // Makes `text` the whole note the same way: only where it differs is
     // replaced (a long change in slices), and a text equal to the note is no
     // edit at all.
     std::optional<QString> replaceAll(const QString& text);
     // The same, where `current` is text() now, so it is not taken twice.
+    //
+    // Only the span where the two differ (ChangedSpan.h) is replaced, so a
+    // result that changes a little of a long note costs what it changes,
+    // and the caret and the scroll position stay with the text around the
+    // change. One undoable edit. A text whose line breaks are of another
+    // kind than the note's own is put in whole. A replacement of slicedFrom
+    // units or more (what is taken out and put in) would hold the window
+    // for as long as the document takes it in: it is made in slices of
+    // about sliceUnits, one per turn of the event loop (NoteReplacement.h),
+    // with the same text, caret and single undo step in the end
+    // (isReplacing() meanwhile). It counts as made from the call on: text(),
+    // snapshot() and revision() answer as they will once it is made, and
+    // whatever else reads or edits the note before then (textIn(), a key, a
+    // click, an undo, a preview) gets the rest made at once first.
     std::optional<QString> replaceChanged(const QString& current, const QString& text);
+    // Replaces the whole text with `text` as one undoable edit, also where
+    // it is the same text.
+    std::optional<QString> replaceWhole(const QString& text);
     // A whole-note change that does not come from the person's typing or a
     // run (another program's text, an opened or dropped file, New Text):
     // made as replaceAll, and recorded in the run history under `title`, as
     // a run's result is, so that Restore brings the old note back.
     std::optional<QString> replaceFromOutside(const QString& text, const QString& title);
 
+    // ----- Undo, and replacements made in slices
+
+    // The undo history holds the texts that whole-text replacements took
+    // out and put in up to about wholeTextUndoBudget UTF-16 units: one that
+    // would take it past the budget starts afresh instead, with no step to
+    // undo (the history of commands keeps the earlier texts, to be restored
+    // from there), and the memory of the earlier steps is given back.
+    // Typing is not counted.
+    static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
+    static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
+    static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
+    qsizetype slicedFrom = kSlicedFrom;
+    qsizetype sliceUnits = kSliceUnits;
+    qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
+    // A replacement is being made in slices and is not all in yet.
+    bool isReplacing() const { return pending_.has_value(); }
+    // Makes what is left of the replacement under way now, for a caller
+    // that reads or edits the note (an undo, a key).
+    void finishReplacement() const;
+    // Lets go of every undo and redo step, and of the texts they held.
+    void clearUndoHistory();
+    // Tells the copy of the note that follows the document of `lines`, if
+    // one does, that the change under way puts `text` in at `position` as
+    // it is (NoteMirror::expectInsertion); an empty text: that no change
+    // under way is known.
+    void expectInsertion(const NoteLines& lines, int position, QStringView text);
+
+signals:
+    // The text changed: typing, an edit, an undo or a redo, a replacement
+    // (each slice) or a load.
+    void changed();
+    // A replacement made in slices is all in.
+    void replacementMade();
+    // The hold began or ended.
+    void heldChanged(bool held);
+    // A text began or ended loading.
+    void loadingChanged();
+    // Another document is about to take the note's place (a long text has
+    // loaded): whoever shows the note notes its place in the text now, with
+    // lines() still those of the document shown.
+    void aboutToReplaceDocument();
+    // document() is another one now; the one before is let go after this.
+    void documentReplaced();
+    // An edit in code asks for the caret at document position `position`.
+    void caretPlaced(int position);
+
 private:
-    NoteTextView& view_;
+    // Makes the next slice of the replacement under way numbered `number`,
+    // and asks for the one after it.
+    void replaceNextSlice(unsigned long long number);
+    void endReplacement();
+    // Counts `replaced` units against the undo budget: `kind`, or Afresh
+    // when they would take it past the budget.
+    NoteReplacement::Kind countAgainstBudget(qsizetype replaced, NoteReplacement::Kind kind);
+    // The edits of replaceWhole and replaceChanged, once the hold let them.
+    void replaceWholeText(const QString& text);
+    void replaceChangedText(const QString& current, const QString& text);
+    // Has a worker build the whole document of the text loading, and takes
+    // it in place of the first lines once it is built.
+    void buildRest();
+    void takeBuiltDocument();
+    void endLoading();
+    // The note's own revision, whether or not a preview is shown.
+    unsigned long long textRevision() const;
+    // The mirror's text, on a worker: it becomes the known text if the note
+    // is still at the same revision when it is back.
+    void readyText();
+    void readyTextSoon();
+
+    QTextDocument* document_ = nullptr;
+    ScrivloomLayoutManager* layout_ = nullptr;
+    NoteLines lines_{nullptr};
+    NoteMirror* mirror_ = nullptr;
     bool held_ = false;
+    bool previewShown_ = false;
+    // Counts the previews shown, so that each has a revision() of its own.
+    unsigned previewsShown_ = 0;
+    KnownText known_;
+    // What the undo history holds of whole-text replacements, in UTF-16 units.
+    qsizetype wholeTextUndoHeld_ = 0;
+
+    // The replacement being made in slices; a slice asked for under another
+    // number belongs to one that is over.
+    struct PendingReplacement {
+        std::unique_ptr<NoteReplacement> replacement;
+        unsigned long long number = 0;
+        // A slice is going in.
+        bool stepping = false;
+    };
+    unsigned long long replacementsSliced_ = 0;
+    std::optional<PendingReplacement> pending_;
+
+    // A text that load() is still putting in.
+    struct Loading {
+        QString text;
+        int lines = 0;
+        std::function<void()> loaded;
+        // The whole document, on its way from a worker; none for a text
+        // whose first lines are the whole of it.
+        std::unique_ptr<DocumentBuild> build;
+        // The first lines or the whole document are going in.
+        bool puttingIn = false;
+    };
+    std::unique_ptr<Loading> loading_;
 };
 
 }  // namespace scrivloom

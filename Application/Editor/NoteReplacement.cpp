@@ -5,7 +5,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/Note.h"
 
 namespace scrivloom {
 namespace {
@@ -13,14 +13,14 @@ namespace {
 // A change of the note's own line break, as a step of the undo history.
 class LineBreakChange final : public QAbstractUndoItem {
 public:
-    LineBreakChange(NoteTextView* view, QString before, QString after)
-        : view_(view), before_(std::move(before)), after_(std::move(after)) {}
-    void undo() override { view_->lines().setLineBreak(before_); }
-    void redo() override { view_->lines().setLineBreak(after_); }
+    LineBreakChange(Note* note, QString before, QString after)
+        : note_(note), before_(std::move(before)), after_(std::move(after)) {}
+    void undo() override { note_->lines().setLineBreak(before_); }
+    void redo() override { note_->lines().setLineBreak(after_); }
 
 private:
-    // The view owns the document that owns this step.
-    NoteTextView* view_;
+    // The note owns the document that owns this step.
+    Note* note_;
     QString before_;
     QString after_;
 };
@@ -91,8 +91,8 @@ QString lineBreakOf(QStringView text) {
 }
 
 NoteReplacement::NoteReplacement(Kind kind, QString current, QString text, const ChangedSpan& span,
-                                 NoteTextView* view)
-    : kind_(kind), current_(std::move(current)), text_(std::move(text)), view_(view) {
+                                 Note* note)
+    : kind_(kind), current_(std::move(current)), text_(std::move(text)), note_(note) {
     newEnd_ = text_.size();
     oldEnd_ = current_.size();
     if (kind_ == Kind::ChangedSpan) {
@@ -126,7 +126,7 @@ bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
         if (lineBreak != lines.lineBreak()) {
             // The lines that carry the note's own break write it as the
             // note says, so an undo must give back the kind it replaced.
-            document->appendUndoItem(new LineBreakChange(view_, lines.lineBreak(), lineBreak));
+            document->appendUndoItem(new LineBreakChange(note_, lines.lineBreak(), lineBreak));
             lines.setLineBreak(lineBreak);
         }
     }
@@ -143,12 +143,12 @@ bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
     }
     const QStringView added = QStringView(text_).sliced(newAt_, newNext - newAt_);
     const int insertedAt = cursor.selectionStart();
-    if (lines.insert(cursor, added) && view_ != nullptr) {
-        view_->expectInsertion(lines, insertedAt, added);
+    if (lines.insert(cursor, added) && note_ != nullptr) {
+        note_->expectInsertion(lines, insertedAt, added);
     }
     cursor.endEditBlock();
-    if (view_ != nullptr) {
-        view_->expectInsertion(lines, 0, {});
+    if (note_ != nullptr) {
+        note_->expectInsertion(lines, 0, {});
     }
     viewAt_ += viewLength(added);
     oldAt_ = oldNext;

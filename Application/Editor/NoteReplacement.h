@@ -9,7 +9,7 @@
 
 namespace scrivloom {
 
-class NoteTextView;
+class Note;
 
 // The one kind of line break `text` uses: "\r\n" or "\r" when every break is
 // one of those, else "\n". Lines made with another break remember theirs.
@@ -36,11 +36,11 @@ public:
         Afresh,
     };
 
-    // `current` is the note's text now as the view's string() gives it (for
-    // Whole it may be empty when the replacement is made at once), `span`
-    // where it differs from `text` (ChangedSpan only), `view` the one whose
-    // lines an undo of a change of line break acts on.
-    NoteReplacement(Kind kind, QString current, QString text, const ChangedSpan& span, NoteTextView* view);
+    // `current` is the note's text now as Note::text() gives it (for Whole
+    // it may be empty when the replacement is made at once), `span` where it
+    // differs from `text` (ChangedSpan only), `note` the one whose lines an
+    // undo of a change of line break acts on.
+    NoteReplacement(Kind kind, QString current, QString text, const ChangedSpan& span, Note* note);
 
     // Makes the next slice of about `units` UTF-16 units (taken out and put
     // in), within one undo step with the slices before; true once the whole
@@ -54,7 +54,7 @@ private:
     Kind kind_;
     QString current_;
     QString text_;
-    NoteTextView* view_;
+    Note* note_;
     // Where the next slice starts in `current_` and in `text_`, where each
     // one's part ends, and the view's offset (a "\r\n" counted once) that the
     // next slice goes to.

@@ -23,13 +23,9 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/ChangedArea.h"
-#include "Application/Editor/ChangedSpan.h"
 #include "Application/Editor/DistantLayouts.h"
-#include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
-#include "Application/Editor/NoteMirror.h"
-#include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/WideCaret.h"
@@ -68,15 +64,16 @@ QChar invisibleCharacterMark(QChar character) {
     }
 }
 
-NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
-    auto* document = new QTextDocument(this);
-    layout_ = new ScrivloomLayoutManager(document);
-    document->setDocumentLayout(layout_);
-    setDocument(document);
-    followLayout(document);
-    lines_ = NoteLines(document);
-    mirror_ = new NoteMirror(document, &NoteLines::separatorText);
-    highlighter_ = new NoteHighlighter(document);
+NoteTextView::NoteTextView(QWidget* parent) : NoteTextView(*new Note, parent) {
+    // The note is the view's own, let go with it.
+    note_->setParent(this);
+}
+
+NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent), note_(&note) {
+    setDocument(note_->document());
+    highlighter_ = noteHighlighter_ = new NoteHighlighter(note_->document());
+    followNote();
+    followLayout(note_->document());
     distantLayouts_ = new DistantLayouts(this);
 
     setCursorWidth(0);  // the view draws its own, wider caret
@@ -86,9 +83,6 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     applyStyles();
 
-    // Only the note's own document: a preview's is shown read-only and has
-    // no mirror to take the text from.
-    connect(document, &QTextDocument::contentsChange, this, &NoteTextView::readyTextSoon);
     // The caret moves with the cursor, and hides while text is selected.
     connect(this, &QPlainTextEdit::cursorPositionChanged, caret_, &WideCaret::restart);
     connect(this, &QPlainTextEdit::selectionChanged, caret_, &WideCaret::refresh);
@@ -106,7 +100,53 @@ NoteTextView::NoteTextView(QWidget* parent) : QPlainTextEdit(parent) {
                      [this, caret] { outdentLine(caret()); });
 }
 
-NoteTextView::~NoteTextView() = default;
+NoteTextView::~NoteTextView() {
+    // The preview's documents are the view's; the note's stays with the note.
+    if (preview_) {
+        delete preview_->document();
+    }
+}
+
+void NoteTextView::followNote() {
+    connect(note_, &Note::heldChanged, this, [this](bool held) {
+        // Typing is a change too: keys must not reach the covered text,
+        // where the person cannot see them and the new order would write
+        // over them.
+        setEnabled(!held);
+        if (!held) {
+            setFocus();
+        }
+    });
+    connect(note_, &Note::loadingChanged, this, [this] {
+        // Whoever made the view read-only before, directly, is heard once
+        // the text is whole.
+        if (note_->isLoading()) {
+            editable_ = !isReadOnly();
+        }
+        showEditable();
+    });
+    connect(note_, &Note::caretPlaced, this, [this](int position) {
+        if (!preview_) {
+            QTextCursor caret(document());
+            caret.setPosition(position);
+            setTextCursor(caret);
+        }
+    });
+    connect(note_, &Note::aboutToReplaceDocument, this, [this] {
+        if (!preview_) {
+            placeBeforeReplacing_ = shownPlace();
+        }
+    });
+    connect(note_, &Note::documentReplaced, this, [this] {
+        noteHighlighter_ = new NoteHighlighter(note_->document());
+        noteHighlighter_->setDetectsLinks(highlighter_->detectsLinks());
+        if (!preview_) {
+            highlighter_ = noteHighlighter_;
+            showDocument(note_->document());
+            showPlace(placeBeforeReplacing_);
+        }
+    });
+}
 
 void NoteTextView::addEditingAction(const QString& title, const QKeySequence& shortcut,
                                     std::function<void()> run) {
@@ -118,210 +158,32 @@ void NoteTextView::addEditingAction(const QString& title, const QKeySequence& sh
     editingActions_.append(action);
 }
 
-QString NoteTextView::string() const {
-    // The text of a replacement being made is the note's already, and the
-    // readers that come by the clock (the save, the statistics) need not
-    // wait for it.
-    if (pending_) {
-        return pending_->replacement->text();
-    }
-    // A long note is taken out of the document once: a run after a run
-    // takes the text the one before left.
-    if (!note_ && !loading_ && knownRevision_ == revision()) {
-        return knownText_;
-    }
-    // The note's own document is mirrored piece by piece already: joining the
-    // pieces costs a copy, where reading the document block by block costs
-    // several times that (90 ms on 10 MB, at the start of a first command).
-    // A preview's document has no mirror.
-    const QString text = note_ ? lines_.text(0, document()->characterCount() - 1, lines_.lineBreak())
-                               : mirror_->snapshot(lines_.lineBreak()).text();
-    knowText(text);
-    return text;
+NoteLines& NoteTextView::lines() {
+    return preview_ ? preview_->lines() : note_->lines();
 }
 
-bool NoteTextView::coversWholeText(int from, int to) const {
-    return from == 0 && to >= document()->characterCount() - 1;
+const NoteLines& NoteTextView::lines() const {
+    return preview_ ? preview_->lines() : note_->lines();
+}
+
+ScrivloomLayoutManager& NoteTextView::layoutManager() const {
+    return *static_cast<ScrivloomLayoutManager*>(document()->documentLayout());
 }
 
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
-    finishReplacement();
-    // The whole note selected (its figures are measured at once) is the
-    // text the note holds already, where joining its blocks one by one
-    // costs a tenth of a second on 10 MB.
-    if (coversWholeText(lines_.positionOf(start), lines_.positionOf(start + length))) {
-        return string();
+    if (!preview_) {
+        return note_->textIn(start, length);
     }
-    return lines_.text(lines_.positionOf(start), lines_.positionOf(start + length), lines_.lineBreak());
+    NoteLines& shown = preview_->lines();
+    return shown.text(shown.positionOf(start), shown.positionOf(start + length), shown.lineBreak());
 }
 
-void NoteTextView::replaceAllText(const QString& text) {
-    // The pieces still to come would go after the replacement.
-    finishPuttingIn();
-    const qsizetype replaced = document()->characterCount() + text.size();
-    const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
-    wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
-    NoteReplacement(afresh ? NoteReplacement::Kind::Afresh : NoteReplacement::Kind::Whole, {}, text, {}, this)
-        .step(lines_);
-    knowText(text);
+bool NoteTextView::isLoading() const {
+    return preview_ ? preview_->isLoading() : note_->isLoading();
 }
 
-void NoteTextView::expectInsertion(const NoteLines& lines, int position, QStringView text) {
-    if (mirror_ != nullptr && mirror_->parent() == lines.document()) {
-        mirror_->expectInsertion(position, text, lines.lineBreak());
-    }
-}
-
-void NoteTextView::replaceChangedText(const QString& current, const QString& text) {
-    finishPuttingIn();
-    const bool whole = lineBreakOf(text) != lines_.lineBreak();
-    const ChangedSpan span = changedSpan(current, text);
-    const qsizetype replaced = whole ? document()->characterCount() + text.size() : span.removed + span.added;
-    const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
-    wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
-    const auto kind = afresh  ? NoteReplacement::Kind::Afresh
-                      : whole ? NoteReplacement::Kind::Whole
-                              : NoteReplacement::Kind::ChangedSpan;
-    auto replacement = std::make_unique<NoteReplacement>(kind, current, text, span, this);
-    // A preview shows a document of its own, which is not the note's.
-    if (replaced < slicedFrom || isPreviewing()) {
-        replacement->step(lines_);
-        knowText(text);
-        return;
-    }
-    pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
-    // The first slice too waits for the next turn: this one has compared
-    // the two texts already, and a result that lands also ends its run.
-    QTimer::singleShot(0, this, [this, number = pending_->number] { replaceNextSlice(number); });
-}
-
-void NoteTextView::replaceNextSlice(unsigned long long number) {
-    if (!pending_ || pending_->number != number) {
-        return;
-    }
-    pending_->stepping = true;
-    const bool done = pending_->replacement->step(lines_, sliceUnits);
-    pending_->stepping = false;
-    if (done) {
-        endReplacement();
-        return;
-    }
-    // After the window has drawn the slice and answered what came meanwhile.
-    QTimer::singleShot(0, this, [this, number] { replaceNextSlice(number); });
-}
-
-void NoteTextView::endReplacement() {
-    const QString text = pending_->replacement->text();
-    pending_.reset();
-    // The number the note was given while the slices were made holds from
-    // here on.
-    ++revisionEpoch_;
-    epochStart_ = document()->revision();
-    knowText(text);
-    emit replacementMade();
-}
-
-void NoteTextView::knowText(const QString& text) const {
-    // A text loading in pieces is no edit, and moves no revision on.
-    if (!note_ && !loading_) {
-        knownText_ = text;
-        knownRevision_ = revision();
-    }
-}
-
-void NoteTextView::readyTextSoon() {
-    // A load or a replacement in slices edits the document piece by piece;
-    // each readies the text once it is whole, or knows it already.
-    if (loading_ || pending_ || document()->characterCount() < kTextReadyLength) {
-        return;
-    }
-    const unsigned long long generation = ++textReadyGeneration_;
-    platform::Dispatch::main().asyncAfter(kTextReadyDelay, [view = QPointer<NoteTextView>(this), generation] {
-        if (view != nullptr && view->textReadyGeneration_ == generation) {
-            view->readyText();
-        }
-    });
-}
-
-void NoteTextView::readyText() {
-    if (holdsText() || note_ || loading_) {
-        return;
-    }
-    const unsigned long long taken = revision();
-    platform::Dispatch::global().async(
-        [view = QPointer<NoteTextView>(this), taken, snapshot = mirror_->snapshot(lines_.lineBreak())] {
-            QString text = snapshot.text();
-            platform::Dispatch::main().async([view, taken, text = std::move(text)] {
-                // knowText() leaves a preview and a load alone itself.
-                if (view != nullptr && !view->pending_ && view->revision() == taken) {
-                    view->knowText(text);
-                }
-            });
-        });
-}
-
-void NoteTextView::finishReplacement() const {
-    // A slice going in moves the caret, which tells whoever follows the
-    // selection, who reads the note: finishing from there would step the
-    // replacement inside its own step and end it under the caller.
-    if (!pending_ || pending_->stepping) {
-        return;
-    }
-    // Reading or editing the note finishes what the slices have left; the
-    // view is this object whatever the caller's access to it.
-    auto* self = const_cast<NoteTextView*>(this);
-    self->pending_->stepping = true;
-    self->pending_->replacement->step(self->lines_);
-    self->pending_->stepping = false;
-    self->endReplacement();
-}
-
-void NoteTextView::clearUndoHistory() {
-    finishReplacement();
-    document()->clearUndoRedoStacks();
-    wholeTextUndoHeld_ = 0;
-}
-
-void NoteTextView::loadText(const QString& text, std::function<void()> loaded) {
-    finishPuttingIn();
-    if (!document()->isEmpty()) {
-        document()->clear();
-    }
-    lines_.setLineBreak(lineBreakOf(text));
-    // The text opened with is no edit; nor are its first lines, which undo
-    // must not take out.
-    document()->setUndoRedoEnabled(false);
-    // Whoever made the view read-only before, directly, is heard once the
-    // text is whole.
-    editable_ = !isReadOnly();
-    loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), std::move(loaded), nullptr, false});
-    showEditable();
-    QTextCursor cursor(document());
-    loading_->puttingIn = true;
-    const qsizetype first = putFirstLines(lines_, cursor, text);
-    loading_->puttingIn = false;
-    if (first < text.size()) {
-        buildRest();
-    } else {
-        endLoading();
-    }
-}
-
-qsizetype NoteTextView::putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text) {
-    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
-    lines.insert(cursor, text.first(first));
-    return first;
-}
-
-void NoteTextView::buildRest() {
-    const DocumentBuild::Settings settings{
-        document()->documentMargin(), font(), document()->defaultTextOption(), layout_->lineHeightMultiple,
-        lines_.lineBreak(),           !note_};
-    loading_->build = std::make_unique<DocumentBuild>(loading_->text, settings, [view = QPointer(this)] {
-        if (view != nullptr && view->loading_ && !view->loading_->puttingIn) {
-            view->showBuiltDocument();
-        }
-    });
+int NoteTextView::lineCountWhenLoaded() const {
+    return preview_ ? preview_->lineCount() : note_->lineCountWhenLoaded();
 }
 
 void NoteTextView::setEditable(bool editable) {
@@ -330,7 +192,7 @@ void NoteTextView::setEditable(bool editable) {
 }
 
 void NoteTextView::showEditable() {
-    const bool readOnly = loading_ != nullptr || !editable_;
+    const bool readOnly = isLoading() || !editable_;
     setReadOnly(readOnly);
     // Read-only is no reason to stop reading: the arrow keys still move
     // through the text and select it for copying.
@@ -339,191 +201,82 @@ void NoteTextView::showEditable() {
     }
 }
 
-void NoteTextView::finishPuttingIn() {
-    // At most one of the two is under way: each finishes the other before
-    // it starts.
-    finishLoading();
-    finishReplacement();
-}
-
-void NoteTextView::finishLoading() {
-    // Showing the whole document tells the view, which tells whoever follows
-    // the selection, who reads the note: showing it again from there would
-    // show a document already let go.
-    if (loading_ && !loading_->puttingIn) {
-        showBuiltDocument();
-    }
-}
-
-int NoteTextView::lineCountWhenLoaded() const {
-    return loading_ ? loading_->lines : lines_.lineCount();
-}
-
-void NoteTextView::showBuiltDocument() {
-    loading_->puttingIn = true;
-    DocumentBuild::Built built = loading_->build->take();
-    // The person may have moved the caret and scrolled through the first
-    // lines meanwhile: the whole document holds them at the same places.
+ShownPlace NoteTextView::shownPlace() const {
     const QTextCursor caret = textCursor();
-    const qsizetype anchor = lines_.offsetOf(caret.anchor());
-    const qsizetype position = lines_.offsetOf(caret.position());
     const QTextBlock top = firstVisibleBlock();
-    const int topBlock = top.blockNumber();
-    const int topRow = verticalScrollBar()->value() - top.firstLineNumber();
-    const int horizontalScroll = horizontalScrollBar()->value();
-    QTextDocument* shown = document();
-    built.document->setParent(this);
-    auto* highlighter = new NoteHighlighter(built.document);
-    highlighter->setDetectsLinks(highlighter_->detectsLinks());
-    layout_ = built.layout;
-    highlighter_ = highlighter;
-    lines_ = built.lines;
-    if (!note_) {
-        mirror_ = built.mirror;
-        connect(built.document, &QTextDocument::contentsChange, this, &NoteTextView::readyTextSoon);
-        // A number the note had before may have been the new document's.
-        ++revisionEpoch_;
-        epochStart_ = built.document->revision();
-    }
-    showDocument(built.document);
-    delete shown;
-    QTextCursor moved(built.document);
-    moved.setPosition(lines_.positionOf(anchor));
-    moved.setPosition(lines_.positionOf(position), QTextCursor::KeepAnchor);
-    setTextCursor(moved);
-    showTopBlock(topBlock, topRow, horizontalScroll);
-    loading_->puttingIn = false;
-    endLoading();
+    return {lines().offsetOf(caret.anchor()), lines().offsetOf(caret.position()), top.blockNumber(),
+            verticalScrollBar()->value() - top.firstLineNumber(), horizontalScrollBar()->value()};
 }
 
-void NoteTextView::endLoading() {
-    const std::function<void()> loaded = std::move(loading_->loaded);
-    // The text read IS the note's text: it is kept as the known text, never
-    // taken back out of the document.
-    const QString text = std::move(loading_->text);
-    loading_.reset();
-    // A preview keeps no undo history.
-    if (!note_) {
-        document()->setUndoRedoEnabled(true);
-        knowText(text);
-    }
-    showEditable();
-    if (loaded) {
-        loaded();
-    }
-}
-
-void NoteTextView::showTopBlock(int number, int row, int horizontalScroll) {
+void NoteTextView::showPlace(const ShownPlace& place) {
+    QTextCursor caret(document());
+    caret.setPosition(lines().positionOf(place.anchor));
+    caret.setPosition(lines().positionOf(place.position), QTextCursor::KeepAnchor);
+    setTextCursor(caret);
     // The view lays the document out anew at its width; the top block is
     // laid out first, as a wrapped one takes several rows.
-    const QTextBlock top = document()->findBlockByNumber(number);
-    layout_->blockBoundingRect(top);
-    verticalScrollBar()->setValue(top.firstLineNumber() + row);
-    horizontalScrollBar()->setValue(horizontalScroll);
+    const QTextBlock top = document()->findBlockByNumber(place.topBlock);
+    layoutManager().blockBoundingRect(top);
+    verticalScrollBar()->setValue(top.firstLineNumber() + place.topRow);
+    horizontalScrollBar()->setValue(place.horizontalScroll);
 }
 
 void NoteTextView::showPreview(const QString& text) {
-    // A preview still coming in is let go as it is: this one takes its place.
-    if (note_) {
-        loading_.reset();
-    }
     // What is put aside is the whole note.
-    finishPuttingIn();
-    QTextDocument* shown = document();
-    if (!note_) {
-        const QTextBlock top = firstVisibleBlock();
-        note_ = PutAside{shown,
-                         layout_,
-                         highlighter_,
-                         lines_,
-                         textCursor(),
-                         top.blockNumber(),
-                         verticalScrollBar()->value() - top.firstLineNumber(),
-                         horizontalScrollBar()->value()};
+    note_->finishPuttingIn();
+    const ShownPlace notePlace = preview_ ? preview_->notePlace() : shownPlace();
+    std::unique_ptr<NotePreview> previous = std::move(preview_);
+    preview_ = std::make_unique<NotePreview>(
+        text,
+        NotePreview::Looks{note_->document(), font(), layoutManager().lineHeightMultiple,
+                           highlighter_->detectsLinks()},
+        notePlace, [view = QPointer<NoteTextView>(this)] {
+            if (view != nullptr) {
+                view->showWholePreview();
+            }
+        });
+    preview_->document()->setParent(this);
+    highlighter_ = preview_->highlighter();
+    note_->setPreviewShown(true);
+    showDocument(preview_->document());
+    // A preview still coming in is let go as it is: this one takes its place.
+    if (previous) {
+        delete previous->document();
     }
-    // Its first lines go in before it is shown, so that the view follows
-    // none of the edits that build them; the rest of a long text is built
-    // on a worker as a long note is (loadText): the whole of a 10 MB text
-    // went in at once and held the window most of a second.
-    auto* preview = new QTextDocument(this);
-    preview->setUndoRedoEnabled(false);
-    preview->setDocumentMargin(shown->documentMargin());
-    preview->setDefaultFont(font());
-    preview->setDefaultTextOption(shown->defaultTextOption());
-    auto* layout = new ScrivloomLayoutManager(preview);
-    layout->lineHeightMultiple = layout_->lineHeightMultiple;
-    preview->setDocumentLayout(layout);
-    auto* highlighter = new NoteHighlighter(preview);
-    highlighter->setDetectsLinks(highlighter_->detectsLinks());
-    NoteLines lines(preview);
-    lines.setLineBreak(lineBreakOf(text));
-    QTextCursor cursor(preview);
-    const qsizetype first = putFirstLines(lines, cursor, text);
+    showEditable();
+}
 
-    layout_ = layout;
-    highlighter_ = highlighter;
-    lines_ = lines;
-    showDocument(preview);
-    if (shown != note_->document) {
-        delete shown;
+void NoteTextView::showWholePreview() {
+    if (!preview_ || !preview_->isLoading()) {
+        return;
     }
-    if (first < text.size()) {
-        loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), {}, nullptr, false});
-        showEditable();
-        buildRest();
-    }
+    const ShownPlace place = shownPlace();
+    QTextDocument* first = preview_->takeWhole();
+    preview_->document()->setParent(this);
+    highlighter_ = preview_->highlighter();
+    showDocument(preview_->document());
+    delete first;
+    showPlace(place);
+    showEditable();
 }
 
 void NoteTextView::endPreview() {
-    if (!note_) {
+    if (!preview_) {
         return;
     }
     // What is still to come of the preview never reaches the note.
-    const bool dropsLoad = loading_ != nullptr;
-    loading_.reset();
-    QTextDocument* preview = document();
-    const PutAside note = std::move(*note_);
-    note_.reset();
-    layout_ = note.layout;
-    highlighter_ = note.highlighter;
-    lines_ = note.lines;
-    showDocument(note.document);
-    delete preview;
-    setTextCursor(note.cursor);
-    showTopBlock(note.topBlock, note.topRow, note.horizontalScroll);
-    if (dropsLoad) {
-        showEditable();
-    }
+    const std::unique_ptr<NotePreview> preview = std::move(preview_);
+    note_->setPreviewShown(false);
+    highlighter_ = noteHighlighter_;
+    showDocument(note_->document());
+    delete preview->document();
+    showPlace(preview->notePlace());
+    showEditable();
 }
 
-unsigned long long NoteTextView::revision() const {
-    // The text of a replacement being made is the note's already: the
-    // number is the one the note has once it is made.
-    if (pending_) {
-        return static_cast<unsigned long long>(revisionEpoch_ + 1) << 32;
-    }
-    if (note_) {
-        return (1ULL << 63) | documentsShown_;
-    }
-    return (static_cast<unsigned long long>(revisionEpoch_) << 32) |
-           static_cast<std::uint32_t>(document()->revision() - epochStart_);
-}
-
-QString NoteTextView::noteString() const {
-    if (pending_ || !note_) {
-        return string();
-    }
-    const NoteLines& lines = note_ ? note_->lines : lines_;
-    const QTextDocument* shown = note_ ? note_->document : document();
-    return lines.text(0, shown->characterCount() - 1, lines.lineBreak());
-}
-
-NoteSnapshot NoteTextView::noteSnapshot() const {
-    // The document holds the old text and the new in part until all is in.
-    if (pending_) {
-        return NoteSnapshot(pending_->replacement->text());
-    }
-    return mirror_->snapshot(note_ ? note_->lines.lineBreak() : lines_.lineBreak());
+void NoteTextView::finishPuttingIn() {
+    note_->finishPuttingIn();
+    showWholePreview();
 }
 
 void NoteTextView::showDocument(QTextDocument* shown) {
@@ -531,7 +284,6 @@ void NoteTextView::showDocument(QTextDocument* shown) {
     // document: all of them are let go.
     keepShapesOfVisibleBlocks({}, {});
     const qreal tabStops = tabStopDistance();
-    ++documentsShown_;
     setDocument(shown);
     followLayout(shown);
     // The font and the tab stops belong to the document, and the styles may
@@ -560,7 +312,7 @@ void NoteTextView::moveCaretToLine(qsizetype line) {
     finishPuttingIn();
     QTextBlock target = document()->firstBlock();
     if (line > 0 && !document()->isEmpty()) {
-        target = lines_.lineBlock(static_cast<int>(std::min<qsizetype>(line, lines_.lineCount())));
+        target = lines().lineBlock(static_cast<int>(std::min<qsizetype>(line, lines().lineCount())));
     }
     setTextCursor(QTextCursor(target));
     ensureCursorVisible();
@@ -570,12 +322,12 @@ void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> care
     // An edit is an undo step of the whole note.
     finishPuttingIn();
     QTextCursor cursor(document());
-    cursor.setPosition(lines_.positionOf(edit.location));
-    cursor.setPosition(lines_.positionOf(edit.location + edit.length), QTextCursor::KeepAnchor);
-    lines_.insert(cursor, edit.text);
+    cursor.setPosition(lines().positionOf(edit.location));
+    cursor.setPosition(lines().positionOf(edit.location + edit.length), QTextCursor::KeepAnchor);
+    lines().insert(cursor, edit.text);
     if (caret) {
         QTextCursor moved(document());
-        moved.setPosition(lines_.positionOf(*caret));
+        moved.setPosition(lines().positionOf(*caret));
         setTextCursor(moved);
     }
 }
@@ -589,16 +341,16 @@ bool NoteTextView::refusesEdit() {
 }
 
 void NoteTextView::wrapSelection(QStringView marker) {
-    finishReplacement();
+    note_->finishReplacement();
     if (refusesEdit()) {
         return;
     }
     const QTextCursor cursor = textCursor();
     const QString selected =
-        lines_.text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
-    const qsizetype start = lines_.offsetOf(cursor.selectionStart());
+        lines().text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
+    const qsizetype start = lines().offsetOf(cursor.selectionStart());
     const MarkEdit mark =
-        scrivloom::wrapSelection(start, lines_.offsetOf(cursor.selectionEnd()) - start, selected, marker);
+        scrivloom::wrapSelection(start, lines().offsetOf(cursor.selectionEnd()) - start, selected, marker);
     applyEdit(mark.edit, mark.caret);
 }
 
@@ -611,7 +363,7 @@ void NoteTextView::italicText() {
 }
 
 void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
-    finishReplacement();
+    note_->finishReplacement();
     if (refusesEdit()) {
         return;
     }
@@ -619,7 +371,7 @@ void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
         swipePositive();
     }
     const auto [start, line] = lineAt(position);
-    TextEdit edit = scrivloom::indentLine(line, lines_.offsetOf(static_cast<int>(position)) - start, style);
+    TextEdit edit = scrivloom::indentLine(line, lines().offsetOf(static_cast<int>(position)) - start, style);
     edit.location += start;
     applyEdit(edit);
     if (shouldMarkDirty) {
@@ -628,7 +380,7 @@ void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
 }
 
 void NoteTextView::outdentLine(qsizetype position) {
-    finishReplacement();
+    note_->finishReplacement();
     if (refusesEdit()) {
         return;
     }
@@ -637,7 +389,7 @@ void NoteTextView::outdentLine(qsizetype position) {
     }
     const auto [start, line] = lineAt(position);
     std::optional<TextEdit> edit =
-        scrivloom::outdentLine(line, lines_.offsetOf(static_cast<int>(position)) - start);
+        scrivloom::outdentLine(line, lines().offsetOf(static_cast<int>(position)) - start);
     if (!edit) {
         return;
     }
@@ -650,10 +402,10 @@ void NoteTextView::outdentLine(qsizetype position) {
 
 std::pair<qsizetype, QString> NoteTextView::lineAt(qsizetype position) const {
     const QTextBlock block = document()->findBlock(static_cast<int>(position));
-    const QTextBlock first = lines_.lineStart(block);
-    const QTextBlock last = lines_.lineEnd(block);
-    return {lines_.offsetOf(first.position()),
-            lines_.text(first.position(), last.position() + last.length() - 1, QStringLiteral("\n"))};
+    const QTextBlock first = lines().lineStart(block);
+    const QTextBlock last = lines().lineEnd(block);
+    return {lines().offsetOf(first.position()),
+            lines().text(first.position(), last.position() + last.length() - 1, QStringLiteral("\n"))};
 }
 
 void NoteTextView::swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers) {
@@ -919,10 +671,10 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     // A line break typed inside a long line must start a line of its own,
     // not another block of that line, and one typed in a line written with
     // another break gets the note's own.
-    if ((lines_.hasJoinedBlocks() || lines_.hasOtherBreaks()) && !isReadOnly() &&
+    if ((lines().hasJoinedBlocks() || lines().hasOtherBreaks()) && !isReadOnly() &&
         event->matches(QKeySequence::InsertParagraphSeparator)) {
         QTextCursor cursor = textCursor();
-        lines_.insertLineBreak(cursor);
+        lines().insertLineBreak(cursor);
         setTextCursor(cursor);
         ensureCursorVisible();
         event->accept();
@@ -951,7 +703,7 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::MoveToPreviousChar) ||
         event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
     const int after = textCursor().position();
-    if (movesByCharacter && after != before && lines_.offsetOf(after) == lines_.offsetOf(before)) {
+    if (movesByCharacter && after != before && lines().offsetOf(after) == lines().offsetOf(before)) {
         QPlainTextEdit::keyPressEvent(event);
     }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
@@ -1050,9 +802,9 @@ void NoteTextView::editSelectionAndMend(const std::function<void(QTextCursor&)>&
     cursor.beginEditBlock();
     edit(cursor);
     if (lost) {
-        lines_.putBackFormat(selectionStart, *lost);
+        lines().putBackFormat(selectionStart, *lost);
     }
-    lines_.cutLongBlock(cursor.block());
+    lines().cutLongBlock(cursor.block());
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
@@ -1066,14 +818,14 @@ void NoteTextView::mendAfterEdit(const std::optional<QTextBlockFormat>& lost, in
     QTextCursor step(document());
     step.beginEditBlock();
     if (lost) {
-        lines_.putBackFormat(selectionStart, *lost);
+        lines().putBackFormat(selectionStart, *lost);
     }
-    lines_.cutLongBlock(textCursor().block());
+    lines().cutLongBlock(textCursor().block());
     step.endEditBlock();
 }
 
 void NoteTextView::undo() {
-    finishReplacement();
+    note_->finishReplacement();
     QPlainTextEdit::undo();
     endTypingRun();
 }
@@ -1095,7 +847,7 @@ void NoteTextView::selectAll() {
 }
 
 void NoteTextView::redo() {
-    finishReplacement();
+    note_->finishReplacement();
     QPlainTextEdit::redo();
     endTypingRun();
 }
@@ -1118,9 +870,10 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
     const int end = cursor.selectionEnd();
     // The whole of a note whose lines all end in "\n" is the text it holds
     // already.
-    const bool held = coversWholeText(start, end) && lines_.lineBreak() == u"\n" && !lines_.hasOtherBreaks();
+    const bool held = !preview_ && start == 0 && end >= document()->characterCount() - 1 &&
+                      lines().lineBreak() == u"\n" && !lines().hasOtherBreaks();
     auto* data = new QMimeData;
-    data->setText(held ? string() : lines_.text(start, end, QStringLiteral("\n")));
+    data->setText(held ? note_->text() : lines().text(start, end, QStringLiteral("\n")));
     return data;
 }
 
@@ -1131,7 +884,7 @@ void NoteTextView::insertFromMimeData(const QMimeData* source) {
         return;
     }
     QTextCursor cursor = textCursor();
-    lines_.insert(cursor, source->text());
+    lines().insert(cursor, source->text());
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "Application/Editor/LineEdits.h"
-#include "Application/Editor/NoteLines.h"
-#include "Application/Editor/NoteSnapshot.h"
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NotePreview.h"
 
 namespace scrivloom {
 
 class DistantLayouts;
-class DocumentBuild;
 class NoteHighlighter;
-class NoteMirror;
-class NoteReplacement;
 class ScrivloomLayoutManager;
 class WideCaret;
 
@@ -38,17 +35,21 @@ public:
 // break of any kind; a null character for one that is drawn as itself.
 QChar invisibleCharacterMark(QChar character);
 
-// The editing surface of the note: a plain-text editor (lines are laid out
-// and highlighted only as they are shown, so long notes stay fast) with the
-// note's line height, a wider caret in the accent colour, whole-text
-// replacement, link detection and clicks, bold and italic marks, line indent
-// and outdent from swipes or the keyboard, and file drops handed to a
-// delegate. Every change it makes to the text goes through the editor's own
-// editing path: it can be undone, and it is reported by textChanged like
-// typing. Main thread only.
+// The editing surface of the note: a plain-text editor that shows the
+// note's document (Note.h), which owns the text, with the note's line
+// height (lines are laid out and highlighted only as they are shown, so long
+// notes stay fast), a wider caret in the accent colour, link detection and
+// clicks, bold and italic marks, line indent and outdent from swipes or the
+// keyboard, file drops handed to a delegate, and an earlier text shown in
+// the note's place (a preview). Every change it makes to the text goes
+// through the note's document and its editing path: it can be undone, and
+// it is reported by Note::changed like typing. Main thread only.
 class NoteTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Shows `note`, which outlives the view.
+    explicit NoteTextView(Note& note, QWidget* parent = nullptr);
+    // Shows a note of its own (a sheet's text, tests).
     explicit NoteTextView(QWidget* parent = nullptr);
     ~NoteTextView() override;
 
@@ -60,83 +61,17 @@ public:
     std::function<void()> swipeNegative;
     std::function<void()> shouldMarkDirty;
 
-    // The whole text. Line breaks are those of the text last put in whole
-    // when it used one kind throughout ("\r\n" or "\r"), else "\n".
-    // A long note (kTextReadyLength units or more) is taken out on a worker
-    // once it is whole and again kTextReadyDelay seconds after its edits
-    // pause, so that a command started then finds it taken instead of
-    // holding the window for the copy.
-    QString string() const;
-    static constexpr qsizetype kTextReadyLength = qsizetype(1) << 20;
-    static constexpr double kTextReadyDelay = 1.0;
-    // Whether string() answers now without taking the text out (for tests
-    // and benchmarks).
-    bool holdsText() const { return !note_ && !loading_ && (pending_ || knownRevision_ == revision()); }
-    // The text of a range of offsets in the note, with the same line breaks.
+    // The note shown, also while a preview is shown in its place.
+    Note& note() const { return *note_; }
+    // The text of a range of offsets in the text shown (the note's, or a
+    // preview's), with the same line breaks.
     QString textIn(qsizetype start, qsizetype length) const;
+    // A text is still coming in: the note's, or a preview's.
+    bool isLoading() const;
+    // The lines the text shown has, or will have once it is whole.
+    int lineCountWhenLoaded() const;
+    bool isReplacing() const { return note_->isReplacing(); }
 
-    // Replaces the whole text with `text` as one undoable edit. The undo
-    // history holds the texts that such replacements took out and put in
-    // up to about wholeTextUndoBudget UTF-16 units: one that would take it
-    // past the budget starts afresh instead, with no step to undo (the
-    // history of commands keeps the earlier texts, to be restored from
-    // there), and the memory of the earlier steps is given back. Typing is
-    // not counted.
-    void replaceAllText(const QString& text);
-    static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
-    // Makes `text` the note as replaceAllText does, where `current` is the
-    // text string() gives now: only the span where the two differ
-    // (ChangedSpan.h) is replaced, so a result that changes a little of a
-    // long note costs what it changes, and the caret and the scroll position
-    // stay with the text around the change. One undoable edit, counted
-    // against the same budget. A text whose line breaks are of another kind
-    // than the note's own is put in whole.
-    //
-    // A replacement of slicedFrom units or more (what is taken out and put
-    // in) would hold the window for as long as the document takes it in:
-    // it is made in slices of about sliceUnits, one per turn of the event
-    // loop (NoteReplacement.h), with the same text, caret and single undo
-    // step in the end (isReplacing() meanwhile). It counts as made from the
-    // call on: string(), noteString(), noteSnapshot() and revision() answer
-    // as they will once it is made, and whatever else reads or edits the
-    // note before then (textIn(), a key, a click, an undo, a preview) gets
-    // the rest made at once first.
-    void replaceChangedText(const QString& current, const QString& text);
-    static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
-    static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
-    qsizetype slicedFrom = kSlicedFrom;
-    qsizetype sliceUnits = kSliceUnits;
-    qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
-    // A replacement is being made in slices and is not all in yet.
-    bool isReplacing() const { return pending_.has_value(); }
-    // Lets go of every undo and redo step, and of the texts they held.
-    void clearUndoHistory();
-
-    // Fills the empty note with `text`, as no step of the undo history: a
-    // text longer than kFirstLoadLength has its first lines (more than a
-    // screen holds) put in at once, so that the first screen is drawn at
-    // once, while a worker builds the whole document (DocumentBuild.h),
-    // which the view then shows in their place, with the caret and the
-    // scroll position where they were. `loaded` runs once the whole text is
-    // in: at once for a shorter text. The text is then the known text of
-    // the note (string() gives it, shared, without taking it out of the
-    // document). The view is read-only meanwhile, so that nothing but
-    // finishLoading() edits a note that is not whole (see setEditable).
-    void loadText(const QString& text, std::function<void()> loaded);
-    static constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
-    // Shows the whole of a text still loading at once, waiting for the
-    // worker if need be (`loaded` runs); nothing when none is. Whoever needs
-    // the whole note calls it first, and so does whatever the person does to
-    // the note (a key, an input method, a click, a drop, the view's menu,
-    // Cut, Paste, Select All), so that it acts on the whole note and is
-    // never lost. Called while the first lines or the whole document go in
-    // (by whoever that wakes) it does nothing: the caller meets the note as
-    // far as it is in.
-    void finishLoading();
-    // Puts in whatever the note still has to take in, a loading text or a
-    // replacement made in slices, so the caller meets the whole note.
-    void finishPuttingIn();
-    bool isLoading() const { return loading_ != nullptr; }
     // Whether the person may edit the text: not while a command runs or a
     // preview is shown. While a text loads the view is read-only whatever
     // this says; what it says holds once the text is whole. Read-only, the
@@ -144,43 +79,23 @@ public:
     void setEditable(bool editable);
     // Whether an edit the person asks for goes in: as setEditable said,
     // also while a text loads, as the edit puts the rest in first.
-    bool isEditable() const { return loading_ ? editable_ : !isReadOnly(); }
-    // The lines the note has (NoteLines::lineCount), or, while a text is
-    // loading, the lines it will have once it is whole.
-    int lineCountWhenLoaded() const;
+    bool isEditable() const { return isLoading() ? editable_ : !isReadOnly(); }
 
-    // Shows `text` in place of the note, in a document of its own with its
-    // own lines and highlighting, which keeps no undo history; another call
-    // shows the next text in a fresh one. A long text comes in as loadText
-    // puts a note in: from its first screen on, the whole once a worker has
-    // built it (isLoading() meanwhile); another preview or endPreview()
-    // drops what has not come in yet. The note's document is only put
-    // aside: its text, undo and redo history, modified state, caret and
-    // scroll position stay as they are until endPreview() shows it again.
-    // Meanwhile document(), lines(), highlighter() and every edit are the
-    // preview's.
+    // Shows `text` in place of the note (NotePreview.h), with its own lines
+    // and highlighting and no undo history; another call shows the next
+    // text in a fresh one. A long text comes in as a long note does: from
+    // its first screen on, the whole once a worker has built it
+    // (isLoading() meanwhile); another preview or endPreview() drops what
+    // has not come in yet. The note's document is only put aside: its text,
+    // undo and redo history, modified state, caret and scroll position stay
+    // as they are until endPreview() shows it again. Meanwhile document(),
+    // lines() and highlighter() are the preview's, and the note refuses
+    // changes (Note::refusal).
     void showPreview(const QString& text);
     // Shows the note's document again with its caret and scroll position,
     // and drops the preview's; nothing when no preview is shown.
     void endPreview();
-    bool isPreviewing() const { return note_.has_value(); }
-    // A number that moves on with every change of the note's text (typing,
-    // an edit in code, an undo or a redo, a replacement) and with nothing
-    // else, such as drawing, highlighting or a preview shown and ended: the
-    // number seen before means the note holds the text it held then, so a
-    // command that ran on that text may put its result in. While a preview
-    // is shown, string() gives the preview's text, and the number is one of
-    // that preview's that the note never has.
-    unsigned long long revision() const;
-    // The note's whole text as string() gives it, also while a preview is
-    // shown in its place.
-    QString noteString() const;
-    // The same text, taken without copying it (NoteSnapshot.h): for a save,
-    // which reads it on another thread.
-    NoteSnapshot noteSnapshot() const;
-    // The note's own line break, which string() puts after a line made without
-    // another.
-    const QString& lineBreak() const { return lines_.lineBreak(); }
+    bool isPreviewing() const { return preview_ != nullptr; }
     // Turns every address the link detector finds into a link, until
     // removeDetectedLinks.
     void detectLinks();
@@ -226,24 +141,16 @@ public:
     int characterIndexAt(const QPoint& point) const;
 
     NoteHighlighter& highlighter() { return *highlighter_; }
-    // The note's lines over the document's blocks; every edit of the text in
-    // code goes through its insert().
-    NoteLines& lines() { return lines_; }
-    // Tells the copy of the note that follows the document of `lines`, if
-    // one does, that the change under way puts `text` in at `position` as
-    // it is (NoteMirror::expectInsertion); an empty text: that no change
-    // under way is known.
-    void expectInsertion(const NoteLines& lines, int position, QStringView text);
-    const NoteLines& lines() const { return lines_; }
-    ScrivloomLayoutManager& layoutManager() { return *layout_; }
+    // The lines of the document shown: the note's, or a preview's.
+    NoteLines& lines();
+    const NoteLines& lines() const;
+    ScrivloomLayoutManager& layoutManager() const;
 
     // The keyboard actions of the view, for the menus: bold, italic, indent
     // (spaces, bulleted item, dashed item) and outdent the caret's line.
     QList<QAction*> editingActions() const { return editingActions_; }
 
 signals:
-    // A replacement made in slices is all in.
-    void replacementMade();
     // The view shows another document (a preview's, or the note's again):
     // whatever follows the changes of the document must follow this one.
     void documentReplaced();
@@ -350,52 +257,33 @@ private:
     void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
     // Puts `shown` in the view with the font and tab stops in force.
     void showDocument(QTextDocument* shown);
-    // Makes the next slice of the replacement under way numbered `number`,
-    // and asks for the one after it.
-    void replaceNextSlice(unsigned long long number);
-    void endReplacement();
-    // Makes what is left of the replacement under way now, for a caller
-    // that reads or edits the note.
-    void finishReplacement() const;
-    // `text` is the note's text at the revision it has now (not while a
-    // preview is shown).
-    void knowText(const QString& text) const;
-    // Whether the document positions `from` to `to` take in the whole text
-    // shown, which string() gives without joining its blocks.
-    bool coversWholeText(int from, int to) const;
-    // After an edit of a long note: takes its text out on a worker once
-    // kTextReadyDelay passes with no further edit (readyText).
-    void readyTextSoon();
-    // Takes the note's text out on a worker from the mirror; it becomes the
-    // known text if the note is still at the same revision when it is back.
-    void readyText();
-    // Puts the first lines of `text` (about kFirstLoadLength units) in at
-    // `cursor`; how many units that took.
-    static qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text);
-    // Has a worker build the whole document of the text loading.
-    void buildRest();
-    // Shows the built document of the text loading in place of its first
-    // lines, and ends the load.
-    void showBuiltDocument();
-    // The text loading is all in: the note knows it, and `loaded` runs.
-    void endLoading();
-    // Scrolls block `number` to the top, `row` of its rows scrolled past.
-    void showTopBlock(int number, int row, int horizontalScroll);
+    // Follows the note: its hold, its loading and its documents.
+    void followNote();
+    // Where the view shows the text now, and showing it there again.
+    ShownPlace shownPlace() const;
+    void showPlace(const ShownPlace& place);
+    // Shows the whole document of the preview still coming in.
+    void showWholePreview();
+    // Puts in whatever the note or the preview still has to take in, so
+    // that what the person does acts on the whole text.
+    void finishPuttingIn();
     // Read-only, or taking edits, as the load and setEditable say.
     void showEditable();
 
     // Blocks at least this long keep their shaped text while they are shown.
     static constexpr int kShapesKeptFromLength = 256;
 
-    ScrivloomLayoutManager* layout_ = nullptr;
+    Note* note_ = nullptr;
+    // The highlighter of the document shown.
     NoteHighlighter* highlighter_ = nullptr;
     // Lets go of the layouts of lines far from view, in whichever document
     // is shown.
     DistantLayouts* distantLayouts_ = nullptr;
-    NoteLines lines_{nullptr};
-    // Follows the note's document, which stays the same object while
-    // previews come and go.
-    NoteMirror* mirror_ = nullptr;
+    // The note document's own, kept while a preview is shown.
+    NoteHighlighter* noteHighlighter_ = nullptr;
+    std::unique_ptr<NotePreview> preview_;
+    // The note's place while its document is replaced (a long text loaded).
+    ShownPlace placeBeforeReplacing_;
     QList<QAction*> editingActions_;
     WideCaret* caret_ = nullptr;
     bool keyInputReady_ = false;
@@ -405,64 +293,8 @@ private:
     bool dragStarted_ = false;
     // The numbers of the blocks whose layouts keep their shapes.
     std::vector<int> blocksKeepingShapes_;
-    // Counts the documents shown in turn, so that each preview has a
-    // revision() of its own.
-    unsigned documentsShown_ = 0;
-    // What the undo history holds of whole-text replacements, in UTF-16 units.
-    qsizetype wholeTextUndoHeld_ = 0;
-    // Moves on after each replacement made in slices, whose revision() was
-    // given out before the document reached it; the document's revision
-    // counts from where it stood then.
-    unsigned revisionEpoch_ = 0;
-    int epochStart_ = 0;
-
-    // The replacement being made in slices; a slice asked for under another
-    // number belongs to one that is over.
-    struct PendingReplacement {
-        std::unique_ptr<NoteReplacement> replacement;
-        unsigned long long number = 0;
-        // A slice is going in.
-        bool stepping = false;
-    };
-    unsigned long long replacementsSliced_ = 0;
-    std::optional<PendingReplacement> pending_;
-    // The note's text at the revision knownRevision_, kept while the note
-    // stays at that revision: shared with whoever took it, it costs nothing
-    // more, and a long note is taken out of the document once.
-    mutable QString knownText_;
-    mutable std::optional<unsigned long long> knownRevision_;
-    // Moves on with every edit: a readying asked for before the last edit
-    // does nothing.
-    unsigned long long textReadyGeneration_ = 0;
-
-    // A text that loadText (or showPreview) is still putting in.
-    struct Loading {
-        QString text;
-        int lines = 0;
-        std::function<void()> loaded;
-        // The whole document, on its way from a worker; none for a text
-        // whose first lines are the whole of it.
-        std::unique_ptr<DocumentBuild> build;
-        // The first lines or the whole document are going in.
-        bool puttingIn = false;
-    };
-    std::unique_ptr<Loading> loading_;
     // What setEditable said last.
     bool editable_ = true;
-
-    // The note's document and what goes with it while a preview is shown.
-    struct PutAside {
-        QTextDocument* document = nullptr;
-        ScrivloomLayoutManager* layout = nullptr;
-        NoteHighlighter* highlighter = nullptr;
-        NoteLines lines{nullptr};
-        QTextCursor cursor;
-        // The first block in view, and how many of its rows are scrolled past.
-        int topBlock = 0;
-        int topRow = 0;
-        int horizontalScroll = 0;
-    };
-    std::optional<PutAside> note_;
 };
 
 }  // namespace scrivloom

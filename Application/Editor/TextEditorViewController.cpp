@@ -38,10 +38,10 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
       host_(host),
       data_(data),
       reviewSheets_(new ReviewSheets(host, std::move(engines), this)) {
-    textView_ = new NoteTextView(this);
-    textView_->document()->setDocumentMargin(kTextInset);
+    note_ = std::make_unique<Note>();
+    note_->document()->setDocumentMargin(kTextInset);
+    textView_ = new NoteTextView(*note_, this);
     textView_->dragDelegate = this;
-    note_ = std::make_unique<Note>(*textView_);
     // A preview shows a document of its own, and the note's again as it ends.
     connect(textView_, &NoteTextView::documentReplaced, this,
             &TextEditorViewController::changeRefusalChanged);
@@ -58,7 +58,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
 
     const std::optional<QString> standardInput = host_.standardInputText();
     model_ = EditorModel::make(
-        *this,
+        *note_, *this,
         [this](const NoteSnapshot& note, EditorModel::SaveCompletion completion) {
             // A pulled text that waits for the cover to go is already the
             // note file's text: the covered one, older, must not go over it
@@ -73,7 +73,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             data_.save(note, std::move(completion));
         },
         !standardInput.has_value());
-    connect(textView_, &QPlainTextEdit::textChanged, this, [this] { model_->textDidChange(); });
+    connect(note_.get(), &Note::changed, this, [this] { model_->textDidChange(); });
     connect(textView_, &NoteTextView::editRefused, this, &TextEditorViewController::tellEditRefused);
     const auto selectionMoved = [this] {
         const platform::TextRange selection = selectedRange();
@@ -123,7 +123,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     model_->load(standardInput ? *standardInput : data_.loadText(),
                  [this, fromStandardInput = standardInput.has_value()] {
                      // The text the editor opens with is no edit: undo must not empty it.
-                     textView_->clearUndoHistory();
+                     note_->clearUndoHistory();
                      if (!fromStandardInput) {
                          data_.startSync();
                      }
@@ -136,6 +136,9 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
 
 TextEditorViewController::~TextEditorViewController() {
     model_->detach();
+    // The view shows the note's document: it goes first.
+    delete textView_;
+    textView_ = nullptr;
     data_.setDidFetchNewData({});
     data_.setDidChangeSyncFailure({});
     data_.setDidKeepNoteText({});
@@ -191,45 +194,14 @@ void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController*
 
 // ----- EditorSurface
 
-QString TextEditorViewController::wholeText() const {
-    return wholeNote().string();
-}
-
-qsizetype TextEditorViewController::textLength() const {
-    return wholeNote().document()->characterCount() - 1;
-}
-
 QString TextEditorViewController::textIn(qsizetype start, qsizetype length) const {
-    return wholeNote().textIn(start, length);
-}
-
-void TextEditorViewController::loadText(const QString& text, std::function<void()> loaded) {
-    textView_->loadText(text, std::move(loaded));
-}
-
-const NoteTextView& TextEditorViewController::wholeNote() const {
-    textView_->finishLoading();
-    return *textView_;
+    return textView_->textIn(start, length);
 }
 
 TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
     const NoteLines& lines = textView_->lines();
     const int position = lines.positionOf(offset);
     return {lines.lineNumber(textView_->document()->findBlock(position)), lines.column(position)};
-}
-
-QString TextEditorViewController::noteDocumentText() const {
-    return noteBehindPreview().noteString();
-}
-
-NoteSnapshot TextEditorViewController::noteSnapshot() const {
-    return noteBehindPreview().noteSnapshot();
-}
-
-const NoteTextView& TextEditorViewController::noteBehindPreview() const {
-    // A preview put the note in whole before it was shown; what is still
-    // to come is the preview's, which a save of the note need not wait for.
-    return textView_->isPreviewing() ? *textView_ : wholeNote();
 }
 
 std::optional<QString> TextEditorViewController::replaceAllText(const QString& text) {
@@ -282,9 +254,7 @@ void TextEditorViewController::showStatistics(const QString& text) {
 
 void TextEditorViewController::showStatisticsOfWholeText() {
     if (noteInfoViewController_ != nullptr) {
-        // Not through wholeNote(), which would put a loading note in whole
-        // first: the model does not ask while one loads.
-        noteInfoViewController_->text = textView_->noteSnapshot();
+        noteInfoViewController_->text = note_->snapshot();
         noteInfoViewController_->refresh();
     }
 }
@@ -365,7 +335,7 @@ void TextEditorViewController::streamToPreviewPasteboard() {
     }
     platform::NamedPasteboard pasteboard(kStreamingPasteboardName);
     pasteboard.clearContents();
-    pasteboard.setString(wholeText());
+    pasteboard.setString(note_->text());
 }
 
 void TextEditorViewController::updateLineNumbersVisibility() {

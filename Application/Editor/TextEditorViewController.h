@@ -30,7 +30,7 @@ class LineNumbersRulerView;
 // line-number gutter. Made once with the window: it fills the view with the
 // note (or with text handed on standard input; a long one is drawn from its
 // first screen on, and what the person does to it before the rest is in
-// puts the rest in first, see NoteTextView::loadText), then starts sync,
+// puts the rest in first, see Note::load), then starts sync,
 // saves the note five seconds after the first unsaved change (with a bar
 // above the text while saves fail), keeps the statistics panel and the caret
 // status current, shows earlier texts as a temporary preview, takes dropped
@@ -78,15 +78,15 @@ public:
     // The note as a document: every change made in code goes through it.
     Note& note() { return *note_; }
     const Note& note() const { return *note_; }
-    // The whole text, line breaks as "\n"; a note still loading is put in
-    // whole first, as it is for every reader or edit of the whole note here.
-    QString string() const { return wholeNote().string(); }
+    // The whole text; a note still loading is put in whole first, as it is
+    // for every reader or edit of the whole note here.
+    QString string() const { return note_->text(); }
     // The selection (length 0: the caret), in UTF-16 units.
     platform::TextRange selectedRange() const;
     // Makes `text` the whole text through note(): only where it differs from
     // the note is replaced, and a text equal to the note is no edit at all;
     // refused, with the reason, while the note is held.
-    std::optional<QString> replaceAllText(const QString& text) override;
+    std::optional<QString> replaceAllText(const QString& text);
 
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);
@@ -161,15 +161,10 @@ protected:
 
 private:
     // EditorSurface
-    QString wholeText() const override;
-    qsizetype textLength() const override;
-    QString noteDocumentText() const override;
-    NoteSnapshot noteSnapshot() const override;
     void showPreview(const QString& text) override;
     void endPreview() override;
     QString textIn(qsizetype start, qsizetype length) const override;
     TextPlace placeOf(qsizetype offset) const override;
-    void loadText(const QString& text, std::function<void()> loaded) override;
     void showStatistics(const QString& text) override;
     void showStatisticsOfWholeText() override;
     void abandonStatistics() override;
@@ -177,12 +172,6 @@ private:
     void setPreviewAppearance(bool inverted) override;
     void showSaveFailure(const std::optional<QString>& failure) override;
 
-    // The text view once a note still loading into it is whole: whatever
-    // reads or edits the note as a whole goes through it.
-    const NoteTextView& wholeNote() const;
-    // The text view for the note's own text: as wholeNote(), but a preview
-    // still coming in is left to come in.
-    const NoteTextView& noteBehindPreview() const;
     void applyPalette();
     void changeFontSize(double step);
     // Says on the window, once for each, where a text kept beside the note
@@ -195,6 +184,8 @@ private:
 
     EditorHost& host_;
     DataHelper& data_;
+    // The note's text, which the view shows and the model saves.
+    std::unique_ptr<Note> note_;
     SaveFailureBar* saveFailureBar_ = nullptr;
     NoteTextView* textView_ = nullptr;
     LineNumbersRulerView* lineNumberRulerView_ = nullptr;
@@ -205,7 +196,6 @@ private:
     // What setEditable last asked for; a preview is read-only whatever it is.
     bool editable_ = true;
     CaretNotice* runUnderWayNotice_ = nullptr;
-    std::unique_ptr<Note> note_;
     // The latest text fetched while changes were held.
     std::optional<QString> fetchedWhileHeld_;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch

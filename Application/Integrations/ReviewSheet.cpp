@@ -272,7 +272,7 @@ void ReviewSheet::cancel() {
 }
 
 void ReviewSheet::saveAndInsertPressed() {
-    const QString accepted = textView_->string();
+    const QString accepted = textView_->note().text();
     endSheet();
     if (!didFail && saveAndInsert) {
         saveAndInsert(accepted);
@@ -332,7 +332,7 @@ void ReviewSheet::showText(const QString& shown) {
     showingText_ = true;
     // Through the view's own lines, so that a long line is laid out in
     // pieces; a text shown anew is no edit to undo.
-    textView_->replaceAllText(shown);
+    textView_->note().replaceWhole(shown);
     textView_->document()->clearUndoRedoStacks();
     showingText_ = false;
 }

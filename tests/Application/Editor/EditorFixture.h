@@ -61,6 +61,16 @@ inline qsizetype firstDifference(const QString& text, const QString& expected) {
     return text.size() == expected.size() ? -1 : common;
 }
 
+// The text the view shows: a preview's while one is shown, else the note's,
+// as far as it has come in.
+inline QString shownText(scrivloom::NoteTextView& view) {
+    if (!view.isPreviewing() && !view.note().isLoading()) {
+        return view.note().text();
+    }
+    const scrivloom::NoteLines& lines = view.lines();
+    return lines.text(0, view.document()->characterCount() - 1, lines.lineBreak());
+}
+
 // A line of `length` hex digits and nothing else, as a dump is.
 inline QString hexLine(qsizetype length) {
     QString line(length, Qt::Uninitialized);

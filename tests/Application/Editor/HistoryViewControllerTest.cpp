@@ -45,7 +45,7 @@ protected:
     HistoryCell* cell(int row) {
         return qobject_cast<HistoryCell*>(list->tableView()->itemWidget(list->tableView()->item(row)));
     }
-    QString text() { return view().string(); }
+    QString text() { return editor_test::shownText(view()); }
 
     std::unique_ptr<QWidget> popup;
     std::unique_ptr<HistoryViewController> list;

@@ -88,8 +88,8 @@ protected:
         view.setWrapsText(c.wraps);
         platform::UserDefaults::standard().setBool(c.invisibles, "showsInvisibleCharacters");
         // As a note is opened: a long one is built aside and shown whole.
-        view.loadText(text, {});
-        view.finishLoading();
+        view.note().load(text, {});
+        view.note().finishLoading();
         ASSERT_FALSE(view.isLoading());
         QTextCursor caret(view.document()->findBlockByNumber(kLineInView - 1));
         caret.setPosition(caret.block().position() + (c.column < 0 ? caret.block().length() - 1 : c.column));

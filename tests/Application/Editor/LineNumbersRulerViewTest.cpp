@@ -21,7 +21,7 @@ protected:
     }
     // The width follows once the event loop turns, before the next draw.
     void setText(const QString& text) {
-        view.replaceAllText(text);
+        view.note().replaceWhole(text);
         QCoreApplication::processEvents();
     }
     static QString lines(int count, const QString& ending = QStringLiteral("\n")) {

@@ -29,7 +29,7 @@ TEST_F(NoteHighlighterTest, DrawingHighlightsOnlyTheLinesInView) {
     for (int i = 0; i < 5000; ++i) {
         text += QStringLiteral("line %1 with PRJ-%1\n").arg(i);
     }
-    view.replaceAllText(text);
+    view.note().replaceWhole(text);
     view.grab();
     const long long drawn = view.highlighter().highlightedLines();
     EXPECT_GT(drawn, 3);
@@ -45,7 +45,7 @@ TEST_F(NoteHighlighterTest, AKeystrokeHighlightsAgainOnlyTheLinesAroundIt) {
     for (int i = 0; i < 200; ++i) {
         text += QStringLiteral("line PRJ-%1\n").arg(i);
     }
-    view.replaceAllText(text);
+    view.note().replaceWhole(text);
     view.grab();
     QTextCursor cursor(line(5));
     cursor.movePosition(QTextCursor::EndOfBlock);
@@ -60,7 +60,7 @@ TEST_F(NoteHighlighterTest, AKeystrokeHighlightsAgainOnlyTheLinesAroundIt) {
 }
 
 TEST_F(NoteHighlighterTest, LinksAreDrawnAsFormatsOfTheirLines) {
-    view.replaceAllText(QStringLiteral("plain\nsee PRJ-7 now"));
+    view.note().replaceWhole(QStringLiteral("plain\nsee PRJ-7 now"));
     view.grab();
     const QList<QTextLayout::FormatRange> formats = line(1).layout()->formats();
     ASSERT_EQ(formats.size(), 1);
@@ -80,14 +80,14 @@ TEST_F(NoteHighlighterTest, LinksAreDrawnAsFormatsOfTheirLines) {
 
 TEST_F(NoteHighlighterTest, AMatchOverALineBreakLinksBothParts) {
     scrivloom::customLinkRules = {{QStringLiteral("begin\\s+end"), QStringLiteral("x:{{0}}")}};
-    view.replaceAllText(QStringLiteral("one begin\nend two"));
+    view.note().replaceWhole(QStringLiteral("one begin\nend two"));
     ASSERT_EQ(view.highlighter().links(line(0)).size(), 1u);
     ASSERT_EQ(view.highlighter().links(line(1)).size(), 1u);
     EXPECT_EQ(view.highlighter().links(line(1))[0].length, 3);
 }
 
 TEST_F(NoteHighlighterTest, DetectedLinksComeAndGoWithLinkDetection) {
-    view.replaceAllText(QStringLiteral("visit https://example.org today"));
+    view.note().replaceWhole(QStringLiteral("visit https://example.org today"));
     EXPECT_TRUE(view.highlighter().links(line(0)).empty());
     view.detectLinks();
     ASSERT_EQ(view.highlighter().links(line(0)).size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(NoteHighlighterTest, DetectedLinksComeAndGoWithLinkDetection) {
 }
 
 TEST_F(NoteHighlighterTest, NewRulesTakeEffectAtTheNextHighlight) {
-    view.replaceAllText(QStringLiteral("ticket ABC"));
+    view.note().replaceWhole(QStringLiteral("ticket ABC"));
     EXPECT_TRUE(view.highlighter().links(line(0)).empty());
     scrivloom::customLinkRules = {{QStringLiteral("ABC"), QStringLiteral("abc:")}};
     view.highlighter().invalidateAll();

@@ -120,7 +120,7 @@ class NoteLinesTest : public ::testing::Test {
 protected:
     NoteLinesTest() { view.resize(500, 300); }
     void setText(const QString& text) {
-        view.replaceAllText(text);
+        view.note().replaceWhole(text);
         view.document()->clearUndoRedoStacks();
     }
     // The caret at `position`, then a key as typed.
@@ -183,7 +183,7 @@ TEST_F(NoteLinesTest, LongLineIsHeldInShortBlocksAndReadsBackWhole) {
     for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
         EXPECT_LE(block.length(), 2 * NoteLines::kMaxBlockLength);
     }
-    EXPECT_EQ(view.string(), note);
+    EXPECT_EQ(view.note().text(), note);
     EXPECT_EQ(view.textIn(3, 20000), note.mid(3, 20000));
     EXPECT_EQ(lines.lineCount(), 3);
     const QTextBlock last = view.document()->lastBlock().previous();
@@ -198,7 +198,7 @@ TEST_F(NoteLinesTest, LongLineIsHeldInShortBlocksAndReadsBackWhole) {
 TEST_F(NoteLinesTest, CarriageReturnBreaksSurviveLongLines) {
     const QString note = longLine(10000) + QStringLiteral("\r\nnext\r\n");
     setText(note);
-    EXPECT_EQ(view.string(), note);
+    EXPECT_EQ(view.note().text(), note);
 }
 
 TEST_F(NoteLinesTest, ReturnInsideALongLineStartsALineOfItsOwn) {
@@ -208,10 +208,10 @@ TEST_F(NoteLinesTest, ReturnInsideALongLineStartsALineOfItsOwn) {
     type(join + 3, Qt::Key_Return, QStringLiteral("\r"));
     QString expected = line;
     expected.insert(join + 3, u'\n');
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     EXPECT_EQ(lines.lineCount(), 2);
     view.undo();
-    EXPECT_EQ(view.string(), line);
+    EXPECT_EQ(view.note().text(), line);
 }
 
 TEST_F(NoteLinesTest, DeletingTheHiddenWhitespaceJoinsLikeDeletingASpace) {
@@ -222,9 +222,9 @@ TEST_F(NoteLinesTest, DeletingTheHiddenWhitespaceJoinsLikeDeletingASpace) {
     type(join + 1, Qt::Key_Backspace);
     QString expected = line;
     expected.remove(join, 1);
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     view.undo();
-    EXPECT_EQ(view.string(), line);
+    EXPECT_EQ(view.note().text(), line);
     EXPECT_EQ(lines.lineCount(), 1);
 }
 
@@ -239,7 +239,7 @@ TEST_F(NoteLinesTest, PastedLinesInsideALongLineStayLines) {
     view.paste();
     QString expected = line;
     expected.insert(join + 2, QStringLiteral("one\ntwo"));
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     EXPECT_EQ(lines.lineCount(), 2);
 }
 
@@ -287,11 +287,11 @@ TEST_F(NoteLinesTest, CuttingFromALineStartIntoALongLineKeepsTheLineBreakBefore)
         expected.remove(start, length);
         way.cut();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), note.mid(start, length)) << way.name;
-        EXPECT_EQ(view.string(), expected) << way.name;
+        EXPECT_EQ(view.note().text(), expected) << way.name;
         EXPECT_EQ(lines.lineCount(), 2) << way.name;
         EXPECT_TRUE(offsetsFollowTheBlocks()) << way.name;
         view.undo();
-        EXPECT_EQ(view.string(), note) << way.name;
+        EXPECT_EQ(view.note().text(), note) << way.name;
     }
 }
 
@@ -300,9 +300,9 @@ TEST_F(NoteLinesTest, GoToLineAndIndentActOnWholeLines) {
     view.moveCaretToLine(2);
     EXPECT_EQ(view.textCursor().block().text(), QStringLiteral("second"));
     view.indentLine(firstJoin() + 10, scrivloom::IndentStyle::DashItem);
-    EXPECT_TRUE(view.string().startsWith(QStringLiteral("    - w0 w1")))
-        << view.string().left(20).toStdString();
-    EXPECT_TRUE(view.string().endsWith(QStringLiteral("\nsecond")));
+    EXPECT_TRUE(view.note().text().startsWith(QStringLiteral("    - w0 w1")))
+        << view.note().text().left(20).toStdString();
+    EXPECT_TRUE(view.note().text().endsWith(QStringLiteral("\nsecond")));
 }
 
 TEST_F(NoteLinesTest, RulerNumbersLinesNotBlocks) {
@@ -339,8 +339,8 @@ TEST_F(NoteLinesTest, LinesWithoutWhitespaceAreHeldInShortBlocksAndReadBackByteF
     };
     for (const auto& [name, note] : notes) {
         setText(note);
-        EXPECT_EQ(view.string().toUtf8(), note.toUtf8()) << name;
-        EXPECT_EQ(view.noteString(), note) << name;
+        EXPECT_EQ(view.note().text().toUtf8(), note.toUtf8()) << name;
+        EXPECT_EQ(view.note().text(), note) << name;
         EXPECT_TRUE(offsetsFollowTheBlocks()) << name;
         EXPECT_GT(view.document()->blockCount(), note.size() / NoteLines::kMaxBlockLength) << name;
         // Every piece starts a character of the note: none begins inside one.
@@ -380,8 +380,8 @@ TEST_F(NoteLinesTest, OffsetsAndPositionsMapOneToOneAcrossCutsBetweenCharacters)
 // with a line cut between characters follow each other, and the offsets
 // follow the blocks through every kind, and back through the undo.
 TEST_F(NoteLinesTest, OffsetsFollowTheBlocksThroughReplacementsMadeInSlices) {
-    view.slicedFrom = 100;
-    view.sliceUnits = 3000;
+    view.note().slicedFrom = 100;
+    view.note().sliceUnits = 3000;
     QString plain;
     for (int line = 0; line < 400; ++line) {
         plain += QStringLiteral("plain line %1\n").arg(line);
@@ -391,11 +391,11 @@ TEST_F(NoteLinesTest, OffsetsFollowTheBlocksThroughReplacementsMadeInSlices) {
     ASSERT_TRUE(offsetsFollowTheBlocks());
     for (const QString& result : {plain + cut + u'\n' + plain, QStringLiteral("n: ") + plain + plain,
                                   plain.first(5000) + cut + cut + plain}) {
-        view.replaceChangedText(view.string(), result);
+        view.note().replaceChanged(view.note().text(), result);
         while (view.isReplacing()) {
             QApplication::processEvents();
         }
-        ASSERT_EQ(view.string(), result);
+        ASSERT_EQ(view.note().text(), result);
         ASSERT_TRUE(offsetsFollowTheBlocks());
     }
     while (view.document()->isUndoAvailable()) {
@@ -417,7 +417,7 @@ TEST_F(NoteLinesTest, TypingIntoTheMiddleOfALongLineKeepsItsBlocksShortAndUndoes
     editor_test::type(&view, typed);
     QString expected = line;
     expected.insert(offset, typed);
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     EXPECT_TRUE(offsetsFollowTheBlocks());
     EXPECT_EQ(lines.offsetOf(view.textCursor().position()), offset + typed.size());
     EXPECT_EQ(lines.lineCount(), 1);
@@ -425,12 +425,12 @@ TEST_F(NoteLinesTest, TypingIntoTheMiddleOfALongLineKeepsItsBlocksShortAndUndoes
     while (view.document()->isUndoAvailable()) {
         view.undo();
     }
-    EXPECT_EQ(view.string(), line);
+    EXPECT_EQ(view.note().text(), line);
     EXPECT_TRUE(offsetsFollowTheBlocks());
     while (view.document()->isRedoAvailable()) {
         view.redo();
     }
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     EXPECT_TRUE(offsetsFollowTheBlocks());
 }
 
@@ -461,7 +461,7 @@ TEST_F(NoteLinesTest, KeysAtACutBetweenCharactersActOnTheCharactersBesideIt) {
         if (c.removed >= 0) {
             expected.remove(c.removed, 1);
         }
-        EXPECT_EQ(view.string(), expected) << c.name;
+        EXPECT_EQ(view.note().text(), expected) << c.name;
         EXPECT_EQ(lines.offsetOf(view.textCursor().position()), c.caret) << c.name;
         EXPECT_TRUE(offsetsFollowTheBlocks()) << c.name;
     }
@@ -482,18 +482,18 @@ TEST_F(NoteLinesTest, EditsThatJoinPiecesCutThemAgain) {
     expected.remove(lines.offsetOf(from), lines.offsetOf(to) - lines.offsetOf(from));
     QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(&view, &erase);
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     EXPECT_TRUE(offsetsFollowTheBlocks());
 
     const qsizetype at = lines.offsetOf(view.textCursor().position());
     QGuiApplication::clipboard()->setText(hexLine(9000));
     view.paste();
     expected.insert(at, hexLine(9000));
-    EXPECT_EQ(view.string(), expected);
+    EXPECT_EQ(view.note().text(), expected);
     EXPECT_TRUE(offsetsFollowTheBlocks());
     view.undo();
     view.undo();
-    EXPECT_EQ(view.string(), line);
+    EXPECT_EQ(view.note().text(), line);
     EXPECT_TRUE(offsetsFollowTheBlocks());
 }
 

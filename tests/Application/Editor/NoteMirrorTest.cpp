@@ -32,7 +32,7 @@ protected:
     NoteMirrorTest() { view.resize(500, 300); }
 
     void setText(const QString& text) {
-        view.replaceAllText(text);
+        view.note().replaceWhole(text);
         view.document()->clearUndoRedoStacks();
     }
     void select(int from, int to) {
@@ -53,8 +53,8 @@ protected:
     // Whether a snapshot taken now reads as the note's text read out of the
     // document itself, unit for unit.
     testing::AssertionResult snapshotIsTheNote() const {
-        const QString note = view.lines().text(0, end(), view.lineBreak());
-        const QString taken = view.noteSnapshot().text();
+        const QString note = view.lines().text(0, end(), view.note().lineBreak());
+        const QString taken = view.note().snapshot().text();
         if (taken == note) {
             return testing::AssertionSuccess();
         }
@@ -90,7 +90,7 @@ TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
         SCOPED_TRACE(name);
         setText(note);
         EXPECT_TRUE(snapshotIsTheNote());
-        EXPECT_EQ(view.noteSnapshot().text(), note);
+        EXPECT_EQ(view.note().snapshot().text(), note);
 
         type(0, Qt::Key_A, QStringLiteral("A"));
         type(end() / 2, Qt::Key_B, QStringLiteral("é"));
@@ -116,10 +116,10 @@ TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
         view.redo();
         EXPECT_TRUE(snapshotIsTheNote()) << "after a redo";
 
-        const QString current = view.string();
+        const QString current = view.note().text();
         QString changed = current;
         changed.insert(changed.size() / 2, QStringLiteral("pasted\nlines\n") + linesOfWords(300, "\n"));
-        view.replaceChangedText(current, changed);
+        view.note().replaceChanged(current, changed);
         EXPECT_TRUE(snapshotIsTheNote()) << "after a changed span was put in";
 
         view.indentLine(0, scrivloom::IndentStyle::DashItem);
@@ -129,7 +129,7 @@ TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
             view.undo();
         }
         EXPECT_TRUE(snapshotIsTheNote()) << "after undoing everything";
-        EXPECT_EQ(view.noteSnapshot().text(), note);
+        EXPECT_EQ(view.note().snapshot().text(), note);
     }
 }
 
@@ -138,8 +138,8 @@ TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
 // whose lines are cut, carry other breaks or frame marks (which the document
 // also makes separators of) are read back, and every one reads as the note.
 TEST_F(NoteMirrorTest, ReplacementsMadeInSlicesAreFollowed) {
-    view.slicedFrom = 100;
-    view.sliceUnits = 700;
+    view.note().slicedFrom = 100;
+    view.note().sliceUnits = 700;
     const QString words = linesOfWords(200, QStringLiteral("\n"));
     const std::vector<std::pair<const char*, QString>> results = {
         {"every line changed",
@@ -153,7 +153,7 @@ TEST_F(NoteMirrorTest, ReplacementsMadeInSlicesAreFollowed) {
     setText(words);
     for (const auto& [name, result] : results) {
         SCOPED_TRACE(name);
-        view.replaceChangedText(view.string(), result);
+        view.note().replaceChanged(view.note().text(), result);
         EXPECT_TRUE(view.isReplacing());
         while (view.isReplacing()) {
             QApplication::processEvents();
@@ -167,18 +167,18 @@ TEST_F(NoteMirrorTest, ReplacementsMadeInSlicesAreFollowed) {
 }
 
 TEST_F(NoteMirrorTest, WholeTextReplacementsPastTheUndoBudgetAreFollowed) {
-    view.wholeTextUndoBudget = 1000;
+    view.note().wholeTextUndoBudget = 1000;
     for (const QString& text : {linesOfWords(100, QStringLiteral("\r\n")), hexLine(20000),
                                 linesOfWords(3, QStringLiteral("\n")), QString()}) {
-        view.replaceAllText(text);
-        EXPECT_EQ(view.noteSnapshot().text(), text);
+        view.note().replaceWhole(text);
+        EXPECT_EQ(view.note().snapshot().text(), text);
     }
 }
 
 TEST_F(NoteMirrorTest, ASnapshotKeepsItsTextWhileTheNoteChangesAndReadsOnAnyThread) {
     const QString note = linesOfWords(int(3 * NoteMirror::kPieceLength / 50), QStringLiteral("\n"));
     setText(note);
-    const scrivloom::NoteSnapshot taken = view.noteSnapshot();
+    const scrivloom::NoteSnapshot taken = view.note().snapshot();
     auto read = std::async(std::launch::async, [taken] { return taken.text(); });
     for (int key = 0; key < 50; ++key) {
         type(key * 997 % end(), Qt::Key_Z, QStringLiteral("z"));
@@ -206,16 +206,16 @@ TEST_F(NoteMirrorTest, ASnapshotsPartsJoinUpToTheNote) {
         setText(note);
         QString joined;
         qsizetype longest = 0;
-        EXPECT_TRUE(view.noteSnapshot().forEachPart([&](QStringView part) {
+        EXPECT_TRUE(view.note().snapshot().forEachPart([&](QStringView part) {
             joined += part;
             longest = std::max(longest, part.size());
             return true;
         }));
-        EXPECT_EQ(joined, view.string());
+        EXPECT_EQ(joined, view.note().text());
         EXPECT_EQ(joined, note);
         EXPECT_LE(longest, NoteMirror::kPieceLength);
         int visits = 0;
-        EXPECT_FALSE(view.noteSnapshot().forEachPart([&](QStringView) { return ++visits < 2; }));
+        EXPECT_FALSE(view.note().snapshot().forEachPart([&](QStringView) { return ++visits < 2; }));
         EXPECT_EQ(visits, 2);
     }
 }
@@ -224,15 +224,15 @@ TEST_F(NoteMirrorTest, APreviewLeavesTheSnapshotWithTheNote) {
     const QString note = linesOfWords(20, QStringLiteral("\r\n"));
     setText(note);
     type(5, Qt::Key_K, QStringLiteral("k"));
-    const QString typed = view.noteString();
+    const QString typed = view.note().text();
     view.showPreview(QStringLiteral("an earlier text\nof two lines"));
-    EXPECT_EQ(view.noteSnapshot().text(), typed);
+    EXPECT_EQ(view.note().snapshot().text(), typed);
     view.showPreview(hexLine(3 * NoteLines::kMaxBlockLength));
-    EXPECT_EQ(view.noteSnapshot().text(), typed);
+    EXPECT_EQ(view.note().snapshot().text(), typed);
     view.endPreview();
     type(0, Qt::Key_L, QStringLiteral("l"));
     EXPECT_TRUE(snapshotIsTheNote());
-    EXPECT_EQ(view.noteSnapshot().text(), QStringLiteral("l") + typed);
+    EXPECT_EQ(view.note().snapshot().text(), QStringLiteral("l") + typed);
 }
 
 }  // namespace

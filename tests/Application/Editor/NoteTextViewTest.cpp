@@ -37,7 +37,7 @@ protected:
         view.document()->setDocumentMargin(10);
     }
     void setText(const QString& text) {
-        view.replaceAllText(text);
+        view.note().replaceWhole(text);
         view.document()->clearUndoRedoStacks();
     }
     // The middle of the character at `position`, in viewport coordinates.
@@ -76,14 +76,14 @@ public:
 };
 
 TEST_F(NoteTextViewTest, ReplaceAllTextIsOneUndoStepEvenWithTheSameText) {
-    view.replaceAllText(QStringLiteral("first"));
-    EXPECT_EQ(view.string(), QStringLiteral("first"));
-    view.replaceAllText(QStringLiteral("second\nline"));
-    view.replaceAllText(QStringLiteral("second\nline"));
+    view.note().replaceWhole(QStringLiteral("first"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("first"));
+    view.note().replaceWhole(QStringLiteral("second\nline"));
+    view.note().replaceWhole(QStringLiteral("second\nline"));
     view.undo();
-    EXPECT_EQ(view.string(), QStringLiteral("second\nline"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("second\nline"));
     view.undo();
-    EXPECT_EQ(view.string(), QStringLiteral("first"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("first"));
 }
 
 // Whole-text replacements are undone one by one while the texts they hold
@@ -92,34 +92,34 @@ TEST_F(NoteTextViewTest, ReplaceAllTextIsOneUndoStepEvenWithTheSameText) {
 TEST_F(NoteTextViewTest, WholeTextReplacementsAreUndoneWithinTheBudgetAndStartAfreshPastIt) {
     // A replacement holds the old text with the document's final paragraph
     // mark, and the new one: 14 + 20 units for the first, 41 for the others.
-    view.wholeTextUndoBudget = 100;
+    view.note().wholeTextUndoBudget = 100;
     const QString texts[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"),
                              QStringLiteral("cccccccccccccccccccc"), QStringLiteral("dddddddddddddddddddd")};
     setText(QStringLiteral("typed before"));
     editor_test::type(&view, QStringLiteral("!"));
-    view.replaceAllText(texts[0]);
-    view.replaceAllText(texts[1]);
+    view.note().replaceWhole(texts[0]);
+    view.note().replaceWhole(texts[1]);
     view.undo();
-    EXPECT_EQ(view.string(), texts[0]);
+    EXPECT_EQ(view.note().text(), texts[0]);
     view.undo();
     view.undo();
-    EXPECT_EQ(view.string(), QStringLiteral("typed before"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("typed before"));
     view.redo();
     view.redo();
     view.redo();
-    EXPECT_EQ(view.string(), texts[1]);
+    EXPECT_EQ(view.note().text(), texts[1]);
 
-    view.replaceAllText(texts[2]);  // 75 + 41 > 100
-    EXPECT_EQ(view.string(), texts[2]);
+    view.note().replaceWhole(texts[2]);  // 75 + 41 > 100
+    EXPECT_EQ(view.note().text(), texts[2]);
     EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps past the budget were kept";
     view.undo();
-    EXPECT_EQ(view.string(), texts[2]);
+    EXPECT_EQ(view.note().text(), texts[2]);
 
-    view.replaceAllText(texts[3]);
+    view.note().replaceWhole(texts[3]);
     view.undo();
-    EXPECT_EQ(view.string(), texts[2]) << "a replacement within the budget again could not be undone";
+    EXPECT_EQ(view.note().text(), texts[2]) << "a replacement within the budget again could not be undone";
     view.undo();
-    EXPECT_EQ(view.string(), texts[2]);
+    EXPECT_EQ(view.note().text(), texts[2]);
 }
 
 // Results as commands give them: a word changed, lines sorted, text around
@@ -165,7 +165,7 @@ std::vector<ChangedSpanRow> changedSpanRows() {
 
 // The note's text as its document holds it now, read from the blocks.
 QString documentText(const scrivloom::NoteTextView& view) {
-    return view.lines().text(0, view.document()->characterCount() - 1, view.lineBreak());
+    return view.lines().text(0, view.document()->characterCount() - 1, view.note().lineBreak());
 }
 
 // A command's result replaces only where it differs from the note: the
@@ -176,15 +176,15 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyIn
     for (const auto& row : changedSpanRows()) {
         SCOPED_TRACE(row.name);
         setText(row.before);
-        ASSERT_EQ(view.string(), row.before);
-        view.replaceChangedText(row.before, row.after);
-        EXPECT_EQ(view.string(), row.after);
+        ASSERT_EQ(view.note().text(), row.before);
+        view.note().replaceChanged(row.before, row.after);
+        EXPECT_EQ(view.note().text(), row.after);
         EXPECT_EQ(documentText(view), row.after);
         view.undo();
-        EXPECT_EQ(view.string(), row.before);
+        EXPECT_EQ(view.note().text(), row.before);
         EXPECT_FALSE(view.document()->isUndoAvailable()) << "the replacement took more than one step";
         view.redo();
-        EXPECT_EQ(view.string(), row.after);
+        EXPECT_EQ(view.note().text(), row.after);
     }
 }
 
@@ -215,17 +215,17 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                                  << (pastBudget ? ", past the budget" : "") << ", caret at " << caretAt);
                     scrivloom::NoteTextView atOnce;
                     scrivloom::NoteTextView sliced;
-                    sliced.slicedFrom = 1;
-                    sliced.sliceUnits = units;
+                    sliced.note().slicedFrom = 1;
+                    sliced.note().sliceUnits = units;
                     for (scrivloom::NoteTextView* each : {&atOnce, &sliced}) {
                         each->resize(500, 300);
-                        each->replaceAllText(row.before);
-                        each->clearUndoHistory();
+                        each->note().replaceWhole(row.before);
+                        each->note().clearUndoHistory();
                         editor_test::type(each, QStringLiteral("!"));
                         each->undo();
                         if (pastBudget) {
-                            each->wholeTextUndoBudget = 1;
-                            each->replaceAllText(row.before);
+                            each->note().wholeTextUndoBudget = 1;
+                            each->note().replaceWhole(row.before);
                         }
                         QTextCursor caret = each->textCursor();
                         const int end = each->document()->characterCount() - 1;
@@ -233,17 +233,17 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                         caret.setPosition(std::min(end, int(caretAt * end) + 2), QTextCursor::KeepAnchor);
                         each->setTextCursor(caret);
                     }
-                    atOnce.replaceChangedText(row.before, row.after);
+                    atOnce.note().replaceChanged(row.before, row.after);
                     ASSERT_FALSE(atOnce.isReplacing());
-                    sliced.replaceChangedText(row.before, row.after);
+                    sliced.note().replaceChanged(row.before, row.after);
                     waitForReplacement(sliced);
 
-                    EXPECT_EQ(sliced.string(), row.after);
+                    EXPECT_EQ(sliced.note().text(), row.after);
                     EXPECT_EQ(documentText(sliced), row.after);
                     // A long line put in by pieces may be cut into other
                     // blocks; the note's lines and places are the same.
                     EXPECT_EQ(sliced.lines().lineCount(), atOnce.lines().lineCount());
-                    EXPECT_EQ(sliced.lineBreak(), atOnce.lineBreak());
+                    EXPECT_EQ(sliced.note().lineBreak(), atOnce.note().lineBreak());
                     const auto offset = [](const scrivloom::NoteTextView& view, int position) {
                         return view.lines().offsetOf(position);
                     };
@@ -253,10 +253,10 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                               offset(atOnce, atOnce.textCursor().position()));
                     sliced.undo();
                     atOnce.undo();
-                    EXPECT_EQ(sliced.string(), atOnce.string());
-                    EXPECT_EQ(documentText(sliced), atOnce.string());
+                    EXPECT_EQ(sliced.note().text(), atOnce.note().text());
+                    EXPECT_EQ(documentText(sliced), atOnce.note().text());
                     if (!pastBudget) {
-                        EXPECT_EQ(sliced.string(), row.before);
+                        EXPECT_EQ(sliced.note().text(), row.before);
                     }
                     EXPECT_EQ(sliced.document()->isUndoAvailable(), atOnce.document()->isUndoAvailable());
                     sliced.redo();
@@ -278,26 +278,26 @@ TEST_F(NoteTextViewTest, WhileAReplacementIsMadeInSlicesTheNoteIsTheResult) {
         before += QStringLiteral("line %1\n").arg(line, 3, 10, QLatin1Char('0'));
         after.prepend(QStringLiteral("line %1\n").arg(line, 3, 10, QLatin1Char('0')));
     }
-    view.slicedFrom = 64;
-    view.sliceUnits = 64;
+    view.note().slicedFrom = 64;
+    view.note().sliceUnits = 64;
     const auto start = [&] {
         setText(before);
-        view.replaceChangedText(before, after);
+        view.note().replaceChanged(before, after);
         ASSERT_TRUE(view.isReplacing()) << "a long replacement held the window until it was all in";
         ASSERT_NE(documentText(view), after);
     };
 
     start();
-    const unsigned long long given = view.revision();
-    EXPECT_EQ(view.string(), after);
-    EXPECT_EQ(view.noteString(), after);
+    const unsigned long long given = view.note().revision();
+    EXPECT_EQ(view.note().text(), after);
+    EXPECT_EQ(view.note().text(), after);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.isReplacing()) << "all of it was made in one turn";
     waitForReplacement(view);
     EXPECT_EQ(documentText(view), after);
-    EXPECT_EQ(view.revision(), given) << "the revision given while it was made is not the note's";
+    EXPECT_EQ(view.note().revision(), given) << "the revision given while it was made is not the note's";
     editor_test::type(&view, QStringLiteral("x"));
-    EXPECT_NE(view.revision(), given);
+    EXPECT_NE(view.note().revision(), given);
 
     start();
     QTextCursor caret = view.textCursor();
@@ -305,14 +305,14 @@ TEST_F(NoteTextViewTest, WhileAReplacementIsMadeInSlicesTheNoteIsTheResult) {
     view.setTextCursor(caret);
     editor_test::type(&view, QStringLiteral("!"));
     EXPECT_FALSE(view.isReplacing());
-    EXPECT_EQ(view.string(), after + u'!') << "the key went into the text as it was before the result";
+    EXPECT_EQ(view.note().text(), after + u'!') << "the key went into the text as it was before the result";
     view.undo();
-    EXPECT_EQ(view.string(), after);
+    EXPECT_EQ(view.note().text(), after);
 
     start();
     view.undo();
     EXPECT_FALSE(view.isReplacing());
-    EXPECT_EQ(view.string(), before) << "an undo did not take back the whole result";
+    EXPECT_EQ(view.note().text(), before) << "an undo did not take back the whole result";
 
     start();
     EXPECT_EQ(view.textIn(0, 8), QStringLiteral("line 199"));
@@ -324,12 +324,12 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanLeavesTheCaretWithItsText) {
     QTextCursor caret = view.textCursor();
     caret.setPosition(2);
     view.setTextCursor(caret);
-    view.replaceChangedText(view.string(), QStringLiteral("keep this\nnew line\nand this"));
+    view.note().replaceChanged(view.note().text(), QStringLiteral("keep this\nnew line\nand this"));
     EXPECT_EQ(view.textCursor().position(), 2);
-    caret.setPosition(view.string().indexOf(u"and"));
+    caret.setPosition(view.note().text().indexOf(u"and"));
     view.setTextCursor(caret);
-    view.replaceChangedText(view.string(), QStringLiteral("keep this\nnewer line\nand this"));
-    EXPECT_EQ(view.textCursor().position(), view.string().indexOf(u"and"));
+    view.note().replaceChanged(view.note().text(), QStringLiteral("keep this\nnewer line\nand this"));
+    EXPECT_EQ(view.textCursor().position(), view.note().text().indexOf(u"and"));
 }
 
 // The revision tells a run whether the note it started from is still the
@@ -341,10 +341,10 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanLeavesTheCaretWithItsText) {
 TEST_F(NoteTextViewTest, ALongNotesTextIsTakenOutOnceItsEditsPause) {
     const support::ManualTime time;
     const QString note = QStringLiteral("a line of the long note, caf\u00e9\n").repeated(40000);
-    ASSERT_GE(note.size(), scrivloom::NoteTextView::kTextReadyLength);
+    ASSERT_GE(note.size(), scrivloom::Note::kTextReadyLength);
     setText(note);
-    view.finishPuttingIn();
-    EXPECT_TRUE(view.holdsText());
+    view.note().finishPuttingIn();
+    EXPECT_TRUE(view.note().holdsText());
     const auto typeAtStart = [this](const QString& letter) {
         view.setTextCursor(QTextCursor(view.document()));
         editor_test::type(&view, letter);
@@ -352,29 +352,29 @@ TEST_F(NoteTextViewTest, ALongNotesTextIsTakenOutOnceItsEditsPause) {
     // Waits for the worker's text as long as it may take, or, where none
     // should come, long enough for one to have come.
     const auto readied = [this](double seconds = 30.0) {
-        return platform::MainLoop::runUntil([this] { return view.holdsText(); }, seconds);
+        return platform::MainLoop::runUntil([this] { return view.note().holdsText(); }, seconds);
     };
 
     typeAtStart(QStringLiteral("x"));
-    EXPECT_FALSE(view.holdsText());
-    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 0.6);
+    EXPECT_FALSE(view.note().holdsText());
+    platform::MainLoop::advance(scrivloom::Note::kTextReadyDelay * 0.6);
     typeAtStart(QStringLiteral("y"));
-    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 0.6);
+    platform::MainLoop::advance(scrivloom::Note::kTextReadyDelay * 0.6);
     EXPECT_FALSE(readied(0.5)) << "readied while the edits had not paused";
-    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 0.6);
+    platform::MainLoop::advance(scrivloom::Note::kTextReadyDelay * 0.6);
     ASSERT_TRUE(readied());
     const QString typed = QStringLiteral("yx") + note;
-    EXPECT_EQ(view.string(), typed);
-    EXPECT_EQ(view.lines().text(0, view.document()->characterCount() - 1, view.lineBreak()), typed);
+    EXPECT_EQ(view.note().text(), typed);
+    EXPECT_EQ(view.lines().text(0, view.document()->characterCount() - 1, view.note().lineBreak()), typed);
 
-    // A preview shown through the pause leaves the note's text to be taken
-    // when it is asked for, from the note.
+    // A preview shown through the pause is never taken for the note: what
+    // is readied meanwhile is the note's own text.
     typeAtStart(QStringLiteral("z"));
     view.showPreview(QStringLiteral("an earlier text"));
-    platform::MainLoop::advance(scrivloom::NoteTextView::kTextReadyDelay * 1.5);
-    EXPECT_FALSE(readied(0.5));
+    platform::MainLoop::advance(scrivloom::Note::kTextReadyDelay * 1.5);
+    ASSERT_TRUE(readied());
     view.endPreview();
-    EXPECT_EQ(view.string(), QStringLiteral("z") + typed);
+    EXPECT_EQ(view.note().text(), QStringLiteral("z") + typed);
 }
 
 // The text a long note is opened with is the note's text: once the whole of
@@ -394,15 +394,14 @@ TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         scrivloom::NoteTextView loading;
-        const QString note =
-            row.line.repeated(4 * scrivloom::NoteTextView::kFirstLoadLength / row.line.size() + 1);
+        const QString note = row.line.repeated(4 * scrivloom::Note::kFirstLoadLength / row.line.size() + 1);
         bool loaded = false;
-        loading.loadText(note, [&loaded] { loaded = true; });
+        loading.note().load(note, [&loaded] { loaded = true; });
         ASSERT_TRUE(loading.isLoading());
         ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
-        EXPECT_TRUE(loading.holdsText());
-        EXPECT_EQ(loading.string().constData(), note.constData()) << "taken back out of the document";
-        EXPECT_EQ(editor_test::firstDifference(loading.noteSnapshot().text(), note), -1);
+        EXPECT_TRUE(loading.note().holdsText());
+        EXPECT_EQ(loading.note().text().constData(), note.constData()) << "taken back out of the document";
+        EXPECT_EQ(editor_test::firstDifference(loading.note().snapshot().text(), note), -1);
 
         QTextCursor end(loading.document());
         end.movePosition(QTextCursor::End);
@@ -410,18 +409,18 @@ TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
         editor_test::type(&loading, QStringLiteral("typed"));
         loading.setTextCursor(QTextCursor(loading.document()));
         editor_test::type(&loading, QStringLiteral("x"));
-        EXPECT_EQ(editor_test::firstDifference(loading.noteSnapshot().text(),
+        EXPECT_EQ(editor_test::firstDifference(loading.note().snapshot().text(),
                                                QStringLiteral("x") + note + QStringLiteral("typed")),
                   -1);
     }
 }
 
 TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothingElse) {
-    view.wholeTextUndoBudget = 100;
+    view.note().wholeTextUndoBudget = 100;
     setText(QStringLiteral("a"));
-    std::vector<unsigned long long> seen{view.revision()};
+    std::vector<unsigned long long> seen{view.note().revision()};
     const auto expectNew = [&](const char* change) {
-        const unsigned long long now = view.revision();
+        const unsigned long long now = view.note().revision();
         EXPECT_EQ(std::find(seen.begin(), seen.end(), now), seen.end()) << change;
         seen.push_back(now);
     };
@@ -437,26 +436,26 @@ TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothin
     view.undo();
     view.redo();
     expectNew("redo");
-    view.replaceAllText(QStringLiteral("whole"));
+    view.note().replaceWhole(QStringLiteral("whole"));
     expectNew("a whole replacement");
-    view.replaceChangedText(view.string(), QStringLiteral("whale"));
+    view.note().replaceChanged(view.note().text(), QStringLiteral("whale"));
     expectNew("a replacement of the changed span");
-    view.replaceAllText(QString(200, u'x'));
+    view.note().replaceWhole(QString(200, u'x'));
     expectNew("a replacement past the undo budget");
 
-    const unsigned long long note = view.revision();
+    const unsigned long long note = view.note().revision();
     view.showPreview(QStringLiteral("an earlier text"));
     expectNew("a preview shown");
     view.showPreview(QStringLiteral("another earlier text"));
     expectNew("the next preview shown");
     view.endPreview();
-    EXPECT_EQ(view.revision(), note) << "a preview counted as a change of the note";
+    EXPECT_EQ(view.note().revision(), note) << "a preview counted as a change of the note";
 
     view.highlighter().invalidateAll();
     view.repaint();
     view.applyStyles();
     view.repaint();
-    EXPECT_EQ(view.revision(), note) << "drawing or highlighting counted as a change";
+    EXPECT_EQ(view.note().revision(), note) << "drawing or highlighting counted as a change";
 }
 
 TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
@@ -478,7 +477,8 @@ TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
         std::function<void()> typing;
         const char16_t* replaced;
     } rows[] = {
-        {"whole note, typing", [this] { view.replaceAllText(QStringLiteral("HELLO")); }, 5, typeXY, u"HELLO"},
+        {"whole note, typing", [this] { view.note().replaceWhole(QStringLiteral("HELLO")); }, 5, typeXY,
+         u"HELLO"},
         {"part, typing", [&] { replaceRange(1, 4, QStringLiteral("ELL")); }, 4, typeXY, u"hELLo"},
         {"removal, deleting", [&] { replaceRange(1, 4, QString()); }, 1, backspace, u"ho"},
     };
@@ -487,16 +487,16 @@ TEST_F(NoteTextViewTest, TypingRightAfterAReplacementIsAnUndoStepOfItsOwn) {
         setText(QStringLiteral("hello"));
         row.replace();
         const QString replaced = QString::fromUtf16(row.replaced);
-        ASSERT_EQ(view.string(), replaced);
+        ASSERT_EQ(view.note().text(), replaced);
         QTextCursor caret = view.textCursor();
         caret.setPosition(row.caret);
         view.setTextCursor(caret);
         row.typing();
-        ASSERT_NE(view.string(), replaced);
+        ASSERT_NE(view.note().text(), replaced);
         view.undo();
-        EXPECT_EQ(view.string(), replaced);
+        EXPECT_EQ(view.note().text(), replaced);
         view.undo();
-        EXPECT_EQ(view.string(), QStringLiteral("hello"));
+        EXPECT_EQ(view.note().text(), QStringLiteral("hello"));
     }
 }
 
@@ -525,13 +525,13 @@ TEST_F(NoteTextViewTest, TypingAfterAnUndoAndRedoOrAClickIsAnUndoStepOfItsOwn) {
         {"undo and redo from the keyboard",
          [&] {
              press(QKeySequence::Undo);
-             EXPECT_EQ(view.string(), QString());
+             EXPECT_EQ(view.note().text(), QString());
              press(QKeySequence::Redo);
          }},
         {"undo and redo from the menu",
          [&] {
              fromMenu(QStringLiteral("edit-undo"));
-             EXPECT_EQ(view.string(), QString());
+             EXPECT_EQ(view.note().text(), QString());
              fromMenu(QStringLiteral("edit-redo"));
          }},
         {"a click at the caret",
@@ -545,20 +545,20 @@ TEST_F(NoteTextViewTest, TypingAfterAnUndoAndRedoOrAClickIsAnUndoStepOfItsOwn) {
         setText(QString());
         editor_test::type(&view, QStringLiteral("abc"));
         row.between();
-        ASSERT_EQ(view.string(), QStringLiteral("abc"));
+        ASSERT_EQ(view.note().text(), QStringLiteral("abc"));
         editor_test::type(&view, QStringLiteral("def"));
-        ASSERT_EQ(view.string(), QStringLiteral("abcdef"));
+        ASSERT_EQ(view.note().text(), QStringLiteral("abcdef"));
         press(QKeySequence::Undo);
-        EXPECT_EQ(view.string(), QStringLiteral("abc"));
+        EXPECT_EQ(view.note().text(), QStringLiteral("abc"));
         press(QKeySequence::Undo);
-        EXPECT_EQ(view.string(), QString());
+        EXPECT_EQ(view.note().text(), QString());
     }
 }
 
 TEST_F(NoteTextViewTest, TextKeepsItsCharactersAsTheyWere) {
     const QString text = QString::fromUtf16(u"tab\there\u00a0nbsp \u2028 line sep\n\U0001F600\n");
     setText(text);
-    EXPECT_EQ(view.string(), text);
+    EXPECT_EQ(view.note().text(), text);
 }
 
 TEST_F(NoteTextViewTest, ANoteKeepsTheLineBreaksItWasWrittenWith) {
@@ -579,10 +579,10 @@ TEST_F(NoteTextViewTest, ANoteKeepsTheLineBreaksItWasWrittenWith) {
     };
     for (const Case& c : cases) {
         setText(QString::fromUtf8(c.text));
-        EXPECT_EQ(view.string(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(view.note().text(), QString::fromUtf8(c.shown));
         view.moveCursor(QTextCursor::End);
         editor_test::type(&view, QStringLiteral("\n"));
-        EXPECT_EQ(view.string(), QString::fromUtf8(c.afterNewLine));
+        EXPECT_EQ(view.note().text(), QString::fromUtf8(c.afterNewLine));
     }
 }
 
@@ -592,16 +592,16 @@ TEST_F(NoteTextViewTest, TextPutInKeepsItsLineBreaksAndANewLineInItGetsTheNotesO
     cursor.setPosition(3);
     view.setTextCursor(cursor);
     view.lines().insert(cursor, QStringLiteral("\r\nx\r\ny"));
-    EXPECT_EQ(view.string(), QStringLiteral("one\r\nx\r\ny\ntwo"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("one\r\nx\r\ny\ntwo"));
     EXPECT_EQ(view.textIn(2, 4), QStringLiteral("e\r\nx\r\n"));
     // A Return inside "x" splits it: the part before keeps the break before
     // it, the part after gets the note's own.
     cursor.setPosition(5);
     view.setTextCursor(cursor);
     editor_test::type(&view, QStringLiteral("\n"));
-    EXPECT_EQ(view.string(), QStringLiteral("one\r\nx\n\r\ny\ntwo"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("one\r\nx\n\r\ny\ntwo"));
     view.undo();
-    EXPECT_EQ(view.string(), QStringLiteral("one\r\nx\r\ny\ntwo"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("one\r\nx\r\ny\ntwo"));
 }
 
 TEST_F(NoteTextViewTest, EveryLineIsOnePointSixTimesTheFontHeight) {
@@ -684,7 +684,7 @@ TEST_F(NoteTextViewTest, LongLinesThatLeaveTheViewAreLaidOutAlikeWhenTheyComeBac
     EXPECT_EQ(view.cursorForPosition(QPoint(0, 0)).block(), first);
     EXPECT_EQ(view.layoutManager().blockBoundingRect(first), before);
     EXPECT_EQ(first.layout()->lineAt(0).y(), lineTop);
-    EXPECT_EQ(view.string(), text);
+    EXPECT_EQ(view.note().text(), text);
 }
 
 // The blocks of `document` that hold a text layout, found without making one.
@@ -708,7 +708,7 @@ TEST_F(NoteTextViewTest, ALongNoteKeepsTextLayoutsOnlyForTheLinesNearTheViewOnce
     // Opened as a note is: the lines beyond the first screen come in built
     // on a worker, each with its layout.
     bool loaded = false;
-    view.loadText(text, [&loaded] { loaded = true; });
+    view.note().load(text, [&loaded] { loaded = true; });
     ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
     QScrollBar& scroll = *view.verticalScrollBar();
     const QTextBlock first = view.document()->firstBlock();
@@ -758,7 +758,7 @@ TEST_F(NoteTextViewTest, ALongNoteKeepsTextLayoutsOnlyForTheLinesNearTheViewOnce
     EXPECT_EQ(link[0].start, firstLink[0].start);
     EXPECT_EQ(link[0].length, firstLink[0].length);
     EXPECT_EQ(link[0].format, firstLink[0].format);
-    EXPECT_EQ(view.string(), text);
+    EXPECT_EQ(view.note().text(), text);
 }
 
 TEST_F(NoteTextViewTest, SwipesIndentAndOutdentTheLineUnderThePointer) {
@@ -788,7 +788,7 @@ TEST_F(NoteTextViewTest, SwipesIndentAndOutdentTheLineUnderThePointer) {
         view.swipePositive = [&] { ++positive; };
         view.swipeNegative = [&] { ++negative; };
         swipe(pointAt(6 + static_cast<int>(line.size()) - 1), c.dx, c.modifiers);
-        EXPECT_EQ(view.string(),
+        EXPECT_EQ(view.note().text(),
                   QStringLiteral("above\n") + QString::fromUtf8(c.expected) + QStringLiteral("\nbelow"))
             << c.line << " dx " << c.dx;
         EXPECT_EQ(marked, c.changes ? 1 : 0) << c.line;
@@ -796,7 +796,7 @@ TEST_F(NoteTextViewTest, SwipesIndentAndOutdentTheLineUnderThePointer) {
         EXPECT_EQ(c.dx < 0 ? positive : negative, 1);
         if (c.changes) {
             view.undo();
-            EXPECT_EQ(view.string(), QStringLiteral("above\n") + line + QStringLiteral("\nbelow"))
+            EXPECT_EQ(view.note().text(), QStringLiteral("above\n") + line + QStringLiteral("\nbelow"))
                 << "undoable";
         }
     }
@@ -813,15 +813,15 @@ TEST_F(NoteTextViewTest, KeyboardActionsIndentTheCaretsLineAndMarkText) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
     }
     actions[2]->trigger();
-    EXPECT_EQ(view.string(), QStringLiteral("one\n    two"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("one\n    two"));
     actions[5]->trigger();
-    EXPECT_EQ(view.string(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("one\ntwo"));
 
     cursor.setPosition(0);
     cursor.setPosition(3, QTextCursor::KeepAnchor);
     view.setTextCursor(cursor);
     view.italicText();
-    EXPECT_EQ(view.string(), QStringLiteral("_one_\ntwo"));
+    EXPECT_EQ(view.note().text(), QStringLiteral("_one_\ntwo"));
 }
 
 TEST_F(NoteTextViewTest, ClickingALinkOpensItThroughTheWorkspace) {

@@ -43,6 +43,7 @@ using editor_test::FakeReviewSheet;
 using editor_test::firstDifference;
 using editor_test::NoteMachine;
 using editor_test::settle;
+using editor_test::shownText;
 using editor_test::type;
 
 scrivloom::Command::RevertInfo entry(const QString& text) {
@@ -67,7 +68,7 @@ bool dropFile(scrivloom::NoteTextView& view, const fs::path& path) {
 
 TEST_F(EditorTest, OpeningShowsTheNoteAndLeavesItUnsaved) {
     makeEditor(QStringLiteral("first line\nsecond line"));
-    EXPECT_EQ(view().string(), QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("first line\nsecond line"));
     editor->grab();  // drawing highlights lines; that is no edit of the text
     EXPECT_FALSE(editor->isDirty());
     fs::remove(machine.noteFile());
@@ -149,7 +150,7 @@ TEST_F(EditorTest, OpeningTheNoteRemovesWhatASaveKilledMidWriteLeftBehind) {
 
     makeEditor(QStringLiteral("the note"));
 
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
     EXPECT_EQ(
         std::distance(fs::directory_iterator(machine.noteFile().parent_path()), fs::directory_iterator()), 1);
 }
@@ -180,7 +181,7 @@ TEST_F(EditorTest, AnEditorClosedBeforeItsSaveCameDueSavesAtOnce) {
 TEST_F(EditorTest, EditsDuringAPreviewAreNeitherDirtyNorSaved) {
     makeEditor(QStringLiteral("the note"));
     editor->showTemporaryText(entry(QStringLiteral("AN EARLIER TEXT")));
-    EXPECT_EQ(view().string(), QStringLiteral("AN EARLIER TEXT"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("AN EARLIER TEXT"));
     type(&view(), QStringLiteral("typed"));
     advance(10);
     EXPECT_FALSE(editor->isDirty());
@@ -192,9 +193,9 @@ TEST_F(EditorTest, RevertAfterThreePreviewsRestoresTheTextFromBeforeTheFirst) {
     for (const char* text : {"one", "two", "three"}) {
         editor->showTemporaryText(entry(QString::fromUtf8(text)));
     }
-    EXPECT_EQ(view().string(), QStringLiteral("three"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("three"));
     editor->revertTemporaryText();
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
     EXPECT_FALSE(editor->temporaryText().has_value());
     EXPECT_FALSE(editor->isDirty());
 }
@@ -203,7 +204,7 @@ TEST_F(EditorTest, RestoringAnEntryKeepsItAsTheNoteAndSavesIt) {
     makeEditor(QStringLiteral("the note"));
     editor->showTemporaryText(entry(QStringLiteral("one")));
     editor->restoreText(entry(QStringLiteral("restored")));
-    EXPECT_EQ(view().string(), QStringLiteral("restored"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("restored"));
     EXPECT_FALSE(editor->temporaryText().has_value());
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("restored"));
@@ -298,7 +299,7 @@ TEST_F(EditorTest, APreviewLeavesTheNoteDocumentItsHistoryCaretAndScrollAsTheyWe
 
     editor->showTemporaryText(entry(QStringLiteral("one\ntwo")));
     editor->showTemporaryText(entry(QStringLiteral("earlier\ntext\nof three lines")));
-    EXPECT_EQ(view().string(), QStringLiteral("earlier\ntext\nof three lines"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("earlier\ntext\nof three lines"));
     EXPECT_TRUE(view().isReadOnly());
     EXPECT_EQ(editor->lineNumberRulerView()->lineCount(), 3) << "the gutter numbers the preview";
     EXPECT_EQ(editor->noteText(), QStringLiteral("first ") + note);
@@ -375,7 +376,7 @@ TEST_F(EditorTest, TypingWhileACommandRunsIsRefusedWithANotice) {
          }) {
         front.setEditable(false);
         press(edit.key, edit.modifiers, edit.text);
-        EXPECT_EQ(view().string(), QStringLiteral("the note")) << edit.name;
+        EXPECT_EQ(shownText(view()), QStringLiteral("the note")) << edit.name;
         ASSERT_TRUE(noticeShown()) << edit.name;
         EXPECT_EQ(editor->runUnderWayNotice()->text(),
                   scrivloom::TextEditorViewController::kRunUnderWayNotice);
@@ -386,7 +387,7 @@ TEST_F(EditorTest, TypingWhileACommandRunsIsRefusedWithANotice) {
 
     // The caret stayed where the arrows left it, so the letter goes in there.
     type(&view(), QStringLiteral("x"));
-    EXPECT_EQ(view().string(), QStringLiteral("thxe note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("thxe note"));
     EXPECT_FALSE(noticeShown());
 }
 
@@ -414,22 +415,22 @@ TEST_F(EditorTest, EditingActionsChangeNothingWhileTheNoteIsReadOnly) {
         selectWord();
         front.setEditable(false);
         action->trigger();
-        EXPECT_EQ(view().string(), note) << name;
+        EXPECT_EQ(shownText(view()), note) << name;
         EXPECT_TRUE(noticeShown()) << name;
         front.setEditable(true);
 
         editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
         action->trigger();
-        EXPECT_EQ(view().string(), QStringLiteral("PREVIEW")) << name;
+        EXPECT_EQ(shownText(view()), QStringLiteral("PREVIEW")) << name;
         editor->revertTemporaryText();
-        EXPECT_EQ(view().string(), note) << name;
+        EXPECT_EQ(shownText(view()), note) << name;
 
         // Editable, the same action does change the note.
         selectWord();
         action->trigger();
-        EXPECT_NE(view().string(), note) << name;
+        EXPECT_NE(shownText(view()), note) << name;
         view().undo();
-        EXPECT_EQ(view().string(), note) << name;
+        EXPECT_EQ(shownText(view()), note) << name;
     }
 }
 
@@ -443,11 +444,11 @@ TEST_F(EditorTest, TypingWhileARunThatCannotBeCancelledShowsNoNotice) {
     scrivloom::FrontEditor& front = *editor;
     front.setEditable(false);
     type(&view(), QStringLiteral("x"));
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
     EXPECT_TRUE(editor->runUnderWayNotice() == nullptr || editor->runUnderWayNotice()->isHidden());
     front.setEditable(true);
     type(&view(), QStringLiteral("x"));
-    EXPECT_EQ(view().string(), QStringLiteral("xthe note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("xthe note"));
 }
 
 // A preview of an earlier text is read-only too, but it is no run: the
@@ -457,27 +458,27 @@ TEST_F(EditorTest, TypingIntoAPreviewShowsNoRunNotice) {
     editor->show();
     editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
     type(&view(), QStringLiteral("x"));
-    EXPECT_EQ(view().string(), QStringLiteral("PREVIEW"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("PREVIEW"));
     EXPECT_TRUE(editor->runUnderWayNotice() == nullptr || editor->runUnderWayNotice()->isHidden());
     editor->revertTemporaryText();
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
 }
 
 TEST_F(EditorTest, TextFetchedDuringAPreviewIsWhatTheRevertPutsBack) {
     makeEditor(QStringLiteral("the note"));
     editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
     machine.helper().didFetchNewData()(QStringLiteral("from the other machine"));
-    EXPECT_EQ(view().string(), QStringLiteral("PREVIEW"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("PREVIEW"));
     editor->revertTemporaryText();
-    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
 }
 
 TEST_F(EditorTest, TextFetchedWithoutAPreviewReplacesTheNoteAsAnEdit) {
     makeEditor(QStringLiteral("the note"));
     machine.helper().didFetchNewData()(QStringLiteral("from the other machine"));
-    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
     view().undo();
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
 }
 
 // The other machine's text reaches this one's editor while its paragraphs
@@ -496,7 +497,7 @@ protected:
         access->holdChanges();
         tick();
         ASSERT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
-        ASSERT_EQ(view().string(), QStringLiteral("a\nb"));
+        ASSERT_EQ(shownText(view()), QStringLiteral("a\nb"));
     }
     void tick() {
         advance(30);
@@ -517,7 +518,7 @@ protected:
 
 TEST_F(HeldPullTest, ANewOrderSavedAfterThePullStaysTheNoteAndThePulledTextIsKeptBesideIt) {
     access->releaseChanges(QStringLiteral("b\na"));
-    EXPECT_EQ(view().string(), QStringLiteral("b\na"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("b\na"));
     advance(5);
     ASSERT_TRUE(settle());
     EXPECT_EQ(noteOnDisk(), QStringLiteral("b\na"));
@@ -526,18 +527,18 @@ TEST_F(HeldPullTest, ANewOrderSavedAfterThePullStaysTheNoteAndThePulledTextIsKep
     tick();
     EXPECT_EQ(support::readFile(other.noteFile()), "b\na") << "the new order reached the other machine";
     view().undo();
-    EXPECT_EQ(view().string(), QStringLiteral("a\nb"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("a\nb"));
 }
 
 TEST_P(HeldPullTest, ThePulledTextIsAppliedWhenRearrangingEndsWithoutANewOrder) {
     access->releaseChanges(GetParam());
-    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
     advance(5);
     ASSERT_TRUE(settle());
     EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
     EXPECT_TRUE(keptBesideTheNote().empty());
     view().undo();
-    EXPECT_EQ(view().string(), QStringLiteral("a\nb"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("a\nb"));
 }
 
 // Quitting or leaving the application saves the note while the table may
@@ -554,7 +555,7 @@ TEST_F(HeldPullTest, SavingWhileThePullWaitsKeepsThePulledTextOnDiskAndOnTheOthe
     EXPECT_EQ(support::readFile(other.noteFile()), "from the other machine");
 
     access->releaseChanges(std::nullopt);
-    EXPECT_EQ(view().string(), QStringLiteral("from the other machine"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
     advance(5);
     ASSERT_TRUE(settle());
     EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
@@ -571,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(CancelledOrSavedUnchanged, HeldPullTest,
 TEST_F(EditorTest, AnOrderLeftAsItWasChangesNothingAndEachMoveIsUndoneInTurn) {
     const QString note = QStringLiteral("one\ntwo\nthree\nfour\n");
     makeEditor(note);
-    view().wholeTextUndoBudget = 3 * note.size();
+    view().note().wholeTextUndoBudget = 3 * note.size();
     scrivloom::NoteEditorAccess access(editor.get());
     access.holdChanges();
     access.releaseChanges(note);
@@ -582,14 +583,14 @@ TEST_F(EditorTest, AnOrderLeftAsItWasChangesNothingAndEachMoveIsUndoneInTurn) {
     for (const QString& order : {firstMove, secondMove}) {
         access.holdChanges();
         access.releaseChanges(order);
-        ASSERT_EQ(view().string(), order);
+        ASSERT_EQ(shownText(view()), order);
     }
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), secondMove);
     view().undo();
-    EXPECT_EQ(view().string(), firstMove);
+    EXPECT_EQ(shownText(view()), firstMove);
     view().undo();
-    EXPECT_EQ(view().string(), note);
+    EXPECT_EQ(shownText(view()), note);
 }
 
 TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
@@ -655,7 +656,7 @@ TEST_F(EditorTest, CursorStatusCountsEveryKindOfLineBreakAsTheStatisticsDo) {
         const QString note =
             QStringList{QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("ef")}.join(breakText);
         editor->replaceAllText(note);
-        ASSERT_EQ(view().string(), note);
+        ASSERT_EQ(shownText(view()), note);
         const QTextDocument* document = view().document();
         struct Place {
             int position;
@@ -710,13 +711,13 @@ TEST_F(EditorTest, BoldWithNothingSelectedInsertsFourAsterisksUndoablyAndIsSaved
     makeEditor(QStringLiteral("word"));
     placeCaret(1);
     view().boldText();
-    EXPECT_EQ(view().string(), QStringLiteral("w****ord"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("w****ord"));
     EXPECT_EQ(view().textCursor().position(), 3);
     EXPECT_TRUE(editor->isDirty());
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("w****ord"));
     view().undo();
-    EXPECT_EQ(view().string(), QStringLiteral("word"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("word"));
 }
 
 TEST_F(EditorTest, ADroppedTextFileReplacesTheNoteAsOneUndoStep) {
@@ -724,9 +725,9 @@ TEST_F(EditorTest, ADroppedTextFileReplacesTheNoteAsOneUndoStep) {
     support::TempDir folder;
     support::writeFile(folder / "dropped.txt", "line one\nline two\n");
     EXPECT_TRUE(dropFile(view(), folder / "dropped.txt"));
-    EXPECT_EQ(view().string(), QStringLiteral("line one\nline two\n"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("line one\nline two\n"));
     view().undo();
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
 }
 
 TEST_F(EditorTest, AnUnreadableDroppedFileIsIgnored) {
@@ -735,7 +736,7 @@ TEST_F(EditorTest, AnUnreadableDroppedFileIsIgnored) {
     support::writeFile(folder / "binary.dat", std::string("\xff\xfe\xfd\x80", 4) + "x");
     editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "binary.dat").string())));
     editor->handleDrop(QUrl::fromLocalFile(QString::fromStdString((folder / "missing.txt").string())));
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
 }
 
 TEST_F(EditorTest, DroppedImagesAndAudioShowTheReviewSheetsErrorWhileNoEngineIsThere) {
@@ -772,7 +773,7 @@ TEST_F(EditorTest, DroppedImagesAndAudioShowTheReviewSheetsErrorWhileNoEngineIsT
               QStringLiteral("An error occurred while recognizing speech from this "
                              "audio file.\n\nSpeech recognition is not available."));
     EXPECT_NE(editor->transcriber(), nullptr);
-    EXPECT_EQ(view().string(), QStringLiteral("the note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the note"));
 }
 
 TEST_F(EditorTest, AnImageThatCannotBeReadShowsTheErrorAtOnce) {
@@ -820,7 +821,7 @@ TEST_F(EditorTest, AcceptedReviewTextGoesToTheResultRoutineLoudly) {
 TEST_F(EditorTest, ALaunchWithStandardInputShowsItAndNeverTouchesTheNoteFile) {
     makeEditor(QStringLiteral("the note on disk"), QStringLiteral("piped text"));
     const auto before = fs::last_write_time(machine.noteFile());
-    EXPECT_EQ(view().string(), QStringLiteral("piped text"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("piped text"));
     EXPECT_FALSE(editor->isDirty());
     type(&view(), QStringLiteral("more"));
     EXPECT_FALSE(editor->isDirty());
@@ -1006,7 +1007,7 @@ ino_t inodeOf(const fs::path& file) {
 // for byte, and the load is no step of the undo history: typing in it is
 // undone back to the note as it opened, and no further.
 TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPart) {
-    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     openEditor(note);
     const std::string bytes = support::readFile(machine.noteFile());
     const ino_t opened = inodeOf(machine.noteFile());
@@ -1044,7 +1045,7 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
 // into the note where the caret is, as they did when the window waited for
 // the whole note; the read-only view would otherwise drop them unseen.
 TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
-    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     openEditor(note);
     ASSERT_TRUE(view().isLoading());
     QTextCursor start = view().textCursor();
@@ -1065,11 +1066,11 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
 // figures read the note) finishes the result once: the note is the result,
 // with nothing twice, and that is what is saved.
 TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeOnce) {
-    const QString note = mixedNote(4 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(4 * scrivloom::Note::kFirstLoadLength);
     const QString result = note.toUpper();
     makeEditor(note);
-    view().slicedFrom = 1;
-    view().sliceUnits = note.size() / 20;
+    view().note().slicedFrom = 1;
+    view().note().sliceUnits = note.size() / 20;
     editor->note().replaceChanged(note, result);
     ASSERT_TRUE(view().isReplacing());
     platform::Dispatch::drainMain();
@@ -1087,11 +1088,11 @@ TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeO
 // meanwhile, and ends as a restore made at once would: the entry is the
 // note, saved, and one undo brings back the note from before it.
 TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
-    const QString note = mixedNote(8 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(8 * scrivloom::Note::kFirstLoadLength);
     const QString restored = note.toUpper();
     makeEditor(note);
-    view().slicedFrom = 1;
-    view().sliceUnits = note.size() / 10;
+    view().note().slicedFrom = 1;
+    view().note().sliceUnits = note.size() / 10;
     editor->showTemporaryText(entry(QStringLiteral("one")));
     editor->restoreText(entry(restored));
     EXPECT_TRUE(view().isReplacing());
@@ -1116,7 +1117,7 @@ TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
 TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsItWas) {
     const QString note = QStringLiteral("the note\n");
     makeEditor(note);
-    const QString earlier = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString earlier = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     editor->showTemporaryText(entry(earlier));
     EXPECT_TRUE(view().isLoading()) << "the whole preview went in at once";
     EXPECT_LT(view().document()->characterCount() - 1, earlier.size());
@@ -1130,15 +1131,15 @@ TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsI
     // What was asked for before the preview ended runs now.
     platform::Dispatch::drainMain();
     QCoreApplication::processEvents();
-    EXPECT_EQ(view().string(), note);
+    EXPECT_EQ(shownText(view()), note);
     EXPECT_EQ(view().document()->characterCount() - 1, note.size());
 
     editor->showTemporaryText(entry(earlier));
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
-    EXPECT_EQ(firstDifference(view().string(), earlier), -1);
+    EXPECT_EQ(firstDifference(shownText(view()), earlier), -1);
     EXPECT_FALSE(view().document()->isUndoAvailable());
     editor->revertTemporaryText();
-    EXPECT_EQ(view().string(), note);
+    EXPECT_EQ(shownText(view()), note);
 }
 
 // A click while a long note still comes in puts the caret where the person
@@ -1146,7 +1147,7 @@ TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsI
 // the empty line below the text in so far, which the rest of the note fills,
 // and which the pieces after the click must not push to the note's end.
 TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWholeNote) {
-    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     const struct {
         const char* name;
         bool belowTheText;
@@ -1156,7 +1157,7 @@ TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWhol
         openEditor(note);
         editor->show();
         ASSERT_TRUE(view().isLoading());
-        const QString inSoFar = view().string();
+        const QString inSoFar = shownText(view());
         ASSERT_TRUE(inSoFar.endsWith(QStringLiteral("\r\n"))) << "the pieces end at line breaks";
         QTextCursor target(view().document());
         if (row.belowTheText) {
@@ -1190,7 +1191,7 @@ TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWhol
 // with nothing twice, and typing over the selection is saved as the whole
 // note with the word replaced.
 TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
-    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     const struct {
         const char* name;
         std::function<void()> select;
@@ -1226,7 +1227,7 @@ TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
 // edits it offers for the whole note, and they act on the whole note: one
 // undo step each, saved like typing.
 TEST_F(EditorTest, TheViewsMenuEditsTheWholeNoteWhileItComesIn) {
-    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     const QString word = note.left(4);
     ASSERT_EQ(word, QStringLiteral("caf\u00e9"));
     const struct {
@@ -1272,7 +1273,7 @@ TEST_F(EditorTest, TheViewsMenuEditsTheWholeNoteWhileItComesIn) {
 // A text file dropped while a long note still comes in replaces the whole
 // note, not the part in so far, and is saved.
 TEST_F(EditorTest, AFileDroppedWhileTheNoteComesInReplacesTheWholeNote) {
-    const QString note = mixedNote(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     openEditor(note);
     ASSERT_TRUE(view().isLoading());
     support::TempDir folder;
@@ -1291,7 +1292,7 @@ TEST_F(EditorTest, AFileDroppedWhileTheNoteComesInReplacesTheWholeNote) {
 // Whatever takes the note as a whole while it still comes in (a command, a
 // save at quitting) gets all of it, and so does an edit made in code.
 TEST_F(EditorTest, TakingTheNoteWhileItComesInPutsTheRestInFirst) {
-    const QString note = mixedNote(8 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = mixedNote(8 * scrivloom::Note::kFirstLoadLength);
     openEditor(note);
     EXPECT_EQ(editor->noteText(), note);
     EXPECT_FALSE(view().isLoading());
@@ -1445,7 +1446,7 @@ TEST_F(EditorTest, EditableFollowsTheRunnerAndTheWindowIsTheTopLevelOne) {
     front.setEditable(false);
     EXPECT_TRUE(view().isReadOnly());
     type(&view(), QStringLiteral("x"));
-    EXPECT_EQ(view().string(), QStringLiteral("text"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("text"));
     front.setEditable(true);
     EXPECT_FALSE(view().isReadOnly());
     EXPECT_FALSE(front.hasWindow());
@@ -1458,7 +1459,7 @@ TEST_F(EditorTest, EditableFollowsTheRunnerAndTheWindowIsTheTopLevelOne) {
 TEST_F(EditorTest, NotesWithNulCharactersComeBackUnchanged) {
     const QString text = QStringLiteral("before") + QChar(u'\0') + QStringLiteral("after\n") + QChar(u'\0');
     makeEditor(text);
-    EXPECT_EQ(view().string(), text);
+    EXPECT_EQ(shownText(view()), text);
     placeCaret(0);
     type(&view(), QStringLiteral("x"));
     advance(5.1);
@@ -1518,7 +1519,7 @@ TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideAndTheWindowSaysWhereBeforeAnyth
     const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
     const auto previous = platform::AlertPresenter::setCurrent(alerts);
     editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
-    EXPECT_EQ(view().string(), QString());
+    EXPECT_EQ(shownText(view()), QString());
     advance(0);
 
     const auto copies = editor_test::keptCopies(machine.noteFile(), ".unreadable-");
@@ -1587,7 +1588,7 @@ TEST_F(EditorTest, JoiningASyncFolderSaysInTheWindowWhereTheOwnNoteIsKept) {
         ASSERT_TRUE(settle());
     }
 
-    EXPECT_EQ(view().string(), QStringLiteral("the other machine's note"));
+    EXPECT_EQ(shownText(view()), QStringLiteral("the other machine's note"));
     const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(support::readFile(copies[0]), "this machine's own note");
@@ -1679,7 +1680,7 @@ protected:
 // save must not send the text back as a newer record.
 TEST_P(TwoEditorsTest, AnEditIsWrittenToTheRecordOnceAndNeverComesBack) {
     run(40);  // B takes A's first text, and saves it
-    ASSERT_EQ(editorB->textView()->string(), QStringLiteral("one"));
+    ASSERT_EQ(editorB->textView()->note().text(), QStringLiteral("one"));
     lastTag = changeTag();
     recordWrites = 0;
 
@@ -1688,14 +1689,14 @@ TEST_P(TwoEditorsTest, AnEditIsWrittenToTheRecordOnceAndNeverComesBack) {
     run(300);
     EXPECT_EQ(recordWrites, 1);
     EXPECT_EQ(fetchedByA, 0);
-    EXPECT_EQ(editorB->textView()->string(), QStringLiteral("one two"));
+    EXPECT_EQ(editorB->textView()->note().text(), QStringLiteral("one two"));
 
     // Typing on A just after its save is not replaced by an echo of that save.
     type(editorA->textView(), QStringLiteral(" three"));
     run(6);
     type(editorA->textView(), QStringLiteral(" four"));
     run(10);
-    EXPECT_EQ(editorA->textView()->string(), QStringLiteral("one two three four"));
+    EXPECT_EQ(editorA->textView()->note().text(), QStringLiteral("one two three four"));
     EXPECT_EQ(fetchedByA, 0);
     EXPECT_EQ(recordWrites, 3) << "each of A's saves is written once";
 }

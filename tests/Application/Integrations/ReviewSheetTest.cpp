@@ -96,7 +96,7 @@ TEST_F(ReviewSheetTest, WaitingShowsOnlyTheSpinnerAndStopOverAReadOnlyText) {
         EXPECT_FALSE(hidden->isVisible());
     }
     EXPECT_TRUE(sheet->textView()->isReadOnly());
-    EXPECT_TRUE(sheet->textView()->string().isEmpty());
+    EXPECT_TRUE(sheet->textView()->note().text().isEmpty());
 }
 
 // An interval that no item stands for still groups the transcript by
@@ -142,21 +142,21 @@ TEST_F(ReviewSheetTest, ARecognitionWithVisualLayoutOpensUnwrappedWithTheSliderA
     EXPECT_TRUE(sheet->spaceSlider()->isEnabled());
     EXPECT_EQ(sheet->sliderValue(), 1.0);
     EXPECT_FALSE(sheet->textView()->wrapsText());
-    EXPECT_EQ(sheet->textView()->string(), *sheet->text);
+    EXPECT_EQ(sheet->textView()->note().text(), *sheet->text);
 
     // Wider spacing rebuilds the layout from the same words.
     sheet->spaceSlider()->setValue(20);
-    EXPECT_EQ(sheet->textView()->string(), OCRCapture::layoutText(kColumns, 2.0));
-    EXPECT_NE(sheet->textView()->string(), OCRCapture::layoutText(kColumns, 1.0));
+    EXPECT_EQ(sheet->textView()->note().text(), OCRCapture::layoutText(kColumns, 2.0));
+    EXPECT_NE(sheet->textView()->note().text(), OCRCapture::layoutText(kColumns, 1.0));
 
     sheet->visualCheckbox()->click();
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("Name Total "));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral("Name Total "));
     EXPECT_TRUE(sheet->textView()->wrapsText());
     EXPECT_FALSE(sheet->spaceSlider()->isEnabled());
     EXPECT_FALSE(defaults().boolForKey("useVisualOCR"));
 
     sheet->visualCheckbox()->click();
-    EXPECT_EQ(sheet->textView()->string(), OCRCapture::layoutText(kColumns, 2.0));
+    EXPECT_EQ(sheet->textView()->note().text(), OCRCapture::layoutText(kColumns, 2.0));
     EXPECT_TRUE(defaults().boolForKey("useVisualOCR"));
 }
 
@@ -190,20 +190,21 @@ TEST_F(ReviewSheetTest, ATranscriptionSwitchesBetweenPlainTextAndTheGroupedTrans
     EXPECT_EQ(sheet->modeSegmentedControl()->currentIndex(), 1);
     EXPECT_TRUE(sheet->intervalStackView()->isVisible());
     EXPECT_FALSE(sheet->visualCheckbox()->isVisible());
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("00:00:00: Hello world \n\n00:00:10: again \n\n"));
+    EXPECT_EQ(sheet->textView()->note().text(),
+              QStringLiteral("00:00:00: Hello world \n\n00:00:10: again \n\n"));
 
     sheet->intervalPopupButton()->setCurrentIndex(sheet->intervalPopupButton()->findData(-1));
     EXPECT_EQ(defaults().integerForKey("timestampGroupingInterval"), -1);
-    EXPECT_EQ(sheet->textView()->string(),
+    EXPECT_EQ(sheet->textView()->note().text(),
               QStringLiteral("00:00:01.200 Hello\n00:00:04.000 world\n00:00:12.500 again\n"));
 
     // The slider belongs to recognitions: moving it leaves the transcript.
     sheet->spaceSlider()->setValue(30);
-    EXPECT_EQ(sheet->textView()->string(),
+    EXPECT_EQ(sheet->textView()->note().text(),
               QStringLiteral("00:00:01.200 Hello\n00:00:04.000 world\n00:00:12.500 again\n"));
 
     sheet->modeSegmentedControl()->setCurrentIndex(0);
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("Hello world again"));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral("Hello world again"));
     EXPECT_FALSE(sheet->intervalStackView()->isVisible());
     EXPECT_FALSE(defaults().boolForKey("showTranscriptionTimestamps"));
 
@@ -212,13 +213,13 @@ TEST_F(ReviewSheetTest, ATranscriptionSwitchesBetweenPlainTextAndTheGroupedTrans
     next->timestamps = kSegments;
     next->showResult();
     EXPECT_EQ(next->modeSegmentedControl()->currentIndex(), 0) << "the choice is remembered";
-    EXPECT_EQ(next->textView()->string(), QStringLiteral("Hello world again"));
+    EXPECT_EQ(next->textView()->note().text(), QStringLiteral("Hello world again"));
 }
 
 TEST_F(ReviewSheetTest, ProgressFillsTheTextWhileWaitingWithoutBecomingTheResult) {
     const auto sheet = waitingSheet();
     sheet->showProgress(QStringLiteral(" so far"));
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral(" so far"));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral(" so far"));
     EXPECT_TRUE(sheet->isWaiting);
     EXPECT_EQ(sheet->text, std::nullopt);
 }
@@ -233,7 +234,7 @@ TEST_F(ReviewSheetTest, StopShowsWhatTheSheetHoldsAndALateErrorChangesNothing) {
     EXPECT_EQ(stopped, 1);
     EXPECT_TRUE(sheet->wasCancelled);
     EXPECT_FALSE(sheet->isWaiting);
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("partial words"));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral("partial words"));
     EXPECT_EQ(sheet->cancelButton()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(discarded, 0) << "Stop ends only the waiting";
     EXPECT_TRUE(sheet->window()->isVisible());
@@ -247,7 +248,7 @@ TEST_F(ReviewSheetTest, StopShowsWhatTheSheetHoldsAndALateErrorChangesNothing) {
     // A result that still arrives shows the newer content.
     sheet->text = QStringLiteral("all the words");
     sheet->showResult();
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("all the words"));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral("all the words"));
 
     sheet->saveButton()->click();
     EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("all the words")});

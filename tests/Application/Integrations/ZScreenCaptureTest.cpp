@@ -134,7 +134,7 @@ TEST_F(ZScreenCaptureTest, ARecognisedCaptureIsReviewedAndSavedOnceWithItsText) 
 
     waitFor([&] { return !sheet->isWaiting; });
     EXPECT_TRUE(completions.calls.empty()) << "nothing completes before the user chose";
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("HELLO WORLD 2026 "));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral("HELLO WORLD 2026 "));
     EXPECT_TRUE(sheet->observations.has_value());
     sheet->saveButton()->click();
     platform::MainLoop::runUntil([] { return false; }, 0);
@@ -173,7 +173,7 @@ TEST_F(ZScreenCaptureTest, ASheetOpenedMeanwhileDoesNotTakeTheCapturesSheetAwayB
 
         const std::shared_ptr<ReviewSheet> captured = made.lock();
         ASSERT_NE(captured, nullptr) << row.answer;
-        EXPECT_EQ(captured->textView()->string(), QStringLiteral("HELLO WORLD 2026 "));
+        EXPECT_EQ(captured->textView()->note().text(), QStringLiteral("HELLO WORLD 2026 "));
         (std::string(row.answer) == "save" ? captured->saveButton() : captured->cancelButton())->click();
         platform::MainLoop::runUntil([] { return false; }, 0);
         ASSERT_EQ(completions.calls.size(), 1u) << row.answer;
@@ -190,12 +190,12 @@ TEST_F(ZScreenCaptureTest, StopOnlyEndsTheWaitingAndCancelThenCompletesOnce) {
     ASSERT_NE(sheet, nullptr);
     sheet->cancelButton()->click();
     EXPECT_FALSE(sheet->isWaiting);
-    EXPECT_TRUE(sheet->textView()->string().isEmpty());
+    EXPECT_TRUE(sheet->textView()->note().text().isEmpty());
     EXPECT_TRUE(completions.calls.empty()) << "Stop does not end the command";
 
     // The recognition still finishes and shows what it found.
     waitFor([&] { return sheet->text.has_value(); });
-    EXPECT_EQ(sheet->textView()->string(), QStringLiteral("HELLO WORLD 2026 "));
+    EXPECT_EQ(sheet->textView()->note().text(), QStringLiteral("HELLO WORLD 2026 "));
     EXPECT_TRUE(completions.calls.empty());
     sheet->cancelButton()->click();
     ASSERT_EQ(completions.calls.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(ZScreenCaptureTest, ACaptureWithoutTextShowsAnEmptyResultAndSavesTheEmpty
     EXPECT_EQ(sheet->text, QString()) << "an empty text, not a failed recognition";
     ASSERT_TRUE(sheet->observations.has_value());
     EXPECT_TRUE(sheet->observations->empty());
-    EXPECT_TRUE(sheet->textView()->string().isEmpty());
+    EXPECT_TRUE(sheet->textView()->note().text().isEmpty());
     EXPECT_TRUE(sheet->saveButton()->isVisible());
     sheet->saveButton()->click();
     ASSERT_EQ(completions.calls.size(), 1u);

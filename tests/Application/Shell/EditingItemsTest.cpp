@@ -88,7 +88,7 @@ protected:
 // by their items and their keys, and act on the whole note, each one undo
 // step that is saved like typing.
 TEST_F(EditingItemsOnTheNote, PasteCutAndSelectAllActOnTheWholeNoteWhileItComesIn) {
-    const QString note = noteOfLines(12 * scrivloom::NoteTextView::kFirstLoadLength);
+    const QString note = noteOfLines(12 * scrivloom::Note::kFirstLoadLength);
     const QString word = note.left(4);
     const struct {
         const char* name;

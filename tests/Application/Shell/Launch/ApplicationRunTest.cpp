@@ -205,12 +205,12 @@ TEST_F(ApplicationRun, SortAscendingFromTheMenuSortsTheNoteAndTheNoteIsSavedAtQu
 
     const int status = runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("pear\napple\nfig"));
+        view->note().replaceWhole(QStringLiteral("pear\napple\nfig"));
         QAction* item = scrivloom::menuItem(*window.windowController().menuBar(),
                                             actionNamed(QStringLiteral("Sort Ascending")).selector);
         ASSERT_NE(item, nullptr);
         item->trigger();
-        sorted = view->string();
+        sorted = view->note().text();
         history = scrivloom::commandHistory();
     });
 
@@ -250,7 +250,7 @@ TEST_F(ApplicationRun, CancellingAnyPromptIsSilentUncountedAndLeavesNoHistoryEnt
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(note);
+        view->note().replaceWhole(note);
         const auto visibleDialogs = [] {
             std::vector<QDialog*> shown;
             for (QWidget* widget : QApplication::allWidgets()) {
@@ -289,7 +289,7 @@ TEST_F(ApplicationRun, CancellingAnyPromptIsSilentUncountedAndLeavesNoHistoryEnt
             outcome.historyAfter = scrivloom::commandHistory().size();
             outcome.pending = delegate.runner().isRunPending();
             outcome.readOnly = view->isReadOnly();
-            outcome.note = view->string();
+            outcome.note = view->note().text();
             outcome.sounds = sounds->played.size();
             outcomes.push_back(outcome);
         }
@@ -334,7 +334,7 @@ TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         QAction* escape = nullptr;
         for (QAction* action : window.windowController().QWidget::actions()) {
             if (action->shortcut() == QKeySequence(Qt::Key_Escape)) {
@@ -371,7 +371,7 @@ TEST_F(ApplicationRun, EscapeOrAClickOnTheBusyIndicatorCancelsTheRunUnderWay) {
             scrivloom::GlobalSpinner::stop();
             outcome.spinningAfterCancel = spinner->isAnimating();
             outcome.entry = scrivloom::commandHistory().back();
-            outcome.note = view->string();
+            outcome.note = view->note().text();
             outcome.transferEnded =
                 platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0);
             outcomes.push_back(outcome);
@@ -426,7 +426,7 @@ TEST_F(ApplicationRun, TheCancelHintsShowOnlyWhileTheRunCanBeCancelled) {
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         scrivloom::TextEditorViewController& editor = window.textEditorViewController();
         auto* view = editor.textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         scrivloom::GlobalSpinnerView* spinner = window.windowController().spinner();
         const auto see = [&] {
             Seen seen;
@@ -461,7 +461,7 @@ TEST_F(ApplicationRun, TheCancelHintsShowOnlyWhileTheRunCanBeCancelled) {
         request = see();
         EXPECT_TRUE(delegate.runner().cancelRun());
         scrivloom::GlobalSpinner::stop();
-        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("the note"));
         EXPECT_TRUE(platform::MainLoop::runUntil([&] { return trickling->clientLeft.load(); }, 60.0));
     });
 
@@ -482,21 +482,21 @@ TEST_F(ApplicationRun, ASelectionIsTransformedAloneAsOneUndoableStepAndRepeatNam
 
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("keep this, upper that"));
+        view->note().replaceWhole(QStringLiteral("keep this, upper that"));
         QTextCursor cursor = view->textCursor();
         cursor.setPosition(11);
         cursor.setPosition(21, QTextCursor::KeepAnchor);
         view->setTextCursor(cursor);
         QMenuBar& menuBar = *window.windowController().menuBar();
         scrivloom::menuItem(menuBar, "Uppercase:")->trigger();
-        transformed = view->string();
+        transformed = view->note().text();
 
         QAction* repeat = scrivloom::menuItem(menuBar, "repeatLastCommand:");
         emit menuOf(repeat)->aboutToShow();
         repeatTitle = repeat->text();
 
         view->undo();
-        undone = view->string();
+        undone = view->note().text();
     });
 
     EXPECT_EQ(transformed, QStringLiteral("keep this, UPPER THAT"));
@@ -519,7 +519,7 @@ TEST_F(ApplicationRun, AFileNamedByItsFileURLOpensInTheNoteOnTheFirstStart) {
     testing::internal::CaptureStderr();
     const int status = runApplication(
         [&shown](AppDelegate&, MainWindow& window) {
-            shown = window.textEditorViewController().textView()->string();
+            shown = window.textEditorViewController().textView()->note().text();
         },
         {url});
     const std::string told = testing::internal::GetCapturedStderr();
@@ -541,7 +541,7 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
 
     const int status = runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("one\ntwo"));
+        view->note().replaceWhole(QStringLiteral("one\ntwo"));
         window.windowController().rearrangeText();
         offered = delegate.validateMenuItem("Uppercase:").enabled;
         // The item itself is greyed at once, so its key is dead; a pick
@@ -557,7 +557,7 @@ TEST_F(ApplicationRun, ACommandIsRefusedWhileRearrangingAndTheNoteFileKeepsTheTe
             }
         });
         delegate.perform("Uppercase:");
-        underTheTable = view->string();
+        underTheTable = view->note().text();
         rearranging = window.windowController().isReorderingText();
     });
 
@@ -577,7 +577,7 @@ TEST_F(ApplicationRun, TheNoteTakesTheColoursOfANewAppearanceAtOnce) {
 
     const int status = runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("readable in either look"));
+        view->note().replaceWhole(QStringLiteral("readable in either look"));
         for (const Appearance appearance : {Appearance::Dark, Appearance::Light}) {
             platform::ApplicationControl::setAppearance(appearance);
             QCoreApplication::processEvents();
@@ -608,7 +608,8 @@ TEST_F(ApplicationRun, ASignalToEndTheProgramSavesWhatWasJustTypedFirst) {
     // not lose what the 5 s save delay still held.
     const int status = startOffscreen([](AppDelegate&, MainWindow& window) {
         QTimer::singleShot(0, [&window] {
-            window.textEditorViewController().textView()->replaceAllText(QStringLiteral("typed just now"));
+            window.textEditorViewController().textView()->note().replaceWhole(
+                QStringLiteral("typed just now"));
             ::raise(SIGTERM);
         });
     });
@@ -835,7 +836,7 @@ TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCann
         auto& controller = window.windowController();
         auto* view = window.textEditorViewController().textView();
         controller.show();
-        view->replaceAllText(QStringLiteral("alpha\nbeta\ngamma\n"));
+        view->note().replaceWhole(QStringLiteral("alpha\nbeta\ngamma\n"));
         view->setFocus();
         controller.rearrangeText();
         QWidget* editorView = controller.splitViewController()->detailItem();
@@ -859,9 +860,9 @@ TEST_F(ApplicationRun, WhileRearrangingTheTableCoversTheWholeEditorAndTypingCann
                 QApplication::sendEvent(target, &typed);
             }
         }
-        typingReachedTheNote = view->string() != QStringLiteral("alpha\nbeta\ngamma\n");
+        typingReachedTheNote = view->note().text() != QStringLiteral("alpha\nbeta\ngamma\n");
         controller.saveReorder();
-        saved = view->string();
+        saved = view->note().text();
         focusBack = view->isEnabled() && view->hasFocus();
         delegate.perform("toggleInfoSidebar:");
     });
@@ -903,7 +904,7 @@ DroppedImageReview reviewDroppedFile(const std::function<void(const QString& pat
     runApplication([&](AppDelegate&, MainWindow& window) {
         write(picture);
         auto& editor = window.textEditorViewController();
-        editor.textView()->replaceAllText(QStringLiteral("before"));
+        editor.textView()->note().replaceWhole(QStringLiteral("before"));
         editor.handleDrop(QUrl::fromLocalFile(picture));
         auto* sheet = dynamic_cast<scrivloom::ReviewSheet*>(scrivloom::confirmOCRWindowController().get());
         ASSERT_NE(sheet, nullptr);
@@ -911,14 +912,14 @@ DroppedImageReview reviewDroppedFile(const std::function<void(const QString& pat
             sheet->window()->isVisible() && sheet->window()->parentWidget() == &window.windowController();
         review.reviewed = platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120);
         review.failed = sheet->didFail || sheet->waitLabel()->isVisible();
-        review.shown = sheet->textView()->string();
+        review.shown = sheet->textView()->note().text();
         review.said = sheet->waitLabel()->text();
         edit(*sheet);
         sheet->saveButton()->click();
         review.closed = !sheet->window()->isVisible();
-        review.inserted = editor.textView()->string();
+        review.inserted = editor.textView()->note().text();
         editor.textView()->undo();
-        review.undone = editor.textView()->string();
+        review.undone = editor.textView()->note().text();
     });
     return review;
 }
@@ -1022,7 +1023,7 @@ TEST_F(ApplicationRun, CapturedScreenTextIsReviewedOnTheWindowAndReplacesTheNote
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         ASSERT_TRUE(support::drawText(QStringLiteral("HELLO WORLD 2026")).image.save(picture));
         auto& editor = window.textEditorViewController();
-        editor.textView()->replaceAllText(QStringLiteral("before"));
+        editor.textView()->note().replaceWhole(QStringLiteral("before"));
         delegate.perform("OCRScreen:");
         steppedAside = !window.windowController().isVisible();
         ASSERT_TRUE(platform::MainLoop::runUntil(
@@ -1034,7 +1035,7 @@ TEST_F(ApplicationRun, CapturedScreenTextIsReviewedOnTheWindowAndReplacesTheNote
         ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !sheet->isWaiting; }, 120));
         sheet->saveButton()->click();
         platform::MainLoop::runUntil([] { return false; }, 0);
-        inserted = editor.textView()->string();
+        inserted = editor.textView()->note().text();
         capturing = delegate.screenCapture().isCapturingScreen();
     });
     qputenv("PATH", savedPath);
@@ -1055,7 +1056,7 @@ TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {
     int missing = 0;
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
-        shown = window.textEditorViewController().textView()->string();
+        shown = window.textEditorViewController().textView()->note().text();
         EXPECT_EQ(delegate.currentTextEditorViewController()->string(), shown);
         for (const auto& action : scrivloom::actionTable()) {
             missing += scrivloom::menuItem(*window.windowController().menuBar(), action.selector) == nullptr;
@@ -1075,9 +1076,9 @@ TEST_F(ApplicationRun, SettingsOfTheWrongTypesAreReportedOnceAndKept) {
     testing::internal::CaptureStderr();
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("b\na"));
+        view->note().replaceWhole(QStringLiteral("b\na"));
         scrivloom::menuItem(*window.windowController().menuBar(), "SortAscending:")->trigger();
-        sorted = view->string();
+        sorted = view->note().text();
     });
     const std::string said = testing::internal::GetCapturedStderr();
 
@@ -1118,8 +1119,8 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     testing::internal::CaptureStdout();
     const int status = runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        shown = view->string();
-        view->replaceAllText(QStringLiteral("typed after start"));
+        shown = view->note().text();
+        view->note().replaceWhole(QStringLiteral("typed after start"));
     });
     const std::string said = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     platform::AlertPresenter::setCurrent(previousAlerts);
@@ -1147,7 +1148,7 @@ TEST_F(ApplicationRun, TextTypedJustBeforeTheQuitItemIsInTheNoteFileOnceTheAppli
                                 QString(character));
                 QApplication::sendEvent(view, &press);
             }
-            typed = view->string() == QStringLiteral("typed");
+            typed = view->note().text() == QStringLiteral("typed");
             QAction* quit = scrivloom::menuItem(*window.windowController().menuBar(), "terminate:");
             if (quit != nullptr && quit->text() == QStringLiteral("Quit Scrivloom")) {
                 quit->trigger();
@@ -1243,7 +1244,7 @@ TEST_F(ApplicationRun, TheEditorsMenuItemsSizeTheTextSelectAroundTheCaretAndGoTo
         };
         auto& editor = window.textEditorViewController();
         auto* view = editor.textView();
-        view->replaceAllText(text);
+        view->note().replaceWhole(text);
         for (const Step& step : sizeSteps) {
             trigger(step.selector);
             sizes.push_back(storedSize());
@@ -1382,24 +1383,24 @@ TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
         }
         view->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), view);
-        view->replaceAllText(QStringLiteral("note "));
+        view->note().replaceWhole(QStringLiteral("note "));
         view->document()->clearUndoRedoStacks();
         view->moveCursor(QTextCursor::End);
         openEdit();
         type(QStringLiteral("typed"));
         openEdit();
         choose("undo:");
-        notes.push_back(view->string());
+        notes.push_back(view->note().text());
         openEdit();
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         choose("paste:");
-        notes.push_back(view->string());
+        notes.push_back(view->note().text());
         choose("selectAll:");
         selected = view->textCursor().selectedText();
         choose("copy:");
         copied = QGuiApplication::clipboard()->text();
         choose("cut:");
-        notes.push_back(view->string());
+        notes.push_back(view->note().text());
 
         // A key sent to a widget meets the window's shortcuts first, as a
         // typed one does.
@@ -1408,15 +1409,15 @@ TEST_F(ApplicationRun, TheStandardEditingItemsAndTheirKeysActOnTheFocusedNote) {
             QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
             QApplication::sendEvent(view, &event);
         };
-        view->replaceAllText(QStringLiteral("keys "));
+        view->note().replaceWhole(QStringLiteral("keys "));
         view->moveCursor(QTextCursor::End);
         type(QStringLiteral("typed"));
         view->setReadOnly(true);
         press(QKeySequence::Undo);
-        keptReadOnly = view->string();
+        keptReadOnly = view->note().text();
         view->setReadOnly(false);
         press(QKeySequence::Undo);
-        undoneByKey = view->string();
+        undoneByKey = view->note().text();
         press(QKeySequence::SelectAll);
         selectedByKey = view->textCursor().selectedText();
     });

@@ -146,7 +146,7 @@ TEST_F(QuitWhileWorking, QuittingWhileACommandRunsOnALongNoteSavesTheNoteAndEnds
     }
     for (int run = 0; run < 3; ++run) {
         const int status = runProgramProcess([&note](AppDelegate& delegate, MainWindow& window) {
-            window.textEditorViewController().textView()->replaceAllText(note);
+            window.textEditorViewController().textView()->note().replaceWhole(note);
             const scrivloom::Action& convert = actionNamed(QStringLiteral("Convert URLs to Markdown Links"));
             delegate.runner().runCommand(convert.makeCommand(), convert.kind);
             if (!delegate.runner().isRunPending()) {
@@ -167,7 +167,7 @@ TEST_F(QuitWhileWorking, ACommandsRunCounterSetJustBeforeTheQuitIsInTheSettingsF
     const std::int64_t before = platform::UserDefaults::standard().integerForKey(counter);
 
     const int status = runProgramProcess([](AppDelegate& delegate, MainWindow& window) {
-        window.textEditorViewController().textView()->replaceAllText(QStringLiteral("pear\napple\nfig"));
+        window.textEditorViewController().textView()->note().replaceWhole(QStringLiteral("pear\napple\nfig"));
         const scrivloom::Action& sort = actionNamed(QStringLiteral("Sort Ascending"));
         delegate.runner().runCommand(sort.makeCommand(), sort.kind);
         delegate.termination().terminate();

@@ -114,7 +114,7 @@ private:
 // goes out through `door`.
 void typeThenLeave(MainWindow& window, Door door) {
     auto& editor = window.textEditorViewController();
-    editor.textView()->replaceAllText(kTyped);
+    editor.textView()->note().replaceWhole(kTyped);
     editor.saveNote({});
     const QDeadlineTimer deadline(30000);
     while (editor.saveFailureBar()->message().isEmpty() && !deadline.hasExpired()) {

@@ -190,7 +190,7 @@ TEST_F(TelemetryLaunch, AServiceWatchingTheQuitCallbackHearsItAndTheNoteIsStillS
     forwarder->addDelegate(watcher);
 
     shelltest::runApplication([](scrivloom::AppDelegate&, scrivloom::MainWindow& window) {
-        window.textEditorViewController().textView()->replaceAllText(QStringLiteral("kept at quit"));
+        window.textEditorViewController().textView()->note().replaceWhole(QStringLiteral("kept at quit"));
     });
 
     EXPECT_EQ(heard, 1);

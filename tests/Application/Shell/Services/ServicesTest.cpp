@@ -170,7 +170,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         status = runProgram({QStringLiteral("--service"), QStringLiteral("process-text")}, "hello");
         auto& palette = delegate.palette().commandPickerWindowController();
         opened = palette.isVisible();
@@ -178,7 +178,7 @@ TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheCl
         pick(palette, QStringLiteral("Transform to Uppercase"));
         waitFor([&] { return pasteboard->string().has_value(); });
         hidden = window.windowController().isMinimized();
-        note = view->string();
+        note = view->note().text();
         outsideRunAfterwards = delegate.runner().isOutsideRunUnderWay();
     });
 
@@ -207,13 +207,13 @@ TEST_F(Services, TheTextServicePutsTheTextIntoTheNoteByTheDefaultActionAsAnUndoa
         auto* view = window.textEditorViewController().textView();
         for (const auto& row : rows) {
             pasteboard->clearContents();
-            view->replaceAllText(QStringLiteral("the note"));
+            view->note().replaceWhole(QStringLiteral("the note"));
             platform::UserDefaults::standard().setInteger(row.action, "defaultAction");
             EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "from outside"), 0);
-            EXPECT_EQ(view->string(), QString::fromUtf8(row.note)) << row.action;
+            EXPECT_EQ(view->note().text(), QString::fromUtf8(row.note)) << row.action;
             EXPECT_EQ(pasteboard->string(), row.clipboard) << row.action;
             view->undo();
-            EXPECT_EQ(view->string(), QStringLiteral("the note")) << row.action;
+            EXPECT_EQ(view->note().text(), QStringLiteral("the note")) << row.action;
         }
     });
 }
@@ -236,7 +236,7 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
     pasteboard->setString(QStringLiteral("on the clipboard"));
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("note"));
+        view->note().replaceWhole(QStringLiteral("note"));
         QAction* transform =
             scrivloom::menuItem(*window.windowController().menuBar(), "quickClipboardAction:");
         ASSERT_NE(transform, nullptr);
@@ -249,7 +249,7 @@ TEST_F(Services, TheClipboardTransformFromTheMenuEndsWhenThePaletteClosesWithout
         EXPECT_FALSE(delegate.runner().isOutsideRunUnderWay());
 
         EXPECT_TRUE(delegate.perform("Uppercase:"));
-        EXPECT_EQ(view->string(), QStringLiteral("NOTE")) << "the next command works on the note";
+        EXPECT_EQ(view->note().text(), QStringLiteral("NOTE")) << "the next command works on the note";
         EXPECT_EQ(pasteboard->string(), QStringLiteral("on the clipboard"));
     });
 }
@@ -309,12 +309,12 @@ TEST_F(Services, ASecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
     support::writeFile(files / "b.txt", "second\n");
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
 
         EXPECT_EQ(runProgram({path(files / "a.txt"), path(files / "b.txt")}), 0);
-        EXPECT_EQ(view->string(), QStringLiteral("first\nsecond\n"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("first\nsecond\n"));
         view->undo();
-        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("the note"));
     });
 }
 
@@ -349,19 +349,19 @@ TEST_F(Services, TheDesktopsOwnInterfaceOpensTheFilesItIsGiven) {
     ASSERT_TRUE(address.contains(QStringLiteral("a%20note.txt")));
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
 
         EXPECT_EQ(callDesktopInterface(QStringLiteral("Open"),
                                        {QStringLiteral("['%1']").arg(address), QStringLiteral("{}")}),
                   0);
-        EXPECT_EQ(view->string(), QStringLiteral("from the file manager"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("from the file manager"));
 
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         window.windowController().hide();
         EXPECT_EQ(callDesktopInterface(QStringLiteral("Open"),
                                        {QStringLiteral("['https://scrivloom.org/']"), QStringLiteral("{}")}),
                   0);
-        EXPECT_EQ(view->string(), QStringLiteral("the note")) << "only local files are read";
+        EXPECT_EQ(view->note().text(), QStringLiteral("the note")) << "only local files are read";
         EXPECT_TRUE(window.windowController().isVisible()) << "without files it is an activation";
 
         window.windowController().hide();
@@ -401,7 +401,7 @@ TEST_F(Services, WhileTheParagraphsAreRearrangedTextAndFilesFromOutsideAreRefuse
     };
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("aaa\nbbb\n"));
+        view->note().replaceWhole(QStringLiteral("aaa\nbbb\n"));
         WindowController& controller = window.windowController();
         controller.rearrangeText();
         auto* table = controller.findChild<scrivloom::ReorderTextViewController*>();
@@ -427,12 +427,12 @@ TEST_F(Services, WhileTheParagraphsAreRearrangedTextAndFilesFromOutsideAreRefuse
         }
 
         controller.saveReorder();
-        EXPECT_EQ(view->string(), QStringLiteral("bbb\naaa\n"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("bbb\naaa\n"));
         view->undo();
-        EXPECT_EQ(view->string(), QStringLiteral("aaa\nbbb\n")) << "rearranging was the only change";
+        EXPECT_EQ(view->note().text(), QStringLiteral("aaa\nbbb\n")) << "rearranging was the only change";
 
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "from outside"), 0);
-        EXPECT_EQ(view->string(), QStringLiteral("from outside"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("from outside"));
     });
 }
 
@@ -511,11 +511,11 @@ TEST_F(Services, TheFileServiceReadsOnlyTheFirstFileIntoTheNote) {
     support::writeFile(files / "b.txt", "second");
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("file"), path(files / "a.txt"),
                               path(files / "b.txt")}),
                   0);
-        EXPECT_EQ(view->string(), QStringLiteral("first"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("first"));
     });
 }
 
@@ -535,7 +535,7 @@ TEST_F(Services, AFileTheNoteCannotTakeIsRefusedWithItsReason) {
     };
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         for (const auto& [file, reason] : cases) {
             for (const QStringList& arguments :
                  {QStringList{QStringLiteral("--service"), QStringLiteral("file"), path(file)},
@@ -545,7 +545,7 @@ TEST_F(Services, AFileTheNoteCannotTakeIsRefusedWithItsReason) {
                 EXPECT_EQ(run.status, 1) << name;
                 EXPECT_NE(run.errors.find(reason), std::string::npos) << name << ": " << run.errors;
                 EXPECT_NE(run.errors.find(file.string()), std::string::npos) << name << ": " << run.errors;
-                EXPECT_EQ(view->string(), QStringLiteral("the note")) << name;
+                EXPECT_EQ(view->note().text(), QStringLiteral("the note")) << name;
             }
         }
     });
@@ -583,16 +583,16 @@ TEST_F(Services, ARequestWithoutARunningInstanceFailsAndSaysSo) {
 TEST_F(Services, TextWithANulCharacterIsRefusedWithAMessageAndTheNoteStaysAsItIs) {
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         for (const char* kind : {"text", "process-text"}) {
             const ProgramRun run = runProgramHearing({QStringLiteral("--service"), QString::fromLatin1(kind)},
                                                      QByteArray("kept\0cut off", 12));
             EXPECT_EQ(run.status, 1) << kind;
             EXPECT_NE(run.errors.find("NUL character"), std::string::npos) << kind << ": " << run.errors;
-            EXPECT_EQ(view->string(), QStringLiteral("the note")) << kind;
+            EXPECT_EQ(view->note().text(), QStringLiteral("the note")) << kind;
         }
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "whole"), 0);
-        EXPECT_EQ(view->string(), QStringLiteral("whole"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("whole"));
     });
 }
 
@@ -610,7 +610,7 @@ TEST_F(Services, AHugeTextIsRefusedWithAMessageAndTheInstanceKeepsAnswering) {
     }
     runApplication([&](AppDelegate&, MainWindow& window) {
         auto* view = window.textEditorViewController().textView();
-        view->replaceAllText(QStringLiteral("the note"));
+        view->note().replaceWhole(QStringLiteral("the note"));
         const ProgramRun refused =
             runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, {}, path(huge));
         EXPECT_EQ(refused.status, 1);
@@ -618,9 +618,9 @@ TEST_F(Services, AHugeTextIsRefusedWithAMessageAndTheInstanceKeepsAnswering) {
             refused.errors.find("more than " + std::to_string(platform::kLargestServiceText) + " bytes"),
             std::string::npos)
             << refused.errors;
-        EXPECT_EQ(view->string(), QStringLiteral("the note"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("the note"));
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "after"), 0);
-        EXPECT_EQ(view->string(), QStringLiteral("after"));
+        EXPECT_EQ(view->note().text(), QStringLiteral("after"));
     });
 }
 

@@ -1,0 +1,99 @@
+// Note's loading of a text: the first lines at once, the whole document
+// built on a worker (DocumentBuild.h) and taken in their place.
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "Application/Editor/DocumentBuild.h"
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NoteMirror.h"
+#include "Application/Editor/ScrivloomLayoutManager.h"
+
+namespace scrivloom {
+
+void Note::load(const QString& text, std::function<void()> loaded) {
+    finishPuttingIn();
+    if (!document_->isEmpty()) {
+        document_->clear();
+    }
+    lines_.setLineBreak(lineBreakOf(text));
+    // The text opened with is no edit; nor are its first lines, which undo
+    // must not take out.
+    document_->setUndoRedoEnabled(false);
+    loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), std::move(loaded), nullptr, false});
+    emit loadingChanged();
+    QTextCursor cursor(document_);
+    loading_->puttingIn = true;
+    const qsizetype first = putFirstLines(lines_, cursor, text);
+    loading_->puttingIn = false;
+    if (first < text.size()) {
+        buildRest();
+    } else {
+        endLoading();
+    }
+}
+
+void Note::buildRest() {
+    const DocumentBuild::Settings settings{document_->documentMargin(),
+                                           document_->defaultFont(),
+                                           document_->defaultTextOption(),
+                                           layout_->lineHeightMultiple,
+                                           lineBreak(),
+                                           true};
+    loading_->build =
+        std::make_unique<DocumentBuild>(loading_->text, settings, [note = QPointer<Note>(this)] {
+            if (note != nullptr && note->loading_ && !note->loading_->puttingIn) {
+                note->takeBuiltDocument();
+            }
+        });
+}
+
+void Note::finishLoading() {
+    // Taking the whole document in tells the view, which tells whoever
+    // follows the selection, who reads the note: taking it again from there
+    // would take a document already let go.
+    if (loading_ && !loading_->puttingIn) {
+        takeBuiltDocument();
+    }
+}
+
+int Note::lineCountWhenLoaded() const {
+    return loading_ ? loading_->lines : lines_.lineCount();
+}
+
+void Note::takeBuiltDocument() {
+    loading_->puttingIn = true;
+    DocumentBuild::Built built = loading_->build->take();
+    emit aboutToReplaceDocument();
+    QTextDocument* previous = document_;
+    built.document->setParent(this);
+    document_ = built.document;
+    layout_ = built.layout;
+    lines_ = built.lines;
+    mirror_ = built.mirror;
+    connect(document_, &QTextDocument::contentsChange, this, &Note::readyTextSoon);
+    connect(document_, &QTextDocument::contentsChanged, this, &Note::changed);
+    // A number the note had before may be one the new document has too.
+    known_.beginEpoch(document_->revision());
+    emit documentReplaced();
+    delete previous;
+    loading_->puttingIn = false;
+    endLoading();
+}
+
+void Note::endLoading() {
+    const std::function<void()> loaded = std::move(loading_->loaded);
+    // The text read IS the note's text: it is kept as the known text, never
+    // taken back out of the document.
+    const QString text = std::move(loading_->text);
+    loading_.reset();
+    document_->setUndoRedoEnabled(true);
+    known_.know(text, textRevision());
+    emit loadingChanged();
+    emit changed();
+    if (loaded) {
+        loaded();
+    }
+}
+
+}  // namespace scrivloom
