@@ -54,6 +54,12 @@ void addCommandActions(ActionRegistry& actions, CommandRunner& runner) {
                         return QStringLiteral("Repeat ") + runner.lastCommand()->name();
                     })
                     .startingRun());
+    // Enabled only while a run is under way, so that otherwise Escape goes
+    // to whatever has the keyboard, as it always did.
+    actions.add(selectors::kCancelOperation,
+                ActionRules::doing([&runner] { runner.cancelRun(); })
+                    .shownAs(QObject::tr("Cancel"), {QKeySequence(Qt::Key_Escape)})
+                    .enabledWhile([&runner] { return runner.isRunPending(); }));
     actions.add(selectors::kRunThirdPartyService,
                 ActionRules::running([&runner](const RunRequest& request) {
                     auto command = std::make_shared<ZRunThirdPartyService>();

@@ -11,8 +11,9 @@ class CommandRunner;
 // palette), and the other actions that start a run through `runner`: the
 // pastes around each line, the repeat of the last command and the run of
 // the other program's filter a palette pick names. Each runs on the text of
-// the request it is performed for and answers whether a run started.
-// `runner` outlives the actions.
+// the request it is performed for and answers whether a run started. Also
+// cancelling the run under way ("cancelOperation:", Escape), enabled only
+// while one is. `runner` outlives the actions.
 void addCommandActions(ActionRegistry& actions, CommandRunner& runner);
 
 }  // namespace scrivloom

@@ -8,6 +8,7 @@
 #include "Application/Integrations/InstalledEngines.h"
 #include "Application/Integrations/ReviewSheet.h"
 #include "Application/Integrations/ZScreenCapture.h"
+#include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/MainMenu.h"
@@ -15,6 +16,7 @@
 #include "Application/Shell/PreviewerStream.h"
 #include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/ScrivloomApplication.h"
+#include "Application/Shell/Selectors.h"
 #include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/ApplicationControl.h"
 
@@ -64,16 +66,9 @@ MainWindow::MainWindow(MainWindowServices services)
 }
 
 void MainWindow::offerCancel() {
-    // Enabled only while a run is under way, so that otherwise Escape goes
-    // to whatever has the keyboard, as it always did.
-    auto* cancel = new QAction(window_.get());
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    cancel->setShortcutContext(Qt::WindowShortcut);
+    // Escape in the window, while a run is under way.
+    window_->addAction(services_.menus.actions().action(selectors::kCancelOperation));
     CommandRunner* runner = &services_.runner;
-    cancel->setEnabled(runner->isRunPending());
-    window_->addAction(cancel);
-    QObject::connect(cancel, &QAction::triggered, runner, [runner] { runner->cancelRun(); });
-    QObject::connect(runner, &CommandRunner::runPendingChanged, cancel, &QAction::setEnabled);
     QObject::connect(window_->spinner(), &GlobalSpinnerView::cancelRequested, runner,
                      [runner] { runner->cancelRun(); });
     window_->spinner()->setCancellable([runner] { return runner->runIsCancellable(); });

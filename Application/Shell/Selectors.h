@@ -11,6 +11,7 @@ namespace scrivloom::selectors {
 inline constexpr char kAbout[] = "about:";
 inline constexpr char kAcknowledgementsSelected[] = "acknowledgementsSelected:";
 inline constexpr char kCancelReorder[] = "cancelReorder:";
+inline constexpr char kCancelOperation[] = "cancelOperation:";
 inline constexpr char kCheckForUpdates[] = "checkForUpdates:";
 inline constexpr char kCopy[] = "copy:";
 inline constexpr char kCopyAll[] = "copyAll:";
