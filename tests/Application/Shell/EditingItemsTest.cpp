@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -136,6 +137,40 @@ TEST_F(EditingItemsOnTheNote, PasteCutAndSelectAllActOnTheWholeNoteWhileItComesI
             EXPECT_EQ(firstDifference(editor->string(), note), -1);
         }
     }
+}
+
+// A greyed item takes no key, so the editing items must follow the field
+// that has the keyboard as it changes, with no menu opened to ask: its
+// text, its selection, its undo steps, the clipboard, and the focus moving
+// to another field.
+TEST_F(EditingItemsOnTheNote, TheItemsFollowTheFocusedFieldWithNoMenuOpened) {
+    QGuiApplication::clipboard()->clear();
+    openInWindow(QString());
+    const auto enabled = [this](const char* selector) { return item(selector)->isEnabled(); };
+    EXPECT_FALSE(enabled("selectAll:")) << "an empty note";
+    EXPECT_FALSE(enabled("undo:"));
+    EXPECT_FALSE(enabled("paste:")) << "an empty clipboard";
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    EXPECT_TRUE(enabled("paste:"));
+    QTest::keyClicks(&view(), QStringLiteral("ab"));
+    EXPECT_TRUE(enabled("selectAll:"));
+    EXPECT_TRUE(enabled("undo:"));
+    EXPECT_FALSE(enabled("copy:"));
+    selectFromStart(1);
+    EXPECT_TRUE(enabled("copy:"));
+    EXPECT_TRUE(enabled("cut:"));
+
+    QLineEdit field(window.get());
+    field.show();
+    field.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &field);
+    EXPECT_FALSE(enabled("selectAll:")) << "the empty field, not the note";
+    EXPECT_FALSE(enabled("undo:"));
+    EXPECT_FALSE(enabled("copy:"));
+    QTest::keyClicks(&field, QStringLiteral("x"));
+    EXPECT_TRUE(enabled("selectAll:"));
+    EXPECT_TRUE(enabled("undo:"));
 }
 
 }  // namespace
