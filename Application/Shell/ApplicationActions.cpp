@@ -98,15 +98,18 @@ void ApplicationActions::addActions(ActionRegistry& actions) {
                                          .changingNote());
     actions.add(selectors::kCheckForUpdates,
                 ActionRules::doing([this] { checkForUpdates(); }).shownAs(QObject::tr("Check for Updates…")));
-    actions.add(selectors::kOpenScriptsFolder, ActionRules::doing([this] {
+    actions.add(selectors::kOpenScriptsFolder,
+                ActionRules::doing([this] {
                     revealInFileManager(platform::FileManager::scriptsDirectory());
-                }));
+                }).shownAs(QStringLiteral("Open Scripts Folder")));
     actions.add(selectors::kRevealAppleVoiceMemos,
                 ActionRules::doing([this] { revealInFileManager(voiceMemosRecordingsFolder()); })
                     .shownAs(QObject::tr("Reveal Voice Memos Recordings"))
                     .unavailableWhile(unavailableHere(selectors::kRevealAppleVoiceMemos)));
     actions.add(selectors::kRevealCustomLinksFile,
-                ActionRules::doing([this] { revealInFileManager(CustomLinks::fileURL()); }));
+                ActionRules::doing([this] {
+                    revealInFileManager(CustomLinks::fileURL());
+                }).shownAs(QStringLiteral("Reveal Secret Custom Links File")));
     actions.add(selectors::kHelpMenuSelected,
                 ActionRules::doing([] {
                     openPage(kHelpPage);

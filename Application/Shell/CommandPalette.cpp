@@ -13,7 +13,14 @@ CommandPalette::CommandPalette(ActionRegistry& actions) : actions_(actions) {
                 ActionRules::doing([this] {
                     quickCommand(false);
                 }).shownAs(QObject::tr("Quick Command…"), {QKeySequence(Qt::CTRL | Qt::Key_K)}));
-    actions.add(selectors::kQuickRunScript, ActionRules::doing([this] { quickCommand(true); }));
+    // It opens the palette of scripts first: one ellipsis, as every item
+    // that asks. Control-R already repeats the last command, so its key adds
+    // Alt.
+    actions.add(
+        selectors::kQuickRunScript,
+        ActionRules::doing([this] {
+            quickCommand(true);
+        }).shownAs(QStringLiteral("Run Script\u2026"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)}));
 }
 
 CommandPalette::~CommandPalette() = default;

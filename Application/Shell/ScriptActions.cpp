@@ -13,22 +13,10 @@ namespace scrivloom {
 
 namespace {
 
-// The Scripts menu's fixed items, before the scripts themselves.
-struct FixedItem {
-    const char* title;
-    const char* selector;
-    QKeyCombination shortcut;
-};
-
-// Control-R already repeats the last command, so the script keys add Alt.
-// It opens the palette of scripts first: one ellipsis, as every item that asks.
-const FixedItem kRunScriptItem{"Run Script\u2026", selectors::kQuickRunScript,
-                               QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_R)};
-const FixedItem kRepeatScriptItem{"Repeat Last Script", selectors::kRepeatLastScript,
-                                  QKeyCombination(Qt::CTRL | Qt::ALT | Qt::SHIFT, Qt::Key_R)};
-const FixedItem kOpenFolderItem{"Open Scripts Folder", selectors::kOpenScriptsFolder, QKeyCombination()};
-const FixedItem kRevealLinksItem{"Reveal Secret Custom Links File", selectors::kRevealCustomLinksFile,
-                                 QKeyCombination()};
+// The Scripts menu's fixed items, before the scripts themselves; empty: a
+// separator.
+constexpr const char* kFixedItems[] = {selectors::kQuickRunScript,    selectors::kRepeatLastScript,      "",
+                                       selectors::kOpenScriptsFolder, selectors::kRevealCustomLinksFile, ""};
 
 }  // namespace
 
@@ -49,6 +37,9 @@ void ScriptActions::addActions() {
     actions_->add(
         selectors::kRepeatLastScript,
         ActionRules::running([this](const RunRequest& request) { return repeatLastScript(request); })
+            // Control-R already repeats the last command, so the script keys add Alt.
+            .shownAs(QStringLiteral("Repeat Last Script"),
+                     {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R)})
             .enabledWhile([this] { return lastScript_.has_value(); })
             .titled([this]() -> std::optional<QString> {
                 if (!lastScript_) {
@@ -72,19 +63,13 @@ void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
         }
     }
     QPointer<ScriptActions> weakSelf(this);
-    const auto addFixed = [&](const FixedItem& fixed) {
-        QAction* item = actions_->action(fixed.selector);
-        item->setText(QString::fromUtf8(fixed.title));
-        item->setShortcut(QKeySequence(fixed.shortcut));
-        actions_->validate(fixed.selector);
-        menu.addAction(item);
-    };
-    addFixed(kRunScriptItem);
-    addFixed(kRepeatScriptItem);
-    menu.addSeparator();
-    addFixed(kOpenFolderItem);
-    addFixed(kRevealLinksItem);
-    menu.addSeparator();
+    for (const char* selector : kFixedItems) {
+        if (*selector == '\0') {
+            menu.addSeparator();
+        } else {
+            menu.addAction(actions_->action(selector));
+        }
+    }
     for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
         auto* item = new ScriptMenuItem(script.name(), &menu);
         item->setObjectName(QString::fromLatin1(selectors::kRunScript));
