@@ -39,6 +39,10 @@ NotePreview::NotePreview(const QString& text, const Looks& looks, const ShownPla
 
 NotePreview::~NotePreview() = default;
 
+QString NotePreview::textIn(qsizetype start, qsizetype length) const {
+    return lines_.text(lines_.positionOf(start), lines_.positionOf(start + length), lines_.lineBreak());
+}
+
 QTextDocument* NotePreview::takeWhole() {
     DocumentBuild::Built whole = build_->take();
     build_.reset();

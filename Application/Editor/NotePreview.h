@@ -57,6 +57,8 @@ public:
     QTextDocument* document() const { return document_; }
     NoteHighlighter* highlighter() const { return highlighter_; }
     NoteLines& lines() { return lines_; }
+    // The text of a range of offsets, with the same line breaks.
+    QString textIn(qsizetype start, qsizetype length) const;
     const ShownPlace& notePlace() const { return notePlace_; }
     // The rest of a long text is still being built.
     bool isLoading() const { return build_ != nullptr; }

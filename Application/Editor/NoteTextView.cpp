@@ -15,15 +15,13 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/ChangedArea.h"
 #include "Application/Editor/DistantLayouts.h"
+#include "Application/Editor/KeyEdits.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
@@ -32,38 +30,8 @@
 #include "Application/Transforms/TabConversion.h"
 #include "Platform/AppKit/KeyInputReadiness.h"
 #include "Platform/AppKit/Workspace.h"
-#include "Platform/Foundation/Dispatch.h"
-#include "Platform/Text/Lines.h"
 
 namespace scrivloom {
-namespace {
-
-// Rows holding right-to-left text are not laid out in text order, so their
-// marks cannot be limited to the area drawn, and each mark's place costs as
-// much as its row is long. Longer rows than this (unwrapped lines only) show
-// their line's end mark alone, so that drawing stays within one frame.
-constexpr int kLongestRowMarkedOutOfTextOrder = 512;
-
-}  // namespace
-
-QChar invisibleCharacterMark(QChar character) {
-    switch (character.unicode()) {
-        case u' ':
-            return QChar(0x00B7);
-        case QChar::Nbsp:
-            return QChar(0x00B0);
-        case u'\t':
-            return QChar(0x21D2);
-        case u'\n':
-        case u'\r':
-        case QChar::LineSeparator:
-        case QChar::ParagraphSeparator:
-            return QChar(0x21B5);
-        default:
-            return {};
-    }
-}
-
 NoteTextView::NoteTextView(QWidget* parent) : NoteTextView(*new Note, parent) {
     // The note is the view's own, let go with it.
     note_->setParent(this);
@@ -87,17 +55,7 @@ NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent)
     connect(this, &QPlainTextEdit::cursorPositionChanged, caret_, &WideCaret::restart);
     connect(this, &QPlainTextEdit::selectionChanged, caret_, &WideCaret::refresh);
 
-    addEditingAction(tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), [this] { boldText(); });
-    addEditingAction(tr("Italic"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { italicText(); });
-    const auto caret = [this] { return static_cast<qsizetype>(textCursor().position()); };
-    addEditingAction(tr("Indent Line"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-                     [this, caret] { indentLine(caret(), IndentStyle::Spaces); });
-    addEditingAction(tr("Indent Line as Bulleted Item"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_8),
-                     [this, caret] { indentLine(caret(), IndentStyle::BulletItem); });
-    addEditingAction(tr("Indent Line as Dashed Item"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus),
-                     [this, caret] { indentLine(caret(), IndentStyle::DashItem); });
-    addEditingAction(tr("Outdent Line"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
-                     [this, caret] { outdentLine(caret()); });
+    lineActions_ = new LineActions(*this);
 }
 
 NoteTextView::~NoteTextView() {
@@ -141,21 +99,10 @@ void NoteTextView::followNote() {
         noteHighlighter_ = new NoteHighlighter(note_->document());
         noteHighlighter_->setDetectsLinks(highlighter_->detectsLinks());
         if (!preview_) {
-            highlighter_ = noteHighlighter_;
-            showDocument(note_->document());
+            showDocument(note_->document(), noteHighlighter_);
             showPlace(placeBeforeReplacing_);
         }
     });
-}
-
-void NoteTextView::addEditingAction(const QString& title, const QKeySequence& shortcut,
-                                    std::function<void()> run) {
-    auto* action = new QAction(title, this);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    addAction(action);
-    editingActions_.append(action);
 }
 
 NoteLines& NoteTextView::lines() {
@@ -171,11 +118,7 @@ ScrivloomLayoutManager& NoteTextView::layoutManager() const {
 }
 
 QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
-    if (!preview_) {
-        return note_->textIn(start, length);
-    }
-    NoteLines& shown = preview_->lines();
-    return shown.text(shown.positionOf(start), shown.positionOf(start + length), shown.lineBreak());
+    return preview_ ? preview_->textIn(start, length) : note_->textIn(start, length);
 }
 
 bool NoteTextView::isLoading() const {
@@ -236,9 +179,8 @@ void NoteTextView::showPreview(const QString& text) {
             }
         });
     preview_->document()->setParent(this);
-    highlighter_ = preview_->highlighter();
     note_->setPreviewShown(true);
-    showDocument(preview_->document());
+    showDocument(preview_->document(), preview_->highlighter());
     // A preview still coming in is let go as it is: this one takes its place.
     if (previous) {
         delete previous->document();
@@ -253,8 +195,7 @@ void NoteTextView::showWholePreview() {
     const ShownPlace place = shownPlace();
     QTextDocument* first = preview_->takeWhole();
     preview_->document()->setParent(this);
-    highlighter_ = preview_->highlighter();
-    showDocument(preview_->document());
+    showDocument(preview_->document(), preview_->highlighter());
     delete first;
     showPlace(place);
     showEditable();
@@ -267,8 +208,7 @@ void NoteTextView::endPreview() {
     // What is still to come of the preview never reaches the note.
     const std::unique_ptr<NotePreview> preview = std::move(preview_);
     note_->setPreviewShown(false);
-    highlighter_ = noteHighlighter_;
-    showDocument(note_->document());
+    showDocument(note_->document(), noteHighlighter_);
     delete preview->document();
     showPlace(preview->notePlace());
     showEditable();
@@ -279,10 +219,11 @@ void NoteTextView::finishPuttingIn() {
     showWholePreview();
 }
 
-void NoteTextView::showDocument(QTextDocument* shown) {
+void NoteTextView::showDocument(QTextDocument* shown, NoteHighlighter* highlighter) {
+    highlighter_ = highlighter;
     // Shapes are kept by block number, which names other blocks in the other
     // document: all of them are let go.
-    keepShapesOfVisibleBlocks({}, {});
+    keptShapes_.shown(document(), {}, {});
     const qreal tabStops = tabStopDistance();
     setDocument(shown);
     followLayout(shown);
@@ -316,108 +257,6 @@ void NoteTextView::moveCaretToLine(qsizetype line) {
     }
     setTextCursor(QTextCursor(target));
     ensureCursorVisible();
-}
-
-void NoteTextView::applyEdit(const TextEdit& edit, std::optional<qsizetype> caret) {
-    // An edit is an undo step of the whole note.
-    finishPuttingIn();
-    QTextCursor cursor(document());
-    cursor.setPosition(lines().positionOf(edit.location));
-    cursor.setPosition(lines().positionOf(edit.location + edit.length), QTextCursor::KeepAnchor);
-    lines().insert(cursor, edit.text);
-    if (caret) {
-        QTextCursor moved(document());
-        moved.setPosition(lines().positionOf(*caret));
-        setTextCursor(moved);
-    }
-}
-
-bool NoteTextView::refusesEdit() {
-    if (isEditable()) {
-        return false;
-    }
-    emit editRefused();
-    return true;
-}
-
-void NoteTextView::wrapSelection(QStringView marker) {
-    note_->finishReplacement();
-    if (refusesEdit()) {
-        return;
-    }
-    const QTextCursor cursor = textCursor();
-    const QString selected =
-        lines().text(cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
-    const qsizetype start = lines().offsetOf(cursor.selectionStart());
-    const MarkEdit mark =
-        scrivloom::wrapSelection(start, lines().offsetOf(cursor.selectionEnd()) - start, selected, marker);
-    applyEdit(mark.edit, mark.caret);
-}
-
-void NoteTextView::boldText() {
-    wrapSelection(kBoldMarker);
-}
-
-void NoteTextView::italicText() {
-    wrapSelection(kItalicMarker);
-}
-
-void NoteTextView::indentLine(qsizetype position, IndentStyle style) {
-    note_->finishReplacement();
-    if (refusesEdit()) {
-        return;
-    }
-    if (swipePositive) {
-        swipePositive();
-    }
-    const auto [start, line] = lineAt(position);
-    TextEdit edit = scrivloom::indentLine(line, lines().offsetOf(static_cast<int>(position)) - start, style);
-    edit.location += start;
-    applyEdit(edit);
-    if (shouldMarkDirty) {
-        shouldMarkDirty();
-    }
-}
-
-void NoteTextView::outdentLine(qsizetype position) {
-    note_->finishReplacement();
-    if (refusesEdit()) {
-        return;
-    }
-    if (swipeNegative) {
-        swipeNegative();
-    }
-    const auto [start, line] = lineAt(position);
-    std::optional<TextEdit> edit =
-        scrivloom::outdentLine(line, lines().offsetOf(static_cast<int>(position)) - start);
-    if (!edit) {
-        return;
-    }
-    edit->location += start;
-    applyEdit(*edit);
-    if (shouldMarkDirty) {
-        shouldMarkDirty();
-    }
-}
-
-std::pair<qsizetype, QString> NoteTextView::lineAt(qsizetype position) const {
-    const QTextBlock block = document()->findBlock(static_cast<int>(position));
-    const QTextBlock first = lines().lineStart(block);
-    const QTextBlock last = lines().lineEnd(block);
-    return {lines().offsetOf(first.position()),
-            lines().text(first.position(), last.position() + last.length() - 1, QStringLiteral("\n"))};
-}
-
-void NoteTextView::swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers) {
-    const int offset = characterIndexAt(point);
-    if (horizontalDelta > 0) {
-        outdentLine(offset);
-    } else if (horizontalDelta < 0) {
-        const IndentStyle style = modifiers.testFlag(Qt::ShiftModifier)     ? IndentStyle::DashItem
-                                  : modifiers.testFlag(Qt::ControlModifier) ? IndentStyle::BulletItem
-                                                                            : IndentStyle::Spaces;
-        indentLine(offset, style);
-    }
 }
 
 void NoteTextView::setWrapsText(bool wraps) {
@@ -483,32 +322,6 @@ QTextBlock NoteTextView::lastVisibleBlock() const {
     return block;
 }
 
-void NoteTextView::keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last) {
-    // A layout shapes its text again on every draw unless it keeps the
-    // shapes, which costs memory: only the long blocks in view keep them, and
-    // a block that left the view lets them go (it is laid out again, without
-    // keeping them, when it is next needed).
-    std::vector<int> kept;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block.length() > kShapesKeptFromLength) {
-            block.layout()->setCacheEnabled(true);
-            kept.push_back(block.blockNumber());
-        }
-        if (block == last) {
-            break;
-        }
-    }
-    for (const int number : blocksKeepingShapes_) {
-        const QTextBlock block = document()->findBlockByNumber(number);
-        if (block.isValid() && std::find(kept.begin(), kept.end(), number) == kept.end() &&
-            block.layout()->cacheEnabled()) {
-            block.layout()->setCacheEnabled(false);
-            block.layout()->clearLayout();
-        }
-    }
-    blocksKeepingShapes_ = std::move(kept);
-}
-
 void NoteTextView::followLayout(QTextDocument* shown) {
     // Every document shown has one (the note's, one built aside, a
     // preview's); one shown before is followed still, and its changes
@@ -551,65 +364,11 @@ void NoteTextView::repaintArea(const QRegion& area) {
 void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& first,
                                            const QTextBlock& last) {
     QPainter painter(viewport());
-    const QFont font = document()->defaultFont();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
     painter.setPen(namedColor(QStringLiteral("RulerText")).value_or(Qt::gray));
-    // A mark is centred in the room of the character it stands for, and
-    // starts where that room starts when it is wider than the room.
-    const auto draw = [&](QChar mark, qreal from, qreal to, qreal baseline) {
-        const qreal width = metrics.horizontalAdvance(mark);
-        const qreal room = std::abs(to - from);
-        const qreal left = std::min(from, to) + (room > width ? (room - width) / 2 : 0);
-        painter.drawText(QPointF(left, baseline), QString(mark));
-    };
     const QPointF offset = contentOffset();
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        const QPointF origin = blockBoundingGeometry(block).translated(offset).topLeft();
-        const QString text = block.text();
-        const bool inTextOrder = !hasRightToLeft(text);
-        for (int row = 0; row < layout->lineCount(); ++row) {
-            const QTextLine line = layout->lineAt(row);
-            const QRectF rect = line.rect().translated(origin);
-            if (rect.bottom() < area.top() || rect.top() > area.bottom()) {
-                continue;
-            }
-            int from = line.textStart();
-            int to = line.textStart() + line.textLength();
-            if (inTextOrder) {
-                // Finding a character's place costs as much as the characters
-                // before it in its row, so a long unwrapped row is measured
-                // only across the area being drawn.
-                from = std::max(from, line.xToCursor(area.left() - origin.x()) - 1);
-                to = std::min(to, line.xToCursor(area.right() + 1 - origin.x()) + 1);
-            } else if (line.textLength() > kLongestRowMarkedOutOfTextOrder) {
-                continue;
-            }
-            const qreal baseline = origin.y() + line.y() + line.ascent();
-            for (int i = from; i < to; ++i) {
-                const QChar mark = invisibleCharacterMark(text[i]);
-                if (!mark.isNull()) {
-                    draw(mark, origin.x() + line.cursorToX(i), origin.x() + line.cursorToX(i + 1), baseline);
-                }
-            }
-        }
-        // The separator after a block stands for its line's break, or for the
-        // whitespace a long line was cut at, or for nothing where it was cut
-        // between two characters; the last block has none.
-        const QTextBlock next = block.next();
-        const bool silent = NoteLines::continuesLine(next) && NoteLines::joinedBy(next).isNull();
-        if (next.isValid() && layout->lineCount() > 0 && !silent) {
-            const QChar joined = NoteLines::joinedBy(next);
-            const QTextLine end = layout->lineAt(layout->lineCount() - 1);
-            const qreal x = origin.x() + end.cursorToX(static_cast<int>(text.size()));
-            draw(invisibleCharacterMark(joined.isNull() ? QChar(u'\n') : joined), x, x,
-                 origin.y() + end.y() + end.ascent());
-        }
-        if (block == last) {
-            break;
-        }
-    }
+    drawInvisibleCharacterMarks(
+        painter, document()->defaultFont(), area, first, last,
+        [&](const QTextBlock& block) { return blockBoundingGeometry(block).translated(offset).topLeft(); });
 }
 
 void NoteTextView::paintEvent(QPaintEvent* event) {
@@ -620,7 +379,7 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     showsInvisibleCharacters_ = settings::showsInvisibleCharacters().get();
     const QTextBlock first = firstVisibleBlock();
     const QTextBlock last = lastVisibleBlock();
-    keepShapesOfVisibleBlocks(first, last);
+    keptShapes_.shown(document(), first, last);
     distantLayouts_->shown(first, last, textCursor().block());
     highlighter_->highlight(first, last);
     QPlainTextEdit::paintEvent(event);
@@ -629,24 +388,6 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(viewport());
     caret_->paint(painter, event->region());
-}
-
-bool NoteTextView::asksToEdit(const QKeyEvent* event) {
-    if (isDeletion(event)) {
-        return true;
-    }
-    for (const QKeySequence::StandardKey edit :
-         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
-          QKeySequence::InsertParagraphSeparator, QKeySequence::InsertLineSeparator}) {
-        if (event->matches(edit)) {
-            return true;
-        }
-    }
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-        return false;
-    }
-    const QString typed = event->text();
-    return !typed.isEmpty() && (typed.front().isPrint() || typed.front() == u'\t');
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
@@ -680,22 +421,29 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    stepOverSilentSeparator(event);
+    if (const std::optional<QTextCursor> stepped =
+            isReadOnly() ? std::nullopt : stepOverSilentSeparator(textCursor(), event)) {
+        setTextCursor(*stepped);
+    }
     const QTextCursor caret = textCursor();
     const int before = caret.position();
-    const bool edits =
-        isDeletion(event) || event->matches(QKeySequence::Cut) ||
-        (!event->text().isEmpty() && (event->text()[0].isPrint() || event->text()[0] == u'\t'));
-    if (edits && mayNeedMending(caret, event->text().size(), isDeletion(event)) && editAndMend(event)) {
-        event->accept();
-        return;
+    const bool edits = isDeletion(event) || event->matches(QKeySequence::Cut) || typesCharacter(event);
+    if (edits && !isReadOnly() && mayNeedMending(caret, event->text().size(), isDeletion(event))) {
+        if (const auto edit = editOfKey(event)) {
+            if (event->matches(QKeySequence::Cut)) {
+                copy();
+            }
+            editSelectionAndMend(*edit);
+            event->accept();
+            return;
+        }
     }
     const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(caret);
     const int selectionStart = caret.selectionStart();
     const int revision = document()->revision();
     QPlainTextEdit::keyPressEvent(event);
     if (edits && document()->revision() != revision) {
-        mendAfterEdit(lost, selectionStart);
+        mendAfterEdit(lines(), textCursor().block(), lost, selectionStart);
     }
     // A move by one character that only crossed a silent separator moved
     // nowhere in the note: it goes on by one more.
@@ -722,106 +470,15 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
     const int revision = document()->revision();
     QPlainTextEdit::inputMethodEvent(event);
     if (document()->revision() != revision) {
-        mendAfterEdit(lost, selectionStart);
+        mendAfterEdit(lines(), textCursor().block(), lost, selectionStart);
     }
-}
-
-bool NoteTextView::isDeletion(const QKeyEvent* event) {
-    return (event->key() == Qt::Key_Backspace && !event->modifiers().testFlag(Qt::ControlModifier)) ||
-           event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteStartOfWord) ||
-           event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteEndOfLine) ||
-           event->matches(QKeySequence::DeleteCompleteLine);
-}
-
-bool NoteTextView::mayNeedMending(const QTextCursor& caret, qsizetype added, bool deletes) const {
-    if (isReadOnly()) {
-        return false;
-    }
-    if (NoteLines::formatLostByRemoving(caret)) {
-        return true;
-    }
-    const QTextBlock first = document()->findBlock(caret.selectionStart());
-    const QTextBlock last = document()->findBlock(caret.selectionEnd());
-    // Removing a selection over several blocks, or a deletion at a block's
-    // edge, joins blocks: the length they come to is not worth working out.
-    const bool joins =
-        first != last || (deletes && !caret.hasSelection() && (caret.atBlockStart() || caret.atBlockEnd()));
-    return joins || first.length() - 1 + added > NoteLines::kLongestBlock;
-}
-
-void NoteTextView::stepOverSilentSeparator(QKeyEvent* event) {
-    QTextCursor cursor = textCursor();
-    if (isReadOnly() || cursor.hasSelection()) {
-        return;
-    }
-    // Deleting a silent separator would only join two blocks: the key
-    // deletes the character on the other side of it instead.
-    const QTextBlock block = cursor.block();
-    const bool backspace = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier;
-    if (backspace && cursor.atBlockStart() && NoteLines::continuesLine(block) &&
-        NoteLines::joinedBy(block).isNull()) {
-        cursor.setPosition(cursor.position() - 1);
-        setTextCursor(cursor);
-    } else if (event->matches(QKeySequence::Delete) && cursor.atBlockEnd() &&
-               NoteLines::continuesLine(block.next()) && NoteLines::joinedBy(block.next()).isNull()) {
-        cursor.setPosition(cursor.position() + 1);
-        setTextCursor(cursor);
-    }
-}
-
-bool NoteTextView::editAndMend(QKeyEvent* event) {
-    const bool backspace = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier;
-    const bool forward = event->matches(QKeySequence::Delete);
-    const bool cut = event->matches(QKeySequence::Cut);
-    const bool types = !event->text().isEmpty() && !backspace && !forward && !cut &&
-                       (event->text()[0].isPrint() || event->text()[0] == u'\t');
-    if (!backspace && !forward && !cut && !types) {
-        return false;
-    }
-    if (cut) {
-        copy();
-    }
-    editSelectionAndMend([&](QTextCursor& cursor) {
-        if (types) {
-            cursor.insertText(event->text());
-        } else if (cursor.hasSelection()) {
-            cursor.removeSelectedText();
-        } else if (backspace) {
-            cursor.deletePreviousChar();
-        } else if (forward) {
-            cursor.deleteChar();
-        }
-    });
-    return true;
 }
 
 void NoteTextView::editSelectionAndMend(const std::function<void(QTextCursor&)>& edit) {
     QTextCursor cursor = textCursor();
-    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(cursor);
-    const int selectionStart = cursor.selectionStart();
-    cursor.beginEditBlock();
-    edit(cursor);
-    if (lost) {
-        lines().putBackFormat(selectionStart, *lost);
-    }
-    lines().cutLongBlock(cursor.block());
-    cursor.endEditBlock();
+    editAndMend(lines(), cursor, edit);
     setTextCursor(cursor);
     ensureCursorVisible();
-}
-
-void NoteTextView::mendAfterEdit(const std::optional<QTextBlockFormat>& lost, int selectionStart) {
-    const bool tooLong = textCursor().block().length() - 1 > NoteLines::kLongestBlock;
-    if (!lost && !tooLong) {
-        return;
-    }
-    QTextCursor step(document());
-    step.beginEditBlock();
-    if (lost) {
-        lines().putBackFormat(selectionStart, *lost);
-    }
-    lines().cutLongBlock(textCursor().block());
-    step.endEditBlock();
 }
 
 void NoteTextView::undo() {
@@ -977,45 +634,22 @@ void NoteTextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void NoteTextView::dragEnterEvent(QDragEnterEvent* event) {
-    // Drags that start in this application (text of the note itself) are
-    // refused; files from outside are copied in when a delegate takes them.
-    if (event->source() != nullptr || dragDelegate == nullptr || !event->mimeData()->hasUrls() ||
-        !event->possibleActions().testFlag(Qt::CopyAction)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    acceptFileDrag(event, dragDelegate, true);
 }
 
 void NoteTextView::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() != nullptr || dragDelegate == nullptr || !event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    acceptFileDrag(event, dragDelegate, false);
 }
 
 void NoteTextView::dropEvent(QDropEvent* event) {
-    if (dragDelegate == nullptr || event->source() != nullptr) {
-        event->ignore();
-        return;
-    }
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            dragDelegate->handleDrop(url);
-        }
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    dropFiles(event, dragDelegate);
 }
 
 bool NoteTextView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::SwipeNativeGesture) {
-            swipe(gesture->position().toPoint(), gesture->delta().x(), gesture->modifiers());
+            lineActions_->swipe(gesture->position().toPoint(), gesture->delta().x(), gesture->modifiers());
             return true;
         }
     }

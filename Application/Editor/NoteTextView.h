@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QPlainTextEdit>
-#include <QPoint>
-#include <QTextCursor>
-#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
-#include "Application/Editor/LineEdits.h"
+#include "Application/Editor/FileDrops.h"
+#include "Application/Editor/InvisibleCharacters.h"
+#include "Application/Editor/KeptShapes.h"
+#include "Application/Editor/LineActions.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NotePreview.h"
 
@@ -20,20 +18,6 @@ class DistantLayouts;
 class NoteHighlighter;
 class ScrivloomLayoutManager;
 class WideCaret;
-
-// Receives the files dropped on the note.
-class DragDelegate {
-public:
-    virtual ~DragDelegate() = default;
-    // One dropped file, as a file URL.
-    virtual void handleDrop(const QUrl& item) = 0;
-};
-
-// The mark drawn in place of `character` while invisible characters are
-// shown: a middle dot for a space, a degree sign for a no-break space, a
-// double arrow (U+21D2) for a tab and a return arrow (U+21B5) for a line
-// break of any kind; a null character for one that is drawn as itself.
-QChar invisibleCharacterMark(QChar character);
 
 // The editing surface of the note: a plain-text editor that shows the
 // note's document (Note.h), which owns the text, with the note's line
@@ -81,14 +65,10 @@ public:
     // also while a text loads, as the edit puts the rest in first.
     bool isEditable() const { return isLoading() ? editable_ : !isReadOnly(); }
 
-    // Shows `text` in place of the note (NotePreview.h), with its own lines
-    // and highlighting and no undo history; another call shows the next
-    // text in a fresh one. A long text comes in as a long note does: from
-    // its first screen on, the whole once a worker has built it
-    // (isLoading() meanwhile); another preview or endPreview() drops what
-    // has not come in yet. The note's document is only put aside: its text,
-    // undo and redo history, modified state, caret and scroll position stay
-    // as they are until endPreview() shows it again. Meanwhile document(),
+    // Shows `text` in place of the note (NotePreview.h: a document of its
+    // own, from its first screen on, isLoading() until it is whole); another
+    // call shows the next text, and endPreview() the note's document again,
+    // with its history, caret and scroll as they were. Meanwhile document(),
     // lines() and highlighter() are the preview's, and the note refuses
     // changes (Note::refusal).
     void showPreview(const QString& text);
@@ -107,16 +87,16 @@ public:
 
     // Wraps the selection in "**" / "_"; with nothing selected inserts the
     // pair with the caret between.
-    void boldText();
-    void italicText();
+    void boldText() { lineActions_->wrapSelection(kBoldMarker); }
+    void italicText() { lineActions_->wrapSelection(kItalicMarker); }
     // Links are made by the rules and the detector, not by hand.
     void linkText() {}
 
     // Indents or outdents the line that holds the document position
     // `position` (LineEdits.h). These and bold and italic do nothing but
     // refuse, as a typed key does, while the view takes no edit.
-    void indentLine(qsizetype position, IndentStyle style);
-    void outdentLine(qsizetype position);
+    void indentLine(qsizetype position, IndentStyle style) { lineActions_->indentLine(position, style); }
+    void outdentLine(qsizetype position) { lineActions_->outdentLine(position); }
 
     // Soft wrap at the view's width, or one line per paragraph with a
     // horizontal scroll bar.
@@ -148,7 +128,7 @@ public:
 
     // The keyboard actions of the view, for the menus: bold, italic, indent
     // (spaces, bulleted item, dashed item) and outdent the caret's line.
-    QList<QAction*> editingActions() const { return editingActions_; }
+    QList<QAction*> editingActions() const { return lineActions_->actions(); }
 
 signals:
     // The view shows another document (a preview's, or the note's again):
@@ -192,17 +172,9 @@ private:
     // The gutter sits in the view's margin and follows its lines.
     friend class LineNumbersRulerView;
 
-    // `edit` and `caret` in offsets of the note.
-    void applyEdit(const TextEdit& edit, std::optional<qsizetype> caret = std::nullopt);
     // Makes the next typing an undo step of its own instead of a part of the
     // typing before: after a click in the text and after an undo or redo.
     void endTypingRun();
-    void wrapSelection(QStringView marker);
-    // The note's offset of the start and the text of the line that holds
-    // the document position `position`.
-    std::pair<qsizetype, QString> lineAt(qsizetype position) const;
-    void swipe(const QPoint& point, qreal horizontalDelta, Qt::KeyboardModifiers modifiers);
-    void addEditingAction(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
     // The marks of the invisible characters of the blocks from `first` to
     // `last` that fall in `area`.
     void drawInvisibleCharacters(const QRect& area, const QTextBlock& first, const QTextBlock& last);
@@ -211,38 +183,9 @@ private:
     // typed costs what the others cost; tried again after each frame until
     // it is done.
     void readyKeyInput();
-    // Before a deleting key: with the caret beside a silent separator, moves
-    // it across, so that the key deletes the character beyond it rather than
-    // the separator alone.
-    void stepOverSilentSeparator(QKeyEvent* event);
-    // Whether a key deletes text.
-    static bool isDeletion(const QKeyEvent* event);
-    // Whether a key asks to change the text (typing, deleting, pasting,
-    // undoing), as opposed to moving, selecting or copying, which a
-    // read-only view still does.
-    static bool asksToEdit(const QKeyEvent* event);
-    // Whether an edit of the caret's selection that adds up to `added`
-    // units (or `deletes`) may need mending after it: it removes a selection
-    // that loses a block's format, or it may leave a block longer than an
-    // edit may make it.
-    bool mayNeedMending(const QTextCursor& caret, qsizetype added, bool deletes) const;
-    // Typing, Backspace, Delete and Cut made here, with their mending, as
-    // one undo step: the document undoes a step only as far back as its edit
-    // block began, and the widget's own handling of a key cannot run inside
-    // one (it lays out the caret's block before the document has). Whether
-    // the key was one of those.
-    bool editAndMend(QKeyEvent* event);
-    // Makes `edit` on the caret's selection, with the mending of
-    // editAndMend, as one undo step, and leaves the caret where it ends.
+    // Makes `edit` on the caret's selection with its mending, as one undo
+    // step (KeyEdits.h), and leaves the caret where it ends.
     void editSelectionAndMend(const std::function<void(QTextCursor&)>& edit);
-    // Whether the view takes no edit now (a run, a preview): says so as a
-    // refused key does.
-    bool refusesEdit();
-    // After an edit of any other kind, as an undo step of its own: puts back
-    // the format that removing a selection from `selectionStart` lost (see
-    // NoteLines::formatLostByRemoving), and cuts the caret's block again
-    // when the edit made it too long.
-    void mendAfterEdit(const std::optional<QTextBlockFormat>& lost, int selectionStart);
     QTextBlock lastVisibleBlock() const;
     // Draws what the layout of the document `shown` tells an edit changed.
     void followLayout(QTextDocument* shown);
@@ -254,9 +197,9 @@ private:
     void repaintChange(const QTextBlock& block, int position);
     // Draws anew `area` of the viewport and the gutter beside it.
     void repaintArea(const QRegion& area);
-    void keepShapesOfVisibleBlocks(const QTextBlock& first, const QTextBlock& last);
-    // Puts `shown` in the view with the font and tab stops in force.
-    void showDocument(QTextDocument* shown);
+    // Puts `shown`, highlighted by `highlighter`, in the view with the font
+    // and tab stops in force.
+    void showDocument(QTextDocument* shown, NoteHighlighter* highlighter);
     // Follows the note: its hold, its loading and its documents.
     void followNote();
     // Where the view shows the text now, and showing it there again.
@@ -270,9 +213,6 @@ private:
     // Read-only, or taking edits, as the load and setEditable say.
     void showEditable();
 
-    // Blocks at least this long keep their shaped text while they are shown.
-    static constexpr int kShapesKeptFromLength = 256;
-
     Note* note_ = nullptr;
     // The highlighter of the document shown.
     NoteHighlighter* highlighter_ = nullptr;
@@ -284,15 +224,14 @@ private:
     std::unique_ptr<NotePreview> preview_;
     // The note's place while its document is replaced (a long text loaded).
     ShownPlace placeBeforeReplacing_;
-    QList<QAction*> editingActions_;
+    LineActions* lineActions_ = nullptr;
     WideCaret* caret_ = nullptr;
     bool keyInputReady_ = false;
     bool showsInvisibleCharacters_ = false;
     // A press inside the selection waits to see whether it becomes a drag.
     std::optional<QPoint> pressInSelection_;
     bool dragStarted_ = false;
-    // The numbers of the blocks whose layouts keep their shapes.
-    std::vector<int> blocksKeepingShapes_;
+    KeptShapes keptShapes_;
     // What setEditable said last.
     bool editable_ = true;
 };
