@@ -208,6 +208,11 @@ std::optional<QString> TextEditorViewController::replaceAllText(const QString& t
     return note_->replaceAll(text);
 }
 
+QMetaObject::Connection TextEditorViewController::observeChangeRefusal(QObject& receiver,
+                                                                       std::function<void()> changed) {
+    return connect(this, &TextEditorViewController::changeRefusalChanged, &receiver, std::move(changed));
+}
+
 void TextEditorViewController::holdChanges() {
     note_->hold();
     emit changeRefusalChanged();
@@ -339,7 +344,19 @@ void TextEditorViewController::streamToPreviewPasteboard() {
 }
 
 void TextEditorViewController::updateLineNumbersVisibility() {
-    lineNumberRulerView_->setVisible(settings::showsLineNumbers().get());
+    setShowsLineNumbers(settings::showsLineNumbers().get());
+}
+
+void TextEditorViewController::setWrapsText(bool wraps) {
+    textView_->setWrapsText(wraps);
+}
+
+void TextEditorViewController::setShowsLineNumbers(bool shows) {
+    lineNumberRulerView_->setVisible(shows);
+}
+
+void TextEditorViewController::redisplayInvisibleCharacters() {
+    textView_->viewport()->update();
 }
 
 // ----- Dropped files

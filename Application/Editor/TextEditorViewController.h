@@ -8,11 +8,11 @@
 #include <string>
 
 #include "Application/Commands/Command.h"
-#include "Application/Commands/FrontEditor.h"
 #include "Application/Editor/CaretNotice.h"
 #include "Application/Editor/EditorModel.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/Recognition.h"
 #include "Application/Editor/ReviewSheets.h"
@@ -34,11 +34,9 @@ class LineNumbersRulerView;
 // saves the note five seconds after the first unsaved change (with a bar
 // above the text while saves fail), keeps the statistics panel and the caret
 // status current, shows earlier texts as a temporary preview, takes dropped
-// files, and offers the editor's actions. Main thread only.
-class TextEditorViewController : public QWidget,
-                                 public FrontEditor,
-                                 public EditorSurface,
-                                 public DragDelegate {
+// files, and offers the editor's actions. It is the pane the shell uses
+// (NotePane). Main thread only.
+class TextEditorViewController : public QWidget, public NotePane, public EditorSurface, public DragDelegate {
     Q_OBJECT
 public:
     static constexpr qreal lineHeightMultiple = 1.6;
@@ -58,31 +56,34 @@ public:
 
     // Unsaved changes (never for text from standard input), also after a
     // save that failed.
-    bool isDirty() const { return model_->isDirty(); }
+    bool isDirty() const override { return model_->isDirty(); }
     // Why the latest save failed; nothing once one succeeded.
     const std::optional<std::string>& saveFailure() const { return model_->saveFailure(); }
     // The bar above the text that says why the note is not saved.
     SaveFailureBar* saveFailureBar() const { return saveFailureBar_; }
     // The text of the preview on show; nothing when no preview is shown.
-    const std::optional<QString>& temporaryText() const { return model_->temporaryText(); }
+    const std::optional<QString>& temporaryText() const override { return model_->temporaryText(); }
     // The note's text: the one a preview will put back while it is shown.
-    QString noteText() const { return model_->noteText(); }
+    QString noteText() const override { return model_->noteText(); }
     // Saves the note now (never a preview on show); `completion` runs once
     // the save ended, on any thread.
-    void saveNote(EditorModel::SaveCompletion completion) { model_->saveNow(std::move(completion)); }
+    void saveNote(EditorModel::SaveCompletion completion) override { model_->saveNow(std::move(completion)); }
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return reviewSheets_->transcriber(); }
 
     // ----- The text, as the command runner uses it
 
     // The note as a document: every change made in code goes through it.
-    Note& note() { return *note_; }
-    const Note& note() const { return *note_; }
+    Note& note() override { return *note_; }
+    const Note& note() const override { return *note_; }
     // The whole text; a note still loading is put in whole first, as it is
     // for every reader or edit of the whole note here.
     QString string() const { return note_->text(); }
     // The selection (length 0: the caret), in UTF-16 units.
-    platform::TextRange selectedRange() const;
+    platform::TextRange selectedRange() const override;
+    // The text of a range in those positions; a note still loading is put
+    // in whole first.
+    QString textIn(qsizetype start, qsizetype length) const override;
     // Makes `text` the whole text through note(): only where it differs from
     // the note is replaced, and a text equal to the note is no edit at all;
     // refused, with the reason, while the note is held.
@@ -90,7 +91,7 @@ public:
 
     // ----- Previews of earlier texts (the history list)
     void showTemporaryText(const Command::RevertInfo& entry);
-    void revertTemporaryText();
+    void revertTemporaryText() override;
     // Nothing once restored, else why the note refused it.
     std::optional<QString> restoreText(const Command::RevertInfo& entry);
     void applyNormalAppearance();
@@ -104,10 +105,15 @@ public:
     void refreshHighlighting() override;
     // Shows or hides the line numbers by settings::showsLineNumbers().
     void updateLineNumbersVisibility();
+    void setWrapsText(bool wraps) override;
+    void setShowsLineNumbers(bool shows) override;
+    // The view reads the setting each time it draws.
+    void redisplayInvisibleCharacters() override;
+    QWidget* hostWindow() const override { return window(); }
 
     // The paragraph rearranging covers the note: the note refuses changes
     // (Note::hold), and a text fetched by sync waits apart.
-    void holdChanges();
+    void holdChanges() override;
     // Ends the hold: `replacement`, when given, becomes the note (one
     // undoable edit, saved like typing). A text fetched by sync meanwhile is
     // then applied as any fetched text is, unless the replacement changed
@@ -116,26 +122,27 @@ public:
     // (DataHelper::keepPulledTextBesideNote) so that neither text is lost.
     // Should it not be kept, it is applied after all, and the replacement
     // stays one undo away.
-    void releaseHeldChanges(const std::optional<QString>& replacement);
+    void releaseHeldChanges(const std::optional<QString>& replacement) override;
 
     // ----- Dropped files
     void recognizeText(const QUrl& imageFile) override;
-    void transcribeAudio(const QUrl& audioFile);
+    void transcribeAudio(const QUrl& audioFile) override;
     // Audio and video go to transcription, images to text recognition, any
     // other file replaces the note when it reads as text (see
     // readOutsideTextFile: a file too large for a note is left unread).
     void handleDrop(const QUrl& item) override;
 
     // ----- Menu actions
-    void selectCurrentLine();
-    void selectCurrentParagraph();
-    void selectCurrentWord();
-    void increaseFontSize();
-    void decreaseFontSize();
-    void defaultFontSize();
+    void selectCurrentLine() override;
+    void selectCurrentParagraph() override;
+    void selectCurrentWord() override;
+    void increaseFontSize() override;
+    void decreaseFontSize() override;
+    void defaultFontSize() override;
     // The prompt "Line Number:" on the front editor's window; a whole number
     // moves the caret to that line.
-    void goToLineNumber();
+    void goToLineNumber() override;
+    QMetaObject::Connection observeChangeRefusal(QObject& receiver, std::function<void()> changed) override;
 
     // ----- FrontEditor
     // Not editable while a command runs: keys that would change the text
@@ -163,7 +170,6 @@ private:
     // EditorSurface
     void showPreview(const QString& text) override;
     void endPreview() override;
-    QString textIn(qsizetype start, qsizetype length) const override;
     TextPlace placeOf(qsizetype offset) const override;
     void showStatistics(const QString& text) override;
     void showStatisticsOfWholeText() override;

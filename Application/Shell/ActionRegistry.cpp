@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Editor/NotePane.h"
 #include "Platform/AppKit/Alert.h"
 
 namespace scrivloom {
@@ -29,7 +29,7 @@ ActionRules ActionRules::onWindow(std::function<void(WindowController& window, Q
     return rules;
 }
 
-ActionRules ActionRules::onEditor(void (NoteEditing::*action)()) {
+ActionRules ActionRules::onEditor(void (NotePane::*action)()) {
     ActionRules rules;
     rules.trigger = [action](const ActionContext& context, QObject*) { (context.editor->*action)(); };
     rules.needs = Needs::Editor;

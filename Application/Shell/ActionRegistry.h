@@ -19,7 +19,7 @@ class QObject;
 
 namespace scrivloom {
 
-class NoteEditing;
+class NotePane;
 class WindowController;
 
 // What an action acts on: the front window and its editor. Both are null
@@ -27,7 +27,7 @@ class WindowController;
 // none.
 struct ActionContext {
     WindowController* window = nullptr;
-    NoteEditing* editor = nullptr;
+    NotePane* editor = nullptr;
 };
 
 // What a menu item, a toolbar item or a palette row shows for an action.
@@ -98,7 +98,7 @@ struct ActionRules {
     // An action of the front window, greyed while there is none.
     static ActionRules onWindow(std::function<void(WindowController& window, QObject* sender)> action);
     // An action of the front editor, greyed while there is none.
-    static ActionRules onEditor(void (NoteEditing::*action)());
+    static ActionRules onEditor(void (NotePane::*action)());
     // Shows it as `title`, with `keys`.
     ActionRules shownAs(QString title, QList<QKeySequence> keys = {}) &&;
     ActionRules keyedEverywhere() &&;

@@ -12,6 +12,7 @@
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/EditingActions.h"
 #include "Application/Shell/EditorActions.h"
+#include "Application/Shell/EditorWindow.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/Selectors.h"
@@ -39,8 +40,8 @@ AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
       sheets_([this]() -> QWidget* {
-          NoteEditing* editor = frontEditor();
-          return editor != nullptr ? editor->window() : nullptr;
+          NotePane* editor = frontEditor();
+          return editor != nullptr ? editor->hostWindow() : nullptr;
       }),
       runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); }, *this)),
       actions_(std::make_unique<ActionRegistry>(
@@ -98,13 +99,13 @@ AppDelegate* AppDelegate::shared() {
     return installedDelegate();
 }
 
-NoteEditing* AppDelegate::frontEditor() const {
+NotePane* AppDelegate::frontEditor() const {
     if (frontEditorLookup_) {
         return frontEditorLookup_();
     }
     for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
         if (auto* editorWindow = dynamic_cast<EditorWindow*>(window)) {
-            if (NoteEditing* editor = editorWindow->textEditorViewController()) {
+            if (NotePane* editor = editorWindow->textEditorViewController()) {
                 return editor;
             }
         }
@@ -112,7 +113,7 @@ NoteEditing* AppDelegate::frontEditor() const {
     return nullptr;
 }
 
-void AppDelegate::setFrontEditorLookup(std::function<NoteEditing*()> lookup) {
+void AppDelegate::setFrontEditorLookup(std::function<NotePane*()> lookup) {
     frontEditorLookup_ = std::move(lookup);
     frontWindowChanged();
 }
@@ -145,7 +146,7 @@ void AppDelegate::keepActionsCurrent() {
 
 void AppDelegate::frontWindowChanged() {
     disconnect(refusalObservation_);
-    if (NoteEditing* editor = frontEditor()) {
+    if (NotePane* editor = frontEditor()) {
         refusalObservation_ = editor->observeChangeRefusal(*this, [this] { actions_->refresh(); });
     }
     actions_->refresh();
@@ -160,8 +161,8 @@ void AppDelegate::endSheet(const std::shared_ptr<InputWindowController>& sheet) 
 }
 
 void AppDelegate::showMainWindow() {
-    if (NoteEditing* editor = currentTextEditorViewController()) {
-        platform::ApplicationControl::activateIgnoringOtherApps(editor->window());
+    if (NotePane* editor = currentTextEditorViewController()) {
+        platform::ApplicationControl::activateIgnoringOtherApps(editor->hostWindow());
     }
 }
 

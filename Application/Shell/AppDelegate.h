@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "Application/Commands/ShellServices.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ApplicationWindows.h"
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/MainMenu.h"
-#include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/PreviewerStream.h"
 #include "Application/Shell/PromptSheets.h"
@@ -81,9 +81,9 @@ public:
 
     // The editor of the first window whose content is the editor split view,
     // in the application's window order; null when no window holds one.
-    NoteEditing* currentTextEditorViewController() override { return frontEditor(); }
+    NotePane* currentTextEditorViewController() override { return frontEditor(); }
     // Replaces the window walk (tests); an empty function puts it back.
-    void setFrontEditorLookup(std::function<NoteEditing*()> lookup);
+    void setFrontEditorLookup(std::function<NotePane*()> lookup);
     // The front window or its editor may have changed (a window made,
     // loaded or activated): the actions follow the new one.
     void frontWindowChanged();
@@ -134,7 +134,7 @@ public:
     void applicationDidResignActive();
 
 private:
-    NoteEditing* frontEditor() const;
+    NotePane* frontEditor() const;
     // The front window and its editor, which the actions act on.
     ActionContext actionContext() const;
     // Refreshes the actions whenever what their rules read changes.
@@ -142,7 +142,7 @@ private:
     // What the global hot keys do, each holding the delegate weakly.
     HotKeyActions hotKeyActions();
 
-    std::function<NoteEditing*()> frontEditorLookup_;
+    std::function<NotePane*()> frontEditorLookup_;
     DataHelper* dataHelper_ = nullptr;
     bool isLaunching_ = true;
     std::optional<bool> remoteNotificationsRegistered_;

@@ -45,7 +45,7 @@ const char* const ApplicationActions::kAcknowledgementsPage = "https://scrivloom
 
 ApplicationActions::ApplicationActions(ActionRegistry& actions, CommandRunner& runner,
                                        platform::SoftwareUpdater& updater,
-                                       std::function<NoteEditing*()> frontEditor,
+                                       std::function<NotePane*()> frontEditor,
                                        std::function<void()> showMainWindow)
     : runner_(&runner),
       updater_(&updater),
@@ -133,18 +133,18 @@ void ApplicationActions::addActions(ActionRegistry& actions) {
 }
 
 void ApplicationActions::copyAll() {
-    if (NoteEditing* editor = currentTextEditorViewController()) {
-        platform::Pasteboard::general().setString(editor->string());
+    if (NotePane* editor = currentTextEditorViewController()) {
+        platform::Pasteboard::general().setString(editor->note().text());
     }
 }
 
 void ApplicationActions::exportText() {
-    NoteEditing* editor = currentTextEditorViewController();
-    QWidget* window = editor != nullptr ? editor->window() : nullptr;
+    NotePane* editor = currentTextEditorViewController();
+    QWidget* window = editor != nullptr ? editor->hostWindow() : nullptr;
     if (window == nullptr) {
         return;
     }
-    const QByteArray text = editor->string().toUtf8();
+    const QByteArray text = editor->note().text().toUtf8();
     platform::FilePanelPresenter::current().beginSavePanel(
         noteFilePanel(), window, [text](std::optional<QString> path) {
             if (!path) {
@@ -160,21 +160,21 @@ void ApplicationActions::exportText() {
 
 void ApplicationActions::toggleWrapLines() {
     const bool doesNotWrap = flip(settings::doesNotWrapLines());
-    if (NoteEditing* editor = currentTextEditorViewController()) {
+    if (NotePane* editor = currentTextEditorViewController()) {
         editor->setWrapsText(!doesNotWrap);
     }
 }
 
 void ApplicationActions::toggleLineNumbers() {
     const bool shows = flip(settings::showsLineNumbers());
-    if (NoteEditing* editor = currentTextEditorViewController()) {
+    if (NotePane* editor = currentTextEditorViewController()) {
         editor->setShowsLineNumbers(shows);
     }
 }
 
 void ApplicationActions::toggleInvisibleCharacters() {
     flip(settings::showsInvisibleCharacters());
-    if (NoteEditing* editor = currentTextEditorViewController()) {
+    if (NotePane* editor = currentTextEditorViewController()) {
         editor->redisplayInvisibleCharacters();
         editor->setShowsLineNumbers(settings::showsLineNumbers().get());
     }
@@ -196,10 +196,10 @@ namespace {
 // An open panel on the front editor's window, offering `nameFilters`; the
 // chosen file goes to `handle` with the editor that is in front then, while
 // `owner` lives.
-void openFileFor(QObject& owner, const std::function<NoteEditing*()>& frontEditor, const QString& message,
-                 void (NoteEditing::*handle)(const QUrl&), const QStringList& nameFilters = {}) {
-    NoteEditing* editor = frontEditor();
-    QWidget* window = editor != nullptr ? editor->window() : nullptr;
+void openFileFor(QObject& owner, const std::function<NotePane*()>& frontEditor, const QString& message,
+                 void (NotePane::*handle)(const QUrl&), const QStringList& nameFilters = {}) {
+    NotePane* editor = frontEditor();
+    QWidget* window = editor != nullptr ? editor->hostWindow() : nullptr;
     if (window == nullptr) {
         return;
     }
@@ -210,7 +210,7 @@ void openFileFor(QObject& owner, const std::function<NoteEditing*()>& frontEdito
             if (!path || !weakOwner) {
                 return;
             }
-            if (NoteEditing* front = frontEditor()) {
+            if (NotePane* front = frontEditor()) {
                 (front->*handle)(QUrl::fromLocalFile(QFileInfo(*path).absoluteFilePath()));
             }
         });
@@ -222,18 +222,18 @@ void ApplicationActions::openAudioFile() {
     // The recordings that transcription takes come first; any other file can
     // still be chosen, as before.
     openFileFor(
-        *this, frontEditor_, QStringLiteral("Choose Audio File"), &NoteEditing::transcribeAudio,
+        *this, frontEditor_, QStringLiteral("Choose Audio File"), &NotePane::transcribeAudio,
         {QStringLiteral("Audio and Video Files (%1)").arg(platform::audioVisualFilePatterns().join(u' ')),
          QStringLiteral("All Files (*)")});
 }
 
 void ApplicationActions::openImageFile() {
-    openFileFor(*this, frontEditor_, QStringLiteral("Choose Image File"), &NoteEditing::recognizeText);
+    openFileFor(*this, frontEditor_, QStringLiteral("Choose Image File"), &NotePane::recognizeText);
 }
 
 void ApplicationActions::newText() {
-    if (NoteEditing* editor = currentTextEditorViewController()) {
-        editor->replaceFromOutside(QString(), Note::kNewTextTitle);
+    if (NotePane* editor = currentTextEditorViewController()) {
+        editor->note().replaceFromOutside(QString(), Note::kNewTextTitle);
         showMainWindow();
     }
 }
@@ -243,8 +243,8 @@ void ApplicationActions::setDefaultAction(int action) {
 }
 
 void ApplicationActions::checkForUpdates() {
-    NoteEditing* editor = currentTextEditorViewController();
-    updater_->checkForUpdates(editor != nullptr ? editor->window() : nullptr);
+    NotePane* editor = currentTextEditorViewController();
+    updater_->checkForUpdates(editor != nullptr ? editor->hostWindow() : nullptr);
 }
 
 void ApplicationActions::revealInFileManager(const std::string& path) {
@@ -261,9 +261,9 @@ void ApplicationActions::revealInFileManager(const std::string& path) {
                                 QStringLiteral("Open it in another program:\n\n%1").arg(folder),
                                 {QStringLiteral("OK"), QStringLiteral("Copy Path")},
                                 0};
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     platform::AlertPresenter::current().beginSheet(
-        alert, editor != nullptr ? editor->window() : nullptr, [folder](int button) {
+        alert, editor != nullptr ? editor->hostWindow() : nullptr, [folder](int button) {
             if (button == 1) {
                 platform::Pasteboard& pasteboard = platform::Pasteboard::general();
                 pasteboard.clearContents();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/RunRequest.h"
 
 namespace platform {
@@ -30,7 +30,7 @@ public:
     // `frontEditor` answers the editor they work on, or null;
     // `showMainWindow` brings its window forward.
     ApplicationActions(ActionRegistry& actions, CommandRunner& runner, platform::SoftwareUpdater& updater,
-                       std::function<NoteEditing*()> frontEditor, std::function<void()> showMainWindow);
+                       std::function<NotePane*()> frontEditor, std::function<void()> showMainWindow);
 
     // The note's whole text becomes the clipboard's only content.
     void copyAll();
@@ -65,12 +65,12 @@ public:
 
 private:
     void addActions(ActionRegistry& actions);
-    NoteEditing* currentTextEditorViewController() const { return frontEditor_(); }
+    NotePane* currentTextEditorViewController() const { return frontEditor_(); }
     void showMainWindow() { showMainWindow_(); }
 
     CommandRunner* runner_;
     platform::SoftwareUpdater* updater_;
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     std::function<void()> showMainWindow_;
 };
 

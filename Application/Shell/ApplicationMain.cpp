@@ -227,7 +227,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     delegate.observeApplicationState();
     MainWindow mainWindow({delegate.runner(), delegate.outsideRequests(), delegate.previewerStream(),
                            delegate.screenCapture(), delegate, delegate,
-                           [weak = QPointer<AppDelegate>(&delegate)]() -> NoteEditing* {
+                           [weak = QPointer<AppDelegate>(&delegate)]() -> NotePane* {
                                return weak ? weak->currentTextEditorViewController() : nullptr;
                            },
                            [&delegate] { delegate.frontWindowChanged(); }});

@@ -29,8 +29,7 @@ bool isQuietAboutFailureWithoutText(CompletionKind kind) {
 
 ApplicationWindows::ApplicationWindows(ActionRegistry& actions, CommandRunner& runner,
                                        CommandPalette& palette, ScriptActions& scripts,
-                                       const OutsideRequests& outside,
-                                       std::function<NoteEditing*()> frontEditor)
+                                       const OutsideRequests& outside, std::function<NotePane*()> frontEditor)
     : runner_(&runner),
       palette_(&palette),
       scripts_(&scripts),
@@ -65,8 +64,8 @@ PrefsWindowController& ApplicationWindows::prefsWindowController() {
 }
 
 void ApplicationWindows::showPreferencesWindow() {
-    NoteEditing* editor = frontEditor_();
-    prefsWindowController().showWindow(editor != nullptr ? editor->window() : nullptr);
+    NotePane* editor = frontEditor_();
+    prefsWindowController().showWindow(editor != nullptr ? editor->hostWindow() : nullptr);
 }
 
 void ApplicationWindows::about() {
@@ -130,8 +129,8 @@ void ApplicationWindows::showPipelineEditor() {
     VisualEditorWindowController& editor = visualEditorWindowController();
     // Over the note's window it works on, each time it opens.
     if (!editor.isVisible()) {
-        NoteEditing* front = frontEditor_();
-        platform::placeCentredOver(editor, front != nullptr ? front->window() : nullptr);
+        NotePane* front = frontEditor_();
+        platform::placeCentredOver(editor, front != nullptr ? front->hostWindow() : nullptr);
     }
     editor.show();
     editor.raise();

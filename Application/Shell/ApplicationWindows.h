@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Application/Commands/CommandItem.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Pipelines/ZRunPipeline.h"
-#include "Application/Shell/NoteEditing.h"
 
 namespace scrivloom {
 
@@ -32,7 +32,7 @@ public:
     // opens over, or null.
     ApplicationWindows(ActionRegistry& actions, CommandRunner& runner, CommandPalette& palette,
                        ScriptActions& scripts, const OutsideRequests& outside,
-                       std::function<NoteEditing*()> frontEditor);
+                       std::function<NotePane*()> frontEditor);
     ~ApplicationWindows() override;
 
     // Made on first use and kept as long as this object.
@@ -59,7 +59,7 @@ private:
     CommandPalette* palette_;
     ScriptActions* scripts_;
     const OutsideRequests* outside_;
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     std::unique_ptr<PrefsWindowController> prefsWindowController_;
     std::unique_ptr<AboutWindowController> aboutWindowController_;
     std::unique_ptr<VisualEditorWindowController> visualEditorWindowController_;

@@ -3,15 +3,16 @@
 #include <QPointer>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Editor/Note.h"
 
 namespace scrivloom {
 
-CommandRunner::CommandRunner(std::function<NoteEditing*()> frontEditor, ShellServices& shell)
+CommandRunner::CommandRunner(std::function<NotePane*()> frontEditor, ShellServices& shell)
     : frontEditor_(std::move(frontEditor)), shell_(shell) {}
 
 CommandRunner::~CommandRunner() = default;
 
-NoteEditing* CommandRunner::currentTextEditorViewController() const {
+NotePane* CommandRunner::currentTextEditorViewController() const {
     return frontEditor_ ? frontEditor_() : nullptr;
 }
 
@@ -19,15 +20,15 @@ QString CommandRunner::inputText(const RunRequest& request) const {
     if (request.input) {
         return *request.input;
     }
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     if (editor == nullptr) {
         return {};
     }
-    const TextRange selection = editor->selectedRange();
+    const platform::TextRange selection = editor->selectedRange();
     if (selection.length >= 1 && selection.location >= 0) {
         return editor->textIn(selection.location, selection.length);
     }
-    return editor->string();
+    return editor->note().text();
 }
 
 CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command, const RunRequest& request) {
@@ -37,10 +38,10 @@ CommandRunner::Run CommandRunner::startRun(std::shared_ptr<Command> command, con
     run.result = request.result;
     // A run whose result goes elsewhere takes nothing from the note.
     if (!request.isOutside()) {
-        if (NoteEditing* editor = currentTextEditorViewController()) {
-            run.noteAtStart = editor->string();
-            run.revisionAtStart = editor->revision();
-            const TextRange selection = editor->selectedRange();
+        if (NotePane* editor = currentTextEditorViewController()) {
+            run.noteAtStart = editor->note().text();
+            run.revisionAtStart = editor->note().revision();
+            const platform::TextRange selection = editor->selectedRange();
             // In the text view's positions, like the input inputText() takes
             // from it; the note's text may count a "\r\n" as two.
             if (selection.length >= 1 && selection.location >= 0) {
@@ -77,16 +78,16 @@ std::optional<QString> CommandRunner::runRefusal(const RunRequest& request) cons
     if (request.isOutside()) {
         return std::nullopt;
     }
-    const NoteEditing* editor = currentTextEditorViewController();
-    return editor != nullptr ? editor->changeRefusal() : std::nullopt;
+    const NotePane* editor = currentTextEditorViewController();
+    return editor != nullptr ? editor->note().refusal() : std::nullopt;
 }
 
 std::optional<QString> CommandRunner::changeRefusal() const {
     if (isRunPending()) {
         return QString();
     }
-    const NoteEditing* editor = currentTextEditorViewController();
-    return editor != nullptr ? editor->changeRefusal() : std::nullopt;
+    const NotePane* editor = currentTextEditorViewController();
+    return editor != nullptr ? editor->note().refusal() : std::nullopt;
 }
 
 void CommandRunner::noteCoverChanged() {

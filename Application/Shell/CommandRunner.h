@@ -8,8 +8,8 @@
 
 #include "Application/Commands/Command.h"
 #include "Application/Commands/RunRecords.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/CompletionKind.h"
-#include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/RunRequest.h"
 
 namespace scrivloom {
@@ -28,7 +28,7 @@ public:
     // or null when no window holds one; asked anew at each step. `shell`,
     // which outlives the runner, is handed to every command run: its
     // prompts are shown there.
-    CommandRunner(std::function<NoteEditing*()> frontEditor, ShellServices& shell);
+    CommandRunner(std::function<NotePane*()> frontEditor, ShellServices& shell);
     ~CommandRunner() override;
 
     // ----- The input
@@ -77,7 +77,7 @@ public:
     // Why a change of the note other than a run (New Text, an opened file)
     // is refused now: a run under way (an empty reason, as above), whose
     // result belongs to the note it started from, or the note's own hold
-    // (NoteEditing::changeRefusal).
+    // (Note::refusal).
     std::optional<QString> changeRefusal() const;
     // To be called when the rearranging starts or stops covering the front
     // editor: tells whether runs wait now (runsWaitChanged).
@@ -112,7 +112,7 @@ public:
     // text now, when the caller has it: taken from the editor otherwise),
     // and answers the note as it left it; nothing when it wrote nothing
     // into the note. A note that refuses the change says why on its window.
-    std::optional<QString> applyResultToSelection(const QString& output, TextRange range,
+    std::optional<QString> applyResultToSelection(const QString& output, platform::TextRange range,
                                                   std::optional<QString> note = std::nullopt);
     std::optional<QString> applyResultToText(const QString& output,
                                              std::optional<QString> note = std::nullopt);
@@ -137,7 +137,7 @@ private:
         // for a result no run made (finishCommand).
         std::shared_ptr<RunRecords> records;
         // The selection the input came from; nothing: the whole note.
-        std::optional<TextRange> range;
+        std::optional<platform::TextRange> range;
         // The note when the run started, taken once: the input of a run of
         // the whole note, and what its result is put into.
         std::optional<QString> noteAtStart;
@@ -158,11 +158,11 @@ private:
     void endCalledOffRun(const Run& run);
     void finishOutsideRun(const Run& run, const FinishArguments& arguments, bool success);
     void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
-    void showEditorFailure(NoteEditing* editor, const QString& informativeText);
+    void showEditorFailure(NotePane* editor, const QString& informativeText);
     void playResultSound();
-    NoteEditing* currentTextEditorViewController() const;
+    NotePane* currentTextEditorViewController() const;
 
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     ShellServices& shell_;
     std::shared_ptr<Command> lastCommand_;
     // How the latest run reported its outcome; a repeat reports its own the

@@ -6,39 +6,39 @@
 #include <QString>
 
 #include "Application/Editor/EditorSelectors.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/ActionRegistry.h"
-#include "Application/Shell/NoteEditing.h"
 
 namespace scrivloom {
 
 void addEditorActions(ActionRegistry& actions) {
     struct EditorAction {
         const char* selector;
-        void (NoteEditing::*action)();
+        void (NotePane::*action)();
         QString title;
         QList<QKeySequence> keys;
     };
     const EditorAction editorActions[] = {
-        {selectors::kSelectCurrentLine, &NoteEditing::selectCurrentLine, QObject::tr("Select Line"), {}},
-        {selectors::kSelectCurrentWord, &NoteEditing::selectCurrentWord, QObject::tr("Select Word"), {}},
+        {selectors::kSelectCurrentLine, &NotePane::selectCurrentLine, QObject::tr("Select Line"), {}},
+        {selectors::kSelectCurrentWord, &NotePane::selectCurrentWord, QObject::tr("Select Word"), {}},
         {selectors::kSelectCurrentParagraph,
-         &NoteEditing::selectCurrentParagraph,
+         &NotePane::selectCurrentParagraph,
          QObject::tr("Select Paragraph"),
          {}},
         // Control with "=" as well: on most layouts "+" is a shifted "=",
         // and people press the key without Shift.
-        {selectors::kIncreaseFontSize, &NoteEditing::increaseFontSize, QObject::tr("Increase Font Size"),
+        {selectors::kIncreaseFontSize, &NotePane::increaseFontSize, QObject::tr("Increase Font Size"),
          QKeySequence::keyBindings(QKeySequence::ZoomIn) << QKeySequence(Qt::CTRL | Qt::Key_Equal)},
         {selectors::kDecreaseFontSize,
-         &NoteEditing::decreaseFontSize,
+         &NotePane::decreaseFontSize,
          QObject::tr("Decrease Font Size"),
          {QKeySequence::ZoomOut}},
         {selectors::kDefaultFontSize,
-         &NoteEditing::defaultFontSize,
+         &NotePane::defaultFontSize,
          QObject::tr("Default Font Size"),
          {QKeySequence(Qt::CTRL | Qt::Key_0)}},
         {selectors::kGoToLineNumber,
-         &NoteEditing::goToLineNumber,
+         &NotePane::goToLineNumber,
          QObject::tr("Go to Line…"),
          {QKeySequence(Qt::CTRL | Qt::Key_L)}},
     };

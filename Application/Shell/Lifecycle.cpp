@@ -39,7 +39,7 @@ void AppDelegate::applicationDidBecomeActive() {
     if (settings::showOnActivate().get()) {
         showMainWindow();
     }
-    if (NoteEditing* editor = currentTextEditorViewController(); editor && editor->temporaryText()) {
+    if (NotePane* editor = currentTextEditorViewController(); editor && editor->temporaryText()) {
         return;
     }
     if (screenCapture_->isCapturingScreen()) {
@@ -54,9 +54,9 @@ void AppDelegate::applicationDidResignActive() {
     if (screenCapture_->isCapturingScreen()) {
         return;
     }
-    NoteEditing* editor = currentTextEditorViewController();
-    if (settings::hideOnDeactivate().get() && editor != nullptr && editor->window() != nullptr) {
-        editor->window()->hide();
+    NotePane* editor = currentTextEditorViewController();
+    if (settings::hideOnDeactivate().get() && editor != nullptr && editor->hostWindow() != nullptr) {
+        editor->hostWindow()->hide();
     }
     if (dataHelper().readyToSync && editor != nullptr && editor->isDirty() && !editor->temporaryText()) {
         editor->saveNote({});

@@ -49,8 +49,7 @@ MainWindow::MainWindow(MainWindowServices services)
     editor_ = new TextEditorViewController(*this, DataHelper::shared(), installedRecognitionEngines());
     info_ = new NoteInfoViewController;
     editor_->setNoteInfoViewController(info_);
-    access_ = std::make_unique<NoteEditorAccess>(editor_);
-    window_->windowDidLoad(editor_, access_.get(), info_);
+    window_->windowDidLoad(editor_, editor_, info_);
     buildMainMenu(*window_->menuBar(), services_.menus);
     if (services_.windowLoaded) {
         services_.windowLoaded();

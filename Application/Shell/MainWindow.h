@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Application/Editor/EditorHost.h"
-#include "Application/Shell/NoteEditorAccess.h"
+#include "Application/Editor/TextEditorViewController.h"
 #include "Application/Shell/WindowController.h"
 
 namespace scrivloom {
@@ -32,7 +32,7 @@ struct MainWindowServices {
     ShellServices& sheetHost;
     MenuSources& menus;
     // The application's front editor, for the window's views.
-    std::function<NoteEditing*()> frontEditor;
+    std::function<NotePane*()> frontEditor;
     // Told once the window holds its editor: the application's actions act
     // on the front window and its editor, and follow its note's hold.
     std::function<void()> windowLoaded;
@@ -75,7 +75,6 @@ private:
     std::unique_ptr<WindowController> window_;
     TextEditorViewController* editor_ = nullptr;
     NoteInfoViewController* info_ = nullptr;
-    std::unique_ptr<NoteEditorAccess> access_;
 };
 
 }  // namespace scrivloom

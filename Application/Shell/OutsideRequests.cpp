@@ -63,8 +63,7 @@ bool namesOnlyFiles(const QString& text, const std::vector<QUrl>& files) {
 }  // namespace
 
 OutsideRequests::OutsideRequests(CommandRunner& runner, CommandPalette& palette, ActionRegistry& actions,
-                                 std::function<NoteEditing*()> frontEditor,
-                                 std::function<void()> showMainWindow)
+                                 std::function<NotePane*()> frontEditor, std::function<void()> showMainWindow)
     : runner_(&runner),
       palette_(&palette),
       actions_(&actions),
@@ -152,8 +151,8 @@ void OutsideRequests::quickClipboardActionFromHotKey() {
 }
 
 std::optional<QString> OutsideRequests::outsideTextRefusal() const {
-    const NoteEditing* editor = frontEditor_();
-    if (editor == nullptr || !editor->holdsChanges()) {
+    const NotePane* editor = frontEditor_();
+    if (editor == nullptr || !editor->note().isHeld()) {
         return std::nullopt;
     }
     return QStringLiteral(
@@ -169,12 +168,12 @@ std::optional<QString> OutsideRequests::sendTextToNote(const platform::Pasteboar
     if (!text) {
         return std::nullopt;
     }
-    NoteEditing* editor = frontEditor_();
+    NotePane* editor = frontEditor_();
     if (editor != nullptr) {
-        editor->endPreview();
+        editor->endTemporaryText();
         // Recorded as a run's result is, so that the history can bring back
         // the note this text replaced.
-        const QString before = editor->string();
+        const QString before = editor->note().text();
         if (const std::optional<QString> note = runner_->applyResultToText(*text, before)) {
             recordNoteChange(Note::kOutsideTextTitle, before, *note);
         }
@@ -192,7 +191,7 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
         return std::nullopt;
     }
     const QUrl& file = files.front();
-    NoteEditing* editor = frontEditor_();
+    NotePane* editor = frontEditor_();
     if (isAudioVisual(file) || isImage(file)) {
         if (editor != nullptr) {
             isAudioVisual(file) ? editor->transcribeAudio(file) : editor->recognizeText(file);
@@ -208,8 +207,8 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
     if (editor == nullptr) {
         return std::nullopt;
     }
-    editor->endPreview();
-    editor->replaceFromOutside(*read.text, Note::kOpenedFileTitle);
+    editor->endTemporaryText();
+    editor->note().replaceFromOutside(*read.text, Note::kOpenedFileTitle);
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
@@ -219,7 +218,7 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     if (auto refusal = outsideTextRefusal()) {
         return refusal;
     }
-    NoteEditing* editor = frontEditor_();
+    NotePane* editor = frontEditor_();
     for (const QString& path : paths) {
         const QUrl file = QUrl::fromLocalFile(path);
         if (isAudioVisual(file) || isImage(file)) {
@@ -254,20 +253,20 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
         return std::nullopt;
     }
     joined->chop(1);
-    editor->endPreview();
-    editor->replaceFromOutside(*joined, Note::kOpenedFileTitle);
+    editor->endTemporaryText();
+    editor->note().replaceFromOutside(*joined, Note::kOpenedFileTitle);
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
 }
 
 void OutsideRequests::printStandardInputText() {
-    NoteEditing* editor = frontEditor_();
+    NotePane* editor = frontEditor_();
     if (!stdinText_ || editor == nullptr || standardInputTextPrinted_) {
         return;
     }
     standardInputTextPrinted_ = true;
-    const QByteArray text = editor->string().toUtf8() + '\n';
+    const QByteArray text = editor->note().text().toUtf8() + '\n';
     std::cout.flush();
     platform::writeAll(standardInputTextOutput_,
                        std::string_view(text.constData(), std::size_t(text.size())));

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "Application/Commands/CommandItem.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/GlobalHotKeys.h"
-#include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/RunRequest.h"
 
 namespace platform {
@@ -35,7 +35,7 @@ public:
     // `showMainWindow` brings its window forward.
     // Adds `quickClipboardAction:` to `actions`.
     OutsideRequests(CommandRunner& runner, CommandPalette& palette, ActionRegistry& actions,
-                    std::function<NoteEditing*()> frontEditor, std::function<void()> showMainWindow);
+                    std::function<NotePane*()> frontEditor, std::function<void()> showMainWindow);
 
     // ----- Text for the palette: services and the clipboard transform
 
@@ -131,7 +131,7 @@ private:
     CommandRunner* runner_;
     CommandPalette* palette_;
     const ActionRegistry* actions_;
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     std::function<void()> showMainWindow_;
     bool isProccessingClipboard_ = false;
     bool isProcessingService_ = false;

@@ -11,7 +11,7 @@
 
 namespace scrivloom {
 
-PreviewerStream::PreviewerStream(ActionRegistry& actions, std::function<NoteEditing*()> frontEditor)
+PreviewerStream::PreviewerStream(ActionRegistry& actions, std::function<NotePane*()> frontEditor)
     : frontEditor_(std::move(frontEditor)) {
     actions.add(selectors::kStreamToMarked,
                 ActionRules::doing([this] { streamToMarked(); })
@@ -34,7 +34,7 @@ void PreviewerStream::streamToMarked() {
     platform::Workspace::shared().openURL(
         QUrl(QStringLiteral("x-marked://stream/?x-success=") +
              QString::fromStdString(platform::FileManager::applicationIdentifier())));
-    if (NoteEditing* editor = frontEditor_()) {
+    if (NotePane* editor = frontEditor_()) {
         editor->streamToPreviewPasteboard();
     }
 }

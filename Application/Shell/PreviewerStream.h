@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Editor/NotePane.h"
 
 namespace scrivloom {
 
@@ -16,7 +16,7 @@ class PreviewerStream {
 public:
     // Adds `StreamToMarked:` to `actions`. `frontEditor` answers the editor
     // whose note is streamed, or null.
-    PreviewerStream(ActionRegistry& actions, std::function<NoteEditing*()> frontEditor);
+    PreviewerStream(ActionRegistry& actions, std::function<NotePane*()> frontEditor);
 
     // Turns streaming on (opening the previewer and copying the note to its
     // pasteboard) or off.
@@ -24,7 +24,7 @@ public:
     bool isStreamingToMarked() const { return isStreamingToMarked_; }
 
 private:
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     bool isStreamingToMarked_ = false;
 };
 

@@ -16,8 +16,8 @@ const QString kOutsideFailure = QStringLiteral("Something went wrong.");
 const QString kEditorFailure = QStringLiteral("Something went wrong.\n\nYour text has not been modified.");
 
 // `note` with the editor's `range` (its positions count a "\r\n" as one)
-// replaced by `text`, as the editor's insertText leaves it.
-QString withReplacedRange(const QString& note, TextRange range, const QString& text) {
+// replaced by `text`, as Note::insert leaves it.
+QString withReplacedRange(const QString& note, platform::TextRange range, const QString& text) {
     const auto offsetOf = [&note](qsizetype position, qsizetype from, qsizetype at) {
         for (; at < position && from < note.size(); ++at) {
             from += note[from] == u'\r' && from + 1 < note.size() && note[from + 1] == u'\n' ? 2 : 1;
@@ -44,21 +44,21 @@ bool CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
     // The caller's text is the note's, whatever run for outside text works
     // meanwhile: that run's result goes to the pasteboard on its own.
     Run run;
-    if (NoteEditing* editor = currentTextEditorViewController()) {
-        const TextRange selection = editor->selectedRange();
+    if (NotePane* editor = currentTextEditorViewController()) {
+        const platform::TextRange selection = editor->selectedRange();
         if (selection.length >= 1) {
             run.range = selection;
         }
         // Recorded as a run's result is, so that the history can bring back
         // the note this text replaced.
         if (output && writesIntoNote(defaultAction())) {
-            if (editor->holdsChanges()) {
-                showEditorFailure(editor, editor->changeRefusal().value_or(QString()));
+            if (editor->note().isHeld()) {
+                showEditorFailure(editor, editor->note().refusal().value_or(QString()));
                 return false;
             }
-            editor->endPreview();
-            run.noteAtStart = editor->string();
-            run.revisionAtStart = editor->revision();
+            editor->endTemporaryText();
+            run.noteAtStart = editor->note().text();
+            run.revisionAtStart = editor->note().revision();
             run.recordedAs = Note::kRecognizedTextTitle;
         }
     }
@@ -114,7 +114,7 @@ void CommandRunner::finishOutsideRun(const Run& run, const FinishArguments& argu
 }
 
 void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& arguments, bool success) {
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     if (!success && arguments.output) {
         showEditorFailure(editor, *arguments.output);
         return;
@@ -129,13 +129,13 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     // list shows in its place: the preview ends before the result lands, or
     // the result would be taken for the preview and undone with it.
     if (editor != nullptr) {
-        editor->endPreview();
+        editor->endTemporaryText();
     }
     // The output belongs to the text the run started from; applied to a note
     // edited since, it would overwrite the edit or land in the wrong place.
     // It stays in the run's history entry, so that Restore can still bring
     // it back. The revision tells without comparing a long note.
-    if (editor != nullptr && run.noteAtStart && editor->revision() != run.revisionAtStart) {
+    if (editor != nullptr && run.noteAtStart && editor->note().revision() != run.revisionAtStart) {
         showEditorFailure(editor, kEditorFailure);
         return;
     }
@@ -152,34 +152,34 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     }
 }
 
-void CommandRunner::showEditorFailure(NoteEditing* editor, const QString& informativeText) {
-    if (editor == nullptr || editor->window() == nullptr) {
+void CommandRunner::showEditorFailure(NotePane* editor, const QString& informativeText) {
+    if (editor == nullptr || editor->hostWindow() == nullptr) {
         return;
     }
     platform::AlertPresenter::current().beginSheet({kFailureTitle, informativeText, {QStringLiteral("OK")}},
-                                                   editor->window(), {});
+                                                   editor->hostWindow(), {});
 }
 
-std::optional<QString> CommandRunner::applyResultToSelection(const QString& output, TextRange range,
+std::optional<QString> CommandRunner::applyResultToSelection(const QString& output, platform::TextRange range,
                                                              std::optional<QString> note) {
     const int action = defaultAction();
     if (action == kAppliesNothing) {
         return std::nullopt;
     }
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     std::optional<QString> result;
     if (action == 1) {
         platform::Pasteboard::general().setString(output);
     } else if (editor != nullptr) {
-        const TextRange replaced = action == 2   ? TextRange{range.end(), 0}
-                                   : action == 3 ? TextRange{range.location, 0}
-                                                 : range;
-        if (const std::optional<QString> refused = editor->insertText(output, replaced)) {
+        const platform::TextRange replaced = action == 2   ? platform::TextRange{range.end(), 0}
+                                             : action == 3 ? platform::TextRange{range.location, 0}
+                                                           : range;
+        if (const std::optional<QString> refused = editor->note().insert(output, replaced)) {
             showEditorFailure(editor, *refused);
             return std::nullopt;
         }
         editor->refreshHighlighting();
-        result = note ? withReplacedRange(*note, replaced, output) : editor->string();
+        result = note ? withReplacedRange(*note, replaced, output) : editor->note().text();
     }
     playResultSound();
     return result;
@@ -187,7 +187,7 @@ std::optional<QString> CommandRunner::applyResultToSelection(const QString& outp
 
 std::optional<QString> CommandRunner::applyResultToText(const QString& output, std::optional<QString> note) {
     const int action = defaultAction();
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     if (action == kAppliesNothing || editor == nullptr) {
         return std::nullopt;
     }
@@ -196,11 +196,11 @@ std::optional<QString> CommandRunner::applyResultToText(const QString& output, s
         playResultSound();
         return std::nullopt;
     }
-    const QString current = note ? *std::move(note) : editor->string();
+    const QString current = note ? *std::move(note) : editor->note().text();
     const QString result = action == 2   ? current + QLatin1Char('\n') + output
                            : action == 3 ? output + QLatin1Char('\n') + current
                                          : output;
-    if (const std::optional<QString> refused = editor->replaceChangedText(current, result)) {
+    if (const std::optional<QString> refused = editor->note().replaceChanged(current, result)) {
         showEditorFailure(editor, *refused);
         return std::nullopt;
     }

@@ -39,7 +39,7 @@ const QString kCaptureHelpPage = QStringLiteral("https://scrivloom.org/help#scre
 }  // namespace
 
 ScreenTextCapture::ScreenTextCapture(CommandRunner& runner, ActionRegistry& actions,
-                                     std::function<NoteEditing*()> frontEditor,
+                                     std::function<NotePane*()> frontEditor,
                                      std::function<void()> showMainWindow)
     : runner_(&runner), frontEditor_(std::move(frontEditor)), showMainWindow_(std::move(showMainWindow)) {
     // Asks for the right to capture the screen before its run starts.
@@ -66,9 +66,9 @@ bool ScreenTextCapture::ocrScreen(const RunRequest& request) {
     }
     if (access_.isGranted()) {
         isCapturingScreen_ = true;
-        if (NoteEditing* editor = frontEditor_(); editor && editor->window()) {
+        if (NotePane* editor = frontEditor_(); editor && editor->hostWindow()) {
             // Hidden, not closed: closing the last window would end the application.
-            editor->window()->hide();
+            editor->hostWindow()->hide();
         }
         return runner_->runCommand(access_.makeCapture(), CompletionKind::ScreenCapture, request);
     }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/RunRequest.h"
 #include "Application/Shell/ScreenCaptureAccess.h"
 
@@ -23,8 +23,8 @@ class ScreenTextCapture : public QObject {
 public:
     // Adds `ocrScreen:` to `actions`. `frontEditor` answers the editor whose
     // window hides, or null; `showMainWindow` brings it back.
-    ScreenTextCapture(CommandRunner& runner, ActionRegistry& actions,
-                      std::function<NoteEditing*()> frontEditor, std::function<void()> showMainWindow);
+    ScreenTextCapture(CommandRunner& runner, ActionRegistry& actions, std::function<NotePane*()> frontEditor,
+                      std::function<void()> showMainWindow);
 
     // How to capture: filled in by the capture part; see ScreenCaptureAccess.
     void setAccess(ScreenCaptureAccess access) { access_ = std::move(access); }
@@ -40,7 +40,7 @@ public:
 
 private:
     CommandRunner* runner_;
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     std::function<void()> showMainWindow_;
     ScreenCaptureAccess access_;
     bool isCapturingScreen_ = false;

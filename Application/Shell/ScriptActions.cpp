@@ -23,7 +23,7 @@ constexpr const char* kFixedItems[] = {selectors::kQuickRunScript,    selectors:
 const QString ScriptActions::kScriptsMenuTitle = QStringLiteral("Scripts");
 
 ScriptActions::ScriptActions(CommandRunner& runner, ActionRegistry& actions,
-                             std::function<NoteEditing*()> frontEditor)
+                             std::function<NotePane*()> frontEditor)
     : runner_(&runner), actions_(&actions), frontEditor_(std::move(frontEditor)) {
     addActions();
 }
@@ -123,7 +123,7 @@ bool ScriptActions::runScript(const ScriptManager::JSScript& script, const RunRe
 void ScriptActions::saveNoteBeforeScript() {
     // The note is written before saveNote returns; the completion only
     // tells of the upload, which needs no waiting for.
-    if (NoteEditing* editor = currentTextEditorViewController(); editor != nullptr && editor->isDirty()) {
+    if (NotePane* editor = currentTextEditorViewController(); editor != nullptr && editor->isDirty()) {
         editor->saveNote({});
     }
 }

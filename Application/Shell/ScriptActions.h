@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
+#include "Application/Editor/NotePane.h"
 #include "Application/Pipelines/ScriptManager.h"
 #include "Application/Shell/CompletionKind.h"
-#include "Application/Shell/NoteEditing.h"
 #include "Application/Shell/RunRequest.h"
 
 class QMenu;
@@ -28,7 +28,7 @@ public:
     // Adds `runScriptTuple:`, `runScript:` and `repeatLastScript:` to
     // `actions`. `frontEditor` answers the editor whose note a script run
     // saves first, or null.
-    ScriptActions(CommandRunner& runner, ActionRegistry& actions, std::function<NoteEditing*()> frontEditor);
+    ScriptActions(CommandRunner& runner, ActionRegistry& actions, std::function<NotePane*()> frontEditor);
 
     // The title of the menu that rebuildScriptsMenu fills.
     static const QString kScriptsMenuTitle;
@@ -66,11 +66,11 @@ public:
 
 private:
     void addActions();
-    NoteEditing* currentTextEditorViewController() const { return frontEditor_(); }
+    NotePane* currentTextEditorViewController() const { return frontEditor_(); }
 
     CommandRunner* runner_;
     ActionRegistry* actions_;
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     std::optional<ScriptManager::JSScript> lastScript_;
 };
 

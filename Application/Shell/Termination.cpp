@@ -12,7 +12,7 @@
 
 namespace scrivloom {
 
-Termination::Termination(std::function<NoteEditing*()> frontEditor, std::function<DataHelper&()> dataHelper,
+Termination::Termination(std::function<NotePane*()> frontEditor, std::function<DataHelper&()> dataHelper,
                          std::function<void()> showMainWindow, OutsideRequests& outside)
     : frontEditor_(std::move(frontEditor)),
       dataHelper_(std::move(dataHelper)),
@@ -20,7 +20,7 @@ Termination::Termination(std::function<NoteEditing*()> frontEditor, std::functio
       outside_(&outside) {}
 
 Termination::TerminateReply Termination::shouldTerminate() {
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     if (outside_->stdinText() && editor != nullptr) {
         outside_->printStandardInputText();
         return TerminateReply::Now;
@@ -59,7 +59,7 @@ Termination::TerminateReply Termination::shouldTerminate() {
 }
 
 std::optional<std::string> Termination::saveForSessionEnd() {
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     if (editor == nullptr || outside_->stdinText() || !editor->isDirty()) {
         return std::nullopt;
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Editor/NotePane.h"
 
 namespace scrivloom {
 
@@ -23,7 +23,7 @@ public:
     // `frontEditor` answers the editor whose note is saved, or null;
     // `dataHelper` the note's sync; `showMainWindow` brings the editor's
     // window back for the question.
-    Termination(std::function<NoteEditing*()> frontEditor, std::function<DataHelper&()> dataHelper,
+    Termination(std::function<NotePane*()> frontEditor, std::function<DataHelper&()> dataHelper,
                 std::function<void()> showMainWindow, OutsideRequests& outside);
 
     enum class TerminateReply { Now, Later };
@@ -74,11 +74,11 @@ private:
     // Ends the question without quitting: the application goes on as
     // before the quit.
     void stayAfterQuestion();
-    NoteEditing* currentTextEditorViewController() const { return frontEditor_(); }
+    NotePane* currentTextEditorViewController() const { return frontEditor_(); }
     DataHelper& dataHelper() const { return dataHelper_(); }
     void showMainWindow() const { showMainWindow_(); }
 
-    std::function<NoteEditing*()> frontEditor_;
+    std::function<NotePane*()> frontEditor_;
     std::function<DataHelper&()> dataHelper_;
     std::function<void()> showMainWindow_;
     OutsideRequests* outside_;

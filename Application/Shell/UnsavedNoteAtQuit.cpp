@@ -18,7 +18,7 @@ enum Answer { kSaveElsewhere = 0, kCopyToClipboard = 1, kQuitAnyway = 2 };
 }  // namespace
 
 void Termination::askBeforeLosingNote(const std::string& failure) {
-    NoteEditing* editor = currentTextEditorViewController();
+    NotePane* editor = currentTextEditorViewController();
     if (editor == nullptr) {
         exitApplication();
         return;
@@ -27,7 +27,7 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
     // The note comes back, with the bar that says why it is not saved.
     showMainWindow();
     const QString text = editor->noteText();
-    QWidget* window = editor->window();
+    QWidget* window = editor->hostWindow();
     const platform::Alert alert{
         QStringLiteral("The note could not be saved."),
         QString::fromStdString(failure) +

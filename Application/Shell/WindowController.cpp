@@ -13,6 +13,7 @@
 #include <map>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Editor/Note.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
@@ -83,7 +84,7 @@ void WindowController::tellNoteCoverChanged() {
     }
 }
 
-void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, QWidget* infoPanel) {
+void WindowController::windowDidLoad(QWidget* editorView, NotePane* editor, QWidget* infoPanel) {
     editor_ = editor;
     split_->setItems(editorView, infoPanel);
     buildToolbar();
@@ -96,7 +97,7 @@ void WindowController::windowDidLoad(QWidget* editorView, NoteEditing* editor, Q
     validateToolbarItems();
 }
 
-NoteEditing* WindowController::textEditorViewController() {
+NotePane* WindowController::textEditorViewController() {
     return split_->detailItem() != nullptr ? editor_ : nullptr;
 }
 
@@ -126,7 +127,7 @@ void WindowController::toggleLinkMode() {
     const bool linkMode = !settings::linkMode().get();
     settings::linkMode().set(linkMode);
     updateToolbarImages();
-    if (NoteEditing* editor = textEditorViewController()) {
+    if (NotePane* editor = textEditorViewController()) {
         editor->refreshHighlighting();
     }
     validateToolbarItems();
@@ -153,7 +154,7 @@ void WindowController::rearrangeText() {
         saveReorder();
         return;
     }
-    NoteEditing* editor = textEditorViewController();
+    NotePane* editor = textEditorViewController();
     if (editor == nullptr || aRunIsUnderWay()) {
         return;
     }
@@ -165,7 +166,7 @@ void WindowController::rearrangeText() {
         reorderTextViewController_ = make();
         reorderTextViewController_->view()->installEventFilter(this);
     }
-    reorderTextViewController_->setParagraphs(splitParagraphs(editor->string()));
+    reorderTextViewController_->setParagraphs(splitParagraphs(editor->note().text()));
     // The table covers the editor exactly, edge to edge.
     QWidget* table = reorderTextViewController_->view();
     QWidget* editorView = split_->detailItem();
@@ -186,7 +187,7 @@ void WindowController::rearrangeText() {
 }
 
 void WindowController::saveReorder() {
-    NoteEditing* editor = textEditorViewController();
+    NotePane* editor = textEditorViewController();
     if (editor == nullptr || !reorderTextViewController_) {
         return;
     }
@@ -206,8 +207,8 @@ void WindowController::endReorder(const std::optional<QString>& text) {
     }
     const bool wasReordering = isReorderingText_;
     if (wasReordering) {
-        if (NoteEditing* editor = textEditorViewController()) {
-            editor->releaseChanges(text);
+        if (NotePane* editor = textEditorViewController()) {
+            editor->releaseHeldChanges(text);
         }
     }
     isReorderingText_ = false;
@@ -437,7 +438,7 @@ void WindowController::changeEvent(QEvent* event) {
         if (toolbar_ != nullptr) {
             updateToolbarImages();
         }
-        if (NoteEditing* editor = textEditorViewController()) {
+        if (NotePane* editor = textEditorViewController()) {
             editor->refreshHighlighting();
         }
     }

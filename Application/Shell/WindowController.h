@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Shell/EditorWindow.h"
 #include "Application/Shell/ParagraphRearranging.h"
 #include "Application/Shell/WindowSplitViewController.h"
 
@@ -46,10 +46,10 @@ public:
     // split view and `infoPanel` last, then runs the window's load: the
     // toolbar is built and validated, and the info panel collapsed when
     // settings::hideSideBar() is set.
-    void windowDidLoad(QWidget* editorView, NoteEditing* editor, QWidget* infoPanel);
+    void windowDidLoad(QWidget* editorView, NotePane* editor, QWidget* infoPanel);
 
     WindowSplitViewController* splitViewController() const { return split_; }
-    NoteEditing* textEditorViewController() override;
+    NotePane* textEditorViewController() override;
     GlobalSpinnerView* spinner() const { return spinner_; }
 
     // Reading applies the setting settings::floatWindow() to the window (on top of
@@ -116,7 +116,7 @@ private:
     CommandRunner* runner_ = nullptr;
     const ActionRegistry* actions_ = nullptr;
     WindowSplitViewController* split_ = nullptr;
-    NoteEditing* editor_ = nullptr;
+    NotePane* editor_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     GlobalSpinnerView* spinner_ = nullptr;
     QWidgetAction* spinnerItem_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include "Application/Editor/HistoryViewController.h"
 #include "Application/Editor/ReorderTextViewController.h"
-#include "Application/Shell/NoteEditorAccess.h"
+#include "Application/Editor/TextEditorViewController.h"
 #include "Application/Shell/WindowController.h"
 
 namespace scrivloom {
@@ -33,14 +33,13 @@ private:
 };
 
 // The editor pane of `editor`, or null.
-TextEditorViewController* editorPaneOf(NoteEditing* editor) {
-    auto* access = dynamic_cast<NoteEditorAccess*>(editor);
-    return access != nullptr ? access->controller() : nullptr;
+TextEditorViewController* editorPaneOf(NotePane* editor) {
+    return dynamic_cast<TextEditorViewController*>(editor);
 }
 
 }  // namespace
 
-void installWindowViews(std::function<NoteEditing*()> frontEditor) {
+void installWindowViews(std::function<NotePane*()> frontEditor) {
     WindowViewFactories& factories = WindowController::viewFactories();
     factories.makeReorderTextViewController = [] { return std::make_unique<ReorderTextRearranging>(); };
     factories.makeHistoryViewController = [frontEditor = std::move(frontEditor)]() -> QWidget* {

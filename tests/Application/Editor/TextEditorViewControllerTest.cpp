@@ -24,10 +24,11 @@
 #include "Application/Commands/GlobalSpinner.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
+#include "Application/Editor/Note.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteMirror.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Editor/Styles.h"
-#include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Transforms/TextStatistics.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/NamedPasteboard.h"
@@ -493,8 +494,8 @@ protected:
         ASSERT_TRUE(settle());
         ASSERT_TRUE(other.start());
         ASSERT_TRUE(other.save(QStringLiteral("from the other machine")));
-        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
-        access->holdChanges();
+        pane = editor.get();
+        pane->holdChanges();
         tick();
         ASSERT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
         ASSERT_EQ(shownText(view()), QStringLiteral("a\nb"));
@@ -513,11 +514,11 @@ protected:
 
     support::TempDir sync;
     NoteMachine other{sync.path()};
-    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+    scrivloom::NotePane* pane = nullptr;
 };
 
 TEST_F(HeldPullTest, ANewOrderSavedAfterThePullStaysTheNoteAndThePulledTextIsKeptBesideIt) {
-    access->releaseChanges(QStringLiteral("b\na"));
+    pane->releaseHeldChanges(QStringLiteral("b\na"));
     EXPECT_EQ(shownText(view()), QStringLiteral("b\na"));
     advance(5);
     ASSERT_TRUE(settle());
@@ -531,7 +532,7 @@ TEST_F(HeldPullTest, ANewOrderSavedAfterThePullStaysTheNoteAndThePulledTextIsKep
 }
 
 TEST_P(HeldPullTest, ThePulledTextIsAppliedWhenRearrangingEndsWithoutANewOrder) {
-    access->releaseChanges(GetParam());
+    pane->releaseHeldChanges(GetParam());
     EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
     advance(5);
     ASSERT_TRUE(settle());
@@ -546,7 +547,7 @@ TEST_P(HeldPullTest, ThePulledTextIsAppliedWhenRearrangingEndsWithoutANewOrder) 
 // one, here or on the other machine.
 TEST_F(HeldPullTest, SavingWhileThePullWaitsKeepsThePulledTextOnDiskAndOnTheOtherMachine) {
     bool saved = false;
-    access->saveNote([&](const scrivloom::SaveResult& result) { saved = result.written(); });
+    pane->saveNote([&](const scrivloom::SaveResult& result) { saved = result.written(); });
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return saved; })) << "the save reports success";
     ASSERT_TRUE(settle());
     EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
@@ -554,7 +555,7 @@ TEST_F(HeldPullTest, SavingWhileThePullWaitsKeepsThePulledTextOnDiskAndOnTheOthe
     tick();
     EXPECT_EQ(support::readFile(other.noteFile()), "from the other machine");
 
-    access->releaseChanges(std::nullopt);
+    pane->releaseHeldChanges(std::nullopt);
     EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
     advance(5);
     ASSERT_TRUE(settle());
@@ -573,16 +574,16 @@ TEST_F(EditorTest, AnOrderLeftAsItWasChangesNothingAndEachMoveIsUndoneInTurn) {
     const QString note = QStringLiteral("one\ntwo\nthree\nfour\n");
     makeEditor(note);
     view().note().wholeTextUndoBudget = 3 * note.size();
-    scrivloom::NoteEditorAccess access(editor.get());
-    access.holdChanges();
-    access.releaseChanges(note);
+    scrivloom::NotePane& pane = *editor;
+    pane.holdChanges();
+    pane.releaseHeldChanges(note);
     EXPECT_FALSE(editor->isDirty());
     EXPECT_FALSE(view().document()->isUndoAvailable());
     const QString firstMove = QStringLiteral("two\none\nthree\nfour\n");
     const QString secondMove = QStringLiteral("two\none\nfour\nthree\n");
     for (const QString& order : {firstMove, secondMove}) {
-        access.holdChanges();
-        access.releaseChanges(order);
+        pane.holdChanges();
+        pane.releaseHeldChanges(order);
         ASSERT_EQ(shownText(view()), order);
     }
     advance(5.1);

@@ -3,8 +3,8 @@
 #include <QAction>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/ActionRegistry.h"
-#include "Application/Shell/NoteEditing.h"
 #include "tests/Application/Shell/ShellTestDoubles.h"
 
 namespace {
@@ -170,10 +170,10 @@ TEST(ActionRegistry, AnActionWhoseTargetIsMissingSaysWhyInsteadOfActing) {
 TEST(ActionRegistry, AnEditorsActionActsOnTheFrontEditorAndIsGreyedWithoutOne) {
     shelltest::PlainNoteEditor first;
     shelltest::PlainNoteEditor second;
-    scrivloom::NoteEditing* front = nullptr;
+    scrivloom::NotePane* front = nullptr;
     ActionRegistry registry({}, [&front] { return scrivloom::ActionContext{nullptr, front}; });
     QAction& redraw =
-        registry.add("redraw:", ActionRules::onEditor(&scrivloom::NoteEditing::refreshHighlighting));
+        registry.add("redraw:", ActionRules::onEditor(&scrivloom::NotePane::refreshHighlighting));
     registry.refresh();
     EXPECT_FALSE(redraw.isEnabled());
     EXPECT_TRUE(registry.perform("redraw:"));

@@ -180,7 +180,7 @@ TEST_F(ApplicationActions, ExportWritesTheNoteAsItWasWhenThePanelOpened) {
     ASSERT_EQ(panels->shown.size(), 1u);
     EXPECT_TRUE(panels->shown[0].save);
     EXPECT_EQ(panels->shown[0].savePanel.allowedFileTypes, (QStringList{"txt", "md"}));
-    EXPECT_EQ(panels->shown[0].window, editor.window());
+    EXPECT_EQ(panels->shown[0].window, editor.hostWindow());
 
     editor.setText(QStringLiteral("typed while the panel was open"));
     panels->answer(file);
@@ -317,11 +317,11 @@ TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
         return made.back();
     };
     delegate->screenCapture().setAccess(access);
-    editor.window()->show();
+    editor.hostWindow()->show();
 
     delegate->perform("OCRScreen:");
     EXPECT_TRUE(delegate->screenCapture().isCapturingScreen());
-    EXPECT_FALSE(editor.window()->isVisible()) << "the window is out of the way of the capture";
+    EXPECT_FALSE(editor.hostWindow()->isVisible()) << "the window is out of the way of the capture";
     delegate->perform("OCRScreen:");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(delegate->runner().lastCommand(), made[0]);
@@ -329,13 +329,13 @@ TEST_F(ApplicationActions, OneCaptureAtATimeAndAFailedOneShowsTheWindowAgain) {
 
     made[0]->finish(std::nullopt, false);
     EXPECT_FALSE(delegate->screenCapture().isCapturingScreen());
-    EXPECT_TRUE(editor.window()->isVisible());
+    EXPECT_TRUE(editor.hostWindow()->isVisible());
     EXPECT_TRUE(platform.alerts->shown.empty()) << "a failed capture stays quiet";
 }
 
 TEST_F(ApplicationActions, StartingWithoutAFileShowsTheMainWindowAndMakesNoDocument) {
     EXPECT_FALSE(delegate->applicationOpenUntitledFile());
-    EXPECT_TRUE(editor.window()->isVisible());
+    EXPECT_TRUE(editor.hostWindow()->isVisible());
 }
 
 TEST_F(ApplicationActions, ThePreferencesAndAboutWindowsAreMadeOnceAndLoadWhenFirstShown) {

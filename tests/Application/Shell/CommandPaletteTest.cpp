@@ -379,7 +379,7 @@ TEST_F(CommandPaletteTest, ReturnAfterACommandsTitleOrAPieceOfItPicksThatCommand
 // The palette opens where the person is looking: over the window they were
 // working in, not wherever the window manager puts a new window.
 TEST_F(CommandPaletteTest, OpensCentredOverTheWindowInUse) {
-    QWidget* window = editor.window();
+    QWidget* window = editor.hostWindow();
     ASSERT_NE(window, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const QPoint corner : {screen.topLeft() + QPoint(10, 10), screen.topLeft() + QPoint(120, 140)}) {

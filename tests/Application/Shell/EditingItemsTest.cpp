@@ -10,9 +10,10 @@
 #include <QTextCursor>
 #include <memory>
 
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
-#include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/WindowController.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 
@@ -44,10 +45,10 @@ protected:
     void openInWindow(const QString& noteText) {
         closeWindow();
         openEditor(noteText);
-        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
+        pane = editor.get();
+        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
         window = std::make_unique<WindowController>(&delegate.runner(), &delegate.actions());
-        window->windowDidLoad(editor.get(), access.get(), new QLabel(QStringLiteral("info")));
+        window->windowDidLoad(editor.get(), pane, new QLabel(QStringLiteral("info")));
         scrivloom::buildMainMenu(*window->menuBar(), delegate);
         window->show();
         window->activateWindow();
@@ -80,7 +81,7 @@ protected:
     }
 
     scrivloom::AppDelegate delegate;
-    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+    scrivloom::NotePane* pane = nullptr;
     std::unique_ptr<WindowController> window;
 };
 

@@ -99,7 +99,7 @@ TEST_F(GlobalHotKeysTest, TheLaunchStepBindsTheThreeSettingsAndTheirActionsRun) 
     ASSERT_EQ(binder->bindings.size(), 3u);
 
     ASSERT_TRUE(binder->press(kShow));
-    EXPECT_TRUE(editor.window()->isVisible()) << "the main window shows";
+    EXPECT_TRUE(editor.hostWindow()->isVisible()) << "the main window shows";
 
     ASSERT_TRUE(binder->press(kCapture));
     ASSERT_EQ(platform.alerts->shown.size(), 1u) << "the capture asked for access";

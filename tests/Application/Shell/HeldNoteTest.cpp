@@ -7,13 +7,13 @@
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Editor/HistoryViewController.h"
 #include "Application/Editor/Note.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ArrowTableView.h"
 #include "Application/Shell/CommandPalette.h"
 #include "Application/Shell/CommandPickerWindowController.h"
 #include "Application/Shell/CommandRunner.h"
-#include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/Selectors.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -33,8 +33,8 @@ class HeldNoteTest : public shelltest::EditorShellTest {
 protected:
     void openNote(const QString& text = kNote) {
         makeEditor(text);
-        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
+        pane = editor.get();
+        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
     }
     void selectLastLine() {
         QTextCursor cursor = view().textCursor();
@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !editor->isDirty(); }));
     }
 
-    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+    scrivloom::NotePane* pane = nullptr;
     scrivloom::AppDelegate delegate;
 };
 
@@ -70,14 +70,14 @@ protected:
 TEST_F(HeldNoteTest, TextInsertedFromASheetWhileRearrangingIsRefusedAndNoParagraphIsLost) {
     openNote();
     selectLastLine();
-    access->holdChanges();
+    pane->holdChanges();
 
     EXPECT_FALSE(delegate.runner().finishCommand(QStringLiteral("QUOKKA "), false))
         << "the sheet is told, and stays open with its text";
 
-    EXPECT_EQ(access->noteText(), kNote) << "nothing goes in under the table";
+    EXPECT_EQ(pane->noteText(), kNote) << "nothing goes in under the table";
     EXPECT_TRUE(anAlertSays(QStringLiteral("rearranged")));
-    access->releaseChanges(kNewOrder);
+    pane->releaseHeldChanges(kNewOrder);
     save();
     EXPECT_EQ(noteOnDisk(), kNewOrder);
 }
@@ -89,13 +89,13 @@ TEST_F(HeldNoteTest, ARestoreWhileRearrangingIsRefusedWithItsReason) {
     const scrivloom::Command::RevertInfo earlier{
         QStringLiteral("The Beginning"), QDateTime::currentDateTimeUtc(), QStringLiteral("earlier"), true, 7};
     scrivloom::HistoryViewController list([this] { return editor.get(); });
-    access->holdChanges();
+    pane->holdChanges();
 
     list.restore(earlier);
 
-    EXPECT_EQ(access->noteText(), kNote);
+    EXPECT_EQ(pane->noteText(), kNote);
     EXPECT_TRUE(anAlertSays(QStringLiteral("rearranged")));
-    access->releaseChanges(kNewOrder);
+    pane->releaseHeldChanges(kNewOrder);
     save();
     EXPECT_EQ(noteOnDisk(), kNewOrder);
 }
@@ -108,13 +108,13 @@ TEST_F(HeldNoteTest, NewTextAndOpeningFilesAreGreyedAndRefusedWhileRearranging) 
                                  scrivloom::selectors::kOpenImageFile}) {
         SCOPED_TRACE(selector);
         EXPECT_TRUE(delegate.validateMenuItem(selector).enabled);
-        access->holdChanges();
+        pane->holdChanges();
         platform.alerts->shown.clear();
         EXPECT_FALSE(delegate.validateMenuItem(selector).enabled);
         EXPECT_TRUE(delegate.perform(selector));
         EXPECT_TRUE(anAlertSays(QStringLiteral("rearranged")));
-        access->releaseChanges(std::nullopt);
-        EXPECT_EQ(access->noteText(), kNote);
+        pane->releaseHeldChanges(std::nullopt);
+        EXPECT_EQ(pane->noteText(), kNote);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(HeldNoteTest, APaletteRowThatCannotRunNowIsGreyedAndItsPickSaysWhy) {
     EXPECT_EQ(reasonOf(uppercase), QString());
     palette.close();
 
-    access->holdChanges();
+    pane->holdChanges();
     delegate.palette().quickCommand(false);
     EXPECT_TRUE(reasonOf(rowOf("Uppercase:")).contains(QStringLiteral("rearranged")));
     EXPECT_EQ(reasonOf(rowOf(scrivloom::selectors::kToggleLineNumbers)), QString());
@@ -151,8 +151,8 @@ TEST_F(HeldNoteTest, APaletteRowThatCannotRunNowIsGreyedAndItsPickSaysWhy) {
 
     EXPECT_TRUE(anAlertSays(QStringLiteral("rearranged")));
     EXPECT_TRUE(commandHistory().empty());
-    access->releaseChanges(std::nullopt);
-    EXPECT_EQ(access->noteText(), kNote);
+    pane->releaseHeldChanges(std::nullopt);
+    EXPECT_EQ(pane->noteText(), kNote);
 }
 
 // Text from outside that replaces the whole note (another program's text,
@@ -179,11 +179,11 @@ TEST_F(HeldNoteTest, TextFromOutsideLeavesAHistoryEntryThatRestoresTheNote) {
 
         row.send();
 
-        ASSERT_EQ(access->noteText(), QStringLiteral("from outside"));
+        ASSERT_EQ(pane->noteText(), QStringLiteral("from outside"));
         ASSERT_EQ(commandHistory().size(), 2u);
         EXPECT_EQ(commandHistory().back().text, QStringLiteral("from outside"));
         editor->restoreText(commandHistory().front());
-        EXPECT_EQ(access->noteText(), QStringLiteral("the note"));
+        EXPECT_EQ(pane->noteText(), QStringLiteral("the note"));
         save();
         EXPECT_EQ(noteOnDisk(), QStringLiteral("the note"));
     }
@@ -217,8 +217,8 @@ TEST_F(HeldNoteTest, EveryActionThatCouldChangeTheNoteIsGreyedAndRefusedWhileHel
         std::function<void()> begin;
         std::function<void()> end;
     } holds[] = {
-        {"rearranging", scrivloom::Note::kRearrangingRefusal, [this] { access->holdChanges(); },
-         [this] { access->releaseChanges(std::nullopt); }},
+        {"rearranging", scrivloom::Note::kRearrangingRefusal, [this] { pane->holdChanges(); },
+         [this] { pane->releaseHeldChanges(std::nullopt); }},
         {"a preview", scrivloom::Note::kPreviewRefusal,
          [this] {
              editor->showTemporaryText({QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(),
@@ -253,7 +253,7 @@ TEST_F(HeldNoteTest, EveryActionThatCouldChangeTheNoteIsGreyedAndRefusedWhileHel
         }
         EXPECT_TRUE(commandHistory().empty()) << "no run started";
         hold.end();
-        EXPECT_EQ(access->noteText(), kNote);
+        EXPECT_EQ(pane->noteText(), kNote);
         EXPECT_TRUE(delegate.validateMenuItem(selectors::kNewText).enabled);
     }
     EXPECT_FALSE(editor->isDirty());
@@ -280,7 +280,7 @@ TEST_F(HeldNoteTest, TheItemsOfNoteChangingActionsAreGreyedTheMomentARunOrAHoldB
              command->finish(kNote, true);
              platform::Dispatch::drainMain();
          }},
-        {"rearranging", [this] { access->holdChanges(); }, [this] { access->releaseChanges(std::nullopt); }},
+        {"rearranging", [this] { pane->holdChanges(); }, [this] { pane->releaseHeldChanges(std::nullopt); }},
         {"a preview",
          [this] {
              editor->showTemporaryText({QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(),

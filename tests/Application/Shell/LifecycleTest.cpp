@@ -50,10 +50,10 @@ TEST_F(Lifecycle, TheFirstActivationDoesNothingAndLaterOnesShowTheWindow) {
 
     delegate->applicationDidBecomeActive();
     EXPECT_FALSE(delegate->isLaunching());
-    EXPECT_FALSE(editor.window()->isVisible()) << "the first activation after launch shows nothing";
+    EXPECT_FALSE(editor.hostWindow()->isVisible()) << "the first activation after launch shows nothing";
 
     delegate->applicationDidBecomeActive();
-    EXPECT_TRUE(editor.window()->isVisible());
+    EXPECT_TRUE(editor.hostWindow()->isVisible());
 }
 
 TEST_F(Lifecycle, TheActivationThatThePaletteCausedOnlyEndsThatState) {
@@ -64,7 +64,7 @@ TEST_F(Lifecycle, TheActivationThatThePaletteCausedOnlyEndsThatState) {
     delegate->applicationDidBecomeActive();
 
     EXPECT_FALSE(delegate->outsideRequests().isProcessingService());
-    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_FALSE(editor.hostWindow()->isVisible());
 }
 
 // A text saved on another machine reaches the note when the application
@@ -158,20 +158,20 @@ TEST_F(Lifecycle, DeactivationSavesUnsavedChangesWithSyncReadyButNeverAPreview) 
 
 TEST_F(Lifecycle, DeactivationHidesTheWindowWhenAskedExceptDuringACapture) {
     setSetting("hideOnDeactivate", true);
-    editor.window()->show();
+    editor.hostWindow()->show();
     WaitingCaptureProgram capture(delegate->screenCapture());
 
     ASSERT_TRUE(delegate->perform("OCRScreen:"));
     ASSERT_TRUE(delegate->screenCapture().isCapturingScreen());
     // The capture's review comes back on the window while its run is still
     // under way; switching away then must leave it there.
-    editor.window()->show();
+    editor.hostWindow()->show();
     delegate->applicationDidResignActive();
-    EXPECT_TRUE(editor.window()->isVisible());
+    EXPECT_TRUE(editor.hostWindow()->isVisible());
 
     ASSERT_TRUE(capture.endCapture());
     delegate->applicationDidResignActive();
-    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_FALSE(editor.hostWindow()->isVisible());
 }
 
 TEST_F(Lifecycle, QuittingWithNothingToSaveEndsAtOnce) {
@@ -185,12 +185,12 @@ TEST_F(Lifecycle, QuittingWithNothingToSaveEndsAtOnce) {
 TEST_F(Lifecycle, QuittingWritesUnsavedChangesWithSyncOffAndEndsWhenTheSaveEnded) {
     setReadyToSync(false);
     editor.dirty = true;
-    editor.window()->show();
+    editor.hostWindow()->show();
 
     delegate->termination().terminate();
 
     ASSERT_EQ(editor.saves, std::vector<QString>{QStringLiteral("the note")});
-    EXPECT_FALSE(editor.window()->isVisible()) << "the windows close at once";
+    EXPECT_FALSE(editor.hostWindow()->isVisible()) << "the windows close at once";
     EXPECT_TRUE(delegate->termination().isTerminationPending());
     EXPECT_EQ(exits, 0) << "the save has not ended yet";
 
@@ -227,7 +227,7 @@ protected:
         Lifecycle::SetUp();
         previousPanels = platform::FilePanelPresenter::setCurrent(panels);
         editor.dirty = true;
-        editor.window()->show();
+        editor.hostWindow()->show();
     }
     void TearDown() override {
         platform::FilePanelPresenter::setCurrent(previousPanels);
@@ -254,7 +254,7 @@ TEST_F(QuitWithUnsavedNote, QuitAnywayEndsTheApplicationAfterSayingWhy) {
     ASSERT_EQ(platform.alerts->shown.size(), 1u);
     const auto& shown = platform.alerts->shown[0];
     EXPECT_TRUE(shown.asSheet);
-    EXPECT_EQ(shown.window, editor.window());
+    EXPECT_EQ(shown.window, editor.hostWindow());
     EXPECT_EQ(shown.alert.messageText, QStringLiteral("The note could not be saved."));
     EXPECT_TRUE(shown.alert.informativeText.startsWith(
         QStringLiteral("cannot write /data/.text.txt.Ab12Cd: No space left on device.")));
@@ -268,7 +268,7 @@ TEST_F(QuitWithUnsavedNote, CopyToClipboardCopiesTheNoteAndStays) {
     quitAndFail("no room", 1);
 
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("the note"));
-    EXPECT_TRUE(editor.window()->isVisible()) << "the note comes back to be pasted elsewhere";
+    EXPECT_TRUE(editor.hostWindow()->isVisible()) << "the note comes back to be pasted elsewhere";
     EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
     platform::MainLoop::advance(Termination::kQuitTimeout * 2);
@@ -310,7 +310,7 @@ TEST_F(QuitWithUnsavedNote, SaveElsewhereThatFailsAsksAgainAndACancelledPanelSta
     panels->answer(std::nullopt);
     EXPECT_EQ(exits, 0);
     EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
-    EXPECT_TRUE(editor.window()->isVisible());
+    EXPECT_TRUE(editor.hostWindow()->isVisible());
     platform::MainLoop::advance(Termination::kQuitTimeout * 2);
     EXPECT_EQ(exits, 0);
 }

@@ -135,7 +135,7 @@ TEST_F(MenuValidationTest, WithoutAFileManagerTheScriptsFolderIsShownAsAPathToCo
     EXPECT_TRUE(alert.informativeText.endsWith(u'\n' + scripts)) << alert.informativeText.toStdString();
     EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Copy Path")}));
     EXPECT_EQ(alert.escapeButton, 0);
-    EXPECT_EQ(platform.alerts->shown[0].window, editor.window());
+    EXPECT_EQ(platform.alerts->shown[0].window, editor.hostWindow());
     EXPECT_EQ(platform.pasteboard->string(), scripts) << "Copy Path puts the path on the clipboard";
 
     // "OK" leaves the clipboard alone.

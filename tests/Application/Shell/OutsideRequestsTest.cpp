@@ -17,10 +17,11 @@
 #include <thread>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Integrations/ServiceDeclaration.h"
 #include "Application/Shell/CommandPickerWindowController.h"
-#include "Application/Shell/NoteEditorAccess.h"
 #include "Application/Shell/PaletteRows.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/QtPasteboard.h"
@@ -51,12 +52,12 @@ protected:
     // A fresh editor on `noteText`, the delegate's front editor.
     void openNote(const QString& noteText) {
         makeEditor(noteText);
-        access = std::make_unique<scrivloom::NoteEditorAccess>(editor.get());
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return access.get(); });
+        pane = editor.get();
+        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
     }
 
     support::TempDir folder;
-    std::unique_ptr<scrivloom::NoteEditorAccess> access;
+    scrivloom::NotePane* pane = nullptr;
     AppDelegate delegate;
 };
 
@@ -333,14 +334,14 @@ TEST_F(OutsideRequestsOnTheEditor, TextFromOutsideDuringAHistoryPreviewStaysInTh
         editor->showTemporaryText({QStringLiteral("The Beginning"), QDateTime::currentDateTimeUtc(),
                                    QStringLiteral("earlier"), true, 7});
         row.send();
-        EXPECT_EQ(access->string(), QStringLiteral("from outside"));
+        EXPECT_EQ(pane->note().text(), QStringLiteral("from outside"));
         // The list closes.
         editor->revertTemporaryText();
-        EXPECT_EQ(access->string(), QStringLiteral("from outside"));
+        EXPECT_EQ(pane->note().text(), QStringLiteral("from outside"));
         advance(5.1);
         EXPECT_EQ(noteOnDisk(), QStringLiteral("from outside"));
         view().undo();
-        EXPECT_EQ(access->string(), QStringLiteral("alpha"));
+        EXPECT_EQ(pane->note().text(), QStringLiteral("alpha"));
     }
 }
 
@@ -382,7 +383,7 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanANoteMayHoldIsLeftUnreadAndThe
         // A guard against reading the file, not a measurement.
         EXPECT_LT(took, std::chrono::seconds(10));
         // Compared without printing: a failure would print the whole file.
-        EXPECT_TRUE(access->string() == QStringLiteral("alpha")) << "the note was replaced";
+        EXPECT_TRUE(pane->note().text() == QStringLiteral("alpha")) << "the note was replaced";
         EXPECT_EQ(told == refusal, row.told) << told.value_or(QString()).toStdString();
     }
     EXPECT_TRUE(scrivloom::OutsideRequests::pasteboardText(request) == path)

@@ -46,7 +46,7 @@ protected:
     scrivloom::InputSheet* promptSheet() {
         platform::Dispatch::drainMain();
         std::vector<scrivloom::InputSheet*> shown;
-        for (scrivloom::InputSheet* sheet : editor.window()->findChildren<scrivloom::InputSheet*>()) {
+        for (scrivloom::InputSheet* sheet : editor.hostWindow()->findChildren<scrivloom::InputSheet*>()) {
             if (sheet->isVisible()) {
                 shown.push_back(sheet);
             }
@@ -131,10 +131,10 @@ TEST_F(OutsideRuns, ARequestRefusedWhileAnotherRunsLeavesThatRunsResultWhereItWa
         const char* name;
         bool firstStepsAside;
     } rows[] = {{"first chosen in the window", false}, {"first from another program", true}};
-    editor.window()->show();
+    editor.hostWindow()->show();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        editor.window()->showNormal();
+        editor.hostWindow()->showNormal();
         editor.setText(QStringLiteral("keep this\ndrop that"));
         platform.pasteboard->clearContents();
         delegate->outsideRequests().performPickedCommand(keepLines, QStringLiteral("keep one\ndrop two"),
@@ -147,7 +147,7 @@ TEST_F(OutsideRuns, ARequestRefusedWhileAnotherRunsLeavesThatRunsResultWhereItWa
         ASSERT_TRUE(answerPrompt(QStringLiteral("keep")));
 
         EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("keep one"));
-        EXPECT_EQ(editor.window()->isMinimized(), row.firstStepsAside);
+        EXPECT_EQ(editor.hostWindow()->isMinimized(), row.firstStepsAside);
         EXPECT_EQ(editor.string(), QStringLiteral("keep this\ndrop that"));
         EXPECT_FALSE(delegate->runner().isOutsideRunUnderWay());
     }
@@ -158,7 +158,7 @@ TEST_F(OutsideRuns, ARequestRefusedWhileAnotherRunsLeavesThatRunsResultWhereItWa
 // application stepped aside, and the outside run counted as over while it
 // still worked, so its own result found no outside run to end.
 TEST_F(OutsideRuns, ASheetsTextWhileAnOutsideRunWorksGoesIntoTheNote) {
-    editor.window()->show();
+    editor.hostWindow()->show();
     editor.setText(QStringLiteral("the note"));
     delegate->outsideRequests().performPickedCommand(keepLines, QStringLiteral("keep one\ndrop two"));
     ASSERT_NE(promptSheet(), nullptr);
@@ -167,7 +167,7 @@ TEST_F(OutsideRuns, ASheetsTextWhileAnOutsideRunWorksGoesIntoTheNote) {
 
     EXPECT_EQ(editor.string(), QStringLiteral("recognised"));
     EXPECT_EQ(platform.pasteboard->string(), std::nullopt);
-    EXPECT_FALSE(editor.window()->isMinimized());
+    EXPECT_FALSE(editor.hostWindow()->isMinimized());
     EXPECT_TRUE(delegate->runner().isOutsideRunUnderWay());
     ASSERT_TRUE(answerPrompt(QStringLiteral("keep")));
     EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("keep one"));
@@ -202,9 +202,9 @@ TEST_F(OutsideRuns, APaletteOnOutsideTextOffersItsRowsForThatText) {
 
     // The palette of the application's window follows the note's rules again.
     delegate->palette().quickCommand(false);
-    EXPECT_EQ(paletteRow("Uppercase:").second, shelltest::PlainNoteEditor::kHeld);
+    EXPECT_EQ(paletteRow("Uppercase:").second, scrivloom::Note::kRearrangingRefusal);
     palette.close();
-    editor.releaseChanges(std::nullopt);
+    editor.releaseHeldChanges(std::nullopt);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
     // The prompt sheets shown on the note's window.
     std::vector<scrivloom::InputSheet*> shownSheets() const {
         std::vector<scrivloom::InputSheet*> shown;
-        for (scrivloom::InputSheet* sheet : editor.window()->findChildren<scrivloom::InputSheet*>()) {
+        for (scrivloom::InputSheet* sheet : editor.hostWindow()->findChildren<scrivloom::InputSheet*>()) {
             if (sheet->isVisible()) {
                 shown.push_back(sheet);
             }
@@ -339,7 +339,7 @@ TEST_F(PipelineRunTest, TheEditorAddsNodesFromThePaletteAndRunsOnTheNote) {
 // The editor opens over the note's window wherever that is, not in a corner
 // of the screen, and wholly on the screen.
 TEST_F(PipelineRunTest, TheEditorOpensCentredOverTheNotesWindow) {
-    QWidget* main = editor.window();
+    QWidget* main = editor.hostWindow();
     ASSERT_NE(main, nullptr);
     main->setGeometry(160, 120, 500, 360);
     main->show();

@@ -49,7 +49,7 @@ QStringList filesHolding(const QString& folder, const QByteArray& secret) {
 class PromptSheetTest : public shelltest::ShellFixture {
 protected:
     InputSheet* shownSheet() {
-        const auto sheets = editor.window()->findChildren<InputSheet*>();
+        const auto sheets = editor.hostWindow()->findChildren<InputSheet*>();
         return sheets.size() == 1 ? sheets.front() : nullptr;
     }
 };
@@ -144,7 +144,7 @@ TEST_F(PromptSheetTest, AMaskedPasswordIsKeptNowhere) {
         EXPECT_FALSE(entry.text.value_or(QString()).contains(password)) << entry.name.toStdString();
     }
     EXPECT_TRUE(log.containing(password.toStdString()).empty());
-    for (const InputSheet* left : editor.window()->findChildren<InputSheet*>()) {
+    for (const InputSheet* left : editor.hostWindow()->findChildren<InputSheet*>()) {
         EXPECT_FALSE(left->isVisible()) << "the sheet is ended after OK";
     }
 }

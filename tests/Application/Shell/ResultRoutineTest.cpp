@@ -134,7 +134,7 @@ TEST_P(ResultRoutineTest, AppliesTheOutcomeWhereTheSettingsSay) {
         EXPECT_EQ(shown.alert.informativeText, QString::fromUtf8(*c.alertText));
         EXPECT_EQ(shown.asSheet, c.alertAsSheet);
         if (c.alertAsSheet) {
-            EXPECT_EQ(shown.window, editor.window());
+            EXPECT_EQ(shown.window, editor.hostWindow());
         }
     } else {
         EXPECT_TRUE(platform.alerts->shown.empty());

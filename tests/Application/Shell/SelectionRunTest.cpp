@@ -2,9 +2,10 @@
 
 #include <QTextCursor>
 
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NotePane.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
-#include "Application/Shell/NoteEditorAccess.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 
 namespace {
@@ -23,9 +24,9 @@ protected:
 
 TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInputAndAllItChanges) {
     makeEditor(QStringLiteral("ab\r\ncd\r\nef"));
-    scrivloom::NoteEditorAccess access(editor.get());
+    scrivloom::NotePane& pane = *editor;
     scrivloom::AppDelegate delegate;
-    delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
+    delegate.setFrontEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
     // "cd": the second line, after one line break in the view's positions.
     select(3, 5);
     EXPECT_EQ(delegate.runner().inputText(), QStringLiteral("cd"));
@@ -36,7 +37,7 @@ TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInpu
     delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
     platform::Dispatch::drainMain();
     EXPECT_EQ(command->inputs, std::vector<QString>{QStringLiteral("cd")});
-    EXPECT_EQ(access.string(), QStringLiteral("ab\r\nCD\r\nef"));
+    EXPECT_EQ(pane.note().text(), QStringLiteral("ab\r\nCD\r\nef"));
 }
 
 TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
@@ -48,9 +49,9 @@ TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
         SCOPED_TRACE(row.name);
         platform.alerts->shown.clear();
         makeEditor(QStringLiteral("alpha"));
-        scrivloom::NoteEditorAccess access(editor.get());
+        scrivloom::NotePane& pane = *editor;
         scrivloom::AppDelegate delegate;
-        delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
+        delegate.setFrontEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
         auto command = std::make_shared<shelltest::ScriptedCommand>();
         command->completesAtOnce = false;
         delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
@@ -59,13 +60,13 @@ TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
                                    QString::fromUtf16(row.previewed), true, 7});
         command->finish(QStringLiteral("ALPHA"), true);
         platform::Dispatch::drainMain();
-        EXPECT_EQ(access.string(), QStringLiteral("ALPHA"));
+        EXPECT_EQ(pane.note().text(), QStringLiteral("ALPHA"));
         EXPECT_TRUE(platform.alerts->shown.empty());
         // Closing the list afterwards keeps the result.
         editor->revertTemporaryText();
-        EXPECT_EQ(access.string(), QStringLiteral("ALPHA"));
+        EXPECT_EQ(pane.note().text(), QStringLiteral("ALPHA"));
         view().undo();
-        EXPECT_EQ(access.string(), QStringLiteral("alpha"));
+        EXPECT_EQ(pane.note().text(), QStringLiteral("alpha"));
     }
 }
 
@@ -73,9 +74,9 @@ TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
 // result belongs to that text, not to the note, which comes back unchanged.
 TEST_F(SelectionRunTest, AResultOfARunStartedOnAPreviewLeavesTheNoteAlone) {
     makeEditor(QStringLiteral("alpha\nbeta\n"));
-    scrivloom::NoteEditorAccess access(editor.get());
+    scrivloom::NotePane& pane = *editor;
     scrivloom::AppDelegate delegate;
-    delegate.setFrontEditorLookup([&]() -> scrivloom::NoteEditing* { return &access; });
+    delegate.setFrontEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
     editor->showTemporaryText(
         {QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(), QStringLiteral("gamma\n"), true, 7});
     auto command = std::make_shared<shelltest::ScriptedCommand>();
@@ -83,7 +84,7 @@ TEST_F(SelectionRunTest, AResultOfARunStartedOnAPreviewLeavesTheNoteAlone) {
     delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
     command->finish(QStringLiteral("GAMMA\n"), true);
     platform::Dispatch::drainMain();
-    EXPECT_EQ(access.string(), QStringLiteral("alpha\nbeta\n"));
+    EXPECT_EQ(pane.note().text(), QStringLiteral("alpha\nbeta\n"));
     EXPECT_EQ(platform.alerts->shown.size(), 1u);
 }
 

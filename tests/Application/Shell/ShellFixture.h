@@ -25,7 +25,7 @@ protected:
         }
         delegate = std::make_unique<scrivloom::AppDelegate>();
         delegate->setFrontEditorLookup(
-            [this]() -> scrivloom::NoteEditing* { return hasEditor ? &editor : nullptr; });
+            [this]() -> scrivloom::NotePane* { return hasEditor ? &editor : nullptr; });
     }
     void TearDown() override {
         delegate.reset();

@@ -1,6 +1,6 @@
 #include "tests/Application/Shell/ShellTestDoubles.h"
 
-#include <QTextDocument>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -9,15 +9,24 @@
 namespace shelltest {
 
 PlainNoteEditor::PlainNoteEditor() : window_(std::make_unique<QWidget>()) {
-    view_ = new QPlainTextEdit(window_.get());
+    view_ = new scrivloom::NoteTextView(window_.get());
     auto* layout = new QVBoxLayout(window_.get());
     layout->addWidget(view_);
-    QObject::connect(view_->document(), &QTextDocument::contentsChanged, [this] { ++revision_; });
 }
 
-scrivloom::TextRange PlainNoteEditor::selectedRange() const {
+PlainNoteEditor::~PlainNoteEditor() = default;
+
+QString PlainNoteEditor::string() const {
+    return note().text();
+}
+
+platform::TextRange PlainNoteEditor::selectedRange() const {
     const QTextCursor cursor = view_->textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+QString PlainNoteEditor::textIn(qsizetype start, qsizetype length) const {
+    return view_->textIn(start, length);
 }
 
 void PlainNoteEditor::select(qsizetype location, qsizetype length) {
@@ -27,69 +36,43 @@ void PlainNoteEditor::select(qsizetype location, qsizetype length) {
     view_->setTextCursor(cursor);
 }
 
-const QString PlainNoteEditor::kHeld = QStringLiteral("The paragraphs are being rearranged.");
-
-std::optional<QString> PlainNoteEditor::insertText(const QString& text, scrivloom::TextRange range) {
-    if (held_) {
-        return kHeld;
-    }
-    QTextCursor cursor = view_->textCursor();
-    cursor.setPosition(static_cast<int>(range.location));
-    cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-    view_->setTextCursor(cursor);
-    return std::nullopt;
+void PlainNoteEditor::setText(const QString& text) {
+    view_->setPlainText(text);
 }
 
-std::optional<QString> PlainNoteEditor::replaceAllText(const QString& text) {
-    if (held_) {
-        return kHeld;
-    }
-    writeAll(text);
-    return std::nullopt;
+void PlainNoteEditor::setEditable(bool editable) {
+    view_->setEditable(editable);
 }
 
-std::optional<QString> PlainNoteEditor::replaceChangedText(const QString& current, const QString& text) {
-    if (held_) {
-        return kHeld;
-    }
-    staleCurrentTexts += current == view_->toPlainText() ? 0 : 1;
-    writeAll(text);
-    return std::nullopt;
+bool PlainNoteEditor::isEditable() const {
+    return view_->isEditable();
 }
 
-std::optional<QString> PlainNoteEditor::replaceFromOutside(const QString& text, const QString& title) {
-    if (held_) {
-        return kHeld;
-    }
-    outsideChanges.push_back(title);
-    writeAll(text);
-    return std::nullopt;
+void PlainNoteEditor::setWrapsText(bool wraps) {
+    view_->setWrapsText(wraps);
+}
+
+bool PlainNoteEditor::wrapsText() const {
+    return view_->wrapsText();
+}
+
+void PlainNoteEditor::holdChanges() {
+    note().hold();
 }
 
 void PlainNoteEditor::pull(const QString& text) {
-    if (held_) {
+    if (note().isHeld()) {
         pulledWhileHeld_ = text;
     } else {
-        writeAll(text);
+        note().replaceAll(text);
     }
 }
 
-void PlainNoteEditor::releaseChanges(const std::optional<QString>& text) {
-    held_ = false;
-    if (text) {
-        writeAll(*text);
-    }
+void PlainNoteEditor::releaseHeldChanges(const std::optional<QString>& text) {
+    note().release(text);
     if (const auto pulled = std::exchange(pulledWhileHeld_, std::nullopt)) {
-        writeAll(*pulled);
+        note().replaceAll(*pulled);
     }
-}
-
-void PlainNoteEditor::writeAll(const QString& text) {
-    QTextCursor cursor = view_->textCursor();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    view_->setTextCursor(cursor);
 }
 
 void PlainNoteEditor::saveNote(std::function<void(const scrivloom::SaveResult&)> completion) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
-#include <QTextCursor>
 #include <QUrl>
 #include <QWidget>
 #include <cstdint>
@@ -12,7 +10,9 @@
 #include <vector>
 
 #include "Application/Commands/Command.h"
-#include "Application/Shell/NoteEditing.h"
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NotePane.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -20,53 +20,41 @@
 
 namespace shelltest {
 
-// An editor over a real QPlainTextEdit in a real (offscreen) window, so
-// undo, selection and window lookups behave as in the application.
-class PlainNoteEditor : public scrivloom::NoteEditing {
+// An editor pane over a real note (Note over a NoteTextView) in a real
+// (offscreen) window, so edits, the hold, undo, selection and window
+// lookups behave as in the application; the view's other duties are
+// recorded.
+class PlainNoteEditor : public scrivloom::NotePane {
 public:
     PlainNoteEditor();
+    ~PlainNoteEditor() override;
 
-    // Counts the copies of the whole text it hands out.
-    QString string() const override {
-        ++wholeTextCopies;
-        return view_->toPlainText();
-    }
-    scrivloom::TextRange selectedRange() const override;
-    QString textIn(qsizetype start, qsizetype length) const override {
-        return view_->toPlainText().mid(start, length);
-    }
-    // Each edit is refused with kHeld while changes are held, as the note's are.
-    std::optional<QString> insertText(const QString& text, scrivloom::TextRange range) override;
-    std::optional<QString> replaceAllText(const QString& text) override;
-    // Counts a `current` that is not the text shown, then replaces it all.
-    std::optional<QString> replaceChangedText(const QString& current, const QString& text) override;
-    // Replaces it all and keeps `title` in outsideChanges.
-    std::optional<QString> replaceFromOutside(const QString& text, const QString& title) override;
-    unsigned long long revision() const override { return revision_; }
-    void holdChanges() override { held_ = true; }
-    // Writes `text`, then a text pulled meanwhile (pull()) over it.
-    void releaseChanges(const std::optional<QString>& text) override;
-    bool holdsChanges() const override { return held_; }
-    std::optional<QString> changeRefusal() const override {
-        return held_ ? std::optional(kHeld) : std::nullopt;
-    }
+    scrivloom::Note& note() override { return view_->note(); }
+    const scrivloom::Note& note() const override { return view_->note(); }
+    // The note's whole text.
+    QString string() const;
+
+    QWidget* hostWindow() const override { return inWindow ? window_.get() : nullptr; }
+    bool hasWindow() const override { return hostWindow() != nullptr; }
+    platform::TextRange selectedRange() const override;
+    QString textIn(qsizetype start, qsizetype length) const override;
+    void holdChanges() override;
+    // Ends the hold as the note does, then writes a text pulled meanwhile
+    // (pull()) over it.
+    void releaseHeldChanges(const std::optional<QString>& text) override;
     // A text fetched by sync: it replaces the text, or waits for the release.
     void pull(const QString& text);
-    static const QString kHeld;
     void refreshHighlighting() override { ++highlightingRefreshes; }
-    QWidget* window() const override { return inWindow ? window_.get() : nullptr; }
-    void setEditable(bool editable) override { view_->setReadOnly(!editable); }
+    void setEditable(bool editable) override;
     bool isDirty() const override { return dirty; }
-    std::optional<QString> temporaryText() const override { return preview; }
+    const std::optional<QString>& temporaryText() const override { return preview; }
     void revertTemporaryText() override { preview.reset(); }
     QString noteText() const override { return string(); }
     // Records the save; the test ends it with finishSaves().
     void saveNote(std::function<void(const scrivloom::SaveResult&)> completion) override;
     // Ends every save still under way with `result`, as a store thread would.
     void finishSaves(const scrivloom::SaveResult& result = {});
-    void setWrapsText(bool wraps) override {
-        view_->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    }
+    void setWrapsText(bool wraps) override;
     void setShowsLineNumbers(bool shows) override { showsLineNumbers = shows; }
     void redisplayInvisibleCharacters() override { ++invisibleCharacterRedisplays; }
     void streamToPreviewPasteboard() override { ++streams; }
@@ -81,15 +69,13 @@ public:
     void defaultFontSize() override {}
     void goToLineNumber() override {}
 
-    bool isEditable() const { return !view_->isReadOnly(); }
-    void setText(const QString& text) { view_->setPlainText(text); }
+    bool isEditable() const;
+    void setText(const QString& text);
     void select(qsizetype location, qsizetype length);
-    QPlainTextEdit& view() { return *view_; }
+    scrivloom::NoteTextView& view() { return *view_; }
 
     int highlightingRefreshes = 0;
-    mutable int wholeTextCopies = 0;
-    int staleCurrentTexts = 0;
-    bool wrapsText() const { return view_->lineWrapMode() != QPlainTextEdit::NoWrap; }
+    bool wrapsText() const;
     bool showsLineNumbers = false;
     int invisibleCharacterRedisplays = 0;
     int streams = 0;
@@ -100,17 +86,13 @@ public:
     std::optional<QString> preview;
     // The text of every save asked for, in order.
     std::vector<QString> saves;
-    // The titles replaceFromOutside was given, in order.
-    std::vector<QString> outsideChanges;
 
 private:
     std::unique_ptr<QWidget> window_;
-    QPlainTextEdit* view_ = nullptr;
-    void writeAll(const QString& text);
+    // Shows a note of its own.
+    scrivloom::NoteTextView* view_ = nullptr;
 
     std::vector<std::function<void(const scrivloom::SaveResult&)>> pendingSaves_;
-    unsigned long long revision_ = 0;
-    bool held_ = false;
     std::optional<QString> pulledWhileHeld_;
 };
 

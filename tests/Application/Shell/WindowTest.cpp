@@ -681,7 +681,7 @@ TEST_F(MainMenuTest, AskingItemsEndInAnEllipsisAndTheirSheetsAreTitledShort) {
         EXPECT_TRUE(item->text().endsWith(QChar(0x2026))) << item->text().toStdString();
         item->trigger();
         platform::Dispatch::drainMain();
-        const auto sheets = editor.window()->findChildren<scrivloom::InputSheet*>();
+        const auto sheets = editor.hostWindow()->findChildren<scrivloom::InputSheet*>();
         ASSERT_EQ(sheets.size(), 1);
         scrivloom::InputSheet* sheet = sheets.front();
         EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8(c.sheetTitle));
@@ -767,7 +767,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     window->show();
     int exits = 0;
     delegate->termination().setExitApplication([&exits] { ++exits; });
-    delegate->setFrontEditorLookup([]() -> scrivloom::NoteEditing* { return nullptr; });
+    delegate->setFrontEditorLookup([]() -> scrivloom::NotePane* { return nullptr; });
     QToolButton button(window.get());
     window->showHistory(&button);
     QWidget* popup = QApplication::activePopupWidget();
@@ -785,11 +785,11 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
 // saving the note first.
 TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
     // The sheets open on the editor's window, so the menu bar goes there.
-    auto* menuBar = new QMenuBar(editor.window());
-    editor.window()->layout()->setMenuBar(menuBar);
+    auto* menuBar = new QMenuBar(editor.hostWindow());
+    editor.hostWindow()->layout()->setMenuBar(menuBar);
     scrivloom::buildMainMenu(*menuBar, *delegate);
     ASSERT_NE(quitOnControlQ(*menuBar), nullptr);
-    delegate->setFrontEditorLookup([this]() -> scrivloom::NoteEditing* { return &editor; });
+    delegate->setFrontEditorLookup([this]() -> scrivloom::NotePane* { return &editor; });
     int exits = 0;
     delegate->termination().setExitApplication([&exits] { ++exits; });
     // The message boxes themselves, not their record.
@@ -805,12 +805,12 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
     const Case cases[] = {
         {"the prompt of a command", "PrependLinesWith:", QStringLiteral("a\nb"),
          [this]() -> std::pair<QWidget*, QWidget*> {
-             auto* sheet = editor.window()->findChild<scrivloom::InputSheet*>();
+             auto* sheet = editor.hostWindow()->findChild<scrivloom::InputSheet*>();
              return {sheet, sheet != nullptr ? sheet->findChild<QLineEdit*>() : nullptr};
          }},
         {"the alert of a failed run", "JSONFormat:", QStringLiteral("not JSON"),
          [this]() -> std::pair<QWidget*, QWidget*> {
-             auto* box = editor.window()->findChild<QMessageBox*>();
+             auto* box = editor.hostWindow()->findChild<QMessageBox*>();
              return {box, box};
          }},
     };
@@ -820,7 +820,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
         editor.saves.clear();
         editor.setText(c.note);
         editor.dirty = true;
-        editor.window()->show();
+        editor.hostWindow()->show();
         ASSERT_TRUE(delegate->perform(c.selector));
         platform::MainLoop::runUntil([this, &c] { return c.sheet().first != nullptr; });
         const auto [shown, keyboard] = c.sheet();

@@ -1057,7 +1057,7 @@ TEST_F(ApplicationRun, TheWindowShowsTheNoteFileAndEveryMenuCommandOfTheTable) {
 
     runApplication([&](AppDelegate& delegate, MainWindow& window) {
         shown = window.textEditorViewController().textView()->note().text();
-        EXPECT_EQ(delegate.currentTextEditorViewController()->string(), shown);
+        EXPECT_EQ(delegate.currentTextEditorViewController()->note().text(), shown);
         for (const auto& action : scrivloom::actionTable()) {
             missing += scrivloom::menuItem(*window.windowController().menuBar(), action.selector) == nullptr;
         }
