@@ -33,8 +33,36 @@ struct FocusedField {
     bool hasText = false;
 };
 
+// Whether the clipboard holds text to paste. Asking it costs a round trip
+// to the display server, and the items ask after every key the note takes,
+// before the key is drawn: the answer is kept until the clipboard changes.
+std::optional<bool> clipboardText;
+
+// Forgets the answer on each change of the clipboard. Whatever weighs the
+// items on such a change is connected after this, so that it finds the
+// clipboard's new text.
+void watchClipboard() {
+    static QPointer<QClipboard> watched;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (watched != clipboard) {
+        watched = clipboard;
+        clipboardText.reset();
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { clipboardText.reset(); });
+    }
+}
+
+bool clipboardHoldsText() {
+    watchClipboard();
+    if (!clipboardText) {
+        clipboardText = !QGuiApplication::clipboard()->text().isEmpty();
+    }
+    return *clipboardText;
+}
+
 // What `focus` allows when it is a text field: the note's editor, or the
-// field of a prompt or of the palette; nothing for any other widget.
+// field of a prompt or of the palette; nothing for any other widget. A
+// field pastes plain text only, so it can paste while it takes edits and
+// the clipboard holds text.
 std::optional<FocusedField> textField(QWidget* focus) {
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         const bool editable = !line->isReadOnly();
@@ -45,7 +73,7 @@ std::optional<FocusedField> textField(QWidget* focus) {
                             selection,
                             line->isUndoAvailable(),
                             line->isRedoAvailable(),
-                            editable && !QGuiApplication::clipboard()->text().isEmpty(),
+                            editable && clipboardHoldsText(),
                             !line->text().isEmpty()};
     }
     if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
@@ -55,14 +83,13 @@ std::optional<FocusedField> textField(QWidget* focus) {
         const auto* note = qobject_cast<const NoteTextView*>(text);
         const bool loading = note != nullptr && note->isLoading();
         const bool editable = loading ? note->isEditable() : !text->isReadOnly();
-        return FocusedField{
-            text,
-            editable,
-            text->textCursor().hasSelection(),
-            document->isUndoAvailable(),
-            document->isRedoAvailable(),
-            loading ? editable && !QGuiApplication::clipboard()->text().isEmpty() : text->canPaste(),
-            !document->isEmpty()};
+        return FocusedField{text,
+                            editable,
+                            text->textCursor().hasSelection(),
+                            document->isUndoAvailable(),
+                            document->isRedoAvailable(),
+                            editable && clipboardHoldsText(),
+                            !document->isEmpty()};
     }
     return std::nullopt;
 }
@@ -145,6 +172,7 @@ void keepInStep(const ActionRegistry& actions, const std::shared_ptr<FollowedFoc
     };
     QObject::connect(qApp, &QApplication::focusChanged, owner,
                      [watch](QWidget*, QWidget* now) { watch(now); });
+    watchClipboard();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, owner, validate);
     watch(QApplication::focusWidget());
 }
