@@ -256,6 +256,7 @@ void Note::replaceChangedText(const QString& current, const QString& text) {
         return;
     }
     pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
+    emit replacementStarted();
     // The first slice too waits for the next turn: this one has compared
     // the two texts already, and a result that lands also ends its run.
     QTimer::singleShot(0, this, [this, number = pending_->number] { replaceNextSlice(number); });

@@ -211,6 +211,8 @@ signals:
     // The text changed: typing, an edit, an undo or a redo, a replacement
     // (each slice) or a load.
     void changed();
+    // A replacement is to be made in slices (isReplacing() from now on).
+    void replacementStarted();
     // A replacement made in slices is all in.
     void replacementMade();
     // The hold began or ended.

@@ -90,6 +90,23 @@ void NoteTextView::followNote() {
             setTextCursor(caret);
         }
     });
+    // Each slice of a long replacement moves the lines in view (those
+    // before the caret come and go, and the caret with them): the window
+    // serves what it drew last while the slices go in, so that it still
+    // answers, and the result is drawn once, at the caret.
+    connect(note_, &Note::replacementStarted, this, [this] {
+        if (!preview_) {
+            keepsPicture_ = true;
+            setUpdatesEnabled(false);
+        }
+    });
+    connect(note_, &Note::replacementMade, this, [this] {
+        if (keepsPicture_) {
+            keepsPicture_ = false;
+            ensureCursorVisible();
+            setUpdatesEnabled(true);
+        }
+    });
     connect(note_, &Note::aboutToReplaceDocument, this, [this] {
         if (!preview_) {
             placeBeforeReplacing_ = shownPlace();

@@ -25,9 +25,12 @@ class WideCaret;
 // notes stay fast), a wider caret in the accent colour, link detection and
 // clicks, bold and italic marks, line indent and outdent from swipes or the
 // keyboard, file drops handed to a delegate, and an earlier text shown in
-// the note's place (a preview). Every change it makes to the text goes
-// through the note's document and its editing path: it can be undone, and
-// it is reported by Note::changed like typing. Main thread only.
+// the note's place (a preview). A long replacement that the note makes in
+// slices is shown once, when it is all in, with the caret in view: until
+// then the view keeps showing the note as it was. Every change it makes to
+// the text goes through the note's document and its editing path: it can
+// be undone, and it is reported by Note::changed like typing. Main thread
+// only.
 class NoteTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -225,6 +228,9 @@ private:
     // The note's place while its document is replaced (a long text loaded).
     ShownPlace placeBeforeReplacing_;
     LineActions* lineActions_ = nullptr;
+    // The view shows the note as it was while a replacement goes in by
+    // slices.
+    bool keepsPicture_ = false;
     WideCaret* caret_ = nullptr;
     bool keyInputReady_ = false;
     bool showsInvisibleCharacters_ = false;
