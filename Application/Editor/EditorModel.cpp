@@ -48,7 +48,7 @@ void EditorModel::start() {
     // The first figures come at once: waiting a tick for them kept the window
     // changing a second after every opening, an empty note's too.
     main().async([weak = weak()] {
-        if (auto model = weak.lock(); model && model->surface_) {
+        if (auto model = weak.lock(); model && model->surface_ && !model->figuresHanded_) {
             model->showWholeTextStatistics();
         }
     });
@@ -73,11 +73,18 @@ void EditorModel::start() {
     });
 }
 
+void EditorModel::panelAttached() {
+    if (surface_ != nullptr && !textIsSelected_) {
+        showWholeTextStatistics();
+    }
+}
+
 void EditorModel::showWholeTextStatistics() {
     if (temporaryText_) {
         surface_->showStatistics(*temporaryText_);
     } else {
         surface_->showStatisticsOfWholeText();
+        figuresHanded_ = true;
     }
 }
 
@@ -86,6 +93,7 @@ void EditorModel::textDidChange() {
         return;
     }
     summaryIsDirty_ = true;
+    figuresHanded_ = false;
     lastChange_ = platform::Dispatch::clock().now();
     if (surface_ != nullptr) {
         surface_->abandonStatistics();

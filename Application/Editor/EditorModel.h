@@ -101,6 +101,11 @@ public:
     // second).
     void start();
 
+    // The statistics panel came: it is handed the whole text at once, also
+    // while the note still comes in (the text read is the note's), and
+    // start() does not measure that text again.
+    void panelAttached();
+
     // A change of the text (typing, pasting, any edit through the view).
     // Nothing while a preview is shown or the first text is loading.
     void textDidChange();
@@ -169,6 +174,8 @@ private:
     bool isDirty_ = false;
     bool summaryIsDirty_ = false;
     bool textIsSelected_ = false;
+    // The panel was handed the whole text, which has not changed since.
+    bool figuresHanded_ = false;
     // Counts changes, so that a save that ends after a newer change does not
     // mark that change saved.
     unsigned long long changes_ = 0;

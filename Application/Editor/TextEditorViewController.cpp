@@ -190,6 +190,7 @@ void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController*
     noteInfoViewController_ = panel;
     const platform::TextRange selection = selectedRange();
     model_->selectionDidChange(selection.location, selection.length);
+    model_->panelAttached();
 }
 
 // ----- EditorSurface

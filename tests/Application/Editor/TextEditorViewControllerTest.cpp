@@ -890,6 +890,23 @@ TEST_F(EditorTest, StatisticsOfTheOpenedNoteShowAtOnce) {
     }
 }
 
+// A long note's figures are measured from the text read from the file
+// while its document is still being built, and not measured again once it
+// is whole: the text is the same.
+TEST_F(EditorTest, TheFiguresOfALongNoteAreMeasuredOnceWhileItComesIn) {
+    const QString note = QStringLiteral("One word. Two words here.\n").repeated(40000);
+    openEditor(note);
+    ASSERT_TRUE(view().isLoading());
+    ASSERT_TRUE(panel->text.has_value()) << "the figures waited for the whole document";
+    EXPECT_EQ(firstDifference(panel->text->text(), note), -1);
+    const QChar* const handed = panel->text->text().constData();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+    platform::Dispatch::drainMain();
+    EXPECT_EQ(panel->text->text().constData(), handed) << "measured again once whole";
+    EXPECT_TRUE(platform::MainLoop::runUntil(
+        [&] { return panel->wordsTextField->text() == QString::number(5 * 40000); }, 60));
+}
+
 // On a long note the figures wait while someone types (taking the note out
 // of the view and measuring it costs more than a key), and count every edit
 // once the typing pauses.
