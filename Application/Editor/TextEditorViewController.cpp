@@ -10,8 +10,10 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Commands/ShellServices.h"
 #include "Application/Editor/CaretNotice.h"
+#include "Application/Editor/CaretSelections.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
+#include "Application/Editor/KeptNoteTextAlert.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -145,45 +147,7 @@ TextEditorViewController::~TextEditorViewController() {
 }
 
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
-    const QString keptIn = QString::fromStdString(kept.keptIn.string());
-    QString title;
-    QString text;
-    switch (kept.kind) {
-        case KeptNoteText::Kind::Unreadable:
-            // The note opens empty, or a save goes over the file, so the
-            // person must know where its bytes are before anything is
-            // written there.
-            title = QStringLiteral("The note file could not be read as text.");
-            text = QStringLiteral(
-                       "%1 does not read as text (%2). Its bytes are kept unchanged in %3, and what this "
-                       "window shows is saved in the note's place.")
-                       .arg(QString::fromStdString(kept.file.string()), QString::fromStdString(kept.why),
-                            keptIn);
-            break;
-        // Sync replaced a text the person may still want: the note changed
-        // under them, or another machine's words left the sync folder.
-        case KeptNoteText::Kind::UnsentChanges:
-            title = QStringLiteral("The note from the sync folder replaced this computer's text.");
-            text = QStringLiteral(
-                       "The text this computer had, which never reached the sync folder, is kept in %1.")
-                       .arg(keptIn);
-            break;
-        case KeptNoteText::Kind::ReplacedRecord:
-            title = QStringLiteral("This note replaced another computer's text in the sync folder.");
-            text = QStringLiteral(
-                       "Another computer changed the note while this one could not reach the sync folder. "
-                       "Its text is kept in %1.")
-                       .arg(keptIn);
-            break;
-        case KeptNoteText::Kind::ReplacedPulledText:
-            title = QStringLiteral("This note replaced another computer's text.");
-            text = QStringLiteral(
-                       "Another computer's text came while the paragraphs were being rearranged, and the new "
-                       "order replaced it. Its text is kept in %1.")
-                       .arg(keptIn);
-            break;
-    }
-    platform::AlertPresenter::current().beginSheet({title, text, {}}, window(), {});
+    platform::AlertPresenter::current().beginSheet(keptNoteTextAlert(kept), window(), {});
 }
 
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {
@@ -387,29 +351,15 @@ void TextEditorViewController::transcribeAudio(const QUrl& audioFile) {
 // ----- Menu actions
 
 void TextEditorViewController::selectCurrentLine() {
-    QTextCursor cursor = textView_->textCursor();
-    cursor.movePosition(QTextCursor::StartOfLine);
-    cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
-    textView_->setTextCursor(cursor);
+    selectCaretLine(*textView_);
 }
 
 void TextEditorViewController::selectCurrentParagraph() {
-    const NoteLines& lines = textView_->lines();
-    const QTextBlock block = textView_->textCursor().block();
-    const QTextBlock last = lines.lineEnd(block);
-    QTextCursor cursor(textView_->document());
-    cursor.setPosition(lines.lineStart(block).position());
-    // The paragraph with its line break, when it has one.
-    const QTextBlock next = last.next();
-    cursor.setPosition(next.isValid() ? next.position() : last.position() + last.length() - 1,
-                       QTextCursor::KeepAnchor);
-    textView_->setTextCursor(cursor);
+    selectCaretParagraph(*textView_);
 }
 
 void TextEditorViewController::selectCurrentWord() {
-    QTextCursor cursor = textView_->textCursor();
-    cursor.select(QTextCursor::WordUnderCursor);
-    textView_->setTextCursor(cursor);
+    selectCaretWord(*textView_);
 }
 
 void TextEditorViewController::changeFontSize(double step) {

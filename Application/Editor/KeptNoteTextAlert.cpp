@@ -1,0 +1,44 @@
+#include "Application/Editor/KeptNoteTextAlert.h"
+
+namespace scrivloom {
+
+platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
+    const QString keptIn = QString::fromStdString(kept.keptIn.string());
+    switch (kept.kind) {
+        case KeptNoteText::Kind::Unreadable:
+            // The note opens empty, or a save goes over the file, so the
+            // person must know where its bytes are before anything is
+            // written there.
+            return {
+                QStringLiteral("The note file could not be read as text."),
+                QStringLiteral("%1 does not read as text (%2). Its bytes are kept unchanged in %3, and what "
+                               "this window shows is saved in the note's place.")
+                    .arg(QString::fromStdString(kept.file.string()), QString::fromStdString(kept.why),
+                         keptIn),
+                {}};
+        // Sync replaced a text the person may still want: the note changed
+        // under them, or another machine's words left the sync folder.
+        case KeptNoteText::Kind::UnsentChanges:
+            return {QStringLiteral("The note from the sync folder replaced this computer's text."),
+                    QStringLiteral(
+                        "The text this computer had, which never reached the sync folder, is kept in %1.")
+                        .arg(keptIn),
+                    {}};
+        case KeptNoteText::Kind::ReplacedRecord:
+            return {
+                QStringLiteral("This note replaced another computer's text in the sync folder."),
+                QStringLiteral("Another computer changed the note while this one could not reach the sync "
+                               "folder. Its text is kept in %1.")
+                    .arg(keptIn),
+                {}};
+        case KeptNoteText::Kind::ReplacedPulledText:
+            return {QStringLiteral("This note replaced another computer's text."),
+                    QStringLiteral("Another computer's text came while the paragraphs were being rearranged, "
+                                   "and the new order replaced it. Its text is kept in %1.")
+                        .arg(keptIn),
+                    {}};
+    }
+    return {};
+}
+
+}  // namespace scrivloom
