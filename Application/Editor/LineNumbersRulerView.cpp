@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <algorithm>
 #include <cmath>
 
 #include "Application/Editor/NamedColors.h"
@@ -43,11 +44,14 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
         updateThickness();
         update();
     });
-    connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+    // A scroll moves the numbers with the text; anything else the text view
+    // draws anew may have changed some of them, and only those are drawn.
+    connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
         if (dy != 0) {
             scroll(0, dy);
+            shown_ = visibleLabels();
         } else {
-            update(0, rect.y(), width(), rect.height());
+            repaintChangedLabels();
         }
     });
     // The note's lines while a long replacement is made in slices are the
@@ -202,6 +206,31 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
     return labels;
 }
 
+void LineNumbersRulerView::repaintChangedLabels() {
+    if (isHidden()) {
+        return;
+    }
+    std::vector<Label> labels = visibleLabels();
+    QRegion changed;
+    // A number is drawn a few pixels beyond its rectangle at most.
+    const auto gone = [this, &changed](const std::vector<Label>& from, const std::vector<Label>& to) {
+        for (const Label& label : from) {
+            if (std::none_of(to.begin(), to.end(), [&label](const Label& other) {
+                    return other.number == label.number && other.rect == label.rect;
+                })) {
+                changed += QRect(0, static_cast<int>(std::floor(label.rect.top())) - 4, width(),
+                                 static_cast<int>(std::ceil(label.rect.height())) + 8);
+            }
+        }
+    };
+    gone(shown_, labels);
+    gone(labels, shown_);
+    shown_ = std::move(labels);
+    if (!changed.isEmpty()) {
+        update(changed);
+    }
+}
+
 bool LineNumbersRulerView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         place();
@@ -215,7 +244,11 @@ void LineNumbersRulerView::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRectF(width() - 1, 0, 1, height()), backgroundColor.darker(111));
     painter.setFont(font);
     painter.setPen(textColor);
-    for (const Label& label : visibleLabels()) {
+    const std::vector<Label> labels = visibleLabels();
+    if (event->rect().contains(rect())) {
+        shown_ = labels;
+    }
+    for (const Label& label : labels) {
         if (label.rect.adjusted(-4, -4, 4, 4).intersects(event->rect())) {
             painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(label.number));
         }

@@ -16,7 +16,9 @@ class NoteTextView;
 // right-aligned beside a one-pixel divider and centred on the line's first
 // row. The empty line after a final line break is numbered only while the
 // cursor is on it, and an empty note has no numbers. Its width fits the
-// largest number shown. Main thread only.
+// largest number shown. When the text view draws part of itself anew, the
+// gutter draws only the numbers that changed or moved: a key that leaves
+// them where they were costs it nothing. Main thread only.
 class LineNumbersRulerView : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,9 @@ private:
     void updateThickness();
     void place();
     bool numbersTheEmptyLastLine() const;
+    // Draws anew the rows of the numbers that changed or moved since they
+    // were last drawn, and no others.
+    void repaintChangedLabels();
 
     QPointer<NoteTextView> client_;
     int thickness_ = 10;
@@ -74,6 +79,8 @@ private:
     // Whether numbersTheEmptyLastLine() held at the cursor's last move.
     bool emptyLastLineNumbered_ = false;
     QMetaObject::Connection documentChanges_;
+    // The numbers on the screen as last drawn or followed.
+    std::vector<Label> shown_;
 };
 
 }  // namespace scrivloom

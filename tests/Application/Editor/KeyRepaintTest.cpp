@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 
 #include "Application/Editor/LineNumbersRulerView.h"
@@ -149,6 +150,7 @@ void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
     const int blocks = view.document()->blockCount();
     const int caretX = view.cursorRect().left();
     const int scrolled = view.verticalScrollBar()->value();
+    const auto labelsBefore = ruler->visibleLabels();
     PaintRecorder recorder;
     recorder.watch(view.viewport());
     recorder.watch(ruler);
@@ -181,11 +183,27 @@ void KeyRepaintTest::pressAndCheck(const KeyCase& c) {
         << "the text view repainted " << text.boundingRect().y() << ".." << text.boundingRect().bottom()
         << " of 0.." << view.viewport()->height() << "; the key changed " << allowed.top() << ".."
         << allowed.bottom();
+    // In the gutter, the rows of the numbers that changed or moved, as far
+    // as a number's drawing reaches (a few pixels around it).
+    const auto labelsAfter = ruler->visibleLabels();
+    QRegion gutterAllowed;
+    const auto missingFrom = [this, &gutterAllowed](const auto& labels, const auto& others) {
+        for (const auto& label : labels) {
+            const bool kept = std::any_of(others.begin(), others.end(), [&label](const auto& other) {
+                return other.number == label.number && other.rect == label.rect;
+            });
+            if (!kept) {
+                gutterAllowed +=
+                    QRect(0, qFloor(label.rect.top()) - 5, ruler->width(), qCeil(label.rect.height()) + 10);
+            }
+        }
+    };
+    missingFrom(labelsBefore, labelsAfter);
+    missingFrom(labelsAfter, labelsBefore);
     const QRegion gutter = recorder.regions[ruler];
-    const QRect gutterAllowed(0, allowed.top(), ruler->width(), allowed.height());
     EXPECT_TRUE((gutter - gutterAllowed).isEmpty())
         << "the gutter repainted " << gutter.boundingRect().y() << ".." << gutter.boundingRect().bottom()
-        << "; the key changed " << gutterAllowed.top() << ".." << gutterAllowed.bottom();
+        << " where " << gutterAllowed.rectCount() << " numbers changed";
 
     // What the repaints left on the screen is what drawing the whole view
     // anew shows (drawn after the regions were taken: it paints all).
