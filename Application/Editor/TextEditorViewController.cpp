@@ -78,11 +78,18 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     connect(note_.get(), &Note::changed, this, [this] { model_->textDidChange(); });
     connect(textView_, &NoteTextView::editRefused, this, &TextEditorViewController::tellEditRefused);
     const auto selectionMoved = [this] {
+        // Each slice of a long replacement pushes the caret along through a
+        // note half made, which the view does not show either: the caret's
+        // place is told once the result is whole.
+        if (note_->isReplacing()) {
+            return;
+        }
         const platform::TextRange selection = selectedRange();
         model_->selectionDidChange(selection.location, selection.length);
     };
     connect(textView_, &QPlainTextEdit::cursorPositionChanged, this, selectionMoved);
     connect(textView_, &QPlainTextEdit::selectionChanged, this, selectionMoved);
+    connect(note_.get(), &Note::replacementMade, this, selectionMoved);
 
     if (!standardInput) {
         data_.removeInterruptedSaves();

@@ -1081,8 +1081,8 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
 }
 
 // A selection made while a long result still goes in by slices (its
-// figures read the note) finishes the result once: the note is the result,
-// with nothing twice, and that is what is saved.
+// figures read the note) leaves the slices going in: the note is the
+// result, with nothing twice, and that is what is saved.
 TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeOnce) {
     const QString note = mixedNote(4 * scrivloom::Note::kFirstLoadLength);
     const QString result = note.toUpper();
@@ -1096,10 +1096,50 @@ TEST_F(EditorTest, ASelectionMadeWhileAResultGoesInBySlicesLeavesTheResultWholeO
     selection.setPosition(2);
     selection.setPosition(9, QTextCursor::KeepAnchor);
     view().setTextCursor(selection);
-    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isReplacing(); }));
+    for (int turn = 0; turn < 1000 && view().isReplacing(); ++turn) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(view().isReplacing()) << "the slices never ended";
     EXPECT_EQ(firstDifference(editor->string(), result), -1);
     advance(5.1);
     EXPECT_EQ(firstDifference(noteOnDisk(), result), -1);
+}
+
+// While a long result goes in by slices the caret is pushed along through
+// a note half made: the caret's place in the status stays as it was until
+// the result is whole, and then tells the caret's place in it, rather than
+// counting through lines that are neither the note's nor the result's.
+TEST_F(EditorTest, TheCaretsPlaceInTheStatusMovesOnceToTheResult) {
+    QString note;
+    QString result;
+    for (int line = 0; line < 3000; ++line) {
+        note += QStringLiteral("a\n");
+        result += QStringLiteral("bb\nbb\n");
+    }
+    makeEditor(note);
+    placeCaret(note.size());
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] {
+        return panel->statusTextField->text() == "Line: 3001:1";
+    })) << panel->statusTextField->text().toStdString();
+    view().note().slicedFrom = 1;
+    view().note().sliceUnits = result.size() / 20;
+    editor->note().replaceChanged(note, result);
+    ASSERT_TRUE(view().isReplacing());
+    QStringList shown;
+    for (int turn = 0; turn < 1000 && view().isReplacing(); ++turn) {
+        QCoreApplication::processEvents();
+        if (shown.isEmpty() || shown.last() != panel->statusTextField->text()) {
+            shown.append(panel->statusTextField->text());
+        }
+    }
+    ASSERT_FALSE(view().isReplacing()) << "the slices never ended";
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] {
+        return panel->statusTextField->text() == "Line: 6001:1";
+    })) << panel->statusTextField->text().toStdString();
+    shown.removeAll(QStringLiteral("Line: 3001:1"));
+    shown.removeAll(QStringLiteral("Line: 6001:1"));
+    EXPECT_TRUE(shown.isEmpty()) << "the status told places in a note half made: "
+                                 << shown.join(u", ").toStdString();
 }
 
 // A long entry goes in by slices, so that the window is drawn and answers
