@@ -334,10 +334,7 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
         carried = filled - complete;
         std::memmove(slice.get(), slice.get() + complete, std::size_t(carried));
     }
-    text.truncate(used);
-    if (used < text.capacity() / 2) {
-        text.squeeze();  // mostly characters of several bytes: the room is given back
-    }
+    platform::cutTo(text, used);
     read.text = std::move(text);
     return read;
 }

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/HugePages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -15,6 +16,17 @@ void adviseHugePages(void* start, std::size_t size) {
         return;
     }
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void releaseRoom(void* start, std::size_t size) {
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (begin + size) & ~(page - 1);
+    if (last <= first) {
+        return;
+    }
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 ScratchBuffer::ScratchBuffer(std::size_t size) {

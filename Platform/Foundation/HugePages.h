@@ -29,6 +29,13 @@ inline std::uintptr_t hugePageBoundaryFrom(std::uintptr_t address) {
 // kernel cannot, the buffer is used as it is.
 void adviseHugePages(void* start, std::size_t size);
 
+// Gives back the memory of the whole pages inside [start, start + size),
+// room a buffer was given and turned out not to need (a text decoded shorter
+// than the room it was given): written first as a 2 MiB page, or made one
+// with the pages around it, it would stay resident unused. What they held is
+// lost; written again, they come back as fresh pages. Never fails.
+void releaseRoom(void* start, std::size_t size);
+
 // Room for `count` elements in `list` (a std::vector), asked for on 2 MiB
 // pages when large.
 template <typename Vector>

@@ -52,4 +52,16 @@ QString reservedText(qsizetype capacity) {
     return laidOutText(0, capacity);
 }
 
+void cutTo(QString& text, qsizetype size) {
+    text.truncate(size);
+    // The room after the text (capacity() counts from the start of the block
+    // allocated, before the text's start).
+    const qsizetype room = text.data_ptr().freeSpaceAtEnd();
+    // A room under a 2 MiB page is left as it is: its pages stay small,
+    // and only those written hold memory.
+    if (room >= kHugePageUnits) {
+        releaseRoom(text.data() + text.size(), std::size_t(room) * sizeof(char16_t));
+    }
+}
+
 }  // namespace platform

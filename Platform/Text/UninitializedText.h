@@ -14,4 +14,11 @@ QString uninitializedText(qsizetype size);
 // appended to; a large room is laid out as uninitializedText lays out a text.
 QString reservedText(qsizetype capacity);
 
+// Cuts `text` to its first `size` units, for a text made at the most it
+// could need (one unit a byte of the UTF-8 it is decoded from) and found
+// shorter: the whole pages of its room past them give their memory back
+// (releaseRoom), which 2 MiB pages would otherwise keep resident unused, at
+// no copy. The room stays, to grow into.
+void cutTo(QString& text, qsizetype size);
+
 }  // namespace platform

@@ -101,7 +101,7 @@ std::optional<QString> decodedUtf8(QByteArrayView bytes) {
     if (!units) {
         return std::nullopt;
     }
-    text.truncate(*units);
+    cutTo(text, *units);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application/Editor/TextFile.h"
+#include "tests/support/ResidentPages.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -102,6 +103,27 @@ TEST(ReadTextOnly, JoinsPartsThatShrinkUnevenly) {
     support::writeFile(folder / "note.txt", text);
     expectSameRead(folder / "note.txt");
     ASSERT_TRUE(scrivloom::readTextOnly(folder / "note.txt").text);
+}
+
+// A note is read into room for one unit a byte, enough for any text; what
+// a note of longer characters does not fill holds no memory.
+TEST(ReadTextOnly, TheRoomANoteDidNotFillIsNotResident) {
+    support::TempDir folder;
+    std::string text;
+    // Three bytes to two units: the text fills two thirds of its room.
+    while (text.size() < 4 * kPartBytes) {
+        text +=
+            "\xC3\xA9"
+            "a";
+    }
+    support::writeFile(folder / "note.txt", text);
+    const std::optional<QString> read = scrivloom::readTextOnly(folder / "note.txt").text;
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), qsizetype(text.size() / 3 * 2));
+    EXPECT_EQ(support::residentPages(read->constData() + read->size(),
+                                     read->constData() + read->size() + read->data_ptr().freeSpaceAtEnd()),
+              0u)
+        << "of the room for " << read->data_ptr().freeSpaceAtEnd() << " more units";
 }
 
 TEST(ReadTextOnly, RefusesAnInvalidSequenceInAnyPartOfALongText) {

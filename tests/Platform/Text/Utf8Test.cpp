@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Text/Utf8.h"
+#include "tests/support/ResidentPages.h"
 
 namespace {
 
@@ -14,6 +15,21 @@ namespace {
 // text again: it turns every unpaired surrogate into U+FFFD.
 bool roundTrips(const QString& text) {
     return QString::fromUtf8(text.toUtf8()) == text;
+}
+
+// Whatever room a decoded text was given and did not fill (one unit a byte
+// is room for any text; one of longer characters fills a part of it) holds
+// no memory.
+TEST(Utf8, TheRoomADecodedTextDidNotFillIsNotResident) {
+    // Three bytes a character: the text fills a third of its room.
+    const QByteArray bytes = QString(4 << 20, QChar(0x65E5)).toUtf8();
+    const std::optional<QString> text = platform::decodedUtf8(bytes);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->size(), 4 << 20);
+    ASSERT_GE(text->data_ptr().freeSpaceAtEnd(), 4 << 20);
+    EXPECT_EQ(support::residentPages(text->constData() + text->size(),
+                                     text->constData() + text->size() + text->data_ptr().freeSpaceAtEnd()),
+              0u);
 }
 
 TEST(Utf8, WellFormedUtf16MeansNoUnpairedSurrogateOnRandomText) {
