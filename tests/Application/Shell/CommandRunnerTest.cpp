@@ -102,9 +102,9 @@ TEST_F(CommandRunnerTest, ARunWhoseNoteWasEditedMeanwhileLeavesTheEditAlone) {
 }
 
 // A long note costs a copy each time it is taken out of the editor, on the
-// main thread: a run takes it once, and its result goes in by what changed
-// from that copy. A copy that is not the note's text any more would put the
-// changed span in the wrong place.
+// main thread: a run takes the text the note keeps, and its result goes in
+// by what changed from it. A copy that is not the note's text any more would
+// put the changed span in the wrong place.
 TEST_F(CommandRunnerTest, ARunTakesTheNoteOutOfTheEditorOnce) {
     const struct {
         const char* name;
@@ -124,6 +124,10 @@ TEST_F(CommandRunnerTest, ARunTakesTheNoteOutOfTheEditorOnce) {
         editor.setText(QStringLiteral("abc\ndef"));
         editor.select(0, row.selectionLength);
         const auto command = start();
+        if (row.selectionLength == 0) {
+            EXPECT_TRUE(command->text.isSharedWith(editor.note().text()))
+                << "the run's input is the note's own text, not a second copy";
+        }
         command->finish(QStringLiteral("ABC\ndef"), true);
         EXPECT_EQ(editor.string(), QString::fromUtf16(row.noteAfter));
         EXPECT_EQ(scrivloom::commandHistory().back().text, QString::fromUtf16(row.noteAfter));
