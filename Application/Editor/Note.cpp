@@ -78,6 +78,14 @@ QString Note::textIn(qsizetype start, qsizetype length) const {
     return lines_.text(from, to, lineBreak());
 }
 
+QString Note::copyOf(int from, int to) const {
+    const bool whole = from == 0 && to >= document_->characterCount() - 1;
+    if (whole && lineBreak() == u"\n" && !lines_.hasOtherBreaks()) {
+        return text();
+    }
+    return lines_.text(from, to, QStringLiteral("\n"));
+}
+
 qsizetype Note::length() const {
     if (pending_) {
         return pending_->replacement->text().size();

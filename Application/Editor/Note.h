@@ -85,6 +85,10 @@ public:
     bool holdsText() const;
     // The text of a range of offsets, with the same line breaks.
     QString textIn(qsizetype start, qsizetype length) const;
+    // The text between two document positions as a copy to the clipboard
+    // takes it: each line ending in "\n". The whole of a note whose lines
+    // all end in "\n" is the text it holds already.
+    QString copyOf(int from, int to) const;
     // The length of the text in UTF-16 units, without taking it out.
     qsizetype length() const;
     // The text as text() gives it, taken without copying it (NoteSnapshot.h):

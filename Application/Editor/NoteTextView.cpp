@@ -21,6 +21,7 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/ChangedArea.h"
 #include "Application/Editor/DistantLayouts.h"
+#include "Application/Editor/InvisibleCharacters.h"
 #include "Application/Editor/KeyEdits.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
@@ -122,33 +123,8 @@ void NoteTextView::followNote() {
     });
 }
 
-NoteLines& NoteTextView::lines() {
-    return preview_ ? preview_->lines() : note_->lines();
-}
-
-const NoteLines& NoteTextView::lines() const {
-    return preview_ ? preview_->lines() : note_->lines();
-}
-
 ScrivloomLayoutManager& NoteTextView::layoutManager() const {
     return *static_cast<ScrivloomLayoutManager*>(document()->documentLayout());
-}
-
-QString NoteTextView::textIn(qsizetype start, qsizetype length) const {
-    return preview_ ? preview_->textIn(start, length) : note_->textIn(start, length);
-}
-
-bool NoteTextView::isLoading() const {
-    return preview_ ? preview_->isLoading() : note_->isLoading();
-}
-
-int NoteTextView::lineCountWhenLoaded() const {
-    return preview_ ? preview_->lineCount() : note_->lineCountWhenLoaded();
-}
-
-void NoteTextView::setEditable(bool editable) {
-    editable_ = editable;
-    showEditable();
 }
 
 void NoteTextView::showEditable() {
@@ -542,12 +518,8 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
-    // The whole of a note whose lines all end in "\n" is the text it holds
-    // already.
-    const bool held = !preview_ && start == 0 && end >= document()->characterCount() - 1 &&
-                      lines().lineBreak() == u"\n" && !lines().hasOtherBreaks();
     auto* data = new QMimeData;
-    data->setText(held ? note_->text() : lines().text(start, end, QStringLiteral("\n")));
+    data->setText(preview_ ? lines().text(start, end, QStringLiteral("\n")) : note_->copyOf(start, end));
     return data;
 }
 

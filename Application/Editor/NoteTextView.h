@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "Application/Editor/FileDrops.h"
-#include "Application/Editor/InvisibleCharacters.h"
 #include "Application/Editor/KeptShapes.h"
 #include "Application/Editor/LineActions.h"
 #include "Application/Editor/Note.h"
@@ -52,18 +51,25 @@ public:
     Note& note() const { return *note_; }
     // The text of a range of offsets in the text shown (the note's, or a
     // preview's), with the same line breaks.
-    QString textIn(qsizetype start, qsizetype length) const;
+    QString textIn(qsizetype start, qsizetype length) const {
+        return preview_ ? preview_->textIn(start, length) : note_->textIn(start, length);
+    }
     // A text is still coming in: the note's, or a preview's.
-    bool isLoading() const;
+    bool isLoading() const { return preview_ ? preview_->isLoading() : note_->isLoading(); }
     // The lines the text shown has, or will have once it is whole.
-    int lineCountWhenLoaded() const;
+    int lineCountWhenLoaded() const {
+        return preview_ ? preview_->lineCount() : note_->lineCountWhenLoaded();
+    }
     bool isReplacing() const { return note_->isReplacing(); }
 
     // Whether the person may edit the text: not while a command runs or a
     // preview is shown. While a text loads the view is read-only whatever
     // this says; what it says holds once the text is whole. Read-only, the
     // text can still be selected, by the mouse and the keys, and copied.
-    void setEditable(bool editable);
+    void setEditable(bool editable) {
+        editable_ = editable;
+        showEditable();
+    }
     // Whether an edit the person asks for goes in: as setEditable said,
     // also while a text loads, as the edit puts the rest in first.
     bool isEditable() const { return isLoading() ? editable_ : !isReadOnly(); }
@@ -106,9 +112,9 @@ public:
     void setWrapsText(bool wraps);
     bool wrapsText() const;
 
-    // Shows spaces, tabs and line breaks as the marks of
-    // invisibleCharacterMark, in the quiet colour of the line numbers. Read
-    // from settings::showsInvisibleCharacters() each time the view is drawn.
+    // Shows spaces, tabs and line breaks as their marks (InvisibleCharacters.h)
+    // in the quiet colour of the line numbers. Read from
+    // settings::showsInvisibleCharacters() each time the view is drawn.
     bool showsInvisibleCharacters() const;
 
     // The font and colours of Styles, applied again (after a change of the
@@ -125,8 +131,7 @@ public:
 
     NoteHighlighter& highlighter() { return *highlighter_; }
     // The lines of the document shown: the note's, or a preview's.
-    NoteLines& lines();
-    const NoteLines& lines() const;
+    NoteLines& lines() const { return preview_ ? preview_->lines() : note_->lines(); }
     ScrivloomLayoutManager& layoutManager() const;
 
     // The keyboard actions of the view, for the menus: bold, italic, indent

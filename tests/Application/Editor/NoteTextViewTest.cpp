@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Application/Editor/DistantLayouts.h"
+#include "Application/Editor/InvisibleCharacters.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteTextView.h"
