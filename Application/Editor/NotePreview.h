@@ -24,6 +24,13 @@ struct ShownPlace {
     int topBlock = 0;
     int topRow = 0;
     int horizontalScroll = 0;
+    // Where the text shown ended. A caret or an anchor there stays at the end
+    // as more text comes in behind it (the rest of a long note loading), so
+    // the next key goes to the end, not to where the first lines ended.
+    qsizetype end = 0;
+    // `offset` (the anchor or the caret) in the text now shown, which ends
+    // at `shownEnd`.
+    qsizetype in(qsizetype offset, qsizetype shownEnd) const { return offset == end ? shownEnd : offset; }
 };
 
 // An earlier text shown in the note's place (NoteTextView::showPreview), in

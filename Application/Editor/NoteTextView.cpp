@@ -140,14 +140,20 @@ void NoteTextView::showEditable() {
 ShownPlace NoteTextView::shownPlace() const {
     const QTextCursor caret = textCursor();
     const QTextBlock top = firstVisibleBlock();
-    return {lines().offsetOf(caret.anchor()), lines().offsetOf(caret.position()), top.blockNumber(),
-            verticalScrollBar()->value() - top.firstLineNumber(), horizontalScrollBar()->value()};
+    const qsizetype end = lines().offsetOf(document()->characterCount() - 1);
+    return {lines().offsetOf(caret.anchor()),
+            lines().offsetOf(caret.position()),
+            top.blockNumber(),
+            verticalScrollBar()->value() - top.firstLineNumber(),
+            horizontalScrollBar()->value(),
+            end};
 }
 
 void NoteTextView::showPlace(const ShownPlace& place) {
     QTextCursor caret(document());
-    caret.setPosition(lines().positionOf(place.anchor));
-    caret.setPosition(lines().positionOf(place.position), QTextCursor::KeepAnchor);
+    const qsizetype end = lines().offsetOf(document()->characterCount() - 1);
+    caret.setPosition(lines().positionOf(place.in(place.anchor, end)));
+    caret.setPosition(lines().positionOf(place.in(place.position, end)), QTextCursor::KeepAnchor);
     setTextCursor(caret);
     // The view lays the document out anew at its width; the top block is
     // laid out first, as a wrapped one takes several rows.
@@ -258,14 +264,6 @@ void NoteTextView::setWrapsText(bool wraps) {
     }
     setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-}
-
-bool NoteTextView::wrapsText() const {
-    return lineWrapMode() == QPlainTextEdit::WidgetWidth;
-}
-
-bool NoteTextView::showsInvisibleCharacters() const {
-    return showsInvisibleCharacters_;
 }
 
 void NoteTextView::applyStyles() {

@@ -110,12 +110,12 @@ public:
     // Soft wrap at the view's width, or one line per paragraph with a
     // horizontal scroll bar.
     void setWrapsText(bool wraps);
-    bool wrapsText() const;
+    bool wrapsText() const { return lineWrapMode() == QPlainTextEdit::WidgetWidth; }
 
     // Shows spaces, tabs and line breaks as their marks (InvisibleCharacters.h)
     // in the quiet colour of the line numbers. Read from
     // settings::showsInvisibleCharacters() each time the view is drawn.
-    bool showsInvisibleCharacters() const;
+    bool showsInvisibleCharacters() const { return showsInvisibleCharacters_; }
 
     // The font and colours of Styles, applied again (after a change of the
     // base size or the theme), with tab stops kTabWidth spaces of the font

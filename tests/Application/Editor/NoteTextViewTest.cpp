@@ -416,6 +416,32 @@ TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
     }
 }
 
+// A note just opened has the caret at its end, where typing adds to it, be
+// it short or long: a long note's first lines show first and the rest comes
+// in behind them, and the caret must not stay where the first lines ended,
+// in the middle of the note, where the next key would go.
+TEST_F(NoteTextViewTest, TheCaretOfANoteJustOpenedIsAtItsEndShortOrLong) {
+    const QString line = QStringLiteral("a line of the note\n");
+    const struct {
+        const char* name;
+        QString note;
+    } rows[] = {
+        {"short", line.repeated(3)},
+        {"long", line.repeated(4 * scrivloom::Note::kFirstLoadLength / line.size() + 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scrivloom::NoteTextView opened;
+        bool loaded = false;
+        opened.note().load(row.note, [&loaded] { loaded = true; });
+        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+        EXPECT_EQ(opened.textCursor().position(), opened.document()->characterCount() - 1);
+        EXPECT_FALSE(opened.textCursor().hasSelection());
+        editor_test::type(&opened, QStringLiteral("typed"));
+        EXPECT_EQ(editor_test::firstDifference(opened.note().text(), row.note + QStringLiteral("typed")), -1);
+    }
+}
+
 TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothingElse) {
     view.note().wholeTextUndoBudget = 100;
     setText(QStringLiteral("a"));
