@@ -1,6 +1,5 @@
 #include "Application/Editor/DocumentBuild.h"
 
-#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -67,7 +66,7 @@ struct DocumentBuild::State {
 
 namespace {
 
-DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& settings) {
+DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& settings, QThread* main) {
     auto* document = new QTextDocument;
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(settings.margin);
@@ -89,7 +88,6 @@ DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& s
     }
     NoteMirror* mirror =
         settings.mirrored ? new NoteMirror(document, &NoteLines::separatorText, text, lines) : nullptr;
-    QThread* main = QCoreApplication::instance()->thread();
     lines.moveToThread(main);
     document->moveToThread(main);
     return {document, layout, lines, mirror};
@@ -99,26 +97,29 @@ DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& s
 
 DocumentBuild::DocumentBuild(QString text, Settings settings, std::function<void()> ready)
     : state_(std::make_shared<State>()) {
-    platform::Dispatch::global().async(
-        [state = state_, text = std::move(text), settings = std::move(settings), ready = std::move(ready)] {
-            Built built = build(text, settings);
-            {
-                const std::lock_guard lock(state->mutex);
-                state->result = std::move(built);
-                state->built = true;
+    // Taken here, on the main thread: a build let go may still be running
+    // when the program ends, after the application object is gone.
+    platform::Dispatch::global().async([state = state_, text = std::move(text),
+                                        settings = std::move(settings), ready = std::move(ready),
+                                        main = QThread::currentThread()] {
+        Built built = build(text, settings, main);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->result = std::move(built);
+            state->built = true;
+        }
+        state->done.notify_all();
+        // The document lives on the main thread now, and is let go there
+        // when nobody took it.
+        platform::Dispatch::main().async([state, ready] {
+            if (state->abandoned && !state->taken) {
+                state->taken = true;
+                delete state->result.document;
+            } else if (!state->taken && ready) {
+                ready();
             }
-            state->done.notify_all();
-            // The document lives on the main thread now, and is let go there
-            // when nobody took it.
-            platform::Dispatch::main().async([state, ready] {
-                if (state->abandoned && !state->taken) {
-                    state->taken = true;
-                    delete state->result.document;
-                } else if (!state->taken && ready) {
-                    ready();
-                }
-            });
         });
+    });
 }
 
 DocumentBuild::~DocumentBuild() {

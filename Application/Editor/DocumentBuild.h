@@ -73,8 +73,9 @@ public:
         NoteMirror* mirror = nullptr;
     };
 
-    // Starts building a document that holds `text`. `ready` runs on the main
-    // queue once it is built, unless it was taken or let go before.
+    // Starts building a document that holds `text`, for the main thread,
+    // which is the thread that calls this. `ready` runs on the main queue
+    // once it is built, unless it was taken or let go before.
     DocumentBuild(QString text, Settings settings, std::function<void()> ready);
     ~DocumentBuild();
     DocumentBuild(const DocumentBuild&) = delete;
