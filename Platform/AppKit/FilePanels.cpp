@@ -1,12 +1,32 @@
 #include "Platform/AppKit/FilePanels.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "Platform/AppKit/Installed.h"
 
 namespace platform {
 
 namespace {
+
+// The folder the last chosen file was in; main thread.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The folder a panel opens in: `named`, else where a panel naming none opens.
+QString startingFolder(const QString& named) {
+    if (!named.isEmpty()) {
+        return named;
+    }
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir()) {
+        return lastFolder();
+    }
+    return documentsFolder();
+}
 
 // Opens `dialog` on its window and hands the first chosen file, or nothing,
 // to `completion` once; the dialog deletes itself when it closes.
@@ -20,6 +40,7 @@ void begin(QFileDialog* dialog, std::function<void(std::optional<QString>)> comp
                              return;
                          }
                          if (result == QDialog::Accepted && !files.isEmpty()) {
+                             lastFolder() = QFileInfo(files.front()).absolutePath();
                              completion(files.front());
                          } else {
                              completion(std::nullopt);
@@ -29,6 +50,11 @@ void begin(QFileDialog* dialog, std::function<void(std::optional<QString>)> comp
 }
 
 }  // namespace
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 using InstalledPresenter = Installed<FilePanelPresenter, QtFilePanelPresenter>;
 
@@ -54,9 +80,7 @@ void QtFilePanelPresenter::beginSavePanel(const SavePanel& panel, QWidget* windo
         dialog->setNameFilter(filters.join(u' '));
         dialog->setDefaultSuffix(panel.allowedFileTypes.front());
     }
-    if (!panel.directory.isEmpty()) {
-        dialog->setDirectory(panel.directory);
-    }
+    dialog->setDirectory(startingFolder(panel.directory));
     if (!panel.fileName.isEmpty()) {
         dialog->selectFile(panel.fileName);
     }
@@ -65,7 +89,7 @@ void QtFilePanelPresenter::beginSavePanel(const SavePanel& panel, QWidget* windo
 
 void QtFilePanelPresenter::beginOpenPanel(const OpenPanel& panel, QWidget* window,
                                           std::function<void(std::optional<QString>)> completion) {
-    auto* dialog = new QFileDialog(window, panel.message);
+    auto* dialog = new QFileDialog(window, panel.message, startingFolder({}));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(panel.choosesFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::ShowDirsOnly, panel.choosesFolders);

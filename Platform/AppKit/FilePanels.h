@@ -15,13 +15,15 @@ struct SavePanel {
     // File name extensions offered ("txt", "md"); the first one is added to a
     // name typed without one.
     QStringList allowedFileTypes;
-    // The folder the panel opens in; empty: the toolkit's choice.
+    // The folder the panel opens in; empty: that of a panel that names none
+    // (see below).
     QString directory = {};
     // The name the panel offers, chosen for the person to keep or type over.
     QString fileName = {};
 };
 
-// What an open panel shows.
+// What an open panel shows. It opens where a panel that names no folder
+// opens (see below).
 struct OpenPanel {
     QString message;
     // The confirming button's title.
@@ -32,6 +34,10 @@ struct OpenPanel {
     // ("Audio Files (*.mp3 *.wav)"); none: every file is shown.
     QStringList nameFilters = {};
 };
+
+// Where the person keeps documents: the documents folder, the home folder
+// while there is none.
+QString documentsFolder();
 
 // Save and open panels shown as sheets on one window: only that window waits
 // for the answer. The application uses Qt's file dialogs; tests install one
@@ -52,7 +58,10 @@ public:
     static std::shared_ptr<FilePanelPresenter> setCurrent(std::shared_ptr<FilePanelPresenter> presenter);
 };
 
-// Window-modal QFileDialogs.
+// Window-modal QFileDialogs. A panel that names no folder opens in the
+// folder of the file last chosen in one of them while that folder is there,
+// else in documentsFolder(): never in the folder the program was started
+// from, which the person did not choose.
 class QtFilePanelPresenter : public FilePanelPresenter {
 public:
     void beginSavePanel(const SavePanel& panel, QWidget* window,
