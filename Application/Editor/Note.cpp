@@ -55,8 +55,9 @@ QString Note::text() const {
     }
     // The document is mirrored piece by piece already: joining the pieces
     // costs a copy, where reading the document block by block costs several
-    // times that (90 ms on 10 MB, at the start of a first command).
-    const QString text = mirror_->snapshot(lineBreak()).text();
+    // times that (90 ms on 10 MB, at the start of a first command). The
+    // pieces share the joined text from then on.
+    const QString text = mirror_->text(lineBreak());
     const_cast<KnownText&>(known_).know(text, textRevision());
     return text;
 }
@@ -140,9 +141,9 @@ void Note::readyText() {
     platform::Dispatch::global().async(
         [note = QPointer<Note>(this), taken, snapshot = mirror_->snapshot(lineBreak())] {
             QString text = snapshot.text();
-            platform::Dispatch::main().async([note, taken, text = std::move(text)] {
+            platform::Dispatch::main().async([note, taken, snapshot, text = std::move(text)] {
                 if (note != nullptr && !note->pending_ && !note->loading_ && note->textRevision() == taken) {
-                    note->known_.know(text, taken);
+                    note->know(text, &snapshot);
                 }
             });
         });
@@ -247,7 +248,7 @@ void Note::replaceWholeText(const QString& text) {
     const auto kind =
         countAgainstBudget(document_->characterCount() + text.size(), NoteReplacement::Kind::Whole);
     NoteReplacement(kind, {}, text, {}, this).step(lines_);
-    known_.know(text, textRevision());
+    know(text);
 }
 
 void Note::replaceChangedText(const QString& current, const QString& text) {
@@ -260,7 +261,7 @@ void Note::replaceChangedText(const QString& current, const QString& text) {
     auto replacement = std::make_unique<NoteReplacement>(kind, current, text, span, this);
     if (replaced < slicedFrom) {
         replacement->step(lines_);
-        known_.know(text, textRevision());
+        know(text);
         return;
     }
     pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
@@ -291,7 +292,7 @@ void Note::endReplacement() {
     // The number the note was given while the slices were made holds from
     // here on.
     known_.beginEpoch(document_->revision());
-    known_.know(text, textRevision());
+    know(text);
     emit replacementMade();
 }
 
@@ -316,10 +317,18 @@ void Note::clearUndoHistory() {
     wholeTextUndoHeld_ = 0;
 }
 
-void Note::expectInsertion(const NoteLines& lines, int position, QStringView text) {
+void Note::expectInsertion(const NoteLines& lines, int position, const QString& text, qsizetype from,
+                           qsizetype length) {
     if (mirror_ != nullptr && mirror_->parent() == lines.document()) {
-        mirror_->expectInsertion(position, text, lines.lineBreak());
+        mirror_->expectInsertion(position, text, from, length, lines.lineBreak());
     }
+}
+
+void Note::know(const QString& text, const NoteSnapshot* joinedFrom) {
+    known_.know(text, textRevision());
+    // Else the copy that follows the document would hold a second text
+    // beside it.
+    mirror_->share(text, lineBreak(), joinedFrom);
 }
 
 void Note::finishPuttingIn() {

@@ -206,10 +206,11 @@ public:
     // Lets go of every undo and redo step, and of the texts they held.
     void clearUndoHistory();
     // Tells the copy of the note that follows the document of `lines`, if
-    // one does, that the change under way puts `text` in at `position` as
-    // it is (NoteMirror::expectInsertion); an empty text: that no change
-    // under way is known.
-    void expectInsertion(const NoteLines& lines, int position, QStringView text);
+    // one does, that the change under way puts `length` units of `text`
+    // from `from` in at `position` as they are (NoteMirror::expectInsertion);
+    // an empty length: that no change under way is known.
+    void expectInsertion(const NoteLines& lines, int position, const QString& text, qsizetype from,
+                         qsizetype length);
 
 signals:
     // The text changed: typing, an edit, an undo or a redo, a replacement
@@ -254,6 +255,10 @@ private:
     // is still at the same revision when it is back.
     void readyText();
     void readyTextSoon();
+    // `text` is the note's text at the revision it is at now: the known
+    // text, which the copy that follows the document shares
+    // (NoteMirror::share, `joinedFrom` the snapshot it was joined from).
+    void know(const QString& text, const NoteSnapshot* joinedFrom = nullptr);
 
     QTextDocument* document_ = nullptr;
     ScrivloomLayoutManager* layout_ = nullptr;

@@ -88,7 +88,7 @@ void Note::endLoading() {
     const QString text = std::move(loading_->text);
     loading_.reset();
     document_->setUndoRedoEnabled(true);
-    known_.know(text, textRevision());
+    know(text);
     emit loadingChanged();
     emit changed();
     if (loaded) {

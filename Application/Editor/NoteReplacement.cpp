@@ -144,11 +144,11 @@ bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
     const QStringView added = QStringView(text_).sliced(newAt_, newNext - newAt_);
     const int insertedAt = cursor.selectionStart();
     if (lines.insert(cursor, added) && note_ != nullptr) {
-        note_->expectInsertion(lines, insertedAt, added);
+        note_->expectInsertion(lines, insertedAt, text_, newAt_, added.size());
     }
     cursor.endEditBlock();
     if (note_ != nullptr) {
-        note_->expectInsertion(lines, 0, {});
+        note_->expectInsertion(lines, 0, {}, 0, 0);
     }
     viewAt_ += viewLength(added);
     oldAt_ = oldNext;

@@ -137,15 +137,15 @@ TEST(NoteInfoViewController, ANoteInPiecesCountsAsTheTextItJoinsTo) {
         for (qsizetype at = 0; at <= document.size(); ++at) {
             for (const qsizetype step : {qsizetype(0), qsizetype(1)}) {
                 // Two pieces cut at `at`, or pieces of one unit up to it.
-                std::vector<QString> pieces;
+                std::vector<scrivloom::NoteSnapshot::Piece> pieces;
                 qsizetype from = 0;
                 while (step != 0 && from < at) {
-                    pieces.push_back(document.sliced(from, 1));
+                    pieces.push_back({document, from, 1});
                     ++from;
                 }
-                pieces.push_back(document.sliced(from, at - from));
-                pieces.push_back(document.sliced(at));
-                std::erase_if(pieces, [](const QString& piece) { return piece.isEmpty(); });
+                pieces.push_back({document, from, at - from});
+                pieces.push_back({document, at, document.size() - at});
+                std::erase_if(pieces, [](const auto& piece) { return piece.size == 0; });
                 const scrivloom::NoteSnapshot note(pieces, separators, lineBreak);
                 const Figures expected = figuresOfText(note.text());
                 panel.text = note;

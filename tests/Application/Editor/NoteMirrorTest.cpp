@@ -10,6 +10,7 @@
 #include "Application/Editor/NoteMirror.h"
 #include "Application/Editor/NoteTextView.h"
 #include "tests/Application/Editor/EditorFixture.h"
+#include "tests/support/ManualTime.h"
 
 namespace {
 
@@ -166,6 +167,30 @@ TEST_F(NoteMirrorTest, ReplacementsMadeInSlicesAreFollowed) {
     EXPECT_TRUE(snapshotIsTheNote()) << "after undoing everything";
 }
 
+// The note's own break is held as the character it is, so a whole text put
+// in with another kind of break, and its undo and redo, which give back the
+// kind before, leave every snapshot the note's text all the same.
+TEST_F(NoteMirrorTest, AChangeOfTheNotesOwnBreakIsFollowedThroughUndoAndRedo) {
+    const QString breaks[] = {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n")};
+    for (const QString& was : breaks) {
+        for (const QString& comes : breaks) {
+            SCOPED_TRACE(testing::PrintToString(was + QStringLiteral(" to ") + comes));
+            const QString before = linesOfWords(int(2 * NoteMirror::kPieceLength / 50), was);
+            const QString after = linesOfWords(30, comes) + QStringLiteral("and a line\u2028of its own");
+            setText(before);
+            view.note().replaceWhole(after);
+            EXPECT_EQ(view.note().snapshot().text(), after);
+            view.undo();
+            EXPECT_EQ(view.note().snapshot().text(), before) << "after the undo";
+            view.redo();
+            EXPECT_EQ(view.note().snapshot().text(), after) << "after the redo";
+            view.undo();
+            type(3, Qt::Key_K, QStringLiteral("k"));
+            EXPECT_TRUE(snapshotIsTheNote()) << "after a key";
+        }
+    }
+}
+
 TEST_F(NoteMirrorTest, WholeTextReplacementsPastTheUndoBudgetAreFollowed) {
     view.note().wholeTextUndoBudget = 1000;
     for (const QString& text : {linesOfWords(100, QStringLiteral("\r\n")), hexLine(20000),
@@ -206,17 +231,110 @@ TEST_F(NoteMirrorTest, ASnapshotsPartsJoinUpToTheNote) {
         setText(note);
         QString joined;
         qsizetype longest = 0;
+        int parts = 0;
         EXPECT_TRUE(view.note().snapshot().forEachPart([&](QStringView part) {
             joined += part;
             longest = std::max(longest, part.size());
+            ++parts;
             return true;
         }));
         EXPECT_EQ(joined, view.note().text());
         EXPECT_EQ(joined, note);
         EXPECT_LE(longest, NoteMirror::kPieceLength);
+        // A short note held as it is comes in one part.
+        const int enough = std::min(parts, 2);
         int visits = 0;
-        EXPECT_FALSE(view.note().snapshot().forEachPart([&](QStringView) { return ++visits < 2; }));
-        EXPECT_EQ(visits, 2);
+        EXPECT_FALSE(view.note().snapshot().forEachPart([&](QStringView) { return ++visits < enough; }));
+        EXPECT_EQ(visits, enough);
+    }
+}
+
+// The copy that follows the document shares the note's own text instead of
+// holding a second one beside it: a long note opened is the text it was read
+// as, and a snapshot of it hands that very text out. A key copies the piece
+// it lands in; once the edits pause and the note's text is taken anew, the
+// copy shares the new text and lets go of the old, so the two never diverge
+// into two whole texts. A whole-note change leaves it sharing the result.
+// Notes whose separators do not each stand for one character read as the
+// note all the same, shared or not.
+TEST_F(NoteMirrorTest, TheCopySharesTheNotesOwnTextThroughKeysPausesAndWholeChanges) {
+    const support::ManualTime time;
+    const qsizetype piece = NoteMirror::kPieceLength;
+    const struct {
+        const char* name;
+        QString line;
+        bool shared;
+    } rows[] = {
+        {"lines ending in \\n", QStringLiteral("a line of the long note, caf\u00e9\n"), true},
+        {"lines ending in \\r", QStringLiteral("a line of the long note, caf\u00e9\r"), true},
+        {"lines cut at spaces", editor_test::longLine(3 * NoteLines::kMaxBlockLength) + u'\n', true},
+        {"characters of two units", QStringLiteral("\U0001F600 caf\u00e9 \u65e5\u672c\n"), true},
+        {"other breaks of one unit", QStringLiteral("one line\n\u2028another\u0085\u2029more\n"), true},
+        {"lines ending in \\r\\n", QStringLiteral("a line of the long note, caf\u00e9\r\n"), false},
+        {"breaks of two kinds", QStringLiteral("one line\r\nanother line\n"), false},
+        {"lines cut between characters", hexLine(3 * NoteLines::kMaxBlockLength) + u'\n', false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Whatever holds the note's text lets it go with its view.
+        std::optional<scrivloom::NoteTextView> shown(std::in_place);
+        scrivloom::NoteTextView& opened = *shown;
+        const auto snapshotIsTheNote = [&opened] {
+            const int end = opened.document()->characterCount() - 1;
+            return editor_test::firstDifference(opened.note().snapshot().text(),
+                                                opened.lines().text(0, end, opened.note().lineBreak()));
+        };
+        const auto readied = [&opened] {
+            platform::MainLoop::advance(scrivloom::Note::kTextReadyDelay * 1.5);
+            return platform::MainLoop::runUntil([&opened] { return opened.note().holdsText(); }, 60);
+        };
+        // Long enough to be taken anew on a worker once its edits pause.
+        QString note = row.line.repeated(2 * scrivloom::Note::kTextReadyLength / row.line.size());
+        bool loaded = false;
+        opened.note().load(note, [&loaded] { loaded = true; });
+        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+        EXPECT_EQ(editor_test::firstDifference(opened.note().snapshot().text(), note), -1);
+        if (row.shared) {
+            EXPECT_TRUE(opened.note().snapshot().text().isSharedWith(note))
+                << "the copy holds a text of its own";
+        }
+
+        // Keys at the first piece's edges, at the start and at the end.
+        for (const int at : {int(piece), int(piece) - 1, 0, opened.document()->characterCount() - 1}) {
+            QTextCursor caret(opened.document());
+            caret.setPosition(at);
+            opened.setTextCursor(caret);
+            editor_test::type(&opened, QStringLiteral("k\U0001F600"));
+            EXPECT_EQ(snapshotIsTheNote(), -1) << "after a key at " << at;
+        }
+        ASSERT_TRUE(readied());
+        EXPECT_EQ(snapshotIsTheNote(), -1) << "once the text was taken anew";
+        if (row.shared) {
+            EXPECT_TRUE(opened.note().snapshot().text().isSharedWith(opened.note().text()))
+                << "the copy and the text taken anew went apart";
+            EXPECT_TRUE(note.isDetached()) << "the text as opened is still held beside the one taken anew";
+        }
+
+        while (opened.document()->isUndoAvailable()) {
+            opened.undo();
+        }
+        EXPECT_EQ(editor_test::firstDifference(opened.note().snapshot().text(), note), -1)
+            << "after the undos";
+
+        QString before = opened.note().text();
+        opened.note().replaceChanged(before, before.toUpper());
+        while (opened.isReplacing()) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(editor_test::firstDifference(opened.note().snapshot().text(), note.toUpper()), -1);
+        if (row.shared) {
+            EXPECT_TRUE(opened.note().snapshot().text().isSharedWith(opened.note().text()))
+                << "the copy and the changed note went apart";
+            EXPECT_TRUE(before.isDetached()) << "the text before the change is still held";
+        }
+        opened.undo();
+        EXPECT_EQ(snapshotIsTheNote(), -1) << "after undoing the change";
+        shown.reset();
     }
 }
 
