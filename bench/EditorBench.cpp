@@ -1,6 +1,8 @@
 // The note editor as a person uses it, on generated notes: a keystroke until
 // the view has been drawn again (1 MB with 10 000 links; 10 MB), opening a
-// 10 MB note until its first paint, scrolling a page of it, going from one
+// 10 MB note until its first paint, a 10 MB and a 50 MB note until they are
+// whole (with the longest main-thread stall, and the worker's build of the
+// document alone), scrolling a page of it, going from one
 // history preview to another on it and ending a preview, and the bad
 // inputs: a long single line, one without any whitespace (opened, typed
 // into and scrolled while a probe measures the longest main-thread stall)
@@ -18,7 +20,10 @@
 #include <memory>
 
 #include "Application/Editor/CustomLinks.h"
+#include "Application/Editor/DocumentBuild.h"
+#include "Application/Editor/Note.h"
 #include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "bench/BenchEditor.h"
@@ -67,6 +72,54 @@ void BM_Open10MBNoteToFirstPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Open10MBNoteToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A note of `MB` megabytes from the making of its editor until the whole
+// note is in (its first lines drawn at once, the rest built on a worker and
+// taken in their place), while a timer due every 5 ms measures the longest
+// the main thread left the window waiting; and, apart, the worker's build of
+// the whole document alone. One run each.
+void BM_OpenLargeNoteUntilWhole(benchmark::State& state) {
+    const QString note = makeNote(state.range(0) * 1000 * 1000, 0);
+    for (auto _ : state) {
+        Editor editor(note);
+        StallProbe probe(5);
+        editor.open();
+        probe.stop();
+        state.counters["worst stall ms"] = probe.worstMs();
+        state.counters["blocks"] = editor.view().document()->blockCount();
+    }
+}
+BENCHMARK(BM_OpenLargeNoteUntilWhole)
+    ->Arg(10)
+    ->Arg(50)
+    ->ArgName("MB")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_BuildLargeNoteDocument(benchmark::State& state) {
+    const QString note = makeNote(state.range(0) * 1000 * 1000, 0);
+    scrivloom::Note shown;
+    const scrivloom::DocumentBuild::Settings settings{shown.document()->documentMargin(),
+                                                      shown.document()->defaultFont(),
+                                                      shown.document()->defaultTextOption(),
+                                                      shown.layoutManager().lineHeightMultiple,
+                                                      QStringLiteral("\n"),
+                                                      true};
+    for (auto _ : state) {
+        scrivloom::DocumentBuild build(note, settings, {});
+        const scrivloom::DocumentBuild::Built built = build.take();
+        state.PauseTiming();
+        state.counters["blocks"] = built.document->blockCount();
+        delete built.document;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLargeNoteDocument)
+    ->Arg(10)
+    ->Arg(50)
+    ->ArgName("MB")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Keystroke10MBNote(benchmark::State& state) {
     useTrackerRule();
