@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Application/Editor/StatisticsText.h"
+#include "Application/Editor/StatusLine.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -30,8 +31,9 @@ NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent
     averageTextField = addFigure(tr("Reading time"));
     aloudTextField = addFigure(tr("Speaking time"));
 
-    statusTextField = new QLabel(this);
-    statusTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusTextField = new QLabel;
+    // Room for the caret's place in the longest of notes.
+    auto* statusLine = new StatusLine(statusTextField, QStringLiteral("Line: 0000000:00000"), this);
     auto* support = new QPushButton(tr("Support Scrivloom"), this);
     support->setFlat(true);
     connect(support, &QPushButton::clicked, this, &NoteInfoViewController::coffee);
@@ -39,7 +41,7 @@ NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(this);
     column->addLayout(figures);
     column->addStretch();
-    column->addWidget(statusTextField);
+    column->addWidget(statusLine);
     column->addWidget(support);
 
     statusTextField->clear();

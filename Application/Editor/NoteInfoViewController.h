@@ -23,8 +23,10 @@ namespace scrivloom {
 // had not begun yet) and its figures dropped, so the figures never go back
 // to an older text. The figures have
 // room for nine digits from the start, so the panel does not widen (and
-// the note beside it wrap anew) when they arrive. Main thread only, except
-// for the measuring itself.
+// the note beside it wrap anew) when they arrive; the status line, which
+// changes with every key, has its room fixed as well, so that showing it
+// lays out nothing of the panel. Main thread only, except for the measuring
+// itself.
 class NoteInfoViewController : public QWidget {
     Q_OBJECT
 public:

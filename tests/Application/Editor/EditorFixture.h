@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QString>
 #include <QTextBlock>
@@ -241,6 +242,20 @@ protected:
     FakeEditorHost host;
     std::unique_ptr<scrivloom::TextEditorViewController> editor;
     std::unique_ptr<scrivloom::NoteInfoViewController> panel;
+};
+
+// Counts the layout requests a widget is sent.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++count;
+        }
+        return false;
+    }
 };
 
 }  // namespace editor_test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -27,6 +30,28 @@ void PrintTo(const Figures& f, std::ostream* os) {
     *os << f.characters.toStdString() << "/" << f.nonWhitespace.toStdString() << "/" << f.words.toStdString()
         << "/" << f.sentences.toStdString() << "/" << f.lines.toStdString() << "/" << f.reading.toStdString()
         << "/" << f.speaking.toStdString();
+}
+
+// How narrow the panel can be made, and how wide it would be.
+struct Widths {
+    int narrowest = 0;
+    int wanted = 0;
+    bool operator==(const Widths&) const = default;
+};
+
+void PrintTo(const Widths& w, std::ostream* os) {
+    *os << w.narrowest << ".." << w.wanted;
+}
+
+Widths widthsOf(const scrivloom::NoteInfoViewController& panel) {
+    return {panel.minimumSizeHint().width(), panel.sizeHint().width()};
+}
+
+// Shows `panel` with the caret's place, as beside a note, and lets it settle.
+void showBesideANote(scrivloom::NoteInfoViewController& panel) {
+    panel.statusTextField->setText(QStringLiteral("Line: 1:1"));
+    panel.show();
+    QApplication::processEvents();
 }
 
 TEST(NoteInfoViewController, ShowsTheFiguresOfTheTextItWasGiven) {
@@ -69,11 +94,8 @@ TEST(NoteInfoViewController, NoTextEmptiesTheFiguresButKeepsTheStatusLine) {
 // long note arrive, the note would be wrapped anew under the reader's eyes.
 TEST(NoteInfoViewController, TheFiguresOfALongNoteDoNotWidenThePanel) {
     scrivloom::NoteInfoViewController panel;
-    panel.statusTextField->setText(QStringLiteral("Line: 1:1"));
-    panel.show();
-    QApplication::processEvents();
-    const int narrowest = panel.minimumSizeHint().width();
-    const int wanted = panel.sizeHint().width();
+    showBesideANote(panel);
+    const Widths before = widthsOf(panel);
     scrivloom::TextStatistics longNote;
     longNote.characters = 123456789;
     longNote.nonWhitespaceCharacters = 111111111;
@@ -85,8 +107,7 @@ TEST(NoteInfoViewController, TheFiguresOfALongNoteDoNotWidenThePanel) {
     panel.showStatistics(longNote);
     QApplication::processEvents();
     ASSERT_EQ(panel.charactersTextField->text(), QStringLiteral("123456789"));
-    EXPECT_EQ(panel.minimumSizeHint().width(), narrowest);
-    EXPECT_EQ(panel.sizeHint().width(), wanted);
+    EXPECT_EQ(widthsOf(panel), before);
 }
 
 TEST(NoteInfoViewController, AMeasurementOvertakenByALaterOneIsNotShown) {
@@ -187,6 +208,58 @@ TEST(NoteInfoViewController, TheSupportButtonOpensTheSupportPage) {
     panel.coffee();
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(workspace.opened[0].scheme(), QStringLiteral("https"));
+}
+
+// The status line changes with every key and every move of the caret: were
+// the panel laid out again for it, each key would wait for that before the
+// note is drawn; and were a long status to widen the panel, the note beside
+// it would be wrapped anew. A caret's place in a long note still shows whole.
+TEST(NoteInfoViewController, TheStatusLineNeitherLaysOutNorWidensThePanel) {
+    scrivloom::NoteInfoViewController panel;
+    showBesideANote(panel);
+    const Widths before = widthsOf(panel);
+    editor_test::LayoutRequests requests;
+    panel.installEventFilter(&requests);
+    const QString statuses[] = {
+        QStringLiteral("Line: 2:3"),
+        QStringLiteral("Line: 123456:7890"),
+        QString::fromUtf16(u"Line: 1:4107 \u2192 123456:12309"),
+        QString(),
+        QStringLiteral("Line: 654321:9876"),
+    };
+    for (const QString& status : statuses) {
+        panel.statusTextField->setText(status);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.statusTextField->text(), status);
+    }
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(widthsOf(panel), before);
+
+    const QLabel& status = *panel.statusTextField;
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_GE(status.height(), status.fontMetrics().height());
+    EXPECT_GE(status.width(), status.fontMetrics().horizontalAdvance(status.text()));
+    EXPECT_TRUE(panel.rect().contains(QRect(status.mapTo(&panel, QPoint(0, 0)), status.size())));
+}
+
+// The status line is selected as any text of the panel is, with the mouse
+// over it.
+TEST(NoteInfoViewController, TheStatusLineCanBeSelectedWithTheMouse) {
+    scrivloom::NoteInfoViewController panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.statusTextField->setText(QStringLiteral("Line: 12:34"));
+    QLabel& status = *panel.statusTextField;
+    const QPoint word(status.fontMetrics().horizontalAdvance(QStringLiteral("Li")), status.height() / 2);
+    QTest::mouseMove(&status, word);
+    QTest::mouseDClick(&status, Qt::LeftButton, {}, word);
+    EXPECT_EQ(status.selectedText(), QStringLiteral("Line"));
+
+    QTest::mouseMove(&panel, QPoint(1, 1));
+    panel.statusTextField->setText(QStringLiteral("Line: 56:78"));
+    QTest::mouseMove(&status, word);
+    QTest::mouseDClick(&status, Qt::LeftButton, {}, word);
+    EXPECT_EQ(status.selectedText(), QStringLiteral("Line"));
 }
 
 }  // namespace

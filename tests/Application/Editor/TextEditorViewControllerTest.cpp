@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QTest>
 #include <QTextLayout>
 #include <filesystem>
 #include <functional>
@@ -616,6 +618,64 @@ TEST_F(EditorTest, CursorStatusFollowsTheCaretAndTheSelection) {
     placeCaret(2);
     EXPECT_TRUE(platform::MainLoop::runUntil([&] { return panel->charactersTextField->text() == "5"; }))
         << "clearing the selection brings back the whole text";
+}
+
+// As a person has the window, the panel beside the note: the status follows
+// every key, click, selection and undo, and a key or a click that only moves
+// the caret lays out nothing of the panel before the note shows it.
+TEST_F(EditorTest, CursorStatusFollowsKeysClicksAndUndoWithoutLayingOutThePanel) {
+    makeEditor(QString());
+    QSplitter window;
+    window.addWidget(editor.get());
+    window.addWidget(panel.get());
+    window.resize(900, 420);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view().setFocus();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return panel->hasFigures(); }));
+    QCoreApplication::processEvents();
+    editor_test::LayoutRequests requests;
+    panel->installEventFilter(&requests);
+    // Whether the status comes to be `status`, once what the step posted
+    // (the window's painting among it) has been handled.
+    const auto shows = [&](const QString& status) {
+        const bool shown =
+            platform::MainLoop::runUntil([&] { return panel->statusTextField->text() == status; });
+        QCoreApplication::processEvents();
+        return shown;
+    };
+    const auto clickAt = [&](int position) {
+        QTextCursor place(view().document());
+        place.setPosition(position);
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().cursorRect(place).center());
+    };
+
+    QTest::keyClicks(&view(), QStringLiteral("ab"));
+    EXPECT_TRUE(shows(QStringLiteral("Line: 1:3"))) << panel->statusTextField->text().toStdString();
+    QTest::keyClick(&view(), Qt::Key_Return);
+    QTest::keyClicks(&view(), QStringLiteral("cde"));
+    EXPECT_TRUE(shows(QStringLiteral("Line: 2:4"))) << panel->statusTextField->text().toStdString();
+    QTest::keyClick(&view(), Qt::Key_Left);
+    EXPECT_TRUE(shows(QStringLiteral("Line: 2:3"))) << panel->statusTextField->text().toStdString();
+    clickAt(1);
+    EXPECT_TRUE(shows(QStringLiteral("Line: 1:2"))) << panel->statusTextField->text().toStdString();
+    EXPECT_EQ(requests.count, 0) << "keys and clicks that move the caret";
+
+    QTest::keyClick(&view(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(shows(QString::fromUtf16(u"Line: 1:2 \u2192 2:2")))
+        << panel->statusTextField->text().toStdString();
+    clickAt(6);
+    EXPECT_TRUE(shows(QStringLiteral("Line: 2:4"))) << panel->statusTextField->text().toStdString();
+    view().undo();
+    ASSERT_EQ(editor->string(), QStringLiteral("ab\n"));
+    EXPECT_TRUE(shows(QStringLiteral("Line: 2:1"))) << panel->statusTextField->text().toStdString();
+    view().undo();
+    ASSERT_EQ(editor->string(), QStringLiteral("ab"));
+    EXPECT_TRUE(shows(QStringLiteral("Line: 1:3"))) << panel->statusTextField->text().toStdString();
+    window.hide();
+    editor->setParent(nullptr);
+    panel->setParent(nullptr);
 }
 
 TEST_F(EditorTest, SelectionInsertionAndStatusCountInTheNoteAcrossALineCutBetweenCharacters) {
