@@ -141,13 +141,20 @@ private:
 };
 
 // Brings the editing items in step with the followed field whenever what
-// they read of it changes, while `actions` lives.
+// they read of it may have changed, while `actions` lives.
 void keepInStep(const ActionRegistry& actions, const std::shared_ptr<FollowedFocus>& focus) {
     // Connections end with the items, which end with the registry.
     QAction* owner = actions.action(selectors::kUndo);
-    const auto validate = [&actions] {
+    // Every key changes the text, but seldom what an item reads of it; an
+    // item is weighed (which asks for the front window) only when the field
+    // now says otherwise than the item shows, not before each key is drawn.
+    const auto validate = [&actions, focus] {
+        const std::optional<FocusedField> field = focus->field();
         for (const EditingItem& item : kEditingItems) {
-            actions.validate(item.selector);
+            const QAction* shown = actions.action(item.selector);
+            if (shown != nullptr && shown->isEnabled() != (field && item.canAct(*field))) {
+                actions.validate(item.selector);
+            }
         }
     };
     auto watched = std::make_shared<std::vector<QMetaObject::Connection>>();

@@ -174,4 +174,50 @@ TEST_F(EditingItemsOnTheNote, TheItemsFollowTheFocusedFieldWithNoMenuOpened) {
     EXPECT_TRUE(enabled("undo:"));
 }
 
+// Each key the note takes changes its text, but seldom anything the items
+// read of it: weighing them again for every key (which asks for the front
+// window and its editor) would hold up each key before it is drawn. They
+// follow what they read as it changes, and only then.
+TEST_F(EditingItemsOnTheNote, TheItemsFollowUndoAndSelectionWithoutBeingWeighedForEachKey) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    openInWindow(QString());
+    int weighed = 0;
+    delegate.setFrontEditorLookup([this, &weighed]() -> scrivloom::NotePane* {
+        ++weighed;
+        return pane;
+    });
+    const auto enabled = [this](const char* selector) { return item(selector)->isEnabled(); };
+    QTest::keyClick(&view(), Qt::Key_A);
+    EXPECT_TRUE(enabled("undo:"));
+    EXPECT_TRUE(enabled("selectAll:"));
+
+    weighed = 0;
+    QTest::keyClicks(&view(), QStringLiteral("bcdefghijk"));
+    QTest::keyClick(&view(), Qt::Key_Return);
+    QTest::keyClick(&view(), Qt::Key_Left);
+    QTest::keyClick(&view(), Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(weighed, 0) << "keys that change nothing the items read";
+    EXPECT_EQ(editor->string(), QStringLiteral("abcdefghij\n"));
+
+    QTest::keyClick(&view(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(enabled("copy:"));
+    EXPECT_TRUE(enabled("cut:"));
+    QTest::keyClick(&view(), Qt::Key_Right);
+    EXPECT_FALSE(enabled("copy:"));
+    EXPECT_FALSE(enabled("cut:"));
+    EXPECT_TRUE(enabled("paste:"));
+
+    while (view().document()->isUndoAvailable()) {
+        view().undo();
+    }
+    EXPECT_TRUE(editor->string().isEmpty());
+    EXPECT_FALSE(enabled("undo:"));
+    EXPECT_TRUE(enabled("redo:"));
+    EXPECT_FALSE(enabled("selectAll:")) << "an empty note";
+    view().redo();
+    EXPECT_TRUE(enabled("undo:"));
+    EXPECT_TRUE(enabled("selectAll:"));
+}
+
 }  // namespace
