@@ -42,7 +42,7 @@ painting is how long the main thread kept the window from answering. Needs
 Xvfb, Debian's python3 with python3-xlib, and the peers (featherpad, kwrite);
 a peer not installed is left out.
 
-Usage: bench/peers.py [--pairs N] [--program PATH] [--sizes MB,...] [--only NAME] [--saves]
+Usage: bench/peers.py [--pairs N] [--program PATH]... [--sizes MB,...] [--only NAME,...] [--saves]
 (--saves: only the first-keys and save rows; PEERS_DISPLAY=:N picks the X
 display, else the first free one from :91)
 """
@@ -562,15 +562,22 @@ def sort_kwrite(run):
 
 def programs(ours):
     """Each program: how to start it on a file in a fresh `home`, and how to
-    get it ready to sort its whole note with one last Return."""
+    get it ready to sort its whole note with one last Return. `ours` lists
+    builds of ours, measured in turns with the peers (a build before a
+    change beside one after it): the first is "Scrivloom", the next
+    "Scrivloom 2" and so on."""
 
-    def scrivloom(home, note):
-        folder = os.path.join(home, "data", "org.scrivloom.Scrivloom")
-        os.makedirs(folder, exist_ok=True)
-        shutil.copyfile(note, os.path.join(folder, "text.txt"))
-        return [ours]
+    def scrivloom(binary):
+        def start(home, note):
+            folder = os.path.join(home, "data", "org.scrivloom.Scrivloom")
+            os.makedirs(folder, exist_ok=True)
+            shutil.copyfile(note, os.path.join(folder, "text.txt"))
+            return [binary]
+        return start
 
-    found = {"Scrivloom": (scrivloom, sort_ours)}
+    found = {}
+    for number, binary in enumerate(ours, 1):
+        found["Scrivloom" if number == 1 else "Scrivloom %d" % number] = (scrivloom(binary), sort_ours)
     if shutil.which("featherpad"):
         found["FeatherPad"] = (lambda home, note: ["featherpad", "--standalone", note], sort_featherpad)
     if shutil.which("kwrite"):
@@ -578,9 +585,13 @@ def programs(ours):
     return found
 
 
+def is_ours(name):
+    return name.startswith("Scrivloom")
+
+
 def saved_file(name, home, copy):
     """The file a program saves the note to."""
-    return os.path.join(home, "data", "org.scrivloom.Scrivloom", "text.txt") if name == "Scrivloom" else copy
+    return os.path.join(home, "data", "org.scrivloom.Scrivloom", "text.txt") if is_ours(name) else copy
 
 
 def key_figures(result, place, keys):
@@ -640,7 +651,7 @@ def measure(server, name, start, sort, note, typing, sorting, saving=False):
             first = [k for k, _ in run.keys(10, "x", 0.03) if k is not None]
             if first:
                 result["first keys max"] = max(first)
-            if name == "Scrivloom":
+            if is_ours(name):
                 # Those keys start a save of their own; the one measured is
                 # the next, of the note as it is once whole.
                 wrote = os.stat(saved).st_mtime_ns
@@ -649,7 +660,7 @@ def measure(server, name, start, sort, note, typing, sorting, saving=False):
                     run.pump(0.1)
                 run.pump(0.5)
             before = os.stat(saved).st_mtime_ns
-            stall = run.save_stall(saved, name == "Scrivloom")
+            stall = run.save_stall(saved, is_ours(name))
             # A stall counts only when the save it waited for happened.
             if os.stat(saved).st_mtime_ns != before:
                 result["save stall"] = stall
@@ -666,12 +677,16 @@ def main():
     parser.add_argument("--pairs", type=int, default=3)
     parser.add_argument("--sizes", default="10,50", help="the long notes, in MB")
     parser.add_argument("--saves", action="store_true")
-    parser.add_argument("--only", default="", help="only the programs whose names hold this")
-    parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "default", "Application",
-                                                          "scrivloom"))
+    parser.add_argument("--only", default="",
+                        help="only the programs whose names hold one of these (separated by commas)")
+    parser.add_argument("--program", action="append",
+                        help="a build of ours; given again, each is measured in turn (default: this tree's)")
     arguments = parser.parse_args()
-    if not os.access(arguments.program, os.X_OK):
-        raise SystemExit("no program at %s (build it first)" % arguments.program)
+    ours = [os.path.abspath(program) for program in arguments.program or
+            [os.path.join(HERE, "..", "build", "default", "Application", "scrivloom")]]
+    for program in ours:
+        if not os.access(program, os.X_OK):
+            raise SystemExit("no program at %s (build it first)" % program)
     work = tempfile.mkdtemp(prefix="peers-notes-")
     empty = os.path.join(work, "empty.txt")
     open(empty, "w").close()
@@ -686,8 +701,9 @@ def main():
     if arguments.saves:
         cases = [("%d MB" % size, notes[size], False, False, True) for size in sizes]
     server = Server()
-    found = {name: value for name, value in programs(os.path.abspath(arguments.program)).items()
-             if arguments.only.lower() in name.lower()}
+    wanted = [part.strip().lower() for part in arguments.only.split(",")]
+    found = {name: value for name, value in programs(ours).items()
+             if any(part in name.lower() for part in wanted)}
     figures = {name: {} for name in found}
     try:
         for pair in range(arguments.pairs):
