@@ -60,6 +60,14 @@ NoteLines::NoteLines(QTextDocument* document) : document_(document) {
 }
 
 bool NoteLines::insert(QTextCursor& cursor, QStringView text) {
+    return insertText(cursor, text, nullptr);
+}
+
+bool NoteLines::insert(QTextCursor& cursor, const QString& text) {
+    return insertText(cursor, text, &text);
+}
+
+bool NoteLines::insertText(QTextCursor& cursor, QStringView text, const QString* whole) {
     cursor.beginEditBlock();
     const bool removes = cursor.hasSelection();
     const std::optional<QTextBlockFormat> lost = formatLostByRemoving(cursor);
@@ -75,7 +83,11 @@ bool NoteLines::insert(QTextCursor& cursor, QStringView text) {
     bool asIs = true;
     qsizetype pending = 0;
     const auto insertUpTo = [&](qsizetype end) {
-        if (end > pending) {
+        // A long note's text in one piece goes in shared: a copy of it
+        // cost its build a tenth as much again.
+        if (end > pending && whole != nullptr && pending == 0 && end == text.size()) {
+            cursor.insertText(*whole);
+        } else if (end > pending) {
             cursor.insertText(text.sliced(pending, end - pending).toString());
         }
         pending = end;

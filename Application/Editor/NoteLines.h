@@ -67,6 +67,9 @@ public:
     // holds from the change's start its very characters with a block
     // separator for each break.
     bool insert(QTextCursor& cursor, QStringView text);
+    // The same for a whole text, which goes in shared, not copied, where it
+    // goes in as one piece (a long note read with one kind of line break).
+    bool insert(QTextCursor& cursor, const QString& text);
     // Replaces the cursor's selection with a line break.
     void insertLineBreak(QTextCursor& cursor);
     // Cuts `block` as a long line is cut when it is longer than
@@ -127,6 +130,8 @@ public:
     qsizetype column(int position) const;
 
 private:
+    // insert(); `whole`, when given, is `text` as a string of its own.
+    bool insertText(QTextCursor& cursor, QStringView text, const QString* whole);
     qsizetype characterCount(const QTextBlock& block) const;
     // `text`, the document's between two positions, with each line's break
     // and each separator of a long line as what it stands for.
