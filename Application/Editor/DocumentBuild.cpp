@@ -48,8 +48,12 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length) {
     return end;
 }
 
+qsizetype firstLinesEnd(QStringView text) {
+    return pieceEnd(text, 0, kFirstLoadLength);
+}
+
 qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text) {
-    const qsizetype first = pieceEnd(text, 0, kFirstLoadLength);
+    const qsizetype first = firstLinesEnd(text);
     lines.insert(cursor, text.first(first));
     return first;
 }

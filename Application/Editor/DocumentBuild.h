@@ -30,8 +30,12 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype length);
 // whole: more than a screen holds.
 constexpr qsizetype kFirstLoadLength = qsizetype(1) << 16;
 
-// Puts the first lines of `text` (about kFirstLoadLength units, pieceEnd)
-// in at `cursor`; how many units that took.
+// Where the first lines of `text` end: about kFirstLoadLength units in,
+// after whole lines (pieceEnd).
+qsizetype firstLinesEnd(QStringView text);
+
+// Puts the first lines of `text` (up to firstLinesEnd) in at `cursor`; how
+// many units that took.
 qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text);
 
 // A document filled with a long text on a worker, so that the window goes on

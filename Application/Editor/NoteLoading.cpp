@@ -20,15 +20,23 @@ void Note::load(const QString& text, std::function<void()> loaded) {
     // The text opened with is no edit; nor are its first lines, which undo
     // must not take out.
     document_->setUndoRedoEnabled(false);
-    loading_ = std::make_unique<Loading>(Loading{text, linesOf(text), std::move(loaded), nullptr, false});
+    loading_ = std::make_unique<Loading>(Loading{text, 0, std::move(loaded), nullptr, false});
+    // The worker starts before the lines are counted and the first ones put
+    // in here: its build is what the note waits for (a count of a 50 MB
+    // note's lines alone takes 60 ms).
+    const bool buildsRest = firstLinesEnd(text) < text.size();
+    if (buildsRest) {
+        buildRest();
+    }
+    loading_->lines = linesOf(text);
+    // Whoever the news wakes meets the note as far as it is in: the whole
+    // document must not take the place of one that has no lines yet.
+    loading_->puttingIn = true;
     emit loadingChanged();
     QTextCursor cursor(document_);
-    loading_->puttingIn = true;
-    const qsizetype first = putFirstLines(lines_, cursor, text);
+    putFirstLines(lines_, cursor, text);
     loading_->puttingIn = false;
-    if (first < text.size()) {
-        buildRest();
-    } else {
+    if (!buildsRest) {
         endLoading();
     }
 }
