@@ -105,8 +105,11 @@ DocumentBuild::DocumentBuild(QString text, Settings settings, std::function<void
     // when the program ends, after the application object is gone.
     platform::Dispatch::global().async([state = state_, text = std::move(text),
                                         settings = std::move(settings), ready = std::move(ready),
-                                        main = QThread::currentThread()] {
+                                        main = QThread::currentThread()]() mutable {
         Built built = build(text, settings, main);
+        // The note's text is the note's alone once the document is built:
+        // whoever takes it anew lets the one read go.
+        text = QString();
         {
             const std::lock_guard lock(state->mutex);
             state->result = std::move(built);
