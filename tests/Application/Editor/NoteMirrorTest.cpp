@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <future>
+#include <random>
 #include <vector>
 
 #include "Application/Editor/NoteMirror.h"
@@ -246,6 +247,94 @@ TEST_F(NoteMirrorTest, ASnapshotsPartsJoinUpToTheNote) {
         int visits = 0;
         EXPECT_FALSE(view.note().snapshot().forEachPart([&](QStringView) { return ++visits < enough; }));
         EXPECT_EQ(visits, enough);
+    }
+}
+
+// What a separator stands for is a property of the format of the block
+// after it, and a block's format may change with its text left as it is:
+// the copy holds the separator as it stands then.
+TEST_F(NoteMirrorTest, ASeparatorFollowsTheFormatOfItsBlock) {
+    setText(QStringLiteral("short\n") + longLine(3 * NoteLines::kMaxBlockLength) + QStringLiteral("\nlast"));
+    const QTextBlock lineStart = view.document()->findBlockByNumber(1);
+    const QTextBlock joined = lineStart.next();
+    ASSERT_TRUE(NoteLines::continuesLine(joined));
+    const QTextBlockFormat lineFormat = lineStart.blockFormat();
+    const QTextBlockFormat joinedFormat = joined.blockFormat();
+    const int lineAt = lineStart.position();
+    const int joinedAt = joined.position();
+
+    view.lines().putBackFormat(lineAt, joinedFormat);
+    EXPECT_TRUE(snapshotIsTheNote()) << "a line start that became a joined block";
+    view.lines().putBackFormat(joinedAt, lineFormat);
+    EXPECT_TRUE(snapshotIsTheNote()) << "a joined block that became a line start";
+    view.undo();
+    view.undo();
+    EXPECT_TRUE(snapshotIsTheNote()) << "after the undos";
+}
+
+// Edits of every kind one after another, at places drawn from a seeded
+// sequence (the edges of the pieces among them), on notes of every kind of
+// break: after each, the snapshot reads as the note, shared or not.
+TEST_F(NoteMirrorTest, EditsOneAfterAnotherLeaveEverySnapshotTheNote) {
+    const qsizetype piece = NoteMirror::kPieceLength;
+    const QString pasted[] = {
+        QStringLiteral("a\nb"),
+        QStringLiteral("x\r\ny\r\n"),
+        QStringLiteral("\rz"),
+        QStringLiteral("\u2028w\u0085"),
+        QStringLiteral("\U0001F600"),
+        longLine(2 * NoteLines::kMaxBlockLength),
+        QStringLiteral("\n") + hexLine(2 * NoteLines::kMaxBlockLength) + QStringLiteral("\n"),
+    };
+    const struct {
+        const char* name;
+        QString note;
+    } notes[] = {
+        {"lines with \\n", linesOfWords(int(3 * piece / 50), QStringLiteral("\n"))},
+        {"lines with \\r\\n", linesOfWords(int(3 * piece / 50), QStringLiteral("\r\n"))},
+        {"lines with \\r", linesOfWords(int(3 * piece / 50), QStringLiteral("\r"))},
+        {"long lines", (longLine(3 * NoteLines::kMaxBlockLength) + u'\n').repeated(8)},
+    };
+    for (const auto& [name, note] : notes) {
+        SCOPED_TRACE(name);
+        std::mt19937 draw(7);
+        const auto anywhere = [&] { return int(draw() % (end() + 1)); };
+        const auto edge = [&] {
+            const int at = int(piece * (1 + draw() % 3)) + int(draw() % 3) - 1;
+            return std::clamp(at, 0, end());
+        };
+        setText(note);
+        for (int step = 0; step < 160; ++step) {
+            const int at = draw() % 2 ? anywhere() : edge();
+            const unsigned kind = draw() % 9;
+            if (kind == 0) {
+                type(at, Qt::Key_Q, QStringLiteral("q"));
+            } else if (kind == 1) {
+                type(at, Qt::Key_Return);
+            } else if (kind == 2) {
+                type(at, Qt::Key_Backspace);
+            } else if (kind == 3) {
+                const int to = std::min(end(), at + int(draw() % 6000));
+                type(at, to, Qt::Key_Delete);
+            } else if (kind == 4) {
+                const qsizetype offset = view.lines().offsetOf(at);
+                view.note().insert(pasted[draw() % std::size(pasted)], {offset, qsizetype(draw() % 40)});
+            } else if (kind == 5) {
+                view.undo();
+            } else if (kind == 6) {
+                view.redo();
+            } else if (kind == 7) {
+                const QString current = view.note().text();
+                QString changed = current;
+                changed.insert(view.lines().offsetOf(at), pasted[draw() % std::size(pasted)]);
+                view.note().replaceChanged(current, changed);
+            } else {
+                // A pause: the note's text is taken, and shared by the copy.
+                EXPECT_EQ(view.note().text(), view.note().snapshot().text()) << "at step " << step;
+            }
+            ASSERT_TRUE(snapshotIsTheNote())
+                << "after an edit of kind " << kind << " at " << at << ", step " << step;
+        }
     }
 }
 
