@@ -40,6 +40,7 @@
 #include "Application/Editor/HistoryViewController.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ParagraphRearranging.h"
@@ -761,6 +762,80 @@ void BM_ViewChangesInLargeNote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ViewChangesInLargeNote)->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The window of a large note whose lines wrap made narrower and wider as a
+// person drags its edge or snaps it, with the caret in the middle of the
+// note: narrowed from 900 to 520 px (each line then takes two rows),
+// widened back, narrowed again once the note has rested (the layouts of the
+// lines far from view let go meanwhile), and then 20 steps of 10 px one
+// frame (16 ms) apart. Per change the time until drawn ("<change> ms") and
+// the longest stall of the window from the change until 1.5 s after it
+// ("<change> stall ms"); for the steps the longest step and stall; and
+// whether the caret's line is still in view after every change ("caret
+// shown", 1 or 0).
+void BM_WidthChangesOfLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        Editor editor(note(state.range(0)));
+        QWidget window;
+        QVBoxLayout layout(&window);
+        layout.setContentsMargins(0, 0, 0, 0);
+        window.resize(900, 700);
+        editor.open(false, [&](QWidget& pane, QWidget*) {
+            layout.addWidget(&pane);
+            window.show();
+        });
+        scrivloom::NoteTextView& view = editor.view();
+        editor.caretToMiddle();
+        idle(2500);
+        bool caretShown = true;
+        const auto count = [&](const std::string& name, int width) {
+            StallProbe probe(5, drainMain);
+            QElapsedTimer clock;
+            clock.start();
+            window.resize(width, 700);
+            QApplication::processEvents();
+            drainMain();
+            window.repaint();
+            state.counters[name + " ms"] = double(clock.nsecsElapsed()) / 1e6;
+            idle(1500);
+            probe.stop();
+            state.counters[name + " stall ms"] = probe.worstMs();
+            caretShown = caretShown && view.viewport()->rect().intersects(view.cursorRect());
+        };
+        count("narrow", 520);
+        count("widen", 900);
+        idle(1500);
+        count("narrow rested", 520);
+        {
+            StallProbe probe(5, drainMain);
+            std::vector<double> steps;
+            for (int step = 1; step <= 20; ++step) {
+                QElapsedTimer stepping;
+                stepping.start();
+                window.resize(520 + 10 * step, 700);
+                QApplication::processEvents();
+                window.repaint();
+                steps.push_back(double(stepping.nsecsElapsed()) / 1e6);
+                idle(16);
+            }
+            idle(1500);
+            probe.stop();
+            state.counters["steps max ms"] = *std::max_element(steps.begin(), steps.end());
+            state.counters["steps stall ms"] = probe.worstMs();
+            caretShown = caretShown && view.viewport()->rect().intersects(view.cursorRect());
+        }
+        state.counters["caret shown"] = caretShown ? 1 : 0;
+        state.counters["RSS MB"] = benchcorpus::residentMB();
+        // The pane is the bench editor's: handed back before the window goes.
+        editor.controller().setParent(nullptr);
+    }
+}
+BENCHMARK(BM_WidthChangesOfLargeNote)
+    ->Arg(10)
+    ->Arg(50)
+    ->ArgName("MB")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
