@@ -25,6 +25,12 @@ bool DistantLayouts::holdsLayout(const QTextBlock& block) {
     return block.isValid() && dataOf(block).layout != nullptr;
 }
 
+void DistantLayouts::letGoOfLayout(const QTextBlock& block) {
+    const QTextBlockData& data = dataOf(block);
+    delete data.layout;
+    data.layout = nullptr;
+}
+
 bool DistantLayouts::isDistant(const QTextBlock& block) const {
     const int number = block.blockNumber();
     return (number < view_.first - kKeptAround || number > view_.last + kKeptAround) && number != caret_;
@@ -82,9 +88,7 @@ void DistantLayouts::letGoFrom(unsigned long long round, int from) {
     QTextBlock block = view_.document->findBlockByNumber(from);
     for (int visited = 0; block.isValid() && visited < kSliceBlocks; ++visited, block = block.next()) {
         if (holdsDistantLayout(block)) {
-            const QTextBlockData& data = dataOf(block);
-            delete data.layout;
-            data.layout = nullptr;
+            letGoOfLayout(block);
             // Highlighting lives in the layout's formats: without them the
             // block is highlighted again when it is next shown.
             block.setUserData(nullptr);

@@ -42,6 +42,9 @@ public:
     // Whether `block` holds a text layout now; asking the block for its
     // layout would make one.
     static bool holdsLayout(const QTextBlock& block);
+    // Lets go of the text layout of `block` (not of its highlighting, which
+    // lives in it: only for a block without any).
+    static void letGoOfLayout(const QTextBlock& block);
 
 private:
     // Whether `block` is none of the lines that keep their layouts.

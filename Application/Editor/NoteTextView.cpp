@@ -12,6 +12,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -28,6 +29,7 @@
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/WideCaret.h"
+#include "Application/Editor/WidthCatchUp.h"
 #include "Application/Transforms/TabConversion.h"
 #include "Platform/AppKit/KeyInputReadiness.h"
 #include "Platform/AppKit/Workspace.h"
@@ -44,6 +46,7 @@ NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent)
     followNote();
     followLayout(note_->document());
     distantLayouts_ = new DistantLayouts(this);
+    widthCatchUp_ = new WidthCatchUp(this, [this] { return verticalScrollBar()->isSliderDown(); });
 
     setCursorWidth(0);  // the view draws its own, wider caret
     caret_ = new WideCaret(*this);
@@ -379,6 +382,45 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(viewport());
     caret_->paint(painter, event->region());
+}
+
+void NoteTextView::resizeEvent(QResizeEvent* event) {
+    // The view is told of its own size and of its viewport's (the gutter
+    // beside it changes that too); the lines are laid out at the viewport's.
+    const int width = viewport()->width();
+    const std::optional<qreal> laidOutAt = layoutManager().width();
+    QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    if (!laidOutAt || *laidOutAt == width) {
+        // Without a width of its own to take, the base lays every line out
+        // anew for a new width; one already taken needs only the scroll bars.
+        QPlainTextEdit::resizeEvent(laidOutAt ? &sameWidth : event);
+        return;
+    }
+    // Where the caret is, as the lines are laid out until now.
+    const bool caretShown = viewport()->rect().intersects(cursorRect());
+    layoutManager().takeWidth(width);
+    // The lines shown are laid out at the new width as they are measured;
+    // those near them and the caret's let go of lines laid out at the old
+    // one, as moving the caret up or down reads a line's rows as they are.
+    layoutManager().dropLinesAtOtherWidth(textCursor().block());
+    QTextBlock first = firstVisibleBlock();
+    for (int kept = 0; kept < DistantLayouts::kKeptAround && first.previous().isValid(); ++kept) {
+        first = first.previous();
+    }
+    const int last = lastVisibleBlock().blockNumber();
+    QTextBlock block = first;
+    for (int after = 0; block.isValid() && after <= DistantLayouts::kKeptAround; block = block.next()) {
+        layoutManager().dropLinesAtOtherWidth(block);
+        after += block.blockNumber() > last ? 1 : 0;
+    }
+    QPlainTextEdit::resizeEvent(&sameWidth);
+    if (lineWrapMode() != QPlainTextEdit::NoWrap) {
+        widthCatchUp_->start(document());
+    }
+    if (caretShown) {
+        ensureCursorVisible();
+    }
+    viewport()->update();
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,7 @@ class DistantLayouts;
 class NoteHighlighter;
 class ScrivloomLayoutManager;
 class WideCaret;
+class WidthCatchUp;
 
 // The editing surface of the note: a plain-text editor that shows the
 // note's document (Note.h), which owns the text, with the note's line
@@ -158,6 +159,10 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A new width lays out at once only the lines near the view (and the
+    // caret's), the rest in later turns (WidthCatchUp); the caret's line, if
+    // it was in view, stays in view.
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Tab types a tab here, also while the view is read-only, where it is
     // refused like any other typing instead of taking the keyboard away.
@@ -227,6 +232,8 @@ private:
     // Lets go of the layouts of lines far from view, in whichever document
     // is shown.
     DistantLayouts* distantLayouts_ = nullptr;
+    // Lays out at a new width the lines far from view, in later turns.
+    WidthCatchUp* widthCatchUp_ = nullptr;
     // The note document's own, kept while a preview is shown.
     NoteHighlighter* noteHighlighter_ = nullptr;
     std::unique_ptr<NotePreview> preview_;

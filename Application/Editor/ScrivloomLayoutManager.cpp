@@ -1,22 +1,164 @@
 #include "Application/Editor/ScrivloomLayoutManager.h"
 
+#include <QtGui/private/qabstracttextdocumentlayout_p.h>
+
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "Application/Editor/DistantLayouts.h"
 
 namespace scrivloom {
+
+// The fields the plain-text layout keeps after those of its base, in the
+// order the library declares them: the width lines are laid out at, the
+// widest line's width and block, the blocks at the last edit, the view laid
+// out for, whether it holds back its signals, the caret's width, the
+// layouts' flags. Reached only once the constructor found them where they
+// are expected.
+struct PlainLayoutFields : QAbstractTextDocumentLayoutPrivate {
+    qreal width;
+    qreal maximumWidth;
+    int maximumWidthBlockNumber;
+    int blockCount;
+    void* mainView;
+    bool blockUpdate;
+    bool blockDocumentSizeChanged;
+    int cursorWidth;
+    int textLayoutFlags;
+};
+
 namespace {
 
 // The share of the extra height that goes above the text.
 constexpr qreal kSpaceAbove = 0.6;
+// The widest line a layout keeps (its fixed-point limit).
+constexpr qreal kWidestLine = qreal(INT_MAX / 256);
 
 }  // namespace
 
-ScrivloomLayoutManager::ScrivloomLayoutManager(QTextDocument* document)
-    : QPlainTextDocumentLayout(document) {}
+ScrivloomLayoutManager::ScrivloomLayoutManager(QTextDocument* document) : QPlainTextDocumentLayout(document) {
+    auto* fields = static_cast<PlainLayoutFields*>(
+        static_cast<QAbstractTextDocumentLayoutPrivate*>(QObjectPrivate::get(this)));
+    // A new layout has no width, the first block as the widest, one block,
+    // no view, and a caret one pixel wide, which follows setCursorWidth.
+    const bool fresh =
+        fields->width == 0 && fields->maximumWidth == 0 && fields->maximumWidthBlockNumber == 0 &&
+        fields->blockCount == 1 && fields->mainView == nullptr && !fields->blockUpdate &&
+        !fields->blockDocumentSizeChanged && fields->cursorWidth == 1 && fields->textLayoutFlags == 0;
+    setCursorWidth(3);
+    const bool follows = fields->cursorWidth == 3;
+    setCursorWidth(1);
+    if (fresh && follows) {
+        fields_ = fields;
+    }
+}
+
+bool ScrivloomLayoutManager::takeWidth(qreal width) {
+    if (fields_ == nullptr) {
+        return false;
+    }
+    fields_->width = fields_->maximumWidth = width;
+    // No line is known to be the widest at the new width: the base would
+    // otherwise look for the widest over every line as soon as the one it
+    // knew is laid out narrower.
+    fields_->maximumWidthBlockNumber = -1;
+    return true;
+}
+
+std::optional<qreal> ScrivloomLayoutManager::width() const {
+    if (fields_ == nullptr) {
+        return std::nullopt;
+    }
+    return fields_->width;
+}
+
+qreal ScrivloomLayoutManager::lineWidth() const {
+    // The base lays each line out as wide as the width less the margins (and
+    // the mark of a line break, where those are shown).
+    qreal width = fields_->width > 0 ? fields_->width : qreal(INT_MAX);
+    width -= 2 * document()->documentMargin();
+    if (document()->defaultTextOption().flags().testFlag(
+            QTextOption::AddSpaceForLineAndParagraphSeparators)) {
+        width -= QFontMetrics(document()->defaultFont()).horizontalAdvance(QChar(0x21B5));
+    }
+    return std::clamp(width, qreal(0), kWidestLine);
+}
+
+bool ScrivloomLayoutManager::laidOutAtWidth(const QTextLayout& layout) const {
+    return std::abs(layout.lineAt(0).width() - lineWidth()) < 0.5;
+}
+
+int ScrivloomLayoutManager::estimatedRows(const QTextBlock& block) const {
+    if (!block.isVisible()) {
+        return 0;
+    }
+    const qreal perCharacter = laidOutCharacters_ > 0
+                                   ? laidOutWidth_ / qreal(laidOutCharacters_)
+                                   : QFontMetricsF(document()->defaultFont()).averageCharWidth();
+    const qreal space = wrappedRows_ > 0 ? wrappedSpace_ / qreal(wrappedRows_) : qreal(0);
+    const qreal width = lineWidth() - space;
+    const qreal text = qreal(block.length() - 1) * perCharacter;
+    // Each row but the last leaves that space at its end.
+    return width > 0 ? std::max(1, int(std::ceil((text - space) / width))) : 1;
+}
+
+void ScrivloomLayoutManager::dropLinesAtOtherWidth(const QTextBlock& block) const {
+    if (fields_ == nullptr || !DistantLayouts::holdsLayout(block)) {
+        return;
+    }
+    QTextLayout* layout = block.layout();
+    if (layout->lineCount() > 0 && !laidOutAtWidth(*layout)) {
+        layout->clearLayout();
+    }
+}
+
+QTextBlock ScrivloomLayoutManager::layOutAtWidth(QTextBlock from, int characters) {
+    if (fields_ == nullptr) {
+        return {};
+    }
+    const bool exact = document()->characterCount() <= laidOutUpTo;
+    const bool held = fields_->blockDocumentSizeChanged;
+    fields_->blockDocumentSizeChanged = true;
+    bool rowsChanged = false;
+    QTextBlock block = from;
+    for (int work = 0; block.isValid() && work < characters; block = block.next()) {
+        const bool hadLines = DistantLayouts::holdsLayout(block) && block.layout()->lineCount() > 0;
+        // Passing over a block, or estimating its rows, costs about as much
+        // as laying out a character.
+        ++work;
+        if (hadLines && laidOutAtWidth(*block.layout())) {
+            continue;
+        }
+        const int rows = block.lineCount();
+        if (exact) {
+            blockBoundingRect(block);
+            work += block.length();
+            if (!hadLines && block.userData() == nullptr) {
+                DistantLayouts::letGoOfLayout(block);
+            }
+        } else {
+            if (hadLines) {
+                block.layout()->clearLayout();
+            }
+            block.setLineCount(estimatedRows(block));
+        }
+        rowsChanged = rowsChanged || block.lineCount() != rows;
+    }
+    fields_->blockDocumentSizeChanged = held;
+    // Told even where the rows moved between lines and their sum stayed: the
+    // view's scroll position follows the rows above its first line.
+    if (rowsChanged && !held) {
+        emit documentSizeChanged(documentSize());
+    }
+    return block;
+}
 
 qreal ScrivloomLayoutManager::lineHeight() const {
     return lineHeightMultiple * QFontMetricsF(document()->defaultFont()).height();
@@ -27,6 +169,9 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
     // their natural height from 0; they are then moved into their rows. The
     // rows follow only from the lines' heights, so moving them again on
     // every call puts them where they already are.
+    dropLinesAtOtherWidth(block);
+    const bool laysOut =
+        block.isValid() && (!DistantLayouts::holdsLayout(block) || block.layout()->lineCount() == 0);
     const QRectF natural = QPlainTextDocumentLayout::blockBoundingRect(block);
     if (!block.isValid() || !block.isVisible() || block.layout()->lineCount() == 0) {
         return natural;
@@ -44,6 +189,18 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
         // row below, where clicks and the next line belong.
         line.setPosition(QPointF(line.x(), top + std::min(above, row - line.height())));
         top += row;
+        if (laysOut) {
+            laidOutWidth_ += line.naturalTextWidth();
+            // A row that wraps ends before the width, where the next word
+            // did not fit.
+            if (i + 1 < layout->lineCount() && line.width() > 0) {
+                wrappedSpace_ += std::max(qreal(0), line.width() - line.naturalTextWidth());
+                ++wrappedRows_;
+            }
+        }
+    }
+    if (laysOut) {
+        laidOutCharacters_ += block.length() - 1;
     }
     if (!block.next().isValid()) {
         top += document()->documentMargin();

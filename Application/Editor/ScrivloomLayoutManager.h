@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QPlainTextDocumentLayout>
+#include <optional>
+
+class QTextLayout;
 
 namespace scrivloom {
+
+struct PlainLayoutFields;
 
 // The note's layout: the plain-text layout (lines laid out only as they are
 // needed, so a long note opens fast) with every line as tall as
@@ -20,6 +25,14 @@ namespace scrivloom {
 // that adds a line need not cost the view the lines above the caret. An
 // edit within one line that keeps its height is told by lineChanged with
 // where it began, so that a key costs the view what it changed in the line.
+//
+// A new width of the view is taken by takeWidth without laying any line out
+// again, where the base lays out every line of the note anew in that turn
+// (which held the window of a 50 MB note for a quarter of a second and gave
+// every line a layout): a line laid out at another width is laid out again
+// as it is next measured or drawn, and layOutAtWidth lays out the others in
+// turns of the caller's choosing (WidthCatchUp), so that their rows, and
+// the scroll range, become those of the whole note at the new width.
 class ScrivloomLayoutManager : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
@@ -27,11 +40,42 @@ public:
 
     static constexpr qreal kLineHeightMultiple = 1.6;
     qreal lineHeightMultiple = kLineHeightMultiple;
+    // Notes of up to this many characters have every line laid out anew at
+    // a new width by layOutAtWidth; in a longer one that would take the main
+    // thread many seconds (a 50 MB note some twenty), and the lines far from
+    // view have their rows estimated instead, from the width of the text
+    // laid out so far: each is laid out, and its rows set right, as it is
+    // next measured or drawn.
+    static constexpr int kLaidOutUpTo = 1 << 20;
+    int laidOutUpTo = kLaidOutUpTo;
 
     // lineHeightMultiple times the height of the document's default font.
     qreal lineHeight() const;
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // Takes `width` (the view's) as the width lines are laid out at, without
+    // laying any out. False, with nothing done, where the base's own fields
+    // could not be reached (another library version than the one built
+    // against): the base is then to take the width, laying every line out.
+    bool takeWidth(qreal width);
+    // The width lines are laid out at now, or nothing where the base's own
+    // fields could not be reached.
+    std::optional<qreal> width() const;
+    // Lets go of the lines of `block` if they were laid out at another width
+    // than the one in force, so that whoever reads them next (moving the
+    // caret up or down a row does, without measuring the block) has them
+    // laid out anew. Makes no layout where the block has none.
+    void dropLinesAtOtherWidth(const QTextBlock& block) const;
+    // Lays out at the width in force, from `from` on, each block not laid out
+    // at it, until about `characters` characters were laid out, so that its
+    // rows are right (or estimates its rows and lets go of its lines, in a
+    // note longer than laidOutUpTo); the view is told of a change of the
+    // document's size once, at the end. A block that had no lines laid out
+    // (and no highlighting) is left without a layout again, as the view lays
+    // it out when it shows it. Answers the block it stopped before (invalid
+    // at the end of the document).
+    QTextBlock layOutAtWidth(QTextBlock from, int characters);
 
 signals:
     // An edit moved the lines from `block` on: they are to be drawn anew
@@ -46,8 +90,28 @@ protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
+    // The width each line is laid out at (the width in force less the
+    // margins).
+    qreal lineWidth() const;
+    // Whether the lines of `layout` (which has some) were laid out at the
+    // width in force.
+    bool laidOutAtWidth(const QTextLayout& layout) const;
+    // The rows `block` would take at the width in force, from the width per
+    // character of the text laid out so far and the space its wrapped rows
+    // leave at their ends.
+    int estimatedRows(const QTextBlock& block) const;
+
     // The document's block count after the last edit.
     int blocks_ = 1;
+    // The base's own fields (width, the widest block, whether it tells of
+    // changes of size), or null where they could not be reached.
+    PlainLayoutFields* fields_ = nullptr;
+    // The text laid out so far: its characters and their width, and the
+    // rows that wrap and the space they leave at their ends, in all.
+    mutable qint64 laidOutCharacters_ = 0;
+    mutable qreal laidOutWidth_ = 0;
+    mutable qint64 wrappedRows_ = 0;
+    mutable qreal wrappedSpace_ = 0;
 };
 
 }  // namespace scrivloom

@@ -788,6 +788,166 @@ TEST_F(NoteTextViewTest, ALongNoteKeepsTextLayoutsOnlyForTheLinesNearTheViewOnce
     EXPECT_EQ(view.note().text(), text);
 }
 
+// The rows of every block of `document` and the scroll range of `view` once
+// each block is laid out at the view's width, in a view of its own.
+struct FullLayout {
+    std::vector<int> rows;
+    int scrollRange = 0;
+};
+FullLayout fullLayoutOf(const QString& text, const QSize& size, qreal margin) {
+    scrivloom::NoteTextView view;
+    view.resize(size);
+    view.document()->setDocumentMargin(margin);
+    view.note().replaceWhole(text);
+    view.grab();
+    FullLayout full;
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
+        view.layoutManager().blockBoundingRect(block);
+        full.rows.push_back(block.lineCount());
+    }
+    view.grab();
+    full.scrollRange = view.verticalScrollBar()->maximum();
+    return full;
+}
+
+std::vector<int> rowsOf(const QTextDocument* document) {
+    std::vector<int> rows;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        rows.push_back(block.lineCount());
+    }
+    return rows;
+}
+
+TEST_F(NoteTextViewTest, ANewWidthLaysOutTheLinesNearTheViewAtOnceAndTheRestInLaterTurns) {
+    const support::ManualTime time;
+    QString text;
+    for (int line = 0; line < 4000; ++line) {
+        text += QStringLiteral("line %1 ").arg(line) +
+                QStringLiteral("of words that wrap at a narrow width ").repeated(4) + u'\n';
+    }
+    setText(text);
+    QScrollBar& scroll = *view.verticalScrollBar();
+    const auto drain = [] {
+        while (platform::Dispatch::drainMain() > 0) {
+        }
+    };
+    // Every line laid out at the first width, then the view rests in the
+    // middle of the note with the caret on its last line shown.
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
+        view.layoutManager().blockBoundingRect(block);
+    }
+    view.grab();
+    scroll.setValue(scroll.maximum() / 2);
+    view.grab();
+    QTextBlock caretLine = view.cursorForPosition(QPoint(5, view.viewport()->height() - 5)).block();
+    view.setTextCursor(QTextCursor(caretLine));
+    view.grab();
+    for (int blink = 0; blink < 5; ++blink) {
+        platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 0.4);
+        view.grab();
+    }
+    const int near = 2 * scrivloom::DistantLayouts::kKeptAround + 100;
+    ASSERT_LE(blocksHoldingLayouts(view.document()), near);
+
+    struct Change {
+        int width;
+        const char* name;
+    };
+    for (const Change change :
+         {Change{300, "narrower"}, Change{520, "wider"}, Change{300, "narrower again"}}) {
+        SCOPED_TRACE(change.name);
+        const std::vector<int> rowsBefore = rowsOf(view.document());
+        view.resize(change.width, 300);
+        view.grab();
+        // In the same turn: the lines far from the view are as they were.
+        EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+        const std::vector<int> rowsNow = rowsOf(view.document());
+        EXPECT_EQ(rowsNow.front(), rowsBefore.front());
+        EXPECT_EQ(rowsNow.back(), rowsBefore.back());
+        // The lines shown are laid out at the new width, with the caret's
+        // line still in view.
+        const FullLayout full = fullLayoutOf(text, view.size(), view.document()->documentMargin());
+        const QTextBlock top = view.cursorForPosition(QPoint(5, 1)).block();
+        EXPECT_EQ(top.lineCount(), full.rows[top.blockNumber()]);
+        EXPECT_EQ(top.layout()->lineCount(), full.rows[top.blockNumber()]);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.cursorRect()));
+        EXPECT_EQ(view.cursorForPosition(view.cursorRect().center()).block(), caretLine);
+
+        // While the person holds the scroll bar the rest waits: its range
+        // does not move under their hand.
+        scroll.setSliderDown(true);
+        const int range = scroll.maximum();
+        drain();
+        platform::MainLoop::advance(1.0);
+        EXPECT_EQ(scroll.maximum(), range);
+        scroll.setSliderDown(false);
+
+        // Later turns lay out the rest: every line has its rows at the new
+        // width and the scroll range is that of the whole note laid out,
+        // with no layouts kept for the lines far from view.
+        platform::MainLoop::advance(1.0);
+        drain();
+        view.grab();
+        EXPECT_EQ(rowsOf(view.document()), full.rows);
+        EXPECT_EQ(scroll.maximum(), full.scrollRange);
+        EXPECT_EQ(view.cursorForPosition(QPoint(5, 1)).block(), top);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.cursorRect()));
+        for (int blink = 0; blink < 5; ++blink) {
+            platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 0.4);
+            view.grab();
+        }
+        EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+    }
+    EXPECT_EQ(view.note().text(), text);
+}
+
+TEST_F(NoteTextViewTest, ALongNotesLinesFarFromViewHaveTheirRowsEstimatedAtANewWidthUntilShown) {
+    const support::ManualTime time;
+    // Counted as a long note, whatever its length.
+    view.layoutManager().laidOutUpTo = 0;
+    QString text;
+    for (int line = 0; line < 4000; ++line) {
+        text +=
+            QStringLiteral("line %1 ").arg(line) + QStringLiteral("of words ").repeated(line % 37) + u'\n';
+    }
+    setText(text);
+    QScrollBar& scroll = *view.verticalScrollBar();
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
+        view.layoutManager().blockBoundingRect(block);
+    }
+    scroll.setValue(scroll.maximum() / 2);
+    view.grab();
+    for (int blink = 0; blink < 5; ++blink) {
+        platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 0.4);
+        view.grab();
+    }
+    const QTextBlock top = view.cursorForPosition(QPoint(5, 1)).block();
+
+    view.resize(300, 300);
+    view.grab();
+    platform::MainLoop::advance(1.0);
+    view.grab();
+    const FullLayout full = fullLayoutOf(text, view.size(), view.document()->documentMargin());
+    // No line far from view was laid out for it; each has about its rows.
+    EXPECT_LE(blocksHoldingLayouts(view.document()), 2 * scrivloom::DistantLayouts::kKeptAround + 100);
+    const std::vector<int> rows = rowsOf(view.document());
+    ASSERT_EQ(rows.size(), full.rows.size());
+    for (std::size_t block = 0; block < rows.size(); ++block) {
+        ASSERT_NEAR(rows[block], full.rows[block], 1) << "line " << block;
+    }
+    EXPECT_NEAR(scroll.maximum(), full.scrollRange, full.scrollRange / 20);
+    EXPECT_EQ(view.cursorForPosition(QPoint(5, 1)).block(), top);
+
+    // Lines shown are laid out, and have their own rows.
+    scroll.setValue(scroll.maximum() / 8);
+    view.grab();
+    const QTextBlock shown = view.cursorForPosition(QPoint(5, view.viewport()->height() / 2)).block();
+    EXPECT_LT(shown.blockNumber(), top.blockNumber() - 2 * scrivloom::DistantLayouts::kKeptAround);
+    EXPECT_EQ(shown.lineCount(), full.rows[shown.blockNumber()]);
+    EXPECT_EQ(shown.layout()->lineCount(), full.rows[shown.blockNumber()]);
+    EXPECT_EQ(view.note().text(), text);
+}
+
 TEST_F(NoteTextViewTest, SwipesIndentAndOutdentTheLineUnderThePointer) {
     struct Case {
         const char* line;
