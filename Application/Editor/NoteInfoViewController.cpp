@@ -36,6 +36,9 @@ NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent
     auto* statusLine = new StatusLine(statusTextField, QStringLiteral("Line: 0000000:00000"), this);
     auto* support = new QPushButton(tr("Support Scrivloom"), this);
     support->setFlat(true);
+    // A click opens the page and leaves the keyboard with the note, as the
+    // toolbar's buttons do; Tab still reaches the button.
+    support->setFocusPolicy(Qt::TabFocus);
     connect(support, &QPushButton::clicked, this, &NoteInfoViewController::coffee);
 
     auto* column = new QVBoxLayout(this);

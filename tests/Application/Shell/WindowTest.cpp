@@ -24,6 +24,7 @@
 
 #include "Application/Commands/CommandHistory.h"
 #include "Application/Commands/GlobalSpinner.h"
+#include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Shell/ActionTable.h"
@@ -94,6 +95,19 @@ protected:
         window = std::make_unique<WindowController>(&delegate->runner(), &delegate->actions());
         load();
         return table;
+    }
+
+    // Shows the loaded window, active, with the keyboard on its note (a
+    // plain text field); null when it could not be made active.
+    QPlainTextEdit* showWithTheKeyboardOnTheNote() {
+        window->show();
+        window->activateWindow();
+        auto* note = qobject_cast<QPlainTextEdit*>(window->splitViewController()->detailItem());
+        if (!QTest::qWaitForWindowActive(window.get()) || note == nullptr) {
+            return nullptr;
+        }
+        note->setFocus();
+        return note;
     }
 
     std::unique_ptr<WindowController> window;
@@ -849,12 +863,8 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
 TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
     load();
     scrivloom::buildMainMenu(*window->menuBar(), *delegate);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto* note = qobject_cast<QPlainTextEdit*>(window->splitViewController()->detailItem());
+    QPlainTextEdit* note = showWithTheKeyboardOnTheNote();
     ASSERT_NE(note, nullptr);
-    note->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
     // Where a person's key goes: to the open menu, else the focused widget.
     const auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -881,6 +891,28 @@ TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
         type(static_cast<Qt::Key>(Qt::Key_A + (letter[0] - 'a')));
     }
     EXPECT_EQ(note->toPlainText(), QStringLiteral("abc"));
+}
+
+// The info panel's button does its work and leaves the keyboard with the
+// note: a person who clicked it types on into the note, as after a click on
+// a toolbar button.
+TEST_F(WindowTest, AClickOnTheInfoPanelsButtonLeavesTheKeyboardWithTheNote) {
+    support::RecordingWorkspace workspace;
+    platform::Workspace::setShared(&workspace);
+    auto* panel = new scrivloom::NoteInfoViewController;
+    window->windowDidLoad(new QPlainTextEdit, &editor, panel);
+    QPlainTextEdit* note = showWithTheKeyboardOnTheNote();
+    ASSERT_NE(note, nullptr);
+    const auto buttons = panel->findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QPushButton* button : buttons) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), note) << button->text().toStdString();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A);
+    }
+    EXPECT_EQ(note->toPlainText(), QString(buttons.size(), u'a'));
+    EXPECT_EQ(workspace.opened.size(), std::size_t(buttons.size())) << "a click did nothing";
+    platform::Workspace::setShared(nullptr);
 }
 
 TEST_F(MainMenuTest, EveryMenuOfTheBarHasAKeyboardLetterOfItsOwn) {
