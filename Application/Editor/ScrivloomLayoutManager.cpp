@@ -99,6 +99,10 @@ int ScrivloomLayoutManager::estimatedRows(const QTextBlock& block) const {
     if (!block.isVisible()) {
         return 0;
     }
+    // Wrapping may have been turned off since the width was taken.
+    if (document()->defaultTextOption().wrapMode() == QTextOption::NoWrap) {
+        return 1;
+    }
     const qreal perCharacter = laidOutCharacters_ > 0
                                    ? laidOutWidth_ / qreal(laidOutCharacters_)
                                    : QFontMetricsF(document()->defaultFont()).averageCharWidth();
@@ -172,6 +176,12 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
     dropLinesAtOtherWidth(block);
     const bool laysOut =
         block.isValid() && (!DistantLayouts::holdsLayout(block) || block.layout()->lineCount() == 0);
+    if (laysOut && document()->defaultFont() != measuredFont_) {
+        // What was measured in another font says nothing of this one.
+        measuredFont_ = document()->defaultFont();
+        laidOutCharacters_ = wrappedRows_ = 0;
+        laidOutWidth_ = wrappedSpace_ = 0;
+    }
     const QRectF natural = QPlainTextDocumentLayout::blockBoundingRect(block);
     if (!block.isValid() || !block.isVisible() || block.layout()->lineCount() == 0) {
         return natural;

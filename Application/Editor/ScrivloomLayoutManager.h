@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPlainTextDocumentLayout>
 #include <optional>
 
@@ -106,8 +107,10 @@ private:
     // The base's own fields (width, the widest block, whether it tells of
     // changes of size), or null where they could not be reached.
     PlainLayoutFields* fields_ = nullptr;
-    // The text laid out so far: its characters and their width, and the
-    // rows that wrap and the space they leave at their ends, in all.
+    // The text laid out so far in measuredFont_: its characters and their
+    // width, and the rows that wrap and the space they leave at their ends,
+    // in all.
+    mutable QFont measuredFont_;
     mutable qint64 laidOutCharacters_ = 0;
     mutable qreal laidOutWidth_ = 0;
     mutable qint64 wrappedRows_ = 0;

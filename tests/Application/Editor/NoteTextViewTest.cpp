@@ -794,8 +794,11 @@ struct FullLayout {
     std::vector<int> rows;
     int scrollRange = 0;
 };
-FullLayout fullLayoutOf(const QString& text, const QSize& size, qreal margin) {
+FullLayout fullLayoutOf(const QString& text, const QSize& size, qreal margin, const QFont& font = {}) {
     scrivloom::NoteTextView view;
+    if (font != QFont()) {
+        view.setFont(font);
+    }
     view.resize(size);
     view.document()->setDocumentMargin(margin);
     view.note().replaceWhole(text);
@@ -945,6 +948,28 @@ TEST_F(NoteTextViewTest, ALongNotesLinesFarFromViewHaveTheirRowsEstimatedAtANewW
     EXPECT_LT(shown.blockNumber(), top.blockNumber() - 2 * scrivloom::DistantLayouts::kKeptAround);
     EXPECT_EQ(shown.lineCount(), full.rows[shown.blockNumber()]);
     EXPECT_EQ(shown.layout()->lineCount(), full.rows[shown.blockNumber()]);
+
+    // Wrapping turned off right after a width change: every line is one row.
+    view.resize(520, 300);
+    view.grab();
+    view.setWrapsText(false);
+    platform::MainLoop::advance(1.0);
+    view.grab();
+    EXPECT_EQ(rowsOf(view.document()), std::vector<int>(rows.size(), 1));
+
+    // In a larger font, the rows are estimated from the text laid out in it
+    // (the few lines shown so far, so a little less closely).
+    view.setWrapsText(true);
+    QFont larger = view.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    view.setFont(larger);
+    view.grab();
+    view.resize(300, 300);
+    view.grab();
+    platform::MainLoop::advance(1.0);
+    view.grab();
+    const FullLayout inLarger = fullLayoutOf(text, view.size(), view.document()->documentMargin(), larger);
+    EXPECT_NEAR(view.verticalScrollBar()->maximum(), inLarger.scrollRange, inLarger.scrollRange / 10);
     EXPECT_EQ(view.note().text(), text);
 }
 
