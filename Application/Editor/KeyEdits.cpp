@@ -51,8 +51,10 @@ std::optional<QTextCursor> stepOverSilentSeparator(const QTextCursor& caret, con
         moved.setPosition(caret.position() - 1);
         return moved;
     }
-    if (event->matches(QKeySequence::Delete) && caret.atBlockEnd() &&
-        NoteLines::continuesLine(block.next()) && NoteLines::joinedBy(block.next()).isNull()) {
+    // Matching the key against the platform's bindings costs more than the
+    // rest, on every key typed: it is asked last.
+    if (caret.atBlockEnd() && NoteLines::continuesLine(block.next()) &&
+        NoteLines::joinedBy(block.next()).isNull() && event->matches(QKeySequence::Delete)) {
         moved.setPosition(caret.position() + 1);
         return moved;
     }

@@ -165,7 +165,7 @@ QTextBlock ScrivloomLayoutManager::layOutAtWidth(QTextBlock from, int characters
 }
 
 qreal ScrivloomLayoutManager::lineHeight() const {
-    return lineHeightMultiple * QFontMetricsF(document()->defaultFont()).height();
+    return lineHeightMultiple * fontHeight();
 }
 
 QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const {
@@ -187,7 +187,7 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
         return natural;
     }
     QTextLayout* layout = block.layout();
-    const qreal fontHeight = QFontMetricsF(document()->defaultFont()).height();
+    const qreal fontHeight = this->fontHeight();
     const qreal height = lineHeightMultiple * fontHeight;
     const qreal above = (height - fontHeight) * kSpaceAbove;
     qreal top = 0;
@@ -216,6 +216,15 @@ QRectF ScrivloomLayoutManager::blockBoundingRect(const QTextBlock& block) const 
         top += document()->documentMargin();
     }
     return QRectF(natural.topLeft(), QSizeF(natural.width(), top));
+}
+
+qreal ScrivloomLayoutManager::fontHeight() const {
+    const QFont font = document()->defaultFont();
+    if (fontHeight_ < 0 || font != heightFont_) {
+        heightFont_ = font;
+        fontHeight_ = QFontMetricsF(font).height();
+    }
+    return fontHeight_;
 }
 
 void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded) {

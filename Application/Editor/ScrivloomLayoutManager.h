@@ -102,6 +102,11 @@ private:
     // leave at their ends.
     int estimatedRows(const QTextBlock& block) const;
 
+    // The height of the document's default font. Asked for each block
+    // measured (many times for each key, as the view finds its caret and the
+    // lines in view), it is worked out again only when that font changes.
+    qreal fontHeight() const;
+
     // The document's block count after the last edit.
     int blocks_ = 1;
     // The base's own fields (width, the widest block, whether it tells of
@@ -115,6 +120,9 @@ private:
     mutable qreal laidOutWidth_ = 0;
     mutable qint64 wrappedRows_ = 0;
     mutable qreal wrappedSpace_ = 0;
+    // The font fontHeight() measured last, and its height (-1: none yet).
+    mutable QFont heightFont_;
+    mutable qreal fontHeight_ = -1;
 };
 
 }  // namespace scrivloom

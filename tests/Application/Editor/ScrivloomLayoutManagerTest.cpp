@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -26,6 +27,23 @@ public:
 };
 
 const QString kWrapping = QStringLiteral("words that go on ").repeated(12);
+
+// A row is as tall as the note's font asks, and follows the font as it
+// changes (the base font size set larger, then smaller).
+TEST(ScrivloomLayoutManager, RowsFollowTheNotesFontAsItChanges) {
+    PlacingView view;
+    view.setPlainText(QStringLiteral("one line\nanother"));
+    const auto* layout =
+        static_cast<const scrivloom::ScrivloomLayoutManager*>(view.document()->documentLayout());
+    ASSERT_GE(layout->lineHeightMultiple, 1.0);
+    for (const qreal size : {12.0, 24.0, 9.0}) {
+        QFont font = view.document()->defaultFont();
+        font.setPointSizeF(size);
+        view.document()->setDefaultFont(font);
+        const qreal row = layout->lineHeightMultiple * QFontMetricsF(font).height();
+        EXPECT_NEAR(view.blockBoundingGeometry(view.document()->firstBlock()).height(), row, 0.01) << size;
+    }
+}
 
 TEST(ScrivloomLayoutManager, EveryLineStaysInsideItsBlockAndBlocksDoNotOverlap) {
     struct Case {
