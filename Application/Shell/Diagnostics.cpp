@@ -14,6 +14,11 @@ Q_LOGGING_CATEGORY(lcHotKeys, "scrivloom.hotkeys", QtWarningMsg)
 namespace {
 
 constexpr char kBannerCategory[] = "qt.webenginecontext";
+constexpr char kWebEngineFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char kWebEngineLogLevel[] = "--log-level=";
+constexpr char kWebEngineLogging[] = "--enable-logging";
+// Fatal messages only.
+constexpr char kWebEngineQuietLogLevel[] = "--log-level=3";
 
 QLoggingCategory::CategoryFilter& rulesFilter() {
     static QLoggingCategory::CategoryFilter filter = nullptr;
@@ -52,7 +57,22 @@ void quietLibraryMessages() {
     // A filter rather than a rule, so rules set elsewhere (tests, tools) stay.
     if (rulesFilter() == nullptr) {
         rulesFilter() = QLoggingCategory::installFilter(&quietLibraries);
+        if (const auto flags = quietWebEngineFlags(qgetenv(kWebEngineFlagsVariable))) {
+            qputenv(kWebEngineFlagsVariable, *flags);
+        }
     }
+}
+
+std::optional<QByteArray> quietWebEngineFlags(const QByteArray& flags) {
+    for (const QByteArray& flag : flags.simplified().split(' ')) {
+        if (flag.startsWith(kWebEngineLogLevel) || flag == kWebEngineLogging ||
+            flag.startsWith(QByteArray(kWebEngineLogging) + '=')) {
+            return std::nullopt;
+        }
+    }
+    // The person's own flags stay as they were written.
+    const QByteArray given = flags.trimmed();
+    return given.isEmpty() ? QByteArray(kWebEngineQuietLogLevel) : given + ' ' + kWebEngineQuietLogLevel;
 }
 
 }  // namespace scrivloom

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLoggingCategory>
+#include <optional>
 
 // Where the application's diagnostics go. Qt code logs through a category
 // named "scrivloom.<area>": the shell's are below, a folder that may not
@@ -32,7 +34,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcHotKeys)
 // show. Calls after the first do nothing. When QT_LOGGING_RULES is set, the
 // rules decide about the libraries' categories as they would without this
 // call, except for the banner, which only a rule naming its category
-// ("qt.webenginecontext") brings back. Main thread.
+// ("qt.webenginecontext") brings back. It also keeps the web engine's own
+// log to fatal messages (see quietWebEngineFlags), so call it before any
+// thread exists (it sets the environment) and before the engine starts.
+// Main thread.
 void quietLibraryMessages();
+
+// The web engine writes its own log (an error of its GPU channel now and
+// then, while a page is shown) straight to standard error, past the
+// categories above. The value QTWEBENGINE_CHROMIUM_FLAGS needs for that log
+// to hold fatal messages only: `flags` with "--log-level=3" added. Nothing
+// when no change is needed: the flags already choose a log level or turn the
+// engine's logging on, which is the person asking to see it.
+std::optional<QByteArray> quietWebEngineFlags(const QByteArray& flags);
 
 }  // namespace scrivloom

@@ -45,4 +45,27 @@ TEST(Diagnostics, TheLibrariesWarningsAreQuietAndTheirCriticalMessagesAreNot) {
     EXPECT_TRUE(scrivloom::lcServices().isWarningEnabled());
 }
 
+// The web engine's own log goes straight to the terminal: an error of its
+// GPU channel now and then while a page is shown. It keeps to fatal
+// messages, unless the person's flags choose a level or turn the log on.
+TEST(Diagnostics, TheWebEnginesOwnLogKeepsToFatalMessagesUnlessThePersonChoseOtherwise) {
+    const struct {
+        const char* flags;
+        std::optional<QByteArray> expected;
+    } rows[] = {
+        {"", "--log-level=3"},
+        {"  ", "--log-level=3"},
+        {"--no-sandbox", "--no-sandbox --log-level=3"},
+        {" --disable-gpu  --lang=de ", "--disable-gpu  --lang=de --log-level=3"},
+        {"--log-level=0", std::nullopt},
+        {"--no-sandbox\t--log-level=1", std::nullopt},
+        {"--enable-logging", std::nullopt},
+        {"--enable-logging=stderr --v=1", std::nullopt},
+        {"--enable-logging-of-nothing", "--enable-logging-of-nothing --log-level=3"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(scrivloom::quietWebEngineFlags(row.flags), row.expected) << "flags \"" << row.flags << "\"";
+    }
+}
+
 }  // namespace
