@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <memory>
+#include <optional>
 
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Editor/DocumentBuild.h"
@@ -76,16 +77,21 @@ BENCHMARK(BM_Open10MBNoteToFirstPaint)->Unit(benchmark::kMillisecond)->Iteration
 // A note of `MB` megabytes from the making of its editor until the whole
 // note is in (its first lines drawn at once, the rest built on a worker and
 // taken in their place), while a timer due every 5 ms measures the longest
-// the main thread left the window waiting; and, apart, the worker's build of
-// the whole document alone. One run each.
+// the main thread left the window waiting from the moment the window is
+// shown with the first lines; and, apart, the worker's build of the whole
+// document alone. One run each.
 void BM_OpenLargeNoteUntilWhole(benchmark::State& state) {
     const QString note = makeNote(state.range(0) * 1000 * 1000, 0);
     for (auto _ : state) {
         Editor editor(note);
-        StallProbe probe(5);
-        editor.open();
-        probe.stop();
-        state.counters["worst stall ms"] = probe.worstMs();
+        std::optional<StallProbe> probe;
+        editor.open(false, [&probe](QWidget& shown, QWidget*) {
+            shown.resize(900, 700);
+            shown.show();
+            probe.emplace(5);
+        });
+        probe->stop();
+        state.counters["worst stall ms"] = probe->worstMs();
         state.counters["blocks"] = editor.view().document()->blockCount();
     }
 }
