@@ -1,9 +1,7 @@
 #include "Application/Editor/DocumentBuild.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
@@ -83,13 +81,6 @@ DocumentBuild::Built build(const QString& text, const DocumentBuild::Settings& s
     lines.setLineBreak(settings.lineBreak);
     QTextCursor cursor(document);
     lines.insert(cursor, text);
-    // Each block's layout object is made here, not on the main thread, where
-    // the view's first pass over the new document would make them all in one
-    // turn; those of the lines far from view are let go once the view rests
-    // (DistantLayouts).
-    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
-        block.layout();
-    }
     NoteMirror* mirror =
         settings.mirrored ? new NoteMirror(document, &NoteLines::separatorText, text, lines) : nullptr;
     lines.moveToThread(main);

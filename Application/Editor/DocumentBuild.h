@@ -45,9 +45,10 @@ qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text)
 // mirror reading it back and the layout following it). The document is made
 // with the shown one's margin, font, text options and line height, its lines
 // put in as NoteLines puts them (long lines cut, other breaks remembered),
-// with a layout object for each block made there too, and — for the note's
-// own document — a NoteMirror made from the text itself, never read back
-// out of the document; then it is handed to the main thread.
+// and — for the note's own document — a NoteMirror made from the text
+// itself, never read back out of the document; then it is handed to the
+// main thread. Its lines get layouts only as a view shows them
+// (ScrivloomLayoutManager::showInPlaceOf).
 //
 // Made, taken and let go on the main thread; the worker alone touches the
 // document until it is done. take() waits for the worker when it is not done

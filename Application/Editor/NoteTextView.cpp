@@ -227,7 +227,13 @@ void NoteTextView::showDocument(QTextDocument* shown, NoteHighlighter* highlight
     // document: all of them are let go.
     keptShapes_.shown(document(), {}, {});
     const qreal tabStops = tabStopDistance();
-    setDocument(shown);
+    // A document no view showed yet (a long note built aside, a preview)
+    // need not have every line laid out anew for the view's width.
+    auto* taken = qobject_cast<ScrivloomLayoutManager*>(shown->documentLayout());
+    if (taken == nullptr || !taken->showInPlaceOf(layoutManager(), *this, viewport()->width(),
+                                                  [this, shown] { setDocument(shown); })) {
+        setDocument(shown);
+    }
     followLayout(shown);
     // The font and the tab stops belong to the document, and the styles may
     // have changed while the other one was shown.

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -69,6 +70,27 @@ bool ScrivloomLayoutManager::takeWidth(qreal width) {
     // otherwise look for the widest over every line as soon as the one it
     // knew is laid out narrower.
     fields_->maximumWidthBlockNumber = -1;
+    return true;
+}
+
+bool ScrivloomLayoutManager::showInPlaceOf(const ScrivloomLayoutManager& shown, QPlainTextEdit& view,
+                                           qreal width, const std::function<void()>& show) {
+    // The base keeps the view it lays out for as that view's own private
+    // part: the one the view shows now must name it, or this one could not
+    // be made to name it as the base would.
+    void* viewPart = QObjectPrivate::get(&view);
+    if (fields_ == nullptr || fields_->mainView != nullptr || shown.fields_ == nullptr ||
+        shown.fields_->mainView != viewPart) {
+        return false;
+    }
+    takeWidth(width);
+    // A layout already laid out for another view at a width not narrower
+    // than the view's is not laid out anew by the view that takes it: while
+    // the view takes it, this layout stands for such a view (it is never
+    // one); then it lays out for the view, as the base would have it.
+    fields_->mainView = fields_;
+    show();
+    fields_->mainView = viewPart;
     return true;
 }
 

@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QPlainTextDocumentLayout>
+#include <functional>
 #include <optional>
 
+class QPlainTextEdit;
 class QTextLayout;
 
 namespace scrivloom {
@@ -63,6 +65,19 @@ public:
     // The width lines are laid out at now, or nothing where the base's own
     // fields could not be reached.
     std::optional<qreal> width() const;
+    // Has `view`, which shows the document of `shown`, show this layout's
+    // document instead by `show` (which sets it on the view), at `width`,
+    // without the pass over every line the base makes for a document a
+    // view takes: it gives every line a layout, empties it and sets its rows
+    // to one, which held a 50 MB note's window some 150 ms, while a
+    // document no view showed yet (one built aside) has every line one row
+    // without lines laid out already, and any line laid out at another
+    // width is laid out again as it is next measured. Answers false, with
+    // `show` not run, where this layout was shown by a view before or the
+    // base's fields could not be reached: the caller is then to set the
+    // document as it is.
+    bool showInPlaceOf(const ScrivloomLayoutManager& shown, QPlainTextEdit& view, qreal width,
+                       const std::function<void()>& show);
     // Lets go of the lines of `block` if they were laid out at another width
     // than the one in force, so that whoever reads them next (moving the
     // caret up or down a row does, without measuring the block) has them

@@ -442,6 +442,46 @@ TEST_F(NoteTextViewTest, TheCaretOfANoteJustOpenedIsAtItsEndShortOrLong) {
     }
 }
 
+// A long note's whole document takes the first lines' place without a pass
+// over all its lines: only the lines near the view get a layout, at the
+// view's width, and the view goes on laying its lines out anew as its
+// wrapping changes.
+TEST_F(NoteTextViewTest, ALongNoteTakenInLaysOutOnlyTheLinesNearTheView) {
+    const QString line = QStringLiteral("a line of the note that wraps in a narrow view of the note\n");
+    const QString note = line.repeated(8 * scrivloom::Note::kFirstLoadLength / line.size() + 1);
+    scrivloom::NoteTextView opened;
+    opened.resize(300, 200);
+    opened.show();
+    bool loaded = false;
+    opened.note().load(note, [&loaded] { loaded = true; });
+    ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+    opened.viewport()->repaint();
+    const auto withLayouts = [&opened] {
+        int count = 0;
+        for (QTextBlock block = opened.document()->firstBlock(); block.isValid(); block = block.next()) {
+            count += scrivloom::DistantLayouts::holdsLayout(block) ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_GT(opened.document()->blockCount(), 8 * scrivloom::DistantLayouts::kKeptAround);
+    EXPECT_LT(withLayouts(), 4 * scrivloom::DistantLayouts::kKeptAround);
+    EXPECT_EQ(opened.layoutManager().width(), opened.viewport()->width());
+    const QTextBlock first = opened.document()->firstBlock();
+    EXPECT_GT(first.lineCount(), 1) << "a line wider than the view wraps";
+    EXPECT_EQ(opened.textCursor().position(), opened.document()->characterCount() - 1);
+
+    // The line at the top of the view, as its wrapping changes.
+    const auto shownRows = [&opened] {
+        opened.viewport()->repaint();
+        return opened.cursorForPosition(QPoint(5, 5)).block().lineCount();
+    };
+    opened.setWrapsText(false);
+    EXPECT_EQ(shownRows(), 1) << "without wrapping a line is one row";
+    opened.setWrapsText(true);
+    EXPECT_GT(shownRows(), 1) << "wrapped again";
+    EXPECT_EQ(editor_test::firstDifference(opened.note().text(), note), -1);
+}
+
 TEST_F(NoteTextViewTest, TheNoteRevisionMovesOnWithEveryChangeOfTheTextAndNothingElse) {
     view.note().wholeTextUndoBudget = 100;
     setText(QStringLiteral("a"));
