@@ -466,8 +466,13 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     }
     const QTextCursor caret = textCursor();
     const int before = caret.position();
-    const bool edits = isDeletion(event) || event->matches(QKeySequence::Cut) || typesCharacter(event);
-    if (edits && !isReadOnly() && mayNeedMending(caret, event->text().size(), isDeletion(event))) {
+    // A character typed is none of the keys below, and matching a key
+    // against the platform's bindings, on every key typed, costs more than
+    // the rest of these checks: it is left out for one.
+    const bool types = typesCharacter(event);
+    const bool deletes = !types && isDeletion(event);
+    const bool edits = types || deletes || event->matches(QKeySequence::Cut);
+    if (edits && !isReadOnly() && mayNeedMending(caret, event->text().size(), deletes)) {
         if (const auto edit = editOfKey(event)) {
             if (event->matches(QKeySequence::Cut)) {
                 copy();
@@ -487,13 +492,14 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     // A move by one character that only crossed a silent separator moved
     // nowhere in the note: it goes on by one more.
     const bool movesByCharacter =
-        event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::MoveToPreviousChar) ||
-        event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
+        !types &&
+        (event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::MoveToPreviousChar) ||
+         event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar));
     const int after = textCursor().position();
     if (movesByCharacter && after != before && lines().offsetOf(after) == lines().offsetOf(before)) {
         QPlainTextEdit::keyPressEvent(event);
     }
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    if (!types && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
         endTypingRun();
     }
 }

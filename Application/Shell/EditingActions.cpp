@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application/Editor/NoteTextView.h"
@@ -148,12 +149,15 @@ void keepInStep(const ActionRegistry& actions, const std::shared_ptr<FollowedFoc
     // Every key changes the text, but seldom what an item reads of it; an
     // item is weighed (which asks for the front window) only when the field
     // now says otherwise than the item shows, not before each key is drawn.
-    const auto validate = [&actions, focus] {
+    std::vector<std::pair<const EditingItem*, const QAction*>> items;
+    for (const EditingItem& item : kEditingItems) {
+        items.emplace_back(&item, actions.action(item.selector));
+    }
+    const auto validate = [&actions, focus, items] {
         const std::optional<FocusedField> field = focus->field();
-        for (const EditingItem& item : kEditingItems) {
-            const QAction* shown = actions.action(item.selector);
-            if (shown != nullptr && shown->isEnabled() != (field && item.canAct(*field))) {
-                actions.validate(item.selector);
+        for (const auto& [item, shown] : items) {
+            if (shown->isEnabled() != (field && item->canAct(*field))) {
+                actions.validate(item->selector);
             }
         }
     };
