@@ -2,10 +2,11 @@
 // the view has been drawn again (1 MB with 10 000 links; 10 MB), opening a
 // 10 MB note until its first paint, a 10 MB and a 50 MB note until they are
 // whole (with the longest main-thread stall, and the worker's build of the
-// document alone), scrolling a page of it, going from one
-// history preview to another on it and ending a preview, and the bad
-// inputs: a long single line, one without any whitespace (opened, typed
-// into and scrolled while a probe measures the longest main-thread stall)
+// document alone), scrolling a page of it, a sorted result of it put in,
+// going from one history preview to another on it and ending a preview, and
+// the bad inputs: a long single line, one without any whitespace (opened,
+// typed into and scrolled while a probe measures the longest main-thread
+// stall)
 // and a custom link pattern that backtracks catastrophically. Each
 // keystroke includes what the editor does after it on the main thread (the
 // save timer, the caret status hand-off) and a repaint of the view. The
@@ -13,10 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -146,6 +149,51 @@ void BM_ScrollAPageOf10MBNote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollAPageOf10MBNote)->Unit(benchmark::kMillisecond);
+
+// A 10 MB note's lines sorted, as a command's result over the whole note
+// comes back, with the caret at the note's end: from the result handed to
+// the note until it is in and the view drawn at the caret, put in by slices
+// in the document shown (0) or as a document built on a worker that takes
+// its place (1), with the longest stall of the window meanwhile; the note
+// goes back to its first order the same way, twenty results in all, and
+// the resident memory after them, once the window rests, is counted too.
+void BM_SortedResultOf10MBNote(benchmark::State& state) {
+    useTrackerRule();
+    const QString note = makeNote(10 * 1000 * 1000, 100000);
+    QStringList lines = note.split(u'\n');
+    lines.sort();
+    const QString texts[] = {lines.join(u'\n'), note};
+    Editor editor(note);
+    editor.open();
+    editor.caretAt(1.0);
+    scrivloom::Note& shown = editor.view().note();
+    if (state.range(0) == 0) {
+        shown.builtFrom = std::numeric_limits<qsizetype>::max();
+    }
+    double worstStall = 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QString current = shown.text();
+        StallProbe probe(5, [] { platform::Dispatch::drainMain(); });
+        shown.replaceChanged(current, texts[next]);
+        while (shown.isReplacing()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        editor.view().viewport()->repaint();
+        probe.stop();
+        worstStall = std::max(worstStall, probe.worstMs());
+        next = 1 - next;
+    }
+    idle(1500);
+    state.counters["worst stall ms"] = worstStall;
+    state.counters["RSS MB"] = benchcorpus::residentMB();
+}
+BENCHMARK(BM_SortedResultOf10MBNote)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("builtAside")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // A history entry of the note's size, as a run over the whole note leaves it.
 scrivloom::Command::RevertInfo historyEntry(const QString& text) {

@@ -15,6 +15,14 @@
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
+namespace {
+
+// Where `shown` says the note is shown now, if it is asked.
+std::optional<ShownPlace> askedPlace(const std::function<std::optional<ShownPlace>()>& shown) {
+    return shown ? shown() : std::nullopt;
+}
+
+}  // namespace
 
 const QString Note::kRearrangingRefusal = QStringLiteral(
     "The paragraphs of the note are being rearranged, so the note was left as it is. "
@@ -48,7 +56,7 @@ QString Note::text() const {
     // readers that come by the clock (the save, the statistics) need not
     // wait for it.
     if (pending_) {
-        return pending_->replacement->text();
+        return pending_->text;
     }
     if (std::optional<QString> known = known_.at(textRevision())) {
         return *known;
@@ -89,7 +97,7 @@ QString Note::copyOf(int from, int to) const {
 
 qsizetype Note::length() const {
     if (pending_) {
-        return pending_->replacement->text().size();
+        return pending_->text.size();
     }
     if (loading_) {
         return loading_->text.size();
@@ -101,7 +109,7 @@ NoteSnapshot Note::snapshot() const {
     // The document holds the old text and the new in part until all is in,
     // and a loading one the first lines of the text that is the note.
     if (pending_) {
-        return NoteSnapshot(pending_->replacement->text());
+        return NoteSnapshot(pending_->text);
     }
     if (loading_) {
         return NoteSnapshot(loading_->text);
@@ -247,7 +255,7 @@ void Note::replaceWholeText(const QString& text) {
     finishPuttingIn();
     const auto kind =
         countAgainstBudget(document_->characterCount() + text.size(), NoteReplacement::Kind::Whole);
-    NoteReplacement(kind, {}, text, {}, this).step(lines_);
+    NoteReplacement(kind, {}, text, {}, this, askedPlace(placeShown)).step(lines_);
     know(text);
 }
 
@@ -256,15 +264,23 @@ void Note::replaceChangedText(const QString& current, const QString& text) {
     const bool whole = lineBreakOf(text) != lineBreak();
     const ChangedSpan span = changedSpan(current, text);
     const qsizetype replaced = whole ? document_->characterCount() + text.size() : span.removed + span.added;
+    if (replaced >= builtFrom && (whole || 2 * span.removed >= current.size())) {
+        buildResult(current, text, span);
+        return;
+    }
     const auto kind = countAgainstBudget(
         replaced, whole ? NoteReplacement::Kind::Whole : NoteReplacement::Kind::ChangedSpan);
-    auto replacement = std::make_unique<NoteReplacement>(kind, current, text, span, this);
+    auto replacement =
+        std::make_unique<NoteReplacement>(kind, current, text, span, this, askedPlace(placeShown));
     if (replaced < slicedFrom) {
         replacement->step(lines_);
         know(text);
         return;
     }
-    pending_ = PendingReplacement{std::move(replacement), ++replacementsSliced_};
+    pending_.emplace();
+    pending_->text = text;
+    pending_->number = ++replacementsSliced_;
+    pending_->replacement = std::move(replacement);
     emit replacementStarted();
     // The first slice too waits for the next turn: this one has compared
     // the two texts already, and a result that lands also ends its run.
@@ -287,7 +303,7 @@ void Note::replaceNextSlice(unsigned long long number) {
 }
 
 void Note::endReplacement() {
-    const QString text = pending_->replacement->text();
+    const QString text = pending_->text;
     pending_.reset();
     // The number the note was given while the slices were made holds from
     // here on.
@@ -303,8 +319,13 @@ void Note::finishReplacement() const {
     if (!pending_ || pending_->stepping) {
         return;
     }
-    // Reading or editing the note finishes what the slices have left.
+    // Reading or editing the note finishes what the slices have left, or
+    // takes the result built aside.
     auto* self = const_cast<Note*>(this);
+    if (pending_->build) {
+        self->takeBuiltResult();
+        return;
+    }
     self->pending_->stepping = true;
     self->pending_->replacement->step(self->lines_);
     self->pending_->stepping = false;

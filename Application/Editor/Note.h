@@ -5,19 +5,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/KnownText.h"
 #include "Application/Editor/NoteLines.h"
 #include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/NoteSnapshot.h"
+#include "Application/Editor/ShownPlace.h"
 #include "Platform/Text/TextRange.h"
 
 class QTextDocument;
 
 namespace scrivloom {
 
+class DocumentStep;
 class NoteMirror;
+class PlaceStep;
 class ScrivloomLayoutManager;
 
 // The note as a document: it owns the note's text (a QTextDocument with its
@@ -58,7 +62,8 @@ public:
     // ----- The document
 
     // The note's document, which a view shows. Another one takes its place
-    // once a long text has loaded (documentReplaced()).
+    // once a long text has loaded, when a long result built aside goes in,
+    // and when an undo or a redo crosses such a result (documentReplaced()).
     QTextDocument* document() const { return document_; }
     ScrivloomLayoutManager& layoutManager() const { return *layout_; }
     // The note's lines over the document's blocks; every edit of the text in
@@ -170,7 +175,13 @@ public:
     // for as long as the document takes it in: it is made in slices of
     // about sliceUnits, one per turn of the event loop (NoteReplacement.h),
     // with the same text, caret and single undo step in the end
-    // (isReplacing() meanwhile). It counts as made from the call on: text(),
+    // (isReplacing() meanwhile). A replacement of builtFrom units or more
+    // that takes out most of the note (or puts in another kind of line
+    // break) is not made in the document shown at all: a worker builds the
+    // result's document (DocumentBuild.h), which then takes the shown one's
+    // place, so the window is held only for the swap; the document before
+    // is kept aside for the undo (DocumentStep, NoteSteps.h). It counts as
+    // made from the call on: text(),
     // snapshot() and revision() answer as they will once it is made, and
     // whatever else reads or edits the note before then (textIn(), a key, a
     // click, an undo, a preview) gets the rest made at once first.
@@ -195,10 +206,13 @@ public:
     static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
     static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
+    static constexpr qsizetype kBuiltFrom = qsizetype(1) << 20;
     qsizetype slicedFrom = kSlicedFrom;
     qsizetype sliceUnits = kSliceUnits;
+    qsizetype builtFrom = kBuiltFrom;
     qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
-    // A replacement is being made in slices and is not all in yet.
+    // A replacement is being made in slices, or built aside, and is not all
+    // in yet.
     bool isReplacing() const { return pending_.has_value(); }
     // Makes what is left of the replacement under way now, for a caller
     // that reads or edits the note (an undo, a key).
@@ -211,6 +225,23 @@ public:
     // an empty length: that no change under way is known.
     void expectInsertion(const NoteLines& lines, int position, const QString& text, qsizetype from,
                          qsizetype length);
+
+    // ----- Where the note is shown
+
+    // Where the view that shows the note shows it now, set by that view:
+    // asked as a replacement goes in, so that its undo shows the note there
+    // again. Unset, or answering nothing, nothing is asked.
+    std::function<std::optional<ShownPlace>()> placeShown;
+    // Where the document that documentReplaced() put in place is to be
+    // shown, asked there: for one an undo or a redo brought back, where it
+    // was shown when it was left; for a result built aside, the place the
+    // note was shown at, moved across the change. Nothing for a loaded text,
+    // which is the one shown before.
+    const std::optional<ShownPlace>& placeToShow() const { return placeToShow_; }
+    // Where the note was shown before the replacement that the undo just
+    // made took back, once, for the view that made the undo to show it
+    // there; nothing after any other undo or change.
+    std::optional<ShownPlace> takePlaceUndone();
 
 signals:
     // The text changed: typing, an edit, an undo or a redo, a replacement
@@ -234,6 +265,21 @@ signals:
     void caretPlaced(int position);
 
 private:
+    friend class DocumentStep;
+    friend class PlaceStep;
+
+    // One of the note's documents, as it is put in place or aside: with its
+    // layout, lines and mirror, the text it was left with when that was
+    // known, and where it was shown then.
+    struct Document {
+        QTextDocument* document = nullptr;
+        ScrivloomLayoutManager* layout = nullptr;
+        NoteLines lines{nullptr};
+        NoteMirror* mirror = nullptr;
+        std::optional<QString> text;
+        std::optional<ShownPlace> place;
+    };
+
     // Makes the next slice of the replacement under way numbered `number`,
     // and asks for the one after it.
     void replaceNextSlice(unsigned long long number);
@@ -244,6 +290,30 @@ private:
     // The edits of replaceWhole and replaceChanged, once the hold let them.
     void replaceWholeText(const QString& text);
     void replaceChangedText(const QString& current, const QString& text);
+    // Has a worker build the document of `text`, which replaces `current`
+    // where `span` says, to take the place of the shown one.
+    void buildResult(const QString& current, const QString& text, const ChangedSpan& span);
+    // Puts the built result in place (waiting for the worker if need be),
+    // with the steps between it and the document it leaves.
+    void takeBuiltResult();
+    // Puts `next` in place of the document shown, which goes aside with its
+    // text `leftText` when known: `place` is where to show `next`.
+    void putInPlace(Document next, std::optional<QString> leftText, std::optional<ShownPlace> place);
+    // Makes `next` the note's document, its revisions counted anew.
+    void adopt(const Document& next);
+    // What a document built here gets from the shown one.
+    DocumentBuild::Settings buildSettings(const QString& lineBreak, bool mirrored) const;
+    // The steps of NoteSteps.h call these.
+    void stepMade(const DocumentStep* step);
+    void stepLetGo(const DocumentStep* step);
+    // Puts the document `to`, kept aside, in place: an undo (or a redo) of
+    // the step that leads there. Nothing while the step of the other side
+    // is taken across.
+    void stepAcross(QTextDocument* to, bool undo);
+    void placeUndone(const ShownPlace& place);
+    // Lets go of each document aside that no step reaches from the one in
+    // place, in a later turn of the main queue.
+    void letGoOfUnreached();
     // Has a worker build the whole document of the text loading, and takes
     // it in place of the first lines once it is built.
     void buildRest();
@@ -272,16 +342,43 @@ private:
     // What the undo history holds of whole-text replacements, in UTF-16 units.
     qsizetype wholeTextUndoHeld_ = 0;
 
-    // The replacement being made in slices; a slice asked for under another
-    // number belongs to one that is over.
+    // The replacement being made in slices or built aside; a slice or a
+    // build asked for under another number belongs to one that is over.
     struct PendingReplacement {
-        std::unique_ptr<NoteReplacement> replacement;
+        // The text the note becomes.
+        QString text;
         unsigned long long number = 0;
-        // A slice is going in.
+        // Made in slices.
+        std::unique_ptr<NoteReplacement> replacement;
+        // A slice, or the built result, is going in.
         bool stepping = false;
+        // Built aside: the build, the note's text before it, where the two
+        // differ, whether the undo history starts afresh, and where the note
+        // was shown.
+        std::unique_ptr<DocumentBuild> build;
+        QString current;
+        ChangedSpan span;
+        bool afresh = false;
+        std::optional<ShownPlace> place;
     };
     unsigned long long replacementsSliced_ = 0;
     std::optional<PendingReplacement> pending_;
+
+    // The note's documents put aside, which steps of the undo history lead
+    // back to (DocumentStep), and those steps.
+    std::vector<Document> aside_;
+    std::vector<const DocumentStep*> steps_;
+    // A step is being taken across to the other side.
+    bool steppingAcross_ = false;
+    std::optional<ShownPlace> placeToShow_;
+    // Where an undo just made asks the note to be shown: in which document,
+    // at which revision.
+    struct PlaceUndone {
+        ShownPlace place;
+        const QTextDocument* document = nullptr;
+        int revision = 0;
+    };
+    std::optional<PlaceUndone> placeUndone_;
 
     // A text that load() is still putting in.
     struct Loading {

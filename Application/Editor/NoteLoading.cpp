@@ -42,14 +42,8 @@ void Note::load(const QString& text, std::function<void()> loaded) {
 }
 
 void Note::buildRest() {
-    const DocumentBuild::Settings settings{document_->documentMargin(),
-                                           document_->defaultFont(),
-                                           document_->defaultTextOption(),
-                                           layout_->lineHeightMultiple,
-                                           lineBreak(),
-                                           true};
-    loading_->build =
-        std::make_unique<DocumentBuild>(loading_->text, settings, [note = QPointer<Note>(this)] {
+    loading_->build = std::make_unique<DocumentBuild>(
+        loading_->text, buildSettings(lineBreak(), true), [note = QPointer<Note>(this)] {
             if (note != nullptr && note->loading_ && !note->loading_->puttingIn) {
                 note->takeBuiltDocument();
             }
@@ -75,14 +69,7 @@ void Note::takeBuiltDocument() {
     emit aboutToReplaceDocument();
     QTextDocument* previous = document_;
     built.document->setParent(this);
-    document_ = built.document;
-    layout_ = built.layout;
-    lines_ = built.lines;
-    mirror_ = built.mirror;
-    connect(document_, &QTextDocument::contentsChange, this, &Note::readyTextSoon);
-    connect(document_, &QTextDocument::contentsChanged, this, &Note::changed);
-    // A number the note had before may be one the new document has too.
-    known_.beginEpoch(document_->revision());
+    adopt(Document{built.document, built.layout, built.lines, built.mirror, std::nullopt, std::nullopt});
     emit documentReplaced();
     delete previous;
     loading_->puttingIn = false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Application/Editor/NoteLines.h"
+#include "Application/Editor/ShownPlace.h"
 
 class QTextDocument;
 
@@ -14,24 +15,6 @@ namespace scrivloom {
 class DocumentBuild;
 class NoteHighlighter;
 class ScrivloomLayoutManager;
-
-// Where a view shows a document: the caret and the selection (offsets in
-// the text), the first block in view and how many of its rows are
-// scrolled past, and the horizontal scroll.
-struct ShownPlace {
-    qsizetype anchor = 0;
-    qsizetype position = 0;
-    int topBlock = 0;
-    int topRow = 0;
-    int horizontalScroll = 0;
-    // Where the text shown ended. A caret or an anchor there stays at the end
-    // as more text comes in behind it (the rest of a long note loading), so
-    // the next key goes to the end, not to where the first lines ended.
-    qsizetype end = 0;
-    // `offset` (the anchor or the caret) in the text now shown, which ends
-    // at `shownEnd`.
-    qsizetype in(qsizetype offset, qsizetype shownEnd) const { return offset == end ? shownEnd : offset; }
-};
 
 // An earlier text shown in the note's place (NoteTextView::showPreview), in
 // a document of its own with its own layout, highlighting and lines, which

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Application/Editor/Note.h"
+#include "Application/Editor/NoteSteps.h"
 
 namespace scrivloom {
 namespace {
@@ -91,8 +92,12 @@ QString lineBreakOf(QStringView text) {
 }
 
 NoteReplacement::NoteReplacement(Kind kind, QString current, QString text, const ChangedSpan& span,
-                                 Note* note)
-    : kind_(kind), current_(std::move(current)), text_(std::move(text)), note_(note) {
+                                 Note* note, std::optional<ShownPlace> place)
+    : kind_(kind),
+      current_(std::move(current)),
+      text_(std::move(text)),
+      note_(note),
+      place_(std::move(place)) {
     newEnd_ = text_.size();
     oldEnd_ = current_.size();
     if (kind_ == Kind::ChangedSpan) {
@@ -120,6 +125,10 @@ bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
         cursor.joinPreviousEditBlock();
     } else {
         cursor.beginEditBlock();
+    }
+    if (!started_ && place_ && note_ != nullptr && document->isUndoRedoEnabled()) {
+        // First in the step, so that it is undone last, after the pieces.
+        document->appendUndoItem(new PlaceStep(note_, *place_));
     }
     if (!started_ && kind_ == Kind::Whole) {
         const QString lineBreak = lineBreakOf(text_);

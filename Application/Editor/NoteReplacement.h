@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringView>
 #include <limits>
+#include <optional>
 
 #include "Application/Editor/ChangedSpan.h"
 #include "Application/Editor/NoteLines.h"
+#include "Application/Editor/ShownPlace.h"
 
 namespace scrivloom {
 
@@ -39,8 +41,10 @@ public:
     // `current` is the note's text now as Note::text() gives it (for Whole
     // it may be empty when the replacement is made at once), `span` where it
     // differs from `text` (ChangedSpan only), `note` the one whose lines an
-    // undo of a change of line break acts on.
-    NoteReplacement(Kind kind, QString current, QString text, const ChangedSpan& span, Note* note);
+    // undo of a change of line break acts on, and `place` where the note
+    // was shown, for the undo to show it there again (PlaceStep).
+    NoteReplacement(Kind kind, QString current, QString text, const ChangedSpan& span, Note* note,
+                    std::optional<ShownPlace> place = std::nullopt);
 
     // Makes the next slice of about `units` UTF-16 units (taken out and put
     // in), within one undo step with the slices before; true once the whole
@@ -55,6 +59,7 @@ private:
     QString current_;
     QString text_;
     Note* note_;
+    std::optional<ShownPlace> place_;
     // Where the next slice starts in `current_` and in `text_`, where each
     // one's part ends, and the view's offset (a "\r\n" counted once) that the
     // next slice goes to.

@@ -117,13 +117,24 @@ void NoteTextView::followNote() {
         }
     });
     connect(note_, &Note::documentReplaced, this, [this] {
-        noteHighlighter_ = new NoteHighlighter(note_->document());
+        // A document an undo or a redo brings back has its highlighter still.
+        noteHighlighter_ =
+            note_->document()->findChild<NoteHighlighter*>(QString(), Qt::FindDirectChildrenOnly);
+        if (noteHighlighter_ == nullptr) {
+            noteHighlighter_ = new NoteHighlighter(note_->document());
+        }
         noteHighlighter_->setDetectsLinks(highlighter_->detectsLinks());
         if (!preview_) {
             showDocument(note_->document(), noteHighlighter_);
-            showPlace(placeBeforeReplacing_);
+            showPlace(note_->placeToShow().value_or(placeBeforeReplacing_));
         }
     });
+    note_->placeShown = [view = QPointer<NoteTextView>(this)]() -> std::optional<ShownPlace> {
+        if (view == nullptr) {
+            return std::nullopt;
+        }
+        return view->preview_ ? view->preview_->notePlace() : view->shownPlace();
+    };
 }
 
 ScrivloomLayoutManager& NoteTextView::layoutManager() const {
@@ -500,7 +511,7 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         QPlainTextEdit::keyPressEvent(event);
     }
     if (!types && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
-        endTypingRun();
+        endUndoOrRedo();
     }
 }
 
@@ -529,7 +540,7 @@ void NoteTextView::editSelectionAndMend(const std::function<void(QTextCursor&)>&
 void NoteTextView::undo() {
     note_->finishReplacement();
     QPlainTextEdit::undo();
-    endTypingRun();
+    endUndoOrRedo();
 }
 
 void NoteTextView::cut() {
@@ -551,7 +562,14 @@ void NoteTextView::selectAll() {
 void NoteTextView::redo() {
     note_->finishReplacement();
     QPlainTextEdit::redo();
+    endUndoOrRedo();
+}
+
+void NoteTextView::endUndoOrRedo() {
     endTypingRun();
+    if (const std::optional<ShownPlace> place = note_->takePlaceUndone(); place && !preview_) {
+        showPlace(*place);
+    }
 }
 
 void NoteTextView::endTypingRun() {
@@ -630,11 +648,12 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {
     // The edits the menu offers are those of the whole note, which a view
     // read-only while the note comes in would leave out.
     finishPuttingIn();
-    // The standard menu, whose Undo and Redo end a typing run as their keys do.
+    // The standard menu, whose Undo and Redo end a typing run and show the
+    // place an undo gives back as their keys do.
     QMenu* menu = createStandardContextMenu(event->pos());
     for (QAction* action : menu->actions()) {
         if (action->objectName() == u"edit-undo" || action->objectName() == u"edit-redo") {
-            connect(action, &QAction::triggered, this, &NoteTextView::endTypingRun);
+            connect(action, &QAction::triggered, this, &NoteTextView::endUndoOrRedo);
         }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -26,8 +26,9 @@ class WidthCatchUp;
 // clicks, bold and italic marks, line indent and outdent from swipes or the
 // keyboard, file drops handed to a delegate, and an earlier text shown in
 // the note's place (a preview). A long replacement that the note makes in
-// slices is shown once, when it is all in, with the caret in view: until
-// then the view keeps showing the note as it was. Every change it makes to
+// slices or builds aside is shown once, when it is all in, with the caret in
+// view: until then the view keeps showing the note as it was; its undo shows
+// the note where it was shown before it. Every change it makes to
 // the text goes through the note's document and its editing path: it can
 // be undone, and it is reported by Note::changed like typing. Main thread
 // only.
@@ -188,6 +189,9 @@ private:
     // Makes the next typing an undo step of its own instead of a part of the
     // typing before: after a click in the text and after an undo or redo.
     void endTypingRun();
+    // After an undo or a redo: ends the typing run, and shows the note where
+    // an undo of a replacement says it was shown (Note::takePlaceUndone).
+    void endUndoOrRedo();
     // The marks of the invisible characters of the blocks from `first` to
     // `last` that fall in `area`.
     void drawInvisibleCharacters(const QRect& area, const QTextBlock& first, const QTextBlock& last);
@@ -237,7 +241,8 @@ private:
     // The note document's own, kept while a preview is shown.
     NoteHighlighter* noteHighlighter_ = nullptr;
     std::unique_ptr<NotePreview> preview_;
-    // The note's place while its document is replaced (a long text loaded).
+    // The note's place while its document is replaced (a long text loaded,
+    // a long result built aside, an undo or a redo across one).
     ShownPlace placeBeforeReplacing_;
     LineActions* lineActions_ = nullptr;
     // The view shows the note as it was while a replacement goes in by

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -410,6 +411,9 @@ TEST_F(NoteMirrorTest, TheCopySharesTheNotesOwnTextThroughKeysPausesAndWholeChan
         EXPECT_EQ(editor_test::firstDifference(opened.note().snapshot().text(), note), -1)
             << "after the undos";
 
+        // Made in the document shown, which lets go of the text before as
+        // it goes (one built aside keeps the document before for the undo).
+        opened.note().builtFrom = std::numeric_limits<qsizetype>::max();
         QString before = opened.note().text();
         opened.note().replaceChanged(before, before.toUpper());
         while (opened.isReplacing()) {

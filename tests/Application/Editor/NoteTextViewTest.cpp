@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -189,11 +190,13 @@ TEST_F(NoteTextViewTest, ReplacingTheChangedSpanGivesTheTextAndIsUndoneExactlyIn
     }
 }
 
-// Runs the event loop until the view has made the replacement under way.
+// Runs the event loop until the view has made the replacement under way
+// (its slices, or the result a worker builds).
 void waitForReplacement(scrivloom::NoteTextView& view) {
     for (int turn = 0; turn < 100000 && view.isReplacing(); ++turn) {
         QCoreApplication::processEvents();
     }
+    platform::MainLoop::runUntil([&view] { return !view.isReplacing(); }, 60);
     ASSERT_FALSE(view.isReplacing()) << "the slices never ended";
 }
 
@@ -318,6 +321,212 @@ TEST_F(NoteTextViewTest, WhileAReplacementIsMadeInSlicesTheNoteIsTheResult) {
     start();
     EXPECT_EQ(view.textIn(0, 8), QStringLiteral("line 199"));
     EXPECT_FALSE(view.isReplacing());
+}
+
+// The lines of a note, numbered, and the same lines the other way round.
+std::pair<QString, QString> linesAndReversed(int count) {
+    QString lines;
+    QString reversed;
+    for (int line = 0; line < count; ++line) {
+        const QString text = QStringLiteral("line %1 of the note\n").arg(line, 4, 10, QLatin1Char('0'));
+        lines += text;
+        reversed.prepend(text);
+    }
+    return {lines, reversed};
+}
+
+// An undo of a long result (the note's lines sorted) gives back the note as
+// it was shown before the command: the caret and the selection where they
+// stood, and the same lines in view, wherever the caret was.
+TEST_F(NoteTextViewTest, UndoingALongResultShowsTheNoteWhereItStood) {
+    const auto [before, after] = linesAndReversed(400);
+    const struct {
+        const char* name;
+        int anchor;
+        int position;
+    } rows[] = {
+        {"caret at the end", int(before.size()), int(before.size())},
+        {"caret inside a line far down", int(before.indexOf(u"line 0250")) + 3,
+         int(before.indexOf(u"line 0250")) + 3},
+        {"selection across lines", int(before.indexOf(u"line 0120")) + 5, int(before.indexOf(u"line 0131"))},
+        {"caret at the start", 0, 0},
+    };
+    for (const bool builtAside : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message()
+                         << row.name << (builtAside ? ", built aside" : ", made in slices"));
+            setText(before);
+            view.note().slicedFrom = 64;
+            view.note().sliceUnits = 64;
+            view.note().builtFrom = builtAside ? 64 : scrivloom::Note::kBuiltFrom;
+            QTextCursor caret = view.textCursor();
+            caret.setPosition(row.anchor);
+            caret.setPosition(row.position, QTextCursor::KeepAnchor);
+            view.setTextCursor(caret);
+            view.ensureCursorVisible();
+            const int top = view.cursorForPosition(QPoint(2, 2)).blockNumber();
+            const int scroll = view.verticalScrollBar()->value();
+
+            view.note().replaceChanged(before, after);
+            waitForReplacement(view);
+            ASSERT_EQ(view.note().text(), after);
+            view.undo();
+
+            ASSERT_EQ(view.note().text(), before);
+            EXPECT_EQ(view.textCursor().anchor(), row.anchor);
+            EXPECT_EQ(view.textCursor().position(), row.position);
+            EXPECT_EQ(view.cursorForPosition(QPoint(2, 2)).blockNumber(), top);
+            EXPECT_EQ(view.verticalScrollBar()->value(), scroll);
+        }
+    }
+}
+
+// A long result built aside takes the note's place as one undo step among
+// the typing before and after it: undo and redo walk back and forth across
+// it in order, each giving the note's text (as read, as saved and as the
+// document holds it) and a revision of its own, and typing after an undo
+// drops the result to redo, which the note then lets go of.
+TEST_F(NoteTextViewTest, UndoAndRedoCrossAResultBuiltAside) {
+    const auto [before, after] = linesAndReversed(300);
+    setText(before);
+    view.note().builtFrom = 64;
+    const auto typeAtEnd = [this](const QString& text) {
+        QTextCursor caret = view.textCursor();
+        caret.movePosition(QTextCursor::End);
+        view.setTextCursor(caret);
+        editor_test::type(&view, text);
+    };
+    typeAtEnd(QStringLiteral("a"));
+    QTextDocument* const noteDocument = view.document();
+    view.note().replaceChanged(view.note().text(), after);
+    waitForReplacement(view);
+    const QPointer<QTextDocument> result = view.document();
+    ASSERT_NE(result, noteDocument) << "the result was made in the document shown";
+    EXPECT_TRUE(view.note().snapshot().text().isSharedWith(view.note().text()))
+        << "the result's copy holds a text of its own";
+    typeAtEnd(QStringLiteral("b"));
+
+    // Each text the note goes through, the oldest first.
+    const QString texts[] = {before, before + u'a', after, after + u'b'};
+    std::vector<unsigned long long> revisions;
+    const auto expectText = [&](int index, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(view.note().text(), texts[index]);
+        EXPECT_EQ(view.note().snapshot().text(), texts[index]);
+        EXPECT_EQ(documentText(view), texts[index]);
+        EXPECT_EQ(std::find(revisions.begin(), revisions.end(), view.note().revision()), revisions.end())
+            << "a revision seen before";
+        revisions.push_back(view.note().revision());
+    };
+    expectText(3, "typed after the result");
+    view.undo();
+    expectText(2, "the typing after undone");
+    view.undo();
+    expectText(1, "the result undone");
+    EXPECT_EQ(view.document(), noteDocument) << "the note's own document did not come back";
+    view.undo();
+    expectText(0, "the typing before undone");
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+    view.redo();
+    expectText(1, "the typing before redone");
+    view.redo();
+    expectText(2, "the result redone");
+    EXPECT_EQ(view.document(), result.data());
+    view.redo();
+    expectText(3, "the typing after redone");
+    EXPECT_FALSE(view.document()->isRedoAvailable());
+
+    view.undo();
+    view.undo();
+    ASSERT_EQ(view.note().text(), texts[1]);
+    ASSERT_TRUE(view.document()->isRedoAvailable());
+    typeAtEnd(QStringLiteral("c"));
+    EXPECT_EQ(view.note().text(), texts[1] + u'c');
+    EXPECT_FALSE(view.document()->isRedoAvailable());
+    EXPECT_TRUE(platform::MainLoop::runUntil([&result] { return result == nullptr; }))
+        << "the result no redo reaches was kept";
+    view.undo();
+    view.undo();
+    EXPECT_EQ(view.note().text(), before);
+}
+
+// Past the undo budget a result built aside starts the history afresh, as
+// one made in the document does: no step to undo, and the document before
+// it, with every other one aside, let go. Within the budget again, it is
+// undone.
+TEST_F(NoteTextViewTest, AResultBuiltAsidePastTheBudgetStartsAfresh) {
+    const auto [before, after] = linesAndReversed(300);
+    setText(before);
+    view.note().builtFrom = 64;
+    view.note().wholeTextUndoBudget = 4 * before.size();
+    const QPointer<QTextDocument> first = view.document();
+    view.note().replaceChanged(before, after);
+    waitForReplacement(view);
+    const QPointer<QTextDocument> second = view.document();
+    ASSERT_NE(first, nullptr) << "the document before was let go within the budget";
+
+    view.note().replaceChanged(after, before);
+    waitForReplacement(view);
+    EXPECT_EQ(view.note().text(), before);
+    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps past the budget were kept";
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return first == nullptr && second == nullptr; }))
+        << "the documents before were kept";
+
+    view.note().replaceChanged(before, after);
+    waitForReplacement(view);
+    view.undo();
+    EXPECT_EQ(view.note().text(), before) << "a result within the budget again could not be undone";
+}
+
+// While a worker builds a long result the note is the result already: its
+// text and revision answer as they will once it is in, and a key, an undo,
+// a read of part of the text or a preview gets it put in first.
+TEST_F(NoteTextViewTest, WhileAResultIsBuiltAsideTheNoteIsTheResult) {
+    const auto [before, after] = linesAndReversed(300);
+    view.note().builtFrom = 64;
+    const auto start = [&] {
+        setText(before);
+        view.note().replaceChanged(before, after);
+        ASSERT_TRUE(view.isReplacing());
+        ASSERT_EQ(documentText(view), before) << "the result was made in the document shown";
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        QString text;
+    } rows[] = {
+        {"a key typed",
+         [this] {
+             QTextCursor caret = view.textCursor();
+             caret.movePosition(QTextCursor::End);
+             view.setTextCursor(caret);
+             editor_test::type(&view, QStringLiteral("!"));
+         },
+         after + u'!'},
+        {"an undo", [this] { view.undo(); }, before},
+        {"a part read", [this] { EXPECT_EQ(view.textIn(0, 14), QStringLiteral("line 0299 of t")); }, after},
+        {"a preview shown and ended",
+         [this] {
+             view.showPreview(QStringLiteral("earlier"));
+             view.endPreview();
+         },
+         after},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        const unsigned long long given = view.note().revision();
+        EXPECT_EQ(view.note().text(), after);
+        EXPECT_EQ(view.note().snapshot().text(), after);
+        row.meanwhile();
+        EXPECT_FALSE(view.isReplacing());
+        EXPECT_EQ(view.note().text(), row.text);
+        EXPECT_EQ(documentText(view), row.text);
+        if (row.text == after) {
+            EXPECT_EQ(view.note().revision(), given)
+                << "the revision given while it was built is not the note's";
+        }
+    }
 }
 
 TEST_F(NoteTextViewTest, ReplacingTheChangedSpanLeavesTheCaretWithItsText) {

@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "Application/Commands/FrontEditor.h"
@@ -1202,29 +1203,37 @@ TEST_F(EditorTest, TheCaretsPlaceInTheStatusMovesOnceToTheResult) {
                                  << shown.join(u", ").toStdString();
 }
 
-// A long entry goes in by slices, so that the window is drawn and answers
-// meanwhile, and ends as a restore made at once would: the entry is the
-// note, saved, and one undo brings back the note from before it.
+// A long entry goes in by slices, or as a document a worker builds, so that
+// the window is drawn and answers meanwhile, and ends as a restore made at
+// once would: the entry is the note, saved, and one undo brings back the
+// note from before it.
 TEST_F(EditorTest, RestoringALongEntryGoesInBySlicesAsOneUndoableSavedEdit) {
     const QString note = mixedNote(8 * scrivloom::Note::kFirstLoadLength);
     const QString restored = note.toUpper();
-    makeEditor(note);
-    view().note().slicedFrom = 1;
-    view().note().sliceUnits = note.size() / 10;
-    editor->showTemporaryText(entry(QStringLiteral("one")));
-    editor->restoreText(entry(restored));
-    EXPECT_TRUE(view().isReplacing());
-    EXPECT_FALSE(editor->temporaryText().has_value());
-    // A slice per turn of the event loop.
-    for (int turn = 0; turn < 1000 && view().isReplacing(); ++turn) {
-        QCoreApplication::processEvents();
+    for (const bool builtAside : {false, true}) {
+        SCOPED_TRACE(builtAside ? "built aside" : "by slices");
+        makeEditor(note);
+        view().note().slicedFrom = 1;
+        view().note().sliceUnits = note.size() / 10;
+        view().note().builtFrom = builtAside ? 1 : std::numeric_limits<qsizetype>::max();
+        editor->showTemporaryText(entry(QStringLiteral("one")));
+        editor->restoreText(entry(restored));
+        EXPECT_TRUE(view().isReplacing());
+        EXPECT_FALSE(editor->temporaryText().has_value());
+        // A slice per turn of the event loop, or the worker's build.
+        for (int turn = 0; turn < 1000 && view().isReplacing(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        platform::MainLoop::runUntil([&] { return !view().isReplacing(); });
+        ASSERT_FALSE(view().isReplacing()) << "the slices never ended";
+        EXPECT_EQ(firstDifference(editor->string(), restored), -1);
+        advance(5.1);
+        EXPECT_EQ(firstDifference(noteOnDisk(), restored), -1);
+        view().undo();
+        EXPECT_EQ(firstDifference(editor->string(), note), -1);
+        advance(5.1);
+        EXPECT_EQ(firstDifference(noteOnDisk(), note), -1) << "the undo was not saved";
     }
-    ASSERT_FALSE(view().isReplacing()) << "the slices never ended";
-    EXPECT_EQ(firstDifference(editor->string(), restored), -1);
-    advance(5.1);
-    EXPECT_EQ(firstDifference(noteOnDisk(), restored), -1);
-    view().undo();
-    EXPECT_EQ(firstDifference(editor->string(), note), -1);
 }
 
 // A long earlier text is shown from its first screen on and comes in over
