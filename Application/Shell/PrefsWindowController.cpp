@@ -244,6 +244,14 @@ void PrefsWindowController::windowDidLoad() {
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The buttons sit in the middle of the bar, which keeps its middle as
+    // the window takes each pane's width.
+    const auto addSpring = [this] {
+        auto* spring = new QWidget(toolbar_);
+        spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        toolbar_->addWidget(spring);
+    };
+    addSpring();
     auto* group = new QActionGroup(this);
     generalItem_ = toolbar_->addAction(QStringLiteral("General"), this, &PrefsWindowController::showGeneral);
     appearanceItem_ =
@@ -254,6 +262,7 @@ void PrefsWindowController::windowDidLoad() {
         item->setCheckable(true);
         group->addAction(item);
     }
+    addSpring();
 
     generalView = makeGeneralPane();
     appearanceView = makeAppearancePane();
@@ -550,13 +559,14 @@ void PrefsWindowController::fitWindowToPane() {
                                : paneSize.height();
     const QSize size(width, paneHeight + toolbar_->sizeHint().height());
     setFixedSize(size);
-    // A window that grew from its top left corner at each change of pane
-    // would wander off down and to the right: it keeps its centre.
+    // The pane buttons along the top stay under the pointer that clicked
+    // one: the frame keeps its top edge and its middle across (the buttons
+    // sit in the middle of the bar). Placing the frame, not the inside,
+    // keeps the decoration from adding up at each change of pane.
     if (isVisible()) {
         const QMargins decoration = platform::decorationOf(*this);
         platform::setWindowFrame(
-            *this,
-            platform::frameCentredOver(frame, size.grownBy(decoration), platform::availableAreaOf(this)),
+            *this, platform::frameHungFrom(frame, size.grownBy(decoration), platform::availableAreaOf(this)),
             decoration);
     }
 }

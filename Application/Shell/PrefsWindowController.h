@@ -39,12 +39,12 @@ struct LanguageSources {
 };
 
 // The preferences window: three panes (general, appearance, advanced) shown
-// one at a time in a window that takes each pane's size with its centre
-// kept; the three hot key recorders, the application icon chooser, the two
-// language pop-ups filled in the background from the installed engines, the
-// key of the AI service (stored in the keychain, never shown), the switch and
-// the folder of the note's sync, and the help pages. Made once and kept; its window loads at the first
-// showing. Main thread only.
+// one at a time in a window that takes each pane's size with its top edge
+// and its middle across kept (the pane buttons stay under the pointer), and
+// moves up only as far as the screen's bottom needs; the three hot key recorders, the application icon
+// chooser, the two language pop-ups filled in the background from the installed engines, the key of the AI
+// service (stored in the keychain, never shown), the switch and the folder of the note's sync, and the help
+// pages. Made once and kept; its window loads at the first showing. Main thread only.
 class PrefsWindowController : public QMainWindow {
     Q_OBJECT
 

@@ -30,6 +30,11 @@ QRect frameCentredOver(const QRect& over, const QSize& size, const QRect& availa
     return frameInside(frame, available);
 }
 
+QRect frameHungFrom(const QRect& hung, const QSize& size, const QRect& available) {
+    return frameInside(QRect(QPoint(hung.left() + (hung.width() - size.width()) / 2, hung.top()), size),
+                       available);
+}
+
 QRect frameBeside(const QRect& anchor, const QSize& size, const QRect& available) {
     const QSize fitted = size.boundedTo(available.size());
     const int roomRight = available.right() - anchor.right();

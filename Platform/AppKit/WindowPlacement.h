@@ -21,6 +21,12 @@ QRect frameInside(const QRect& frame, const QRect& available);
 // A frame of `size` centred over the frame `over`, slid inside `available`.
 QRect frameCentredOver(const QRect& over, const QSize& size, const QRect& available);
 
+// A frame of `size` hung from the frame `hung`: its top edge where that
+// frame's is and its middle across where that frame's is, moved up only as
+// far as its bottom needs to stay within `available`. A window that changes
+// its size in place keeps what is along its top edge under the pointer.
+QRect frameHungFrom(const QRect& hung, const QSize& size, const QRect& available);
+
 // A frame of `size` beside the frame `anchor`: to its right when it fits
 // there, else to its left, else against the side with more room (it then
 // covers part of `anchor`). Its top edge is level with the anchor's as far

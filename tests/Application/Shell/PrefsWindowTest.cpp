@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -750,17 +752,32 @@ QPoint frameCentre(const QWidget& widget) {
     return widget.frameGeometry().center();
 }
 
-TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheCentreAndTakesEachPanesHeight) {
+// The frame's top edge and the middle of it across: a window that kept its
+// centre would move its tab bar up or down under the pointer at each change
+// of pane, and one that kept its left edge would grow to the right.
+struct FramePlace {
+    int top;
+    int middle;
+};
+
+FramePlace framePlaceOf(const QWidget& widget) {
+    const QRect frame = widget.frameGeometry();
+    return {frame.top(), frame.left() + frame.width() / 2};
+}
+
+using PaneShow = void (PrefsWindowController::*)();
+
+TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheTopEdgeAndTheMiddleAndTakesEachPanesHeight) {
     open();
     prefs->move(100, 150);
-    const QPoint centre = frameCentre(*prefs);
+    const FramePlace place = framePlaceOf(*prefs);
     std::vector<int> heights;
-    for (const auto show : {&PrefsWindowController::showAppearance, &PrefsWindowController::showAdvanced,
-                            &PrefsWindowController::showGeneral}) {
+    for (const PaneShow show : {&PrefsWindowController::showAppearance, &PrefsWindowController::showAdvanced,
+                                &PrefsWindowController::showGeneral}) {
         (prefs.get()->*show)();
-        // Rounding the halves of odd sizes may move it by a pixel, no more.
-        EXPECT_LE((frameCentre(*prefs) - centre).manhattanLength(), 2)
-            << "centre " << frameCentre(*prefs).x() << "," << frameCentre(*prefs).y();
+        EXPECT_EQ(framePlaceOf(*prefs).top, place.top);
+        // Halving an odd width may round either way, by a pixel.
+        EXPECT_NEAR(framePlaceOf(*prefs).middle, place.middle, 1);
         EXPECT_EQ(prefs->centralWidget(), prefs->currentView());
         EXPECT_EQ(prefs->centralWidget()->height(), prefs->currentView()->sizeHint().height());
         heights.push_back(prefs->height());
@@ -768,6 +785,85 @@ TEST_F(PrefsWindowTest, SwitchingPanesKeepsTheCentreAndTakesEachPanesHeight) {
     EXPECT_NE(heights[0], heights[1]) << "the panes differ in height and the window follows";
     EXPECT_EQ(prefs->currentView(), prefs->generalView);
     EXPECT_FALSE(prefs->appearanceView->isVisible());
+}
+
+// A person clicks one pane's button after another: each button must stay
+// where the pointer is, whichever pane is left for which.
+TEST_F(PrefsWindowTest, ThePaneButtonsStayUnderThePointerFromEachPaneToEachOther) {
+    open();
+    prefs->move(100, 150);
+    const auto* bar = prefs->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto buttonPlaces = [bar] {
+        std::vector<QPoint> places;
+        for (QAction* item : bar->actions()) {
+            if (item->isCheckable()) {
+                places.push_back(bar->widgetForAction(item)->mapToGlobal(QPoint(0, 0)));
+            }
+        }
+        return places;
+    };
+    struct Pane {
+        const char* name;
+        PaneShow show;
+    };
+    const Pane panes[] = {{"general", &PrefsWindowController::showGeneral},
+                          {"appearance", &PrefsWindowController::showAppearance},
+                          {"advanced", &PrefsWindowController::showAdvanced}};
+    int switchesInHeight = 0;
+    for (const Pane& from : panes) {
+        for (const Pane& to : panes) {
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+            (prefs.get()->*from.show)();
+            const int heightBefore = prefs->height();
+            const std::vector<QPoint> before = buttonPlaces();
+            ASSERT_EQ(before.size(), std::size(panes));
+            (prefs.get()->*to.show)();
+            switchesInHeight += prefs->height() != heightBefore ? 1 : 0;
+            const std::vector<QPoint> after = buttonPlaces();
+            for (std::size_t index = 0; index < before.size(); ++index) {
+                EXPECT_EQ(after[index].y(), before[index].y()) << "button " << index;
+                // Halving an odd width may round either way, by a pixel.
+                EXPECT_NEAR(after[index].x(), before[index].x(), 1) << "button " << index;
+            }
+        }
+    }
+    EXPECT_GT(switchesInHeight, 0) << "no pane differs in height from another";
+}
+
+// A pane taller than the room left below the window moves it up as far as
+// its bottom needs, and no further; the window stays wholly on the screen.
+TEST_F(PrefsWindowTest, ATallerPaneNearTheScreensBottomMovesTheWindowUpOnlyAsFarAsNeeded) {
+    open();
+    const QRect available = prefs->screen()->availableGeometry();
+    std::vector<std::pair<PaneShow, int>> byHeight;
+    for (const PaneShow show : {&PrefsWindowController::showGeneral, &PrefsWindowController::showAppearance,
+                                &PrefsWindowController::showAdvanced}) {
+        (prefs.get()->*show)();
+        byHeight.emplace_back(show, prefs->frameGeometry().height());
+    }
+    std::sort(byHeight.begin(), byHeight.end(),
+              [](const auto& one, const auto& other) { return one.second < other.second; });
+    const auto [shortest, shortHeight] = byHeight.front();
+    const auto [tallest, tallHeight] = byHeight.back();
+    ASSERT_LT(shortHeight, tallHeight);
+    (prefs.get()->*shortest)();
+    // The short pane's bottom a few pixels above the screen's.
+    prefs->move(available.left() + 50, available.bottom() + 1 - shortHeight - 4);
+    const FramePlace place = framePlaceOf(*prefs);
+    ASSERT_EQ(prefs->frameGeometry().bottom(), available.bottom() - 4);
+
+    (prefs.get()->*tallest)();
+    const QRect frame = prefs->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame at " << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.bottom(), available.bottom());
+    EXPECT_EQ(frame.height(), tallHeight);
+    EXPECT_NEAR(framePlaceOf(*prefs).middle, place.middle, 1);
+
+    // Back to the short pane, its top edge stays where the taller one put it.
+    (prefs.get()->*shortest)();
+    EXPECT_EQ(prefs->frameGeometry().top(), frame.top());
 }
 
 // Each opening comes over the main window where it is now, wholly on the

@@ -65,4 +65,30 @@ TEST(WindowPlacement, CentredOverTheAnchorAsFarAsTheScreenAllows) {
     }
 }
 
+TEST(WindowPlacement, HungFromTheTopEdgeCentredAcrossAndMovedUpOnlyAsFarAsTheScreenNeeds) {
+    const Case cases[] = {
+        {"taller: grows downwards", {300, 100, 400, 300}, {400, 500}, kLaptop, {300, 100, 400, 500}},
+        {"shorter: shrinks upwards", {300, 100, 400, 500}, {400, 200}, kLaptop, {300, 100, 400, 200}},
+        {"wider: grows on both sides", {300, 100, 400, 300}, {600, 300}, kLaptop, {200, 100, 600, 300}},
+        {"narrower: shrinks on both sides", {300, 100, 600, 300}, {400, 300}, kLaptop, {400, 100, 400, 300}},
+        {"past the bottom: up by what does not fit",
+         {300, 400, 400, 300},
+         {400, 500},
+         kLaptop,
+         {300, 300, 400, 500}},
+        {"against the right edge", {900, 100, 380, 300}, {500, 300}, kLaptop, {780, 100, 500, 300}},
+        {"taller than the screen: cut to it", {300, 100, 400, 300}, {400, 900}, kLaptop, {300, 0, 400, 800}},
+        {"a panel below the usable area",
+         {300, 300, 400, 300},
+         {400, 500},
+         {0, 0, 1280, 760},
+         {300, 260, 400, 500}},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = platform::frameHungFrom(c.anchor, c.size, c.available);
+        EXPECT_EQ(placed, c.expected) << c.name;
+        EXPECT_TRUE(c.available.contains(placed)) << c.name;
+    }
+}
+
 }  // namespace
