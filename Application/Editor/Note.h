@@ -181,10 +181,10 @@ public:
     // result's document (DocumentBuild.h), which then takes the shown one's
     // place, so the window is held only for the swap; the document before
     // is kept aside for the undo (DocumentStep, NoteSteps.h). It counts as
-    // made from the call on: text(),
-    // snapshot() and revision() answer as they will once it is made, and
-    // whatever else reads or edits the note before then (textIn(), a key, a
-    // click, an undo, a preview) gets the rest made at once first.
+    // made from the call on: text(), snapshot() and revision() answer as
+    // they will once it is made, and whatever else reads or edits the note
+    // before then (textIn(), a key, a click, an undo, a preview) gets the
+    // rest made at once first, waiting for the worker if need be.
     std::optional<QString> replaceChanged(const QString& current, const QString& text);
     // Replaces the whole text with `text` as one undoable edit, also where
     // it is the same text.
@@ -201,8 +201,9 @@ public:
     // out and put in up to about wholeTextUndoBudget UTF-16 units: one that
     // would take it past the budget starts afresh instead, with no step to
     // undo (the history of commands keeps the earlier texts, to be restored
-    // from there), and the memory of the earlier steps is given back.
-    // Typing is not counted.
+    // from there), and the memory of the earlier steps is given back. A
+    // result built aside counts the whole of both texts, which the two
+    // documents hold. Typing is not counted.
     static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
     static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
