@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Application/Editor/SelectableLabel.h"
 #include "Application/Editor/StatisticsText.h"
 #include "Application/Editor/StatusLine.h"
 #include "Platform/AppKit/Workspace.h"
@@ -16,8 +17,7 @@ const char* const NoteInfoViewController::kSupportPage = "https://scrivloom.org/
 NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent) {
     auto* figures = new QFormLayout;
     const auto addFigure = [&](const QString& caption) {
-        auto* value = new QLabel(this);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* value = new SelectableLabel(this);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000000000")));
         figures->addRow(caption, value);
@@ -31,9 +31,10 @@ NoteInfoViewController::NoteInfoViewController(QWidget* parent) : QWidget(parent
     averageTextField = addFigure(tr("Reading time"));
     aloudTextField = addFigure(tr("Speaking time"));
 
-    statusTextField = new QLabel;
+    auto* status = new SelectableLabel;
+    statusTextField = status;
     // Room for the caret's place in the longest of notes.
-    auto* statusLine = new StatusLine(statusTextField, QStringLiteral("Line: 0000000:00000"), this);
+    auto* statusLine = new StatusLine(status, QStringLiteral("Line: 0000000:00000"), this);
     auto* support = new QPushButton(tr("Support Scrivloom"), this);
     support->setFlat(true);
     // A click opens the page and leaves the keyboard with the note, as the

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "Application/Editor/SelectableLabel.h"
+
 namespace scrivloom {
 
 SaveFailureBar::SaveFailureBar(QWidget* parent) : QFrame(parent) {
@@ -14,10 +16,11 @@ SaveFailureBar::SaveFailureBar(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
-    label_ = new QLabel(this);
+    // Selectable, for the reason to be copied, without taking the keyboard
+    // from the note below.
+    label_ = new SelectableLabel(this);
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label_->setForegroundRole(QPalette::ToolTipText);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);

@@ -5,10 +5,10 @@
 
 namespace scrivloom {
 
-StatusLine::StatusLine(QLabel* label, const QString& widest, QWidget* parent)
+StatusLine::StatusLine(SelectableLabel* label, const QString& widest, QWidget* parent)
     : QWidget(parent), label_(label) {
     label_->setParent(this);
-    label_->setTextInteractionFlags(Qt::NoTextInteraction);
+    label_->setSelectable(false);
     const QString shown = label_->text();
     label_->setText(widest);
     wanted_ = label_->sizeHint();
@@ -23,14 +23,13 @@ void StatusLine::resizeEvent(QResizeEvent* event) {
 }
 
 bool StatusLine::eventFilter(QObject* watched, QEvent* event) {
-    // A selection is kept while the label has the focus it took for it.
+    // Selecting is kept while the mouse is over the label or some of its
+    // text is selected (for its menu's Copy).
     if (watched == label_) {
-        const bool mouseGoes = event->type() == QEvent::Leave && !label_->hasFocus();
-        const bool focusGoes = event->type() == QEvent::FocusOut && !label_->underMouse();
         if (event->type() == QEvent::Enter) {
-            label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        } else if (mouseGoes || focusGoes) {
-            label_->setTextInteractionFlags(Qt::NoTextInteraction);
+            label_->setSelectable(true);
+        } else if (event->type() == QEvent::Leave && !label_->underMouse() && !label_->hasSelectedText()) {
+            label_->setSelectable(false);
         }
     }
     return QWidget::eventFilter(watched, event);

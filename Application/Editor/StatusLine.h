@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QLabel>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include "Application/Editor/SelectableLabel.h"
 
 namespace scrivloom {
 
@@ -15,11 +16,12 @@ namespace scrivloom {
 // whole, and a longer one is cut at its edge. The label can be selected
 // with the mouse, but only takes on what that needs (a document of its own,
 // rebuilt and laid out for each text it shows) while the mouse is over it or
-// some of its text is selected. The label becomes the strip's child. Main
+// some of its text is selected; like any selectable label beside the note,
+// it never takes the keyboard. The label becomes the strip's child. Main
 // thread only.
 class StatusLine : public QWidget {
 public:
-    StatusLine(QLabel* label, const QString& widest, QWidget* parent = nullptr);
+    StatusLine(SelectableLabel* label, const QString& widest, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return wanted_; }
     QSize minimumSizeHint() const override { return wanted_; }
@@ -29,7 +31,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* label_;
+    SelectableLabel* label_;
     QSize wanted_;
 };
 

@@ -2,6 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -195,6 +200,37 @@ TEST_F(FailedSave, ANoteTooLargeToOpenIsToldInTheWindowAndNeverWrittenOver) {
     EXPECT_FALSE(editor->isDirty());
     EXPECT_TRUE(editor->saveFailureBar()->message().isEmpty());
     EXPECT_EQ(fs::file_size(note().string() + ".moved"), scrivloom::kLargestNote + 1);
+}
+
+// The bar's reason can be selected, to be copied, but a click on it leaves
+// the keyboard with the note below: the keys typed next go into the note.
+TEST(SaveFailureBarBesideTheNote, AClickOnTheReasonLeavesTheKeyboardWithTheNote) {
+    QWidget window;
+    auto* bar = new scrivloom::SaveFailureBar;
+    auto* note = new QPlainTextEdit;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(bar);
+    column->addWidget(note);
+    bar->showFailure(QStringLiteral("the disk is full"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    note->setFocus();
+    auto* reason = bar->findChild<QLabel*>();
+    ASSERT_NE(reason, nullptr);
+    // On its first line, which begins "The note".
+    const QPoint onTheText(
+        reason->contentsRect().left() + reason->fontMetrics().horizontalAdvance(QStringLiteral("The no")),
+        reason->contentsRect().top() + reason->fontMetrics().height() / 2);
+    QTest::mouseMove(reason, onTheText);
+    QTest::mouseClick(reason, Qt::LeftButton, {}, onTheText);
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A);
+    QTest::mouseDClick(reason, Qt::LeftButton, {}, onTheText);
+    EXPECT_EQ(reason->selectedText(), QStringLiteral("note"));
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_B);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("ab"));
 }
 
 }  // namespace

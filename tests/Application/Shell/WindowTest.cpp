@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -913,6 +915,119 @@ TEST_F(WindowTest, AClickOnTheInfoPanelsButtonLeavesTheKeyboardWithTheNote) {
     EXPECT_EQ(note->toPlainText(), QString(buttons.size(), u'a'));
     EXPECT_EQ(workspace.opened.size(), std::size_t(buttons.size())) << "a click did nothing";
     platform::Workspace::setShared(nullptr);
+}
+
+// The info panel beside the note, loaded into the window and showing figures
+// and the caret's place, as a person sees it.
+class InfoPanelTest : public WindowTest {
+protected:
+    // The keyboard on the note; null when the window could not be made active.
+    QPlainTextEdit* showThePanelBesideTheNote() {
+        panel = new scrivloom::NoteInfoViewController;
+        window->windowDidLoad(new QPlainTextEdit, &editor, panel);
+        QPlainTextEdit* note = showWithTheKeyboardOnTheNote();
+        scrivloom::TextStatistics figures;
+        figures.characters = 12345;
+        figures.nonWhitespaceCharacters = 10234;
+        figures.words = 2345;
+        figures.sentences = 123;
+        figures.lines = 45;
+        figures.averageReadingTime = 600;
+        figures.readingAloudTime = 1200;
+        panel->showStatistics(figures);
+        panel->statusTextField->setText(QStringLiteral("Line: 12:34"));
+        QCoreApplication::processEvents();
+        return note;
+    }
+
+    // The texts a person can select: the caret's place and the seven
+    // figures. The caret's place, selectable only once the pointer has come
+    // over it, comes first: after a menu the offscreen platform tells no
+    // widget that the pointer came.
+    std::vector<QLabel*> selectableTexts() const {
+        return {panel->statusTextField,  panel->charactersTextField, panel->nonWhiteSpaceharactersTextField,
+                panel->wordsTextField,   panel->sentencesTextField,  panel->linesTextField,
+                panel->averageTextField, panel->aloudTextField};
+    }
+
+    // The middle of the text `label` shows, where a person points at it.
+    static QPoint onTheText(const QLabel& label) {
+        return QApplication::style()
+            ->itemTextRect(label.fontMetrics(), label.contentsRect(), static_cast<int>(label.alignment()),
+                           true, label.text())
+            .center();
+    }
+
+    static void typeA() { QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A); }
+
+    scrivloom::NoteInfoViewController* panel = nullptr;
+};
+
+// A click on a text of the panel (a caption, a figure, the caret's place)
+// leaves the keyboard with the note: the keys typed next go into it.
+TEST_F(InfoPanelTest, AClickOnAnyTextOfThePanelLeavesTheKeyboardWithTheNote) {
+    QPlainTextEdit* note = showThePanelBesideTheNote();
+    ASSERT_NE(note, nullptr);
+    int clicked = 0;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(label->text().toStdString());
+        const QPoint point = onTheText(*label);
+        QTest::mouseMove(label, point);
+        QTest::mouseClick(label, Qt::LeftButton, {}, point);
+        EXPECT_EQ(QApplication::focusWidget(), note);
+        typeA();
+        ++clicked;
+    }
+    EXPECT_GE(clicked, int(selectableTexts().size()));
+    EXPECT_EQ(note->toPlainText(), QString(clicked, u'a'));
+}
+
+// A figure or the caret's place is still selected with the mouse and copied
+// with its menu's Copy, and the keys typed after it still go into the note.
+TEST_F(InfoPanelTest, ATextSelectedInThePanelIsCopiedAndTheKeyboardStaysWithTheNote) {
+    QPlainTextEdit* note = showThePanelBesideTheNote();
+    ASSERT_NE(note, nullptr);
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    for (QLabel* label : selectableTexts()) {
+        SCOPED_TRACE(label->text().toStdString());
+        clipboard.setText(QStringLiteral("before"));
+        const QPoint point = onTheText(*label);
+        // From the note onto the text, as a person's pointer comes to it.
+        QTest::mouseMove(note, QPoint(5, 5));
+        QTest::mouseMove(label, point);
+        QTest::mouseDClick(label, Qt::LeftButton, {}, point);
+        const QString selected = label->selectedText();
+        EXPECT_FALSE(selected.isEmpty());
+        EXPECT_TRUE(label->text().contains(selected));
+        EXPECT_EQ(QApplication::focusWidget(), note) << "after selecting";
+
+        // What the window sends at the right button's press.
+        QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, point, label->mapToGlobal(point));
+        QApplication::sendEvent(label, &menuAsked);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu on the text";
+        QAction* copy = nullptr;
+        for (QAction* item : menu->actions()) {
+            if (item->text().startsWith(QStringLiteral("&Copy"))) {
+                copy = item;
+            }
+        }
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(copy->isEnabled());
+        copy->trigger();
+        menu->close();
+        // The window manager gives the window back its activation once the
+        // menu has gone; the offscreen platform has it asked for.
+        label->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(label->window()));
+        EXPECT_EQ(clipboard.text(), selected);
+        EXPECT_EQ(QApplication::focusWidget(), note) << "after copying";
+        typeA();
+    }
+    EXPECT_EQ(note->toPlainText(), QString(qsizetype(selectableTexts().size()), u'a'));
 }
 
 TEST_F(MainMenuTest, EveryMenuOfTheBarHasAKeyboardLetterOfItsOwn) {
