@@ -837,6 +837,77 @@ BENCHMARK(BM_WidthChangesOfLargeNote)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The window of a large note whose lines wrap, with the caret in the
+// middle of the note, as a person turns wrapping off and on again, and as
+// they sort its lines and undo the sort (the result built on a worker and
+// swapped in, the undo bringing the note's document back): per change the
+// time until drawn ("<change> ms") and the longest stall of the window from
+// the change until 1.5 s after it ("<change> stall ms"), and whether the
+// caret's line is in view after every change ("caret shown", 1 or 0), with
+// the resident memory then ("<change> RSS MB").
+void BM_WrapAndUndoInLargeNote(benchmark::State& state) {
+    for (auto _ : state) {
+        const QString text = note(state.range(0));
+        QStringList lines = text.split(u'\n');
+        lines.sort();
+        const QString sorted = lines.join(u'\n');
+        lines.clear();
+        Editor editor(text);
+        QWidget window;
+        QVBoxLayout layout(&window);
+        layout.setContentsMargins(0, 0, 0, 0);
+        window.resize(900, 700);
+        editor.open(false, [&](QWidget& pane, QWidget*) {
+            layout.addWidget(&pane);
+            window.show();
+        });
+        scrivloom::NoteTextView& view = editor.view();
+        editor.caretToMiddle();
+        idle(2500);
+        state.counters["rested RSS MB"] = benchcorpus::residentMB();
+        bool caretShown = true;
+        const auto count = [&](const std::string& name, const std::function<void()>& change,
+                               const std::function<bool()>& done) {
+            StallProbe probe(5, drainMain);
+            QElapsedTimer clock;
+            clock.start();
+            change();
+            while (!done()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            QApplication::processEvents();
+            window.repaint();
+            state.counters[name + " ms"] = double(clock.nsecsElapsed()) / 1e6;
+            idle(1500);
+            probe.stop();
+            state.counters[name + " stall ms"] = probe.worstMs();
+            state.counters[name + " RSS MB"] = benchcorpus::residentMB();
+            caretShown = caretShown && view.viewport()->rect().intersects(view.cursorRect());
+        };
+        const auto now = [] { return true; };
+        count(
+            "wrap off", [&] { view.setWrapsText(false); }, now);
+        count(
+            "wrap on", [&] { view.setWrapsText(true); }, now);
+        scrivloom::Note& shown = view.note();
+        count(
+            "sort", [&] { shown.replaceChanged(shown.text(), sorted); },
+            [&] { return !shown.isReplacing(); });
+        count(
+            "undo sort", [&] { view.undo(); }, now);
+        state.counters["caret shown"] = caretShown ? 1 : 0;
+        state.counters["RSS MB"] = benchcorpus::residentMB();
+        // The pane is the bench editor's: handed back before the window goes.
+        editor.controller().setParent(nullptr);
+    }
+}
+BENCHMARK(BM_WrapAndUndoInLargeNote)
+    ->Arg(10)
+    ->Arg(50)
+    ->ArgName("MB")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
