@@ -46,7 +46,7 @@ NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent)
     followNote();
     followLayout(note_->document());
     distantLayouts_ = new DistantLayouts(this);
-    widthCatchUp_ = new WidthCatchUp(this, [this] { return verticalScrollBar()->isSliderDown(); });
+    widthCatchUp_ = new WidthCatchUp(this, *verticalScrollBar());
 
     setCursorWidth(0);  // the view draws its own, wider caret
     caret_ = new WideCaret(*this);
@@ -175,6 +175,7 @@ void NoteTextView::showPlace(const ShownPlace& place) {
     layoutManager().blockBoundingRect(top);
     verticalScrollBar()->setValue(top.firstLineNumber() + place.topRow);
     horizontalScrollBar()->setValue(place.horizontalScroll);
+    dropLinesNearView();
 }
 
 void NoteTextView::showPreview(const QString& text) {
@@ -238,11 +239,16 @@ void NoteTextView::showDocument(QTextDocument* shown, NoteHighlighter* highlight
     // document: all of them are let go.
     keptShapes_.shown(document(), {}, {});
     const qreal tabStops = tabStopDistance();
-    // A document no view showed yet (a long note built aside, a preview)
-    // need not have every line laid out anew for the view's width.
+    // A document no view showed yet (a long note built aside, a preview),
+    // or one this view showed before (an undo brings it back), need not have
+    // every line laid out anew for the view's width and wrapping: the lines
+    // in view are as they are drawn, the rest in later turns.
     auto* taken = qobject_cast<ScrivloomLayoutManager*>(shown->documentLayout());
-    if (taken == nullptr || !taken->showInPlaceOf(layoutManager(), *this, viewport()->width(),
-                                                  [this, shown] { setDocument(shown); })) {
+    if (taken != nullptr && taken->takeWrapMode(wrapMode()) &&
+        taken->showInPlaceOf(layoutManager(), *this, viewport()->width(),
+                             [this, shown] { setDocument(shown); })) {
+        widthCatchUp_->start(shown);
+    } else {
         setDocument(shown);
     }
     followLayout(shown);
@@ -282,8 +288,48 @@ void NoteTextView::setWrapsText(bool wraps) {
     if (wrapsText() == wraps) {
         return;
     }
-    setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    const LineWrapMode mode = wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+    const bool caretShown = viewport()->rect().intersects(cursorRect());
+    // The base would lay every line out anew, twice; only the lines near
+    // the view are, and the rest in later turns.
+    ScrivloomLayoutManager& layout = layoutManager();
+    const bool kept =
+        layout.takeWrapMode(wraps ? wordWrapMode() : QTextOption::NoWrap) &&
+        layout.keepRowsWhile(*this, viewport()->width(), [this, mode] { setLineWrapMode(mode); });
+    if (!kept) {
+        setLineWrapMode(mode);
+    }
     setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (kept) {
+        dropLinesNearView();
+        widthCatchUp_->start(document());
+        if (caretShown) {
+            ensureCursorVisible();
+        }
+        viewport()->update();
+    }
+}
+
+QTextOption::WrapMode NoteTextView::wrapMode() const {
+    return lineWrapMode() == QPlainTextEdit::NoWrap ? QTextOption::NoWrap : wordWrapMode();
+}
+
+void NoteTextView::dropLinesNearView() {
+    // The lines shown are laid out anew as they are measured; those near
+    // them and the caret's let go of lines laid out at another width or
+    // wrapping, as moving the caret up or down reads a line's rows as they
+    // are.
+    layoutManager().dropLinesAtOtherWidth(textCursor().block());
+    QTextBlock first = firstVisibleBlock();
+    for (int kept = 0; kept < DistantLayouts::kKeptAround && first.previous().isValid(); ++kept) {
+        first = first.previous();
+    }
+    const int last = lastVisibleBlock().blockNumber();
+    QTextBlock block = first;
+    for (int after = 0; block.isValid() && after <= DistantLayouts::kKeptAround; block = block.next()) {
+        layoutManager().dropLinesAtOtherWidth(block);
+        after += block.blockNumber() > last ? 1 : 0;
+    }
 }
 
 void NoteTextView::applyStyles() {
@@ -416,20 +462,7 @@ void NoteTextView::resizeEvent(QResizeEvent* event) {
     // Where the caret is, as the lines are laid out until now.
     const bool caretShown = viewport()->rect().intersects(cursorRect());
     layoutManager().takeWidth(width);
-    // The lines shown are laid out at the new width as they are measured;
-    // those near them and the caret's let go of lines laid out at the old
-    // one, as moving the caret up or down reads a line's rows as they are.
-    layoutManager().dropLinesAtOtherWidth(textCursor().block());
-    QTextBlock first = firstVisibleBlock();
-    for (int kept = 0; kept < DistantLayouts::kKeptAround && first.previous().isValid(); ++kept) {
-        first = first.previous();
-    }
-    const int last = lastVisibleBlock().blockNumber();
-    QTextBlock block = first;
-    for (int after = 0; block.isValid() && after <= DistantLayouts::kKeptAround; block = block.next()) {
-        layoutManager().dropLinesAtOtherWidth(block);
-        after += block.blockNumber() > last ? 1 : 0;
-    }
+    dropLinesNearView();
     QPlainTextEdit::resizeEvent(&sameWidth);
     if (lineWrapMode() != QPlainTextEdit::NoWrap) {
         widthCatchUp_->start(document());

@@ -110,7 +110,9 @@ public:
     void outdentLine(qsizetype position) { lineActions_->outdentLine(position); }
 
     // Soft wrap at the view's width, or one line per paragraph with a
-    // horizontal scroll bar.
+    // horizontal scroll bar. Lays out at once only the lines near the view
+    // (and the caret's), the rest in later turns (WidthCatchUp); the
+    // caret's line, if it was in view, stays in view.
     void setWrapsText(bool wraps);
     bool wrapsText() const { return lineWrapMode() == QPlainTextEdit::WidgetWidth; }
 
@@ -204,6 +206,12 @@ private:
     // step (KeyEdits.h), and leaves the caret where it ends.
     void editSelectionAndMend(const std::function<void(QTextCursor&)>& edit);
     QTextBlock lastVisibleBlock() const;
+    // The wrapping the view lays its lines out with.
+    QTextOption::WrapMode wrapMode() const;
+    // Has the lines near the view and the caret's let go of what they laid
+    // out at another width or wrapping (ScrivloomLayoutManager::
+    // dropLinesAtOtherWidth).
+    void dropLinesNearView();
     // Draws what the layout of the document `shown` tells an edit changed.
     void followLayout(QTextDocument* shown);
     // Draws anew what is in view from the top of `block` down, and the

@@ -78,19 +78,40 @@ bool ScrivloomLayoutManager::showInPlaceOf(const ScrivloomLayoutManager& shown, 
     // The base keeps the view it lays out for as that view's own private
     // part: the one the view shows now must name it, or this one could not
     // be made to name it as the base would.
+    if (shown.fields_ == nullptr || shown.fields_->mainView != QObjectPrivate::get(&view)) {
+        return false;
+    }
+    return keepRowsWhile(view, width, show);
+}
+
+bool ScrivloomLayoutManager::keepRowsWhile(QPlainTextEdit& view, qreal width,
+                                           const std::function<void()>& change) {
     void* viewPart = QObjectPrivate::get(&view);
-    if (fields_ == nullptr || fields_->mainView != nullptr || shown.fields_ == nullptr ||
-        shown.fields_->mainView != viewPart) {
+    if (fields_ == nullptr || (fields_->mainView != nullptr && fields_->mainView != viewPart)) {
         return false;
     }
     takeWidth(width);
     // A layout already laid out for another view at a width not narrower
-    // than the view's is not laid out anew by the view that takes it: while
-    // the view takes it, this layout stands for such a view (it is never
-    // one); then it lays out for the view, as the base would have it.
+    // than the view's is not laid out anew by the view: while the change
+    // runs, this layout stands for such a view (it is never one); then it
+    // lays out for the view, as the base would have it.
     fields_->mainView = fields_;
-    show();
+    change();
     fields_->mainView = viewPart;
+    return true;
+}
+
+bool ScrivloomLayoutManager::takeWrapMode(QTextOption::WrapMode mode) {
+    if (fields_ == nullptr) {
+        return false;
+    }
+    QTextOption option = document()->defaultTextOption();
+    if (option.wrapMode() != mode) {
+        option.setWrapMode(mode);
+        takingWrapMode_ = true;
+        document()->setDefaultTextOption(option);
+        takingWrapMode_ = false;
+    }
     return true;
 }
 
@@ -114,7 +135,8 @@ qreal ScrivloomLayoutManager::lineWidth() const {
 }
 
 bool ScrivloomLayoutManager::laidOutAtWidth(const QTextLayout& layout) const {
-    return std::abs(layout.lineAt(0).width() - lineWidth()) < 0.5;
+    return std::abs(layout.lineAt(0).width() - lineWidth()) < 0.5 &&
+           layout.textOption().wrapMode() == document()->defaultTextOption().wrapMode();
 }
 
 int ScrivloomLayoutManager::estimatedRows(const QTextBlock& block) const {
@@ -149,7 +171,9 @@ QTextBlock ScrivloomLayoutManager::layOutAtWidth(QTextBlock from, int characters
     if (fields_ == nullptr) {
         return {};
     }
-    const bool exact = document()->characterCount() <= laidOutUpTo;
+    // Without wrapping every line is one row: no line need be laid out.
+    const bool exact = document()->characterCount() <= laidOutUpTo &&
+                       document()->defaultTextOption().wrapMode() != QTextOption::NoWrap;
     const bool held = fields_->blockDocumentSizeChanged;
     fields_->blockDocumentSizeChanged = true;
     bool rowsChanged = false;
@@ -250,6 +274,9 @@ qreal ScrivloomLayoutManager::fontHeight() const {
 }
 
 void ScrivloomLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded) {
+    if (takingWrapMode_) {
+        return;
+    }
     // The base tells what an edit changed by its signals: the whole of the
     // one line when the others stay where they were, else the whole
     // document. They are held back while it lays the edit out, and told

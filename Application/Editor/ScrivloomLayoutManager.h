@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPlainTextDocumentLayout>
+#include <QTextOption>
 #include <functional>
 #include <optional>
 
@@ -69,24 +70,38 @@ public:
     // document instead by `show` (which sets it on the view), at `width`,
     // without the pass over every line the base makes for a document a
     // view takes: it gives every line a layout, empties it and sets its rows
-    // to one, which held a 50 MB note's window some 150 ms, while a
-    // document no view showed yet (one built aside) has every line one row
-    // without lines laid out already, and any line laid out at another
-    // width is laid out again as it is next measured. Answers false, with
-    // `show` not run, where this layout was shown by a view before or the
-    // base's fields could not be reached: the caller is then to set the
-    // document as it is.
+    // to one, which held a 50 MB note's window some 150 ms. A document no
+    // view showed yet (one built aside) has every line one row without
+    // lines laid out already; one this view showed before (an undo brings
+    // it back) keeps the rows it had, and any line laid out at another width
+    // or wrapping is laid out again as it is next measured, the rest by
+    // layOutAtWidth. Answers false, with `show` not run, where another view
+    // showed this layout or the base's fields could not be reached: the
+    // caller is then to set the document as it is.
     bool showInPlaceOf(const ScrivloomLayoutManager& shown, QPlainTextEdit& view, qreal width,
                        const std::function<void()>& show);
+    // Runs `change` (a change of `view`, which shows this layout's document,
+    // such as its wrapping) at `width` without the pass over every line the
+    // base makes for it, as showInPlaceOf does. False, with `change` not run,
+    // where another view shows the document or the base's fields could not
+    // be reached.
+    bool keepRowsWhile(QPlainTextEdit& view, qreal width, const std::function<void()>& change);
+    // Sets the document's wrapping to `mode` without the pass over every
+    // line the document has its layout make for it: a line laid out with the
+    // other wrapping is laid out again as it is next measured or drawn, the
+    // rest by layOutAtWidth. False, with nothing done, where the base's
+    // fields could not be reached.
+    bool takeWrapMode(QTextOption::WrapMode mode);
     // Lets go of the lines of `block` if they were laid out at another width
     // than the one in force, so that whoever reads them next (moving the
     // caret up or down a row does, without measuring the block) has them
     // laid out anew. Makes no layout where the block has none.
     void dropLinesAtOtherWidth(const QTextBlock& block) const;
-    // Lays out at the width in force, from `from` on, each block not laid out
-    // at it, until about `characters` characters were laid out, so that its
+    // Lays out at the width and wrapping in force, from `from` on, each block
+    // not laid out at them, until about `characters` characters were laid out, so that its
     // rows are right (or estimates its rows and lets go of its lines, in a
-    // note longer than laidOutUpTo); the view is told of a change of the
+    // note longer than laidOutUpTo, and without wrapping, where each is one
+    // row); the view is told of a change of the
     // document's size once, at the end. A block that had no lines laid out
     // (and no highlighting) is left without a layout again, as the view lays
     // it out when it shows it. Answers the block it stopped before (invalid
@@ -110,7 +125,7 @@ private:
     // margins).
     qreal lineWidth() const;
     // Whether the lines of `layout` (which has some) were laid out at the
-    // width in force.
+    // width and wrapping in force.
     bool laidOutAtWidth(const QTextLayout& layout) const;
     // The rows `block` would take at the width in force, from the width per
     // character of the text laid out so far and the space its wrapped rows
@@ -124,6 +139,9 @@ private:
 
     // The document's block count after the last edit.
     int blocks_ = 1;
+    // takeWrapMode sets the document's wrapping: its whole text is told as
+    // changed, and nothing in it is.
+    bool takingWrapMode_ = false;
     // The base's own fields (width, the widest block, whether it tells of
     // changes of size), or null where they could not be reached.
     PlainLayoutFields* fields_ = nullptr;

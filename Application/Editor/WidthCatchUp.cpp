@@ -1,5 +1,6 @@
 #include "Application/Editor/WidthCatchUp.h"
 
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 #include "Application/Editor/ScrivloomLayoutManager.h"
@@ -7,8 +8,7 @@
 
 namespace scrivloom {
 
-WidthCatchUp::WidthCatchUp(QObject* parent, std::function<bool()> held)
-    : QObject(parent), held_(std::move(held)) {}
+WidthCatchUp::WidthCatchUp(QObject* parent, QAbstractSlider& scroll) : QObject(parent), scroll_(&scroll) {}
 
 void WidthCatchUp::start(QTextDocument* document) {
     const unsigned long long round = ++round_;
@@ -39,11 +39,17 @@ void WidthCatchUp::layOutSlice(unsigned long long round) {
         next_ = QTextCursor();
         return;
     }
-    if (held_ && held_()) {
+    if (scroll_->isSliderDown()) {
         layOutSoon(round, kHeldDelay);
         return;
     }
-    const QTextBlock rest = layout->layOutAtWidth(next_.block(), kSliceCharacters);
+    QTextBlock rest;
+    {
+        // The view sets the scroll bar's range, then its value from its top
+        // line; the range alone would move it, and the top line with it.
+        const QSignalBlocker still(scroll_);
+        rest = layout->layOutAtWidth(next_.block(), kSliceCharacters);
+    }
     if (!rest.isValid()) {
         next_ = QTextCursor();
         return;

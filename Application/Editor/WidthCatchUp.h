@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QAbstractSlider>
 #include <QObject>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <functional>
 
 namespace scrivloom {
 
@@ -16,16 +16,19 @@ namespace scrivloom {
 // the new width (estimated in a long note: ScrivloomLayoutManager::
 // layOutAtWidth) and the scroll range is that of the whole note. While the
 // person holds the scroll bar the rest waits (kHeldDelay seconds at a time),
-// so that its range does not move under their hand. Lines the pass lays out
-// keep no layout unless they had one (ScrivloomLayoutManager::layOutAtWidth).
+// so that its range does not move under their hand; a range that shrinks
+// below where the scroll bar stands (rows above the view let go of many at
+// once) leaves the view's top line where it was, where the scroll bar would
+// otherwise take it to the end of the note. Lines the pass lays out keep no
+// layout unless they had one (ScrivloomLayoutManager::layOutAtWidth).
 // Owned by the view (a child of it); main thread only.
 class WidthCatchUp : public QObject {
 public:
     static constexpr int kSliceCharacters = 1 << 13;
     static constexpr double kHeldDelay = 0.1;
 
-    // `held` answers whether the person holds the scroll bar now.
-    WidthCatchUp(QObject* parent, std::function<bool()> held);
+    // `scroll` is the view's vertical scroll bar, which outlives this.
+    WidthCatchUp(QObject* parent, QAbstractSlider& scroll);
 
     // The layout of `document` took a new width: lays out at it, from the
     // first line on, in later turns, each line not laid out at it yet. A
@@ -39,7 +42,7 @@ private:
     void layOutSoon(unsigned long long round, double delay);
     void layOutSlice(unsigned long long round);
 
-    std::function<bool()> held_;
+    QAbstractSlider* scroll_;
     QPointer<QTextDocument> document_;
     // Where the next slice starts: a cursor, so that edits meanwhile move it
     // with the text.

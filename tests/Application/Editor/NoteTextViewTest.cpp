@@ -1043,11 +1043,13 @@ struct FullLayout {
     std::vector<int> rows;
     int scrollRange = 0;
 };
-FullLayout fullLayoutOf(const QString& text, const QSize& size, qreal margin, const QFont& font = {}) {
+FullLayout fullLayoutOf(const QString& text, const QSize& size, qreal margin, const QFont& font = {},
+                        bool wraps = true) {
     scrivloom::NoteTextView view;
     if (font != QFont()) {
         view.setFont(font);
     }
+    view.setWrapsText(wraps);
     view.resize(size);
     view.document()->setDocumentMargin(margin);
     view.note().replaceWhole(text);
@@ -1149,6 +1151,130 @@ TEST_F(NoteTextViewTest, ANewWidthLaysOutTheLinesNearTheViewAtOnceAndTheRestInLa
             view.grab();
         }
         EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+    }
+    EXPECT_EQ(view.note().text(), text);
+}
+
+// Lines of words that wrap at a narrow width, and the same lines the
+// other way round.
+std::pair<QString, QString> wrappingLinesAndReversed(int count) {
+    QString lines;
+    QString reversed;
+    for (int line = 0; line < count; ++line) {
+        const QString text = QStringLiteral("line %1 ").arg(line) +
+                             QStringLiteral("of words that wrap at a narrow width ").repeated(4) + u'\n';
+        lines += text;
+        reversed.prepend(text);
+    }
+    return {lines, reversed};
+}
+
+// A fixture whose note rests in the middle with the caret on its last line
+// shown and no layouts kept but for the lines near the view.
+class RestingNoteTest : public NoteTextViewTest {
+protected:
+    void rest() {
+        for (int blink = 0; blink < 5; ++blink) {
+            platform::MainLoop::advance(scrivloom::DistantLayouts::kRestDelay * 0.4);
+            view.grab();
+        }
+    }
+    void showTheMiddle(const QString& text) {
+        setText(text);
+        for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next()) {
+            view.layoutManager().blockBoundingRect(block);
+        }
+        view.grab();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        view.grab();
+        caretLine = view.cursorForPosition(QPoint(5, view.viewport()->height() - 5)).block();
+        view.setTextCursor(QTextCursor(caretLine));
+        view.grab();
+        rest();
+    }
+    static void drain() {
+        while (platform::Dispatch::drainMain() > 0) {
+        }
+    }
+    // Lets the later turns lay out the rest, then checks every line's rows
+    // and the scroll range against the whole of `text` laid out.
+    void expectCaughtUp(const QString& text, bool wraps) {
+        platform::MainLoop::advance(1.0);
+        drain();
+        view.grab();
+        const FullLayout full = fullLayoutOf(text, view.size(), view.document()->documentMargin(), {}, wraps);
+        EXPECT_EQ(rowsOf(view.document()), full.rows);
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), full.scrollRange);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.cursorRect()));
+        rest();
+        EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+    }
+
+    const support::ManualTime time;
+    const int near = 2 * scrivloom::DistantLayouts::kKeptAround + 100;
+    QTextBlock caretLine;
+};
+
+// An undo that brings back the document a long result was built aside of
+// lays out at once only the lines near the view it shows, at the width the
+// view has now, with the caret and the scroll where they stood; later turns
+// give every line its rows at that width.
+TEST_F(RestingNoteTest, ADocumentAnUndoBringsBackLaysOutTheLinesNearTheViewAtOnceAndTheRestLater) {
+    const auto [before, after] = wrappingLinesAndReversed(4000);
+    showTheMiddle(before);
+    view.note().builtFrom = 64;
+    const int caret = view.textCursor().position();
+    const int scroll = view.verticalScrollBar()->value();
+    ASSERT_LE(blocksHoldingLayouts(view.document()), near);
+
+    view.note().replaceChanged(before, after);
+    waitForReplacement(view);
+    ASSERT_EQ(view.note().text(), after);
+    for (const int width : {500, 300}) {
+        SCOPED_TRACE(testing::Message() << "undone at width " << width);
+        view.resize(width, 300);
+        view.grab();
+        drain();
+        view.undo();
+        ASSERT_EQ(view.note().text(), before);
+        // In the same turn: the lines far from view are not laid out.
+        EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+        view.grab();
+        EXPECT_EQ(view.textCursor().position(), caret);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.cursorRect()));
+        if (width == 500) {
+            EXPECT_EQ(view.verticalScrollBar()->value(), scroll);
+            EXPECT_EQ(view.cursorForPosition(view.cursorRect().center()).block(), caretLine);
+        }
+        const FullLayout full = fullLayoutOf(before, view.size(), view.document()->documentMargin());
+        const QTextBlock top = view.cursorForPosition(QPoint(5, 1)).block();
+        EXPECT_EQ(top.lineCount(), full.rows[top.blockNumber()]);
+        expectCaughtUp(before, true);
+        view.redo();
+        ASSERT_EQ(view.note().text(), after);
+        EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+        expectCaughtUp(after, true);
+    }
+}
+
+// Turning wrapping off or on lays out at once only the lines near the view,
+// the caret's line staying in view; later turns give every line its rows.
+TEST_F(RestingNoteTest, TurningWrappingOffOrOnLaysOutTheLinesNearTheViewAtOnceAndTheRestLater) {
+    const QString text = wrappingLinesAndReversed(4000).first;
+    showTheMiddle(text);
+    ASSERT_LE(blocksHoldingLayouts(view.document()), near);
+    for (const bool wraps : {false, true, false}) {
+        SCOPED_TRACE(wraps ? "wrapping on" : "wrapping off");
+        view.setWrapsText(wraps);
+        EXPECT_LE(blocksHoldingLayouts(view.document()), near);
+        view.grab();
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.cursorRect()));
+        EXPECT_EQ(view.cursorForPosition(view.cursorRect().center()).block(), caretLine);
+        const FullLayout full = fullLayoutOf(text, view.size(), view.document()->documentMargin(), {}, wraps);
+        const QTextBlock top = view.cursorForPosition(QPoint(5, 1)).block();
+        EXPECT_EQ(top.lineCount(), full.rows[top.blockNumber()]);
+        EXPECT_EQ(top.layout()->lineCount(), full.rows[top.blockNumber()]);
+        expectCaughtUp(text, wraps);
     }
     EXPECT_EQ(view.note().text(), text);
 }
