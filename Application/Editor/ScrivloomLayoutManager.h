@@ -98,14 +98,14 @@ public:
     // laid out anew. Makes no layout where the block has none.
     void dropLinesAtOtherWidth(const QTextBlock& block) const;
     // Lays out at the width and wrapping in force, from `from` on, each block
-    // not laid out at them, until about `characters` characters were laid out, so that its
-    // rows are right (or estimates its rows and lets go of its lines, in a
-    // note longer than laidOutUpTo, and without wrapping, where each is one
-    // row); the view is told of a change of the
-    // document's size once, at the end. A block that had no lines laid out
-    // (and no highlighting) is left without a layout again, as the view lays
-    // it out when it shows it. Answers the block it stopped before (invalid
-    // at the end of the document).
+    // not laid out at them, until about `characters` characters were laid
+    // out, so that its rows are right (or estimates its rows and lets go of
+    // its lines, in a note longer than laidOutUpTo, and without wrapping,
+    // where each is one row); the view is told of a change of the document's
+    // size once, at the end. A block that had no lines laid out (and no
+    // highlighting) is left without a layout again, as the view lays it out
+    // when it shows it. Answers the block it stopped before (invalid at the
+    // end of the document).
     QTextBlock layOutAtWidth(QTextBlock from, int characters);
 
 signals:
