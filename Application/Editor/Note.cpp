@@ -147,9 +147,13 @@ void Note::readyText() {
     }
     const unsigned long long taken = textRevision();
     platform::Dispatch::global().async(
-        [note = QPointer<Note>(this), taken, snapshot = mirror_->snapshot(lineBreak())] {
+        [note = QPointer<Note>(this), taken, snapshot = mirror_->snapshot(lineBreak())]() mutable {
             QString text = snapshot.text();
-            platform::Dispatch::main().async([note, taken, snapshot, text = std::move(text)] {
+            // Handed on, not copied: the worker's job is let go some time
+            // after it ran, and a copy left in it would keep the text before
+            // alive beside the one taken anew.
+            platform::Dispatch::main().async([note, taken, snapshot = std::move(snapshot),
+                                              text = std::move(text)] {
                 if (note != nullptr && !note->pending_ && !note->loading_ && note->textRevision() == taken) {
                     note->know(text, &snapshot);
                 }

@@ -69,27 +69,31 @@ void NoteInfoViewController::refresh() {
     }
     QPointer<NoteInfoViewController> panel(this);
     std::weak_ptr<int> alive = alive_;
-    platform::Dispatch::global().async([alive, latest = generation_, panel, generation, measured = *text] {
-        // A later text is on its way, or this one changed: measuring it
-        // (seconds of work on a long note) would only hold up the next one.
-        TextStatisticsCounter counter;
-        const bool measuredWhole = measured.forEachPart([&](QStringView part) {
-            if (alive.expired() || latest->load() != generation) {
-                return false;
+    platform::Dispatch::global().async(
+        [alive, latest = generation_, panel, generation, measured = *text]() mutable {
+            // A later text is on its way, or this one changed: measuring it
+            // (seconds of work on a long note) would only hold up the next one.
+            TextStatisticsCounter counter;
+            const bool measuredWhole = measured.forEachPart([&](QStringView part) {
+                if (alive.expired() || latest->load() != generation) {
+                    return false;
+                }
+                counter.add(part);
+                return true;
+            });
+            // Let go of here, not when the worker lets its job go some time
+            // later: it may be the note's text before the one taken anew.
+            measured = NoteSnapshot();
+            if (!measuredWhole || alive.expired() || latest->load() != generation) {
+                return;
             }
-            counter.add(part);
-            return true;
+            const TextStatistics statistics = counter.figures();
+            platform::Dispatch::main().async([panel, latest, generation, statistics] {
+                if (panel != nullptr && latest->load() == generation) {
+                    panel->showStatistics(statistics);
+                }
+            });
         });
-        if (!measuredWhole || alive.expired() || latest->load() != generation) {
-            return;
-        }
-        const TextStatistics statistics = counter.figures();
-        platform::Dispatch::main().async([panel, latest, generation, statistics] {
-            if (panel != nullptr && latest->load() == generation) {
-                panel->showStatistics(statistics);
-            }
-        });
-    });
 }
 
 void NoteInfoViewController::abandonMeasurement() {
