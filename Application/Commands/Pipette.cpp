@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Application/Commands/LargestNote.h"
 #include "Application/Commands/Settings.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Process.h"
@@ -67,6 +68,9 @@ void runCollecting(const QString& launchPath, const std::optional<QStringList>& 
     options.timeout = timeout;
     options.cancellation = registeredCancellation();
     options.captureErrors = captureErrors;
+    // Output is UTF-8, the form a note is measured in, so its bytes are held
+    // to the limit as they come.
+    options.outputLimit = kLargestNote;
     platform::Dispatch::global().async([launchPath, arguments, input, shared, options]() mutable {
         // A lone surrogate cannot travel as UTF-8 without loss, so such text is not sent at all.
         const auto bytes = input ? platform::encodedUtf8(*input) : std::nullopt;
@@ -118,6 +122,19 @@ void Pipette::run(const QString& launchPath, const std::optional<QStringList>& a
                           completion(std::move(result.output), result.status);
                       }
                   });
+}
+
+void Pipette::run(const QString& launchPath, const std::optional<QStringList>& arguments,
+                  const std::optional<QString>& input, ShellCompletion completion) {
+    runCollecting(launchPath, arguments, input, std::nullopt, false, std::move(completion));
+}
+
+QString Pipette::wroteTooMuch() {
+    return QStringLiteral("wrote more than the %1 MB a note may hold").arg(kLargestNote / 1'000'000);
+}
+
+QString Pipette::stoppedForItsOutput(const QString& title) {
+    return QStringLiteral("The command \u201C%1\u201D was stopped: it %2.").arg(title, wroteTooMuch());
 }
 
 void Pipette::runShell(const QString& commandLine, const std::optional<QString>& input,

@@ -31,10 +31,13 @@ public:
     // `input` is nothing or not valid UTF-16 (no process is started), or when
     // the program cannot be started. A failing exit status is passed on as it
     // is; what counts as failure is the caller's decision.
-    // A program that runs past `timeout`, writes more than 256 MiB, or is
-    // still running when the application quits is ended with everything it
-    // started (its process group); the completion then gets no output and
-    // the number of the signal that ended it.
+    // A program that runs past `timeout`, writes more than a note may hold
+    // (kLargestNote bytes, LargestNote.h: no more of it could become the
+    // note, and a program that writes without end would otherwise fill the
+    // application's memory), or is still running when the application quits
+    // is ended with everything it started (its process group); the
+    // completion then gets no output and the number of the signal that
+    // ended it.
     static void run(const QString& launchPath, const std::optional<QStringList>& arguments,
                     const std::optional<QString>& input, Completion completion);
     static void run(const QString& launchPath, const std::optional<QStringList>& arguments,
@@ -58,6 +61,20 @@ public:
         QByteArray bytes;
     };
     using ShellCompletion = std::function<void(ShellResult result)>;
+
+    // run() for a caller that tells the person how an ended run ended: the
+    // completion gets the whole result (`errors` stays empty; the standard
+    // error is the application's).
+    static void run(const QString& launchPath, const std::optional<QStringList>& arguments,
+                    const std::optional<QString>& input, ShellCompletion completion);
+
+    // How a failure tells that the program wrote more than a note may hold
+    // and was ended there: "wrote more than the 100 MB a note may hold".
+    static QString wroteTooMuch();
+    // The failure of the command titled `title` whose program was ended for
+    // that: "The command “Smart Punctuation” was stopped: it wrote more than
+    // the 100 MB a note may hold."
+    static QString stoppedForItsOutput(const QString& title);
 
     // The same as run() with "/bin/bash" and the arguments "-c" and
     // `commandLine`: the user's own shell command, which may run for at most

@@ -16,8 +16,7 @@ QString stopMessage(platform::ProcessEnd end) {
             return QStringLiteral("The shell command was stopped after %1 s, the longest it may run.")
                 .arg(Pipette::shellCommandSeconds());
         case platform::ProcessEnd::OutputTooLarge:
-            return QStringLiteral(
-                "The shell command was stopped: it wrote more text than the note can take.");
+            return QStringLiteral("The shell command was stopped: it %1.").arg(Pipette::wroteTooMuch());
         case platform::ProcessEnd::Cancelled:
         case platform::ProcessEnd::Exited:
             break;

@@ -29,9 +29,12 @@ void ToolCommand::runTool(const QString& program, const std::optional<QStringLis
                           ToolOutputHandler handler, Completion completion) {
     willRun();
     Pipette::run(program, arguments, text,
-                 [handler, completion = std::move(completion)](std::optional<QString> output,
-                                                               std::optional<std::int32_t>) {
-                     complete(completion, handler(std::move(output)), true);
+                 [handler, completion = std::move(completion), title = name()](Pipette::ShellResult result) {
+                     if (result.end == platform::ProcessEnd::OutputTooLarge) {
+                         complete(completion, Pipette::stoppedForItsOutput(title), false);
+                         return;
+                     }
+                     complete(completion, handler(std::move(result.output)), true);
                  });
 }
 

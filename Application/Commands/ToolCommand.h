@@ -33,8 +33,11 @@ class ToolCommand : public Command {
 protected:
     // The whole run: willRun(), then `program` with `arguments` (nothing: no
     // arguments) and the text as input; when it has ended, the completion gets
-    // the handled output on the main queue, always with success whatever the
-    // exit status. Returns once the program has been started.
+    // the handled output on the main queue, with success whatever the exit
+    // status. The one failure: a program that writes more than a note may
+    // hold is ended there, and the run fails and says so
+    // (Pipette::stoppedForItsOutput). Returns once the program has been
+    // started.
     void runTool(const QString& program, const std::optional<QStringList>& arguments,
                  ToolOutputHandler handler, Completion completion);
 

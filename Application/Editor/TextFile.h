@@ -7,16 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "Application/Commands/LargestNote.h"
+
 namespace scrivloom {
 
 // Reading and writing whole text files: the note, the custom link rules and
 // the files handed over from outside.
-
-// The most bytes a note's file may hold. A 50 MB note takes a few seconds to
-// come in whole and some 700 MB of memory; one of 300 MB held the window for
-// most of a minute and took over 4 GB, so a larger file is refused before it
-// is read rather than opened.
-inline constexpr std::uint64_t kLargestNote = 100ull * 1000 * 1000;
 
 // Why the file at `path` cannot be a note: it is a regular file of more than
 // kLargestNote bytes ("<path> is 300 MB, more than the 100 MB a note may

@@ -25,6 +25,9 @@ std::optional<QString> failureOf(const Pipette::ShellResult& result, const HaHaS
     if (!result.status) {
         return QStringLiteral("could not be started");
     }
+    if (result.end == platform::ProcessEnd::OutputTooLarge) {
+        return Pipette::wroteTooMuch();
+    }
     if (result.end != platform::ProcessEnd::Exited) {
         return QStringLiteral("was ended after %1 s, the longest it may run, or as the application quit")
             .arg(double(service.timeLimit.count()) / 1000.0);

@@ -15,13 +15,17 @@ void PerlScriptCommand::runScript(const QString& resourceName, Completion comple
         return;
     }
     Pipette::run(QStringLiteral("/usr/bin/perl"), QStringList{*script}, text,
-                 [completion = std::move(completion), step = std::move(step)](
-                     std::optional<QString> output, std::optional<std::int32_t> status) {
-                     if (status != 0) {
+                 [completion = std::move(completion), step = std::move(step),
+                  title = name()](Pipette::ShellResult result) {
+                     if (result.end == platform::ProcessEnd::OutputTooLarge) {
+                         complete(completion, Pipette::stoppedForItsOutput(title), false);
+                         return;
+                     }
+                     if (result.status != 0) {
                          complete(completion, std::nullopt, false);
                          return;
                      }
-                     step(std::move(output), completion);
+                     step(std::move(result.output), completion);
                  });
 }
 

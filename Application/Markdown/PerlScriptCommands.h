@@ -18,7 +18,9 @@ public:
     // willRun(), then the resource `resourceName`.pl through the process runner.
     // A missing resource, a program that cannot start or one that ends with a
     // status other than 0 completes with failure and no text: the text is
-    // never replaced by what a failed program printed. Otherwise `step` gets the output.
+    // never replaced by what a failed program printed; one that writes more
+    // than a note may hold fails and says so (Pipette::stoppedForItsOutput).
+    // Otherwise `step` gets the output.
     void runScript(const QString& resourceName, Completion completion, OutputStep step);
 };
 

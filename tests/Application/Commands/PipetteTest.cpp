@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
+#include "Application/Commands/LargestNote.h"
 #include "Application/Commands/Pipette.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -23,6 +25,8 @@ struct Reported {
     std::optional<std::int32_t> status;
     // Shell runs only: the captured standard error.
     QString errors;
+    // Shell and filter runs only: how the run ended.
+    platform::ProcessEnd end = platform::ProcessEnd::Exited;
     bool onMainThread = false;
 };
 
@@ -38,7 +42,7 @@ Pipette::Completion recording(const std::shared_ptr<Reported>& reported) {
 // Waits for the completion, then runs whatever else is ready so a second
 // (wrong) call would be counted too.
 Reported awaited(const std::shared_ptr<Reported>& reported) {
-    platform::MainLoop::runUntil([&] { return reported->calls > 0; }, 30.0);
+    platform::MainLoop::runUntil([&] { return reported->calls > 0; }, 60.0);
     platform::Dispatch::drainMain();
     return *reported;
 }
@@ -52,12 +56,18 @@ Reported run(const QString& program, const std::optional<QStringList>& arguments
     return awaited(reported);
 }
 
-Reported runShell(const QString& commandLine, const std::optional<QString>& input) {
-    auto reported = std::make_shared<Reported>();
-    Pipette::runShell(commandLine, input, [reported](Pipette::ShellResult result) {
+// Hands a ShellResult on to what the test reads.
+Pipette::ShellCompletion recordingAll(const std::shared_ptr<Reported>& reported) {
+    return [reported](Pipette::ShellResult result) {
         recording(reported)(std::move(result.output), result.status);
         reported->errors = result.errors;
-    });
+        reported->end = result.end;
+    };
+}
+
+Reported runShell(const QString& commandLine, const std::optional<QString>& input) {
+    auto reported = std::make_shared<Reported>();
+    Pipette::runShell(commandLine, input, recordingAll(reported));
     EXPECT_EQ(reported->calls, 0);
     return awaited(reported);
 }
@@ -224,6 +234,58 @@ TEST(Pipette, CancellingAllEndsTheRunsInProgress) {
     // A run started afterwards is not affected.
     EXPECT_EQ(run(QStringLiteral("/bin/cat"), std::nullopt, QStringLiteral("later")).output,
               QStringLiteral("later"));
+}
+
+// Whichever door starts a program, its output counts against what a note
+// may hold, in the UTF-8 bytes it arrives as: one byte more ends the run and
+// no output comes back (also from a program that would end by itself soon
+// after), so a flood never costs more than a note's worth of memory.
+TEST(Pipette, OutputPastWhatANoteMayHoldEndsTheRunWhicheverDoorStartedIt) {
+    const QString overLimit =
+        QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(scrivloom::kLargestNote + 1);
+    const QString endless = QStringLiteral("exec yes");
+    const QString bash = QStringLiteral("/bin/bash");
+    const struct {
+        const char* door;
+        std::function<void(const QString& line, const std::shared_ptr<Reported>&)> start;
+        bool tellsTheEnd;
+    } doors[] = {
+        {"run",
+         [&](const QString& line, const std::shared_ptr<Reported>& reported) {
+             Pipette::run(bash, QStringList{QStringLiteral("-c"), line}, QString(), recording(reported));
+         },
+         false},
+        {"runShell",
+         [](const QString& line, const std::shared_ptr<Reported>& reported) {
+             Pipette::runShell(line, QString(), recordingAll(reported));
+         },
+         true},
+        {"runFilter",
+         [&](const QString& line, const std::shared_ptr<Reported>& reported) {
+             Pipette::runFilter(bash, {QStringLiteral("-c"), line}, QString(), std::chrono::minutes(5),
+                                recordingAll(reported));
+         },
+         true},
+    };
+    for (const auto& door : doors) {
+        for (const QString& line : {overLimit, endless}) {
+            auto reported = std::make_shared<Reported>();
+            door.start(line, reported);
+            const Reported result = awaited(reported);
+            EXPECT_EQ(result.calls, 1) << door.door << ": " << line.toStdString();
+            EXPECT_EQ(result.output, std::nullopt) << door.door << ": " << line.toStdString();
+            if (door.tellsTheEnd) {
+                EXPECT_EQ(result.end, platform::ProcessEnd::OutputTooLarge)
+                    << door.door << ": " << line.toStdString();
+            }
+        }
+    }
+    // What a note may hold to the byte is a result.
+    const auto whole =
+        runShell(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(scrivloom::kLargestNote), QString());
+    EXPECT_EQ(whole.end, platform::ProcessEnd::Exited);
+    ASSERT_TRUE(whole.output.has_value());
+    EXPECT_EQ(std::uint64_t(whole.output->size()), scrivloom::kLargestNote);
 }
 
 }  // namespace

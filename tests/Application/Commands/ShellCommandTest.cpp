@@ -23,7 +23,8 @@ protected:
     void TearDown() override { platform::UserDefaults::standard().removeObject(kDefaultShellCommandKey); }
 
     // Runs the command on `input`, answers its prompt with `commandLine` and
-    // waits for the run to end.
+    // waits for the run to end (a command that writes what a note may hold
+    // before it is ended takes seconds on a busy machine).
     support::CommandResult runEntered(const QString& input, const QString& commandLine) {
         scrivloom::ZRunShellCommand command;
         command.text = input;
@@ -32,7 +33,7 @@ protected:
         EXPECT_EQ(run.result().calls, 0);
         shell.answerOK(commandLine);
         EXPECT_FALSE(shell.isShowing(shell.lastSheet()));
-        return run.wait();
+        return run.wait(60.0);
     }
 
     std::optional<std::string> stored() const {
@@ -112,6 +113,14 @@ TEST_F(ShellCommand, ACommandStoppedForRunningTooLongSaysSoInsteadOfAStatus) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text,
               QStringLiteral("The shell command was stopped after 1 s, the longest it may run.\n\nstuck"));
+}
+
+TEST_F(ShellCommand, ACommandStoppedForWritingMoreThanANoteMayHoldSaysSo) {
+    const support::CommandResult result = runEntered("abc", "yes");
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(
+        result.text,
+        QStringLiteral("The shell command was stopped: it wrote more than the 100 MB a note may hold."));
 }
 
 TEST_F(ShellCommand, ABlankLineOrCancelEndsWithoutTextAndStoresNothing) {

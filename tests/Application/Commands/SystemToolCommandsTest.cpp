@@ -60,6 +60,18 @@ private:
     ToolOutputHandler handler_;
 };
 
+// The one tool run that fails: a tool that writes more than a note may hold
+// is ended there, and the run says so instead of giving no text as a success.
+TEST_F(SystemToolCommands, AToolThatWritesMoreThanANoteMayHoldFailsAndSaysSo) {
+    ChosenTool flood(QStringLiteral("/usr/bin/yes"), unchangedToolOutput);
+    const auto result = ran(flood, QStringLiteral("input"));
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text,
+              QStringLiteral("The command \u201CChosen Tool\u201D was stopped: it wrote more than "
+                             "the 100 MB a note may hold."));
+}
+
 TEST_F(SystemToolCommands, ToolRunsReportSuccessWhateverTheToolDid) {
     // A failing exit status is not looked at.
     ChosenTool failing(QStringLiteral("/bin/false"), unchangedToolOutput);

@@ -57,6 +57,7 @@ protected:
             filter(QStringLiteral("Relative"), QStringLiteral("bin/cat")),
             filter(QStringLiteral("Silent"), QStringLiteral("/bin/sh"),
                    {QStringLiteral("-c"), QStringLiteral("cat >/dev/null")}),
+            filter(QStringLiteral("Endless"), QStringLiteral("yes"), {}, std::chrono::minutes(5)),
         });
     }
     void TearDown() override {
@@ -65,13 +66,14 @@ protected:
     }
 
     // Runs the filter listed as `title`, capturing what the run told on
-    // standard error.
+    // standard error. A filter may write what a note may hold before it is
+    // ended, which takes seconds on a busy machine.
     support::CommandResult run(const std::optional<QString>& title, const QString& text) {
         ZRunThirdPartyService command;
         command.thirdPartyServiceName = title;
         command.text = text;
         testing::internal::CaptureStderr();
-        const support::CommandResult result = support::runCommand(command);
+        const support::CommandResult result = support::runCommand(command, 60.0);
         told = testing::internal::GetCapturedStderr();
         return result;
     }
@@ -121,6 +123,7 @@ TEST_F(RunThirdPartyService, EveryFailureEndsTheRunWithTheSentenceThatSaysWhy) {
     } rows[] = {
         {QStringLiteral("Fail Loudly"), "ended with status 3: bad input here"},
         {QStringLiteral("Never Ends"), "was ended after 0.2 s, the longest it may run"},
+        {QStringLiteral("Endless"), "wrote more than the 100 MB a note may hold"},
         {QStringLiteral("Binary"), "something other than UTF-8 text"},
         {QStringLiteral("Nowhere"), "which is not there"},
         {QStringLiteral("Relative"), "which is not there"},
