@@ -20,6 +20,10 @@
 namespace scrivloom {
 namespace {
 
+// What the result is first made room for beyond an ordinal's digits, a
+// line: the suffix most locales put after them ("st", "." or "e").
+constexpr qsizetype kOrdinalSuffix = 2;
+
 std::int64_t firstLineNumber() {
     return settings::numberLinesFromZero().get() == 1 ? 0 : 1;
 }
@@ -96,6 +100,22 @@ qsizetype digitsOfNumbers(std::int64_t first, std::int64_t count) {
     return digits;
 }
 
+// The least length the numerals of `count` lines from `first` on take in
+// `style`, in UTF-16 units: exact for decimal and Roman numerals; for
+// ordinals their digits, which every locale's ordinal holds around its own
+// suffix. Counting stops once it passes `longest`.
+qsizetype leastNumeralsLength(LineNumberStyle style, std::int64_t first, std::int64_t count,
+                              qsizetype longest) {
+    if (style != LineNumberStyle::Roman) {
+        return digitsOfNumbers(first, count);
+    }
+    qsizetype letters = 0;
+    for (std::int64_t n = first; n < first + count && letters <= longest; ++n) {
+        letters += qsizetype(romanNumeralLength(n));
+    }
+    return letters;
+}
+
 // Decimal numbers take the quick way. A long text is numbered in parts of
 // whole lines on several threads: each part's lines are counted first, which
 // tells the number its first line takes and where its lines go in a result
@@ -167,11 +187,21 @@ std::optional<QString> numberLinesWithin(const QString& text, const QString& sep
     if (style == LineNumberStyle::Decimal) {
         return decimalNumberedLines(text, separator, longest);
     }
+    const std::int64_t first = firstLineNumber();
+    const std::int64_t count = lineCount(text);
+    // Every break stays one unit, so the result is the text, a separator a
+    // line and the numerals; a run that cannot fit is refused here, before
+    // any numeral is made.
+    const qsizetype least =
+        text.size() + qsizetype(count) * separator.size() + leastNumeralsLength(style, first, count, longest);
+    if (least > longest) {
+        return std::nullopt;
+    }
     const std::vector<QStringView> lines = platform::lineViews(text);
     const auto label = numeral(style);
-    const std::int64_t first = firstLineNumber();
     QString result = platform::reservedText(
-        std::min(longest, text.size() + qsizetype(lines.size()) * (separator.size() + 8)));
+        style == LineNumberStyle::Roman ? least
+                                        : std::min(longest, least + qsizetype(count) * kOrdinalSuffix));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QString number = label(first + std::int64_t(i));
         const qsizetype added = (i > 0 ? 1 : 0) + number.size() + separator.size() + lines[i].size();

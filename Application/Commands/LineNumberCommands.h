@@ -29,8 +29,11 @@ QString numberLines(const QString& text, const QString& separator,
 // about a gigabyte; such a run fails instead.
 inline constexpr qsizetype kLongestNumberedText = 128 * 1024 * 1024;
 
-// numberLines, or nothing (found out early, not after building it) when the
-// result would be longer than `longest` UTF-16 units.
+// numberLines, or nothing when the result would be longer than `longest`
+// UTF-16 units. That is found out from the count of the lines and the lengths
+// of their numerals, before any of the result is made; only an ordinal's
+// suffix, which its locale gives once it is formatted, can refuse a run on
+// the way.
 std::optional<QString> numberLinesWithin(const QString& text, const QString& separator, LineNumberStyle style,
                                          qsizetype longest = kLongestNumberedText);
 

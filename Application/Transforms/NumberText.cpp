@@ -51,6 +51,17 @@ QString romanNumeral(std::int64_t value) {
     return result;
 }
 
+std::int64_t romanNumeralLength(std::int64_t value) {
+    // The letters of a decimal digit's place, the same at each place below
+    // the thousands: I II III IV V VI VII VIII IX.
+    static constexpr std::array<std::int64_t, 10> kDigitLetters{0, 1, 2, 3, 2, 1, 2, 3, 4, 2};
+    if (value <= 0) {
+        return 0;
+    }
+    return value / 1000 + kDigitLetters[std::size_t(value / 100 % 10)] +
+           kDigitLetters[std::size_t(value / 10 % 10)] + kDigitLetters[std::size_t(value % 10)];
+}
+
 QString hmsString(double seconds, bool withMilliseconds) {
     constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
     // Rounded to whole microseconds before truncating, so a time such as 2.01 s,

@@ -21,6 +21,8 @@ std::optional<double> numberValue(QStringView text);
 // "MCMXCIV" for 1994: the largest numerals first, subtractive pairs included,
 // thousands repeated ("MMMM" for 4000). Empty for 0 and for negative numbers.
 QString romanNumeral(std::int64_t value);
+// How many letters romanNumeral(value) has, counted without making it.
+std::int64_t romanNumeralLength(std::int64_t value);
 
 // The time of day `seconds` after 1970-01-01 00:00 UTC as "HH:mm:ss", or
 // "HH:mm:ss.SSS" with milliseconds (truncated, not rounded). Hours wrap after a

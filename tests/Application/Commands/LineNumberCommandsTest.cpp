@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -174,15 +176,36 @@ TEST_F(LineNumbering, RomanNumeralsFromOneAndFromZero) {
     EXPECT_EQ(scrivloom::numberLines("a\nb", " ", LineNumberStyle::Roman), " a\nI b");
 }
 
-TEST_F(LineNumbering, RefusesAResultBeyondTheLimitBeforeBuildingIt) {
+// The limit holds exactly: a result of just the longest length is given,
+// one unit more is refused. Thousands of lines cross every kind of Roman
+// numeral, so a miscounted one shows.
+TEST_F(LineNumbering, GivesAResultOfTheLongestLengthAndRefusesOneUnitMore) {
     EXPECT_EQ(scrivloom::numberLinesWithin("a\nb", " ", LineNumberStyle::Decimal, 7), "1 a\n2 b");
     EXPECT_EQ(scrivloom::numberLinesWithin("a\nb", " ", LineNumberStyle::Decimal, 6), std::nullopt);
     EXPECT_EQ(scrivloom::numberLinesWithin("", ") ", LineNumberStyle::Roman, 2), std::nullopt);
+    const QString lines = QString(5000, u'\n');
+    for (const LineNumberStyle style : {LineNumberStyle::Decimal, LineNumberStyle::Roman}) {
+        SCOPED_TRACE(int(style));
+        const QString numbered = scrivloom::numberLines(lines, ". ", style);
+        EXPECT_EQ(scrivloom::numberLinesWithin(lines, ". ", style, numbered.size()), numbered);
+        EXPECT_EQ(scrivloom::numberLinesWithin(lines, ". ", style, numbered.size() - 1), std::nullopt);
+    }
+}
 
-    // A million empty lines in Roman numerals would be about a gigabyte.
+// A million empty lines in Roman numerals would be about a gigabyte: the run
+// fails from the count of the lines and the length of their numerals, before
+// a numeral is made, so the process never holds the first part of the result.
+TEST_F(LineNumbering, ARefusedResultIsNeverBuilt) {
+    const QString lines(1000 * 1000, u'\n');
+    ASSERT_TRUE(support::resetPeakMemory());
+    const std::uint64_t before = support::peakMemory();
+    EXPECT_EQ(scrivloom::numberLinesWithin(lines, " ", LineNumberStyle::Roman), std::nullopt);
+    const std::uint64_t grown = support::peakMemory() - before;
+    EXPECT_LT(grown, std::uint64_t{16} << 20) << "the peak grew by " << (grown >> 20) << " MB";
+
     const auto madeCommand = commandcases::fromTable("ZAddLineNumbersRomanNumerals")();
     scrivloom::Command& command = *madeCommand;
-    command.text = QString(1000 * 1000, u'\n');
+    command.text = lines;
     const support::CommandResult result = support::runCommand(command);
     EXPECT_EQ(result.calls, 1);
     EXPECT_FALSE(result.success);

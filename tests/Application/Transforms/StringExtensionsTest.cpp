@@ -210,6 +210,13 @@ TEST(RomanNumeral, LargestNumeralsFirstWithSubtractivePairs) {
     }
 }
 
+TEST(RomanNumeral, LengthIsCountedWithoutMakingTheNumeral) {
+    for (std::int64_t value = -2; value <= 5000; ++value) {
+        ASSERT_EQ(romanNumeralLength(value), romanNumeral(value).size()) << value;
+    }
+    EXPECT_EQ(romanNumeralLength(1'003'888), 1003 + 12);
+}
+
 TEST(HmsString, TimeOfDayInUtc) {
     struct Case {
         double seconds;

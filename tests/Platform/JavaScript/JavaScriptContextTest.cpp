@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "Platform/JavaScript/JavaScriptContext.h"
 #include "Platform/JavaScript/ProcessMemory.h"
 #include "tests/support/ExitWhileReading.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -285,26 +285,6 @@ TEST(JavaScriptContext, AnEndlessLoopEndsAtTheTimeLimit) {
               JavaScriptEnd::TimedOut);
 }
 
-// Starts the kernel's count of this process's peak resident memory afresh.
-bool resetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return clear.good();
-}
-
-// The peak resident memory since the last reset, in bytes.
-std::uint64_t peakMemory() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoull(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // A script that keeps everything it allocates is stopped once the process has
 // grown by the limit, and the process's peak stays near it. The script ends
 // by itself after about 1.6 GB, so that without the limit it fails the test
@@ -314,8 +294,8 @@ TEST(JavaScriptContext, AScriptThatAllocatesWithoutEndIsStoppedAtTheMemoryLimit)
     // What a script allocating at full speed adds between two checks, with
     // room for the engine's own start.
     constexpr std::uint64_t kOvershoot = 448ULL << 20;
-    ASSERT_TRUE(resetPeakMemory());
-    const std::uint64_t before = peakMemory();
+    ASSERT_TRUE(support::resetPeakMemory());
+    const std::uint64_t before = support::peakMemory();
     auto context = JavaScriptContext::make(JavaScriptLimits{std::chrono::minutes(10), nullptr, kLimit});
     ASSERT_NE(context, nullptr);
     const auto outcome = context->evaluate(
@@ -323,7 +303,7 @@ TEST(JavaScriptContext, AScriptThatAllocatesWithoutEndIsStoppedAtTheMemoryLimit)
                        "for (let i = 0; i < 200000; i++) { kept.push(new Array(1000).fill(i)); }\n"
                        "kept.length"),
         QStringLiteral("grow.js"));
-    const std::uint64_t grown = peakMemory() - before;
+    const std::uint64_t grown = support::peakMemory() - before;
     EXPECT_EQ(outcome.end, JavaScriptEnd::OutOfMemory) << outcome.text.toStdString();
     EXPECT_LT(grown, kLimit + kOvershoot) << "the peak grew by " << (grown >> 20) << " MB";
     // Like the time, the memory is the whole run's: nothing more starts.
