@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "Loom/AttributedStringVisitor.h"
+#include "Loom/CmarkArena.h"
 #include "Loom/Loom.h"
 #include "Loom/LoomDefaultStyle.h"
 
@@ -65,18 +66,27 @@ TEST(DeepInput, HundredThousandNestedListsRenderAndWalk) {
     EXPECT_EQ(countNodes(loom.markdownString), 2 * qint64{kLevels} + 3);
 }
 
-TEST(DeepInput, FiftyMegabytesRenderAndWalk) {
+// A long document meets every edge of the parse's arena (CmarkArena): its
+// tree, some thirty bytes a byte of Markdown, fills the blocks of each size
+// up to the largest (127 MB in all) and goes on into more of those, and one
+// code block's text outgrows the arena's small allocations and is grown
+// outside it. An overrun at any of those edges fails here; a larger input
+// meets no other, it only takes longer.
+TEST(DeepInput, ADocumentPastTheArenasLargestBlocksRendersAndWalks) {
     const QString block = QStringLiteral(
         "## Heading with *emphasis*\n\nA paragraph with **strong**, `code`, [a link](http://example.com) "
         "and\n"
         "a soft break.\n\n> quoted\n> > twice\n\n- item one\n- item two\n\n```\ncode block\n```\n\n");
-    const int copies = static_cast<int>(50 * 1024 * 1024 / block.size()) + 1;
-    const Loom loom(block.repeated(copies));
-    ASSERT_GE(loom.markdownString.size(), 50 * 1024 * 1024);
+    const QString codeLine = QStringLiteral("a long code block line\n");
+    const QString longCode = codeLine.repeated(int(4 * CmarkArena::kLargeAllocation / codeLine.size()));
+    constexpr qsizetype kSize = 6 * 1024 * 1024;
+    const int copies = static_cast<int>(kSize / block.size()) + 1;
+    const Loom loom(block.repeated(copies) + QStringLiteral("```\n") + longCode + QStringLiteral("```\n"));
     const LoomResult<QString> html = loom.markdownToHTML(LoomOptions::none());
     ASSERT_TRUE(html.ok());
     EXPECT_EQ(html->count(QStringLiteral("<h2>")), copies);
-    EXPECT_GT(countNodes(loom.markdownString), qint64{copies} * 20);
+    EXPECT_TRUE(html->endsWith(QStringLiteral("<pre><code>") + longCode + QStringLiteral("</code></pre>\n")));
+    EXPECT_EQ(countNodes(loom.markdownString), qint64{copies} * 30 + 2);
 }
 
 }  // namespace
