@@ -35,6 +35,7 @@
 #include "Platform/AppKit/ViewControllerAppearanceFilter.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/ExitRescue.h"
 #include "Platform/Foundation/LargeAllocations.h"
 #include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -101,6 +102,13 @@ void whenFiguresShown(NoteInfoViewController* panel, std::function<void()> settl
     }
     QObject::connect(panel, &NoteInfoViewController::figuresShown, panel, std::move(settled),
                      Qt::SingleShotConnection);
+}
+
+// Settings saved off the main thread reach the file before the process
+// ends, and so do the telemetry logs handed over before it.
+void keepWhatTheRunLeft() {
+    platform::UserDefaults::standard().flush();
+    waitForTelemetryLogs();
 }
 
 long long monotonicNanoseconds() {
@@ -287,16 +295,22 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     if (didLaunch) {
         didLaunch(delegate, mainWindow);
     }
+    // The display going away (the X server ended) has the toolkit end the
+    // process on the spot, with exit() from inside the event loop: what a
+    // quit writes is written first, without the question a failed save asks,
+    // which no window could show any more.
+    platform::ExitRescue::arm([&delegateHooks] {
+        delegateHooks.willTerminate();
+        keepWhatTheRunLeft();
+    });
     const int status = QApplication::exec();
+    platform::ExitRescue::disarm();
     ScrivloomApplication::setQuitRoute({});
     // The last recognition's sheet is a window of the main one and must go
     // while both still exist, not with the process's statics after the
     // application object is gone.
     confirmOCRWindowController().reset();
-    // Settings saved off the main thread reach the file before the process
-    // ends, and so do the telemetry logs handed over before the quit.
-    platform::UserDefaults::standard().flush();
-    waitForTelemetryLogs();
+    keepWhatTheRunLeft();
     return status;
 }
 

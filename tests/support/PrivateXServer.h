@@ -18,6 +18,9 @@ public:
 
     // ":<number>", or "" when there is no server.
     const std::string& display() const { return display_; }
+    // Kills the server now, as a display goes away under the programs that
+    // use it (a crash, a session that ends); `display()` stays as it was.
+    void kill();
 
 private:
     pid_t pid_ = -1;

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/TempDir.h"
+
+// How the real program ends on a desktop: an X server of the test's own with
+// a real window manager (openbox), the program started as a person starts
+// it, in a home folder of its own, and driven with xdotool.
+
+namespace {
+
+// How long one step may take on a machine busy with other work; starting
+// takes longer than any step.
+constexpr int kPatience = 30000;
+constexpr int kStartPatience = 3 * kPatience;
+
+const QString kTyped = QStringLiteral("typed at the desk");
+
+// A window manager on the test's X server.
+class WindowManager {
+public:
+    explicit WindowManager(const QProcessEnvironment& environment) : environment_(environment) {
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    }
+    ~WindowManager() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    // Whether it manages windows: it names itself on the root window before
+    // it does, so a window of its own making is mapped and framed first.
+    bool waitUntilReady() const {
+        const QDeadlineTimer deadline(kPatience);
+        while (!deadline.hasExpired()) {
+            QProcess probe;
+            probe.setProcessEnvironment(environment_);
+            probe.start(QStringLiteral("xmessage"),
+                        {QStringLiteral("-name"), QStringLiteral("wm-probe"), QStringLiteral("probe")});
+            QProcess search;
+            search.setProcessEnvironment(environment_);
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--classname"), QStringLiteral("wm-probe")});
+            const bool shown = search.waitForFinished(2000) && search.exitCode() == 0;
+            search.kill();
+            search.waitForFinished();
+            probe.kill();
+            probe.waitForFinished();
+            if (shown) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QProcessEnvironment environment_;
+    QProcess process_;
+};
+
+// A window's inside on the screen.
+struct Place {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Place&) const = default;
+};
+
+class DesktopEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"openbox", "xdotool", "xmessage", "xwininfo"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        if (server.display().empty()) {
+            GTEST_SKIP() << "Xvfb is not installed or did not start";
+        }
+        environment = QProcessEnvironment::systemEnvironment();
+        const QString root = QString::fromStdString(home.path().string());
+        environment.insert(QStringLiteral("HOME"), root);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
+        QDir().mkpath(root + QStringLiteral("/run"));
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // An instance of its own, not one that hands over to another test's.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/scrivloom-test-bus"));
+        for (const char* variable : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SESSION_MANAGER"}) {
+            environment.remove(QString::fromLatin1(variable));
+        }
+        if (::geteuid() == 0) {
+            environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        }
+        windowManager.emplace(environment);
+        ASSERT_TRUE(windowManager->waitUntilReady()) << "openbox did not start managing windows";
+    }
+
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    // Settings the program starts with, as their file holds them.
+    void startWithSettings(const QString& entries) {
+        const QString folder =
+            environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/org.scrivloom.Scrivloom");
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/Defaults.plist"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" +
+                   entries.toUtf8() + "</dict>\n</plist>\n");
+    }
+
+    // Starts the program and waits for its main window, given the keyboard.
+    void start(const QStringList& arguments = {}) {
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        mainWindow = windowTitled(QStringLiteral("^Scrivloom$"), kStartPatience);
+        ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear";
+        ASSERT_TRUE(waitUntilFramed(mainWindow));
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}));
+    }
+
+    // Runs xdotool with `arguments`; its output, or nothing when it failed.
+    std::optional<QString> xdotoolOutput(const QStringList& arguments) const {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(kPatience)) {
+            tool.kill();
+            tool.waitForFinished();
+            return std::nullopt;
+        }
+        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+    bool xdotool(const QStringList& arguments) const { return xdotoolOutput(arguments).has_value(); }
+
+    // The first visible window of the program whose title matches `title`,
+    // once there is one; empty when none came.
+    QString windowTitled(const QString& title, int patience = kPatience) const {
+        // A search fails on a window that goes while it is looked at (the
+        // palette closing): it is asked again.
+        const QDeadlineTimer deadline(patience);
+        while (!deadline.hasExpired()) {
+            const auto found =
+                xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"),
+                               QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(program.processId()), QStringLiteral("--name"), title});
+            if (found) {
+                return found->section(QLatin1Char('\n'), 0, 0);
+            }
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    // What xwininfo says of `window`; empty once it is gone.
+    QString windowInfo(const QString& window) const {
+        QProcess info;
+        info.setProcessEnvironment(environment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        info.waitForFinished(kPatience);
+        return QString::fromUtf8(info.readAllStandardOutput());
+    }
+
+    bool isViewable(const QString& window) const {
+        return windowInfo(window).contains(QStringLiteral("IsViewable"));
+    }
+
+    std::optional<Place> placeOf(const QString& window) const {
+        const QString info = windowInfo(window);
+        const auto field = [&info](const QString& name) -> std::optional<int> {
+            const int at = info.indexOf(name);
+            if (at < 0) {
+                return std::nullopt;
+            }
+            return info.mid(at + name.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+        };
+        const auto x = field(QStringLiteral("Absolute upper-left X:"));
+        const auto y = field(QStringLiteral("Absolute upper-left Y:"));
+        if (!x || !y) {
+            return std::nullopt;
+        }
+        return Place{*x, *y};
+    }
+
+    // Whether the window manager framed `window`: only then does a key
+    // sent to the window reach it, and does Alt+F4 close it.
+    bool waitUntilFramed(const QString& window) const {
+        const QDeadlineTimer deadline(kPatience);
+        while (!deadline.hasExpired()) {
+            QProcess property;
+            property.setProcessEnvironment(environment);
+            property.start(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+            property.waitForFinished(kPatience);
+            if (property.readAllStandardOutput().contains('=')) {
+                return true;
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // Keys to the window `window`, given the keyboard first.
+    bool keysTo(const QString& window, const QStringList& keys) const {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
+               xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} +
+                       keys);
+    }
+
+    bool typeInto(const QString& window, const QString& text) const {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
+               xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+
+    // Runs the palette's command named `name` on the main window, typed
+    // once the palette is there to take it.
+    bool runFromPalette(const QString& name) const {
+        if (!keysTo(mainWindow, {QStringLiteral("ctrl+k")})) {
+            return false;
+        }
+        const QString palette = windowTitled(QStringLiteral("^Commands"));
+        return !palette.isEmpty() &&
+               xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), name}) &&
+               xdotool({QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("key"),
+                        QStringLiteral("Return")});
+    }
+
+    // Whether the program ended within `milliseconds`.
+    bool ended(int milliseconds = kPatience) { return program.waitForFinished(milliseconds); }
+
+    QString noteFolder() const {
+        return environment.value(QStringLiteral("XDG_DATA_HOME")) +
+               QStringLiteral("/org.scrivloom.Scrivloom");
+    }
+    QString noteText() const {
+        QFile file(noteFolder() + QStringLiteral("/text.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                              : QStringLiteral("<no note file>");
+    }
+    // The next start begins with an empty note.
+    void forgetNote() const { QDir(noteFolder()).removeRecursively(); }
+
+    support::PrivateXServer server;
+    support::TempDir home;
+    QProcessEnvironment environment;
+    std::optional<WindowManager> windowManager;
+    QProcess program;
+    QString mainWindow;
+};
+
+// The display going away (the X server killed under the program) ends the
+// program, but not before what a quit keeps is kept: the note typed a moment
+// before is in its file, and text edited from standard input goes back on
+// standard output.
+TEST_F(DesktopEnd, TheDisplayGoingAwayKeepsWhatWasTyped) {
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } rows[] = {
+        {"the note", {}},
+        {"standard input", {QStringLiteral("--stdin")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        forgetNote();
+        support::PrivateXServer display;
+        ASSERT_FALSE(display.display().empty());
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
+        WindowManager manager(environment);
+        ASSERT_TRUE(manager.waitUntilReady());
+        if (row.arguments.isEmpty()) {
+            start();
+        } else {
+            program.setProcessEnvironment(environment);
+            program.start(QStringLiteral(SCRIVLOOM_PROGRAM), row.arguments);
+            program.closeWriteChannel();
+            mainWindow = windowTitled(QStringLiteral("^Scrivloom"), kStartPatience);
+            ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear";
+            ASSERT_TRUE(waitUntilFramed(mainWindow));
+        }
+        ASSERT_TRUE(typeInto(mainWindow, kTyped));
+        QThread::msleep(1000);
+
+        display.kill();
+
+        ASSERT_TRUE(ended()) << "the program still runs without its display";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        if (row.arguments.isEmpty()) {
+            EXPECT_EQ(noteText(), kTyped);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), kTyped + QLatin1Char('\n'));
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
