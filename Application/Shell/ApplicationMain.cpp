@@ -243,10 +243,13 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,
                      [&delegateHooks] { delegateHooks.willTerminate(); });
-    // Every way out takes the quit item's route: the window's close (which
-    // ends the application with its last window), the session ending and
-    // the termination signals save the note, and ask before it is lost.
+    // Every way out takes the quit item's route: the main window's close,
+    // the session ending and the termination signals save the note, and ask
+    // before it is lost. The main window decides the end: closing another
+    // window, the last one shown among them, ends nothing, so that a hot
+    // key can still bring the hidden main window back.
     ScrivloomApplication::setQuitRoute([&delegate] { delegate.termination().terminate(); });
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // Before the session ends its manager lets the application save, and
     // stop the end while it asks the person: a note that cannot be saved
     // stops it, with the quit's question, rather than be lost with the

@@ -15,7 +15,6 @@
 #include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/PreviewerStream.h"
 #include "Application/Shell/ScreenTextCapture.h"
-#include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -58,10 +57,7 @@ MainWindow::MainWindow(MainWindowServices services)
     offerCancel();
     // A bound hot key can bring a closed window back, and only a running
     // process answers it; starting Scrivloom again brings it back as well.
-    // Quitting closes it like any other window.
-    window_->hidesWhenClosed = [&outside = services_.outsideRequests] {
-        return outside.aHotKeyIsBound() && !ScrivloomApplication::isQuitting();
-    };
+    window_->hidesWhenClosed = [&outside = services_.outsideRequests] { return outside.aHotKeyIsBound(); };
 }
 
 void MainWindow::offerCancel() {

@@ -1,9 +1,11 @@
 #include "Application/Shell/ScrivloomApplication.h"
 
 #include <QEvent>
+#include <QWidget>
 #include <exception>
 #include <utility>
 
+#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/EventDispatchException.h"
 #include "Platform/Foundation/ThreadStartHook.h"
 #include "RUDERizorReporter/AlternateSignalStack.h"
@@ -24,6 +26,14 @@ ScrivloomApplication::ScrivloomApplication(int& argc, char** argv) : QApplicatio
 
 bool ScrivloomApplication::isQuitting() {
     return quitting_;
+}
+
+void ScrivloomApplication::closeWindowsToQuit() {
+    const bool wasQuitting = std::exchange(quitting_, true);
+    for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
+        window->close();
+    }
+    quitting_ = wasQuitting;
 }
 
 std::function<void()>& ScrivloomApplication::quitRoute() {

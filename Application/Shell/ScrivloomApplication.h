@@ -18,11 +18,14 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // True while the application handles a request to quit (the quit item,
-    // a termination signal, the session ending). Qt then closes every window
-    // and gives up quitting at the first one that refuses, so a window that
-    // hides instead of closing must close during this. Main thread only.
+    // True while the application closes its windows to quit (the quit item,
+    // a termination signal, the session ending): Qt's quit gives up at the
+    // first window that refuses, so a window that hides, or ends the
+    // application, instead of closing must close during this. Main thread
+    // only.
     static bool isQuitting();
+    // Closes every window for a quit under way, isQuitting() true meanwhile.
+    static void closeWindowsToQuit();
 
     // The one way the application ends. Every request to quit that reaches
     // the application object — the last window closed, the session ending,

@@ -2,12 +2,10 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QWidget>
 
 #include "Application/Editor/DataHelper.h"
 #include "Application/Shell/OutsideRequests.h"
 #include "Application/Shell/ScrivloomApplication.h"
-#include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -45,9 +43,7 @@ Termination::TerminateReply Termination::shouldTerminate() {
     // Closing the last window must not end the application before the save.
     quitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
-        window->close();
-    }
+    ScrivloomApplication::closeWindowsToQuit();
     // The upload is what may take long; a note file that could not take the
     // text is never let go without asking, however long the upload takes.
     platform::Dispatch::main().asyncAfter(kQuitTimeout, [weakSelf] {

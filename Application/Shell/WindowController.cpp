@@ -18,6 +18,7 @@
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
+#include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/ToolbarIdentifiers.h"
 #include "Application/Shell/ToolbarImages.h"
@@ -415,14 +416,19 @@ void WindowController::showToolbarMenu(const QPoint& position) {
 }
 
 void WindowController::closeEvent(QCloseEvent* event) {
+    if (ScrivloomApplication::isQuitting()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
     if (hidesWhenClosed && hidesWhenClosed()) {
-        // A close that Qt carried out would end the application with its
-        // last window.
-        event->ignore();
         hide();
         return;
     }
-    QMainWindow::closeEvent(event);
+    // The note's window is the application: left to Qt, its close would end
+    // the application only with the last window, and the preview or
+    // Settings would keep a process running whose note no one can reach.
+    ScrivloomApplication::requestQuit();
 }
 
 void WindowController::changeEvent(QEvent* event) {

@@ -86,11 +86,12 @@ public:
     // The views this window shows on demand (installed by their parts).
     static WindowViewFactories& viewFactories();
 
-    // Asked when the window is closed: true hides it and keeps the
-    // application running (something can still bring it back); false, or
-    // nothing installed, closes it, which quits the application (through
-    // its quit route, ScrivloomApplication::setQuitRoute) when it was the
-    // last window.
+    // Asked when the person closes the window (its close button, Alt+F4):
+    // true hides it and keeps the application running (something can still
+    // bring it back); false, or nothing installed, ends the application
+    // through its quit route (ScrivloomApplication::requestQuit), whatever
+    // other windows are open: they close with it. A quit under way closes
+    // the window without asking.
     std::function<bool()> hidesWhenClosed;
 
 protected:

@@ -101,6 +101,11 @@ void activateIgnoringOtherApps(QWidget* window) {
     if (window == nullptr) {
         return;
     }
+    if (window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        // Mapped again, a window the window manager placed is placed anew,
+        // often elsewhere; the place it had becomes the program's own.
+        window->move(window->pos());
+    }
     if (window->isMinimized()) {
         window->showNormal();
     } else {

@@ -16,7 +16,8 @@ QList<QWidget*> orderedWindows();
 void hide();
 
 // Shows `window` (unminimised), raises it and asks the window manager for
-// the focus even while another program is active.
+// the focus even while another program is active. A window that was hidden
+// comes back where it was.
 void activateIgnoringOtherApps(QWidget* window);
 
 // Gives `sheet`, shown window-modal over `window` (null: nothing), the

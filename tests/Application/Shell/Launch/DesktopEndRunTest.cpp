@@ -275,6 +275,74 @@ protected:
     QString mainWindow;
 };
 
+// Without a hot key, closing the main window ends the program, whatever
+// other window of it is open: the note typed is saved, and no process is
+// left running with a window that cannot reach the note, or with none.
+TEST_F(DesktopEnd, ClosingTheMainWindowEndsTheProgramWithItsOtherWindows) {
+    const struct {
+        const char* name;
+        // Opens the other window from the main one.
+        std::function<bool()> open;
+        QString title;
+    } rows[] = {
+        {"Markdown Preview", [this] { return runFromPalette(QStringLiteral("Markdown Preview")); },
+         QStringLiteral("^Preview")},
+        {"Settings", [this] { return keysTo(mainWindow, {QStringLiteral("ctrl+comma")}); },
+         QStringLiteral("^Settings$")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        forgetNote();
+        start();
+        ASSERT_TRUE(typeInto(mainWindow, kTyped));
+        ASSERT_TRUE(row.open());
+        const QString other = windowTitled(row.title);
+        ASSERT_FALSE(other.isEmpty()) << "the window did not open";
+        ASSERT_TRUE(waitUntilFramed(other));
+
+        ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
+
+        EXPECT_TRUE(ended()) << "the program still runs, its other window "
+                             << (isViewable(other) ? "shown" : "gone");
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(noteText(), kTyped);
+        TearDown();
+    }
+}
+
+// With a hot key bound, closing the main window only hides it, closing the
+// program's other windows after it ends nothing, and the hot key brings the
+// main window back where it was.
+TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
+    startWithSettings(QStringLiteral("<key>kShowShortcut</key>\n<string>Ctrl+Alt+Shift+J</string>\n"));
+    start();
+    const auto before = placeOf(mainWindow);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(runFromPalette(QStringLiteral("Markdown Preview")));
+    const QString preview = windowTitled(QStringLiteral("^Preview"));
+    ASSERT_FALSE(preview.isEmpty()) << "Markdown Preview did not open";
+    ASSERT_TRUE(waitUntilFramed(preview));
+
+    ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
+    ASSERT_FALSE(ended(2000)) << "closing the main window ended the program";
+    EXPECT_FALSE(isViewable(mainWindow));
+    ASSERT_TRUE(keysTo(preview, {QStringLiteral("alt+F4")}));
+    ASSERT_FALSE(ended(2000)) << "closing the last window shown ended the program, and the hot key with it";
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+j")}));
+    const QDeadlineTimer deadline(kPatience);
+    while (!isViewable(mainWindow) && !deadline.hasExpired()) {
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(isViewable(mainWindow)) << "the hot key did not bring the main window back";
+    ASSERT_TRUE(waitUntilFramed(mainWindow));
+    const auto after = placeOf(mainWindow);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, before->x);
+    EXPECT_EQ(after->y, before->y);
+}
+
 // The display going away (the X server killed under the program) ends the
 // program, but not before what a quit keeps is kept: the note typed a moment
 // before is in its file, and text edited from standard input goes back on
