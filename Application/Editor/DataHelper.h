@@ -305,7 +305,8 @@ private:
     // succeeded yet.
     bool hasUnsentChanges() const;
     // Whether the note `file` holds changes that the sync folder never had
-    // and that a `pulled` text would replace.
+    // and that a `pulled` text would replace; a note too large to read is
+    // taken to hold them.
     bool holdsTextNeverSynced(const std::filesystem::path& file, const QString& pulled) const;
     void markUnsentChanges();
     // Uploads the note after a fetch of the record, keeping the record's text

@@ -186,6 +186,12 @@ bool DataHelper::holdsTextNeverSynced(const std::filesystem::path& file, const Q
     // another machine's record waits, or edits saved while the switch was
     // off. An empty note holds nothing to lose.
     const TextFileRead read = readTextOnly(file);
+    // A note left unread for its size cannot be weighed against the record:
+    // it may well be a text the sync folder never had (one this machine
+    // wrote past the limit with the switch off, say), so it is kept.
+    if (read.tooLarge) {
+        return true;
+    }
     return read.text && !read.text->isEmpty() && *read.text != pulled && !isLastKnownText(*read.text);
 }
 

@@ -1052,4 +1052,44 @@ TEST_F(DataHelperSyncTest, ANoteTooLargeToOpenIsNeitherReplacedByAPullNorSpokenF
     EXPECT_TRUE(a.received().empty());
 }
 
+// A note this machine wrote past the size a note may hold is left unread
+// by what weighs it against a pulled text. Whether or not it reached the sync
+// folder (the parameter: whether the switch was on when it was written), its
+// bytes stay on disk: in its place, or kept beside it before the pulled
+// text, saved by the editor, goes there.
+class OversizeOwnNoteTest : public DataHelperSyncTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OversizeOwnNoteTest, IsNeverReplacedWithoutACopy) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("from A")));
+    b.defaults().setBool(GetParam(), "userSyncEnabled");
+    ASSERT_TRUE(b.start());
+    // Three bytes of UTF-8 a character: one character more than the limit holds.
+    const QString large(qsizetype(scrivloom::kLargestNote / 3 + 1), QChar(0x4E00));
+    ASSERT_TRUE(b.save(large));
+    ASSERT_TRUE(b.lastSave().written()) << b.lastSave().failure.value_or("");
+    const auto size = fs::file_size(b.noteFile());
+    ASSERT_GT(size, scrivloom::kLargestNote);
+
+    const std::size_t handed = b.received().size();
+    b.defaults().setBool(true, "userSyncEnabled");
+    ASSERT_TRUE(a.save(QStringLiteral("later, from A")));
+    ASSERT_TRUE(tick());
+    // The editor saves the text it was handed in place of its own.
+    if (b.received().size() > handed) {
+        ASSERT_TRUE(b.save(b.received().back()));
+    }
+
+    std::vector<fs::path> places = editor_test::keptCopies(b.noteFile(), ".unsent-");
+    places.push_back(b.noteFile());
+    std::erase_if(places, [&](const fs::path& file) {
+        return fs::file_size(file) != size || scrivloom::readTextFile(file).text != large;
+    });
+    EXPECT_EQ(places.size(), 1u) << "the note left unread was replaced with no copy kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(WrittenWithTheSwitchOffOrUploaded, OversizeOwnNoteTest, ::testing::Bool());
+
 }  // namespace
