@@ -117,6 +117,44 @@ bool DataHelper::keepPulledTextBesideNote(const QString& text) {
     return true;
 }
 
+void DataHelper::keepUnsavedBesideNote(const NoteSnapshot& note, const QString& pulled,
+                                       SaveCompletion completion) {
+    writer_->async([self = shared_from_this(), note, pulled, completion = std::move(completion)] {
+        const SaveResult result = self->keepUnsaved(note.text(), pulled);
+        if (completion) {
+            completion(result);
+        }
+    });
+}
+
+SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {
+    if (text == pulled) {
+        return {};
+    }
+    // Each save that comes while the pulled text waits brings the same
+    // covered text: it is kept, and the person told, once.
+    const std::string digest = digestOf(text);
+    {
+        std::lock_guard lock(mutex_);
+        if (keptUnsaved_ == digest) {
+            return {};
+        }
+    }
+    const std::filesystem::path file = localPath(textFileURL());
+    std::optional<KeptNoteText> kept;
+    if (!keepUnsavedText(file, text, &kept)) {
+        return {file.string() +
+                " holds a text pulled from the sync folder, and the changes made here could " +
+                "not be kept beside it"};
+    }
+    {
+        std::lock_guard lock(mutex_);
+        keptUnsaved_ = digest;
+    }
+    tellKept(*kept);
+    return {};
+}
+
 void DataHelper::save(const QString& text, SaveCompletion completion) {
     save(NoteSnapshot(text), std::move(completion));
 }

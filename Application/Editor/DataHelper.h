@@ -159,6 +159,19 @@ public:
     // The same with a text as it is.
     void save(const QString& text, SaveCompletion completion = {});
 
+    // What the editor does in place of a save while `pulled`, a text that
+    // sync wrote to the note file, waits to replace `note`, a text of the
+    // editor's that no save wrote (typing the paragraph rearranging covered
+    // before its save came): `note` is kept beside the note file
+    // (keepUnsavedText, UnreadableNotes.h) and didKeepNoteText is told
+    // where, so that the person loses it neither to the pulled text nor to
+    // a quit. It runs on the note's writer after the saves made before it,
+    // and waitForSaves waits for it too. A text equal to `pulled`, or to the
+    // one this call kept last, is not kept again. `completion` runs on the
+    // writer, with success once the text is kept or needs no keeping, else
+    // with why it could not be kept.
+    void keepUnsavedBesideNote(const NoteSnapshot& note, const QString& pulled, SaveCompletion completion);
+
     // Blocks until every save made so far has written the note file (or
     // failed to); the uploads that follow are not waited for. For the end of
     // the process, which must not cut a save short. Never call it from a
@@ -315,6 +328,8 @@ private:
     void saveFirstRecord(std::function<void()> completion);
     // What the writer does for the first save waiting.
     void writeWaitingSave();
+    // What the writer does for keepUnsavedBesideNote.
+    SaveResult keepUnsaved(const QString& text, const QString& pulled);
     // What the writer does for save().
     void writeNote(const std::filesystem::path& file, const QString& text, const SaveCompletion& completion);
     // Whether `file` may be written over now (keepUnreadableNote), without
@@ -370,6 +385,8 @@ private:
     std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;
     // Why the last load left the note file unread.
     std::optional<std::string> refusal_;
+    // The digest of the text keepUnsavedBesideNote kept last.
+    std::optional<std::string> keptUnsaved_;
     // A save made, not yet taken by the writer.
     struct WaitingSave {
         std::filesystem::path file;

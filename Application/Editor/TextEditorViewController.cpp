@@ -65,9 +65,14 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             // A pulled text that waits for the cover to go is already the
             // note file's text: the covered one, older, must not go over it
             // (quitting or leaving the application saves meanwhile). Its
-            // release decides what the note becomes, and saves that.
+            // release decides what the note becomes, and saves that. Typing
+            // the cover came over before its save is in no file, though: the
+            // save is done once it is kept beside the note, so that a quit
+            // before the release loses nothing.
             if (fetchedWhileHeld_) {
-                if (completion) {
+                if (model_->isDirty()) {
+                    data_.keepUnsavedBesideNote(note, *fetchedWhileHeld_, std::move(completion));
+                } else if (completion) {
                     completion(SaveResult{});
                 }
                 return;

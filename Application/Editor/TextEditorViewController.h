@@ -112,7 +112,9 @@ public:
     QWidget* hostWindow() const override { return window(); }
 
     // The paragraph rearranging covers the note: the note refuses changes
-    // (Note::hold), and a text fetched by sync waits apart.
+    // (Note::hold), and a text fetched by sync waits apart. A save while it
+    // waits writes nothing over it: what no save wrote yet is kept beside
+    // the note instead (DataHelper::keepUnsavedBesideNote).
     void holdChanges() override;
     // Ends the hold: `replacement`, when given, becomes the note (one
     // undoable edit, saved like typing). A text fetched by sync meanwhile is

@@ -199,4 +199,12 @@ bool keepReplacedPulledText(const std::filesystem::path& file, const QString& te
                           KeptNoteText::Kind::ReplacedPulledText, keptNow);
 }
 
+bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
+                     std::optional<KeptNoteText>* keptNow) {
+    return keepUnsentCopy(file, text.toUtf8(),
+                          "changes to the note " + file.string() +
+                              " that were never saved are replaced by a text pulled from the sync folder",
+                          KeptNoteText::Kind::UnsentChanges, keptNow);
+}
+
 }  // namespace scrivloom

@@ -57,7 +57,7 @@ bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal 
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,
                         std::string* refusal = nullptr, std::optional<KeptNoteText>* keptNow = nullptr);
 
-// Each of the next three keeps a text beside the note as
+// Each of the next four keeps a text beside the note as
 // "<name>.unsent-<UTC time>" (mode 0600); one line on standard error says
 // where, and `keptNow`, when given, is set to what was kept and where.
 
@@ -77,5 +77,11 @@ bool keepReplacedRecordText(const std::filesystem::path& file, const QString& te
 // hold replaces (ReplacedPulledText). Answers whether it is kept.
 bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
                             std::optional<KeptNoteText>* keptNow = nullptr);
+
+// Keeps `text`, changes made here that no save wrote before a pulled text
+// took the note file's place, before that text replaces them in the editor
+// (UnsentChanges). Answers whether it is kept.
+bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
+                     std::optional<KeptNoteText>* keptNow = nullptr);
 
 }  // namespace scrivloom

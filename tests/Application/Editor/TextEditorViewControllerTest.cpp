@@ -487,21 +487,29 @@ TEST_F(EditorTest, TextFetchedWithoutAPreviewReplacesTheNoteAsAnEdit) {
 
 // The other machine's text reaches this one's editor while its paragraphs
 // are being rearranged (the shell holds the note's changes meanwhile).
-// The parameter is how the rearranging ends: with the text of the new order,
-// or nothing when it is cancelled.
-class HeldPullTest : public EditorTest, public ::testing::WithParamInterface<std::optional<QString>> {
+// An editor on "a\nb" whose note rearranging covers while another machine's
+// text, pulled from the sync folder they share, waits for the cover to go.
+class CoveredNoteTest : public EditorTest {
 protected:
-    void SetUp() override {
+    // `typed` goes at the note's end just before the cover comes, and is not
+    // saved yet when the pull comes.
+    void holdWhileAPullComes(const QString& typed = {}) {
         machine.defaults().setString(sync.path().string(), "syncFolderPath");
         makeEditor(QStringLiteral("a\nb"));
         ASSERT_TRUE(settle());
         ASSERT_TRUE(other.start());
         ASSERT_TRUE(other.save(QStringLiteral("from the other machine")));
+        placeCaret(3);
+        type(&view(), typed);
         pane = editor.get();
         pane->holdChanges();
-        tick();
+        // The application's activation pulls, without waiting for the tick
+        // that would also bring the typing's save.
+        machine.helper().pullIfEnabled();
+        ASSERT_TRUE(settle());
         ASSERT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
-        ASSERT_EQ(shownText(view()), QStringLiteral("a\nb"));
+        ASSERT_EQ(shownText(view()), QStringLiteral("a\nb") + typed);
+        ASSERT_EQ(editor->isDirty(), !typed.isEmpty());
     }
     void tick() {
         advance(30);
@@ -518,6 +526,13 @@ protected:
     support::TempDir sync;
     NoteMachine other{sync.path()};
     scrivloom::NotePane* pane = nullptr;
+};
+
+// The parameter is how the rearranging ends: with the text of the new order,
+// or nothing when it is cancelled.
+class HeldPullTest : public CoveredNoteTest, public ::testing::WithParamInterface<std::optional<QString>> {
+protected:
+    void SetUp() override { holdWhileAPullComes(); }
 };
 
 TEST_F(HeldPullTest, ANewOrderSavedAfterThePullStaysTheNoteAndThePulledTextIsKeptBesideIt) {
@@ -554,6 +569,7 @@ TEST_F(HeldPullTest, SavingWhileThePullWaitsKeepsThePulledTextOnDiskAndOnTheOthe
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return saved; })) << "the save reports success";
     ASSERT_TRUE(settle());
     EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+    EXPECT_TRUE(keptBesideTheNote().empty()) << "the covered text was saved before the pull";
     ASSERT_TRUE(other.start());
     tick();
     EXPECT_EQ(support::readFile(other.noteFile()), "from the other machine");
@@ -1730,6 +1746,90 @@ TEST_F(EditorTest, JoiningASyncFolderSaysInTheWindowWhereTheOwnNoteIsKept) {
             .arg(QString::fromStdString(copies[0].string())));
     platform::AlertPresenter::setCurrent(previous);
 }
+
+// The ways a save comes while the note is covered.
+enum class SaveDoor { Quit, Timer, EditorClosed };
+
+std::string doorName(const ::testing::TestParamInfo<SaveDoor>& door) {
+    switch (door.param) {
+        case SaveDoor::Quit:
+            return "Quit";
+        case SaveDoor::Timer:
+            return "Timer";
+        case SaveDoor::EditorClosed:
+            return "EditorClosed";
+    }
+    return {};
+}
+
+class UnsavedHeldPullTest : public CoveredNoteTest, public ::testing::WithParamInterface<SaveDoor> {};
+
+// Typing not yet saved when rearranging began is in no file once a pulled
+// text took the note file's place: a save during the hold (the quit's, the
+// typing's own, the closing editor's) counts as done only once that text is
+// kept beside the note, and the window says where. However the hold ends,
+// nothing is kept twice.
+TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote) {
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    holdWhileAPullComes(QStringLiteral(" typed"));
+    const std::string typed = "a\nb typed";
+
+    std::optional<scrivloom::SaveResult> result;
+    std::vector<std::string> keptWhenDone;
+    switch (GetParam()) {
+        case SaveDoor::Quit:
+            pane->saveNote([&](const scrivloom::SaveResult& ended) {
+                keptWhenDone = keptBesideTheNote();
+                result = ended;
+            });
+            // Leaving the application saves as well, before the quit's save ended.
+            pane->saveNote({});
+            ASSERT_TRUE(platform::MainLoop::runUntil([&] { return result.has_value(); }));
+            EXPECT_TRUE(result->written()) << result->failure.value_or("");
+            EXPECT_EQ(keptWhenDone, std::vector<std::string>{typed})
+                << "the save ended with the typing nowhere";
+            break;
+        case SaveDoor::Timer:
+            advance(5);
+            break;
+        case SaveDoor::EditorClosed:
+            editor.reset();
+            break;
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+    EXPECT_EQ(keptBesideTheNote(), std::vector<std::string>{typed})
+        << "the typing is in no file, or in more than one";
+
+    if (GetParam() != SaveDoor::EditorClosed) {
+        EXPECT_FALSE(editor->isDirty());
+        const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+        ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the typing is kept";
+        EXPECT_EQ(alerts->shown[0].window, editor->window());
+        EXPECT_EQ(
+            alerts->shown[0].alert.informativeText,
+            QStringLiteral("The text this computer had, which never reached the sync folder, is kept in %1.")
+                .arg(QString::fromStdString(copies.at(0).string())));
+        // Leaving the application saves again, and the hold ends as a cancel.
+        pane->saveNote({});
+        ASSERT_TRUE(settle());
+        pane->releaseHeldChanges(std::nullopt);
+        EXPECT_EQ(shownText(view()), QStringLiteral("from the other machine"));
+        advance(5);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+        EXPECT_EQ(keptBesideTheNote(), std::vector<std::string>{typed});
+        EXPECT_EQ(alerts->shown.size(), 1u);
+        view().undo();
+        EXPECT_EQ(shownText(view()), QString::fromStdString(typed));
+    }
+    platform::AlertPresenter::setCurrent(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSaveDoor, UnsavedHeldPullTest,
+                         ::testing::Values(SaveDoor::Quit, SaveDoor::Timer, SaveDoor::EditorClosed),
+                         doorName);
 
 // Two machines, each with an editor on a note of its own, that share one sync
 // folder. The parameter says whether they also watch the folder, or learn of
