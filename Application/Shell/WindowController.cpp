@@ -16,6 +16,7 @@
 #include "Application/Editor/Note.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/EditorActions.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
 #include "Application/Shell/ScrivloomApplication.h"
@@ -88,6 +89,9 @@ void WindowController::tellNoteCoverChanged() {
 void WindowController::windowDidLoad(QWidget* editorView, NotePane* editor, QWidget* infoPanel) {
     editor_ = editor;
     split_->setItems(editorView, infoPanel);
+    if (actions_ != nullptr && editor != nullptr) {
+        offerEditorActions(*actions_, *this, *editor);
+    }
     buildToolbar();
     if (runner_ != nullptr) {
         connect(runner_, &CommandRunner::runPendingChanged, this, &WindowController::validateToolbarItems,

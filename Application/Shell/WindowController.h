@@ -44,6 +44,7 @@ public:
 
     // Puts `editorView` (whose editing interface is `editor`) first in the
     // split view and `infoPanel` last, then runs the window's load: the
+    // editor is offered the editor's actions (offerEditorActions), the
     // toolbar is built and validated, and the info panel collapsed when
     // settings::hideSideBar() is set.
     void windowDidLoad(QWidget* editorView, NotePane* editor, QWidget* infoPanel);
