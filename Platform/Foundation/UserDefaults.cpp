@@ -6,17 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PlistConversions.h"
-#include "Platform/Foundation/PlistScalarText.h"
 #include "Platform/Foundation/PrivateDirectory.h"
-#include "Platform/Foundation/RegularFile.h"
 
 namespace platform {
 namespace {
@@ -41,17 +37,6 @@ StandardInstance& standardInstance() {
     }();
     return *instance;
 }
-
-// The moment in compact ISO 8601 form ("20261212T175000Z"): sorts by time and
-// has no characters that file names or shells treat specially.
-std::string utcStamp() {
-    std::string stamp = PlistScalarText::formatDate(std::chrono::system_clock::now());
-    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
-    return stamp;
-}
-
-// Settings written by other programs may hold unsigned 64-bit integers.
-constexpr PropertyList::ReadOptions kReadOptions{.wideIntegersAsReals = true};
 
 // Puts `changes` over `values`: a "nothing" value removes its key.
 void applyChanges(PlistDict& values, const PlistDict& changes) {
@@ -140,55 +125,44 @@ UserDefaults::~UserDefaults() {
 }
 
 void UserDefaults::load() {
-    const FileContents contents = readRegularFile(file_, kLargestSettingsFile);
-    if (contents.failure == FileReadFailure::Missing) {
-        return;  // first start
+    SettingsFileRead read = readSettingsFile(file_);
+    if (read.values) {
+        persistent_ = std::move(*read.values);
+    } else if (!read.unusable.empty()) {
+        setAside(std::move(read.unusable));
     }
-    if (contents.failure == FileReadFailure::Unreadable) {
-        // Nothing says the file is damaged (a permission, say, keeps it
-        // closed to us): it is left as it is and never written over.
-        writesBlocked_ = true;
-        std::fprintf(stderr,
-                     "Settings file %s cannot be read (%s); using default settings and leaving the file "
-                     "untouched.\n",
-                     file_.c_str(), contents.reason.c_str());
-        return;
-    }
-    std::string reason = contents.reason;
-    if (contents.bytes) {
-        const auto value = PropertyList::parseXml(*contents.bytes, kReadOptions, &reason);
-        if (value && value->is<PlistDict>()) {
-            persistent_ = *value->get<PlistDict>();
-            return;
-        }
-        if (value) {
-            reason = "the top level is not a dictionary";
-        }
-    }
-    setAside(reason);
 }
 
-// Keeps the unreadable bytes for whoever wants to look at them or repair them,
-// and frees the name for a fresh file.
-void UserDefaults::setAside(const std::string& reason) {
-    const std::string base = file_.string() + ".damaged-" + utcStamp();
-    std::filesystem::path aside = base;
-    std::error_code ignored;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ignored)); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
-    if (std::rename(file_.c_str(), aside.c_str()) == 0) {
-        std::fprintf(stderr,
-                     "Settings file %s is damaged (%s); moved it to %s and started with default settings.\n",
-                     file_.c_str(), reason.c_str(), aside.c_str());
-    } else {
-        const int code = errno;
+void UserDefaults::setAside(std::string why) {
+    UnreadableSettingsFile met = setSettingsFileAside(file_, std::move(why));
+    if (met.keptIn.empty()) {
         writesBlocked_ = true;
-        std::fprintf(
-            stderr,
-            "Settings file %s is damaged (%s) and could not be moved aside (%s); using default settings "
-            "and leaving the file untouched.\n",
-            file_.c_str(), reason.c_str(), std::strerror(code));
+    }
+    std::lock_guard lock(unreadableMutex_);
+    untoldUnreadable_.push_back(std::move(met));
+}
+
+void UserDefaults::setDidMeetUnreadableFile(UnreadableFileHandler handler) {
+    {
+        std::lock_guard lock(unreadableMutex_);
+        didMeetUnreadableFile_ = std::move(handler);
+    }
+    tellUnreadableFiles();
+}
+
+void UserDefaults::tellUnreadableFiles() {
+    UnreadableFileHandler handler;
+    std::vector<UnreadableSettingsFile> untold;
+    {
+        std::lock_guard lock(unreadableMutex_);
+        if (!didMeetUnreadableFile_) {
+            return;
+        }
+        handler = didMeetUnreadableFile_;
+        untold.swap(untoldUnreadable_);
+    }
+    for (const UnreadableSettingsFile& met : untold) {
+        handler(met);
     }
 }
 
@@ -328,7 +302,15 @@ void UserDefaults::update(const std::string& key, const std::function<PlistValue
 }
 
 void UserDefaults::persist(std::uint64_t generation) {
-    std::lock_guard lock(writeMutex_);
+    {
+        std::lock_guard lock(writeMutex_);
+        write(generation);
+    }
+    // Told outside the write's lock: the handler may read or change settings.
+    tellUnreadableFiles();
+}
+
+void UserDefaults::write(std::uint64_t generation) {
     if (writesBlocked_ || generation <= writtenGeneration_) {
         return;
     }
@@ -346,7 +328,7 @@ void UserDefaults::persist(std::uint64_t generation) {
     if (const auto folderFailure = createPrivateDirectory(writeTarget(file_).parent_path())) {
         error = *folderFailure;
     } else {
-        written = writeMerged(file_, changes, std::move(ours), error);
+        written = writeMerged(changes, std::move(ours), error);
     }
     if (!written) {
         if (!writeFailureReported_) {
@@ -369,19 +351,22 @@ void UserDefaults::persist(std::uint64_t generation) {
     applyChanges(persistent_, unwritten_);
 }
 
-std::optional<PlistDict> UserDefaults::writeMerged(const std::filesystem::path& file,
-                                                   const PlistDict& changes, PlistDict ours,
+std::optional<PlistDict> UserDefaults::writeMerged(const PlistDict& changes, PlistDict ours,
                                                    std::string& error) {
     // Another instance (the application and a command-line run) may write the
     // same file: under the lock, its latest settings are read again and only
     // this process's changes are put over them.
-    const std::filesystem::path target = writeTarget(file);
-    const FolderLock lock(target.parent_path());
+    const FolderLock lock(writeTarget(file_).parent_path());
     PlistDict merged = std::move(ours);
-    if (const FileContents contents = readRegularFile(target, kLargestSettingsFile); contents.bytes) {
-        if (auto value = PropertyList::parseXml(*contents.bytes, kReadOptions);
-            value && value->is<PlistDict>()) {
-            merged = std::move(*value->get<PlistDict>());
+    if (SettingsFileRead read = readSettingsFile(file_); read.values) {
+        merged = std::move(*read.values);
+    } else if (!read.unusable.empty()) {
+        // Another program or a restore put it there since: it goes aside as
+        // it would at the next start, rather than under this process's settings.
+        setAside(std::move(read.unusable));
+        if (writesBlocked_) {
+            error = "what is in its place cannot be read as settings, nor moved aside";
+            return std::nullopt;
         }
     }
     applyChanges(merged, changes);
@@ -392,7 +377,7 @@ std::optional<PlistDict> UserDefaults::writeMerged(const std::filesystem::path& 
         error = "the settings would be larger than " + std::to_string(kLargestSettingsFile) + " bytes";
         return std::nullopt;
     }
-    if (!replaceFileAtomically(file, bytes, kFilePermissions, &error)) {
+    if (!replaceFileAtomically(file_, bytes, kFilePermissions, &error)) {
         return std::nullopt;
     }
     return merged;

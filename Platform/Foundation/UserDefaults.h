@@ -12,14 +12,9 @@
 #include <vector>
 
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/SettingsFile.h"
 
 namespace platform {
-
-// The largest settings file read or written, in bytes. The application's own
-// settings take a few kilobytes; a file a thousand times that is no file it
-// wrote, and reading it, as every change reads it again, would hold the
-// start and each change for seconds.
-inline constexpr std::uint64_t kLargestSettingsFile = 4ull * 1024 * 1024;
 
 // Settings with two domains: the registration domain (defaults registered at
 // start, never written) and the persistent domain (what the user changed, kept
@@ -28,19 +23,22 @@ inline constexpr std::uint64_t kLargestSettingsFile = 4ull * 1024 * 1024;
 // true reads as integer 1, the string "12" as integer 12, missing as 0/""/false
 // (the full table is in PlistConversions.h).
 // The file is read once, when the object is made; an integer in it beyond
-// 64 signed bits reads as a real. A file that is damaged (not a property list,
-// not a regular file, larger than kLargestSettingsFile) is renamed aside
-// ("Defaults.plist.damaged-<UTC time>"), never deleted; one line on standard
-// error says so and the settings start empty. A file that exists but cannot
-// be opened or read (permissions) is left as it is: the settings start empty
-// and are never written to it, and one line says so. After every change the
-// file is written again, atomically, mode 0600 in a 0700 folder (an existing
-// file behind a symbolic link is written through the link and keeps its mode): under a lock on
-// the folder, the file as it is now is read again and this process's changes
-// are put over it, so that two processes sharing it lose none of each
-// other's changes. While the settings would make a file larger than
-// kLargestSettingsFile, changes stay in memory and are not written (one line
-// says so), so the file on disk is always one the next start reads.
+// 64 signed bits reads as a real. After every change the file is written
+// again, atomically, mode 0600 in a 0700 folder (an existing file behind a
+// symbolic link is written through the link and keeps its mode): under a
+// lock on the folder, the file as it is now is read again and this process's
+// changes are put over it, so that two processes sharing it lose none of
+// each other's changes. Whatever stands in the file's place and cannot be
+// read as settings (readSettingsFile: damaged, too large, not a regular
+// file, closed to this user), met at the start or by a write, is never
+// written over: it is set aside unchanged (setSettingsFileAside) before
+// anything is written, and the person is told (setDidMeetUnreadableFile).
+// At the start the settings then start empty; a write puts this process's
+// settings in its place. One that cannot even be moved is left where it is
+// and no settings are written for the rest of the run. While the settings
+// would make a file larger than kLargestSettingsFile, changes stay in
+// memory and are not written (one line says so), so the file on disk is
+// always one the next start reads.
 // A value set with setValueSavingLater is in memory at once but reaches the
 // file from a thread of this object's own, so the caller never waits for the
 // disk; flush() waits until it is there, as does the end of the object (and
@@ -110,22 +108,38 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
+    using UnreadableFileHandler = std::function<void(const UnreadableSettingsFile& met)>;
+    // Hands `handler` each settings file met that could not be read as
+    // settings, and where it was set aside: at once (on the calling thread)
+    // those met before, at the start say, that no handler was handed yet,
+    // then each as it is met, on the thread whose change met it, outside any
+    // lock of this object. Each is handed to one handler, once. An empty
+    // handler stops it; those met meanwhile wait for the next one.
+    void setDidMeetUnreadableFile(UnreadableFileHandler handler);
+
 private:
     struct Observer;
     void load();
-    void setAside(const std::string& reason);
+    // Sets the file aside (setSettingsFileAside) for the person to be told;
+    // one that cannot be moved blocks writes. Called under writeMutex_, or
+    // while the object is being made.
+    void setAside(std::string why);
+    // Hands what was met and not yet told to the handler, when there is one.
+    void tellUnreadableFiles();
     // Stores what `makeValue` answers (called under mutex_; nothing removes
     // the key) in the persistent domain, writes the file when that changed
     // something, then tells the key's observers.
     void update(const std::string& key, const std::function<PlistValue()>& makeValue, bool later = false);
     void persist(std::uint64_t generation);
+    // What persist does under writeMutex_.
+    void write(std::uint64_t generation);
     // Hands `generation` to the saving thread, starting it when needed.
     void persistLater(std::uint64_t generation);
     void saveLaterUntilClosed();
-    // Writes `file` as it now is on disk (or as `ours` when it cannot be
-    // read) with `changes` put over it; answers what was written.
-    static std::optional<PlistDict> writeMerged(const std::filesystem::path& file, const PlistDict& changes,
-                                                PlistDict ours, std::string& error);
+    // Writes the file as it now is on disk (or as `ours` when there is
+    // none) with `changes` put over it; answers what was written. What
+    // stands there and cannot be read as settings is set aside first.
+    std::optional<PlistDict> writeMerged(const PlistDict& changes, PlistDict ours, std::string& error);
     void notify(const std::string& key);
 
     std::filesystem::path file_;
@@ -145,6 +159,11 @@ private:
     // Set when a damaged file could not be moved aside: writing would destroy
     // the only copy of the user's settings.
     bool writesBlocked_ = false;
+    // The files met that could not be read as settings, not yet told, and
+    // whom to tell.
+    std::mutex unreadableMutex_;
+    std::vector<UnreadableSettingsFile> untoldUnreadable_;
+    UnreadableFileHandler didMeetUnreadableFile_;
     // The saving thread and what it is asked to write (the newest generation
     // handed over) and has written; started on the first later save.
     std::mutex laterMutex_;

@@ -260,6 +260,138 @@ TEST_F(UserDefaultsTest, ASettingsFileThatIsNoRegularFileIsSetAsideWithoutBlocki
     }
 }
 
+// What may come to stand in the settings file's place while the settings are
+// in use (another program, a restore from a backup), and how to tell it is
+// still what was put there.
+struct Stranger {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> put;
+    std::function<bool(const std::filesystem::path&)> isIt;
+};
+
+std::vector<Stranger> strangers() {
+    const auto bytes = [](const char* what, std::string contents) {
+        return Stranger{what,
+                        [contents](const std::filesystem::path& path) { support::writeFile(path, contents); },
+                        [contents](const std::filesystem::path& path) {
+                            return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) &&
+                                   support::readFile(path) == contents;
+                        }};
+    };
+    PlistDict large;
+    large.insert_or_assign("extra", PlistValue(std::string(5u << 20, 'x')));
+    return {
+        bytes("a property list larger than any written",
+              platform::PropertyList::toXml(PlistValue(std::move(large)))),
+        bytes("a property list cut short", "<plist><dict><key>extra</key><integer>1</integer>"),
+        bytes("a list where the settings belong", "<plist><array><string>extra</string></array></plist>"),
+        {"a link that leads to itself",
+         [](const std::filesystem::path& path) { std::filesystem::create_symlink(path.filename(), path); },
+         [](const std::filesystem::path& path) {
+             return std::filesystem::is_symlink(path) &&
+                    std::filesystem::read_symlink(path) == std::filesystem::path("Defaults.plist");
+         }},
+        {"a named pipe",
+         [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [](const std::filesystem::path& path) {
+             return std::filesystem::is_fifo(std::filesystem::symlink_status(path));
+         }},
+        {"a folder",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directory(path);
+             support::writeFile(path / "inside", "kept");
+         },
+         [](const std::filesystem::path& path) { return support::readFile(path / "inside") == "kept"; }},
+    };
+}
+
+// A settings file that cannot be read as settings is never written over:
+// one that appears while the settings are in use is set aside at the next
+// change as the start sets it aside, untouched, and the change is written in
+// its place over what this process knew.
+TEST_F(UserDefaultsTest, AnUnreadableFileThatAppearsWhileRunningIsSetAsideBeforeTheNextWrite) {
+    for (const Stranger& stranger : strangers()) {
+        const support::TempDir folder;
+        const auto path = folder / "Defaults.plist";
+        UserDefaults defaults(path);
+        defaults.setInteger(1, "a");
+        std::filesystem::remove(path);
+        stranger.put(path);
+
+        ::testing::internal::CaptureStderr();
+        defaults.setInteger(2, "b");
+        const std::string complaint = ::testing::internal::GetCapturedStderr();
+
+        const auto files = filesIn(folder.path());
+        EXPECT_EQ(files.size(), 2u) << stranger.what;
+        if (files.size() != 2u) {
+            continue;
+        }
+        const std::filesystem::path& aside = files[1];
+        EXPECT_THAT(aside.filename().string(), StartsWith("Defaults.plist.damaged-")) << stranger.what;
+        EXPECT_TRUE(stranger.isIt(aside)) << stranger.what << ": kept as it was";
+        UserDefaults again(path);
+        EXPECT_EQ(again.integerForKey("a"), 1) << stranger.what;
+        EXPECT_EQ(again.integerForKey("b"), 2) << stranger.what;
+        EXPECT_THAT(complaint, HasSubstr(path.string())) << stranger.what;
+        EXPECT_THAT(complaint, HasSubstr(aside.string())) << stranger.what;
+        EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+    }
+}
+
+// The start meets each of them as a change does: set aside, told once.
+TEST_F(UserDefaultsTest, WhatCannotBeReadAsSettingsAtTheStartIsSetAsideAndToldOnce) {
+    for (const Stranger& stranger : strangers()) {
+        const support::TempDir folder;
+        const auto path = folder / "Defaults.plist";
+        stranger.put(path);
+        ::testing::internal::CaptureStderr();
+        UserDefaults defaults(path);
+        ::testing::internal::GetCapturedStderr();
+
+        std::vector<platform::UnreadableSettingsFile> told;
+        defaults.setDidMeetUnreadableFile([&](const auto& met) { told.push_back(met); });
+        ASSERT_EQ(told.size(), 1u) << stranger.what;
+        EXPECT_EQ(told[0].file, path);
+        EXPECT_THAT(told[0].keptIn.filename().string(), StartsWith("Defaults.plist.damaged-"));
+        EXPECT_TRUE(stranger.isIt(told[0].keptIn)) << stranger.what;
+        EXPECT_FALSE(told[0].why.empty());
+        EXPECT_EQ(told[0].moveFailure, "");
+        EXPECT_FALSE(defaults.objectForKey("extra").has_value()) << stranger.what;
+
+        defaults.setInteger(3, "a");
+        EXPECT_EQ(UserDefaults(path).integerForKey("a"), 3) << stranger.what;
+        EXPECT_EQ(filesIn(folder.path()).size(), 2u) << stranger.what;
+        defaults.setDidMeetUnreadableFile([&](const auto& met) { told.push_back(met); });
+        EXPECT_EQ(told.size(), 1u) << stranger.what << ": told once";
+    }
+}
+
+// Files set aside while no one listens wait for the next listener; each is
+// told to one of them only.
+TEST_F(UserDefaultsTest, AFileSetAsideWhileNoOneListensIsToldToTheNextListener) {
+    UserDefaults defaults(file);
+    std::vector<std::filesystem::path> first;
+    defaults.setDidMeetUnreadableFile([&](const auto& met) { first.push_back(met.keptIn); });
+    support::writeFile(file, "damaged once");
+    ::testing::internal::CaptureStderr();
+    defaults.setInteger(1, "a");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(support::readFile(first[0]), "damaged once");
+
+    defaults.setDidMeetUnreadableFile({});
+    support::writeFile(file, "damaged twice");
+    defaults.setValueSavingLater(PlistValue(2), "a");
+    defaults.flush();
+    ::testing::internal::GetCapturedStderr();
+    std::vector<std::filesystem::path> second;
+    defaults.setDidMeetUnreadableFile([&](const auto& met) { second.push_back(met.keptIn); });
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(support::readFile(second[0]), "damaged twice");
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(UserDefaults(file).integerForKey("a"), 2);
+}
+
 TEST_F(UserDefaultsTest, IntegersBeyondSixtyFourBitsReadAsRealsAndKeepTheRest) {
     support::writeFile(file,
                        "<plist><dict><key>huge</key><integer>18446744073709551615</integer>"
@@ -274,7 +406,7 @@ TEST_F(UserDefaultsTest, IntegersBeyondSixtyFourBitsReadAsRealsAndKeepTheRest) {
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{file});
 }
 
-TEST_F(UserDefaultsTest, AFileThatCannotBeOpenedIsKeptAndNeverWritten) {
+TEST_F(UserDefaultsTest, AFileClosedToThisUserIsSetAsideUnreadAndItsPlaceWritten) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not keep the superuser out";
     }
@@ -284,13 +416,15 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeOpenedIsKeptAndNeverWritten) {
     UserDefaults defaults(file);
     defaults.setInteger(2, "a");
     const std::string complaint = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(complaint, HasSubstr("cannot be read"));
+    EXPECT_THAT(complaint, HasSubstr("Permission denied"));
     EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
-    EXPECT_EQ(defaults.integerForKey("a"), 2);
-    std::filesystem::permissions(file,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(UserDefaults(file).integerForKey("a"), 1);
-    EXPECT_EQ(filesIn(dir.path()).size(), 1u);
+    EXPECT_EQ(UserDefaults(file).integerForKey("a"), 2);
+    const auto files = filesIn(dir.path());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(std::filesystem::status(files[1]).permissions(), std::filesystem::perms::none)
+        << "moved, not read and copied";
+    std::filesystem::permissions(files[1], std::filesystem::perms::owner_read);
+    EXPECT_EQ(support::readFile(files[1]), "<plist><dict><key>a</key><integer>1</integer></dict></plist>");
 }
 
 TEST_F(UserDefaultsTest, TwoInstancesOnOneFileKeepEachOthersChanges) {
@@ -622,7 +756,7 @@ TEST(StandardUserDefaults, ADamagedFileDoesNotStopTheStart) {
     ::testing::internal::CaptureStderr();
     UserDefaults& defaults = UserDefaults::standard();
     const std::string complaint = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(complaint, HasSubstr("damaged"));
+    EXPECT_THAT(complaint, HasSubstr("cannot be read as settings"));
     EXPECT_FALSE(defaults.objectForKey("broken").has_value());
     defaults.setBool(true, "afterDamage");
 
