@@ -16,8 +16,12 @@
 #include "Application/Shell/PreviewerStream.h"
 #include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/Selectors.h"
+#include "Application/Shell/UnreadableSettingsAlert.h"
 #include "Application/Shell/WindowViews.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 namespace scrivloom {
 namespace {
@@ -55,6 +59,7 @@ MainWindow::MainWindow(MainWindowServices services)
     }
     services_.screenCapture.setAccess(screenCaptureAccess(*window_));
     offerCancel();
+    tellUnreadableSettings();
     // A bound hot key can bring a closed window back, and only a running
     // process answers it; starting Scrivloom again brings it back as well.
     window_->hidesWhenClosed = [&outside = services_.outsideRequests] { return outside.aHotKeyIsBound(); };
@@ -69,7 +74,24 @@ void MainWindow::offerCancel() {
     window_->spinner()->setCancellable([runner] { return runner->runIsCancellable(); });
 }
 
-MainWindow::~MainWindow() = default;
+void MainWindow::tellUnreadableSettings() {
+    // Met at the start, before there was a window, or by a later change on
+    // any thread: each is shown on the window once.
+    settings_ = &platform::UserDefaults::standard();
+    settings_->setDidMeetUnreadableFile(
+        [shownOn = QPointer<WindowController>(window_.get())](const platform::UnreadableSettingsFile& met) {
+            platform::Dispatch::main().async([shownOn, met] {
+                if (shownOn != nullptr) {
+                    platform::AlertPresenter::current().beginSheet(unreadableSettingsAlert(met), shownOn, {});
+                }
+            });
+        });
+}
+
+MainWindow::~MainWindow() {
+    // Files met later wait for the next window.
+    settings_->setDidMeetUnreadableFile({});
+}
 
 void MainWindow::saveBeforeQuitting() {
     // However the application ends, edited standard input goes back.

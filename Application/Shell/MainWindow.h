@@ -7,6 +7,10 @@
 #include "Application/Editor/TextEditorViewController.h"
 #include "Application/Shell/WindowController.h"
 
+namespace platform {
+class UserDefaults;
+}
+
 namespace scrivloom {
 
 class CommandRunner;
@@ -70,11 +74,16 @@ private:
     // Escape in the window, or a click on the busy indicator, cancels the
     // run under way.
     void offerCancel();
+    // Shows on the window each settings file that could not be read as
+    // settings and was set aside (UnreadableSettingsAlert.h).
+    void tellUnreadableSettings();
 
     MainWindowServices services_;
     std::unique_ptr<WindowController> window_;
     TextEditorViewController* editor_ = nullptr;
     NoteInfoViewController* info_ = nullptr;
+    // The settings whose unreadable files the window shows.
+    platform::UserDefaults* settings_ = nullptr;
 };
 
 }  // namespace scrivloom
