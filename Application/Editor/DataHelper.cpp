@@ -55,7 +55,30 @@ platform::UserDefaults& DataHelper::defaults() const {
 }
 
 QUrl DataHelper::textFileURL() const {
-    return Constants::textFileURL(defaults(), environment_.applicationFolder);
+    Constants::NoteFilePlace place = Constants::noteFilePlace(defaults(), environment_.applicationFolder);
+    tellPassedOver(place);
+    return std::move(place.url);
+}
+
+void DataHelper::tellPassedOver(const Constants::NoteFilePlace& place) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (toldPassedOver_ == place.customPathPassedOver) {
+            return;
+        }
+        toldPassedOver_ = place.customPathPassedOver;
+    }
+    if (!place.customPathPassedOver) {
+        return;
+    }
+    platform::Dispatch::main().async(
+        [weak = weak_from_this(), why = *place.customPathPassedOver, url = place.url] {
+            if (const auto self = weak.lock()) {
+                if (const auto handler = self->didPassOverCustomPath()) {
+                    handler(why, url);
+                }
+            }
+        });
 }
 
 QString DataHelper::loadText() {
@@ -356,6 +379,16 @@ void DataHelper::setDidFetchNewData(FetchedTextHandler handler) {
 DataHelper::FetchedTextHandler DataHelper::didFetchNewData() const {
     std::lock_guard lock(mutex_);
     return didFetchNewData_;
+}
+
+void DataHelper::setDidPassOverCustomPath(PassedOverPathHandler handler) {
+    std::lock_guard lock(mutex_);
+    didPassOverCustomPath_ = std::move(handler);
+}
+
+DataHelper::PassedOverPathHandler DataHelper::didPassOverCustomPath() const {
+    std::lock_guard lock(mutex_);
+    return didPassOverCustomPath_;
 }
 
 void DataHelper::setDidKeepNoteText(KeptNoteHandler handler) {

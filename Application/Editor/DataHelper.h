@@ -15,6 +15,7 @@
 #include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
 #include "Application/Editor/TextFile.h"
+#include "Application/Editor/TextFileURL.h"
 #include "Application/Editor/UnreadableNotes.h"
 #include "Platform/CloudKit/Container.h"
 #include "Platform/CloudKit/Record.h"
@@ -290,6 +291,15 @@ public:
     void setDidKeepNoteText(KeptNoteHandler handler);
     KeptNoteHandler didKeepNoteText() const;
 
+    using PassedOverPathHandler = std::function<void(const std::string& why, const QUrl& noteFile)>;
+    // Receives, on the main queue, why settings::customFilePath() was passed
+    // over and the note file used instead, its usual place
+    // (Constants::noteFilePlace): once each time the note's place is worked
+    // out with a setting passed over after it was taken, was missing, or was
+    // passed over for another reason.
+    void setDidPassOverCustomPath(PassedOverPathHandler handler);
+    PassedOverPathHandler didPassOverCustomPath() const;
+
     using SyncFailureHandler = std::function<void(const std::optional<std::string>& failure)>;
     // Receives syncFailure() each time it changes, on the main queue.
     void setDidChangeSyncFailure(SyncFailureHandler handler);
@@ -357,6 +367,9 @@ private:
     void watchSyncFolder();
     // Hands `kept` to didKeepNoteText on the main queue.
     void tellKept(const KeptNoteText& kept);
+    // Hands why the custom path was passed over to didPassOverCustomPath,
+    // unless that was told last.
+    void tellPassedOver(const Constants::NoteFilePlace& place) const;
     // Takes the outcome of a write of the record: its failure, or nothing.
     void recordSyncOutcome(std::optional<std::string> failure);
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
@@ -377,6 +390,10 @@ private:
     FetchedTextHandler didFetchNewData_;
     SyncFailureHandler didChangeSyncFailure_;
     KeptNoteHandler didKeepNoteText_;
+    PassedOverPathHandler didPassOverCustomPath_;
+    // Why the custom path was passed over when the note's place was last
+    // worked out, as told; nothing when it was not.
+    mutable std::optional<std::string> toldPassedOver_;
     std::optional<std::string> writeFailure_;
     std::optional<std::string> syncFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;

@@ -18,6 +18,7 @@
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/NotePlaceAlert.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/AppKit/Alert.h"
@@ -117,6 +118,13 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
                 controller->tellNoteTextKept(kept);
             }
         });
+    data_.setDidPassOverCustomPath([controller = QPointer<TextEditorViewController>(this)](
+                                       const std::string& why, const QUrl& noteFile) {
+        if (controller != nullptr) {
+            platform::AlertPresenter::current().beginSheet(passedOverNotePathAlert(why, noteFile),
+                                                           controller->window(), {});
+        }
+    });
     // A record the sync folder will not take is told in the bar of failed
     // saves, for as long as it lasts.
     const auto showSyncFailure = [bar = QPointer<SaveFailureBar>(saveFailureBar_)](
@@ -156,6 +164,7 @@ TextEditorViewController::~TextEditorViewController() {
     data_.setDidFetchNewData({});
     data_.setDidChangeSyncFailure({});
     data_.setDidKeepNoteText({});
+    data_.setDidPassOverCustomPath({});
 }
 
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {

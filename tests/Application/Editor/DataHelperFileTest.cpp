@@ -13,6 +13,7 @@
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/support/TempDir.h"
@@ -47,9 +48,10 @@ TEST(TextFileURL, IsTextTxtInTheApplicationFolderUnlessCustomFilePathIsSet) {
     EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), fs::path("/somewhere/else/note.md"));
     EXPECT_FALSE(fs::exists("/somewhere/else"));
 
-    // "~" is not expanded, and an empty setting counts as none.
+    // "~" is not expanded, so its path is no absolute one and names no
+    // place; an empty setting counts as none.
     platform::UserDefaults::standard().setString("~/note.txt", "customFilePath");
-    EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), fs::current_path() / "~" / "note.txt");
+    EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), folder / "text.txt");
     platform::UserDefaults::standard().setString("", "customFilePath");
     EXPECT_EQ(pathOf(scrivloom::Constants::textFileURL()), folder / "text.txt");
     platform::UserDefaults::standard().removeObject("customFilePath");
@@ -121,6 +123,51 @@ TEST(DataHelperFile, CustomFilePathRedirectsLoadsAndSavesAndLeavesTheDefaultFile
     ASSERT_TRUE(machine.save(QStringLiteral("moved on")));
     EXPECT_EQ(support::readFile(elsewhere / "other.txt"), "moved on");
     EXPECT_EQ(support::readFile(elsewhere / "mine.txt"), "edited");
+}
+
+// Runs in `folder` as the working folder while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(before_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path before_;
+};
+
+// A custom path that is not an absolute path names no place of its own: taken
+// from the folder the program was started from, the note would go wherever
+// that is today (a number stored there made a file "./42"), and the real note
+// would show empty. The note stays at its usual place instead.
+TEST(DataHelperFile, ACustomPathThatIsNoAbsolutePathLeavesTheNoteAtItsUsualPlace) {
+    const std::pair<const char*, platform::PlistValue> customs[] = {
+        {"a number", platform::PlistValue(std::int64_t{42})},
+        {"a relative path", platform::PlistValue(std::string("notes/mine.txt"))},
+        {"a path from the home folder", platform::PlistValue(std::string("~/note.txt"))},
+        {"a switch", platform::PlistValue(true)},
+        {"a list of one absolute path",
+         platform::PlistValue(platform::PlistArray{platform::PlistValue(std::string("/tmp/note.txt"))})}};
+    for (const auto& [shown, custom] : customs) {
+        NoteMachine machine;
+        ASSERT_TRUE(machine.save(QStringLiteral("the real note")));
+        const support::TempDir started;
+        const WorkingFolder workingFolder(started.path());
+        std::vector<std::string> told;
+        machine.helper().setDidPassOverCustomPath([&](const std::string& why, const QUrl& noteFile) {
+            told.push_back(why);
+            EXPECT_EQ(pathOf(noteFile), machine.noteFile());
+        });
+        machine.defaults().setValue(custom, "customFilePath");
+
+        EXPECT_EQ(pathOf(machine.helper().textFileURL()), machine.noteFile()) << shown;
+        EXPECT_EQ(machine.helper().loadText(), QStringLiteral("the real note")) << shown;
+        ASSERT_TRUE(machine.save(QStringLiteral("edited")));
+        EXPECT_EQ(support::readFile(machine.noteFile()), "edited") << shown;
+        EXPECT_TRUE(fs::is_empty(started.path())) << shown << ": nothing is made in the working folder";
+        EXPECT_EQ(told.size(), 1u) << shown << ": told once, not at every load or save";
+    }
 }
 
 TEST(DataHelperFile, ANoteInAMissingFolderLoadsEmptyAndASaveThereCompletesWithTheReason) {

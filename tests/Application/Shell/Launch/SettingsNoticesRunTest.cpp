@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
@@ -146,6 +148,38 @@ TEST_F(SettingsNoticesRun, SettingsThatBecomeUnreadableWhileRunningAreSetAsideAt
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(kept[0].string())))
         << told[0].informativeText.toStdString();
+}
+
+// A number where the note's path belongs made the note go to a file named
+// after it in whatever folder the program was started from, and the note
+// showed empty without a word.
+TEST_F(SettingsNoticesRun, ACustomNotePathThatIsNoAbsolutePathKeepsTheNoteInPlaceAndTheWindowSaysWhy) {
+    const fs::path note = fs::path(platform::FileManager::applicationSupportDirectory()) / "text.txt";
+    support::writeFile(note, "the real note");
+    support::writeFile(settings,
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                       "\t<key>customFilePath</key>\n\t<integer>42</integer>\n</dict>\n</plist>\n");
+    const support::TempDir started;
+    const fs::path before = fs::current_path();
+    fs::current_path(started.path());
+    QString shown;
+
+    const int status = run([&](MainWindow& main) {
+        EXPECT_TRUE(sheetShown());
+        shown = main.textEditorViewController().textView()->note().text();
+        main.textEditorViewController().textView()->note().replaceWhole(QStringLiteral("typed"));
+    });
+    fs::current_path(before);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown, QStringLiteral("the real note"));
+    EXPECT_EQ(support::readFile(note), "typed");
+    EXPECT_TRUE(fs::is_empty(started.path())) << "the note went to the folder the program was started from";
+    const auto told = sheets->titled(QStringLiteral("The note is kept at its usual place."));
+    ASSERT_EQ(told.size(), 1u) << "the window says nothing of the path passed over";
+    EXPECT_TRUE(told[0].informativeText.contains(QStringLiteral("42")))
+        << told[0].informativeText.toStdString();
+    EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(note.string())));
 }
 
 }  // namespace
