@@ -209,6 +209,7 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
     }
     editor->endTemporaryText();
     editor->note().replaceFromOutside(*read.text, Note::kOpenedFileTitle);
+    editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
 }
@@ -254,6 +255,7 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     joined->chop(1);
     editor->endTemporaryText();
     editor->note().replaceFromOutside(*joined, Note::kOpenedFileTitle);
+    editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
 }

@@ -178,6 +178,7 @@ std::optional<QString> CommandRunner::applyResultToSelection(const QString& outp
             showEditorFailure(editor, *refused);
             return std::nullopt;
         }
+        editor->refreshHighlighting();
         result = note ? withReplacedRange(*note, replaced, output) : editor->note().text();
     }
     playResultSound();
@@ -203,6 +204,7 @@ std::optional<QString> CommandRunner::applyResultToText(const QString& output, s
         showEditorFailure(editor, *refused);
         return std::nullopt;
     }
+    editor->refreshHighlighting();
     playResultSound();
     return result;
 }
