@@ -94,7 +94,7 @@ std::optional<QString> DataHelper::noteText() {
     std::error_code status;
     if (std::filesystem::exists(file, status)) {
         const std::optional<FileStamp> before = fileStamp(file);
-        TextFileRead read = readTextOnly(file);
+        TextFileRead read = readTextOnly(file, environment_.largestNote);
         if (read.tooLarge) {
             // Left as it is, unread: the file is the person's, not an
             // unreadable one to copy aside.
@@ -251,13 +251,22 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
     // A note file too large to have been opened is neither replaced nor
     // spoken for: the text typed in its place goes to no file and to no
     // other machine.
-    if (std::optional<std::string> refusal = refusedAsTooLarge(file)) {
+    // Nor is a text too large for a note written: the file would be refused
+    // at the next start, with the person's text in it. The file keeps the
+    // last text that fitted, and nothing goes to the other machines.
+    std::optional<std::string> tooLarge = refusedAsTooLarge(file);
+    if (!tooLarge && mayExceed(text.size(), environment_.largestNote)) {
+        if (const std::uint64_t bytes = noteBytes(text); bytes > environment_.largestNote) {
+            tooLarge = oversizeSaveFailure(bytes, environment_.largestNote);
+        }
+    }
+    if (tooLarge) {
         {
             std::lock_guard lock(mutex_);
-            writeFailure_ = refusal;
+            writeFailure_ = tooLarge;
         }
         if (completion) {
-            completion(SaveResult{std::move(refusal)});
+            completion(SaveResult{std::move(tooLarge)});
         }
         return;
     }
@@ -362,8 +371,10 @@ std::optional<std::string> DataHelper::noteRefusal() const {
 }
 
 std::optional<std::string> DataHelper::refusedAsTooLarge(const std::filesystem::path& file) const {
-    // A note that grew past the limit in this process is still its own to save.
-    return isOwnText(file) ? std::nullopt : oversizeNote(file);
+    // The file read as text or written here fitted then (both are limited to
+    // largestNote): it is not measured again, which for UTF-16 text means
+    // decoding all of it.
+    return isOwnText(file) ? std::nullopt : oversizeNote(file, environment_.largestNote);
 }
 
 std::optional<std::string> DataHelper::writeFailure() const {

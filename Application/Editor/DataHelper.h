@@ -90,6 +90,11 @@ public:
         // How a text is told apart from the one the record last held (empty:
         // textDigest). Called on the thread that compares or stores it.
         std::function<std::string(const QString& text)> digest;
+        // The most bytes the note may hold (NoteSize.h): what loadText opens,
+        // what a pulled text may be and what a save writes, one measure, so
+        // that a note this instance wrote is never refused at its next load.
+        // Smaller in tests.
+        std::uint64_t largestNote = kLargestNote;
     };
 
     // The application's settings and folders.
@@ -109,14 +114,17 @@ public:
 
     // Constants::textFileURL() for this instance's settings and folder.
     QUrl textFileURL() const;
+    // The environment's largestNote: the editor's note takes no change past it.
+    std::uint64_t largestNote() const { return environment_.largestNote; }
 
     // The note's text. A missing file is created empty (failures dropped) and
     // answers ""; a file that does not read as text answers "" and its bytes
-    // are kept beside it (didKeepNoteText is told where). A file larger
-    // than a note may hold (kLargestNote, TextFile.h) is left unread and
-    // answers "", and noteRefusal() says why: while it is in the note's place
-    // no save writes over it and nothing is sent to the sync folder in its
-    // name.
+    // are kept beside it (didKeepNoteText is told where). A file whose text
+    // would take more than largestNote() bytes as a note (oversizeNote,
+    // TextFile.h: a larger file, or UTF-16 text larger as UTF-8) is left
+    // unread and answers "", and noteRefusal() says why: while it is in the
+    // note's place no save writes over it and nothing is sent to the sync
+    // folder in its name.
     QString loadText();
     // Why the last loadText() left the note file unread (oversizeNote,
     // TextFile.h); nothing when it read it, or found none.
@@ -147,9 +155,13 @@ public:
     // note file (a file that does not read as text is kept aside first; one
     // this instance read as text or wrote, and that has not changed since,
     // is not read again) and then hands the text to upload, which calls
-    // `completion`, on the writer or
-    // the store's queue, once with the outcome of the write: at once when
-    // sync is off or not ready, else after the upload. With sync on, a text
+    // `completion`, on the writer or the store's queue, once with the
+    // outcome of the write. A text that would take more than largestNote()
+    // bytes is neither written nor uploaded: the save fails saying so
+    // (oversizeSaveFailure, NoteSize.h), the note file keeps its last text,
+    // which the next start opens, and a save of the text cut back down
+    // writes. Otherwise `completion` runs at once when sync is off or not
+    // ready, else after the upload. With sync on, a text
     // equal to that of the record last pulled or uploaded is not uploaded
     // (`completion` runs at once), unless unsent changes are waiting; with
     // it off, the text is not compared at all. When the note file could not
@@ -348,8 +360,9 @@ private:
     // Whether `file` is the file this instance last read as text or wrote,
     // untouched since.
     bool isOwnText(const std::filesystem::path& file) const;
-    // Why `file` is a note too large to open (oversizeNote) that this
-    // instance did not write; nothing otherwise.
+    // Why `file` is a note too large to open (oversizeNote); nothing
+    // otherwise, and nothing without measuring it again for the file this
+    // instance last read as text or wrote, which fit then.
     std::optional<std::string> refusedAsTooLarge(const std::filesystem::path& file) const;
     // loadText(), but nothing when the note file is refused (noteRefusal()):
     // what is sent to the sync folder is the note's text, never "" in place

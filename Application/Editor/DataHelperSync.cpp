@@ -365,13 +365,15 @@ void DataHelper::pull(PullCompletion completion) {
         return;
     }
     const Container store = container();
-    store.accountStatus([weak = weak(), store, completion](AccountStatus status, std::optional<Error>) {
+    store.accountStatus([weak = weak(), store, completion, largest = environment_.largestNote](
+                            AccountStatus status, std::optional<Error>) {
         if (status != AccountStatus::Available) {
             completion(std::nullopt, std::nullopt);
             return;
         }
         store.privateCloudDatabase().fetchRecord(
-            noteRecordID(), [weak, completion](std::optional<Record> record, std::optional<Error> error) {
+            noteRecordID(),
+            [weak, completion, largest](std::optional<Record> record, std::optional<Error> error) {
                 // The record is gone (removed by hand or by a sync tool) while
                 // sync was set up: it is made again from the note.
                 if (!record && error && error->code == platform::cloudkit::ErrorCode::UnknownItem) {
@@ -388,7 +390,8 @@ void DataHelper::pull(PullCompletion completion) {
                     return;
                 }
                 const std::filesystem::path asset = assetFileOf(*record);
-                std::optional<QString> text = asset.empty() ? std::nullopt : readTextOnly(asset).text;
+                std::optional<QString> text =
+                    asset.empty() ? std::nullopt : readTextOnly(asset, largest).text;
                 completion(std::move(text), std::move(record));
             });
     });

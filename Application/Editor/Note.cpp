@@ -198,6 +198,12 @@ std::optional<QString> Note::insert(const QString& text, platform::TextRange ran
         return kRearrangingRefusal;
     }
     finishPuttingIn();
+    if (mayExceed(length() + text.size(), largestText)) {
+        const QString current = this->text();
+        if (auto refused = oversizeRefusal(current, textIn(range.location, range.length), text)) {
+            return refused;
+        }
+    }
     const int end = document_->characterCount() - 1;
     QTextCursor cursor(document_);
     cursor.setPosition(std::clamp(lines_.positionOf(range.location), 0, end));
@@ -215,6 +221,9 @@ std::optional<QString> Note::replaceAll(const QString& text) {
     if (held_) {
         return kRearrangingRefusal;
     }
+    if (auto refused = oversizeRefusal(current, current, text)) {
+        return refused;
+    }
     if (text != current) {
         replaceChangedText(current, text);
     }
@@ -225,6 +234,9 @@ std::optional<QString> Note::replaceChanged(const QString& current, const QStrin
     if (held_) {
         return kRearrangingRefusal;
     }
+    if (auto refused = oversizeRefusal(current, current, text)) {
+        return refused;
+    }
     replaceChangedText(current, text);
     return std::nullopt;
 }
@@ -233,8 +245,29 @@ std::optional<QString> Note::replaceWhole(const QString& text) {
     if (held_) {
         return kRearrangingRefusal;
     }
+    if (mayExceed(text.size(), largestText)) {
+        const QString current = this->text();
+        if (auto refused = oversizeRefusal(current, current, text)) {
+            return refused;
+        }
+    }
     replaceWholeText(text);
     return std::nullopt;
+}
+
+std::optional<QString> Note::oversizeRefusal(QStringView current, QStringView removed,
+                                             QStringView added) const {
+    if (!mayExceed(current.size() - removed.size() + added.size(), largestText)) {
+        return std::nullopt;
+    }
+    // Counted once when the whole note is replaced.
+    const std::uint64_t before = noteBytes(current);
+    const std::uint64_t taken = removed.size() == current.size() ? before : noteBytes(removed);
+    const std::uint64_t after = before - taken + noteBytes(added);
+    if (after <= largestText || after <= before) {
+        return std::nullopt;
+    }
+    return oversizeChangeRefusal(after, largestText);
 }
 
 std::optional<QString> Note::replaceFromOutside(const QString& text, const QString& title) {

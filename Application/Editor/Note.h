@@ -11,6 +11,7 @@
 #include "Application/Editor/KnownText.h"
 #include "Application/Editor/NoteLines.h"
 #include "Application/Editor/NoteReplacement.h"
+#include "Application/Editor/NoteSize.h"
 #include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/ShownPlace.h"
 #include "Platform/Text/TextRange.h"
@@ -155,6 +156,17 @@ public:
     void setPreviewShown(bool shown);
 
     // ----- Edits: each answers why it was refused, or nothing once made.
+    //
+    // Besides the hold, an edit is refused when the note would take more
+    // than largestText bytes in its file (NoteSize.h), and more than it takes
+    // now (oversizeChangeRefusal): no change made here leaves the note too
+    // large to be saved and opened again, while one that cuts down a note
+    // that typing took past the limit still goes in. Only a note past a
+    // third of the limit in length is measured.
+
+    // The most bytes the note may take: kLargestNote, or the limit of the
+    // note file it is saved to (DataHelper::largestNote).
+    std::uint64_t largestText = kLargestNote;
 
     // Replaces `range` (positions where every line break counts as one)
     // with `text` as one undoable edit saved like typing; the caret ends
@@ -288,6 +300,9 @@ private:
     // Counts `replaced` units against the undo budget: `kind`, or Afresh
     // when they would take it past the budget.
     NoteReplacement::Kind countAgainstBudget(qsizetype replaced, NoteReplacement::Kind kind);
+    // Why the note, whose text is `current`, may not have `removed` (a part
+    // of it, or all) replaced by `added`: it would pass largestText, and grow.
+    std::optional<QString> oversizeRefusal(QStringView current, QStringView removed, QStringView added) const;
     // The edits of replaceWhole and replaceChanged, once the hold let them.
     void replaceWholeText(const QString& text);
     void replaceChangedText(const QString& current, const QString& text);

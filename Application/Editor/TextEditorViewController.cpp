@@ -42,6 +42,8 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
       data_(data),
       reviewSheets_(new ReviewSheets(host, std::move(engines), this)) {
     note_ = std::make_unique<Note>();
+    // The note takes no change past what its file may hold and be opened again.
+    note_->largestText = data_.largestNote();
     note_->document()->setDocumentMargin(kTextInset);
     textView_ = new NoteTextView(*note_, this);
     textView_->dragDelegate = this;
@@ -354,10 +356,23 @@ void TextEditorViewController::handleDrop(const QUrl& item) {
     const QString path = item.toLocalFile();
     if (platform::isAudioVisualFile(path)) {
         transcribeAudio(item);
-    } else if (platform::isImageFile(path)) {
+        return;
+    }
+    if (platform::isImageFile(path)) {
         recognizeText(item);
-    } else if (const TextFileRead read = readOutsideTextFile(path.toStdString()); read.text) {
-        note_->replaceFromOutside(*read.text, Note::kOpenedFileTitle);
+        return;
+    }
+    // A file or a text too large for the note is said: the person dropped
+    // it to see it in the note.
+    const TextFileRead read = readOutsideTextFile(path.toStdString(), note_->largestText);
+    std::optional<QString> refusal;
+    if (read.text) {
+        refusal = note_->replaceFromOutside(*read.text, Note::kOpenedFileTitle);
+    } else if (read.tooLarge) {
+        refusal = QString::fromStdString(read.failure) + QStringLiteral("; the note is left as it is.");
+    }
+    if (refusal) {
+        platform::AlertPresenter::current().beginSheet({*refusal, QString(), {}}, window(), {});
     }
 }
 

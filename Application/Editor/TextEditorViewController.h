@@ -131,7 +131,8 @@ public:
     void transcribeAudio(const QUrl& audioFile) override;
     // Audio and video go to transcription, images to text recognition, any
     // other file replaces the note when it reads as text (see
-    // readOutsideTextFile: a file too large for a note is left unread).
+    // readOutsideTextFile: a file too large for a note is left unread). A
+    // file, or a text, too large for the note is said in a sheet.
     void handleDrop(const QUrl& item) override;
 
     // ----- Menu actions

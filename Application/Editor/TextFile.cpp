@@ -161,22 +161,75 @@ private:
     int fd_;
 };
 
+// Why a file of `fileBytes` bytes cannot be a note of at most `largest`
+// bytes; `textBytes` is what its UTF-16 text takes as UTF-8, when that is
+// what is too large.
+std::string oversizeMessage(const std::filesystem::path& path, std::uint64_t fileBytes,
+                            std::optional<std::uint64_t> textBytes, std::uint64_t largest) {
+    std::string message = path.string() + " is " + sizeForPerson(fileBytes);
+    if (textBytes) {
+        message += " of UTF-16, " + sizeForPerson(*textBytes) + " as UTF-8";
+    }
+    return message + ", more than the " + sizeForPerson(largest) + " a note may hold";
+}
+
+// What the text of the UTF-16 file at `path` takes as a note, decoded a slice
+// at a time; nothing when it is not UTF-16 text (the readers then find it
+// unreadable, not too large).
+std::optional<std::uint64_t> utf16NoteBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char mark[2];
+    if (!in.read(mark, sizeof mark) || !startsWithUtf16Mark(mark, sizeof mark)) {
+        return std::nullopt;
+    }
+    QStringDecoder decoder(static_cast<unsigned char>(mark[0]) == 0xFF ? QStringDecoder::Utf16LE
+                                                                       : QStringDecoder::Utf16BE);
+    std::uint64_t bytes = 0;
+    std::uint64_t read = 0;
+    // The decoder hands out the first half of a pair that a slice cuts as it
+    // is: it waits for its second half here, or alone it would count as "?".
+    QString cut;
+    const auto slice = std::make_unique_for_overwrite<char[]>(std::size_t(kSlice));
+    while (in.read(slice.get(), kSlice), in.gcount() > 0) {
+        read += std::uint64_t(in.gcount());
+        QString decoded = cut + decoder.decode(QByteArrayView(slice.get(), in.gcount()));
+        cut.clear();
+        if (!decoded.isEmpty() && decoded.back().isHighSurrogate()) {
+            cut = decoded.back();
+            decoded.chop(1);
+        }
+        bytes += noteBytes(decoded);
+    }
+    if (in.bad() || decoder.hasError() || read % 2 != 0) {
+        return std::nullopt;
+    }
+    return bytes + noteBytes(cut);
+}
+
 }  // namespace
 
-std::optional<std::string> oversizeNote(const std::filesystem::path& path) {
+std::optional<std::string> oversizeNote(const std::filesystem::path& path, std::uint64_t largest) {
     std::error_code status;
     if (!std::filesystem::is_regular_file(path, status)) {
         return std::nullopt;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, status);
-    if (status || size <= kLargestNote) {
+    if (status) {
         return std::nullopt;
     }
-    // Tenths of a megabyte, rounded up: a file one byte over the limit must
-    // not read as the limit itself.
-    const std::uintmax_t tenths = (size + 99'999) / 100'000;
-    return path.string() + " is " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-           " MB, more than the " + std::to_string(kLargestNote / 1'000'000) + " MB a note may hold";
+    if (size > largest) {
+        return oversizeMessage(path, size, std::nullopt, largest);
+    }
+    // A UTF-16 unit of two bytes takes at most three as UTF-8: a file of two
+    // thirds of the limit or less fits whatever it holds.
+    if (!mayExceed(qsizetype(size / 2), largest)) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> bytes = utf16NoteBytes(path);
+    if (!bytes || *bytes <= largest) {
+        return std::nullopt;
+    }
+    return oversizeMessage(path, size, bytes, largest);
 }
 
 std::optional<QString> decodedText(QByteArrayView bytes) {
@@ -195,7 +248,8 @@ std::optional<QString> decodedText(QByteArrayView bytes) {
 
 namespace {
 
-// Reads the whole regular file at `path` when it has at most `largest` bytes.
+// Reads the whole regular file at `path` when it has at most `largest` bytes
+// and its text takes no more as a note.
 TextFileRead readTextFileUpTo(const std::filesystem::path& path, std::uint64_t largest) {
     TextFileRead read;
     if (auto failure = unreadableKind(path)) {
@@ -210,13 +264,14 @@ TextFileRead readTextFileUpTo(const std::filesystem::path& path, std::uint64_t l
     // Read straight into a buffer of the file's size: a note of many
     // megabytes is then copied once, not grown byte by byte and copied again.
     const std::streamoff expected = std::max<std::streamoff>(in.tellg(), 0);
-    const auto refuse = [&read, largest] {
+    const auto refuse = [&read, &path, largest](std::uint64_t fileBytes,
+                                                std::optional<std::uint64_t> textBytes = std::nullopt) {
         read.tooLarge = true;
-        read.failure = "larger than " + std::to_string(largest) + " bytes";
+        read.failure = oversizeMessage(path, fileBytes, textBytes, largest);
         return read;
     };
     if (static_cast<std::uint64_t>(expected) > largest) {
-        return refuse();
+        return refuse(std::uint64_t(expected));
     }
     in.seekg(0);
     QByteArray bytes(static_cast<qsizetype>(expected), Qt::Uninitialized);
@@ -228,7 +283,7 @@ TextFileRead readTextFileUpTo(const std::filesystem::path& path, std::uint64_t l
     char slice[64 * 1024];
     while (in.read(slice, sizeof slice), in.gcount() > 0) {
         if (static_cast<std::uint64_t>(bytes.size() + in.gcount()) > largest) {
-            return refuse();
+            return refuse(std::uint64_t(bytes.size() + in.gcount()));
         }
         bytes.append(slice, static_cast<qsizetype>(in.gcount()));
     }
@@ -236,11 +291,19 @@ TextFileRead readTextFileUpTo(const std::filesystem::path& path, std::uint64_t l
         read.failure = "read error";
         return read;
     }
-    read.bytes = std::move(bytes);
-    read.text = decodedText(*read.bytes);
+    read.text = decodedText(bytes);
     if (!read.text) {
         read.failure = "neither UTF-8 nor UTF-16 text";
+    } else if (startsWithUtf16Mark(bytes.constData(), bytes.size()) &&
+               mayExceed(read.text->size(), largest)) {
+        // UTF-8 text takes as many bytes in a note as in its file; UTF-16
+        // text may take half as much again.
+        if (const std::uint64_t textBytes = noteBytes(*read.text); textBytes > largest) {
+            read.text.reset();
+            return refuse(std::uint64_t(bytes.size()), textBytes);
+        }
     }
+    read.bytes = std::move(bytes);
     return read;
 }
 
@@ -250,15 +313,11 @@ TextFileRead readTextFile(const std::filesystem::path& path) {
     return readTextFileUpTo(path, std::numeric_limits<std::uint64_t>::max());
 }
 
-TextFileRead readOutsideTextFile(const std::filesystem::path& path) {
-    TextFileRead read = readTextFileUpTo(path, kLargestNote);
-    if (read.tooLarge) {
-        read.failure = oversizeNote(path).value_or(path.string() + " is " + read.failure);
-    }
-    return read;
+TextFileRead readOutsideTextFile(const std::filesystem::path& path, std::uint64_t largest) {
+    return readTextFileUpTo(path, largest);
 }
 
-TextFileRead readTextOnly(const std::filesystem::path& path) {
+TextFileRead readTextOnly(const std::filesystem::path& path, std::uint64_t largest) {
     TextFileRead read;
     if (auto failure = unreadableKind(path)) {
         read.failure = std::move(*failure);
@@ -275,9 +334,9 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
         read.failure = "not a regular file";
         return read;
     }
-    if (static_cast<std::uint64_t>(info.st_size) > kLargestNote) {
+    if (static_cast<std::uint64_t>(info.st_size) > largest) {
         read.tooLarge = true;
-        read.failure = oversizeNote(path).value_or("larger than a note may hold");
+        read.failure = oversizeMessage(path, std::uint64_t(info.st_size), std::nullopt, largest);
         return read;
     }
     // A UTF-8 text has at most one UTF-16 unit per byte, so the text is
@@ -309,7 +368,7 @@ TextFileRead readTextOnly(const std::filesystem::path& path) {
         const qsizetype filled = carried + got;
         if (first && startsWithUtf16Mark(slice.get(), filled)) {
             // Rare enough to be read whole, as readTextFile() reads it.
-            read = readTextFile(path);
+            read = readTextFileUpTo(path, largest);
             read.bytes.reset();
             return read;
         }

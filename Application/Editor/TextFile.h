@@ -7,17 +7,22 @@
 #include <optional>
 #include <string>
 
-#include "Application/Commands/LargestNote.h"
+#include "Application/Editor/NoteSize.h"
 
 namespace scrivloom {
 
 // Reading and writing whole text files: the note, the custom link rules and
 // the files handed over from outside.
 
-// Why the file at `path` cannot be a note: it is a regular file of more than
-// kLargestNote bytes ("<path> is 300 MB, more than the 100 MB a note may
-// hold"); nothing for any other file, or none.
-std::optional<std::string> oversizeNote(const std::filesystem::path& path);
+// Why the file at `path` cannot be a note: it is a regular file whose text
+// would take more than `largest` bytes as a note (NoteSize.h), because the
+// file itself is larger ("<path> is 300 MB, more than the 100 MB a note may
+// hold") or because it is UTF-16 text that grows past it as UTF-8 ("<path> is
+// 70 MB of UTF-16, 104.9 MB as UTF-8, more than the 100 MB a note may
+// hold"); nothing for any other file, or none. A UTF-16 file is measured a
+// slice at a time, never held whole.
+std::optional<std::string> oversizeNote(const std::filesystem::path& path,
+                                        std::uint64_t largest = kLargestNote);
 
 // The text that `bytes` hold: UTF-16 when they start with a UTF-16 byte-order
 // mark, else UTF-8 (a UTF-8 byte-order mark stays part of the text, so the
@@ -32,8 +37,9 @@ struct TextFileRead {
     std::optional<QByteArray> bytes;
     // Why there is no text ("" when there is).
     std::string failure;
-    // The file was left unread because it is larger than the reader takes
-    // (`failure` then says how large it is and what the reader takes).
+    // The file was left unread, or its text dropped, because it would take
+    // more than the reader takes as a note (`failure` then says, as
+    // oversizeNote() does, how large it is and what the reader takes).
     bool tooLarge = false;
 };
 
@@ -43,18 +49,21 @@ TextFileRead readTextFile(const std::filesystem::path& path);
 
 // Reads a file handed over from outside (opened, sent by another program,
 // dropped, on the clipboard) as readTextFile() does, but leaves one larger
-// than kLargestNote unread (`tooLarge`, `failure` from oversizeNote(), path
-// included): no note is that large, and reading it would hold the application
-// and its memory for as long as the file goes on.
-TextFileRead readOutsideTextFile(const std::filesystem::path& path);
+// than `largest` bytes unread, and drops the text of a UTF-16 one that would
+// take more than that as a note (`tooLarge`, `failure` as oversizeNote()
+// says it, path included): no note is that large, and reading it would hold
+// the application and its memory for as long as the file goes on.
+TextFileRead readOutsideTextFile(const std::filesystem::path& path, std::uint64_t largest = kLargestNote);
 
 // Reads only the text of the file at `path`, decoded as readTextFile() decodes
 // it, without keeping its bytes: UTF-8 is decoded a slice at a time straight
 // into the text, so a note of many megabytes never has its bytes and its text
 // in memory together. `bytes` stays empty; a caller that needs the bytes of an
-// unreadable file reads them with readTextFile(). A file larger than
-// kLargestNote is left unread (`tooLarge`, `failure` from oversizeNote()).
-TextFileRead readTextOnly(const std::filesystem::path& path);
+// unreadable file reads them with readTextFile(). A file whose text would
+// take more than `largest` bytes as a note is left unread, or its text
+// dropped, as readOutsideTextFile() does: what is not refused here fits in a
+// note file.
+TextFileRead readTextOnly(const std::filesystem::path& path, std::uint64_t largest = kLargestNote);
 
 // What tells one version of a file from another without reading it: which
 // file it is, its size, and when its contents and its entry last changed.

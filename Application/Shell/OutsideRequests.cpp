@@ -32,9 +32,10 @@ struct OutsideFile {
 };
 
 // The file at `path`, read as a dropped file is read (a pipe or a device is
-// refused rather than waited on, a file too large for a note is left unread).
-OutsideFile readOutsideFile(const QString& path) {
-    TextFileRead read = readOutsideTextFile(path.toStdString());
+// refused rather than waited on, a file too large for a note of `largest`
+// bytes is left unread).
+OutsideFile readOutsideFile(const QString& path, std::uint64_t largest) {
+    TextFileRead read = readOutsideTextFile(path.toStdString(), largest);
     if (read.text && !read.tooLarge) {
         return {std::move(read.text), QString()};
     }
@@ -199,7 +200,8 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
         }
         return std::nullopt;
     }
-    const OutsideFile read = readOutsideFile(file.toLocalFile());
+    const OutsideFile read =
+        readOutsideFile(file.toLocalFile(), editor != nullptr ? editor->note().largestText : kLargestNote);
     // The sender hears why its file left the note as it was.
     if (!read.text) {
         return read.failure;
@@ -208,7 +210,10 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
         return std::nullopt;
     }
     editor->endTemporaryText();
-    editor->note().replaceFromOutside(*read.text, Note::kOpenedFileTitle);
+    // A text too large for the note leaves it as it is, and the sender hears why.
+    if (auto refused = editor->note().replaceFromOutside(*read.text, Note::kOpenedFileTitle)) {
+        return refused;
+    }
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
@@ -231,8 +236,9 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     }
     std::optional<QString> joined;
     QStringList failures;
+    const std::uint64_t largest = editor != nullptr ? editor->note().largestText : kLargestNote;
     for (const QString& path : paths) {
-        const OutsideFile read = readOutsideFile(path);
+        const OutsideFile read = readOutsideFile(path, largest);
         if (read.text) {
             joined = joined.value_or(QString()) + *read.text + u'\n';
         } else {
@@ -254,7 +260,11 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     }
     joined->chop(1);
     editor->endTemporaryText();
-    editor->note().replaceFromOutside(*joined, Note::kOpenedFileTitle);
+    // Each file may fit where their join does not: the note is left as it
+    // is, and the sender hears why.
+    if (auto refused = editor->note().replaceFromOutside(*joined, Note::kOpenedFileTitle)) {
+        return refused;
+    }
     editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;

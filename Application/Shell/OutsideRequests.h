@@ -91,14 +91,16 @@ public:
     std::optional<QString> sendTextToNote(const platform::Pasteboard& pasteboard);
     // The pasteboard's first file: audio and video are transcribed, images
     // recognised, anything else replaces the note when it reads as UTF-8
-    // text. A file that cannot be read leaves the note alone.
+    // text. A file that cannot be read, or whose text is more than the note
+    // may hold, leaves the note alone, and the answer says why.
     std::optional<QString> openFileFromService(const platform::Pasteboard& pasteboard);
     // Files given on the command line or handed over by a second start: the
     // first audio or video file is transcribed, else the first image is
     // recognised; otherwise the readable files, joined by line feeds,
     // replace the note as one undoable edit. Files that cannot be read are
-    // skipped and told on standard error; when none can be read the note is
-    // left alone.
+    // skipped and told on standard error; when none can be read, or their
+    // join is more than the note may hold (Note::largestText), the note is
+    // left alone and the answer says why.
     std::optional<QString> openFiles(const QStringList& paths);
 
     // ----- Standard input

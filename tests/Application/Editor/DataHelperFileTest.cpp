@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStringEncoder>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -312,6 +313,62 @@ TEST(DataHelperFile, ANoteLargerThanANoteMayHoldIsLeftUnreadAndNeverWrittenOver)
     EXPECT_TRUE(machine.lastSave().written());
     EXPECT_EQ(support::readFile(machine.noteFile()), "typed again");
     EXPECT_EQ(machine.helper().loadText(), QStringLiteral("typed again"));
+    EXPECT_EQ(machine.helper().noteRefusal(), std::nullopt);
+}
+
+// What the note file takes is the measure of what a note may hold, and a
+// save never writes more: whatever was saved opens at the next start. A text
+// past the limit is not written, the file keeps the last text that fitted,
+// and a text cut back down is saved again.
+TEST(DataHelperFile, ATextLargerThanANoteMayHoldIsNotSavedSoTheSavedNoteAlwaysOpens) {
+    NoteMachine machine;
+    machine.setLargestNote(1000);
+    const QString fits(1000, u'a');
+    const QString over = fits + QStringLiteral("é");
+
+    ASSERT_TRUE(machine.save(fits));
+    ASSERT_TRUE(machine.lastSave().written());
+    ASSERT_TRUE(machine.save(over));
+    EXPECT_EQ(
+        machine.lastSave().failure,
+        "the note holds 1002 bytes, more than the 1000 bytes a note may hold; take some of its text out to "
+        "save it");
+    EXPECT_EQ(fs::file_size(machine.noteFile()), 1000u);
+
+    machine.relaunch();
+    EXPECT_TRUE(machine.helper().loadText() == fits) << "the saved note did not open";
+    EXPECT_EQ(machine.helper().noteRefusal(), std::nullopt);
+    ASSERT_TRUE(machine.save(fits.left(990) + QStringLiteral("é")));
+    EXPECT_TRUE(machine.lastSave().written());
+}
+
+// A UTF-16 note file of CJK text fits on disk but not as the UTF-8 it would
+// be saved as: it is refused as a file too large is, and what is typed in its
+// place is never saved over it.
+TEST(DataHelperFile, AUtf16NoteLargerAsUtf8IsLeftUnreadAndNeverWrittenOver) {
+    NoteMachine machine;
+    machine.setLargestNote(600);
+    QString cjk;
+    for (int line = 0; line < 50; ++line) {
+        cjk += QStringLiteral("漢字の列\n");
+    }
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    fs::create_directories(machine.noteFile().parent_path());
+    support::writeFile(machine.noteFile(), QByteArray(encoder.encode(cjk)).toStdString());
+    const auto stamp = scrivloom::fileStamp(machine.noteFile());
+    const std::string refusal =
+        machine.noteFile().string() +
+        " is 502 bytes of UTF-16, 650 bytes as UTF-8, more than the 600 bytes a note may hold";
+
+    EXPECT_TRUE(machine.helper().loadText().isEmpty()) << "the note was read";
+    EXPECT_EQ(machine.helper().noteRefusal(), refusal);
+    ASSERT_TRUE(machine.save(QStringLiteral("typed in its place")));
+    EXPECT_EQ(machine.lastSave().failure, refusal);
+    EXPECT_EQ(scrivloom::fileStamp(machine.noteFile()), stamp) << "the refused note was written over";
+
+    // Where the limit takes it, it is the note.
+    machine.setLargestNote(650);
+    EXPECT_TRUE(machine.helper().loadText() == cjk);
     EXPECT_EQ(machine.helper().noteRefusal(), std::nullopt);
 }
 

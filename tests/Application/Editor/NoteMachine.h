@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,14 @@ public:
         launch();
     }
 
+    // Starts the machine again with a note limit of `largest` bytes (what
+    // its loads, pulls and saves take, and its editor's note), so that a
+    // test crosses the limit with a few hundred bytes.
+    void setLargestNote(std::uint64_t largest) {
+        largestNote_ = largest;
+        relaunch();
+    }
+
     scrivloom::DataHelper& helper() { return *helper_; }
     platform::UserDefaults& defaults() { return *defaults_; }
     std::filesystem::path noteFile() const { return home_ / "data" / "text.txt"; }
@@ -129,6 +138,7 @@ private:
             digests->onWriter.push_back(writer != nullptr && writer->isCurrent());
             return scrivloom::DataHelper::textDigest(text);
         };
+        environment.largestNote = largestNote_;
         helper_ = scrivloom::DataHelper::make(std::move(environment));
         helper_->setDidFetchNewData([this](const QString& text) { received_.push_back(text); });
     }
@@ -136,6 +146,7 @@ private:
     support::TempDir home_;
     bool watchFolder_;
     platform::Queue* writer_;
+    std::uint64_t largestNote_ = scrivloom::kLargestNote;
     std::shared_ptr<std::atomic<std::chrono::seconds>> clockLead_ =
         std::make_shared<std::atomic<std::chrono::seconds>>(std::chrono::seconds(0));
     std::shared_ptr<platform::UserDefaults> defaults_;

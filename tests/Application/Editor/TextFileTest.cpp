@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +195,12 @@ TEST(ReadTextOnly, ReadsNoFolderAndNoMissingFile) {
     EXPECT_EQ(scrivloom::readTextOnly(folder / "missing.txt").failure, "no such file");
 }
 
+// The two readers that take no more than a note may hold.
+const struct {
+    const char* name;
+    scrivloom::TextFileRead (*read)(const fs::path&, std::uint64_t);
+} kLimitedReaders[] = {{"note", scrivloom::readTextOnly}, {"outside", scrivloom::readOutsideTextFile}};
+
 // A note's file and a file from outside are read up to the size a note may
 // hold, and a byte more is refused unread (sparse files: their zero bytes
 // read as text).
@@ -200,21 +208,17 @@ TEST(ReadTextOnly, ReadsANoteUpToTheLargestAndRefusesAByteMore) {
     support::TempDir folder;
     const fs::path file = folder / "note.txt";
     support::writeFile(file, "");
-    const struct {
-        const char* name;
-        scrivloom::TextFileRead (*read)(const fs::path&);
-    } readers[] = {{"note", scrivloom::readTextOnly}, {"outside", scrivloom::readOutsideTextFile}};
-    for (const auto& reader : readers) {
+    for (const auto& reader : kLimitedReaders) {
         SCOPED_TRACE(reader.name);
         fs::resize_file(file, scrivloom::kLargestNote);
-        scrivloom::TextFileRead read = reader.read(file);
+        scrivloom::TextFileRead read = reader.read(file, scrivloom::kLargestNote);
         EXPECT_FALSE(read.tooLarge);
         ASSERT_TRUE(read.text.has_value()) << read.failure;
         EXPECT_EQ(read.text->size(), qsizetype(scrivloom::kLargestNote));
         read = {};
 
         fs::resize_file(file, scrivloom::kLargestNote + 1);
-        read = reader.read(file);
+        read = reader.read(file, scrivloom::kLargestNote);
         EXPECT_TRUE(read.tooLarge);
         EXPECT_FALSE(read.text.has_value());
         EXPECT_FALSE(read.bytes.has_value());
@@ -224,6 +228,53 @@ TEST(ReadTextOnly, ReadsANoteUpToTheLargestAndRefusesAByteMore) {
     fs::resize_file(file, scrivloom::kLargestNote);
     EXPECT_EQ(scrivloom::oversizeNote(file), std::nullopt);
     EXPECT_EQ(scrivloom::oversizeNote(folder.path()), std::nullopt) << "a folder is no note of any size";
+}
+
+// A UTF-16 file is saved as UTF-8, where CJK text takes half as much again:
+// it is weighed by what its note would take, not by its size on disk, by the
+// readers and by the check that guards a note file from being written over.
+// The text spans several of oversizeNote()'s 64 KiB slices, with a surrogate
+// pair cut by the first slice's end.
+TEST(ReadTextOnly, AUtf16FileIsWeighedByTheUtf8ItsNoteWouldTake) {
+    support::TempDir folder;
+    const fs::path file = folder / "cjk.txt";
+    QString text = QStringLiteral("漢");
+    for (int i = 0; i < 20000; ++i) {
+        text += QStringLiteral("😀");
+    }
+    for (int line = 0; line < 3000; ++line) {
+        text += QStringLiteral("東京の空は青い\n");
+    }
+    const std::uint64_t utf8 = text.toUtf8().size();
+    const struct {
+        const char* name;
+        QStringConverter::Encoding encoding;
+    } orders[] = {{"little-endian", QStringConverter::Utf16LE}, {"big-endian", QStringConverter::Utf16BE}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        QStringEncoder encoder(order.encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(text);
+        support::writeFile(file, bytes.toStdString());
+        const std::uint64_t onDisk = fs::file_size(file);
+        ASSERT_LT(onDisk, utf8 - 1) << "the file must fit on disk";
+        const std::string refusal = file.string() + " is " + scrivloom::sizeForPerson(onDisk) +
+                                    " of UTF-16, " + scrivloom::sizeForPerson(utf8) +
+                                    " as UTF-8, more than the " + scrivloom::sizeForPerson(utf8 - 1) +
+                                    " a note may hold";
+        for (const auto& reader : kLimitedReaders) {
+            SCOPED_TRACE(reader.name);
+            scrivloom::TextFileRead read = reader.read(file, utf8 - 1);
+            EXPECT_TRUE(read.tooLarge);
+            EXPECT_FALSE(read.text.has_value()) << "a text the note cannot take was read";
+            EXPECT_EQ(read.failure, refusal);
+
+            read = reader.read(file, utf8);
+            EXPECT_FALSE(read.tooLarge);
+            EXPECT_TRUE(read.text == text) << read.failure;
+        }
+        EXPECT_EQ(scrivloom::oversizeNote(file, utf8 - 1), refusal);
+        EXPECT_EQ(scrivloom::oversizeNote(file, utf8), std::nullopt);
+    }
 }
 
 }  // namespace

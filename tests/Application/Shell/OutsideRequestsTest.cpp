@@ -358,7 +358,7 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanANoteMayHoldIsLeftUnreadAndThe
         const char* name;
         // Answers the refusal the sender is told.
         std::function<std::optional<QString>()> open;
-        // A dropped file that cannot be read is ignored without a word.
+        // A dropped file has no sender to answer: the window says why.
         bool told;
     } rows[] = {
         {"opened", [&] { return delegate.outsideRequests().openFiles({path}); }, true},

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QStringEncoder>
+#include <QTextCursor>
+#include <functional>
+
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NotePane.h"
+#include "Application/Editor/NoteSize.h"
+#include "Application/Editor/SaveFailureBar.h"
+#include "Application/Shell/AppDelegate.h"
+#include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/OutsideRequests.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Shell/EditorShellTest.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The real editor and the delegate's requests and runs on a machine whose
+// note may hold kLimit bytes: every way into the note meets the limit as the
+// application meets its 100 MB, with texts of a few hundred bytes.
+class NoteSizeLimit : public shelltest::EditorShellTest {
+protected:
+    static constexpr std::uint64_t kLimit = 1000;
+
+    void SetUp() override {
+        EditorShellTest::SetUp();
+        machine.setLargestNote(kLimit);
+    }
+    void TearDown() override {
+        platform::UserDefaults::standard().removeObject("defaultAction");
+        EditorShellTest::TearDown();
+    }
+    void openNote(const QString& text) {
+        platform.alerts->shown.clear();
+        makeEditor(text);
+        pane = editor.get();
+        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
+    }
+    // Ends this start, its saves written, and opens the editor of the next
+    // one on the note file as it was left.
+    void startAgain() {
+        advance(5.1);
+        platform::Dispatch::drainMain();
+        pane = nullptr;
+        editor.reset();
+        machine.relaunch();
+        editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+        editor->resize(600, 400);
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+        pane = editor.get();
+    }
+    QString file(const std::string& name, const QByteArray& bytes) {
+        support::writeFile(folder / name, bytes.toStdString());
+        return QString::fromStdString((folder / name).string());
+    }
+    bool anAlertSays(const QString& words) const {
+        return std::any_of(
+            platform.alerts->shown.begin(), platform.alerts->shown.end(), [&](const auto& shown) {
+                return shown.alert.messageText.contains(words) || shown.alert.informativeText.contains(words);
+            });
+    }
+    void selectFirst(int length) {
+        QTextCursor cursor = view().textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(length, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+    }
+    void runWithOutput(const QString& output) {
+        auto command = std::make_shared<shelltest::ScriptedCommand>();
+        command->output = output;
+        delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+        platform::Dispatch::drainMain();
+    }
+
+    support::TempDir folder;
+    scrivloom::NotePane* pane = nullptr;
+    scrivloom::AppDelegate delegate;
+};
+
+// Each text fits, or each file, but not what the note would become: the
+// change is refused and said (to the program that sent it, or in the
+// window), the note stays as it was, and the next start opens it.
+TEST_F(NoteSizeLimit, NoChangeFromOutsideOrFromACommandTakesTheNotePastTheLimit) {
+    const QString note(900, u'n');
+    // 600 bytes each, 1201 joined by a line feed.
+    const QString first = file("first.txt", QByteArray(600, 'a'));
+    const QString second = file("second.txt", QByteArray(600, 'b'));
+    // Real CJK text: 802 bytes of UTF-16 on disk, 1040 as UTF-8.
+    QString cjk;
+    for (int line = 0; line < 80; ++line) {
+        cjk += QStringLiteral("漢字の列\n");
+    }
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QString wide = file("wide.txt", encoder.encode(cjk));
+    platform::MemoryPasteboard wideRequest;
+    wideRequest.setFileURLs({QUrl::fromLocalFile(wide)});
+    // The file itself is refused, before its text is taken.
+    const QString wideRefusal =
+        wide + QStringLiteral(
+                   " is 802 bytes of UTF-16, 1040 bytes as UTF-8, more than the 1000 bytes a note may "
+                   "hold; the note is left as it is.");
+    platform::MemoryPasteboard textRequest;
+    textRequest.setString(QString(200, u'x'));
+    const struct {
+        const char* name;
+        // Answers what the sender is told; nothing where the window says it.
+        std::function<std::optional<QString>()> send;
+        QString refusal;
+        bool toldToSender;
+    } rows[] = {
+        {"two files opened together",
+         [&] {
+             return delegate.outsideRequests().openFiles({first, second});
+         },
+         scrivloom::oversizeChangeRefusal(1201, kLimit), true},
+        {"a UTF-16 file opened", [&] { return delegate.outsideRequests().openFiles({wide}); }, wideRefusal,
+         true},
+        {"a UTF-16 file sent to the file service",
+         [&] { return delegate.outsideRequests().openFileFromService(wideRequest); }, wideRefusal, true},
+        {"a UTF-16 file dropped",
+         [&] {
+             editor->handleDrop(QUrl::fromLocalFile(wide));
+             return std::optional<QString>();
+         },
+         wideRefusal, false},
+        {"another program's text put after the note",
+         [&] {
+             platform::UserDefaults::standard().setInteger(2, "defaultAction");
+             return delegate.outsideRequests().sendTextToNote(textRequest);
+         },
+         scrivloom::oversizeChangeRefusal(1101, kLimit), false},
+        {"a command's result",
+         [&] {
+             EXPECT_TRUE(delegate.perform("Base64Encode:"));
+             EXPECT_TRUE(platform::MainLoop::runUntil([&] { return !delegate.runner().isRunPending(); }));
+             platform::Dispatch::drainMain();
+             return std::optional<QString>();
+         },
+         scrivloom::oversizeChangeRefusal(1200, kLimit), false},
+        {"a command's result in place of the selection",
+         [&] {
+             selectFirst(10);
+             runWithOutput(QString(200, u'r'));
+             return std::optional<QString>();
+         },
+         scrivloom::oversizeChangeRefusal(1090, kLimit), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::UserDefaults::standard().removeObject("defaultAction");
+        openNote(note);
+
+        const std::optional<QString> told = row.send();
+
+        // Compared without printing: a failure would print the whole note.
+        EXPECT_TRUE(pane->note().text() == note) << "the note was changed";
+        if (row.toldToSender) {
+            EXPECT_EQ(told, row.refusal);
+        } else {
+            EXPECT_TRUE(anAlertSays(row.refusal)) << "the window did not say why";
+        }
+        startAgain();
+        EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "") << "the next start refused the note";
+        EXPECT_TRUE(editor->note().text() == note) << "the next start opened another note";
+    }
+}
+
+// Typing reaches the note without a command: a note typed past the limit is
+// not saved (the bar says why, and the file keeps what was saved last), a
+// change that cuts it down goes in even while it is still too large, and the
+// first text that fits is saved. Whatever was saved opens at the next start.
+TEST_F(NoteSizeLimit, ANoteTypedPastTheLimitIsNotSavedAndWhatWasSavedOpensAtTheNextStart) {
+    openNote(QString(990, u'n'));
+    QTextCursor cursor = view().textCursor();
+    cursor.movePosition(QTextCursor::End);
+    view().setTextCursor(cursor);
+    editor_test::type(&view(), QStringLiteral("0123456789"));
+    advance(5.1);
+    ASSERT_EQ(noteOnDisk().size(), 1000);
+
+    editor_test::type(&view(), QStringLiteral("abc"));
+    advance(5.1);
+    EXPECT_EQ(editor->saveFailureBar()->message(),
+              scrivloom::SaveFailureBar::messageFor(
+                  QString::fromStdString(scrivloom::oversizeSaveFailure(1003, kLimit))));
+    EXPECT_EQ(noteOnDisk().size(), 1000) << "a note past the limit was saved";
+    EXPECT_TRUE(editor->isDirty());
+
+    // A result that is still too large, but smaller: it goes in.
+    runWithOutput(QString(1002, u'c'));
+    EXPECT_EQ(pane->note().length(), 1002);
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    // One that grows it again does not.
+    runWithOutput(QString(1003, u'g'));
+    EXPECT_EQ(pane->note().length(), 1002);
+    EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(1003, kLimit)));
+
+    startAgain();
+    EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "") << "the next start refused the note";
+    EXPECT_EQ(editor->note().text(), QString(990, u'n') + QStringLiteral("0123456789"));
+
+    // Typed past the limit again and cut down to it, the note is saved.
+    QTextCursor end = view().textCursor();
+    end.movePosition(QTextCursor::End);
+    view().setTextCursor(end);
+    editor_test::type(&view(), QStringLiteral("abc"));
+    advance(5.1);
+    EXPECT_TRUE(editor->isDirty());
+    runWithOutput(QString(1000, u'k'));
+    advance(5.1);
+    EXPECT_EQ(noteOnDisk(), QString(1000, u'k'));
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "");
+}
+
+}  // namespace
