@@ -1052,9 +1052,9 @@ TEST_F(DataHelperSyncTest, ANoteTooLargeToOpenIsNeitherReplacedByAPullNorSpokenF
     EXPECT_TRUE(a.received().empty());
 }
 
-// A note this machine wrote past the size a note may hold is left unread
-// by what weighs it against a pulled text. Whether or not it reached the sync
-// folder (the parameter: whether the switch was on when it was written), its
+// A note file past the size a note may hold is left unread by what weighs
+// it against a pulled text. Whether the switch was on or off while it was
+// there (the parameter), its
 // bytes stay on disk: in its place, or kept beside it before the pulled
 // text, saved by the editor, goes there.
 class OversizeOwnNoteTest : public DataHelperSyncTest, public ::testing::WithParamInterface<bool> {};
@@ -1068,8 +1068,14 @@ TEST_P(OversizeOwnNoteTest, IsNeverReplacedWithoutACopy) {
     ASSERT_TRUE(b.start());
     // Three bytes of UTF-8 a character: one character more than the limit holds.
     const QString large(qsizetype(scrivloom::kLargestNote / 3 + 1), QChar(0x4E00));
-    ASSERT_TRUE(b.save(large));
-    ASSERT_TRUE(b.lastSave().written()) << b.lastSave().failure.value_or("");
+    // The program itself never saves a note past the limit any more; an
+    // older version, or another program, may have left one.
+    {
+        const QByteArray bytes = large.toUtf8();
+        fs::create_directories(b.noteFile().parent_path());
+        std::ofstream out(b.noteFile(), std::ios::binary | std::ios::trunc);
+        ASSERT_TRUE(out.write(bytes.constData(), bytes.size()));
+    }
     const auto size = fs::file_size(b.noteFile());
     ASSERT_GT(size, scrivloom::kLargestNote);
 
