@@ -101,10 +101,12 @@ void activateIgnoringOtherApps(QWidget* window) {
     if (window == nullptr) {
         return;
     }
-    if (window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+    if (QWindow* native = window->windowHandle();
+        native != nullptr && window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
         // Mapped again, a window the window manager placed is placed anew,
-        // often elsewhere; the place it had becomes the program's own.
-        window->move(window->pos());
+        // often elsewhere; the place it had becomes the program's own. (Moving
+        // the widget to where it is does nothing.)
+        native->setPosition(native->position());
     }
     if (window->isMinimized()) {
         window->showNormal();

@@ -8,7 +8,7 @@
 
 namespace support {
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::string& geometry) {
     int fds[2];
     if (pipe(fds) != 0) {
         return;
@@ -20,7 +20,7 @@ PrivateXServer::PrivateXServer() {
     if (pid_ == 0) {
         close(fds[0]);
         // Xvfb picks a free display and writes its number to the pipe.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", geometry.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -11,7 +11,8 @@ namespace support {
 // installed or did not start.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    // One screen of `geometry` ("<width>x<height>x<depth>").
+    explicit PrivateXServer(const std::string& geometry = "640x480x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -27,6 +27,7 @@ constexpr int kPatience = 30000;
 constexpr int kStartPatience = 3 * kPatience;
 
 const QString kTyped = QStringLiteral("typed at the desk");
+const std::string kScreen = "1280x800x24";
 
 // A window manager on the test's X server.
 class WindowManager {
@@ -252,6 +253,14 @@ protected:
                         QStringLiteral("Return")});
     }
 
+    // Opens the main window's menu that `opening` opens and chooses its last
+    // item (the selection wraps around from the first).
+    bool chooseLastMenuItem(const QString& opening) const {
+        return keysTo(mainWindow, {opening}) &&
+               xdotool({QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("key"),
+                        QStringLiteral("Up"), QStringLiteral("Return")});
+    }
+
     // Whether the program ended within `milliseconds`.
     bool ended(int milliseconds = kPatience) { return program.waitForFinished(milliseconds); }
 
@@ -267,7 +276,9 @@ protected:
     // The next start begins with an empty note.
     void forgetNote() const { QDir(noteFolder()).removeRecursively(); }
 
-    support::PrivateXServer server;
+    // A screen as large as a laptop's, where the window manager has room to
+    // place a window elsewhere.
+    support::PrivateXServer server{kScreen};
     support::TempDir home;
     QProcessEnvironment environment;
     std::optional<WindowManager> windowManager;
@@ -289,6 +300,10 @@ TEST_F(DesktopEnd, ClosingTheMainWindowEndsTheProgramWithItsOtherWindows) {
          QStringLiteral("^Preview")},
         {"Settings", [this] { return keysTo(mainWindow, {QStringLiteral("ctrl+comma")}); },
          QStringLiteral("^Settings$")},
+        {"About, the last item of Help", [this] { return chooseLastMenuItem(QStringLiteral("alt+h")); },
+         QStringLiteral("^About Scrivloom")},
+        {"the pipeline editor, the last item of Window",
+         [this] { return chooseLastMenuItem(QStringLiteral("alt+w")); }, QStringLiteral("^Pipeline")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -311,9 +326,10 @@ TEST_F(DesktopEnd, ClosingTheMainWindowEndsTheProgramWithItsOtherWindows) {
     }
 }
 
-// With a hot key bound, closing the main window only hides it, closing the
-// program's other windows after it ends nothing, and the hot key brings the
-// main window back where it was.
+// With a hot key bound, closing the main window only hides it, and the hot
+// key brings it back where it was, though the window manager would place
+// it elsewhere now that the preview is open beside it. Closing the
+// program's other windows after it ends nothing: the hot key still works.
 TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
     startWithSettings(QStringLiteral("<key>kShowShortcut</key>\n<string>Ctrl+Alt+Shift+J</string>\n"));
     start();
@@ -323,24 +339,30 @@ TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
     const QString preview = windowTitled(QStringLiteral("^Preview"));
     ASSERT_FALSE(preview.isEmpty()) << "Markdown Preview did not open";
     ASSERT_TRUE(waitUntilFramed(preview));
+    const auto bringBack = [this] {
+        if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+j")})) {
+            return false;
+        }
+        const QDeadlineTimer deadline(kPatience);
+        while (!isViewable(mainWindow) && !deadline.hasExpired()) {
+            QThread::msleep(100);
+        }
+        return isViewable(mainWindow) && waitUntilFramed(mainWindow);
+    };
 
     ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
     ASSERT_FALSE(ended(2000)) << "closing the main window ended the program";
     EXPECT_FALSE(isViewable(mainWindow));
-    ASSERT_TRUE(keysTo(preview, {QStringLiteral("alt+F4")}));
-    ASSERT_FALSE(ended(2000)) << "closing the last window shown ended the program, and the hot key with it";
-
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+j")}));
-    const QDeadlineTimer deadline(kPatience);
-    while (!isViewable(mainWindow) && !deadline.hasExpired()) {
-        QThread::msleep(100);
-    }
-    ASSERT_TRUE(isViewable(mainWindow)) << "the hot key did not bring the main window back";
-    ASSERT_TRUE(waitUntilFramed(mainWindow));
+    ASSERT_TRUE(bringBack()) << "the hot key did not bring the main window back";
     const auto after = placeOf(mainWindow);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->x, before->x);
     EXPECT_EQ(after->y, before->y);
+
+    ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(keysTo(preview, {QStringLiteral("alt+F4")}));
+    ASSERT_FALSE(ended(2000)) << "closing the last window shown ended the program, and the hot key with it";
+    EXPECT_TRUE(bringBack()) << "the hot key did not bring the main window back";
 }
 
 // The display going away (the X server killed under the program) ends the
@@ -358,7 +380,7 @@ TEST_F(DesktopEnd, TheDisplayGoingAwayKeepsWhatWasTyped) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         forgetNote();
-        support::PrivateXServer display;
+        support::PrivateXServer display(kScreen);
         ASSERT_FALSE(display.display().empty());
         environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
         WindowManager manager(environment);
