@@ -139,7 +139,9 @@ protected:
         program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
         ASSERT_TRUE(program.waitForStarted());
         mainWindow = windowTitled(QStringLiteral("^Scrivloom$"), kStartPatience);
-        ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear";
+        ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear; the program "
+                                           << (program.state() == QProcess::Running ? "runs" : "ended")
+                                           << " and said: " << program.readAllStandardError().toStdString();
         ASSERT_TRUE(waitUntilFramed(mainWindow));
         ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}));
     }
