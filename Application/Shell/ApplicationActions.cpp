@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
+#include <tuple>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/CustomLinks.h"
@@ -117,14 +119,13 @@ void ApplicationActions::addActions(ActionRegistry& actions) {
     actions.add(selectors::kAcknowledgementsSelected, ActionRules::doing([] {
                                                           openPage(kAcknowledgementsPage);
                                                       }).shownAs(QObject::tr("Acknowledgements")));
-    // The ways of applying a result, in the order of their stored values.
-    const std::pair<const char*, QString> defaultActions[] = {
-        {selectors::kSetDefaultReplace, QObject::tr("Replace Text")},
-        {selectors::kSetDefaultCopy, QObject::tr("Copy to Clipboard")},
-        {selectors::kSetDefaultAppend, QObject::tr("Insert After")},
-        {selectors::kSetDefaultPrepend, QObject::tr("Insert Before")}};
-    for (int value = 0; value < 4; ++value) {
-        const auto& [selector, title] = defaultActions[value];
+    // The ways of applying a result.
+    const std::tuple<const char*, QString, ResultAction> defaultActions[] = {
+        {selectors::kSetDefaultReplace, QObject::tr("Replace Text"), ResultAction::Replace},
+        {selectors::kSetDefaultCopy, QObject::tr("Copy to Clipboard"), ResultAction::CopyToClipboard},
+        {selectors::kSetDefaultAppend, QObject::tr("Insert After"), ResultAction::InsertAfter},
+        {selectors::kSetDefaultPrepend, QObject::tr("Insert Before"), ResultAction::InsertBefore}};
+    for (const auto& [selector, title, value] : defaultActions) {
         actions.add(selector, ActionRules::doing([this, value] { setDefaultAction(value); })
                                   .shownAs(title)
                                   .checkedWhile([value] { return CommandRunner::defaultAction() == value; })
@@ -238,8 +239,8 @@ void ApplicationActions::newText() {
     }
 }
 
-void ApplicationActions::setDefaultAction(int action) {
-    settings::defaultAction().set(action);
+void ApplicationActions::setDefaultAction(ResultAction action) {
+    settings::defaultAction().set(static_cast<std::int64_t>(action));
 }
 
 void ApplicationActions::checkForUpdates() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Application/Editor/NotePane.h"
+#include "Application/Shell/ResultAction.h"
 #include "Application/Shell/RunRequest.h"
 
 namespace platform {
@@ -51,8 +52,8 @@ public:
     void openImageFile();
     // Empties the note as one undoable edit and shows the main window.
     void newText();
-    // Stores 0, 1, 2 or 3 under settings::defaultAction().
-    void setDefaultAction(int action);
+    // Stores `action` under settings::defaultAction().
+    void setDefaultAction(ResultAction action);
     void checkForUpdates();
     // Opens the folder that holds `path` (or the folder `path` itself) in
     // the file manager. Where no file manager can be started, an alert on

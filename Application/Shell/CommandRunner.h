@@ -10,6 +10,7 @@
 #include "Application/Commands/RunRecords.h"
 #include "Application/Editor/NotePane.h"
 #include "Application/Shell/CompletionKind.h"
+#include "Application/Shell/ResultAction.h"
 #include "Application/Shell/RunRequest.h"
 
 namespace scrivloom {
@@ -100,14 +101,11 @@ public:
     // that refuses it (its paragraphs are being rearranged) says why, and the
     // answer is false, so that the caller keeps the text; true otherwise.
     bool finishCommand(std::optional<QString> output, bool quiet);
-    // The user's way of applying a result: 0 replace, 1 copy, 2 insert
-    // after, 3 insert before; any other stored value reads as
-    // kAppliesNothing, which leaves the note and the pasteboard as they are
-    // and plays no sound. Absent reads as 0.
-    static constexpr int kAppliesNothing = -1;
-    static int defaultAction();
+    // The user's way of applying a result, as settings::defaultAction()
+    // stores it.
+    static ResultAction defaultAction();
     // `action` puts the result into the note (replace, insert after or before).
-    static bool writesIntoNote(int action);
+    static bool writesIntoNote(ResultAction action);
     // Each puts `output` where the setting says, into `note` (the note's
     // text now, when the caller has it: taken from the editor otherwise),
     // and answers the note as it left it; nothing when it wrote nothing

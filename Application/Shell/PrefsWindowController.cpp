@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
 
 #include "Application/AI/ParleyKey.h"
 #include "Application/Commands/Settings.h"
@@ -344,15 +345,17 @@ QWidget* PrefsWindowController::makeGeneralPane() {
                                    settings::hideOnDeactivate(), pane));
     layout->addRow(
         settingCheckBox(QStringLiteral("Play no sound effects"), settings::disableSoundEffects(), pane));
-    const std::vector<std::pair<QString, long long>> actions = {
-        {QStringLiteral("Replace the text"), 0},
-        {QStringLiteral("Copy to the clipboard"), 1},
-        {QStringLiteral("Insert after the text"), 2},
-        {QStringLiteral("Insert before the text"), 3}};
+    const std::vector<std::pair<QString, ResultAction>> actions = {
+        {QStringLiteral("Replace the text"), ResultAction::Replace},
+        {QStringLiteral("Copy to the clipboard"), ResultAction::CopyToClipboard},
+        {QStringLiteral("Insert after the text"), ResultAction::InsertAfter},
+        {QStringLiteral("Insert before the text"), ResultAction::InsertBefore}};
     layout->addRow(
         QStringLiteral("Command results:"),
-        settingPopup<long long>(actions, settings::defaultAction().key(), CommandRunner::defaultAction(),
-                                pane, [](const long long& value) { settings::defaultAction().set(value); }));
+        settingPopup<ResultAction>(actions, settings::defaultAction().key(), CommandRunner::defaultAction(),
+                                   pane, [](const ResultAction& value) {
+                                       settings::defaultAction().set(static_cast<std::int64_t>(value));
+                                   }));
 
     hotKeyNotice = new QLabel(pane);
     hotKeyNotice->setWordWrap(true);

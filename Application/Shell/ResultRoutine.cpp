@@ -31,13 +31,16 @@ QString withReplacedRange(const QString& note, platform::TextRange range, const 
 
 }  // namespace
 
-int CommandRunner::defaultAction() {
+ResultAction CommandRunner::defaultAction() {
     const std::int64_t action = settings::defaultAction().get();
-    return action >= 0 && action <= 3 ? static_cast<int>(action) : kAppliesNothing;
+    return action >= std::int64_t(ResultAction::Replace) && action <= std::int64_t(ResultAction::InsertBefore)
+               ? ResultAction(action)
+               : ResultAction::Nothing;
 }
 
-bool CommandRunner::writesIntoNote(int action) {
-    return action == 0 || action == 2 || action == 3;
+bool CommandRunner::writesIntoNote(ResultAction action) {
+    return action == ResultAction::Replace || action == ResultAction::InsertAfter ||
+           action == ResultAction::InsertBefore;
 }
 
 bool CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
@@ -162,18 +165,19 @@ void CommandRunner::showEditorFailure(NotePane* editor, const QString& informati
 
 std::optional<QString> CommandRunner::applyResultToSelection(const QString& output, platform::TextRange range,
                                                              std::optional<QString> note) {
-    const int action = defaultAction();
-    if (action == kAppliesNothing) {
+    const ResultAction action = defaultAction();
+    if (action == ResultAction::Nothing) {
         return std::nullopt;
     }
     NotePane* editor = currentTextEditorViewController();
     std::optional<QString> result;
-    if (action == 1) {
+    if (action == ResultAction::CopyToClipboard) {
         platform::Pasteboard::general().setString(output);
     } else if (editor != nullptr) {
-        const platform::TextRange replaced = action == 2   ? platform::TextRange{range.end(), 0}
-                                             : action == 3 ? platform::TextRange{range.location, 0}
-                                                           : range;
+        const platform::TextRange replaced =
+            action == ResultAction::InsertAfter    ? platform::TextRange{range.end(), 0}
+            : action == ResultAction::InsertBefore ? platform::TextRange{range.location, 0}
+                                                   : range;
         if (const std::optional<QString> refused = editor->note().insert(output, replaced)) {
             showEditorFailure(editor, *refused);
             return std::nullopt;
@@ -186,20 +190,20 @@ std::optional<QString> CommandRunner::applyResultToSelection(const QString& outp
 }
 
 std::optional<QString> CommandRunner::applyResultToText(const QString& output, std::optional<QString> note) {
-    const int action = defaultAction();
+    const ResultAction action = defaultAction();
     NotePane* editor = currentTextEditorViewController();
-    if (action == kAppliesNothing || editor == nullptr) {
+    if (action == ResultAction::Nothing || editor == nullptr) {
         return std::nullopt;
     }
-    if (action == 1) {
+    if (action == ResultAction::CopyToClipboard) {
         platform::Pasteboard::general().setString(output);
         playResultSound();
         return std::nullopt;
     }
     const QString current = note ? *std::move(note) : editor->note().text();
-    const QString result = action == 2   ? current + QLatin1Char('\n') + output
-                           : action == 3 ? output + QLatin1Char('\n') + current
-                                         : output;
+    const QString result = action == ResultAction::InsertAfter    ? current + QLatin1Char('\n') + output
+                           : action == ResultAction::InsertBefore ? output + QLatin1Char('\n') + current
+                                                                  : output;
     if (const std::optional<QString> refused = editor->note().replaceChanged(current, result)) {
         showEditorFailure(editor, *refused);
         return std::nullopt;

@@ -118,7 +118,7 @@ TEST_F(LaunchTest, StoredSettingsOfAnotherKindThanTheirDefaultAreNamedAndKept) {
     EXPECT_NE(said.find("\"color\" holds a list where text belongs"), std::string::npos) << said;
     EXPECT_EQ(said.find("\"linkMode\""), std::string::npos) << "a number is read as a switch";
     EXPECT_EQ(defaults().stringForKey("defaultAction"), std::string("banana"));
-    EXPECT_EQ(scrivloom::CommandRunner::defaultAction(), 0);
+    EXPECT_EQ(scrivloom::CommandRunner::defaultAction(), scrivloom::ResultAction::Replace);
     for (const char* key : {"defaultAction", "linkMode", "color"}) {
         defaults().removeObject(key);
     }
