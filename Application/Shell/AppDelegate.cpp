@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Shell/ApplicationActions.h"
@@ -12,12 +12,10 @@
 #include "Application/Shell/Docker.h"
 #include "Application/Shell/EditingActions.h"
 #include "Application/Shell/EditorActions.h"
-#include "Application/Shell/EditorWindow.h"
 #include "Application/Shell/GlobalHotKeys.h"
 #include "Application/Shell/ScrivloomApplication.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/WindowActions.h"
-#include "Application/Shell/WindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/SoftwareUpdater.h"
 
@@ -34,21 +32,43 @@ std::string updateFeedAddress() {
     return settings::updateFeedURL().get().value_or(std::string());
 }
 
+// What the global hot keys do, each holding `delegate` weakly.
+HotKeyActions hotKeyActionsOf(AppDelegate& delegate) {
+    QPointer<AppDelegate> weakSelf(&delegate);
+    HotKeyActions actions;
+    actions.showMainWindow = [weakSelf] {
+        if (weakSelf) {
+            weakSelf->showMainWindow();
+        }
+    };
+    actions.captureScreen = [weakSelf] {
+        if (weakSelf) {
+            weakSelf->perform(selectors::kOCRScreen);
+        }
+    };
+    actions.transformClipboard = [weakSelf] {
+        if (weakSelf && !weakSelf->runner().isRunPending()) {
+            weakSelf->outsideRequests().quickClipboardActionFromHotKey();
+        }
+    };
+    return actions;
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate()
     : updater_(std::make_unique<platform::SoftwareUpdater>(QCoreApplication::applicationVersion(),
                                                            updateFeedAddress)),
       sheets_([this]() -> QWidget* {
-          NotePane* editor = frontEditor();
+          NotePane* editor = front_.editor();
           return editor != nullptr ? editor->hostWindow() : nullptr;
       }),
-      runner_(std::make_unique<CommandRunner>([this] { return frontEditor(); }, *this)),
+      runner_(std::make_unique<CommandRunner>([this] { return front_.editor(); }, *this)),
       actions_(std::make_unique<ActionRegistry>(
           ActionRefusals{[this](const RunRequest& request) { return runner_->runRefusal(request); },
                          [this] { return runner_->changeRefusal(); }},
-          [this] { return actionContext(); })) {
-    const auto frontEditorOfThis = [this] { return frontEditor(); };
+          [this] { return front_.actionContext(); })) {
+    const auto frontEditorOfThis = [this] { return front_.editor(); };
     const auto showMainWindowOfThis = [this] { showMainWindow(); };
     // The application's own actions first: two catalogue rows perform one.
     palette_ = std::make_unique<CommandPalette>(*actions_);
@@ -78,18 +98,19 @@ AppDelegate::AppDelegate()
                                          .shownAs(QObject::tr("Quit Scrivloom"), {QKeySequence::Quit})
                                          .keyedEverywhere())
         .setMenuRole(QAction::QuitRole);
-    keepActionsCurrent();
+    front_.keepCurrent(*actions_, *runner_);
     installedDelegate() = this;
-    launchSteps_.bindShortcuts = [this] { outside_->setHotKeyBindings(bindGlobalHotKeys(hotKeyActions())); };
+    launchSteps_.bindShortcuts = [this] {
+        outside_->setHotKeyBindings(bindGlobalHotKeys(hotKeyActionsOf(*this)));
+    };
     launchSteps_.setIcon = &Docker::setIcon;
 }
 
 AppDelegate::~AppDelegate() {
     // The rules read objects that go before the registry: nothing may ask
     // them from here on (the windows close as their owners go).
-    disconnect(refusalObservation_);
+    front_.stopFollowing();
     disconnect(qApp, nullptr, this, nullptr);
-    disconnect(runner_.get(), nullptr, this, nullptr);
     if (installedDelegate() == this) {
         installedDelegate() = nullptr;
     }
@@ -97,59 +118,6 @@ AppDelegate::~AppDelegate() {
 
 AppDelegate* AppDelegate::shared() {
     return installedDelegate();
-}
-
-NotePane* AppDelegate::frontEditor() const {
-    if (frontEditorLookup_) {
-        return frontEditorLookup_();
-    }
-    for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
-        if (auto* editorWindow = dynamic_cast<EditorWindow*>(window)) {
-            if (NotePane* editor = editorWindow->textEditorViewController()) {
-                return editor;
-            }
-        }
-    }
-    return nullptr;
-}
-
-void AppDelegate::setFrontEditorLookup(std::function<NotePane*()> lookup) {
-    frontEditorLookup_ = std::move(lookup);
-    frontWindowChanged();
-}
-
-ActionContext AppDelegate::actionContext() const {
-    ActionContext context;
-    for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
-        if (auto* front = qobject_cast<WindowController*>(window)) {
-            context.window = front;
-            break;
-        }
-    }
-    context.editor = frontEditor();
-    return context;
-}
-
-void AppDelegate::keepActionsCurrent() {
-    const auto refresh = [this] { actions_->refresh(); };
-    // A run makes every other run, and every change of the note, wait; its
-    // end makes Repeat possible.
-    connect(runner_.get(), &CommandRunner::runsWaitChanged, this, refresh);
-    connect(runner_.get(), &CommandRunner::runEnded, this, refresh);
-    connect(runner_.get(), &CommandRunner::outsideRunEnded, this, refresh);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { frontWindowChanged(); });
-    // What an item needs of this machine is asked again as the person
-    // comes back, perhaps from installing it.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { actions_->recheckMachine(); });
-    frontWindowChanged();
-}
-
-void AppDelegate::frontWindowChanged() {
-    disconnect(refusalObservation_);
-    if (NotePane* editor = frontEditor()) {
-        refusalObservation_ = editor->observeChangeRefusal(*this, [this] { actions_->refresh(); });
-    }
-    actions_->refresh();
 }
 
 bool AppDelegate::beginSheet(const std::shared_ptr<InputWindowController>& sheet) {

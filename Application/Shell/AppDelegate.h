@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -13,7 +11,7 @@
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ApplicationWindows.h"
 #include "Application/Shell/CommandPalette.h"
-#include "Application/Shell/GlobalHotKeys.h"
+#include "Application/Shell/FrontWindow.h"
 #include "Application/Shell/LaunchSteps.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/OutsideRequests.h"
@@ -79,14 +77,9 @@ public:
 
     // ----- The front editor and its window
 
-    // The editor of the first window whose content is the editor split view,
-    // in the application's window order; null when no window holds one.
-    NotePane* currentTextEditorViewController() override { return frontEditor(); }
-    // Replaces the window walk (tests); an empty function puts it back.
-    void setFrontEditorLookup(std::function<NotePane*()> lookup);
-    // The front window or its editor may have changed (a window made,
-    // loaded or activated): the actions follow the new one.
-    void frontWindowChanged();
+    // The front window, its editor and the actions that follow them.
+    FrontWindow& frontWindow() { return front_; }
+    NotePane* currentTextEditorViewController() override { return front_.editor(); }
     // Shows the front editor's window and brings the application forward.
     void showMainWindow();
     // Prompt sheets go on the front editor's window.
@@ -97,15 +90,10 @@ public:
 
     // Later parts of the application hook into the launch here.
     LaunchSteps& launchSteps() { return launchSteps_; }
-    // The launch sequence, in order: defaults, telemetry, appearance, launch
-    // count, notifications, custom links, update check, hot keys, Dock icon,
-    // Services.
+    // The launch sequence, in order: defaults (registerDefaultSettings),
+    // telemetry, appearance, launch count (countLaunch), notifications,
+    // custom links, update check, hot keys, Dock icon, Services.
     void applicationDidFinishLaunching();
-    // Registers the "Defaults" resource. False (and one line on standard
-    // error) when it is missing or does not read as a dictionary.
-    bool registerDefaults();
-    static std::int64_t launchCount();
-    void countLaunch();
     void bindShortcuts();
     // Prints the registration's outcome and keeps it (nothing until then).
     void didRegisterForRemoteNotifications(bool registered);
@@ -134,15 +122,8 @@ public:
     void applicationDidResignActive();
 
 private:
-    NotePane* frontEditor() const;
-    // The front window and its editor, which the actions act on.
-    ActionContext actionContext() const;
-    // Refreshes the actions whenever what their rules read changes.
-    void keepActionsCurrent();
-    // What the global hot keys do, each holding the delegate weakly.
-    HotKeyActions hotKeyActions();
-
-    std::function<NotePane*()> frontEditorLookup_;
+    // Made first and gone last: every other object may ask it.
+    FrontWindow front_;
     DataHelper* dataHelper_ = nullptr;
     bool isLaunching_ = true;
     std::optional<bool> remoteNotificationsRegistered_;
@@ -150,8 +131,6 @@ private:
     std::unique_ptr<platform::SoftwareUpdater> updater_;
     std::vector<platform::UserDefaults::ObservationToken> shortcutObservations_;
     PromptSheets sheets_;
-    // The front editor's news of its hold and previews.
-    QMetaObject::Connection refusalObservation_;
     // Made before the actions, whose rules ask it whether runs wait; the
     // objects below use both and go before them.
     std::unique_ptr<CommandRunner> runner_;

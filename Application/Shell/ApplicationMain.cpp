@@ -238,7 +238,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                            [weak = QPointer<AppDelegate>(&delegate)]() -> NotePane* {
                                return weak ? weak->currentTextEditorViewController() : nullptr;
                            },
-                           [&delegate] { delegate.frontWindowChanged(); }});
+                           [&delegate] { delegate.frontWindow().changed(); }});
     shownWindow = &mainWindow;
     WindowController& window = mainWindow.windowController();
     QObject::connect(&application, &QApplication::aboutToQuit, &application,

@@ -46,7 +46,7 @@ protected:
         closeWindow();
         openEditor(noteText);
         pane = editor.get();
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
+        delegate.frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
         window = std::make_unique<WindowController>(&delegate.runner(), &delegate.actions());
         window->windowDidLoad(editor.get(), pane, new QLabel(QStringLiteral("info")));
         scrivloom::buildMainMenu(*window->menuBar(), delegate);
@@ -182,7 +182,7 @@ TEST_F(EditingItemsOnTheNote, TheItemsFollowUndoAndSelectionWithoutBeingWeighedF
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
     openInWindow(QString());
     int weighed = 0;
-    delegate.setFrontEditorLookup([this, &weighed]() -> scrivloom::NotePane* {
+    delegate.frontWindow().setEditorLookup([this, &weighed]() -> scrivloom::NotePane* {
         ++weighed;
         return pane;
     });

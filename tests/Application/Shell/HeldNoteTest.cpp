@@ -34,7 +34,7 @@ protected:
     void openNote(const QString& text = kNote) {
         makeEditor(text);
         pane = editor.get();
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
+        delegate.frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
     }
     void selectLastLine() {
         QTextCursor cursor = view().textCursor();

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "Application/Shell/AppIconButton.h"
+#include "Application/Shell/DefaultSettings.h"
+#include "Application/Shell/LaunchCount.h"
 #include "Application/Shell/PrefsWindowController.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Bundle.h"
@@ -51,7 +53,7 @@ protected:
 };
 
 TEST_F(LaunchTest, TheShippedDefaultsHoldEveryShellSettingWithItsType) {
-    ASSERT_TRUE(delegate->registerDefaults());
+    ASSERT_TRUE(scrivloom::registerDefaultSettings());
     const auto registered = defaults().dictionaryRepresentation();
     for (const char* key :
          {"disableSoundEffects", "showOnActivate", "hideOnDeactivate", "offerThirdPartyServices",
@@ -76,7 +78,7 @@ TEST_F(LaunchTest, TheShippedDefaultsHoldEveryShellSettingWithItsType) {
 // Settings marks the icon in use; with nothing chosen yet that is the
 // shipped default, so it must be one of the icons Settings offers.
 TEST_F(LaunchTest, SettingsMarksTheShippedIconAsTheOneInUse) {
-    ASSERT_TRUE(delegate->registerDefaults());
+    ASSERT_TRUE(scrivloom::registerDefaultSettings());
     scrivloom::PrefsWindowController prefs(scrivloom::LanguageSources{});
     prefs.showWindow();
     int marked = 0;
@@ -93,7 +95,7 @@ TEST_F(LaunchTest, AMissingOrDamagedDefaultsFileIsReportedAndRegistersNothing) {
     QTemporaryDir folder;
     platform::Bundle::setResourceDirectory(folder.path());
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(delegate->registerDefaults());
+    EXPECT_FALSE(scrivloom::registerDefaultSettings());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Defaults.plist is missing"), std::string::npos);
 
     QFile damaged(QDir(folder.path()).filePath(QStringLiteral("Defaults.plist")));
@@ -101,7 +103,7 @@ TEST_F(LaunchTest, AMissingOrDamagedDefaultsFileIsReportedAndRegistersNothing) {
     damaged.write("<plist><array><string>not a dictionary</string></array></plist>");
     damaged.close();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(delegate->registerDefaults());
+    EXPECT_FALSE(scrivloom::registerDefaultSettings());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be read"), std::string::npos);
 }
 
@@ -111,7 +113,7 @@ TEST_F(LaunchTest, StoredSettingsOfAnotherKindThanTheirDefaultAreNamedAndKept) {
     defaults().setValue(platform::PlistValue(platform::PlistArray{}), "color");
 
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(delegate->registerDefaults());
+    ASSERT_TRUE(scrivloom::registerDefaultSettings());
     const std::string said = testing::internal::GetCapturedStderr();
 
     EXPECT_NE(said.find("\"defaultAction\" holds text where a number belongs"), std::string::npos) << said;
@@ -129,20 +131,20 @@ TEST_F(LaunchTest, TheFirstLaunchSendsOneNoticeToTheConfiguredAddressOnly) {
     server.setHandler("/notices/saleNotify.php", support::LocalHttpServer::Reply{200, {}, "ok"});
     defaults().setString(server.url("/notices/"), "firstLaunchNoticeURL");
 
-    delegate->countLaunch();
+    scrivloom::countLaunch();
     EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests()[0].path, "/notices/saleNotify.php");
     EXPECT_EQ(server.requests()[0].query, "msg=ScrivloomFirstLaunchSparkle");
 
-    delegate->countLaunch();
+    scrivloom::countLaunch();
     EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 2);
 }
 
 TEST_F(LaunchTest, ALaunchCountOfTheWrongTypeCountsAsTheFirstLaunch) {
     defaults().setString("many", "kLaunchCount");
-    EXPECT_EQ(scrivloom::AppDelegate::launchCount(), 0);
-    delegate->countLaunch();
+    EXPECT_EQ(scrivloom::launchCount(), 0);
+    scrivloom::countLaunch();
     EXPECT_EQ(defaults().integerForKey("kLaunchCount"), 1);
 }
 

@@ -38,7 +38,7 @@ protected:
         platform.alerts->shown.clear();
         makeEditor(text);
         pane = editor.get();
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
+        delegate.frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
     }
     // Ends this start, its saves written, and opens the editor of the next
     // one on the note file as it was left.

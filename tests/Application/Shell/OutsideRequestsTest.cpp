@@ -53,7 +53,7 @@ protected:
     void openNote(const QString& noteText) {
         makeEditor(noteText);
         pane = editor.get();
-        delegate.setFrontEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
+        delegate.frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return pane; });
     }
 
     support::TempDir folder;

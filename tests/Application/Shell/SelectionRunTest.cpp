@@ -26,7 +26,7 @@ TEST_F(SelectionRunTest, ASelectionInANoteOfCarriageReturnLineFeedsIsTheRunsInpu
     makeEditor(QStringLiteral("ab\r\ncd\r\nef"));
     scrivloom::NotePane& pane = *editor;
     scrivloom::AppDelegate delegate;
-    delegate.setFrontEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
+    delegate.frontWindow().setEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
     // "cd": the second line, after one line break in the view's positions.
     select(3, 5);
     EXPECT_EQ(delegate.runner().inputText(), QStringLiteral("cd"));
@@ -51,7 +51,7 @@ TEST_F(SelectionRunTest, AResultArrivingDuringAHistoryPreviewReachesTheNote) {
         makeEditor(QStringLiteral("alpha"));
         scrivloom::NotePane& pane = *editor;
         scrivloom::AppDelegate delegate;
-        delegate.setFrontEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
+        delegate.frontWindow().setEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
         auto command = std::make_shared<shelltest::ScriptedCommand>();
         command->completesAtOnce = false;
         delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
@@ -76,7 +76,7 @@ TEST_F(SelectionRunTest, AResultOfARunStartedOnAPreviewLeavesTheNoteAlone) {
     makeEditor(QStringLiteral("alpha\nbeta\n"));
     scrivloom::NotePane& pane = *editor;
     scrivloom::AppDelegate delegate;
-    delegate.setFrontEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
+    delegate.frontWindow().setEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
     editor->showTemporaryText(
         {QStringLiteral("Earlier"), QDateTime::currentDateTimeUtc(), QStringLiteral("gamma\n"), true, 7});
     auto command = std::make_shared<shelltest::ScriptedCommand>();

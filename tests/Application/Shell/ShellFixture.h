@@ -24,7 +24,7 @@ protected:
             platform::UserDefaults::standard().removeObject(key);
         }
         delegate = std::make_unique<scrivloom::AppDelegate>();
-        delegate->setFrontEditorLookup(
+        delegate->frontWindow().setEditorLookup(
             [this]() -> scrivloom::NotePane* { return hasEditor ? &editor : nullptr; });
     }
     void TearDown() override {

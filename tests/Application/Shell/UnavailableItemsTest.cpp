@@ -33,7 +33,7 @@ protected:
         savedSources = CommandPickerWindowController::sources();
         CommandPickerWindowController::sources() = {};
         window = std::make_unique<scrivloom::WindowController>(&delegate->runner(), &delegate->actions());
-        delegate->setFrontEditorLookup({});
+        delegate->frontWindow().setEditorLookup({});
         window->windowDidLoad(new QPlainTextEdit, &editor, new QLabel(QStringLiteral("info")));
         window->show();
         scrivloom::buildMainMenu(menuBar, *delegate);

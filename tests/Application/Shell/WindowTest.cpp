@@ -78,7 +78,7 @@ protected:
             defaults().removeObject(key);
         }
         window = std::make_unique<WindowController>(&delegate->runner(), &delegate->actions());
-        delegate->setFrontEditorLookup({});
+        delegate->frontWindow().setEditorLookup({});
     }
     void TearDown() override {
         window.reset();
@@ -783,7 +783,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsWhileTheHistoryListIsOpen) {
     window->show();
     int exits = 0;
     delegate->termination().setExitApplication([&exits] { ++exits; });
-    delegate->setFrontEditorLookup([]() -> scrivloom::NotePane* { return nullptr; });
+    delegate->frontWindow().setEditorLookup([]() -> scrivloom::NotePane* { return nullptr; });
     QToolButton button(window.get());
     window->showHistory(&button);
     QWidget* popup = QApplication::activePopupWidget();
@@ -805,7 +805,7 @@ TEST_F(MainMenuTest, TheQuitKeyQuitsFromASheetOnTheWindow) {
     editor.hostWindow()->layout()->setMenuBar(menuBar);
     scrivloom::buildMainMenu(*menuBar, *delegate);
     ASSERT_NE(quitOnControlQ(*menuBar), nullptr);
-    delegate->setFrontEditorLookup([this]() -> scrivloom::NotePane* { return &editor; });
+    delegate->frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return &editor; });
     int exits = 0;
     delegate->termination().setExitApplication([&exits] { ++exits; });
     // The message boxes themselves, not their record.
