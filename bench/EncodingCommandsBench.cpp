@@ -1,7 +1,7 @@
 // Throughput of Base64 and percent-encoding on the shared 10 MB, 200 000-line
 // text (see ProseCorpus.h). Decoding is measured on the encoded corpus and
 // reported per byte of the decoded text, so both directions compare.
-#include "Application/Transforms/EncodingCommands.h"
+#include "Application/Transforms/TextEncodings.h"
 #include "bench/ProseCorpus.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Throughput of the extraction commands on the shared 10 MB, 200 000-line
 // text (see ProseCorpus.h), which has an item to find every few words.
-#include "Application/Transforms/ExtractionCommands.h"
+#include "Application/Transforms/ItemExtraction.h"
 #include "bench/ProseCorpus.h"
 
 namespace {

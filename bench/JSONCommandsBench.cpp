@@ -3,7 +3,7 @@
 // line with a number, the line, its words and a nested object.
 #include <QStringList>
 
-#include "Application/Transforms/JSONCommands.h"
+#include "Application/Transforms/JSONFormatting.h"
 #include "bench/ProseCorpus.h"
 
 namespace {

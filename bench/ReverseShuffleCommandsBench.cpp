@@ -1,7 +1,7 @@
 // Throughput of reversing, shuffling, prepending and appending on the shared
 // 10 MB, 200 000-line text (see LineCorpus.h).
 #include "Application/Commands/PrependAppendCommands.h"
-#include "Application/Transforms/ReverseShuffleCommands.h"
+#include "Application/Transforms/ReverseAndShuffle.h"
 #include "bench/LineCorpus.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Throughput of the sorting and de-duplication commands on the shared
 // 10 MB, 200 000-line text (see LineCorpus.h).
 #include "Application/Transforms/LineKeySort.h"
-#include "Application/Transforms/SortCommands.h"
+#include "Application/Transforms/LineSorting.h"
 #include "bench/LineCorpus.h"
 
 namespace {

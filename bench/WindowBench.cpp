@@ -45,7 +45,7 @@
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ParagraphRearranging.h"
 #include "Application/Shell/WindowSplitViewController.h"
-#include "Application/Transforms/SortCommands.h"
+#include "Application/Transforms/LineSorting.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"

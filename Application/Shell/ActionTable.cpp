@@ -27,13 +27,13 @@
 #include "Application/Pipelines/TildeCommands.h"
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/TransformFamilies.h"
-#include "Application/Transforms/CaseCommands.h"
-#include "Application/Transforms/CleanupCommands.h"
-#include "Application/Transforms/EncodingCommands.h"
-#include "Application/Transforms/EscapeCommands.h"
-#include "Application/Transforms/ExtractionCommands.h"
-#include "Application/Transforms/JSONCommands.h"
-#include "Application/Transforms/ReverseShuffleCommands.h"
+#include "Application/Transforms/BackslashEscapes.h"
+#include "Application/Transforms/CaseConversion.h"
+#include "Application/Transforms/CharacterCleanup.h"
+#include "Application/Transforms/ItemExtraction.h"
+#include "Application/Transforms/JSONFormatting.h"
+#include "Application/Transforms/ReverseAndShuffle.h"
+#include "Application/Transforms/TextEncodings.h"
 
 namespace scrivloom {
 

@@ -1,8 +1,8 @@
 #include "Application/Shell/TransformFamilies.h"
 
-#include "Application/Transforms/CharacterSetFilterCommands.h"
-#include "Application/Transforms/ExtractionCommands.h"
-#include "Application/Transforms/JSONCommands.h"
+#include "Application/Transforms/CharacterSetFiltering.h"
+#include "Application/Transforms/ItemExtraction.h"
+#include "Application/Transforms/JSONFormatting.h"
 
 namespace scrivloom {
 

@@ -6,9 +6,9 @@
 #include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/TransformCommand.h"
 #include "Application/Commands/TrimCommands.h"
-#include "Application/Transforms/AsciiFilterCommands.h"
-#include "Application/Transforms/CaseCommands.h"
-#include "Application/Transforms/SortCommands.h"
+#include "Application/Transforms/AsciiFiltering.h"
+#include "Application/Transforms/CaseConversion.h"
+#include "Application/Transforms/LineSorting.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DataDetector.h"
 

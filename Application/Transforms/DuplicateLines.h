@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <cstddef>
 
-#include "Application/Transforms/SortCommands.h"
+#include "Application/Transforms/LineSorting.h"
 
 namespace scrivloom {
 

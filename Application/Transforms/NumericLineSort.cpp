@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Transforms/LineSorting.h"
 #include "Application/Transforms/LoserTree.h"
-#include "Application/Transforms/SortCommands.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/LineViews.h"
 

@@ -175,7 +175,7 @@ TEST(IncludeLayering, TheRuleRefusesIncludesThatRunUpOrSidewaysAndAllowsTheRest)
         {"Damask/Styles.cpp", "Application/Commands/Command.h", false},
         {"Platform/Foundation/Log.cpp", "Application/Shell/AppDelegate.h", false},
         {"Application/Transforms/TextWrapping.cpp", "Application/Commands/Settings.h", false},
-        {"Application/Transforms/CaseCommands.cpp", "Application/Shell/ShellServices.h", false},
+        {"Application/Transforms/CaseConversion.cpp", "Application/Shell/ShellServices.h", false},
         // Sideways, against the direction the table gives.
         {"Damask/Styles.cpp", "Loom/LoomView.h", false},
         {"Application/Commands/Command.cpp", "Application/Shell/AppDelegate.h", false},

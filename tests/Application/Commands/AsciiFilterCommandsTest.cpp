@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "Application/Transforms/AsciiFilterCommands.h"
+#include "Application/Transforms/AsciiFiltering.h"
 #include "Platform/Text/CharacterWalk.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/Platform/Text/ClusterPieces.h"

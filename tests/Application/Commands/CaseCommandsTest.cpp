@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Application/Transforms/CaseCommands.h"
+#include "Application/Transforms/CaseConversion.h"
 #include "Platform/Text/Locale.h"
 #include "tests/Application/Commands/CommandCases.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Application/Transforms/CharacterSetFilterCommands.h"
+#include "Application/Transforms/CharacterSetFiltering.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Application/Transforms/CleanupCommands.h"
+#include "Application/Transforms/CharacterCleanup.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Lines.h"

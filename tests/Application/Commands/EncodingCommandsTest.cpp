@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Application/Transforms/EncodingCommands.h"
+#include "Application/Transforms/TextEncodings.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Text/Utf8.h"
 #include "tests/Application/Commands/CommandCases.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "Application/Transforms/EscapeCommands.h"
+#include "Application/Transforms/BackslashEscapes.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 

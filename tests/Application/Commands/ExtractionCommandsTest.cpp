@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Application/Transforms/ExtractionCommands.h"
+#include "Application/Transforms/ItemExtraction.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/Application/Commands/RandomText.h"
 #include "tests/support/CommandRunner.h"

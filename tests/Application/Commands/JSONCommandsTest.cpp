@@ -3,7 +3,7 @@
 #include <random>
 
 #include "Application/Commands/CommandHistory.h"
-#include "Application/Transforms/JSONCommands.h"
+#include "Application/Transforms/JSONFormatting.h"
 #include "tests/Application/Commands/CommandCases.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/ResultText.h"

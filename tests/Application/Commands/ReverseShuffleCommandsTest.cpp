@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Application/Transforms/ReverseShuffleCommands.h"
+#include "Application/Transforms/ReverseAndShuffle.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/LineViews.h"
 #include "Platform/Text/Lines.h"

@@ -12,9 +12,9 @@
 #include "Application/Commands/WrapCommands.h"
 #include "Application/Shell/ActionTable.h"
 #include "Application/Shell/CommandCatalogue.h"
-#include "Application/Transforms/AsciiFilterCommands.h"
-#include "Application/Transforms/CleanupCommands.h"
-#include "Application/Transforms/ExtractionCommands.h"
+#include "Application/Transforms/AsciiFiltering.h"
+#include "Application/Transforms/CharacterCleanup.h"
+#include "Application/Transforms/ItemExtraction.h"
 #include "tests/Application/Shell/MadeCommand.h"
 #include "tests/Application/Shell/ShellFixture.h"
 

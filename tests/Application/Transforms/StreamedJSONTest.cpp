@@ -5,7 +5,7 @@
 #include <optional>
 #include <random>
 
-#include "Application/Transforms/JSONCommands.h"
+#include "Application/Transforms/JSONFormatting.h"
 #include "Application/Transforms/StreamedJSON.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Application/Transforms/ReverseShuffleCommands.h"
+#include "Application/Transforms/ReverseAndShuffle.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Application/Transforms/EscapeCommands.h"
+#include "Application/Transforms/BackslashEscapes.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "Application/Transforms/CharacterSetFilterCommands.h"
+#include "Application/Transforms/CharacterSetFiltering.h"
 
 #include "Application/Transforms/StringExtensions.h"
 

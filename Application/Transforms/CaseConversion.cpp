@@ -1,4 +1,4 @@
-#include "Application/Transforms/CaseCommands.h"
+#include "Application/Transforms/CaseConversion.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Application/Transforms/ExtractionCommands.h"
+#include "Application/Transforms/ItemExtraction.h"
 
 #include <QStringList>
 #include <QUrl>

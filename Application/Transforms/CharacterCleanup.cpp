@@ -1,6 +1,6 @@
-#include "Application/Transforms/CleanupCommands.h"
+#include "Application/Transforms/CharacterCleanup.h"
 
-#include "Application/Transforms/AsciiFilterCommands.h"
+#include "Application/Transforms/AsciiFiltering.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/CharacterSetFilter.h"

@@ -1,4 +1,4 @@
-#include "Application/Transforms/AsciiFilterCommands.h"
+#include "Application/Transforms/AsciiFiltering.h"
 
 #include "Platform/Text/CharacterSetFilter.h"
 

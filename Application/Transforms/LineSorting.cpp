@@ -1,4 +1,4 @@
-#include "Application/Transforms/SortCommands.h"
+#include "Application/Transforms/LineSorting.h"
 
 #include <locale.h>
 

@@ -1,4 +1,4 @@
-#include "Application/Transforms/EncodingCommands.h"
+#include "Application/Transforms/TextEncodings.h"
 
 #include <QString>
 #include <algorithm>

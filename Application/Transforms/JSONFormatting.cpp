@@ -1,4 +1,4 @@
-#include "Application/Transforms/JSONCommands.h"
+#include "Application/Transforms/JSONFormatting.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
