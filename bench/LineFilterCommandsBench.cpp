@@ -1,6 +1,6 @@
 // Throughput of the line filters on the shared 10 MB, 200 000-line text (see
 // LineCorpus.h); the search text is the one the answer of the prompt would be.
-#include "Application/Commands/LineFilterCommands.h"
+#include "Application/Transforms/LineFiltering.h"
 #include "bench/LineCorpus.h"
 
 namespace {

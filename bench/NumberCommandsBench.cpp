@@ -1,6 +1,6 @@
 // Throughput of the number commands on the shared 10 MB, 200 000-line text
 // (see ProseCorpus.h), which has a number or price every few words.
-#include "Application/Commands/NumberCommands.h"
+#include "Application/Transforms/NumbersInText.h"
 #include "bench/ProseCorpus.h"
 
 namespace {

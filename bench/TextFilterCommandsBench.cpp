@@ -11,13 +11,13 @@
 
 #include "Application/Commands/Pipette.h"
 #include "Application/Commands/SystemToolCommands.h"
-#include "Application/Commands/TrimCommands.h"
 #include "Application/Transforms/AsciiFiltering.h"
 #include "Application/Transforms/BackslashEscapes.h"
 #include "Application/Transforms/CaseConversion.h"
 #include "Application/Transforms/CharacterCleanup.h"
 #include "Application/Transforms/CharacterSetFiltering.h"
 #include "Application/Transforms/TabConversion.h"
+#include "Application/Transforms/TextTrimming.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "bench/BenchCorpus.h"
 

@@ -3,12 +3,12 @@
 #include <QString>
 
 #include "Application/Commands/LineNumberCommands.h"
-#include "Application/Commands/NumberCommands.h"
 #include "Application/Commands/TransformCommand.h"
-#include "Application/Commands/TrimCommands.h"
 #include "Application/Transforms/AsciiFiltering.h"
 #include "Application/Transforms/CaseConversion.h"
 #include "Application/Transforms/LineSorting.h"
+#include "Application/Transforms/NumbersInText.h"
+#include "Application/Transforms/TextTrimming.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/DataDetector.h"
 

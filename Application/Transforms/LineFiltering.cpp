@@ -1,4 +1,4 @@
-#include "Application/Commands/LineFilterCommands.h"
+#include "Application/Transforms/LineFiltering.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "Application/Commands/Settings.h"
-#include "Application/Commands/StoredAnswerPrompt.h"
 #include "Platform/Foundation/ConcurrentPerform.h"
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/CharacterSet.h"
@@ -18,14 +16,6 @@
 
 namespace scrivloom {
 namespace {
-
-// Both filters ask the same question and share the stored answer.
-void promptAndFilter(Command& asking, const Command::Completion& completion, LineFilter filter) {
-    promptForStoredAnswer(asking, completion, QStringLiteral("Enter search text:"), settings::keepText(),
-                          [input = asking.text, filter](const QString& answer) {
-                              return filteringLinesContaining(input, answer, filter);
-                          });
-}
 
 // The lines of `part` (whole lines) that `keep` accepts, handed to `take` in
 // order, each line looked at.
@@ -148,22 +138,6 @@ QString removingBlankLines(const QString& text) {
     // The last line gains a break it did not have.
     const auto unblank = [&](QStringView line) { return !blanks.containsAll(line); };
     return keptLinesEachEnded(text, linesWhere(unblank));
-}
-
-QString ZKeepLinesContaining::name() const {
-    return QStringLiteral("Keep Lines Containing...");
-}
-
-void ZKeepLinesContaining::run(Completion completion) {
-    promptAndFilter(*this, completion, LineFilter::Keep);
-}
-
-QString ZRemoveLinesContaining::name() const {
-    return QStringLiteral("Remove Lines Containing...");
-}
-
-void ZRemoveLinesContaining::run(Completion completion) {
-    promptAndFilter(*this, completion, LineFilter::Remove);
 }
 
 }  // namespace scrivloom

@@ -2,12 +2,9 @@
 
 #include <QString>
 
-#include "Application/Commands/Command.h"
-
 namespace scrivloom {
 
-// Commands that drop lines: by a search text the user types (the last one
-// confirmed is kept in settings::keepText(), shared by both), or blank ones.
+// Dropping lines: those that contain a search text, or those that are blank.
 
 enum class LineFilter { Keep, Remove };
 
@@ -19,17 +16,5 @@ QString filteringLinesContaining(const QString& text, const QString& searchText,
 // Drops every line that is empty or holds only blanks; every kept line is
 // followed by "\n", the last one too.
 QString removingBlankLines(const QString& text);
-
-class ZKeepLinesContaining : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
-
-class ZRemoveLinesContaining : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom

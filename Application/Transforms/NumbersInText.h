@@ -2,9 +2,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
-
-#include "Application/Commands/Command.h"
 
 namespace scrivloom {
 
@@ -49,18 +46,5 @@ QString formattingNumberWords(const QString& text, NumberWordStyle style);
 // numbers keep theirs. Whole numbers beyond 2^53 keep their exact digits or,
 // beyond the 64-bit range, stay as they are written.
 QString addingLeadingZeros(const QString& text, int count);
-
-// The count typed into the leading-zeros prompt: a base-10 integer (optional
-// sign, digits only) from 0 to 999; nothing for anything else, so an
-// impossible count never reaches the formatter.
-std::optional<int> leadingZerosCount(const QString& answer);
-
-// Asks "How many zeroes?" first. Cancel completes with no text and success;
-// an unusable count with no text and failure.
-class ZAddLeadingZeros : public Command {
-public:
-    QString name() const override;
-    void run(Completion completion) override;
-};
 
 }  // namespace scrivloom
