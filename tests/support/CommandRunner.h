@@ -25,10 +25,16 @@ struct CommandResult {
 std::shared_ptr<std::optional<std::uint64_t>> startRun(scrivloom::Command& command,
                                                        scrivloom::Command::Completion completion);
 
+// How long a run may take before the wait for it gives up: a guard against a
+// command that never completes, not a measure. A command that completes ends
+// the wait then, however busy the machine is; only a broken one waits this
+// long, within the suite's limit for a test.
+constexpr double kLongestRunSeconds = 150.0;
+
 // Runs `command` and pumps the main queue until its completion has been called
 // or `timeoutSeconds` of real time have passed, then runs whatever else is
 // ready on the main queue, so a second (wrong) call is counted too.
-CommandResult runCommand(scrivloom::Command& command, double timeoutSeconds = 10.0);
+CommandResult runCommand(scrivloom::Command& command, double timeoutSeconds = kLongestRunSeconds);
 
 // A run that needs the test in the middle, such as a command that shows a
 // prompt sheet: start it, answer the sheet (FakeShell::answerOK), then wait().
@@ -40,7 +46,7 @@ public:
     // What has been reported so far, without waiting.
     CommandResult result() const;
     // Pumps the main queue as runCommand does and answers the result.
-    CommandResult wait(double timeoutSeconds = 10.0) const;
+    CommandResult wait(double timeoutSeconds = kLongestRunSeconds) const;
     // The run's history entry id; nothing before the run reached its first step.
     std::optional<std::uint64_t> entryID() const { return *entryID_; }
 

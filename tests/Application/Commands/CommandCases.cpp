@@ -68,7 +68,7 @@ void expectToolRun(scrivloom::Command& command, const QString& input, const QStr
     command.text = input;
     support::PendingRun run(command);
     EXPECT_EQ(run.result().calls, 0);
-    const auto result = run.wait(30.0);
+    const auto result = run.wait();
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, expected);

@@ -21,7 +21,7 @@ support::CommandResult ran(Command& command, const QString& text) {
     support::PendingRun run(command);
     // Tool commands report after run() has returned, on the main queue.
     EXPECT_EQ(run.result().calls, 0);
-    return run.wait(30.0);
+    return run.wait();
 }
 
 class SystemToolCommands : public ::testing::Test {
@@ -81,7 +81,7 @@ TEST_F(SystemToolCommands, ToolRunsReportSuccessWhateverTheToolDid) {
     ChosenTool missing(QStringLiteral("/bin/does-not-exist"), cleanedDigestOutput);
     missing.text = QStringLiteral("input");
     support::PendingRun run(missing);
-    const auto result = run.wait(30.0);
+    const auto result = run.wait();
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.text, std::nullopt);
