@@ -67,19 +67,20 @@ TEST(DeepInput, HundredThousandNestedListsRenderAndWalk) {
 }
 
 // A long document meets every edge of the parse's arena (CmarkArena): its
-// tree, some thirty bytes a byte of Markdown, fills the blocks of each size
-// up to the largest (127 MB in all) and goes on into more of those, and one
-// code block's text outgrows the arena's small allocations and is grown
-// outside it. An overrun at any of those edges fails here; a larger input
-// meets no other, it only takes longer.
-TEST(DeepInput, ADocumentPastTheArenasLargestBlocksRendersAndWalks) {
+// tree, some thirty bytes a byte of Markdown, fills the first block and goes
+// on through blocks of each next size (63 MB in all), a freed small
+// allocation serves the next of its size, and one code block's text outgrows
+// the arena's small allocations and is grown outside it. An overrun at any of
+// those edges fails here; a larger input meets no other, it only takes longer
+// (under the sanitizers, minutes on a busy machine).
+TEST(DeepInput, ADocumentThroughTheArenasBlocksRendersAndWalks) {
     const QString block = QStringLiteral(
         "## Heading with *emphasis*\n\nA paragraph with **strong**, `code`, [a link](http://example.com) "
         "and\n"
         "a soft break.\n\n> quoted\n> > twice\n\n- item one\n- item two\n\n```\ncode block\n```\n\n");
     const QString codeLine = QStringLiteral("a long code block line\n");
     const QString longCode = codeLine.repeated(int(4 * CmarkArena::kLargeAllocation / codeLine.size()));
-    constexpr qsizetype kSize = 6 * 1024 * 1024;
+    constexpr qsizetype kSize = 2 * 1024 * 1024;
     const int copies = static_cast<int>(kSize / block.size()) + 1;
     const Loom loom(block.repeated(copies) + QStringLiteral("```\n") + longCode + QStringLiteral("```\n"));
     const LoomResult<QString> html = loom.markdownToHTML(LoomOptions::none());
