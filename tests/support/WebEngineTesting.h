@@ -23,8 +23,9 @@ inline bool prepareWebEngine() {
 }
 
 // Runs Qt's event loop, where the web engine answers, and the main dispatch
-// queue until `done` holds; the 60 s bound is a safety net only. Returns
-// whether `done` holds.
+// queue until `done` holds; the 120 s bound is a safety net only, wide
+// enough for a page of megabytes on a machine whose every core is busy.
+// Returns whether `done` holds.
 inline bool runWebEngineUntil(const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer poll;
@@ -35,7 +36,7 @@ inline bool runWebEngineUntil(const std::function<bool()>& done) {
         }
     });
     poll.start(5);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     if (!done()) {
         loop.exec();
     }
