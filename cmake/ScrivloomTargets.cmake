@@ -83,9 +83,10 @@ function(scrivloom_module name)
 endfunction()
 
 # scrivloom_loads_module(<library> <module> <source> <prefix>)
-# `source` of `library` loads `module`: the module is built with anything that
-# uses the library, and the source gets <prefix>_INSTALLED and <prefix>_BUILT,
-# the two places of a ModuleLocation.
+# `source` of `library` loads `module` (or runs it, a helper program installed
+# beside the modules): the module is built with anything that uses the
+# library, and the source gets <prefix>_INSTALLED and <prefix>_BUILT, the two
+# places of a ModuleLocation.
 function(scrivloom_loads_module library module source prefix)
   add_dependencies(${library} ${module})
   set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS

@@ -69,20 +69,12 @@ public:
     // that finished with nothing; nothing when the outcome gives a text.
     std::optional<QString> failure(const JavaScriptOutcome& outcome, const QString& function,
                                    std::optional<qsizetype> line = std::nullopt) const {
-        const QString script = QStringLiteral("The script \u201C%1\u201D").arg(scriptName_);
-        switch (outcome.end) {
-            case JavaScriptEnd::Threw:
-                return script + QStringLiteral(" failed: ") + outcome.text;
-            case JavaScriptEnd::TimedOut:
-                return script + QStringLiteral(" ran for longer than %1 seconds and was stopped.")
-                                    .arg(double(limits_.timeLimit.count()) / 1000.0);
-            case JavaScriptEnd::Cancelled:
-                return script + QStringLiteral(" was stopped.");
-            case JavaScriptEnd::OutOfMemory:
-                return script + QStringLiteral(" used more than %1 of memory and was stopped.")
-                                    .arg(memoryAmount(limits_.memoryLimit));
-            case JavaScriptEnd::Finished:
-                break;
+        if (auto stopped = scriptStopped(scriptName_, outcome.end, limits_.timeLimit, limits_.memoryLimit)) {
+            return stopped;
+        }
+        const QString script = scriptNamed(scriptName_);
+        if (outcome.end == JavaScriptEnd::Threw) {
+            return script + QStringLiteral(" failed: ") + outcome.text;
         }
         if (!outcome.isUndefined() || function.isEmpty()) {
             return std::nullopt;
@@ -165,13 +157,35 @@ ScriptOutcome failed(QString message) {
 
 }  // namespace
 
-ScriptOutcome transformWithScript(const QString& source, const QString& scriptName, const QString& text,
-                                  const platform::JavaScriptLimits& limits) {
+QString scriptNamed(const QString& scriptName) {
+    return QStringLiteral("The script \u201C%1\u201D").arg(scriptName);
+}
+
+std::optional<QString> scriptStopped(const QString& scriptName, JavaScriptEnd end,
+                                     std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit) {
+    switch (end) {
+        case JavaScriptEnd::TimedOut:
+            return scriptNamed(scriptName) +
+                   QStringLiteral(" ran for longer than %1 seconds and was stopped.")
+                       .arg(double(timeLimit.count()) / 1000.0);
+        case JavaScriptEnd::Cancelled:
+            return scriptNamed(scriptName) + QStringLiteral(" was stopped.");
+        case JavaScriptEnd::OutOfMemory:
+            return scriptNamed(scriptName) + QStringLiteral(" used more than %1 of memory and was stopped.")
+                                                 .arg(memoryAmount(memoryLimit));
+        case JavaScriptEnd::Threw:
+        case JavaScriptEnd::Finished:
+            break;
+    }
+    return std::nullopt;
+}
+
+ScriptOutcome transformInThisProcess(const QString& source, const QString& scriptName, const QString& text,
+                                     const platform::JavaScriptLimits& limits) {
     const std::unique_ptr<JavaScriptContext> context = JavaScriptContext::make(limits);
     if (!context) {
-        return failed(
-            QStringLiteral("The script \u201C%1\u201D could not be run: the JavaScript engine did not start.")
-                .arg(scriptName));
+        return failed(scriptNamed(scriptName) +
+                      QStringLiteral(" could not be run: the JavaScript engine did not start."));
     }
     ScriptRun run(*context, scriptName, limits);
     if (auto message = run.failure(context->defineHelper(kEachLineHelper, kEachLineSource), {})) {

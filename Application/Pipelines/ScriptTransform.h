@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "Platform/JavaScript/JavaScriptContext.h"
 
@@ -14,7 +17,8 @@ struct ScriptOutcome {
 };
 
 // Passes `text` through the script `source` (named `scriptName` in messages)
-// in a context of its own:
+// in a context of its own, in this process (the script runner's work; the
+// application runs scripts through transformWithScript(), ScriptProcess.h):
 // 1. the whole program runs once;
 // 2. a global "pre", when defined, gets the text and returns the new one;
 // 3. a global "perLine", when defined, gets each line (split at every line
@@ -29,7 +33,16 @@ struct ScriptOutcome {
 // functions throws (a syntax error included), when one of the functions
 // returns nothing (undefined), when the engine cannot start, and when the
 // run passes the time or memory limit of `limits` or is cancelled through it.
-ScriptOutcome transformWithScript(const QString& source, const QString& scriptName, const QString& text,
-                                  const platform::JavaScriptLimits& limits);
+ScriptOutcome transformInThisProcess(const QString& source, const QString& scriptName, const QString& text,
+                                     const platform::JavaScriptLimits& limits);
+
+// How every message names the script: "The script “tidy”".
+QString scriptNamed(const QString& scriptName);
+
+// Why a run of the script `scriptName` was stopped, for an end other than
+// Finished and Threw ("The script “tidy” ran for longer than 10 seconds and
+// was stopped."); nothing for those two.
+std::optional<QString> scriptStopped(const QString& scriptName, platform::JavaScriptEnd end,
+                                     std::chrono::milliseconds timeLimit, std::uint64_t memoryLimit);
 
 }  // namespace scrivloom

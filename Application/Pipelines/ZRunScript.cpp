@@ -9,7 +9,7 @@
 
 #include "Application/Commands/RunEnding.h"
 #include "Application/Commands/Settings.h"
-#include "Application/Pipelines/ScriptTransform.h"
+#include "Application/Pipelines/ScriptProcess.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/JavaScript/ProcessMemory.h"
 #include "Platform/Text/Utf8.h"
@@ -22,12 +22,12 @@ constexpr double kDefaultTimeLimitSeconds = 10;
 // Beyond this a script is no longer a text command.
 constexpr double kLongestTimeLimitSeconds = 24 * 60 * 60;
 
-using Cancellation = std::shared_ptr<std::atomic<bool>>;
+using Cancellation = std::shared_ptr<platform::ProcessCancellation>;
 
 // The runs in progress, so that quitting can stop them.
 struct RunningScripts {
     std::mutex mutex;
-    std::vector<std::weak_ptr<std::atomic<bool>>> runs;
+    std::vector<std::weak_ptr<platform::ProcessCancellation>> runs;
 };
 
 RunningScripts& runningScripts() {
@@ -42,7 +42,7 @@ Cancellation registeredCancellation() {
             QObject::connect(application, &QCoreApplication::aboutToQuit, [] { ZRunScript::cancelAll(); });
         }
     });
-    auto cancellation = std::make_shared<std::atomic<bool>>(false);
+    auto cancellation = std::make_shared<platform::ProcessCancellation>();
     RunningScripts& running = runningScripts();
     std::lock_guard lock(running.mutex);
     std::erase_if(running.runs, [](const auto& run) { return run.expired(); });
@@ -56,9 +56,9 @@ std::chrono::milliseconds timeLimit() {
     return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
 
-// A quarter of what the process can get: a runaway script is stopped while
-// the rest of the system, and the application with the note, still have room.
-// Legitimate scripts over the longest notes stay far below it.
+// A quarter of what the application can get: a runaway script is stopped
+// while the rest of the system, and the application with the note, still
+// have room. Legitimate scripts over the longest notes stay far below it.
 std::uint64_t memoryLimit() {
     return platform::memoryAvailableToProcess() / 4;
 }
@@ -100,8 +100,8 @@ QString ZRunScript::name() const {
 void ZRunScript::run(Completion completion) {
     willRun();
     const std::shared_ptr<RunEnding> ending = stoppableRun(std::move(completion));
-    platform::JavaScriptLimits limits{timeLimit(), registeredCancellation(), memoryLimit()};
-    ending->setStopWork([cancelled = limits.cancelled] { *cancelled = true; });
+    ScriptLimits limits{timeLimit(), registeredCancellation(), memoryLimit()};
+    ending->setStopWork([cancellation = limits.cancellation] { cancellation->cancel(); });
     platform::Dispatch::global().async([path = scriptURL, scriptName = scriptName, input = text,
                                         limits = std::move(limits), ending]() mutable {
         ScriptOutcome outcome;
@@ -121,7 +121,7 @@ void ZRunScript::cancelAll() {
     std::lock_guard lock(running.mutex);
     for (const auto& run : running.runs) {
         if (const auto cancellation = run.lock()) {
-            *cancellation = true;
+            cancellation->cancel();
         }
     }
 }

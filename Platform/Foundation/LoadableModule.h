@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -9,7 +10,7 @@ namespace platform {
 // time the engine is used instead of linking them, so that a start does not
 // map and relocate what most runs never touch.
 //
-// Where a module is looked for, in order:
+// Where a module (or a helper program of this one) is looked for, in order:
 // - `installed`: its path relative to the folder of the running program, as
 //   an installation lays it out ("../lib/<arch>/scrivloom/<file>");
 // - `built`: the absolute path where the build made it, for programs run from
@@ -26,6 +27,10 @@ struct ModuleLocation {
 // address stays valid. Thread-safe; every call loads again (the system keeps
 // one copy), so callers keep the answer.
 void* loadModuleSymbol(const ModuleLocation& location, const char* symbol, std::string& failure);
+
+// The first program of `location` that exists and may be run: a helper of
+// this program, laid out as its modules are. Nothing when there is none.
+std::optional<std::string> helperProgramPath(const ModuleLocation& location);
 
 // A module's exported table of functions, of type `Table`, as one load of it
 // found it: the table, or null and why.

@@ -22,6 +22,10 @@ constexpr double kCheckSeconds = 0.1;
 // The longest string the engine takes.
 constexpr qsizetype kLongestString = 0x7FFFFFFF;
 
+// What the engine throws when it cannot get memory, or would make a string
+// longer than it takes.
+const QString kOutOfMemoryError = QStringLiteral("RangeError: Out of memory");
+
 // The engine's functions; only called once a context has been made, so the
 // library is known to be loaded.
 const JavaScriptCoreLibrary& engine() {
@@ -98,6 +102,9 @@ struct JavaScriptContext::State {
     // Set once the memory passed its limit: the run stays over, as it does
     // past the deadline, whatever the collector takes back afterwards.
     bool outOfMemory = false;
+    // The process's address space is bounded for this run, so the engine's
+    // out-of-memory error is the limit reached.
+    bool boundsTheProcess = false;
     // Why the engine stopped the script, once it has.
     std::optional<JavaScriptEnd> stoppedBy;
     // The functions called so far by name, and the helpers, protected from
@@ -179,6 +186,10 @@ struct JavaScriptContext::State {
         JSValueRef ignored = nullptr;
         const String message(engine().JSValueToStringCopy(context, exception, &ignored));
         QString text = ignored ? QStringLiteral("An exception was thrown.") : message.toQString();
+        if (boundsTheProcess && text == kOutOfMemoryError) {
+            outOfMemory = true;
+            return {JavaScriptEnd::OutOfMemory, {}, JavaScriptType::Undefined};
+        }
         if (engine().JSValueIsObject(context, exception)) {
             const String lineName(QStringLiteral("line"));
             JSValueRef line = engine().JSObjectGetProperty(
@@ -229,13 +240,14 @@ JavaScriptContext::JavaScriptContext(std::unique_ptr<State> state) : state_(std:
 JavaScriptContext::~JavaScriptContext() = default;
 
 std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limits) {
-    if (!javaScriptCore()) {
+    if (!(limits.boundsTheProcess ? javaScriptCoreWithoutCages() : javaScriptCore())) {
         return nullptr;
     }
     auto state = std::make_unique<State>();
     state->deadline = Clock::now() + limits.timeLimit;
     state->cancelled = std::move(limits.cancelled);
     state->memoryLimit = limits.memoryLimit;
+    state->boundsTheProcess = limits.boundsTheProcess;
     state->group = engine().JSContextGroupCreate();
     if (!state->group) {
         return nullptr;
@@ -248,6 +260,9 @@ std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limi
     // counts against the script.
     if (state->memoryLimit > 0) {
         state->memoryAtStart = processMemoryInUse();
+        if (state->boundsTheProcess && !boundAddressSpaceGrowth(state->memoryLimit)) {
+            return nullptr;
+        }
     }
     state->armCheck();
     return std::unique_ptr<JavaScriptContext>(new JavaScriptContext(std::move(state)));

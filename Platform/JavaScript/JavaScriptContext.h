@@ -84,6 +84,18 @@ struct JavaScriptLimits {
     // times a second: a script allocating fast goes past the limit by what it
     // allocates in that time. 0: no limit.
     std::uint64_t memoryLimit = 0;
+    // The process exists for this run alone, so the memory limit can bound
+    // the whole of it and hold for anything the script does: the engine is
+    // loaded without its cages (javaScriptCoreWithoutCages()) and, once the
+    // context is made, the address space may grow by at most memoryLimit
+    // (boundAddressSpaceGrowth()). The checks above cannot see a single long
+    // operation of the engine (joining or flattening a long string) nor
+    // memory mapped and not yet written (a fresh typed array); the kernel's
+    // bound sees every mapping. An allocation past it makes the engine throw
+    // an out-of-memory error, which ends the run as OutOfMemory, or end the
+    // process. make() fails when the bound cannot be set or the engine was
+    // loaded with its cages before.
+    bool boundsTheProcess = false;
 };
 
 // A JavaScript context of its own, with the language's built-ins only: no

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -40,7 +42,11 @@ void tuneTheCollector(void* handle) {
     }
 }
 
+// Set once a load has begun: from then on the engine's cages are as they are.
+std::atomic<bool> loadBegun{false};
+
 std::unique_ptr<JavaScriptCoreLibrary> load() {
+    loadBegun = true;
     // Never unloaded: the engine keeps threads and state for the whole process.
     void* const handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -66,6 +72,18 @@ const JavaScriptCoreLibrary* javaScriptCore() {
     // while the process exits and runs its static destructors.
     static const JavaScriptCoreLibrary* const library = load().release();
     return library;
+}
+
+const JavaScriptCoreLibrary* javaScriptCoreWithoutCages() {
+    static const bool cagesOff = [] {
+        if (loadBegun) {
+            return false;
+        }
+        // The engine's allocator reads this when the library is loaded.
+        ::setenv("GIGACAGE_ENABLED", "0", 1);
+        return true;
+    }();
+    return cagesOff ? javaScriptCore() : nullptr;
 }
 
 }  // namespace platform

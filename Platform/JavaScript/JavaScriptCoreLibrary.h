@@ -61,4 +61,16 @@ struct JavaScriptCoreLibrary {
 // functions cannot be found (no script can run then).
 const JavaScriptCoreLibrary* javaScriptCore();
 
+// The engine loaded without its cages. With them it reserves some 70 GB of
+// address space up front and fills it without mapping more; without them it
+// maps memory as it uses it, so that a bound on the process's address space
+// (ProcessMemory.h) bounds everything the engine holds: its heap, and the
+// stores of strings and typed arrays. The cages harden a browser against
+// exploits of the engine; for a user's own script in a process of its own
+// they only hide memory from the bound. Only for a process that runs scripts
+// alone, asked before anything else loads the engine (the engine reads the
+// environment once, and this changes it); null when the engine was loaded
+// with its cages before, or cannot be loaded.
+const JavaScriptCoreLibrary* javaScriptCoreWithoutCages();
+
 }  // namespace platform

@@ -1,10 +1,12 @@
 #include "Platform/JavaScript/ProcessMemory.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -67,16 +69,37 @@ std::uint64_t controlGroupLimit() {
     return 0;
 }
 
-}  // namespace
-
-std::uint64_t processMemoryInUse() {
+// The sum of the named lines of /proc/self/status, in bytes.
+std::uint64_t statusBytes(std::initializer_list<std::string_view> names) {
     std::ifstream status("/proc/self/status");
     std::uint64_t kilobytes = 0;
     std::string line;
     while (std::getline(status, line)) {
-        kilobytes += statusKilobytes(line, "VmRSS:") + statusKilobytes(line, "VmSwap:");
+        for (const std::string_view name : names) {
+            kilobytes += statusKilobytes(line, name);
+        }
     }
     return kilobytes * 1024;
+}
+
+}  // namespace
+
+std::uint64_t processMemoryInUse() {
+    return statusBytes({"VmRSS:", "VmSwap:"});
+}
+
+bool boundAddressSpaceGrowth(std::uint64_t bytes) {
+    const std::uint64_t mapped = statusBytes({"VmSize:"});
+    if (mapped == 0) {
+        return false;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) {
+        return false;
+    }
+    const std::uint64_t bound = bytes > RLIM_INFINITY - mapped ? RLIM_INFINITY : mapped + bytes;
+    limit.rlim_cur = std::min<std::uint64_t>(bound, limit.rlim_max);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 std::uint64_t memoryAvailableToProcess() {

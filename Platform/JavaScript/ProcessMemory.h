@@ -17,4 +17,12 @@ std::uint64_t processMemoryInUse();
 // session slice with a memory cap). Any thread.
 std::uint64_t memoryAvailableToProcess();
 
+// Lets this process's address space grow by at most `bytes` over what it
+// maps now: the kernel then refuses any mapping past that, however it is
+// asked for, so the memory the process can come to hold is bounded by what
+// it maps now and `bytes`, at any speed. Never undone, and it holds for
+// every thread: only for a process that exists for one piece of work. False
+// when the kernel does not say what is mapped or refuses the bound.
+bool boundAddressSpaceGrowth(std::uint64_t bytes);
+
 }  // namespace platform

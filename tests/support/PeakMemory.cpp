@@ -1,5 +1,7 @@
 #include "tests/support/PeakMemory.h"
 
+#include <sys/resource.h>
+
 #include <fstream>
 #include <string>
 
@@ -21,6 +23,12 @@ std::uint64_t peakMemory() {
         }
     }
     return 0;
+}
+
+std::uint64_t largestChildPeakMemory() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return std::uint64_t(usage.ru_maxrss) * 1024;
 }
 
 }  // namespace support

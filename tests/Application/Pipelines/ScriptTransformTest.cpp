@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
-#include "Application/Pipelines/ScriptTransform.h"
+#include "Application/Pipelines/ScriptProcess.h"
 #include "Platform/Text/LineViews.h"
 #include "tests/Application/Commands/RandomText.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -113,20 +115,57 @@ TEST(ScriptTransform, AnEndlessLoopFailsAtTheTimeLimit) {
     }
 }
 
-TEST(ScriptTransform, AScriptThatAllocatesWithoutEndFailsAtTheMemoryLimit) {
-    // "pre" keeps every array it makes, as a runaway script does, but stops
-    // after about 1.6 GB, so that without the limit it ends by itself.
-    const QString source = QStringLiteral(
-        "function pre(t) {\n"
-        "    const kept = [];\n"
-        "    for (let i = 0; i < 200000; i++) { kept.push(new Array(1000).fill(i)); }\n"
-        "    return t + kept.length;\n"
-        "}");
-    const ScriptOutcome outcome = transformWithScript(source, QStringLiteral("tidy"), QStringLiteral("a\nb"),
-                                                      {std::chrono::minutes(10), nullptr, 64ULL << 20});
-    EXPECT_FALSE(outcome.success);
-    EXPECT_EQ(outcome.text,
-              QStringLiteral("The script \u201Ctidy\u201D used more than 64 MB of memory and was stopped."));
+// However a script takes memory (strings the engine joins or flattens, objects
+// in an array, the memory behind typed arrays, written or not), the run
+// fails at the limit and says so, and no process of the run held much more
+// than the limit at its peak. Each script ends by itself at 0.5 to 0.8 GB,
+// so that without the limit it fails the test without taking the machine.
+TEST(ScriptTransform, TheMemoryLimitHoldsForEveryWayOfAllocating) {
+    constexpr std::uint64_t kLimit = 128ULL << 20;
+    // The engine's own start in a process, with room for what it has
+    // mapped beforehand and fills as the script runs.
+    constexpr std::uint64_t kAllowance = 160ULL << 20;
+    const struct {
+        const char* what;
+        const char* source;
+    } rows[] = {
+        {"a string doubled without end", "var s = 'x'; while (true) s += s;"},
+        {"a doubled string read each time",
+         "var s = 'x'; for (var i = 0; i < 28; i++) { s += s; s.charCodeAt(0); } s.length"},
+        {"a string joined in a loop",
+         "var s = ''; for (var i = 0; i < 8e6; i++) { s += 'abcdefgh' + i; } s.length"},
+        {"objects kept in an array", "var a = []; for (var i = 0; i < 8e6; i++) a.push({}); a.length"},
+        {"arrays kept by a function",
+         "function pre(t) {\n"
+         "    const kept = [];\n"
+         "    for (let i = 0; i < 100000; i++) { kept.push(new Array(1000).fill(i)); }\n"
+         "    return t + kept.length;\n"
+         "}"},
+        {"typed arrays never written",
+         "var keep = []; for (var i = 0; i < 768; i++) keep.push(new Uint8Array(1 << 20)); keep.length"},
+        {"typed arrays written",
+         "var keep = []; for (var i = 0; i < 640; i++) keep.push(new Uint8Array(1 << 20).fill(7)); "
+         "keep.length"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(support::resetPeakMemory());
+        const std::uint64_t before = support::peakMemory();
+        const std::uint64_t childBefore = support::largestChildPeakMemory();
+        const ScriptOutcome outcome =
+            transformWithScript(QString::fromUtf8(row.source), QStringLiteral("tidy"), QStringLiteral("a\nb"),
+                                {std::chrono::minutes(2), nullptr, kLimit});
+        // This process's rise, or the peak of the runner when it rose above
+        // every process this test started before.
+        const std::uint64_t childPeak = support::largestChildPeakMemory();
+        const std::uint64_t grown =
+            std::max(support::peakMemory() - before, childPeak > childBefore ? childPeak : 0);
+        EXPECT_FALSE(outcome.success) << row.what;
+        EXPECT_EQ(
+            outcome.text,
+            QStringLiteral("The script \u201Ctidy\u201D used more than 128 MB of memory and was stopped."))
+            << row.what << ": " << outcome.text.toStdString();
+        EXPECT_LT(grown, kLimit + kAllowance) << row.what << ": the peak grew by " << (grown >> 20) << " MB";
+    }
 }
 
 // A script may change the built-ins for its own use; the lines it is given
