@@ -124,7 +124,9 @@ unsigned long long Note::revision() const {
 unsigned long long Note::textRevision() const {
     // The text of a replacement being made is the note's already: the
     // number is the one the note has once it is made.
-    return pending_ ? known_.nextEpoch() : known_.revision(document_->revision());
+    // The mirror's revision, not the document's: inside an edit block the
+    // document has counted the edit before it has made it.
+    return pending_ ? known_.nextEpoch() : known_.revision(mirror_->revision());
 }
 
 void Note::readyTextSoon() {
@@ -344,7 +346,7 @@ void Note::endReplacement() {
     pending_.reset();
     // The number the note was given while the slices were made holds from
     // here on.
-    known_.beginEpoch(document_->revision());
+    known_.beginEpoch(mirror_->revision());
     know(text);
     emit replacementMade();
 }

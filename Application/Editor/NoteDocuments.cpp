@@ -92,7 +92,7 @@ void Note::adopt(const Document& next) {
     connect(document_, &QTextDocument::contentsChange, this, &Note::readyTextSoon);
     connect(document_, &QTextDocument::contentsChanged, this, &Note::changed);
     // A number the note had before may be one this document has too.
-    known_.beginEpoch(document_->revision());
+    known_.beginEpoch(mirror_->revision());
 }
 
 void Note::stepAcross(QTextDocument* to, bool undo) {

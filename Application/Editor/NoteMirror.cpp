@@ -35,14 +35,20 @@ void cutInto(std::vector<Piece>& pieces, const QString& text, qsizetype from, qs
 }  // namespace
 
 NoteMirror::NoteMirror(QTextDocument* document, SeparatorText separatorText)
-    : QObject(document), document_(document), separatorText_(std::move(separatorText)) {
+    : QObject(document),
+      document_(document),
+      revision_(document->revision()),
+      separatorText_(std::move(separatorText)) {
     connect(document, &QTextDocument::contentsChange, this, &NoteMirror::contentsChanged);
     takeWholeText();
 }
 
 NoteMirror::NoteMirror(QTextDocument* document, SeparatorText separatorText, const QString& text,
                        const NoteLines& lines)
-    : QObject(document), document_(document), separatorText_(std::move(separatorText)) {
+    : QObject(document),
+      document_(document),
+      revision_(document->revision()),
+      separatorText_(std::move(separatorText)) {
     connect(document, &QTextDocument::contentsChange, this, &NoteMirror::contentsChanged);
     lineBreak_ = lines.lineBreak();
     if (!takeText(text, lines)) {
@@ -227,6 +233,9 @@ void NoteMirror::expectInsertion(int position, const QString& text, qsizetype fr
 }
 
 void NoteMirror::contentsChanged(int position, int removed, int added) {
+    // The document tells a change once no edit block is open, so its
+    // revision is a settled one here.
+    revision_ = document_->revision();
     // A change that takes in the document's final separator (a text put in
     // whole) counts it in both lengths; the copy holds the text without it.
     const qsizetype newLength = documentLength();

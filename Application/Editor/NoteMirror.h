@@ -76,6 +76,13 @@ public:
     // compared.
     void share(const QString& text, const QString& lineBreak, const NoteSnapshot* joinedFrom = nullptr);
 
+    // The document's revision whose text the copy holds. The document counts
+    // an edit block as a revision from its start but tells its change only at
+    // its end: until then this is the revision before it, so that whoever
+    // reads the text meanwhile (a clipboard watcher woken by a cut) gets a
+    // text and a revision that belong together.
+    int revision() const { return revision_; }
+
 private:
     using Piece = NoteSnapshot::Piece;
 
@@ -109,6 +116,7 @@ private:
     qsizetype documentLength() const;
 
     QTextDocument* document_;
+    int revision_ = 0;
     SeparatorText separatorText_;
     std::vector<Piece> pieces_;
     qsizetype length_ = 0;

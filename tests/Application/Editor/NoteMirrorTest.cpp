@@ -447,3 +447,43 @@ TEST_F(NoteMirrorTest, APreviewLeavesTheSnapshotWithTheNote) {
 }
 
 }  // namespace
+
+// The document counts an edit block as a revision when it opens and tells its
+// change only when it closes; whoever reads the note in between (the editing
+// items, woken by the clipboard that a cut fills) must not have that text
+// kept as the edit's outcome.
+TEST_F(NoteMirrorTest, ATextReadWhileAnEditIsUnderWayIsNotKeptAsItsOutcome) {
+    struct Edit {
+        const char* name;
+        void (*make)(QTextCursor& cursor);
+        QString outcome;
+    };
+    const Edit edits[] = {
+        {"a cut of the whole note",
+         [](QTextCursor& cursor) {
+             cursor.select(QTextCursor::Document);
+             cursor.removeSelectedText();
+         },
+         QString()},
+        {"typing at the end",
+         [](QTextCursor& cursor) {
+             cursor.movePosition(QTextCursor::End);
+             cursor.insertText(QStringLiteral(" typed"));
+         },
+         QStringLiteral("note pasted typed")},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        setText(QStringLiteral("note pasted"));
+        const unsigned long long before = view.note().revision();
+        QTextCursor cursor(view.document());
+        cursor.beginEditBlock();
+        EXPECT_EQ(view.note().text(), QStringLiteral("note pasted"));
+        EXPECT_EQ(view.note().revision(), before) << "a text and its revision belong together";
+        edit.make(cursor);
+        cursor.endEditBlock();
+        EXPECT_EQ(view.note().text(), edit.outcome);
+        EXPECT_NE(view.note().revision(), before);
+        EXPECT_TRUE(snapshotIsTheNote());
+    }
+}
