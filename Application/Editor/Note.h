@@ -16,6 +16,7 @@
 #include "Application/Editor/ShownPlace.h"
 #include "Platform/Text/TextRange.h"
 
+class QTextCursor;
 class QTextDocument;
 
 namespace scrivloom {
@@ -31,8 +32,8 @@ class ScrivloomLayoutManager;
 // which the text changes. A run's result, a restore from the history,
 // another program's text, recognised text, a text pulled by sync, New
 // Text, an opened or dropped file and a new order of paragraphs all come
-// through its edits; typing reaches its document through the view that
-// shows it (NoteTextView), which the hold makes read-only too. Whoever
+// through its edits, and every edit the person makes in the view that
+// shows it (NoteTextView) through editByPerson(). Whoever
 // follows the text (the editor's dirty flag and save, the statistics)
 // follows changed().
 //
@@ -144,11 +145,12 @@ public:
     // Why an action that changes the note is refused now: the rearranging,
     // or a preview shown in the note's place; nothing: it goes in.
     std::optional<QString> refusal() const;
-    // From now on every change is refused, and keys do not reach the text
-    // (heldChanged()).
+    // From now on every change is refused, the person's typing too
+    // (editByPerson; heldChanged()).
     void hold();
     // Ends the hold: `order`, when given, becomes the note first (one
-    // undoable edit, saved like typing), and the view takes keys again.
+    // undoable edit, saved like typing), and the view takes the keyboard
+    // again.
     void release(const std::optional<QString>& order);
     bool isHeld() const { return held_; }
     // A view shows an earlier text in the note's place (each call with true
@@ -206,6 +208,33 @@ public:
     // made as replaceAll, and recorded in the run history under `title`, as
     // a run's result is, so that Restore brings the old note back.
     std::optional<QString> replaceFromOutside(const QString& text, const QString& title);
+
+    // ----- The person's edits
+
+    // How the change of a person's edit is made.
+    enum class Making {
+        // On the cursor given, with its mending, as one undo step.
+        Within,
+        // By the toolkit's editor (a key it types, an input method's text),
+        // whose own handling cannot run inside an undo step: the mending is
+        // a step of its own after it.
+        ByToolkit,
+        // An undo or a redo, which brings back a state that needs no mending.
+        Unmended,
+    };
+    // The one door of the edits the person makes in the view that shows the
+    // note: typing, an input method, a paste, a cut or a delete, the line
+    // actions, an undo or a redo. Puts in whatever the note still has to
+    // take in (finishPuttingIn: the edit acts on the whole note, and is never
+    // lost under a part still to come), then answers why the edit is refused
+    // (refusal(): the hold, a preview) without making it; else `make` makes
+    // it on the cursor `caret` gives (asked only now, as finishing may put
+    // another document in place), and the note's lines are mended after it
+    // (KeyEdits.h): a block that lost the format saying what its separator
+    // stands for gets it back, and one the edit made too long is cut again.
+    std::optional<QString> editByPerson(const std::function<QTextCursor()>& caret,
+                                        const std::function<void(QTextCursor&)>& make,
+                                        Making making = Making::Within);
 
     // ----- Undo, and replacements made in slices
 

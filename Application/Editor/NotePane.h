@@ -15,6 +15,7 @@ class QWidget;
 namespace scrivloom {
 
 class Note;
+class NoteTextView;
 
 // The editor pane as the shell uses it (the runner, the result routine, the
 // quit and the application's own actions): the note it shows, through which
@@ -102,6 +103,11 @@ public:
     virtual void defaultFontSize() = 0;
     // Asks for a line number and moves the caret there.
     virtual void goToLineNumber() = 0;
+
+    // The view that shows the note, through which the person edits it
+    // (NoteTextView::editByPerson): the application's line actions and the
+    // items of its context menu act there. Null for a pane without one.
+    virtual NoteTextView* textView() const { return nullptr; }
 
     // Calls `changed` whenever Note::refusal() may have changed (a hold
     // began or ended, a preview was shown or ended), while `receiver` and

@@ -1,9 +1,6 @@
 #include "Application/Editor/NoteTextView.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -20,19 +17,20 @@
 #include <algorithm>
 
 #include "Application/Commands/Settings.h"
-#include "Application/Editor/ChangedArea.h"
 #include "Application/Editor/DistantLayouts.h"
 #include "Application/Editor/InvisibleCharacters.h"
-#include "Application/Editor/KeyEdits.h"
+#include "Application/Editor/LineRepaints.h"
 #include "Application/Editor/NamedColors.h"
+#include "Application/Editor/NoteContextMenu.h"
 #include "Application/Editor/NoteHighlighter.h"
+#include "Application/Editor/PointerActions.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Editor/TypedKeys.h"
 #include "Application/Editor/WideCaret.h"
 #include "Application/Editor/WidthCatchUp.h"
 #include "Application/Transforms/TabConversion.h"
 #include "Platform/AppKit/KeyInputReadiness.h"
-#include "Platform/AppKit/Workspace.h"
 
 namespace scrivloom {
 NoteTextView::NoteTextView(QWidget* parent) : NoteTextView(*new Note, parent) {
@@ -44,7 +42,8 @@ NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent)
     setDocument(note_->document());
     highlighter_ = noteHighlighter_ = new NoteHighlighter(note_->document());
     followNote();
-    followLayout(note_->document());
+    repaints_ = new LineRepaints(*this);
+    repaints_->follow(note_->document());
     distantLayouts_ = new DistantLayouts(this);
     widthCatchUp_ = new WidthCatchUp(this, *verticalScrollBar());
 
@@ -60,6 +59,9 @@ NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent)
     connect(this, &QPlainTextEdit::selectionChanged, caret_, &WideCaret::refresh);
 
     lineActions_ = new LineActions(*this);
+    pointer_ = std::make_unique<PointerActions>(*this);
+    typedKeys_ = std::make_unique<TypedKeys>(
+        *this, [this](QKeyEvent* event) { QPlainTextEdit::keyPressEvent(event); });
 }
 
 NoteTextView::~NoteTextView() {
@@ -71,10 +73,8 @@ NoteTextView::~NoteTextView() {
 
 void NoteTextView::followNote() {
     connect(note_, &Note::heldChanged, this, [this](bool held) {
-        // Typing is a change too: keys must not reach the covered text,
-        // where the person cannot see them and the new order would write
-        // over them.
-        setEnabled(!held);
+        // The covering table has the keyboard meanwhile; a key that reaches
+        // the covered text all the same is refused by the note, with a sign.
         if (!held) {
             setFocus();
         }
@@ -251,7 +251,7 @@ void NoteTextView::showDocument(QTextDocument* shown, NoteHighlighter* highlight
     } else {
         setDocument(shown);
     }
-    followLayout(shown);
+    repaints_->follow(shown);
     // The font and the tab stops belong to the document, and the styles may
     // have changed while the other one was shown.
     if (shown->defaultFont() != font()) {
@@ -346,28 +346,6 @@ void NoteTextView::applyStyles() {
     viewport()->update();
 }
 
-int NoteTextView::characterIndexAt(const QPoint& point) const {
-    const QTextCursor cursor = cursorForPosition(point);
-    int index = cursor.position();
-    if (cursor.positionInBlock() > 0 && cursorRect(cursor).left() > point.x()) {
-        --index;
-    }
-    return index;
-}
-
-std::optional<QString> NoteTextView::linkAt(const QPoint& point) {
-    const int index = characterIndexAt(point);
-    const QTextBlock block = document()->findBlock(index);
-    if (!block.isValid()) {
-        return std::nullopt;
-    }
-    const LinkSpan* link = scrivloom::linkAt(highlighter_->links(block), index - block.position());
-    if (link == nullptr) {
-        return std::nullopt;
-    }
-    return link->url;
-}
-
 QTextBlock NoteTextView::lastVisibleBlock() const {
     QTextBlock block = firstVisibleBlock();
     const qreal bottom = viewport()->height();
@@ -377,45 +355,6 @@ QTextBlock NoteTextView::lastVisibleBlock() const {
         block = block.next();
     }
     return block;
-}
-
-void NoteTextView::followLayout(QTextDocument* shown) {
-    // Every document shown has one (the note's, one built aside, a
-    // preview's); one shown before is followed still, and its changes
-    // while it is put aside are not this view's to draw.
-    if (auto* layout = qobject_cast<ScrivloomLayoutManager*>(shown->documentLayout())) {
-        connect(layout, &ScrivloomLayoutManager::linesMoved, this, &NoteTextView::repaintLinesFrom,
-                Qt::UniqueConnection);
-        connect(layout, &ScrivloomLayoutManager::lineChanged, this, &NoteTextView::repaintChange,
-                Qt::UniqueConnection);
-    }
-}
-
-void NoteTextView::repaintLinesFrom(const QTextBlock& block) {
-    // A document put aside meanwhile has no lines in view.
-    if (block.document() != document()) {
-        return;
-    }
-    QRect moved = viewport()->rect();
-    moved.setTop(std::max(0, qFloor(blockBoundingGeometry(block).translated(contentOffset()).top()) - 1));
-    repaintArea(moved);
-}
-
-void NoteTextView::repaintChange(const QTextBlock& block, int position) {
-    if (block.document() != document()) {
-        return;
-    }
-    QRectF shown = blockBoundingGeometry(block).translated(contentOffset());
-    shown.setRight(std::max(shown.right(), qreal(viewport()->width())));
-    repaintArea(changedArea(block, position, shown.adjusted(0, -1, 0, 1)));
-}
-
-void NoteTextView::repaintArea(const QRegion& area) {
-    const QRegion shown = area & viewport()->rect();
-    if (!shown.isEmpty()) {
-        viewport()->update(shown);
-        emit updateRequest(shown.boundingRect(), 0);
-    }
 }
 
 void NoteTextView::drawInvisibleCharacters(const QRect& area, const QTextBlock& first,
@@ -485,67 +424,7 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (isReadOnly() && asksToEdit(event)) {
-        // A read-only view drops such keys without a sign; the person must
-        // know that what they typed did not go in.
-        event->accept();
-        emit editRefused();
-        return;
-    }
-    // A line break typed inside a long line must start a line of its own,
-    // not another block of that line, and one typed in a line written with
-    // another break gets the note's own.
-    if ((lines().hasJoinedBlocks() || lines().hasOtherBreaks()) && !isReadOnly() &&
-        event->matches(QKeySequence::InsertParagraphSeparator)) {
-        QTextCursor cursor = textCursor();
-        lines().insertLineBreak(cursor);
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        event->accept();
-        return;
-    }
-    if (const std::optional<QTextCursor> stepped =
-            isReadOnly() ? std::nullopt : stepOverSilentSeparator(textCursor(), event)) {
-        setTextCursor(*stepped);
-    }
-    const QTextCursor caret = textCursor();
-    const int before = caret.position();
-    // A character typed is none of the keys below, and matching a key
-    // against the platform's bindings, on every key typed, costs more than
-    // the rest of these checks: it is left out for one.
-    const bool types = typesCharacter(event);
-    const bool deletes = !types && isDeletion(event);
-    const bool edits = types || deletes || event->matches(QKeySequence::Cut);
-    if (edits && !isReadOnly() && mayNeedMending(caret, event->text().size(), deletes)) {
-        if (const auto edit = editOfKey(event)) {
-            if (event->matches(QKeySequence::Cut)) {
-                copy();
-            }
-            editSelectionAndMend(*edit);
-            event->accept();
-            return;
-        }
-    }
-    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(caret);
-    const int selectionStart = caret.selectionStart();
-    const int revision = document()->revision();
-    QPlainTextEdit::keyPressEvent(event);
-    if (edits && document()->revision() != revision) {
-        mendAfterEdit(lines(), textCursor().block(), lost, selectionStart);
-    }
-    // A move by one character that only crossed a silent separator moved
-    // nowhere in the note: it goes on by one more.
-    const bool movesByCharacter =
-        !types &&
-        (event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::MoveToPreviousChar) ||
-         event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar));
-    const int after = textCursor().position();
-    if (movesByCharacter && after != before && lines().offsetOf(after) == lines().offsetOf(before)) {
-        QPlainTextEdit::keyPressEvent(event);
-    }
-    if (!types && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
-        endUndoOrRedo();
-    }
+    typedKeys_->press(event);
 }
 
 bool NoteTextView::focusNextPrevChild(bool next) {
@@ -553,49 +432,93 @@ bool NoteTextView::focusNextPrevChild(bool next) {
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
-    finishPuttingIn();
-    const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(textCursor());
-    const int selectionStart = textCursor().selectionStart();
-    const int revision = document()->revision();
-    QPlainTextEdit::inputMethodEvent(event);
-    if (document()->revision() != revision) {
-        mendAfterEdit(lines(), textCursor().block(), lost, selectionStart);
+    // A text the method commits, and the first preedit text, which takes
+    // the selection's place, change the note; an event with neither only
+    // ends the preedit or moves its cursor.
+    if (event->commitString().isEmpty() && event->replacementLength() == 0 &&
+        event->preeditString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
     }
+    editByPerson([this] { return textCursor(); },
+                 [this, event](QTextCursor& cursor) {
+                     QPlainTextEdit::inputMethodEvent(event);
+                     cursor = textCursor();
+                 },
+                 Note::Making::ByToolkit);
 }
 
-void NoteTextView::editSelectionAndMend(const std::function<void(QTextCursor&)>& edit) {
-    QTextCursor cursor = textCursor();
-    editAndMend(lines(), cursor, edit);
-    setTextCursor(cursor);
-    ensureCursorVisible();
+bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
+                                const std::function<void(QTextCursor&)>& make, Note::Making making) {
+    // A run under way makes the view read-only; a text still loading does
+    // too, but the note puts the rest in first.
+    std::optional<QString> refused;
+    if (!isEditable()) {
+        refused = QString();
+    } else {
+        refused = note_->editByPerson(caret, make, making);
+    }
+    if (refused) {
+        emit editRefused();
+        return false;
+    }
+    return true;
+}
+
+bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
+                               const std::optional<QTextCursor>& at) {
+    // The cursor kept follows the mending made after the edit too.
+    QTextCursor ended;
+    const bool made = editByPerson(
+        [this, &at] {
+            if (at) {
+                setTextCursor(*at);
+            }
+            return textCursor();
+        },
+        [&make, &ended](QTextCursor& cursor) {
+            make(cursor);
+            ended = cursor;
+        });
+    if (made) {
+        setTextCursor(ended);
+        ensureCursorVisible();
+    }
+    return made;
 }
 
 void NoteTextView::undo() {
-    note_->finishReplacement();
-    QPlainTextEdit::undo();
-    endUndoOrRedo();
+    if (editByPerson([this] { return textCursor(); }, [this](QTextCursor&) { QPlainTextEdit::undo(); },
+                     Note::Making::Unmended)) {
+        endUndoOrRedo();
+    }
+}
+
+void NoteTextView::redo() {
+    if (editByPerson([this] { return textCursor(); }, [this](QTextCursor&) { QPlainTextEdit::redo(); },
+                     Note::Making::Unmended)) {
+        endUndoOrRedo();
+    }
 }
 
 void NoteTextView::cut() {
-    finishPuttingIn();
-    // As Control+X cuts: the text edit's own cut would leave what remains
-    // of the first line with the format, and so the break, of the last.
-    if (isReadOnly() || !textCursor().hasSelection()) {
-        return;
-    }
-    copy();
-    editSelectionAndMend([](QTextCursor& cursor) { cursor.removeSelectedText(); });
+    // The text edit's own cut would leave what remains of the first line
+    // with the format, and so the break, of the last.
+    editAtCaret([this](QTextCursor& cursor) {
+        if (cursor.hasSelection()) {
+            copy();
+            cursor.removeSelectedText();
+        }
+    });
+}
+
+void NoteTextView::deleteSelection() {
+    editAtCaret([](QTextCursor& cursor) { cursor.removeSelectedText(); });
 }
 
 void NoteTextView::selectAll() {
     finishPuttingIn();
     QPlainTextEdit::selectAll();
-}
-
-void NoteTextView::redo() {
-    note_->finishReplacement();
-    QPlainTextEdit::redo();
-    endUndoOrRedo();
 }
 
 void NoteTextView::endUndoOrRedo() {
@@ -627,15 +550,9 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
-    // A paste goes into the whole note, which takes it once it is whole.
-    finishPuttingIn();
-    if (isReadOnly() || !source->hasText()) {
-        return;
+    if (source->hasText()) {
+        editAtCaret([this, text = source->text()](QTextCursor& cursor) { lines().insert(cursor, text); });
     }
-    QTextCursor cursor = textCursor();
-    lines().insert(cursor, source->text());
-    setTextCursor(cursor);
-    ensureCursorVisible();
 }
 
 void NoteTextView::readyKeyInput() {
@@ -661,68 +578,26 @@ void NoteTextView::mousePressEvent(QMouseEvent* event) {
     // which the text edit does only into a view that takes edits.
     finishPuttingIn();
     endTypingRun();
-    dragStarted_ = false;
-    const QTextCursor cursor = textCursor();
-    if (event->button() == Qt::LeftButton && cursor.hasSelection()) {
-        const int index = characterIndexAt(event->position().toPoint());
-        if (index >= cursor.selectionStart() && index < cursor.selectionEnd()) {
-            // Text leaves the note only as a copy; the view starts that drag
-            // itself, as the default one would also offer to move it away.
-            pressInSelection_ = event->position().toPoint();
-            event->accept();
-            return;
-        }
+    if (!pointer_->pressed(event)) {
+        QPlainTextEdit::mousePressEvent(event);
     }
-    pressInSelection_.reset();
-    QPlainTextEdit::mousePressEvent(event);
 }
 
 void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {
-    // The edits the menu offers are those of the whole note, which a view
-    // read-only while the note comes in would leave out.
-    finishPuttingIn();
-    // The standard menu, whose Undo and Redo end a typing run and show the
-    // place an undo gives back as their keys do.
-    QMenu* menu = createStandardContextMenu(event->pos());
-    for (QAction* action : menu->actions()) {
-        if (action->objectName() == u"edit-undo" || action->objectName() == u"edit-redo") {
-            connect(action, &QAction::triggered, this, &NoteTextView::endUndoOrRedo);
-        }
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    makeNoteContextMenu(*this)->popup(event->globalPos());
 }
 
 void NoteTextView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if (pressInSelection_) {
-        if ((point - *pressInSelection_).manhattanLength() >= QApplication::startDragDistance()) {
-            pressInSelection_.reset();
-            dragStarted_ = true;
-            auto* drag = new QDrag(this);
-            drag->setMimeData(createMimeDataFromSelection());
-            drag->exec(Qt::CopyAction);
-        }
-        return;
-    }
-    QPlainTextEdit::mouseMoveEvent(event);
-    if (event->buttons() == Qt::NoButton) {
-        viewport()->setCursor(linkAt(point) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    if (!pointer_->moved(event)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        pointer_->after(event);
     }
 }
 
 void NoteTextView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if (pressInSelection_) {
-        pressInSelection_.reset();
-        setTextCursor(cursorForPosition(point));
-        return;
-    }
-    QPlainTextEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && !dragStarted_ && !textCursor().hasSelection()) {
-        if (const std::optional<QString> link = linkAt(point)) {
-            platform::Workspace::shared().openURL(QUrl(*link));
-        }
+    if (!pointer_->released(event)) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        pointer_->after(event);
     }
 }
 
@@ -742,7 +617,8 @@ bool NoteTextView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::SwipeNativeGesture) {
-            lineActions_->swipe(gesture->position().toPoint(), gesture->delta().x(), gesture->modifiers());
+            lineActions_->swipe(pointer_->characterIndexAt(gesture->position().toPoint()),
+                                gesture->delta().x(), gesture->modifiers());
             return true;
         }
     }

@@ -14,8 +14,11 @@
 namespace scrivloom {
 
 class DistantLayouts;
+class LineRepaints;
 class NoteHighlighter;
+class PointerActions;
 class ScrivloomLayoutManager;
+class TypedKeys;
 class WideCaret;
 class WidthCatchUp;
 
@@ -23,15 +26,14 @@ class WidthCatchUp;
 // note's document (Note.h), which owns the text, with the note's line
 // height (lines are laid out and highlighted only as they are shown, so long
 // notes stay fast), a wider caret in the accent colour, link detection and
-// clicks, bold and italic marks, line indent and outdent from swipes or the
-// keyboard, file drops handed to a delegate, and an earlier text shown in
+// clicks, bold and italic marks, line indent and outdent (LineActions.h),
+// file drops handed to a delegate, and an earlier text shown in
 // the note's place (a preview). A long replacement that the note makes in
 // slices or builds aside is shown once, when it is all in, with the caret in
 // view: until then the view keeps showing the note as it was; its undo shows
-// the note where it was shown before it. Every change it makes to
-// the text goes through the note's document and its editing path: it can
-// be undone, and it is reported by Note::changed like typing. Main thread
-// only.
+// the note where it was shown before it. Every edit the person makes here
+// goes through its one entry into the note (editByPerson): it can be
+// undone, and it is reported by Note::changed. Main thread only.
 class NoteTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -96,18 +98,28 @@ public:
     // for a number beyond it (a final line break opens no further line).
     void moveCaretToLine(qsizetype line);
 
-    // Wraps the selection in "**" / "_"; with nothing selected inserts the
-    // pair with the caret between.
-    void boldText() { lineActions_->wrapSelection(kBoldMarker); }
-    void italicText() { lineActions_->wrapSelection(kItalicMarker); }
-    // Links are made by the rules and the detector, not by hand.
-    void linkText() {}
+    // Bold and italic marks, indenting and outdenting a line (LineActions.h).
+    LineActions& lineActions() const { return *lineActions_; }
 
-    // Indents or outdents the line that holds the document position
-    // `position` (LineEdits.h). These and bold and italic do nothing but
-    // refuse, as a typed key does, while the view takes no edit.
-    void indentLine(qsizetype position, IndentStyle style) { lineActions_->indentLine(position, style); }
-    void outdentLine(qsizetype position) { lineActions_->outdentLine(position); }
+    // The person's edits: the view's one door into the note
+    // (Note::editByPerson), through which every edit the person makes here
+    // goes (typing, an input method, paste, cut, delete, undo, redo, the line
+    // actions, the menu's items). Refused with a sign (editRefused()) while
+    // the view takes no edit (setEditable) or the note refuses one (the hold,
+    // a preview); answers whether it was made.
+    bool editByPerson(const std::function<QTextCursor()>& caret,
+                      const std::function<void(QTextCursor&)>& make,
+                      Note::Making making = Note::Making::Within);
+    // The same on the caret's selection (on `at`'s, when given, which
+    // becomes the caret): the caret ends where the edit ends, in view.
+    bool editAtCaret(const std::function<void(QTextCursor&)>& make,
+                     const std::optional<QTextCursor>& at = std::nullopt);
+
+    // The items of the view's context menu (a null: a separator): the
+    // application's editing actions, when its owner gives them; unset, the
+    // view's own (undo, redo, cut, copy, paste, delete, select all,
+    // NoteContextMenu.h). Either way each edits through the slots below.
+    std::function<QList<QAction*>()> menuItems;
 
     // Soft wrap at the view's width, or one line per paragraph with a
     // horizontal scroll bar. Lays out at once only the lines near the view
@@ -126,29 +138,18 @@ public:
     // apart, and every line highlighted anew.
     void applyStyles();
 
-    // The link under `point` (viewport coordinates), if any.
-    std::optional<QString> linkAt(const QPoint& point);
-    // The character under `point` (viewport coordinates): the inset and
-    // scrolling are taken into account, and a point right of a character's
-    // middle still counts as that character.
-    int characterIndexAt(const QPoint& point) const;
-
     NoteHighlighter& highlighter() { return *highlighter_; }
     // The lines of the document shown: the note's, or a preview's.
     NoteLines& lines() const { return preview_ ? preview_->lines() : note_->lines(); }
     ScrivloomLayoutManager& layoutManager() const;
 
-    // The keyboard actions of the view, for the menus: bold, italic, indent
-    // (spaces, bulleted item, dashed item) and outdent the caret's line.
-    QList<QAction*> editingActions() const { return lineActions_->actions(); }
-
 signals:
     // The view shows another document (a preview's, or the note's again):
     // whatever follows the changes of the document must follow this one.
     void documentReplaced();
-    // A key that would have changed the text (typing, deleting, pasting,
-    // undoing) or an editing action (bold, indent, …) came while the view
-    // is read-only, and did nothing.
+    // An edit the person asked for (typing, deleting, pasting, undoing, an
+    // editing action such as bold or indent, a menu item) was refused
+    // (editByPerson), and did nothing.
     void editRefused();
 
 public slots:
@@ -156,8 +157,10 @@ public slots:
     // step of its own.
     void undo();
     void redo();
-    // Those of the text edit, on the whole note.
+    // Those of the text edit, on the whole note; cut and delete leave what
+    // remains of the selection's first line with its own line break.
     void cut();
+    void deleteSelection();
     void selectAll();
 
 protected:
@@ -185,8 +188,11 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // The gutter sits in the view's margin and follows its lines.
+    // The gutter sits in the view's margin and follows its lines, and so do
+    // the repaints of what an edit changed; a drag takes the selection.
     friend class LineNumbersRulerView;
+    friend class LineRepaints;
+    friend class PointerActions;
 
     // Makes the next typing an undo step of its own instead of a part of the
     // typing before: after a click in the text and after an undo or redo.
@@ -202,9 +208,6 @@ private:
     // typed costs what the others cost; tried again after each frame until
     // it is done.
     void readyKeyInput();
-    // Makes `edit` on the caret's selection with its mending, as one undo
-    // step (KeyEdits.h), and leaves the caret where it ends.
-    void editSelectionAndMend(const std::function<void(QTextCursor&)>& edit);
     QTextBlock lastVisibleBlock() const;
     // The wrapping the view lays its lines out with.
     QTextOption::WrapMode wrapMode() const;
@@ -212,16 +215,6 @@ private:
     // out at another width or wrapping (ScrivloomLayoutManager::
     // dropLinesAtOtherWidth).
     void dropLinesNearView();
-    // Draws what the layout of the document `shown` tells an edit changed.
-    void followLayout(QTextDocument* shown);
-    // Draws anew what is in view from the top of `block` down, and the
-    // gutter beside it: the lines an edit moved (ScrivloomLayoutManager).
-    void repaintLinesFrom(const QTextBlock& block);
-    // Draws anew what an edit from `position` changed in `block`
-    // (ChangedArea.h), and the gutter beside it.
-    void repaintChange(const QTextBlock& block, int position);
-    // Draws anew `area` of the viewport and the gutter beside it.
-    void repaintArea(const QRegion& area);
     // Puts `shown`, highlighted by `highlighter`, in the view with the font
     // and tab stops in force.
     void showDocument(QTextDocument* shown, NoteHighlighter* highlighter);
@@ -253,15 +246,15 @@ private:
     // a long result built aside, an undo or a redo across one).
     ShownPlace placeBeforeReplacing_;
     LineActions* lineActions_ = nullptr;
+    std::unique_ptr<TypedKeys> typedKeys_;
     // The view shows the note as it was while a replacement goes in by
     // slices.
     bool keepsPicture_ = false;
     WideCaret* caret_ = nullptr;
     bool keyInputReady_ = false;
     bool showsInvisibleCharacters_ = false;
-    // A press inside the selection waits to see whether it becomes a drag.
-    std::optional<QPoint> pressInSelection_;
-    bool dragStarted_ = false;
+    std::unique_ptr<PointerActions> pointer_;
+    LineRepaints* repaints_ = nullptr;
     KeptShapes keptShapes_;
     // What setEditable said last.
     bool editable_ = true;

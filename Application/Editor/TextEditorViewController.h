@@ -48,7 +48,7 @@ public:
                              QWidget* parent = nullptr);
     ~TextEditorViewController() override;
 
-    NoteTextView* textView() const { return textView_; }
+    NoteTextView* textView() const override { return textView_; }
     LineNumbersRulerView* lineNumberRulerView() const { return lineNumberRulerView_; }
 
     void setNoteInfoViewController(NoteInfoViewController* panel);

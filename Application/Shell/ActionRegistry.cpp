@@ -30,8 +30,14 @@ ActionRules ActionRules::onWindow(std::function<void(WindowController& window, Q
 }
 
 ActionRules ActionRules::onEditor(void (NotePane::*action)()) {
+    return onEditor([action](NotePane& editor) { (editor.*action)(); });
+}
+
+ActionRules ActionRules::onEditor(std::function<void(NotePane& editor)> action) {
     ActionRules rules;
-    rules.trigger = [action](const ActionContext& context, QObject*) { (context.editor->*action)(); };
+    rules.trigger = [action = std::move(action)](const ActionContext& context, QObject*) {
+        action(*context.editor);
+    };
     rules.needs = Needs::Editor;
     return rules;
 }

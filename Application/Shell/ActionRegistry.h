@@ -99,6 +99,7 @@ struct ActionRules {
     static ActionRules onWindow(std::function<void(WindowController& window, QObject* sender)> action);
     // An action of the front editor, greyed while there is none.
     static ActionRules onEditor(void (NotePane::*action)());
+    static ActionRules onEditor(std::function<void(NotePane& editor)> action);
     // Shows it as `title`, with `keys`.
     ActionRules shownAs(QString title, QList<QKeySequence> keys = {}) &&;
     ActionRules keyedEverywhere() &&;

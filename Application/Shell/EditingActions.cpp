@@ -32,6 +32,8 @@ struct FocusedField {
     bool canRedo = false;
     bool canPaste = false;
     bool hasText = false;
+    // It deletes a selection without copying it (the note's view does).
+    bool deletes = false;
 };
 
 // Whether the clipboard holds text to paste. Asking it costs a round trip
@@ -90,7 +92,8 @@ std::optional<FocusedField> textField(QWidget* focus) {
                             document->isUndoAvailable(),
                             document->isRedoAvailable(),
                             editable && clipboardHoldsText(),
-                            !document->isEmpty()};
+                            !document->isEmpty(),
+                            note != nullptr};
     }
     return std::nullopt;
 }
@@ -119,7 +122,19 @@ constexpr EditingItem kEditingItems[] = {
      QT_TR_NOOP("Paste"), QKeySequence::Paste},
     {selectors::kSelectAll, "selectAll", [](const FocusedField& field) { return field.hasText; },
      QT_TR_NOOP("Select All"), QKeySequence::SelectAll},
+    // Only the note's context menu shows it, without a key: the key of a
+    // field that has none would delete the note's selection.
+    {selectors::kDelete, "deleteSelection",
+     [](const FocusedField& field) { return field.deletes && field.editable && field.hasSelection; },
+     QT_TR_NOOP("Delete"), QKeySequence::UnknownKey},
 };
+
+QList<QKeySequence> keysOf(const EditingItem& item) {
+    if (item.key == QKeySequence::UnknownKey) {
+        return {};
+    }
+    return {item.key};
+}
 
 // The widget that had the keyboard focus last, a menu or the menu bar
 // aside: they take the keyboard only while open, and their items act on
@@ -205,10 +220,22 @@ void addEditingActions(ActionRegistry& actions) {
                                                         QMetaObject::invokeMethod(field->widget, item.slot);
                                                     }
                                                 })
-                                                    .shownAs(QObject::tr(item.title), {item.key})
+                                                    .shownAs(QObject::tr(item.title), keysOf(item))
                                                     .enabledWhile(canAct));
     }
     keepInStep(actions, focus);
+}
+
+QList<QAction*> editingMenuItems(const ActionRegistry& actions) {
+    return {actions.action(selectors::kUndo),
+            actions.action(selectors::kRedo),
+            nullptr,
+            actions.action(selectors::kCut),
+            actions.action(selectors::kCopy),
+            actions.action(selectors::kPaste),
+            actions.action(selectors::kDelete),
+            nullptr,
+            actions.action(selectors::kSelectAll)};
 }
 
 }  // namespace scrivloom

@@ -214,7 +214,6 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
     if (auto refused = editor->note().replaceFromOutside(*read.text, Note::kOpenedFileTitle)) {
         return refused;
     }
-    editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
 }
@@ -265,7 +264,6 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     if (auto refused = editor->note().replaceFromOutside(*joined, Note::kOpenedFileTitle)) {
         return refused;
     }
-    editor->refreshHighlighting();
     showMainWindow_();
     return std::nullopt;
 }

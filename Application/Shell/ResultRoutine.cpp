@@ -182,7 +182,6 @@ std::optional<QString> CommandRunner::applyResultToSelection(const QString& outp
             showEditorFailure(editor, *refused);
             return std::nullopt;
         }
-        editor->refreshHighlighting();
         result = note ? withReplacedRange(*note, replaced, output) : editor->note().text();
     }
     playResultSound();
@@ -208,7 +207,6 @@ std::optional<QString> CommandRunner::applyResultToText(const QString& output, s
         showEditorFailure(editor, *refused);
         return std::nullopt;
     }
-    editor->refreshHighlighting();
     playResultSound();
     return result;
 }

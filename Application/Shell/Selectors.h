@@ -16,6 +16,7 @@ inline constexpr char kCheckForUpdates[] = "checkForUpdates:";
 inline constexpr char kCopy[] = "copy:";
 inline constexpr char kCopyAll[] = "copyAll:";
 inline constexpr char kCut[] = "cut:";
+inline constexpr char kDelete[] = "delete:";
 inline constexpr char kExportText[] = "exportText:";
 inline constexpr char kExportToDrafts[] = "ExportToDrafts:";
 inline constexpr char kGetSafariCurrentPageSource[] = "GetSafariCurrentPageSource:";

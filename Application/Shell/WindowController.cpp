@@ -16,6 +16,7 @@
 #include "Application/Editor/Note.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/EditorActions.h"
 #include "Application/Shell/GlobalSpinnerView.h"
 #include "Application/Shell/PopupPlacement.h"
 #include "Application/Shell/ScrivloomApplication.h"
@@ -88,11 +89,10 @@ void WindowController::tellNoteCoverChanged() {
 void WindowController::windowDidLoad(QWidget* editorView, NotePane* editor, QWidget* infoPanel) {
     editor_ = editor;
     split_->setItems(editorView, infoPanel);
-    buildToolbar();
-    if (runner_ != nullptr) {
-        connect(runner_, &CommandRunner::runPendingChanged, this, &WindowController::validateToolbarItems,
-                Qt::UniqueConnection);
+    if (actions_ != nullptr && editor != nullptr) {
+        offerEditorActions(*actions_, *this, *editor);
     }
+    buildToolbar();
     // Collapsed first, so that the items' tooltips describe the panel as shown.
     split_->setInfoCollapsed(settings::hideSideBar().get());
     validateToolbarItems();
@@ -338,6 +338,13 @@ void WindowController::buildToolbar() {
                 actions_->perform(selector, button);
             }
         });
+        // Greyed as the registry's action is, by its rules; its check mark
+        // is not taken, which would make the link and float buttons toggles
+        // drawn pressed: their images say whether they are on.
+        if (QAction* action = actions_ != nullptr ? actions_->action(selector) : nullptr) {
+            item->setEnabled(action->isEnabled());
+            connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+        }
     }
     toolbar_->addAction(spinnerItem_);
     updateToolbarImages();
@@ -381,11 +388,9 @@ void WindowController::validateToolbarItems() {
     if (QAction* item = toolbarItem(ToolbarIdentifiers::rearrange())) {
         item->setToolTip(isReorderingText_ ? tr("Save your rearranged text")
                                            : tr("Rearrange lines in your text using drag and drop"));
-        item->setEnabled(isReorderingText_ || !aRunIsUnderWay());
     }
     if (QAction* item = toolbarItem(ToolbarIdentifiers::infoSidebar())) {
         const ToolbarItemState state = split_->validateToolbarItem(ToolbarIdentifiers::infoSidebar());
-        item->setEnabled(state.enabled);
         if (state.toolTip) {
             item->setToolTip(*state.toolTip);
         }

@@ -35,7 +35,8 @@ public:
     // `runner` runs the application's commands (null: none run): the
     // rearranging waits for its run under way, and its runs wait while the
     // table covers the note. The toolbar's items perform the window's
-    // actions of `actions` (null: they do nothing). Both outlive the window.
+    // actions of `actions` (null: they do nothing) and are greyed as those
+    // are. Both outlive the window.
     WindowController(CommandRunner* runner, const ActionRegistry* actions, QWidget* parent = nullptr);
     ~WindowController() override;
 
@@ -44,6 +45,7 @@ public:
 
     // Puts `editorView` (whose editing interface is `editor`) first in the
     // split view and `infoPanel` last, then runs the window's load: the
+    // editor is offered the editor's actions (offerEditorActions), the
     // toolbar is built and validated, and the info panel collapsed when
     // settings::hideSideBar() is set.
     void windowDidLoad(QWidget* editorView, NotePane* editor, QWidget* infoPanel);
@@ -80,7 +82,7 @@ public:
     // The toolbar's action for `identifier`, or null when it is not shown.
     QAction* toolbarItem(const QString& identifier) const;
     // Brings images and tooltips in step with the settings and applies the
-    // floating level; the rearranging item is off while a run is under way.
+    // floating level. Whether an item can act is its action's to say.
     void validateToolbarItems();
 
     // The views this window shows on demand (installed by their parts).

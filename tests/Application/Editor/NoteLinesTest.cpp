@@ -299,7 +299,7 @@ TEST_F(NoteLinesTest, GoToLineAndIndentActOnWholeLines) {
     setText(longLine(10000) + QStringLiteral("\nsecond"));
     view.moveCaretToLine(2);
     EXPECT_EQ(view.textCursor().block().text(), QStringLiteral("second"));
-    view.indentLine(firstJoin() + 10, scrivloom::IndentStyle::DashItem);
+    view.lineActions().indentLine(firstJoin() + 10, scrivloom::IndentStyle::DashItem);
     EXPECT_TRUE(view.note().text().startsWith(QStringLiteral("    - w0 w1")))
         << view.note().text().left(20).toStdString();
     EXPECT_TRUE(view.note().text().endsWith(QStringLiteral("\nsecond")));

@@ -125,7 +125,7 @@ TEST_F(NoteMirrorTest, SnapshotsReadAsTheNoteThroughEveryKindOfEdit) {
         view.note().replaceChanged(current, changed);
         EXPECT_TRUE(snapshotIsTheNote()) << "after a changed span was put in";
 
-        view.indentLine(0, scrivloom::IndentStyle::DashItem);
+        view.lineActions().indentLine(0, scrivloom::IndentStyle::DashItem);
         EXPECT_TRUE(snapshotIsTheNote()) << "after an indent";
 
         while (view.document()->isUndoAvailable()) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -59,6 +61,19 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, point, view.viewport()->mapToGlobal(point),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &release);
+    }
+    // Picks `name` ("edit-undo", "edit-cut", …) from the view's context menu.
+    void fromMenu(const QString& name) {
+        const QPoint point = view.cursorRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, point, view.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view.viewport(), &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+        action->trigger();
+        menu->close();
     }
     void swipe(const QPoint& point, qreal dx, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QNativeGestureEvent gesture(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 3,
@@ -782,18 +797,6 @@ TEST_F(NoteTextViewTest, TypingAfterAnUndoAndRedoOrAClickIsAnUndoStepOfItsOwn) {
         QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
         QApplication::sendEvent(&view, &event);
     };
-    // Picks `name` ("edit-undo", "edit-redo") from the view's context menu.
-    const auto fromMenu = [this](const QString& name) {
-        const QPoint point = view.cursorRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, point, view.viewport()->mapToGlobal(point));
-        QApplication::sendEvent(view.viewport(), &request);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        QAction* action = menu->findChild<QAction*>(name);
-        ASSERT_NE(action, nullptr);
-        action->trigger();
-        menu->close();
-    };
     const struct {
         const char* name;
         std::function<void()> between;
@@ -1389,25 +1392,20 @@ TEST_F(NoteTextViewTest, SwipesIndentAndOutdentTheLineUnderThePointer) {
     }
 }
 
-TEST_F(NoteTextViewTest, KeyboardActionsIndentTheCaretsLineAndMarkText) {
+TEST_F(NoteTextViewTest, LineActionsIndentTheCaretsLineAndMarkText) {
     setText(QStringLiteral("one\ntwo"));
     QTextCursor cursor = view.textCursor();
     cursor.setPosition(5);
     view.setTextCursor(cursor);
-    const QList<QAction*> actions = view.editingActions();
-    ASSERT_EQ(actions.size(), 6);
-    for (QAction* action : actions) {
-        EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
-    }
-    actions[2]->trigger();
+    view.lineActions().indentLine(std::nullopt, scrivloom::IndentStyle::Spaces);
     EXPECT_EQ(view.note().text(), QStringLiteral("one\n    two"));
-    actions[5]->trigger();
+    view.lineActions().outdentLine(std::nullopt);
     EXPECT_EQ(view.note().text(), QStringLiteral("one\ntwo"));
 
     cursor.setPosition(0);
     cursor.setPosition(3, QTextCursor::KeepAnchor);
     view.setTextCursor(cursor);
-    view.italicText();
+    view.lineActions().wrapSelection(scrivloom::kItalicMarker);
     EXPECT_EQ(view.note().text(), QStringLiteral("_one_\ntwo"));
 }
 
@@ -1530,6 +1528,103 @@ TEST_F(NoteTextViewTest, ACaretMoveBeyondTheLastLineLandsOnItsStart) {
         setText(QString::fromUtf8(c.text));
         view.moveCaretToLine(c.line);
         EXPECT_EQ(view.textCursor().position(), c.expected) << c.text << " line " << c.line;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The person's edits reach the note through its one door: the context
+// menu's items make the edits their keys make, and the note's refusal
+// (the hold, a preview) refuses typing and the line actions alike.
+class PersonEditsTest : public NoteTextViewTest {
+protected:
+    void select(int from, int to) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+    }
+    void press(QKeySequence::StandardKey standard) {
+        const QKeyCombination keys = QKeySequence::keyBindings(standard).first()[0];
+        QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(&view, &event);
+    }
+};
+
+TEST_F(PersonEditsTest, ACutOrADeleteAcrossLinesKeepsTheLineBreaksOfWhatRemainsFromKeyAndMenuAlike) {
+    // The second line ends in "\r\n", the note's own break is "\n": the
+    // block after that break says so in its format, which a removal from
+    // its start into the next block must leave on what remains.
+    const QString note = QStringLiteral("a\nb\r\ncc\ndd");
+    const struct {
+        const char* name;
+        std::function<void()> remove;
+        bool copies;
+    } rows[] = {
+        {"Control+X", [this] { press(QKeySequence::Cut); }, true},
+        {"Cut from the menu", [this] { fromMenu(QStringLiteral("edit-cut")); }, true},
+        {"Delete from the menu", [this] { fromMenu(QStringLiteral("edit-delete")); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setText(note);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        // From the start of "cc" into "dd".
+        select(4, 8);
+        row.remove();
+        EXPECT_EQ(view.note().text(), QStringLiteral("a\nb\r\nd"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), row.copies ? QStringLiteral("cc\nd") : "before");
+        view.undo();
+        EXPECT_EQ(view.note().text(), note) << "one undo step";
+    }
+}
+
+TEST_F(PersonEditsTest, WhileTheNoteRefusesChangesTypingAndLineActionsAreRefusedWithASign) {
+    const QString note = QStringLiteral("one\ntwo");
+    const struct {
+        const char* name;
+        std::function<void()> refuse;
+        std::function<void()> allow;
+    } holds[] = {
+        {"the hold", [this] { view.note().hold(); }, [this] { view.note().release(std::nullopt); }},
+        {"a preview", [this] { view.showPreview(QStringLiteral("earlier")); }, [this] { view.endPreview(); }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } edits[] = {
+        {"a typed key", [this] { editor_test::type(&view, QStringLiteral("x")); }},
+        {"Backspace",
+         [this] {
+             QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+             QApplication::sendEvent(&view, &backspace);
+         }},
+        {"italic", [this] { view.lineActions().wrapSelection(scrivloom::kItalicMarker); }},
+        {"indent", [this] { view.lineActions().indentLine(5, scrivloom::IndentStyle::DashItem); }},
+        {"paste", [this] { view.paste(); }},
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    for (const auto& hold : holds) {
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(std::string(hold.name) + ", " + edit.name);
+            setText(note);
+            select(4, 7);
+            const QString shown = view.document()->toPlainText();
+            int refused = 0;
+            const QMetaObject::Connection counting =
+                QObject::connect(&view, &scrivloom::NoteTextView::editRefused, [&refused] { ++refused; });
+            hold.refuse();
+            const QString held = view.document()->toPlainText();
+            edit.edit();
+            EXPECT_EQ(view.document()->toPlainText(), held) << "what is shown stays";
+            EXPECT_EQ(refused, 1) << "the person is told";
+            hold.allow();
+            QObject::disconnect(counting);
+            EXPECT_EQ(view.note().text(), note);
+            EXPECT_EQ(view.document()->toPlainText(), shown);
+        }
     }
 }
 

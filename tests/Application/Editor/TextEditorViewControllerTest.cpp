@@ -412,26 +412,38 @@ TEST_F(EditorTest, EditingActionsChangeNothingWhileTheNoteIsReadOnly) {
     const auto noticeShown = [&] {
         return editor->runUnderWayNotice() != nullptr && !editor->runUnderWayNotice()->isHidden();
     };
-    const QList<QAction*> actions = view().editingActions();
-    ASSERT_EQ(actions.size(), 6);
-    for (QAction* action : actions) {
-        const std::string name = action->text().toStdString();
+    using scrivloom::IndentStyle;
+    using scrivloom::LineActions;
+    const struct {
+        const char* name;
+        std::function<void(LineActions& lines)> act;
+    } actions[] = {
+        {"bold", [](LineActions& lines) { lines.wrapSelection(scrivloom::kBoldMarker); }},
+        {"italic", [](LineActions& lines) { lines.wrapSelection(scrivloom::kItalicMarker); }},
+        {"indent", [](LineActions& lines) { lines.indentLine(std::nullopt, IndentStyle::Spaces); }},
+        {"bulleted item",
+         [](LineActions& lines) { lines.indentLine(std::nullopt, IndentStyle::BulletItem); }},
+        {"dashed item", [](LineActions& lines) { lines.indentLine(std::nullopt, IndentStyle::DashItem); }},
+        {"outdent", [](LineActions& lines) { lines.outdentLine(std::nullopt); }},
+    };
+    for (const auto& action : actions) {
+        const std::string name = action.name;
         selectWord();
         front.setEditable(false);
-        action->trigger();
+        action.act(view().lineActions());
         EXPECT_EQ(shownText(view()), note) << name;
         EXPECT_TRUE(noticeShown()) << name;
         front.setEditable(true);
 
         editor->showTemporaryText(entry(QStringLiteral("PREVIEW")));
-        action->trigger();
+        action.act(view().lineActions());
         EXPECT_EQ(shownText(view()), QStringLiteral("PREVIEW")) << name;
         editor->revertTemporaryText();
         EXPECT_EQ(shownText(view()), note) << name;
 
         // Editable, the same action does change the note.
         selectWord();
-        action->trigger();
+        action.act(view().lineActions());
         EXPECT_NE(shownText(view()), note) << name;
         view().undo();
         EXPECT_EQ(shownText(view()), note) << name;
@@ -788,7 +800,7 @@ TEST_F(EditorTest, GoToLineMovesTheCaretAsTheAnswerSays) {
 TEST_F(EditorTest, BoldWithNothingSelectedInsertsFourAsterisksUndoablyAndIsSaved) {
     makeEditor(QStringLiteral("word"));
     placeCaret(1);
-    view().boldText();
+    view().lineActions().wrapSelection(scrivloom::kBoldMarker);
     EXPECT_EQ(shownText(view()), QStringLiteral("w****ord"));
     EXPECT_EQ(view().textCursor().position(), 3);
     EXPECT_TRUE(editor->isDirty());

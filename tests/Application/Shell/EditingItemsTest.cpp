@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NotePane.h"
+#include "Application/Editor/NoteTextView.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/WindowController.h"
@@ -218,6 +220,67 @@ TEST_F(EditingItemsOnTheNote, TheItemsFollowUndoAndSelectionWithoutBeingWeighedF
     view().redo();
     EXPECT_TRUE(enabled("undo:"));
     EXPECT_TRUE(enabled("selectAll:"));
+}
+
+// The note's context menu shows the application's editing items, and each
+// edits as its key does: a cut or a delete across lines leaves what remains
+// of the first line with its own line break.
+TEST_F(EditingItemsOnTheNote, TheNotesContextMenuShowsTheEditingItemsThatEditAsTheirKeys) {
+    const QString note = QStringLiteral("a\nb\r\ncc\ndd");
+    for (const char* selector : {"cut:", "delete:"}) {
+        SCOPED_TRACE(selector);
+        openInWindow(note);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTextCursor cursor(view().document());
+        cursor.setPosition(4);
+        cursor.setPosition(8, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+
+        const QPoint point = view().cursorRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, point, view().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view().viewport(), &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (const char* shown : {"undo:", "redo:", "cut:", "copy:", "paste:", "delete:", "selectAll:"}) {
+            EXPECT_TRUE(menu->actions().contains(delegate.actions().action(shown))) << shown;
+        }
+        QAction* chosen = delegate.actions().action(selector);
+        ASSERT_TRUE(chosen->isEnabled());
+        chosen->trigger();
+        menu->close();
+        EXPECT_EQ(editor->string(), QStringLiteral("a\nb\r\nd"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  std::string_view(selector) == "cut:" ? QStringLiteral("cc\nd") : QStringLiteral("before"));
+        item("undo:")->trigger();
+        EXPECT_EQ(editor->string(), note);
+    }
+}
+
+// Bold, italic, indent and outdent are the registry's actions, whose keys
+// act on the note from its window; while the rearranging holds the note,
+// the note refuses them as it refuses typing.
+TEST_F(EditingItemsOnTheNote, TheLineActionsKeysEditTheNoteUnlessItIsHeld) {
+    openInWindow(QStringLiteral("one\ntwo"));
+    placeCaret(4);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(editor->string(), QStringLiteral("one\n    two"));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(editor->string(), QStringLiteral("one\ntwo"));
+
+    int refused = 0;
+    QObject::connect(&view(), &scrivloom::NoteTextView::editRefused, &view(), [&refused] { ++refused; });
+    pane->holdChanges();
+    for (const char* selector : {"bold:", "italic:", "indentLine:", "indentLineAsBulletedItem:",
+                                 "indentLineAsDashedItem:", "outdentLine:"}) {
+        SCOPED_TRACE(selector);
+        const int before = refused;
+        delegate.actions().perform(selector);
+        EXPECT_EQ(editor->string(), QStringLiteral("one\ntwo"));
+        EXPECT_EQ(refused, before + 1) << "the person is told";
+    }
+    pane->releaseHeldChanges(std::nullopt);
+    delegate.actions().perform("italic:");
+    EXPECT_EQ(editor->string(), QStringLiteral("one\n__two"));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "Application/Editor/Note.h"
+#include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NotePane.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
@@ -86,6 +89,45 @@ TEST_F(SelectionRunTest, AResultOfARunStartedOnAPreviewLeavesTheNoteAlone) {
     platform::Dispatch::drainMain();
     EXPECT_EQ(pane.note().text(), QStringLiteral("alpha\nbeta\n"));
     EXPECT_EQ(platform.alerts->shown.size(), 1u);
+}
+
+// A result is highlighted as typing is, by the view following the note's
+// document: its links show, and only the lines near the change are
+// highlighted again, not every line in view.
+TEST_F(SelectionRunTest, AResultIsHighlightedWhereItChangedTheNote) {
+    platform::UserDefaults::standard().setBool(true, "linkMode");
+    QString note;
+    for (int line = 0; line < 40; ++line) {
+        note += QStringLiteral("line %1 of the note\n").arg(line);
+    }
+    makeEditor(note);
+    scrivloom::NotePane& pane = *editor;
+    scrivloom::AppDelegate delegate;
+    delegate.frontWindow().setEditorLookup([&]() -> scrivloom::NotePane* { return &pane; });
+    scrivloom::NoteHighlighter& highlighter = view().highlighter();
+    const QTextDocument& document = *view().document();
+    const auto highlightLines = [&] {
+        highlighter.highlight(document.firstBlock(), document.findBlockByNumber(30));
+    };
+    highlightLines();
+    const long long before = highlighter.highlightedLines();
+
+    // "line 20": the first word of line 20 becomes an address.
+    const int start = document.findBlockByNumber(20).position();
+    select(start, start + 4);
+    auto command = std::make_shared<shelltest::ScriptedCommand>();
+    command->output = QStringLiteral("https://example.com/20");
+    command->success = true;
+    delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    platform::Dispatch::drainMain();
+    ASSERT_TRUE(pane.note().text().contains(QStringLiteral("https://example.com/20 20 of")));
+
+    highlightLines();
+    EXPECT_LE(highlighter.highlightedLines() - before, 1 + 2 * scrivloom::NoteHighlighter::kContextLines);
+    const std::vector<scrivloom::LinkSpan>& links = highlighter.links(document.findBlockByNumber(20));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].url, QStringLiteral("https://example.com/20"));
+    platform::UserDefaults::standard().removeObject("linkMode");
 }
 
 }  // namespace

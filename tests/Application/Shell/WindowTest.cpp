@@ -446,6 +446,44 @@ TEST_F(WindowTest, RearrangingWaitsForTheRunUnderWay) {
     EXPECT_TRUE(window->isReorderingText());
 }
 
+// The toolbar's buttons are greyed as the registry's actions they perform
+// are, whichever rule greys them, and keep their look: the link and float
+// buttons show their state by their images, not as pressed toggles.
+TEST_F(WindowTest, TheToolbarButtonsAreGreyedAsTheirActionsAre) {
+    loadWithList();
+    window->show();
+    editor.setText(QStringLiteral("aaa\nbbb"));
+    const std::map<QString, const char*> performs = {
+        {Identifiers::links(), "toggleLinkMode:"},
+        {Identifiers::floatWindow(), "toggleWindowFloat:"},
+        {Identifiers::infoSidebar(), "toggleInfoSidebar:"},
+        {Identifiers::rearrange(), "rearrangeText:"},
+        {Identifiers::history(), "showHistory:"},
+    };
+    const auto expectInStep = [&](const char* state) {
+        SCOPED_TRACE(state);
+        for (const auto& [identifier, selector] : performs) {
+            QAction* item = window->toolbarItem(identifier);
+            ASSERT_NE(item, nullptr) << identifier.toStdString();
+            EXPECT_EQ(item->isEnabled(), delegate->actions().action(selector)->isEnabled())
+                << identifier.toStdString();
+            EXPECT_FALSE(item->isCheckable()) << identifier.toStdString();
+        }
+    };
+    expectInStep("at rest");
+    auto command = std::make_shared<shelltest::ScriptedCommand>();
+    command->completesAtOnce = false;
+    delegate->runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
+    expectInStep("a run under way");
+    command->finish(QStringLiteral("AAA\nBBB"), true);
+    expectInStep("the run over");
+    delegate->perform("rearrangeText:");
+    ASSERT_TRUE(window->isReorderingText());
+    expectInStep("rearranging");
+    delegate->perform("cancelReorder:");
+    expectInStep("rearranging over");
+}
+
 TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
     int made = 0;
     WindowController::viewFactories().makeHistoryViewController = [&made] {
