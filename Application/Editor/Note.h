@@ -232,9 +232,13 @@ public:
     // another document in place), and the note's lines are mended after it
     // (KeyEdits.h): a block that lost the format saying what its separator
     // stands for gets it back, and one the edit made too long is cut again.
+    // `added`, when the edit puts a text in place of the cursor's selection
+    // (a paste, a drop, a key, an input method's text), is weighed first: an
+    // edit that would make the note larger than it may be saved is refused
+    // with oversizeChangeRefusal()'s reason, as the note's other doors are.
     std::optional<QString> editByPerson(const std::function<QTextCursor()>& caret,
                                         const std::function<void(QTextCursor&)>& make,
-                                        Making making = Making::Within);
+                                        Making making = Making::Within, QStringView added = {});
 
     // ----- Undo, and replacements made in slices
 

@@ -9,12 +9,21 @@
 namespace scrivloom {
 
 std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& caret,
-                                          const std::function<void(QTextCursor&)>& make, Making making) {
+                                          const std::function<void(QTextCursor&)>& make, Making making,
+                                          QStringView added) {
     finishPuttingIn();
     if (std::optional<QString> refused = refusal()) {
         return refused;
     }
     QTextCursor cursor = caret();
+    // Weighed only near the limit: a key on a long note reads no text.
+    if (mayExceed(length() + added.size(), largestText)) {
+        const qsizetype start = lines_.offsetOf(cursor.selectionStart());
+        const qsizetype end = lines_.offsetOf(cursor.selectionEnd());
+        if (auto refused = oversizeRefusal(text(), textIn(start, end - start), added)) {
+            return refused;
+        }
+    }
     switch (making) {
         case Making::Within:
             editAndMend(lines_, cursor, make);

@@ -445,28 +445,29 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
                      QPlainTextEdit::inputMethodEvent(event);
                      cursor = textCursor();
                  },
-                 Note::Making::ByToolkit);
+                 Note::Making::ByToolkit, event->commitString() + event->preeditString());
 }
 
 bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
-                                const std::function<void(QTextCursor&)>& make, Note::Making making) {
+                                const std::function<void(QTextCursor&)>& make, Note::Making making,
+                                QStringView added) {
     // A run under way makes the view read-only; a text still loading does
-    // too, but the note puts the rest in first.
-    std::optional<QString> refused;
-    if (!isEditable()) {
-        refused = QString();
-    } else {
-        refused = note_->editByPerson(caret, make, making);
+    // too, but the note puts the rest in first. The view says so itself, and
+    // so does a hold or a preview: only a refusal of this one edit has a
+    // reason to tell.
+    if (!isEditable() || note_->refusal()) {
+        emit editRefused(QString());
+        return false;
     }
-    if (refused) {
-        emit editRefused();
+    if (std::optional<QString> refused = note_->editByPerson(caret, make, making, added)) {
+        emit editRefused(*refused);
         return false;
     }
     return true;
 }
 
 bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
-                               const std::optional<QTextCursor>& at) {
+                               const std::optional<QTextCursor>& at, QStringView added) {
     // The cursor kept follows the mending made after the edit too.
     QTextCursor ended;
     const bool made = editByPerson(
@@ -479,7 +480,8 @@ bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
         [&make, &ended](QTextCursor& cursor) {
             make(cursor);
             ended = cursor;
-        });
+        },
+        Note::Making::Within, added);
     if (made) {
         setTextCursor(ended);
         ensureCursorVisible();
@@ -551,7 +553,8 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) {
-        editAtCaret([this, text = source->text()](QTextCursor& cursor) { lines().insert(cursor, text); });
+        const QString text = source->text();
+        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); }, std::nullopt, text);
     }
 }
 

@@ -106,14 +106,15 @@ public:
     // goes (typing, an input method, paste, cut, delete, undo, redo, the line
     // actions, the menu's items). Refused with a sign (editRefused()) while
     // the view takes no edit (setEditable) or the note refuses one (the hold,
-    // a preview); answers whether it was made.
+    // a preview, a text that would make the note too large: `added`, as
+    // Note::editByPerson weighs it); answers whether it was made.
     bool editByPerson(const std::function<QTextCursor()>& caret,
                       const std::function<void(QTextCursor&)>& make,
-                      Note::Making making = Note::Making::Within);
+                      Note::Making making = Note::Making::Within, QStringView added = {});
     // The same on the caret's selection (on `at`'s, when given, which
     // becomes the caret): the caret ends where the edit ends, in view.
     bool editAtCaret(const std::function<void(QTextCursor&)>& make,
-                     const std::optional<QTextCursor>& at = std::nullopt);
+                     const std::optional<QTextCursor>& at = std::nullopt, QStringView added = {});
 
     // The items of the view's context menu (a null: a separator): the
     // application's editing actions, when its owner gives them; unset, the
@@ -149,8 +150,10 @@ signals:
     void documentReplaced();
     // An edit the person asked for (typing, deleting, pasting, undoing, an
     // editing action such as bold or indent, a menu item) was refused
-    // (editByPerson), and did nothing.
-    void editRefused();
+    // (editByPerson), and did nothing. `why` is the reason to show for a
+    // refusal of that edit alone (it would make the note too large); empty
+    // where the view's state says it already (read-only, a hold, a preview).
+    void editRefused(const QString& why);
 
 public slots:
     // As with their keys, what is typed after an undo or a redo is an undo

@@ -472,8 +472,12 @@ bool TextEditorViewController::eventFilter(QObject* watched, QEvent* event) {
 const QString TextEditorViewController::kRunUnderWayNotice =
     QStringLiteral("A command is running, so your typing was not added. Press Escape to cancel the command.");
 
-void TextEditorViewController::tellEditRefused() {
+void TextEditorViewController::tellEditRefused(const QString& why) {
     QApplication::beep();
+    if (!why.isEmpty()) {
+        platform::AlertPresenter::current().beginSheet({why, QString(), {}}, window(), {});
+        return;
+    }
     // A preview says so itself; a run under way needs saying, but only one
     // that Escape can stop: the notice tells the person to press it.
     if (!editable_ && host_.runIsCancellable()) {

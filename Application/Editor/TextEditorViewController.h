@@ -187,8 +187,9 @@ private:
     // is: the bytes of a note file that did not read as text, or a text that
     // sync replaced.
     void tellNoteTextKept(const KeptNoteText& kept);
-    // A key that would have edited the read-only text did nothing: says so.
-    void tellEditRefused();
+    // An edit the person asked for did nothing: a sign, and `why` on a
+    // sheet when there is a reason to read (NoteTextView::editRefused).
+    void tellEditRefused(const QString& why);
     void showRunUnderWayNotice();
 
     EditorHost& host_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QStringEncoder>
 #include <QTextCursor>
 #include <functional>
@@ -169,11 +172,12 @@ TEST_F(NoteSizeLimit, NoChangeFromOutsideOrFromACommandTakesTheNotePastTheLimit)
     }
 }
 
-// Typing reaches the note without a command: a note typed past the limit is
-// not saved (the bar says why, and the file keeps what was saved last), a
-// change that cuts it down goes in even while it is still too large, and the
-// first text that fits is saved. Whatever was saved opens at the next start.
-TEST_F(NoteSizeLimit, ANoteTypedPastTheLimitIsNotSavedAndWhatWasSavedOpensAtTheNextStart) {
+// The person's own edits meet the limit as a command's result does: a key or
+// a paste that would take the note past it is refused and the window says
+// why, the note and its file keep what they held, a paste in place of a
+// selection that leaves the note inside the limit goes in, and whatever was
+// saved opens at the next start.
+TEST_F(NoteSizeLimit, APersonsEditThatWouldPassTheLimitIsRefusedAndSaid) {
     openNote(QString(990, u'n'));
     QTextCursor cursor = view().textCursor();
     cursor.movePosition(QTextCursor::End);
@@ -181,40 +185,38 @@ TEST_F(NoteSizeLimit, ANoteTypedPastTheLimitIsNotSavedAndWhatWasSavedOpensAtTheN
     editor_test::type(&view(), QStringLiteral("0123456789"));
     advance(5.1);
     ASSERT_EQ(noteOnDisk().size(), 1000);
+    const QString full = QString(990, u'n') + QStringLiteral("0123456789");
 
-    editor_test::type(&view(), QStringLiteral("abc"));
-    advance(5.1);
-    EXPECT_EQ(editor->saveFailureBar()->message(),
-              scrivloom::SaveFailureBar::messageFor(
-                  QString::fromStdString(scrivloom::oversizeSaveFailure(1003, kLimit))));
-    EXPECT_EQ(noteOnDisk().size(), 1000) << "a note past the limit was saved";
-    EXPECT_TRUE(editor->isDirty());
+    editor_test::type(&view(), QStringLiteral("a"));
+    EXPECT_TRUE(pane->note().text() == full) << "a key took the note past the limit";
+    EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(1001, kLimit))) << "the window did not say why";
 
-    // A result that is still too large, but smaller: it goes in.
-    runWithOutput(QString(1002, u'c'));
-    EXPECT_EQ(pane->note().length(), 1002);
+    platform.alerts->shown.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    view().paste();
+    EXPECT_TRUE(pane->note().text() == full) << "a paste took the note past the limit";
+    EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(1006, kLimit))) << "the window did not say why";
+
+    // In place of ten characters, the six fit.
+    platform.alerts->shown.clear();
+    selectFirst(10);
+    view().paste();
+    EXPECT_EQ(pane->note().length(), 996);
     EXPECT_TRUE(platform.alerts->shown.empty());
-    // One that grows it again does not.
-    runWithOutput(QString(1003, u'g'));
-    EXPECT_EQ(pane->note().length(), 1002);
-    EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(1003, kLimit)));
+    // A deleting key is never weighed, even at the limit.
+    editor_test::type(&view(), QStringLiteral("abcd"));
+    ASSERT_EQ(pane->note().length(), 1000);
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    QApplication::sendEvent(&view(), &backspace);
+    EXPECT_EQ(pane->note().length(), 999);
+    EXPECT_TRUE(platform.alerts->shown.empty());
 
     startAgain();
     EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "") << "the next start refused the note";
-    EXPECT_EQ(editor->note().text(), QString(990, u'n') + QStringLiteral("0123456789"));
-
-    // Typed past the limit again and cut down to it, the note is saved.
-    QTextCursor end = view().textCursor();
-    end.movePosition(QTextCursor::End);
-    view().setTextCursor(end);
-    editor_test::type(&view(), QStringLiteral("abc"));
-    advance(5.1);
-    EXPECT_TRUE(editor->isDirty());
-    runWithOutput(QString(1000, u'k'));
-    advance(5.1);
-    EXPECT_EQ(noteOnDisk(), QString(1000, u'k'));
-    EXPECT_FALSE(editor->isDirty());
-    EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "");
+    // The paste's six characters took the first ten's place, and the caret
+    // stayed after them.
+    EXPECT_EQ(editor->note().text(),
+              QStringLiteral("pastedabc") + QString(980, u'n') + QStringLiteral("0123456789"));
 }
 
 }  // namespace
