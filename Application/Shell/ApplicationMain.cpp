@@ -28,6 +28,7 @@
 #include "Application/Shell/ServicesProvider.h"
 #include "Application/Shell/TelemetryStart.h"
 #include "Application/Shell/WebEngineSandbox.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
@@ -213,9 +214,15 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
     MainWindow* shownWindow = nullptr;
     const AppDelegateHooks delegateHooks(
-        [&delegate](const QStringList& opened) {
+        [&delegate, &shownWindow](const QStringList& opened) {
             if (const auto refusal = delegate.outsideRequests().openFiles(opened)) {
+                // A start from the desktop shows no standard error: the
+                // window says it too.
                 std::cerr << "Scrivloom: " << refusal->toStdString() << std::endl;
+                if (shownWindow != nullptr) {
+                    platform::AlertPresenter::current().beginSheet({*refusal, QString(), {}},
+                                                                   &shownWindow->windowController(), {});
+                }
             }
         },
         [&shownWindow] {

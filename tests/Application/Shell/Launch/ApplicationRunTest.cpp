@@ -137,8 +137,12 @@ public:
         asked.append(alert.messageText);
         return int(alert.buttons.size()) - 1;
     }
+    // A notice is shown without a completion.
     void beginSheet(const platform::Alert& alert, QWidget*, std::function<void(int)> completion) override {
-        completion(runModal(alert));
+        const int answer = runModal(alert);
+        if (completion) {
+            completion(answer);
+        }
     }
 
     QStringList asked;
@@ -1135,6 +1139,32 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     QFile kept(inside.fileName());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("precious"));
+}
+
+// Started from the desktop, the program's standard error goes nowhere a
+// person looks: a file given at the start that is not opened is said in the
+// window too, and the note is left as it was.
+TEST_F(ApplicationRun, AFileGivenAtTheStartThatIsNotOpenedIsSaidInTheWindow) {
+    QTemporaryDir folder;
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("missing.txt"));
+    const auto questions = std::make_shared<QuittingAnyway>();
+    const auto previousAlerts = platform::AlertPresenter::setCurrent(questions);
+    QString shown = QStringLiteral("<not run>");
+
+    testing::internal::CaptureStderr();
+    const int status = runApplication(
+        [&](AppDelegate&, MainWindow& window) {
+            shown = window.textEditorViewController().textView()->note().text();
+        },
+        {missing});
+    const std::string said = testing::internal::GetCapturedStderr();
+    platform::AlertPresenter::setCurrent(previousAlerts);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(shown.contains(QStringLiteral("<not run>")));
+    ASSERT_EQ(questions->asked.size(), 1) << questions->asked.join(u'|').toStdString();
+    EXPECT_TRUE(questions->asked.front().contains(missing)) << questions->asked.front().toStdString();
+    EXPECT_NE(said.find(missing.toStdString()), std::string::npos) << "a terminal hears it too: " << said;
 }
 
 TEST_F(ApplicationRun, TextTypedJustBeforeTheQuitItemIsInTheNoteFileOnceTheApplicationEnded) {
