@@ -195,6 +195,20 @@ protected:
         return windowInfo(window).contains(QStringLiteral("IsViewable"));
     }
 
+    // Whether `window` comes to be shown (or, with `shown` false, hidden or
+    // gone) within a step's patience: the program takes in a key or a
+    // close in its own time, later on a busy machine.
+    bool waitUntilViewable(const QString& window, bool shown = true) const {
+        const QDeadlineTimer deadline(kPatience);
+        while (isViewable(window) != shown) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
     std::optional<Place> placeOf(const QString& window) const {
         const QString info = windowInfo(window);
         const auto field = [&info](const QString& name) -> std::optional<int> {
@@ -345,24 +359,24 @@ TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
         if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+j")})) {
             return false;
         }
-        const QDeadlineTimer deadline(kPatience);
-        while (!isViewable(mainWindow) && !deadline.hasExpired()) {
-            QThread::msleep(100);
-        }
-        return isViewable(mainWindow) && waitUntilFramed(mainWindow);
+        return waitUntilViewable(mainWindow) && waitUntilFramed(mainWindow);
     };
 
     ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(waitUntilViewable(mainWindow, false)) << "closing the main window left it shown";
     ASSERT_FALSE(ended(2000)) << "closing the main window ended the program";
-    EXPECT_FALSE(isViewable(mainWindow));
     ASSERT_TRUE(bringBack()) << "the hot key did not bring the main window back";
     const auto after = placeOf(mainWindow);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->x, before->x);
     EXPECT_EQ(after->y, before->y);
 
+    // Each close is taken in before the next key: the hot key must not
+    // overtake them.
     ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(waitUntilViewable(mainWindow, false)) << "closing the main window left it shown";
     ASSERT_TRUE(keysTo(preview, {QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(waitUntilViewable(preview, false)) << "closing the preview left it shown";
     ASSERT_FALSE(ended(2000)) << "closing the last window shown ended the program, and the hot key with it";
     EXPECT_TRUE(bringBack()) << "the hot key did not bring the main window back";
 }
