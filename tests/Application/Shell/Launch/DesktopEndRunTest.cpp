@@ -134,8 +134,11 @@ protected:
     }
 
     // Starts the program and waits for its main window, given the keyboard.
+    // Its standard input is empty: a start with --stdin reads it to its end
+    // before it shows the window.
     void start(const QStringList& arguments = {}) {
         program.setProcessEnvironment(environment);
+        program.setStandardInputFile(QProcess::nullDevice());
         program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
         ASSERT_TRUE(program.waitForStarted());
         mainWindow = windowTitled(QStringLiteral("^Scrivloom$"), kStartPatience);
@@ -401,16 +404,7 @@ TEST_F(DesktopEnd, TheDisplayGoingAwayKeepsWhatWasTyped) {
         environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
         WindowManager manager(environment);
         ASSERT_TRUE(manager.waitUntilReady());
-        if (row.arguments.isEmpty()) {
-            start();
-        } else {
-            program.setProcessEnvironment(environment);
-            program.start(QStringLiteral(SCRIVLOOM_PROGRAM), row.arguments);
-            program.closeWriteChannel();
-            mainWindow = windowTitled(QStringLiteral("^Scrivloom"), kStartPatience);
-            ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear";
-            ASSERT_TRUE(waitUntilFramed(mainWindow));
-        }
+        start(row.arguments);
         ASSERT_TRUE(typeInto(mainWindow, kTyped));
         QThread::msleep(1000);
 
