@@ -29,6 +29,15 @@ constexpr int kStartPatience = 3 * kPatience;
 const QString kTyped = QStringLiteral("typed at the desk");
 const std::string kScreen = "1280x800x24";
 
+// What became of `process`, for a failure's message: whether it still runs
+// and what it wrote on standard error. Its end and its output are taken in
+// first, as no event loop does that for the test.
+std::string fateOf(QProcess& process) {
+    process.waitForFinished(0);
+    return std::string(process.state() == QProcess::Running ? "runs" : "ended") +
+           " and said: " + process.readAllStandardError().toStdString();
+}
+
 // A window manager on the test's X server.
 class WindowManager {
 public:
@@ -40,6 +49,8 @@ public:
         process_.kill();
         process_.waitForFinished();
     }
+
+    std::string fate() { return fateOf(process_); }
 
     // Whether it manages windows: it names itself on the root window before
     // it does, so a window of its own making is mapped and framed first.
@@ -142,11 +153,16 @@ protected:
         program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
         ASSERT_TRUE(program.waitForStarted());
         mainWindow = windowTitled(QStringLiteral("^Scrivloom$"), kStartPatience);
-        ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear; the program "
-                                           << (program.state() == QProcess::Running ? "runs" : "ended")
-                                           << " and said: " << program.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitUntilFramed(mainWindow));
+        ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear; " << desk();
+        ASSERT_TRUE(waitUntilFramed(mainWindow)) << desk();
         ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}));
+    }
+
+    // What became of the program and of the window manager, for a step's
+    // failure: a window manager that ended leaves windows unframed, and
+    // keys such as Alt+F4 without effect.
+    std::string desk() {
+        return "the program " + fateOf(program) + "; the window manager " + windowManager->fate();
     }
 
     // Runs xdotool with `arguments`; its output, or nothing when it failed.
@@ -366,7 +382,7 @@ TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
     };
 
     ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
-    ASSERT_TRUE(waitUntilViewable(mainWindow, false)) << "closing the main window left it shown";
+    ASSERT_TRUE(waitUntilViewable(mainWindow, false)) << "closing the main window left it shown; " << desk();
     ASSERT_FALSE(ended(2000)) << "closing the main window ended the program";
     ASSERT_TRUE(bringBack()) << "the hot key did not bring the main window back";
     const auto after = placeOf(mainWindow);
@@ -377,9 +393,9 @@ TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
     // Each close is taken in before the next key: the hot key must not
     // overtake them.
     ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("alt+F4")}));
-    ASSERT_TRUE(waitUntilViewable(mainWindow, false)) << "closing the main window left it shown";
+    ASSERT_TRUE(waitUntilViewable(mainWindow, false)) << "closing the main window left it shown; " << desk();
     ASSERT_TRUE(keysTo(preview, {QStringLiteral("alt+F4")}));
-    ASSERT_TRUE(waitUntilViewable(preview, false)) << "closing the preview left it shown";
+    ASSERT_TRUE(waitUntilViewable(preview, false)) << "closing the preview left it shown; " << desk();
     ASSERT_FALSE(ended(2000)) << "closing the last window shown ended the program, and the hot key with it";
     EXPECT_TRUE(bringBack()) << "the hot key did not bring the main window back";
 }
@@ -402,8 +418,9 @@ TEST_F(DesktopEnd, TheDisplayGoingAwayKeepsWhatWasTyped) {
         support::PrivateXServer display(kScreen);
         ASSERT_FALSE(display.display().empty());
         environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
-        WindowManager manager(environment);
-        ASSERT_TRUE(manager.waitUntilReady());
+        // The fixture's own display goes unused here.
+        windowManager.emplace(environment);
+        ASSERT_TRUE(windowManager->waitUntilReady());
         start(row.arguments);
         ASSERT_TRUE(typeInto(mainWindow, kTyped));
         QThread::msleep(1000);
