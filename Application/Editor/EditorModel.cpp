@@ -192,6 +192,9 @@ void EditorModel::saveEnded(unsigned long long savedChange, const SaveResult& re
     }
     if (changes_ == savedChange) {
         isDirty_ = false;
+        if (surface_ != nullptr) {
+            surface_->noteSaved();
+        }
     }
 }
 

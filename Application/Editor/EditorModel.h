@@ -51,6 +51,9 @@ public:
     // Tells that the note is not saved and why (`failure`), or, with nothing,
     // that it is saved again.
     virtual void showSaveFailure(const std::optional<QString>& failure) = 0;
+    // A save ended with the note file holding the text, and no change since
+    // is left unsaved: the note has no unsaved changes now.
+    virtual void noteSaved() = 0;
 };
 
 // The editor without its widgets: the dirty flag and the save five seconds

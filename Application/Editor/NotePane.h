@@ -117,6 +117,13 @@ public:
                                                          std::function<void()> /*changed*/) {
         return {};
     }
+    // Calls `saved` each time a save (the editor's own, or saveNote) leaves
+    // the note with no unsaved changes, while `receiver` and the pane live
+    // or until the connection is broken. A pane whose saves are not its own
+    // to tell of connects nothing.
+    virtual QMetaObject::Connection observeSaves(QObject& /*receiver*/, std::function<void()> /*saved*/) {
+        return {};
+    }
 
     QWidget* sheetWindow() const override { return hostWindow(); }
 };

@@ -201,6 +201,11 @@ QMetaObject::Connection TextEditorViewController::observeChangeRefusal(QObject& 
     return connect(this, &TextEditorViewController::changeRefusalChanged, &receiver, std::move(changed));
 }
 
+QMetaObject::Connection TextEditorViewController::observeSaves(QObject& receiver,
+                                                               std::function<void()> saved) {
+    return connect(this, &TextEditorViewController::noteWasSaved, &receiver, std::move(saved));
+}
+
 void TextEditorViewController::holdChanges() {
     note_->hold();
     emit changeRefusalChanged();

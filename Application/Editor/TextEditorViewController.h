@@ -146,6 +146,7 @@ public:
     // moves the caret to that line.
     void goToLineNumber() override;
     QMetaObject::Connection observeChangeRefusal(QObject& receiver, std::function<void()> changed) override;
+    QMetaObject::Connection observeSaves(QObject& receiver, std::function<void()> saved) override;
 
     // ----- FrontEditor
     // Not editable while a command runs: keys that would change the text
@@ -163,6 +164,8 @@ signals:
     // What the note's refusal of changes reads may have changed: its hold
     // began or ended, or a preview was shown in its place or ended.
     void changeRefusalChanged();
+    // A save left the note with no unsaved changes.
+    void noteWasSaved();
 
 protected:
     // Control with the wheel over the text changes the font size, a point
@@ -180,6 +183,7 @@ private:
     void showCursorStatus(const QString& status) override;
     void setPreviewAppearance(bool inverted) override;
     void showSaveFailure(const std::optional<QString>& failure) override;
+    void noteSaved() override { emit noteWasSaved(); }
 
     void applyPalette();
     void changeFontSize(double step);

@@ -38,11 +38,15 @@ public:
     static constexpr double kQuitTimeout = 5.0;
     // Asks, on the editor's window, what becomes of a note that could not
     // be saved (`failure` says why) before the application ends: "Save
-    // Elsewhere…" (the first, so that closing the question loses nothing)
-    // writes it to a file the person picks and then quits, asking again
-    // when that fails too; "Copy to Clipboard" copies it and stays, so it
-    // can be pasted somewhere safe; "Quit Anyway" quits. Cancelling the
-    // file panel stays as well.
+    // Elsewhere…" (the default) writes it to a file the person picks and
+    // then quits, asking again when that fails too; "Copy to Clipboard"
+    // copies it and stays, so it can be pasted somewhere safe; "Quit
+    // Anyway" quits; "Cancel" (also Escape, or closing the question) calls
+    // the quit off and goes back to the note, whose text stays unsaved for
+    // the editor's next save to try again. Cancelling the file panel stays
+    // as well. Should one of the editor's saves write the note while the
+    // question is shown (room was made), nothing is lost any more: the
+    // question goes away and the quit goes on.
     void askBeforeLosingNote(const std::string& failure);
     // True while that question (or its file panel) is open; quitting again
     // meanwhile does nothing.
@@ -74,6 +78,9 @@ private:
     // Ends the question without quitting: the application goes on as
     // before the quit.
     void stayAfterQuestion();
+    // The note was saved while the question on `window` was shown: takes
+    // the question away and quits.
+    void quitOnceSaved(QWidget* window);
     NotePane* currentTextEditorViewController() const { return frontEditor_(); }
     DataHelper& dataHelper() const { return dataHelper_(); }
     void showMainWindow() const { showMainWindow_(); }
@@ -85,6 +92,8 @@ private:
     std::function<void()> exitApplication_;
     bool terminationPending_ = false;
     bool askingBeforeQuit_ = false;
+    // Hears the editor's saves while the question is shown.
+    QMetaObject::Connection savedWhileAsking_;
     // Whether closing the last window ended the application before the
     // quit turned that off.
     bool quitOnLastWindowClosed_ = true;

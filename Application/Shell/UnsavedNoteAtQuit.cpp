@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 #include <filesystem>
 
 #include "Application/Editor/TextFile.h"
@@ -13,7 +14,7 @@ namespace scrivloom {
 
 namespace {
 
-enum Answer { kSaveElsewhere = 0, kCopyToClipboard = 1, kQuitAnyway = 2 };
+enum Answer { kSaveElsewhere = 0, kCopyToClipboard = 1, kQuitAnyway = 2, kCancel = 3 };
 
 }  // namespace
 
@@ -28,21 +29,33 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
     showMainWindow();
     const QString text = editor->noteText();
     QWidget* window = editor->hostWindow();
-    const platform::Alert alert{
+    platform::Alert alert{
         QStringLiteral("The note could not be saved."),
         QString::fromStdString(failure) +
             QStringLiteral(".\n\nSave it to another file, or copy it and paste it somewhere safe before you "
                            "quit. If you quit anyway, the changes that are not saved are lost."),
         {QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
-         QStringLiteral("Quit Anyway")}};
+         QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}};
+    alert.escapeButton = kCancel;
+    // The editor goes on trying to save meanwhile; once a try writes the
+    // note, quitting loses nothing.
+    QObject::disconnect(savedWhileAsking_);
+    savedWhileAsking_ =
+        editor->observeSaves(*this, [this, window = QPointer<QWidget>(window)] { quitOnceSaved(window); });
     QPointer<Termination> weakSelf(this);
     platform::AlertPresenter::current().beginSheet(alert, window, [weakSelf, text, window](int answer) {
         if (!weakSelf) {
             return;
         }
+        // Answered: a save from now on is no answer to the question.
+        QObject::disconnect(weakSelf->savedWhileAsking_);
         if (answer == kQuitAnyway) {
             weakSelf->askingBeforeQuit_ = false;
             weakSelf->exitApplication();
+            return;
+        }
+        if (answer == kCancel) {
+            weakSelf->stayAfterQuestion();
             return;
         }
         if (answer == kCopyToClipboard) {
@@ -68,6 +81,13 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
                 weakSelf->exitApplication();
             });
     });
+}
+
+void Termination::quitOnceSaved(QWidget* window) {
+    QObject::disconnect(savedWhileAsking_);
+    platform::AlertPresenter::current().endSheet(window);
+    askingBeforeQuit_ = false;
+    exitApplication();
 }
 
 void Termination::stayAfterQuestion() {

@@ -52,6 +52,9 @@ private:
     std::optional<double> drawnAt_;
 };
 
+// Marks the boxes that beginSheet opened, for endSheet to find.
+constexpr char kSheetProperty[] = "platformAlertSheet";
+
 // A message box with the alert's texts and buttons; the buttons are
 // returned in the alert's order so a press maps back to its index.
 std::vector<QAbstractButton*> fill(QMessageBox& box, const Alert& alert) {
@@ -68,8 +71,15 @@ std::vector<QAbstractButton*> fill(QMessageBox& box, const Alert& alert) {
         buttons.push_back(box.addButton(titles[index], role));
     }
     box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-    if (alert.escapeButton >= 0 && alert.escapeButton < static_cast<int>(buttons.size())) {
-        box.setEscapeButton(buttons[static_cast<std::size_t>(alert.escapeButton)]);
+    // Named rather than left to the box, which finishes a close from the
+    // title bar before it takes the button as pressed: the answer is then
+    // read from the escape button (see beginSheet).
+    int escape = alert.escapeButton;
+    if (escape < 0 || escape >= static_cast<int>(buttons.size())) {
+        escape = buttons.size() <= 2 ? static_cast<int>(buttons.size()) - 1 : -1;
+    }
+    if (escape >= 0) {
+        box.setEscapeButton(buttons[static_cast<std::size_t>(escape)]);
     }
     return buttons;
 }
@@ -105,16 +115,33 @@ int QtAlertPresenter::runModal(const Alert& alert) {
 void QtAlertPresenter::beginSheet(const Alert& alert, QWidget* window, std::function<void(int)> completion) {
     auto* box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setProperty(kSheetProperty, true);
     box->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     ApplicationControl::shareApplicationShortcuts(*box, window);
     const auto buttons = fill(*box, alert);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, buttons, completion = std::move(completion)](int) {
                          if (completion) {
-                             completion(indexOf(buttons, box->clickedButton()));
+                             // Closed from its title bar: no button was
+                             // clicked, and the escape button answers.
+                             QAbstractButton* pressed = box->clickedButton();
+                             completion(indexOf(buttons, pressed != nullptr ? pressed : box->escapeButton()));
                          }
                      });
     box->open();
+}
+
+void QtAlertPresenter::endSheet(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    for (QMessageBox* box : window->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
+        if (box->property(kSheetProperty).toBool() && box->isVisible()) {
+            // Unanswered: the completion hears nothing. Done deletes the box.
+            QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+            box->done(QMessageBox::Cancel);
+        }
+    }
 }
 
 }  // namespace platform

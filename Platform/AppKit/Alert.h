@@ -9,7 +9,7 @@ class QWidget;
 
 namespace platform {
 
-// A message with up to three buttons, shown either modally for the whole
+// A message with a few buttons, shown either modally for the whole
 // application or as a sheet on one window (window-modal: only that window
 // waits for the answer).
 struct Alert {
@@ -19,8 +19,9 @@ struct Alert {
     // The first is the default: Return presses it.
     QStringList buttons;
     // The index of the button that Escape, or closing the alert, presses;
-    // -1: the toolkit's choice (of two buttons, the second). An alert
-    // whose default answer is also its safe one names the first here.
+    // -1: of one or two buttons the last, of more none (Escape and closing
+    // then do nothing). An alert whose default answer is also its safe one
+    // names the first here.
     int escapeButton = -1;
 };
 
@@ -37,6 +38,10 @@ public:
     // empty) gets the index of the button pressed once the sheet ends.
     virtual void beginSheet(const Alert& alert, QWidget* window,
                             std::function<void(int button)> completion) = 0;
+    // Takes away the sheet begun on `window` with beginSheet, unanswered:
+    // what it asked no longer needs an answer. Its completion does not run.
+    // Nothing when no such sheet is shown (one answered at once, as a test's).
+    virtual void endSheet(QWidget* window) = 0;
 
     // The installed presenter (the Qt one unless tests installed another).
     static AlertPresenter& current();
@@ -51,6 +56,7 @@ class QtAlertPresenter : public AlertPresenter {
 public:
     int runModal(const Alert& alert) override;
     void beginSheet(const Alert& alert, QWidget* window, std::function<void(int button)> completion) override;
+    void endSheet(QWidget* window) override;
 };
 
 }  // namespace platform

@@ -1652,6 +1652,8 @@ public:
             completion(0);
         }
     }
+    // Answered at once: no sheet stays to be ended.
+    void endSheet(QWidget*) override {}
 
     struct Shown {
         platform::Alert alert;

@@ -23,6 +23,8 @@ public:
             completion(answer);
         }
     }
+    // Answered at once: no sheet stays to be ended.
+    void endSheet(QWidget*) override {}
     std::vector<platform::Alert> shown;
     int answer = 0;
 };

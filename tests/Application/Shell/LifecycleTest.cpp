@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <functional>
 #include <string>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -260,8 +265,65 @@ TEST_F(QuitWithUnsavedNote, QuitAnywayEndsTheApplicationAfterSayingWhy) {
         QStringLiteral("cannot write /data/.text.txt.Ab12Cd: No space left on device.")));
     EXPECT_EQ(shown.alert.buttons,
               (QStringList{QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
-                           QStringLiteral("Quit Anyway")}));
+                           QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(shown.alert.escapeButton, 3) << "Escape and the title bar's close answer Cancel";
     EXPECT_EQ(exits, 1);
+}
+
+// Cancel is the way back to the note: the quit is called off, and the text
+// stays in the note, unsaved, for a later save to try again.
+TEST_F(QuitWithUnsavedNote, CancelGoesBackToTheNoteAndCallsTheQuitOff) {
+    quitAndFail("no room", 3);
+
+    EXPECT_TRUE(editor.hostWindow()->isVisible());
+    EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_EQ(platform.pasteboard->string(), std::nullopt) << "Cancel copies nothing";
+    EXPECT_TRUE(panels->shown.empty());
+    EXPECT_EQ(editor.string(), QStringLiteral("the note"));
+    EXPECT_TRUE(editor.isDirty());
+    platform::MainLoop::advance(Termination::kQuitTimeout * 2);
+    EXPECT_EQ(exits, 0) << "the quit went on after Cancel";
+}
+
+// The question as the desktop shows it: Escape and the title bar's close
+// (the ✕) go back to the note as Cancel does.
+TEST_F(QuitWithUnsavedNote, EscapeOrClosingTheShownQuestionGoesBackToTheNote) {
+    const auto recording = platform::AlertPresenter::setCurrent(nullptr);
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox&)> leave;
+    } rows[] = {
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"the title bar's close", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor.saves.clear();
+        delegate->termination().terminate();
+        ASSERT_EQ(editor.saves.size(), 1u);
+        editor.finishSaves(scrivloom::SaveResult{"no room"});
+        platform::MainLoop::advance(0);
+        const QPointer<QMessageBox> box = editor.hostWindow()->findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr) << "the question is not on the note's window";
+        QApplication::processEvents();
+        box->repaint();
+        // The person takes a moment to read it.
+        platform::MainLoop::advance(1.0);
+
+        row.leave(*box);
+        QApplication::processEvents();
+
+        EXPECT_TRUE(box.isNull() || !box->isVisible()) << "the question stayed";
+        EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
+        EXPECT_TRUE(editor.hostWindow()->isVisible());
+        EXPECT_TRUE(editor.isDirty());
+        EXPECT_EQ(exits, 0);
+        if (box != nullptr) {
+            box->done(0);
+        }
+    }
+    platform::AlertPresenter::setCurrent(recording);
 }
 
 TEST_F(QuitWithUnsavedNote, CopyToClipboardCopiesTheNoteAndStays) {

@@ -1,5 +1,7 @@
 #include "tests/Application/Shell/ShellTestDoubles.h"
 
+#include <gtest/gtest.h>
+
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <utility>
@@ -96,8 +98,30 @@ int RecordingAlerts::runModal(const platform::Alert& alert) {
 void RecordingAlerts::beginSheet(const platform::Alert& alert, QWidget* window,
                                  std::function<void(int)> completion) {
     shown.push_back({alert, true, window});
+    if (sheetsWait) {
+        waiting_ = Waiting{window, std::move(completion)};
+        return;
+    }
     if (completion) {
         completion(answer);
+    }
+}
+
+void RecordingAlerts::endSheet(QWidget* window) {
+    if (waiting_ && waiting_->window == window) {
+        waiting_.reset();
+        ++endedSheets;
+    }
+}
+
+void RecordingAlerts::answerSheet(int button) {
+    if (!waiting_) {
+        ADD_FAILURE() << "no sheet waits for an answer";
+        return;
+    }
+    const auto completion = std::exchange(waiting_, std::nullopt)->completion;
+    if (completion) {
+        completion(button);
     }
 }
 

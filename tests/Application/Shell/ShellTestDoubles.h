@@ -97,10 +97,12 @@ private:
 };
 
 // Records every alert and answers with the button `answer` (the first
-// unless told).
+// unless told); with `sheetsWait`, a sheet waits for answerSheet() instead,
+// as a person takes a while to answer.
 class RecordingAlerts : public platform::AlertPresenter {
 public:
     int answer = 0;
+    bool sheetsWait = false;
     struct Shown {
         platform::Alert alert;
         bool asSheet = false;
@@ -109,8 +111,23 @@ public:
     int runModal(const platform::Alert& alert) override;
     void beginSheet(const platform::Alert& alert, QWidget* window,
                     std::function<void(int)> completion) override;
+    // Takes the waiting sheet away unanswered, when `window` shows it.
+    void endSheet(QWidget* window) override;
+    // Whether a sheet waits for its answer.
+    bool sheetWaits() const { return waiting_.has_value(); }
+    // Answers the waiting sheet with `button`.
+    void answerSheet(int button);
 
     std::vector<Shown> shown;
+    // How many sheets were taken away unanswered.
+    int endedSheets = 0;
+
+private:
+    struct Waiting {
+        QWidget* window = nullptr;
+        std::function<void(int)> completion;
+    };
+    std::optional<Waiting> waiting_;
 };
 
 class RecordingSounds : public platform::SoundPlayer {

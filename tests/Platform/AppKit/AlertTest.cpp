@@ -111,6 +111,66 @@ TEST(QtAlert, KeysTypedBeforeThePersonCouldSeeItDoNotAnswerIt) {
     EXPECT_EQ(answer, 0);
 }
 
+// Closing a sheet from its title bar (the ✕) answers as Escape does; an
+// alert of more than two buttons that names none for Escape cannot be
+// closed so.
+TEST(QtAlert, ClosingASheetAnswersWithItsEscapeButton) {
+    const QStringList two{QStringLiteral("Don't Store"), QStringLiteral("Store in File")};
+    const QStringList four{QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
+                           QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")};
+    const struct {
+        const char* name;
+        QStringList buttons;
+        int escapeButton;
+        std::optional<int> answer;
+    } rows[] = {
+        {"two, none named", two, -1, 1},
+        {"two, the first named", two, 0, 0},
+        {"four, the last named", four, 3, 3},
+        {"four, none named", four, -1, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        window.show();
+        std::optional<int> answer;
+        platform::QtAlertPresenter().beginSheet(
+            {QStringLiteral("Store it?"), QString(), row.buttons, row.escapeButton}, &window,
+            [&answer](int button) { answer = button; });
+        const QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        box->close();
+        QApplication::processEvents();
+        EXPECT_EQ(answer, row.answer);
+        if (box != nullptr && box->isVisible()) {
+            box->done(0);
+        }
+    }
+}
+
+// A sheet whose question needs no answer any more is taken away from code:
+// it goes, unanswered.
+TEST(QtAlert, AnEndedSheetGoesWithoutAnAnswer) {
+    QWidget window;
+    window.show();
+    std::optional<int> answer;
+    platform::QtAlertPresenter presenter;
+    presenter.beginSheet({QStringLiteral("Keep it?"),
+                          QString(),
+                          {QStringLiteral("Keep"), QStringLiteral("Drop"), QStringLiteral("Cancel")},
+                          2},
+                         &window, [&answer](int button) { answer = button; });
+    const QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+
+    presenter.endSheet(&window);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(box.isNull() || !box->isVisible()) << "the sheet stayed";
+    EXPECT_FALSE(answer) << "answered " << answer.value_or(-1);
+    presenter.endSheet(&window);  // none left: nothing happens
+}
+
 // What an alert says, such as a folder's path, can be selected and copied.
 TEST(QtAlert, ItsTextsCanBeSelected) {
     QWidget window;

@@ -24,6 +24,8 @@ public:
             completion(0);
         }
     }
+    // Answered at once: no sheet stays to be ended.
+    void endSheet(QWidget*) override {}
     std::vector<platform::Alert> shown;
 };
 

@@ -129,13 +129,14 @@ std::string useHotKeyDisplay(const support::PrivateXServer& server) {
     return {};
 }
 
-// Answers every question with its last button ("Quit Anyway" when the note
-// could not be saved), and keeps what was asked.
+// Answers every question with "Quit Anyway" (when the note could not be
+// saved), else with its last button, and keeps what was asked.
 class QuittingAnyway : public platform::AlertPresenter {
 public:
     int runModal(const platform::Alert& alert) override {
         asked.append(alert.messageText);
-        return int(alert.buttons.size()) - 1;
+        const qsizetype quit = alert.buttons.indexOf(QStringLiteral("Quit Anyway"));
+        return int(quit >= 0 ? quit : alert.buttons.size() - 1);
     }
     // A notice is shown without a completion.
     void beginSheet(const platform::Alert& alert, QWidget*, std::function<void(int)> completion) override {
@@ -144,6 +145,8 @@ public:
             completion(answer);
         }
     }
+    // Answered at once: no sheet stays to be ended.
+    void endSheet(QWidget*) override {}
 
     QStringList asked;
 };

@@ -87,6 +87,9 @@ public:
                                << "\n";
         QTimer::singleShot(0, [completion] { completion(0); });
     }
+    // The question is answered a turn after it was asked; nothing is
+    // saved meanwhile to take it away.
+    void endSheet(QWidget*) override {}
 
 private:
     MainWindow& window_;

@@ -40,6 +40,8 @@ public:
             completion(0);
         }
     }
+    // Answered at once: no sheet stays to be ended.
+    void endSheet(QWidget*) override {}
     // The sheets whose message is `message`.
     std::vector<platform::Alert> titled(const QString& message) const {
         std::vector<platform::Alert> found;
