@@ -97,6 +97,12 @@ ActionRules ActionRules::changingNote() && {
     return std::move(*this);
 }
 
+ActionRules ActionRules::refusedIn(
+    std::function<std::optional<QString>(const ActionContext& context)> rule) && {
+    refused = std::move(rule);
+    return std::move(*this);
+}
+
 ActionRules ActionRules::following(const Setting& setting) && {
     follows.push_back(setting);
     return std::move(*this);
@@ -156,31 +162,6 @@ std::vector<std::string> ActionRegistry::selectors() const {
     return all;
 }
 
-std::optional<QString> ActionRegistry::refusal(const ActionRules& rules, const RunRequest& request) const {
-    if (rules.unavailable) {
-        if (std::optional<QString> why = rules.unavailable()) {
-            return why;
-        }
-    }
-    // One run at a time: a run's output belongs to the note it started from,
-    // so a second run that changed the note meanwhile would cost the first
-    // its result; and a held note takes no change, which would otherwise be
-    // lost to the new order of its paragraphs.
-    if (rules.startsRun && refusals_.run) {
-        if (std::optional<QString> why = refusals_.run(request)) {
-            return why;
-        }
-    }
-    if (rules.changesNote && refusals_.change) {
-        return refusals_.change();
-    }
-    return std::nullopt;
-}
-
-ActionContext ActionRegistry::context() const {
-    return context_ ? context_() : ActionContext{};
-}
-
 namespace {
 
 bool hasWhatItNeeds(const ActionRules& rules, const ActionContext& context) {
@@ -197,21 +178,53 @@ bool hasWhatItNeeds(const ActionRules& rules, const ActionContext& context) {
 
 }  // namespace
 
+std::optional<QString> ActionRegistry::refusal(const ActionRules& rules, const RunRequest& request,
+                                               const ActionContext& context) const {
+    if (rules.unavailable) {
+        if (std::optional<QString> why = rules.unavailable()) {
+            return why;
+        }
+    }
+    // One run at a time: a run's output belongs to the note it started from,
+    // so a second run that changed the note meanwhile would cost the first
+    // its result; and a held note takes no change, which would otherwise be
+    // lost to the new order of its paragraphs.
+    if (rules.startsRun && refusals_.run) {
+        if (std::optional<QString> why = refusals_.run(request)) {
+            return why;
+        }
+    }
+    if (rules.changesNote && refusals_.change) {
+        if (std::optional<QString> why = refusals_.change()) {
+            return why;
+        }
+    }
+    if (rules.refused && hasWhatItNeeds(rules, context)) {
+        return rules.refused(context);
+    }
+    return std::nullopt;
+}
+
+ActionContext ActionRegistry::context() const {
+    return context_ ? context_() : ActionContext{};
+}
+
 std::optional<QString> ActionRegistry::refusal(std::string_view selector) const {
     return refusal(RunRequest::forNote(std::string(selector)));
 }
 
 std::optional<QString> ActionRegistry::refusal(const RunRequest& request) const {
     const Entry* found = entry(request.selector);
-    return found != nullptr ? refusal(found->rules, request) : std::nullopt;
+    return found != nullptr ? refusal(found->rules, request, context()) : std::nullopt;
 }
 
-bool ActionRegistry::refuses(const Entry& found, const RunRequest& request) const {
+bool ActionRegistry::refuses(const Entry& found, const RunRequest& request,
+                             const ActionContext& context) const {
     // A key, a palette pick or another program's request reaches an action
     // whose menu item would be greyed: it is told why rather than left
     // guessing. Menus, keys, palette picks and outside requests all come
     // through here.
-    const std::optional<QString> why = refusal(found.rules, request);
+    const std::optional<QString> why = refusal(found.rules, request, context);
     if (why && !why->isEmpty()) {
         platform::AlertPresenter::current().runModal({*why, QString(), {}});
     }
@@ -219,10 +232,10 @@ bool ActionRegistry::refuses(const Entry& found, const RunRequest& request) cons
 }
 
 RunOutcome ActionRegistry::act(const Entry& found, const RunRequest& request, QObject* sender) const {
-    if (refuses(found, request)) {
+    const ActionContext now = context();
+    if (refuses(found, request, now)) {
         return RunOutcome::Refused;
     }
-    const ActionContext now = context();
     if (!hasWhatItNeeds(found.rules, now)) {
         return RunOutcome::NoRun;
     }
@@ -255,9 +268,9 @@ RunOutcome ActionRegistry::perform(const RunRequest& request) const {
 MenuItemState ActionRegistry::state(const std::string& selector, const ActionRules& rules,
                                     const ActionContext& context) const {
     MenuItemState state;
-    const std::optional<QString> refused = refusal(rules, RunRequest::forNote(selector));
+    const std::optional<QString> refused = refusal(rules, RunRequest::forNote(selector), context);
     state.enabled = !refused && hasWhatItNeeds(rules, context) && (!rules.enabled || rules.enabled(context));
-    if (rules.unavailable || rules.startsRun || rules.changesNote) {
+    if (rules.unavailable || rules.startsRun || rules.changesNote || rules.refused) {
         state.toolTip = refused.value_or(QString());
     }
     if (rules.checked) {

@@ -88,6 +88,11 @@ struct ActionRules {
     // It changes the note itself (New Text, an opened file): greyed out and
     // refused with the reason in the same way while the note takes no change.
     bool changesNote = false;
+    // Why it cannot act in `context` now (asked only when `context` has
+    // what the action needs: the rearranging covers the window's note), in
+    // words for the person; nothing: it can; empty: it always can. Greyed
+    // out and refused with the reason in the same way.
+    std::function<std::optional<QString>(const ActionContext& context)> refused;
     // The settings the rules read: a change of one brings the action's items
     // up to date.
     std::vector<Setting> follows;
@@ -112,6 +117,7 @@ struct ActionRules {
     ActionRules unavailableWhile(std::function<std::optional<QString>()> rule) &&;
     ActionRules startingRun() &&;
     ActionRules changingNote() &&;
+    ActionRules refusedIn(std::function<std::optional<QString>(const ActionContext& context)> rule) &&;
     ActionRules following(const Setting& setting) &&;
 };
 
@@ -196,10 +202,11 @@ private:
     };
 
     const Entry* entry(std::string_view selector) const;
-    std::optional<QString> refusal(const ActionRules& rules, const RunRequest& request) const;
-    // Shows why `found` is refused for `request` (nothing for an empty
-    // reason) and answers true; false when it is not.
-    bool refuses(const Entry& found, const RunRequest& request) const;
+    std::optional<QString> refusal(const ActionRules& rules, const RunRequest& request,
+                                   const ActionContext& context) const;
+    // Shows why `found` is refused for `request` in `context` (nothing for
+    // an empty reason) and answers true; false when it is not.
+    bool refuses(const Entry& found, const RunRequest& request, const ActionContext& context) const;
     // Runs `found` for `request` and `sender` unless it is refused or lacks
     // what it needs of the context, then brings every item up to date.
     RunOutcome act(const Entry& found, const RunRequest& request, QObject* sender) const;

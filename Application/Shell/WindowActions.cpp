@@ -16,6 +16,13 @@ bool rearranging(const ActionContext& context) {
     return context.window->isReorderingText();
 }
 
+// Why the history list stays closed while the table covers the note.
+QString historyWhileRearranging() {
+    return QObject::tr(
+        "The paragraphs of the note are being rearranged, so the history list stays closed. "
+        "Try again once the new order is saved or cancelled.");
+}
+
 // The window's member `action`, run on the front window.
 ActionRules windowDoing(void (WindowController::*action)()) {
     return ActionRules::onWindow([action](WindowController& window, QObject*) { (window.*action)(); });
@@ -48,7 +55,12 @@ void addWindowActions(ActionRegistry& actions, const CommandRunner& runner) {
     actions.add(selectors::kShowHistory,
                 ActionRules::onWindow([](WindowController& window, QObject* sender) {
                     window.showHistory(qobject_cast<QWidget*>(sender));
-                }).enabledIn([](const ActionContext& context) { return !rearranging(context); }));
+                }).refusedIn([](const ActionContext& context) -> std::optional<QString> {
+                    if (rearranging(context)) {
+                        return historyWhileRearranging();
+                    }
+                    return std::nullopt;
+                }));
 }
 
 }  // namespace scrivloom

@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <map>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/Note.h"
@@ -338,12 +341,24 @@ void WindowController::buildToolbar() {
                 actions_->perform(selector, button);
             }
         });
-        // Greyed as the registry's action is, by its rules; its check mark
-        // is not taken, which would make the link and float buttons toggles
-        // drawn pressed: their images say whether they are on.
+        // Greyed as the registry's action is, by its rules, and while the
+        // action is refused its tooltip says why, as its menu item does; its
+        // check mark is not taken, which would make the link and float
+        // buttons toggles drawn pressed: their images say whether they are on.
         if (QAction* action = actions_ != nullptr ? actions_->action(selector) : nullptr) {
-            item->setEnabled(action->isEnabled());
-            connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+            const auto follow = [this, item, action, selector, ownToolTip = item->toolTip(),
+                                 saysWhy = std::make_shared<bool>(false)] {
+                item->setEnabled(action->isEnabled());
+                const std::optional<QString> why = actions_->refusal(selector);
+                if (why && !why->isEmpty()) {
+                    item->setToolTip(*why);
+                    *saysWhy = true;
+                } else if (std::exchange(*saysWhy, false)) {
+                    item->setToolTip(ownToolTip);
+                }
+            };
+            follow();
+            connect(action, &QAction::changed, item, follow);
         }
     }
     toolbar_->addAction(spinnerItem_);

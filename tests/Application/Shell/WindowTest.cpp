@@ -502,6 +502,52 @@ TEST_F(WindowTest, HistoryShowsOnlyForAToolbarButton) {
     EXPECT_EQ(made, 1) << "the history list is made once and kept";
 }
 
+// While the table covers the note the history list would show its previews
+// and restores under it: it stays closed, and as for every other refused
+// action its greyed button and menu item say why, as does its key or a pick
+// from the palette.
+TEST_F(WindowTest, TheHistorySaysWhyItStaysClosedWhileRearranging) {
+    int made = 0;
+    WindowController::viewFactories().makeHistoryViewController = [&made] {
+        ++made;
+        return new QLabel(QStringLiteral("history"));
+    };
+    loadWithList();
+    window->show();
+    editor.setText(QStringLiteral("aaa\nbbb"));
+    QAction* clock = window->toolbarItem(Identifiers::history());
+    ASSERT_NE(clock, nullptr);
+    const QString ownToolTip = clock->toolTip();
+    delegate->perform("rearrangeText:");
+    ASSERT_TRUE(window->isReorderingText());
+
+    const scrivloom::MenuItemState state = delegate->validateMenuItem("showHistory:");
+    EXPECT_FALSE(state.enabled);
+    ASSERT_TRUE(state.toolTip.has_value());
+    const QString why = *state.toolTip;
+    EXPECT_TRUE(why.contains(QStringLiteral("being rearranged"))) << why.toStdString();
+    EXPECT_FALSE(clock->isEnabled());
+    EXPECT_EQ(clock->toolTip(), why) << "the greyed button does not say why";
+    QToolButton button(window.get());
+    EXPECT_TRUE(delegate->perform("showHistory:", &button));
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_EQ(platform.alerts->shown.size(), 1u) << "the history did nothing, and nothing said why";
+    EXPECT_EQ(platform.alerts->shown[0].alert.messageText, why);
+    EXPECT_EQ(editor.string(), QStringLiteral("aaa\nbbb"));
+
+    delegate->perform("cancelReorder:");
+    EXPECT_TRUE(delegate->validateMenuItem("showHistory:").enabled);
+    EXPECT_TRUE(clock->isEnabled());
+    EXPECT_EQ(clock->toolTip(), ownToolTip);
+    clock->trigger();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(platform.alerts->shown.size(), 1u);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->hide();
+    }
+}
+
 // The clock button sits at the window's right end: the list must open where
 // every row, its restore button included, can be seen and reached.
 TEST_F(WindowTest, TheHistoryListOpensWhollyOnTheScreenAndAsWideAsItsRows) {
