@@ -460,6 +460,13 @@ QWidget* PrefsWindowController::makeAdvancedPane() {
 
     layout->addRow(settingCheckBox(QStringLiteral("Offer other programs' services in the command palette"),
                                    settings::offerThirdPartyServices(), pane));
+    // The services are gathered once, as the application starts: turned on,
+    // the setting would seem to do nothing until then.
+    auto* servicesNote = new QLabel(
+        QStringLiteral("Services are gathered as Scrivloom starts: a change here shows from the next start."),
+        pane);
+    servicesNote->setWordWrap(true);
+    layout->addRow(servicesNote);
 
     // The note's copy lives in a folder that another program (a file sync
     // service, a shared drive) keeps in step between computers.

@@ -167,6 +167,31 @@ TEST_F(PrefsWindowTest, EachCheckBoxWritesItsSettingAndShowsTheStoredValue) {
     }
 }
 
+// Other programs' services are gathered once, as Scrivloom starts: turned
+// on, the setting would seem to do nothing, unless it says beside itself
+// that the palette lists them from the next start.
+TEST_F(PrefsWindowTest, TheServicesSettingSaysBesideItThatTheyAreListedFromTheNextStart) {
+    open();
+    prefs->showAdvanced();
+    QCheckBox* box = control<QCheckBox>("offerThirdPartyServices");
+    ASSERT_NE(box, nullptr);
+    const QLabel* note = nullptr;
+    for (const QLabel* label : box->parentWidget()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("next start"))) {
+            note = label;
+        }
+    }
+    ASSERT_NE(note, nullptr) << "nothing says that a change is seen only after a restart";
+    EXPECT_TRUE(note->isVisible());
+    // Right under the check box.
+    const QRect boxArea(box->mapTo(prefs.get(), QPoint(0, 0)), box->size());
+    const QRect noteArea(note->mapTo(prefs.get(), QPoint(0, 0)), note->size());
+    EXPECT_GT(noteArea.top(), boxArea.bottom());
+    EXPECT_LT(noteArea.top() - boxArea.bottom(), box->height());
+    EXPECT_GE(noteArea.left(), boxArea.left());
+    expectWhollyShown(note);
+}
+
 TEST_F(PrefsWindowTest, PopUpsStoreTheValueOfTheChosenItemNotItsTitle) {
     defaults().setString("light", "color");
     open();
