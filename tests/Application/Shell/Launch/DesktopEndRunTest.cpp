@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -245,22 +246,50 @@ protected:
         return Place{*x, *y};
     }
 
+    // What xprop says of `window`'s property `name`.
+    QString windowProperty(const QString& window, const QString& name) const {
+        QProcess property;
+        property.setProcessEnvironment(environment);
+        property.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name});
+        property.waitForFinished(kPatience);
+        return QString::fromUtf8(property.readAllStandardOutput());
+    }
+
     // Whether the window manager framed `window`: only then does a key
     // sent to the window reach it, and does Alt+F4 close it.
     bool waitUntilFramed(const QString& window) const {
         const QDeadlineTimer deadline(kPatience);
         while (!deadline.hasExpired()) {
-            QProcess property;
-            property.setProcessEnvironment(environment);
-            property.start(QStringLiteral("xprop"),
-                           {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
-            property.waitForFinished(kPatience);
-            if (property.readAllStandardOutput().contains('=')) {
+            if (windowProperty(window, QStringLiteral("_NET_FRAME_EXTENTS")).contains(QLatin1Char('='))) {
                 return true;
             }
             QThread::msleep(100);
         }
         return false;
+    }
+
+    // The first visible window of the program that it tells the window
+    // manager is of `type` before any other type ("NORMAL": its main window
+    // while no other is open, "DIALOG": a question), once there is one;
+    // empty when none came. (A question's title is not its name to xdotool.)
+    QString windowOfType(const QString& type) const {
+        const QString wanted = QStringLiteral("= _NET_WM_WINDOW_TYPE_") + type;
+        const QDeadlineTimer deadline(kPatience);
+        while (!deadline.hasExpired()) {
+            const QString found =
+                xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"),
+                               QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(program.processId()), QStringLiteral("--name"), QString()})
+                    .value_or(QString());
+            for (const QString& window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QString types = windowProperty(window, QStringLiteral("_NET_WM_WINDOW_TYPE")).trimmed();
+                if (types.endsWith(wanted) || types.contains(wanted + QLatin1Char(','))) {
+                    return window;
+                }
+            }
+            QThread::msleep(100);
+        }
+        return {};
     }
 
     // Keys to the window `window`, given the keyboard first.
@@ -294,6 +323,23 @@ protected:
         return keysTo(mainWindow, {opening}) &&
                xdotool({QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("key"),
                         QStringLiteral("Up"), QStringLiteral("Return")});
+    }
+
+    // Asks the program to quit from its main window (Ctrl+Q) while its note
+    // cannot be saved: the question it asks, once a person has read it, or
+    // empty when none came.
+    QString askToQuit() const {
+        if (!keysTo(mainWindow, {QStringLiteral("ctrl+q")})) {
+            return {};
+        }
+        const QString question = windowOfType(QStringLiteral("DIALOG"));
+        // Keys typed before the person could read the question do not
+        // answer it.
+        if (question.isEmpty() || !waitUntilFramed(question) ||
+            !xdotool({QStringLiteral("sleep"), QStringLiteral("1")})) {
+            return {};
+        }
+        return question;
     }
 
     // Whether the program ended within `milliseconds`.
@@ -398,6 +444,52 @@ TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
     ASSERT_TRUE(waitUntilViewable(preview, false)) << "closing the preview left it shown; " << desk();
     ASSERT_FALSE(ended(2000)) << "closing the last window shown ended the program, and the hot key with it";
     EXPECT_TRUE(bringBack()) << "the hot key did not bring the main window back";
+}
+
+// A quit while the note cannot be saved asks what becomes of it, and the
+// question is a way back to the note as well as out of the program: Escape
+// and its close (Alt+F4 on it, as its ✕) go back to the note, which takes
+// keys again with nothing lost. Once room is made, the editor's next try
+// saves the note, the question goes and the quit asked for goes on.
+TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSaved) {
+    // A folder where the note file should be: no save writes it, not even
+    // one made as root.
+    const std::filesystem::path noteFile = home / "notes" / "note.txt";
+    ASSERT_TRUE(std::filesystem::create_directories(noteFile));
+    startWithSettings(QStringLiteral("<key>customFilePath</key>\n<string>") +
+                      QString::fromStdString(noteFile.string()) + QStringLiteral("</string>\n"));
+    start();
+    QString typed = kTyped;
+    ASSERT_TRUE(typeInto(mainWindow, typed));
+
+    for (const QString& answer : {QStringLiteral("Escape"), QStringLiteral("alt+F4")}) {
+        SCOPED_TRACE(answer.toStdString());
+        const QString question = askToQuit();
+        ASSERT_FALSE(question.isEmpty()) << "no question was asked; " << desk();
+
+        ASSERT_TRUE(keysTo(question, {answer}));
+
+        EXPECT_TRUE(waitUntilViewable(question, false)) << "the question stayed; " << desk();
+        ASSERT_FALSE(ended(1000)) << "going back to the note ended the program";
+        mainWindow = windowOfType(QStringLiteral("NORMAL"));
+        ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown";
+        const QString more = QStringLiteral(" and after ") + answer;
+        ASSERT_TRUE(typeInto(mainWindow, more));
+        typed += more;
+    }
+    const QString question = askToQuit();
+    ASSERT_FALSE(question.isEmpty()) << "no question was asked; " << desk();
+
+    ASSERT_TRUE(std::filesystem::remove(noteFile));
+
+    // Saves that failed are tried again less and less often, up to once a
+    // minute.
+    EXPECT_TRUE(ended(60000 + kPatience))
+        << "the note can be saved, yet the quit asked for never went on "
+        << "(the question " << (isViewable(question) ? "stayed" : "went") << ")";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(support::readFile(noteFile), typed.toStdString());
 }
 
 // The display going away (the X server killed under the program) ends the
