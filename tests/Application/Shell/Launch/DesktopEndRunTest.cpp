@@ -39,6 +39,15 @@ std::string fateOf(QProcess& process) {
            " and said: " + process.readAllStandardError().toStdString();
 }
 
+// What xprop, run in `environment`, says of `window`'s property `name`.
+QString propertyOf(const QProcessEnvironment& environment, const QString& window, const QString& name) {
+    QProcess property;
+    property.setProcessEnvironment(environment);
+    property.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name});
+    property.waitForFinished(kPatience);
+    return QString::fromUtf8(property.readAllStandardOutput());
+}
+
 // A window manager on the test's X server.
 class WindowManager {
 public:
@@ -54,7 +63,10 @@ public:
     std::string fate() { return fateOf(process_); }
 
     // Whether it manages windows: it names itself on the root window before
-    // it does, so a window of its own making is mapped and framed first.
+    // it does, so a window of its own making is mapped and framed first. A
+    // probe shown is not enough: mapped before the manager took over, it
+    // shows unframed, and a window the program maps while the manager is
+    // still starting can be left unmanaged and unmapped.
     bool waitUntilReady() const {
         const QDeadlineTimer deadline(kPatience);
         while (!deadline.hasExpired()) {
@@ -70,13 +82,23 @@ public:
             const bool shown = search.waitForFinished(2000) && search.exitCode() == 0;
             search.kill();
             search.waitForFinished();
+            const bool framed =
+                shown &&
+                isFramed(QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0));
             probe.kill();
             probe.waitForFinished();
-            if (shown) {
+            if (framed) {
                 return true;
             }
         }
         return false;
+    }
+
+    // Whether `window` has the frame the manager gives the windows it
+    // manages.
+    bool isFramed(const QString& window) const {
+        return propertyOf(environment_, window, QStringLiteral("_NET_FRAME_EXTENTS"))
+            .contains(QLatin1Char('='));
     }
 
 private:
@@ -248,11 +270,7 @@ protected:
 
     // What xprop says of `window`'s property `name`.
     QString windowProperty(const QString& window, const QString& name) const {
-        QProcess property;
-        property.setProcessEnvironment(environment);
-        property.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name});
-        property.waitForFinished(kPatience);
-        return QString::fromUtf8(property.readAllStandardOutput());
+        return propertyOf(environment, window, name);
     }
 
     // Whether the window manager framed `window`: only then does a key
@@ -260,7 +278,7 @@ protected:
     bool waitUntilFramed(const QString& window) const {
         const QDeadlineTimer deadline(kPatience);
         while (!deadline.hasExpired()) {
-            if (windowProperty(window, QStringLiteral("_NET_FRAME_EXTENTS")).contains(QLatin1Char('='))) {
+            if (windowManager->isFramed(window)) {
                 return true;
             }
             QThread::msleep(100);
