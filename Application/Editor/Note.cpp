@@ -42,7 +42,7 @@ Note::Note(QObject* parent) : QObject(parent) {
     document_->setDocumentLayout(layout_);
     lines_ = NoteLines(document_);
     mirror_ = new NoteMirror(document_, &NoteLines::separatorText);
-    connect(document_, &QTextDocument::contentsChange, this, &Note::readyTextSoon);
+    connect(document_, &QTextDocument::contentsChange, this, &Note::documentChanged);
     connect(document_, &QTextDocument::contentsChanged, this, &Note::changed);
 }
 
@@ -127,6 +127,16 @@ unsigned long long Note::textRevision() const {
     // The mirror's revision, not the document's: inside an edit block the
     // document has counted the edit before it has made it.
     return pending_ ? known_.nextEpoch() : known_.revision(mirror_->revision());
+}
+
+void Note::documentChanged(int, int, int added) {
+    unitsPutInSince_ += std::uint64_t(added);
+    readyTextSoon();
+}
+
+bool Note::surelyFits(QStringView added) const {
+    return weighedBytes_ &&
+           *weighedBytes_ + 3 * (unitsPutInSince_ + std::uint64_t(added.size())) <= largestText;
 }
 
 void Note::readyTextSoon() {
@@ -257,13 +267,13 @@ std::optional<QString> Note::replaceWhole(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<QString> Note::oversizeRefusal(QStringView current, QStringView removed,
-                                             QStringView added) const {
+std::optional<QString> Note::oversizeRefusal(QStringView current, QStringView removed, QStringView added,
+                                             std::optional<std::uint64_t> bytesBefore) const {
     if (!mayExceed(current.size() - removed.size() + added.size(), largestText)) {
         return std::nullopt;
     }
     // Counted once when the whole note is replaced.
-    const std::uint64_t before = noteBytes(current);
+    const std::uint64_t before = bytesBefore ? *bytesBefore : noteBytes(current);
     const std::uint64_t taken = removed.size() == current.size() ? before : noteBytes(removed);
     const std::uint64_t after = before - taken + noteBytes(added);
     if (after <= largestText || after <= before) {

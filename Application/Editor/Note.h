@@ -335,7 +335,14 @@ private:
     NoteReplacement::Kind countAgainstBudget(qsizetype replaced, NoteReplacement::Kind kind);
     // Why the note, whose text is `current`, may not have `removed` (a part
     // of it, or all) replaced by `added`: it would pass largestText, and grow.
-    std::optional<QString> oversizeRefusal(QStringView current, QStringView removed, QStringView added) const;
+    // `bytesBefore`, when given, is what `current` weighs, already counted.
+    std::optional<QString> oversizeRefusal(QStringView current, QStringView removed, QStringView added,
+                                           std::optional<std::uint64_t> bytesBefore = std::nullopt) const;
+    // Whether the note surely stays within largestText with `added` put in:
+    // from its bytes last weighed and the units put in since, each at most
+    // three bytes. A key on a long note is then not weighed by reading the
+    // whole text, which would cost every key a copy and a count of it.
+    bool surelyFits(QStringView added) const;
     // The edits of replaceWhole and replaceChanged, once the hold let them.
     void replaceWholeText(const QString& text);
     void replaceChangedText(const QString& current, const QString& text);
@@ -374,6 +381,9 @@ private:
     // is still at the same revision when it is back.
     void readyText();
     void readyTextSoon();
+    // Follows each change of the document: the units put in, and the text
+    // readied anew.
+    void documentChanged(int position, int removed, int added);
     // `text` is the note's text at the revision it is at now: the known
     // text, which the copy that follows the document shares
     // (NoteMirror::share, `joinedFrom` the snapshot it was joined from).
@@ -388,6 +398,10 @@ private:
     // Counts the previews shown, so that each has a revision() of its own.
     unsigned previewsShown_ = 0;
     KnownText known_;
+    // The note's bytes when a person's edit last weighed it (none since the
+    // document was replaced), and the units put in since.
+    std::optional<std::uint64_t> weighedBytes_;
+    std::uint64_t unitsPutInSince_ = 0;
     // What the undo history holds of whole-text replacements, in UTF-16 units.
     qsizetype wholeTextUndoHeld_ = 0;
 

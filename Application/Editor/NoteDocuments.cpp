@@ -89,7 +89,9 @@ void Note::adopt(const Document& next) {
     layout_ = next.layout;
     lines_ = next.lines;
     mirror_ = next.mirror;
-    connect(document_, &QTextDocument::contentsChange, this, &Note::readyTextSoon);
+    connect(document_, &QTextDocument::contentsChange, this, &Note::documentChanged);
+    // Another document holds another text: it is weighed anew.
+    weighedBytes_.reset();
     connect(document_, &QTextDocument::contentsChanged, this, &Note::changed);
     // A number the note had before may be one this document has too.
     known_.beginEpoch(mirror_->revision());

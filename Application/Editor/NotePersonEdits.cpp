@@ -17,10 +17,13 @@ std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& ca
     }
     QTextCursor cursor = caret();
     // Weighed only near the limit: a key on a long note reads no text.
-    if (mayExceed(length() + added.size(), largestText)) {
+    if (mayExceed(length() + added.size(), largestText) && !surelyFits(added)) {
+        const QString current = text();
+        weighedBytes_ = noteBytes(current);
+        unitsPutInSince_ = 0;
         const qsizetype start = lines_.offsetOf(cursor.selectionStart());
         const qsizetype end = lines_.offsetOf(cursor.selectionEnd());
-        if (auto refused = oversizeRefusal(text(), textIn(start, end - start), added)) {
+        if (auto refused = oversizeRefusal(current, textIn(start, end - start), added, weighedBytes_)) {
             return refused;
         }
     }
