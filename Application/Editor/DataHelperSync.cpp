@@ -185,10 +185,11 @@ bool DataHelper::holdsTextNeverSynced(const std::filesystem::path& file, const Q
     // sync folder never had: the note of a machine that joins a folder where
     // another machine's record waits, or edits saved while the switch was
     // off. An empty note holds nothing to lose.
-    const TextFileRead read = readTextOnly(file);
+    const TextFileRead read = readTextOnly(file, environment_.largestNote);
     // A note left unread for its size cannot be weighed against the record:
-    // it may well be a text the sync folder never had (one this machine
-    // wrote past the limit with the switch off, say), so it is kept.
+    // it may well be a text the sync folder never had, so it is kept. The
+    // pull turns away a note too large before it gets here; this holds for
+    // one another program puts in place in between.
     if (read.tooLarge) {
         return true;
     }

@@ -1023,79 +1023,48 @@ TEST_F(DataHelperSyncTest, AMachineWhoseClockRunsDaysAheadStaysInStepBothWays) {
     EXPECT_EQ(b.received().size(), handedToB);
 }
 
-// A note file too large to open (one byte over, sparse) is the person's
-// text, left unread: no pull replaces it, and nothing typed in its place
-// goes to the other machines in its name.
-TEST_F(DataHelperSyncTest, ANoteTooLargeToOpenIsNeitherReplacedByAPullNorSpokenForByAnUpload) {
+// A note file too large to open is the person's text, left unread: no pull
+// replaces it, and nothing typed in its place goes to the other machines in
+// its name. The program itself never saves a note past the limit; an older
+// version or another program may have left one there, with the switch on or
+// off (the parameter). A limit of a few hundred bytes lets the note be real
+// text just past it.
+class NoteTooLargeToOpenTest : public DataHelperSyncTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoteTooLargeToOpenTest, IsNeitherReplacedByAPullNorSpokenForByAnUpload) {
+    constexpr std::uint64_t kLimit = 600;
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());
+    b.setLargestNote(kLimit);
+    // Three bytes of UTF-8 a character: one character more than the limit holds.
+    const QString large(qsizetype(kLimit / 3 + 1), QChar(0x4E00));
     fs::create_directories(b.noteFile().parent_path());
-    support::writeFile(b.noteFile(), "");
-    fs::resize_file(b.noteFile(), scrivloom::kLargestNote + 1);
+    support::writeFile(b.noteFile(), large.toStdString());
+    ASSERT_GT(fs::file_size(b.noteFile()), kLimit);
     const auto stamp = scrivloom::fileStamp(b.noteFile());
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(a.save(QStringLiteral("from A")));
-    const std::string tag = record()->recordChangeTag();
 
+    b.defaults().setBool(GetParam(), "userSyncEnabled");
     EXPECT_TRUE(b.helper().loadText().isEmpty());
     ASSERT_TRUE(b.start());
+    b.defaults().setBool(true, "userSyncEnabled");
     ASSERT_TRUE(tick());
     ASSERT_TRUE(b.save(QStringLiteral("typed on B")));
     EXPECT_FALSE(b.lastSave().written());
+    ASSERT_TRUE(a.save(QStringLiteral("later, from A")));
+    const std::string tag = record()->recordChangeTag();
     ASSERT_TRUE(tick());
 
     EXPECT_EQ(scrivloom::fileStamp(b.noteFile()), stamp) << "the refused note was written over";
+    EXPECT_EQ(support::readFile(b.noteFile()), large.toStdString());
     EXPECT_TRUE(b.received().empty()) << "a pulled text went in place of the refused note";
     EXPECT_TRUE(keptUnsentCopies(b.noteFile()).empty());
     EXPECT_EQ(record()->recordChangeTag(), tag);
-    EXPECT_EQ(recordText(), "from A");
+    EXPECT_EQ(recordText(), "later, from A");
     EXPECT_TRUE(a.received().empty());
 }
 
-// A note file past the size a note may hold is left unread by what weighs
-// it against a pulled text. Whether the switch was on or off while it was
-// there (the parameter), its
-// bytes stay on disk: in its place, or kept beside it before the pulled
-// text, saved by the editor, goes there.
-class OversizeOwnNoteTest : public DataHelperSyncTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(OversizeOwnNoteTest, IsNeverReplacedWithoutACopy) {
-    NoteMachine a(sync_.path());
-    NoteMachine b(sync_.path());
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(a.save(QStringLiteral("from A")));
-    b.defaults().setBool(GetParam(), "userSyncEnabled");
-    ASSERT_TRUE(b.start());
-    // Three bytes of UTF-8 a character: one character more than the limit holds.
-    const QString large(qsizetype(scrivloom::kLargestNote / 3 + 1), QChar(0x4E00));
-    // The program itself never saves a note past the limit any more; an
-    // older version, or another program, may have left one.
-    {
-        const QByteArray bytes = large.toUtf8();
-        fs::create_directories(b.noteFile().parent_path());
-        std::ofstream out(b.noteFile(), std::ios::binary | std::ios::trunc);
-        ASSERT_TRUE(out.write(bytes.constData(), bytes.size()));
-    }
-    const auto size = fs::file_size(b.noteFile());
-    ASSERT_GT(size, scrivloom::kLargestNote);
-
-    const std::size_t handed = b.received().size();
-    b.defaults().setBool(true, "userSyncEnabled");
-    ASSERT_TRUE(a.save(QStringLiteral("later, from A")));
-    ASSERT_TRUE(tick());
-    // The editor saves the text it was handed in place of its own.
-    if (b.received().size() > handed) {
-        ASSERT_TRUE(b.save(b.received().back()));
-    }
-
-    std::vector<fs::path> places = editor_test::keptCopies(b.noteFile(), ".unsent-");
-    places.push_back(b.noteFile());
-    std::erase_if(places, [&](const fs::path& file) {
-        return fs::file_size(file) != size || scrivloom::readTextFile(file).text != large;
-    });
-    EXPECT_EQ(places.size(), 1u) << "the note left unread was replaced with no copy kept";
-}
-
-INSTANTIATE_TEST_SUITE_P(WrittenWithTheSwitchOffOrUploaded, OversizeOwnNoteTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WrittenWithTheSwitchOffOrOn, NoteTooLargeToOpenTest, ::testing::Bool());
 
 }  // namespace
