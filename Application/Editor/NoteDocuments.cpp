@@ -57,10 +57,14 @@ void Note::takeBuiltResult() {
                pending.current,
                pending.place ? std::optional(pending.place->across(pending.span)) : std::nullopt);
     if (!pending.afresh) {
-        // The step to the result clears what was left to redo there, as an
-        // edit would.
-        before->appendUndoItem(new DocumentStep(this, before, document_));
-        document_->appendUndoItem(new DocumentStep(this, document_, before));
+        // Both steps are made before either goes in: the step to the result
+        // clears what was left to redo in the document before, as an edit
+        // would, and the documents those steps reached are let go of then,
+        // which must not count the document before among them.
+        auto* forth = new DocumentStep(this, before, document_);
+        auto* back = new DocumentStep(this, document_, before);
+        before->appendUndoItem(forth);
+        document_->appendUndoItem(back);
     }
     letGoOfUnreached();
     emit replacementMade();

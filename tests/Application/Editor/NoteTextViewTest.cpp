@@ -54,14 +54,7 @@ protected:
         const int x = after.top() == before.top() ? (before.left() + after.left()) / 2 : before.left() + 3;
         return {x, before.center().y()};
     }
-    void click(const QPoint& point) {
-        QMouseEvent press(QEvent::MouseButtonPress, point, view.viewport()->mapToGlobal(point),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, point, view.viewport()->mapToGlobal(point),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &release);
-    }
+    void click(const QPoint& point) { editor_test::click(view.viewport(), point); }
     // Picks `name` ("edit-undo", "edit-cut", …) from the view's context menu.
     void fromMenu(const QString& name) {
         const QPoint point = view.cursorRect().center();
