@@ -293,18 +293,40 @@ std::optional<QString> Note::replaceFromOutside(const QString& text, const QStri
 
 // ----- Undo, and replacements made in slices
 
-NoteReplacement::Kind Note::countAgainstBudget(qsizetype replaced, NoteReplacement::Kind kind) {
-    const bool afresh = wholeTextUndoHeld_ > 0 && wholeTextUndoHeld_ + replaced > wholeTextUndoBudget;
-    wholeTextUndoHeld_ = afresh ? 0 : wholeTextUndoHeld_ + replaced;
-    return afresh ? NoteReplacement::Kind::Afresh : kind;
+qsizetype Note::heldForUndo() const {
+    qsizetype held = replacedInDocument_;
+    for (const Document& aside : aside_) {
+        held += aside.document->characterCount() + aside.replaced;
+    }
+    return held;
+}
+
+bool Note::makeRoomFor(qsizetype replaced, bool builtAside) {
+    // A result built aside holds the document before it, whole, for the undo.
+    if (heldForUndo() + (builtAside ? document_->characterCount() : replaced) > wholeTextUndoBudget) {
+        // A document's history cannot be shortened from its oldest end: all
+        // of it goes, and with its steps across, every document aside.
+        document_->clearUndoRedoStacks();
+    }
+    // What the document shown holds of its own history is given back only
+    // with the document: past the budget, the result is built aside, so that
+    // the next command that passes it lets go of this one.
+    if (builtAside || (replacedInDocument_ > 0 && replacedInDocument_ + replaced > wholeTextUndoBudget)) {
+        return true;
+    }
+    replacedInDocument_ += replaced;
+    return false;
 }
 
 void Note::replaceWholeText(const QString& text) {
     // The pieces still to come would go after the replacement.
     finishPuttingIn();
-    const auto kind =
-        countAgainstBudget(document_->characterCount() + text.size(), NoteReplacement::Kind::Whole);
-    NoteReplacement(kind, {}, text, {}, this, askedPlace(placeShown)).step(lines_);
+    if (makeRoomFor(document_->characterCount() + text.size(), false)) {
+        const QString current = this->text();
+        buildResult(current, text, changedSpan(current, text));
+        return;
+    }
+    NoteReplacement(NoteReplacement::Kind::Whole, {}, text, {}, this, askedPlace(placeShown)).step(lines_);
     know(text);
 }
 
@@ -313,14 +335,13 @@ void Note::replaceChangedText(const QString& current, const QString& text) {
     const bool whole = lineBreakOf(text) != lineBreak();
     const ChangedSpan span = changedSpan(current, text);
     const qsizetype replaced = whole ? document_->characterCount() + text.size() : span.removed + span.added;
-    if (replaced >= builtFrom && (whole || 2 * span.removed >= current.size())) {
+    if (makeRoomFor(replaced, replaced >= builtFrom && (whole || 2 * span.removed >= current.size()))) {
         buildResult(current, text, span);
         return;
     }
-    const auto kind = countAgainstBudget(
-        replaced, whole ? NoteReplacement::Kind::Whole : NoteReplacement::Kind::ChangedSpan);
-    auto replacement =
-        std::make_unique<NoteReplacement>(kind, current, text, span, this, askedPlace(placeShown));
+    auto replacement = std::make_unique<NoteReplacement>(
+        whole ? NoteReplacement::Kind::Whole : NoteReplacement::Kind::ChangedSpan, current, text, span, this,
+        askedPlace(placeShown));
     if (replaced < slicedFrom) {
         replacement->step(lines_);
         know(text);
@@ -384,7 +405,6 @@ void Note::finishReplacement() const {
 void Note::clearUndoHistory() {
     finishReplacement();
     document_->clearUndoRedoStacks();
-    wholeTextUndoHeld_ = 0;
 }
 
 void Note::expectInsertion(const NoteLines& lines, int position, const QString& text, qsizetype from,

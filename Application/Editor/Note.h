@@ -194,14 +194,16 @@ public:
     // break) is not made in the document shown at all: a worker builds the
     // result's document (DocumentBuild.h), which then takes the shown one's
     // place, so the window is held only for the swap; the document before
-    // is kept aside for the undo (DocumentStep, NoteSteps.h). It counts as
+    // is kept aside for the undo (DocumentStep, NoteSteps.h). So is any
+    // replacement that the undo budget has built aside (below). It counts as
     // made from the call on: text(), snapshot() and revision() answer as
     // they will once it is made, and whatever else reads or edits the note
     // before then (textIn(), a key, a click, an undo, a preview) gets the
     // rest made at once first, waiting for the worker if need be.
     std::optional<QString> replaceChanged(const QString& current, const QString& text);
     // Replaces the whole text with `text` as one undoable edit, also where
-    // it is the same text.
+    // it is the same text; made at once, but built aside when the undo
+    // budget asks for it (below).
     std::optional<QString> replaceWhole(const QString& text);
     // A whole-note change that does not come from the person's typing or a
     // run (another program's text, an opened or dropped file, New Text):
@@ -242,13 +244,25 @@ public:
 
     // ----- Undo, and replacements made in slices
 
-    // The undo history holds the texts that whole-text replacements took
-    // out and put in up to about wholeTextUndoBudget UTF-16 units: one that
-    // would take it past the budget starts afresh instead, with no step to
-    // undo (the history of commands keeps the earlier texts, to be restored
-    // from there), and the memory of the earlier steps is given back. A
-    // result built aside counts the whole of both texts, which the two
-    // documents hold. Typing is not counted.
+    // The undo history and the budget of its whole-text replacements.
+    //
+    // The steps of whole-text replacements hold texts: a document put aside
+    // for an undo holds the whole note it had (DocumentStep), and the
+    // document shown holds whatever replacements made in it took out and put
+    // in, undone or not, for as long as it lives (its buffer only grows while
+    // its history is on). Those are counted, in UTF-16 units, against
+    // wholeTextUndoBudget; typing is not. A replacement that would take the
+    // history past the budget first gives back the steps before it, and then
+    // makes its own step whatever its size: the command a person ran last can
+    // always be undone, and then redone. Every step before it is given back,
+    // the oldest with the newest: a document's history can only be let go of
+    // whole, and the documents aside go with the steps that reach them. Where
+    // the document shown holds a share of the budget itself, the result is
+    // built aside (as a long one is), so that the next command past the
+    // budget lets go of that document too. So, besides the note itself, the
+    // history holds about the budget at most, and the last command's step on
+    // top of it: up to the whole note as it was before the command, which
+    // for a note near its size limit is a second note's worth of memory.
     static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
     static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
@@ -316,7 +330,8 @@ private:
 
     // One of the note's documents, as it is put in place or aside: with its
     // layout, lines and mirror, the text it was left with when that was
-    // known, and where it was shown then.
+    // known, where it was shown then, and what its buffer holds of the
+    // whole-text replacements made in it (replacedInDocument_).
     struct Document {
         QTextDocument* document = nullptr;
         ScrivloomLayoutManager* layout = nullptr;
@@ -324,15 +339,22 @@ private:
         NoteMirror* mirror = nullptr;
         std::optional<QString> text;
         std::optional<ShownPlace> place;
+        qsizetype replaced = 0;
     };
 
     // Makes the next slice of the replacement under way numbered `number`,
     // and asks for the one after it.
     void replaceNextSlice(unsigned long long number);
     void endReplacement();
-    // Counts `replaced` units against the undo budget: `kind`, or Afresh
-    // when they would take it past the budget.
-    NoteReplacement::Kind countAgainstBudget(qsizetype replaced, NoteReplacement::Kind kind);
+    // What the undo history holds of whole-text replacements, in UTF-16
+    // units: the documents aside, whole, and what each document's buffer
+    // holds of the replacements made in it.
+    qsizetype heldForUndo() const;
+    // Makes room in the undo history for the step of a replacement of
+    // `replaced` units, to be built aside when `builtAside`: past the budget,
+    // every step before it is given back. Whether it is to be built aside
+    // (else it is counted as made in the document shown).
+    bool makeRoomFor(qsizetype replaced, bool builtAside);
     // Why the note, whose text is `current`, may not have `removed` (a part
     // of it, or all) replaced by `added`: it would pass largestText, and grow.
     // `bytesBefore`, when given, is what `current` weighs, already counted.
@@ -402,8 +424,9 @@ private:
     // document was replaced), and the units put in since.
     std::optional<std::uint64_t> weighedBytes_;
     std::uint64_t unitsPutInSince_ = 0;
-    // What the undo history holds of whole-text replacements, in UTF-16 units.
-    qsizetype wholeTextUndoHeld_ = 0;
+    // What the buffer of the document shown holds of the whole-text
+    // replacements made in it, in UTF-16 units.
+    qsizetype replacedInDocument_ = 0;
 
     // The replacement being made in slices or built aside; a slice or a
     // build asked for under another number belongs to one that is over.
@@ -416,12 +439,10 @@ private:
         // A slice, or the built result, is going in.
         bool stepping = false;
         // Built aside: the build, the note's text before it, where the two
-        // differ, whether the undo history starts afresh, and where the note
-        // was shown.
+        // differ, and where the note was shown.
         std::unique_ptr<DocumentBuild> build;
         QString current;
         ChangedSpan span;
-        bool afresh = false;
         std::optional<ShownPlace> place;
     };
     unsigned long long replacementsSliced_ = 0;

@@ -25,15 +25,12 @@ DocumentBuild::Settings Note::buildSettings(const QString& lineBreak, bool mirro
 }
 
 void Note::buildResult(const QString& current, const QString& text, const ChangedSpan& span) {
-    // What the history holds from here on is the whole of both documents.
-    const auto kind = countAgainstBudget(current.size() + text.size(), NoteReplacement::Kind::Whole);
     const unsigned long long number = ++replacementsSliced_;
     pending_.emplace();
     pending_->text = text;
     pending_->number = number;
     pending_->current = current;
     pending_->span = span;
-    pending_->afresh = kind == NoteReplacement::Kind::Afresh;
     pending_->place = placeShown ? placeShown() : std::nullopt;
     pending_->build = std::make_unique<DocumentBuild>(
         text, buildSettings(lineBreakOf(text), true), [note = QPointer<Note>(this), number] {
@@ -56,16 +53,14 @@ void Note::takeBuiltResult() {
     putInPlace(Document{built.document, built.layout, built.lines, built.mirror, pending.text, std::nullopt},
                pending.current,
                pending.place ? std::optional(pending.place->across(pending.span)) : std::nullopt);
-    if (!pending.afresh) {
-        // Both steps are made before either goes in: the step to the result
-        // clears what was left to redo in the document before, as an edit
-        // would, and the documents those steps reached are let go of then,
-        // which must not count the document before among them.
-        auto* forth = new DocumentStep(this, before, document_);
-        auto* back = new DocumentStep(this, document_, before);
-        before->appendUndoItem(forth);
-        document_->appendUndoItem(back);
-    }
+    // Both steps are made before either goes in: the step to the result
+    // clears what was left to redo in the document before, as an edit
+    // would, and the documents those steps reached are let go of then,
+    // which must not count the document before among them.
+    auto* forth = new DocumentStep(this, before, document_);
+    auto* back = new DocumentStep(this, document_, before);
+    before->appendUndoItem(forth);
+    document_->appendUndoItem(back);
     letGoOfUnreached();
     emit replacementMade();
 }
@@ -73,6 +68,7 @@ void Note::takeBuiltResult() {
 void Note::putInPlace(Document next, std::optional<QString> leftText, std::optional<ShownPlace> place) {
     Document left{document_, layout_, lines_, mirror_, std::move(leftText), std::nullopt};
     left.place = placeShown ? placeShown() : std::nullopt;
+    left.replaced = replacedInDocument_;
     emit aboutToReplaceDocument();
     disconnect(document_, nullptr, this, nullptr);
     adopt(next);
@@ -93,6 +89,7 @@ void Note::adopt(const Document& next) {
     layout_ = next.layout;
     lines_ = next.lines;
     mirror_ = next.mirror;
+    replacedInDocument_ = next.replaced;
     connect(document_, &QTextDocument::contentsChange, this, &Note::documentChanged);
     // Another document holds another text: it is weighed anew.
     weighedBytes_.reset();

@@ -13,8 +13,10 @@ namespace scrivloom {
 
 void Note::load(const QString& text, std::function<void()> loaded) {
     finishPuttingIn();
-    if (!document_->isEmpty()) {
+    // An empty document may still hold the texts of replacements made in it.
+    if (!document_->isEmpty() || replacedInDocument_ > 0) {
         document_->clear();
+        replacedInDocument_ = 0;
     }
     lines_.setLineBreak(lineBreakOf(text));
     // The text opened with is no edit; nor are its first lines, which undo

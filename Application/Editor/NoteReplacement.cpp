@@ -111,15 +111,6 @@ NoteReplacement::NoteReplacement(Kind kind, QString current, QString text, const
 
 bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
     QTextDocument* document = lines.document();
-    if (!started_ && kind_ == Kind::Afresh) {
-        // Letting go of the steps alone would keep their texts: the
-        // document's buffer only grows while undo is on. Cleared, it holds
-        // the new text alone.
-        document->setUndoRedoEnabled(false);
-        document->clear();
-        lines.setLineBreak(lineBreakOf(text_));
-        oldEnd_ = oldAt_;
-    }
     QTextCursor cursor(document);
     if (started_) {
         cursor.joinPreviousEditBlock();
@@ -162,11 +153,7 @@ bool NoteReplacement::step(NoteLines& lines, qsizetype units) {
     viewAt_ += viewLength(added);
     oldAt_ = oldNext;
     newAt_ = newNext;
-    const bool done = oldAt_ == oldEnd_ && newAt_ == newEnd_;
-    if (done && kind_ == Kind::Afresh) {
-        document->setUndoRedoEnabled(true);
-    }
-    return done;
+    return oldAt_ == oldEnd_ && newAt_ == newEnd_;
 }
 
 }  // namespace scrivloom

@@ -34,8 +34,6 @@ public:
         // The whole text is replaced; with another kind of line break than
         // the note's own, the change of kind is part of the undo step.
         Whole,
-        // The whole text is replaced, the undo history let go: no step.
-        Afresh,
     };
 
     // `current` is the note's text now as Note::text() gives it (for Whole

@@ -23,7 +23,7 @@ class Note;
 // does both, and moves the other document's step across with it). The note
 // keeps every document some step still reaches and lets go of the others:
 // a step let go (typing after an undo drops the redo side, a replacement
-// that starts afresh the whole history) tells it to look.
+// past the undo budget the history before it) tells it to look.
 class DocumentStep final : public QAbstractUndoItem {
 public:
     DocumentStep(Note* note, QTextDocument* from, QTextDocument* to);

@@ -193,12 +193,16 @@ TEST_F(NoteMirrorTest, AChangeOfTheNotesOwnBreakIsFollowedThroughUndoAndRedo) {
     }
 }
 
+// Past the budget a replacement may be built aside: the copy that follows
+// the document it puts in place is the note's text all the same.
 TEST_F(NoteMirrorTest, WholeTextReplacementsPastTheUndoBudgetAreFollowed) {
     view.note().wholeTextUndoBudget = 1000;
     for (const QString& text : {linesOfWords(100, QStringLiteral("\r\n")), hexLine(20000),
                                 linesOfWords(3, QStringLiteral("\n")), QString()}) {
         view.note().replaceWhole(text);
+        view.note().finishPuttingIn();
         EXPECT_EQ(view.note().snapshot().text(), text);
+        EXPECT_TRUE(snapshotIsTheNote());
     }
 }
 

@@ -97,11 +97,13 @@ TEST_F(NoteTextViewTest, ReplaceAllTextIsOneUndoStepEvenWithTheSameText) {
 }
 
 // Whole-text replacements are undone one by one while the texts they hold
-// stay within the budget; the one that would pass it starts afresh, with
-// nothing left to undo, and the budget counts from there.
-TEST_F(NoteTextViewTest, WholeTextReplacementsAreUndoneWithinTheBudgetAndStartAfreshPastIt) {
-    // A replacement holds the old text with the document's final paragraph
-    // mark, and the new one: 14 + 20 units for the first, 41 for the others.
+// stay within the budget; the one that would pass it gives back every step
+// before it, and with them the document that held them, but keeps its own:
+// it is undone and redone, and so is the next one.
+TEST_F(NoteTextViewTest, PastTheUndoBudgetTheStepsBeforeAreGivenBackButNeverTheLastCommands) {
+    // A replacement made in the document holds the old text with the
+    // document's final paragraph mark, and the new one: 13 units for the
+    // text set, 14 + 20 for the first below, 41 for the others.
     view.note().wholeTextUndoBudget = 100;
     const QString texts[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"),
                              QStringLiteral("cccccccccccccccccccc"), QStringLiteral("dddddddddddddddddddd")};
@@ -118,18 +120,26 @@ TEST_F(NoteTextViewTest, WholeTextReplacementsAreUndoneWithinTheBudgetAndStartAf
     view.redo();
     view.redo();
     EXPECT_EQ(view.note().text(), texts[1]);
+    const QPointer<QTextDocument> holding = view.document();
 
-    view.note().replaceWhole(texts[2]);  // 75 + 41 > 100
+    view.note().replaceWhole(texts[2]);  // 88 + 41 > 100
     EXPECT_EQ(view.note().text(), texts[2]);
-    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps past the budget were kept";
     view.undo();
+    EXPECT_EQ(view.note().text(), texts[1]) << "the command past the budget could not be undone";
+    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps before the one past the budget were kept";
+    view.redo();
     EXPECT_EQ(view.note().text(), texts[2]);
 
     view.note().replaceWhole(texts[3]);
     view.undo();
-    EXPECT_EQ(view.note().text(), texts[2]) << "a replacement within the budget again could not be undone";
-    view.undo();
-    EXPECT_EQ(view.note().text(), texts[2]);
+    EXPECT_EQ(view.note().text(), texts[2]) << "the next command could not be undone";
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+    view.redo();
+    EXPECT_EQ(view.note().text(), texts[3]);
+    // Its buffer held the texts of the steps given back: only a document let
+    // go gives them back.
+    EXPECT_TRUE(platform::MainLoop::runUntil([&holding] { return holding == nullptr; }))
+        << "the document that held the steps given back was kept";
 }
 
 // Results as commands give them: a word changed, lines sorted, text around
@@ -212,7 +222,8 @@ void waitForReplacement(scrivloom::NoteTextView& view) {
 // end inside lines, beside pairs and at line breaks, ends as the same
 // replacement made at once: the text (as read and as the document holds
 // it), the lines, the caret and the selection, one undo step back to the
-// note exactly and a redo, and past the undo budget no step at all.
+// note exactly and a redo; past the undo budget, with the steps before it
+// given back.
 TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
     // Slices of one unit on short texts, of a thousandth of the text on long
     // ones (still ending inside their long lines), and in a few large slices.
@@ -231,13 +242,17 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                     sliced.note().sliceUnits = units;
                     for (scrivloom::NoteTextView* each : {&atOnce, &sliced}) {
                         each->resize(500, 300);
-                        each->note().replaceWhole(row.before);
-                        each->note().clearUndoHistory();
+                        bool loaded = false;
+                        each->note().load(row.before, [&loaded] { loaded = true; });
+                        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+                        // Two steps before the replacement that leave the
+                        // note as it was.
                         editor_test::type(each, QStringLiteral("!"));
-                        each->undo();
+                        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                        QApplication::sendEvent(each, &backspace);
+                        ASSERT_EQ(each->note().text(), row.before);
                         if (pastBudget) {
                             each->note().wholeTextUndoBudget = 1;
-                            each->note().replaceWhole(row.before);
                         }
                         QTextCursor caret = each->textCursor();
                         const int end = each->document()->characterCount() - 1;
@@ -267,10 +282,9 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                     atOnce.undo();
                     EXPECT_EQ(sliced.note().text(), atOnce.note().text());
                     EXPECT_EQ(documentText(sliced), atOnce.note().text());
-                    if (!pastBudget) {
-                        EXPECT_EQ(sliced.note().text(), row.before);
-                    }
-                    EXPECT_EQ(sliced.document()->isUndoAvailable(), atOnce.document()->isUndoAvailable());
+                    EXPECT_EQ(sliced.note().text(), row.before);
+                    EXPECT_EQ(sliced.document()->isUndoAvailable(), !pastBudget);
+                    EXPECT_EQ(atOnce.document()->isUndoAvailable(), !pastBudget);
                     sliced.redo();
                     EXPECT_EQ(documentText(sliced), row.after);
                 }
@@ -458,32 +472,44 @@ TEST_F(NoteTextViewTest, UndoAndRedoCrossAResultBuiltAside) {
     EXPECT_EQ(view.note().text(), before);
 }
 
-// Past the undo budget a result built aside starts the history afresh, as
-// one made in the document does: no step to undo, and the document before
-// it, with every other one aside, let go. Within the budget again, it is
-// undone.
-TEST_F(NoteTextViewTest, AResultBuiltAsidePastTheBudgetStartsAfresh) {
+// Past the undo budget a result built aside gives back the steps before it,
+// and every document aside with them, but keeps its own step and the
+// document before it: the result is undone and redone.
+TEST_F(NoteTextViewTest, AResultBuiltAsidePastTheBudgetKeepsItsOwnStepAlone) {
     const auto [before, after] = linesAndReversed(300);
-    setText(before);
+    // Opened, so that the document holds no replacement of its own.
+    view.note().load(before, {});
     view.note().builtFrom = 64;
-    view.note().wholeTextUndoBudget = 4 * before.size();
-    const QPointer<QTextDocument> first = view.document();
-    view.note().replaceChanged(before, after);
-    waitForReplacement(view);
-    const QPointer<QTextDocument> second = view.document();
-    ASSERT_NE(first, nullptr) << "the document before was let go within the budget";
-
-    view.note().replaceChanged(after, before);
-    waitForReplacement(view);
-    EXPECT_EQ(view.note().text(), before);
-    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps past the budget were kept";
-    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return first == nullptr && second == nullptr; }))
-        << "the documents before were kept";
-
-    view.note().replaceChanged(before, after);
-    waitForReplacement(view);
+    // Two documents aside fit; a third does not.
+    view.note().wholeTextUndoBudget = 2 * before.size() + 10;
+    const QString texts[] = {before, after, before, after};
+    std::vector<QPointer<QTextDocument>> documents{view.document()};
+    const auto result = [&](int number) {
+        view.note().replaceChanged(texts[number - 1], texts[number]);
+        waitForReplacement(view);
+        documents.emplace_back(view.document());
+    };
+    result(1);
+    result(2);
     view.undo();
-    EXPECT_EQ(view.note().text(), before) << "a result within the budget again could not be undone";
+    view.undo();
+    EXPECT_EQ(view.note().text(), texts[0]) << "a result within the budget could not be undone";
+    EXPECT_EQ(view.document(), documents[0].data());
+    view.redo();
+    view.redo();
+    ASSERT_EQ(view.document(), documents[2].data());
+
+    result(3);
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] {
+        return documents[0] == nullptr && documents[1] == nullptr;
+    })) << "the documents that only the steps given back reached were kept";
+    view.undo();
+    EXPECT_EQ(view.note().text(), texts[2]) << "the result past the budget could not be undone";
+    EXPECT_EQ(view.document(), documents[2].data());
+    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps before the one past the budget were kept";
+    view.redo();
+    EXPECT_EQ(view.note().text(), texts[3]);
+    EXPECT_EQ(view.document(), documents[3].data());
 }
 
 // While a worker builds a long result the note is the result already: its

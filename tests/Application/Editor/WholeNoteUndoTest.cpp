@@ -300,6 +300,74 @@ private:
     qsizetype putThrough_ = 0;
 };
 
+struct SequenceSize {
+    const char* name;
+    qsizetype units;
+    int sequences;
+    int steps;
+    // The note's undo budget: a small one has earlier steps given back often.
+    qsizetype budget = scrivloom::Note::kWholeTextUndoBudget;
+};
+
+void PrintTo(const SequenceSize& size, std::ostream* out) {
+    *out << size.name;
+}
+
+class WholeNoteUndoSequenceTest : public ::testing::TestWithParam<SequenceSize> {};
+
+// Seeded random sequences of whole-note commands (through each of the
+// note's doors), undo, redo, typing, texts from outside and notes opened.
+TEST_P(WholeNoteUndoSequenceTest, TheLastCommandCanAlwaysBeUndoneAndRedone) {
+    const SequenceSize size = GetParam();
+    for (int sequence = 0; sequence < size.sequences; ++sequence) {
+        const std::uint32_t seed = std::uint32_t(size.units) + std::uint32_t(sequence);
+        std::mt19937 random(seed);
+        const auto pick = [&random](int below) {
+            return std::uniform_int_distribution<int>(0, below - 1)(random);
+        };
+        NotePlayer player;
+        player.view.note().wholeTextUndoBudget = size.budget;
+        player.open(noteOf(size.units, seed));
+        if (HasFatalFailure()) {
+            return;
+        }
+        for (int at = 0; at < size.steps; ++at) {
+            Step step;
+            const int kind = pick(100);
+            step.kind = kind < 40   ? Step::Kind::Command
+                        : kind < 60 ? Step::Kind::Undo
+                        : kind < 75 ? Step::Kind::Redo
+                        : kind < 90 ? Step::Kind::Typing
+                        : kind < 96 ? Step::Kind::Outside
+                                    : Step::Kind::Open;
+            step.command = std::size_t(pick(int(commands().size())));
+            step.door = Door(pick(4));
+            step.units = qsizetype(double(size.units) * (0.5 + pick(100) / 100.0));
+            step.seed = std::uint32_t(random());
+            step.at = pick(1000) / 1000.0;
+            step.waits = pick(2) == 0;
+            if (step.kind == Step::Kind::Command &&
+                commands()[step.command].result(player.expectedText()) == player.expectedText()) {
+                continue;
+            }
+            std::ostringstream where;
+            where << size.name << ", seed " << seed << ", step " << at << ": " << describe(step);
+            player.play(step, where.str());
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteSizes, WholeNoteUndoSequenceTest,
+                         ::testing::Values(SequenceSize{"100KB", qsizetype(100) << 10, 6, 60},
+                                           SequenceSize{"100KBWithABudgetOf1MB", qsizetype(100) << 10, 6, 60,
+                                                        qsizetype(1) << 20},
+                                           SequenceSize{"1MB", qsizetype(1) << 20, 3, 40},
+                                           SequenceSize{"10MB", qsizetype(10) << 20, 2, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A sequence a person met.
 struct Sequence {
     const char* name;
@@ -331,6 +399,13 @@ std::vector<Sequence> sequencesMet() {
     };
     const Step undo = kindOf(Step::Kind::Undo);
     const Step redo = kindOf(Step::Kind::Redo);
+    Step outside = kindOf(Step::Kind::Outside);
+    outside.units = 10 * kMegabyte;
+    outside.seed = 7;
+    std::vector<Step> upAndDown;
+    for (int round = 0; round < 14; ++round) {
+        upAndDown.insert(upAndDown.end(), {command(round % 2 == 0 ? kAscending : kDescending), undo, redo});
+    }
     return {
         {"SortUndoneThenAnotherSort", kMegabyte, {command(kAscending), undo, command(kDescending), undo}},
         {"ScriptResultUndoneThenASort", kMegabyte, {command(kUppercase), undo, command(kAscending), undo}},
@@ -340,13 +415,17 @@ std::vector<Sequence> sequencesMet() {
         {"LineMarkedThenASortUndoneThenAnotherSort",
          kMegabyte,
          {command(kMarked), command(kAscending, Door::All), undo, command(kDescending), undo, undo}},
+        {"TenMegabytesFromOutsideOverASmallNoteThenASort",
+         4096,
+         {outside, command(kAscending), undo, undo, redo, command(kDescending), undo}},
+        {"FourteenSortsUpAndDownEachUndoneAndRedone", kMegabyte, upAndDown},
     };
 }
 
 class LastCommandUndoTest : public ::testing::TestWithParam<Sequence> {};
 
-// The sequences a person met on a note of 1 MB (about 15,500 lines), each
-// step checked as above.
+// The sequences a person met on a note of 1 MB (about 15,500 lines) or with
+// a 10 MB text handed in, each step checked as above.
 TEST_P(LastCommandUndoTest, EachCommandIsUndoneAndRedone) {
     const Sequence& sequence = GetParam();
     NotePlayer player;
