@@ -1,3 +1,4 @@
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -108,8 +109,8 @@ private:
     }
 };
 
-// What a streaming parse keeps beside the parser (its context's _private):
-// the receivers, the values begun, and the text handlers it stands in for.
+// What a streaming parse keeps beside the parser: the receivers, the values
+// begun, and the text handlers it stands in for.
 struct Streaming {
     DataReceivers* receivers = nullptr;
     std::vector<std::unique_ptr<StreamedData>> values;
@@ -118,11 +119,69 @@ struct Streaming {
     cdataBlockSAXFunc cdataBlock = nullptr;
 };
 
+// How deep the elements open at the parser's place nest. The parser follows
+// any depth once long texts lift its own bound, and the tree it builds is
+// read a level per call: the nesting is bounded here, as the elements
+// begin, before any of that.
+struct Nesting {
+    startElementNsSAX2Func startElement = nullptr;
+    endElementNsSAX2Func endElement = nullptr;
+    // Every element open, and the arrays and dictionaries among them.
+    int elements = 0;
+    int containers = 0;
+    // Where the parse was stopped for an element too deep; 0 while it was not.
+    int tooDeepAt = 0;
+};
+
+// What a parse keeps beside the parser (its context's _private).
+struct ParseState {
+    Nesting nesting;
+    // Null unless <data> goes to receivers.
+    Streaming* streaming = nullptr;
+};
+
+ParseState& stateOf(void* context) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+bool isContainer(const xmlChar* name) {
+    const std::string_view element = reinterpret_cast<const char*>(name);
+    return element == "array" || element == "dict";
+}
+
+// The <plist> element and a value's own element hold the containers; an
+// element deeper than those can be in no property list.
+constexpr int kDeepestElement = kDeepestNesting + 2;
+
+void startElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                  int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                  const xmlChar** attributes) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    Nesting& nesting = stateOf(context).nesting;
+    const int containers = nesting.containers + (isContainer(name) ? 1 : 0);
+    if (containers > kDeepestNesting || nesting.elements + 1 > kDeepestElement) {
+        nesting.tooDeepAt = xmlSAX2GetLineNumber(context);
+        xmlStopParser(parser);
+        return;
+    }
+    nesting.containers = containers;
+    ++nesting.elements;
+    nesting.startElement(context, name, prefix, uri, namespaceCount, namespaces, attributeCount,
+                         defaultedCount, attributes);
+}
+
+void endElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
+    Nesting& nesting = stateOf(context).nesting;
+    nesting.containers -= isContainer(name) ? 1 : 0;
+    --nesting.elements;
+    nesting.endElement(context, name, prefix, uri);
+}
+
 // The text of a <data> element goes to its receiver instead of into the tree;
 // other text is added as the parser would.
 bool streamText(void* context, const xmlChar* text, int length) {
     auto* parser = static_cast<xmlParserCtxt*>(context);
-    auto* streaming = static_cast<Streaming*>(parser->_private);
+    Streaming* streaming = stateOf(context).streaming;
     xmlNode* node = parser->node;
     if (node == nullptr || node->type != XML_ELEMENT_NODE || nameOf(node) != "data") {
         return false;
@@ -138,22 +197,19 @@ bool streamText(void* context, const xmlChar* text, int length) {
 
 void streamCharacters(void* context, const xmlChar* text, int length) {
     if (!streamText(context, text, length)) {
-        static_cast<Streaming*>(static_cast<xmlParserCtxt*>(context)->_private)
-            ->characters(context, text, length);
+        stateOf(context).streaming->characters(context, text, length);
     }
 }
 
 void streamIgnorableWhitespace(void* context, const xmlChar* text, int length) {
     if (!streamText(context, text, length)) {
-        static_cast<Streaming*>(static_cast<xmlParserCtxt*>(context)->_private)
-            ->ignorableWhitespace(context, text, length);
+        stateOf(context).streaming->ignorableWhitespace(context, text, length);
     }
 }
 
 void streamCdataBlock(void* context, const xmlChar* text, int length) {
     if (!streamText(context, text, length)) {
-        static_cast<Streaming*>(static_cast<xmlParserCtxt*>(context)->_private)
-            ->cdataBlock(context, text, length);
+        stateOf(context).streaming->cdataBlock(context, text, length);
     }
 }
 
@@ -387,10 +443,46 @@ bool setError(std::string* error, std::string reason) {
     return false;
 }
 
+// Parses the document that `context` was made for with `options`, its
+// nesting bounded, and the text of its <data> elements given to `streaming`
+// when that is not null. Answers the tree, and in `tooDeepAt` the line of an
+// element that nests too deep (0 for none), where the parse stopped.
+xmlDoc* parseBounded(xmlParserCtxt* context, ReadOptions options, Streaming* streaming, int& tooDeepAt) {
+    xmlCtxtUseOptions(context, kParseOptions | (options.longTexts ? XML_PARSE_HUGE : 0));
+    ParseState state;
+    state.streaming = streaming;
+    xmlSAXHandler* handler = context->sax;
+    state.nesting.startElement = handler->startElementNs;
+    state.nesting.endElement = handler->endElementNs;
+    handler->startElementNs = startElement;
+    handler->endElementNs = endElement;
+    if (streaming != nullptr) {
+        streaming->characters = handler->characters;
+        streaming->ignorableWhitespace = handler->ignorableWhitespace;
+        streaming->cdataBlock = handler->cdataBlock;
+        handler->characters = streamCharacters;
+        handler->ignorableWhitespace = streamIgnorableWhitespace;
+        handler->cdataBlock = streamCdataBlock;
+    }
+    context->_private = &state;
+    xmlParseDocument(context);
+    context->_private = nullptr;
+    tooDeepAt = state.nesting.tooDeepAt;
+    xmlDoc* parsed = context->myDoc;
+    context->myDoc = nullptr;
+    return parsed;
+}
+
 // The outcome of a parse: the tree's root, or the reason in `error`.
-std::optional<PlistValue> readDocument(xmlParserCtxt* context, xmlDoc* parsed, ReadOptions options,
-                                       std::string* error) {
+std::optional<PlistValue> readDocument(xmlParserCtxt* context, xmlDoc* parsed, int tooDeepAt,
+                                       ReadOptions options, std::string* error) {
     std::unique_ptr<xmlDoc, DocumentDeleter> doc(parsed);
+    if (tooDeepAt != 0) {
+        setError(error, "line " + std::to_string(tooDeepAt) +
+                            ": arrays and dictionaries nested deeper than " +
+                            std::to_string(kDeepestNesting) + " levels");
+        return std::nullopt;
+    }
     if (!doc || !context->wellFormed) {
         setError(error, lastParserError(context));
         return std::nullopt;
@@ -408,20 +500,24 @@ std::optional<PlistValue> readDocument(xmlParserCtxt* context, xmlDoc* parsed, R
     return value;
 }
 
-// The file being parsed: the slice already read to look at its start first,
-// then the rest as the parser asks for it.
-struct FileInput {
+// The document being parsed: text already in memory first (a file's slice
+// read to look at its start, or a whole document), then the rest of the
+// file, if there is one, as the parser asks for it.
+struct Input {
     RegularFileReader* file;
     std::string_view first;
 };
 
 int readInput(void* context, char* buffer, int length) {
-    auto* input = static_cast<FileInput*>(context);
+    auto* input = static_cast<Input*>(context);
     if (!input->first.empty()) {
         const std::size_t count = std::min(input->first.size(), static_cast<std::size_t>(length));
         std::memcpy(buffer, input->first.data(), count);
         input->first.remove_prefix(count);
         return static_cast<int>(count);
+    }
+    if (input->file == nullptr) {
+        return 0;
     }
     const auto count = input->file->read(std::span(buffer, static_cast<std::size_t>(length)));
     return count ? static_cast<int>(*count) : -1;
@@ -429,6 +525,14 @@ int readInput(void* context, char* buffer, int length) {
 
 int closeInput(void*) {
     return 0;
+}
+
+// A parser of `input`, which must outlive it. Text in memory takes the same
+// way as a file, so that both are parsed alike.
+std::unique_ptr<xmlParserCtxt, ContextDeleter> parserFor(Input& input) {
+    initializeParserOnce();
+    return std::unique_ptr<xmlParserCtxt, ContextDeleter>(
+        xmlCreateIOParserCtxt(nullptr, nullptr, readInput, closeInput, &input, XML_CHAR_ENCODING_NONE));
 }
 
 // readFile with data receivers: the file a slice at a time, and the text of
@@ -447,34 +551,22 @@ std::optional<PlistValue> readFileStreaming(const std::filesystem::path& path, R
     if (opening.empty() || opening.starts_with("bplist")) {
         return parseXml(opening, options, error);
     }
-    initializeParserOnce();
-    FileInput input{&file, opening};
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
-        xmlCreateIOParserCtxt(nullptr, nullptr, readInput, closeInput, &input, XML_CHAR_ENCODING_NONE));
+    Input input{&file, opening};
+    const auto context = parserFor(input);
     if (!context) {
         setError(error, "out of memory");
         return std::nullopt;
     }
-    xmlCtxtUseOptions(context.get(), kParseOptions | (options.longTexts ? XML_PARSE_HUGE : 0));
     Streaming streaming;
     streaming.receivers = options.dataReceivers;
-    xmlSAXHandler* handler = context->sax;
-    streaming.characters = handler->characters;
-    streaming.ignorableWhitespace = handler->ignorableWhitespace;
-    streaming.cdataBlock = handler->cdataBlock;
-    handler->characters = streamCharacters;
-    handler->ignorableWhitespace = streamIgnorableWhitespace;
-    handler->cdataBlock = streamCdataBlock;
-    context->_private = &streaming;
-    xmlParseDocument(context.get());
-    xmlDoc* parsed = context->myDoc;
-    context->myDoc = nullptr;
+    int tooDeepAt = 0;
+    xmlDoc* parsed = parseBounded(context.get(), options, &streaming, tooDeepAt);
     if (file.failure() != FileReadFailure::None) {
         xmlFreeDoc(parsed);
         setError(error, file.reason());
         return std::nullopt;
     }
-    return readDocument(context.get(), parsed, options, error);
+    return readDocument(context.get(), parsed, tooDeepAt, options, error);
 }
 
 }  // namespace
@@ -492,19 +584,18 @@ std::optional<PlistValue> parseXml(std::string_view xml, ReadOptions options, st
         setError(error, "the document is too large");
         return std::nullopt;
     }
-    initializeParserOnce();
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
+    Input input{nullptr, xml};
+    const auto context = parserFor(input);
     if (!context) {
         setError(error, "out of memory");
         return std::nullopt;
     }
-    const int parseOptions = kParseOptions | (options.longTexts ? XML_PARSE_HUGE : 0);
     // Data receivers are for files read a slice at a time; text in memory is
     // read as it is.
     options.dataReceivers = nullptr;
-    xmlDoc* parsed = xmlCtxtReadMemory(context.get(), xml.data(), static_cast<int>(xml.size()), nullptr,
-                                       nullptr, parseOptions);
-    return readDocument(context.get(), parsed, options, error);
+    int tooDeepAt = 0;
+    xmlDoc* parsed = parseBounded(context.get(), options, nullptr, tooDeepAt);
+    return readDocument(context.get(), parsed, tooDeepAt, options, error);
 }
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error) {

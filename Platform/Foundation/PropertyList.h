@@ -60,6 +60,12 @@ private:
 
 namespace PropertyList {
 
+// The deepest that arrays and dictionaries may nest, one inside another: a
+// document that goes deeper is refused as damaged by every read, whatever
+// its options. No writer's document comes near it, and a reader that followed
+// nesting as deep as a document's size allows would run out of stack.
+inline constexpr int kDeepestNesting = 128;
+
 // Parses an XML property list. Returns nothing, with a one-line reason in
 // `error` when given, for text that is not a well-formed property list.
 // The root is either a <plist> element holding one value or a bare value.

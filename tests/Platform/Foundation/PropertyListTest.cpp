@@ -11,6 +11,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Platform/Foundation/PlistTestSupport.h"
 #include "tests/Platform/Foundation/Python.h"
+#include "tests/support/SmallStack.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -448,6 +449,86 @@ TEST(PropertyList, ADamagedFileReadWithDataReceiversFailsForTheSameReason) {
             << name;
         EXPECT_EQ(streamed, whole) << name;
         EXPECT_TRUE(kept.claimed.empty()) << name;
+    }
+}
+
+// A document whose root is `depth` arrays, or dictionaries, one inside
+// another, with a string at the bottom; and the value it holds.
+std::string nestedDocument(bool dictionaries, int depth) {
+    const std::string_view open = dictionaries ? "<dict><key>k</key>" : "<array>";
+    const std::string_view close = dictionaries ? "</dict>" : "</array>";
+    std::string body;
+    body.reserve(static_cast<std::size_t>(depth) * (open.size() + close.size()) + 32);
+    for (int i = 0; i < depth; ++i) {
+        body += open;
+    }
+    body += "<string>bottom</string>";
+    for (int i = 0; i < depth; ++i) {
+        body += close;
+    }
+    return document(body);
+}
+
+PlistValue nestedValue(bool dictionaries, int depth) {
+    PlistValue value("bottom");
+    for (int i = 0; i < depth; ++i) {
+        value = dictionaries ? PlistValue(PlistDict{{"k", std::move(value)}}) : PlistValue(PlistArray{value});
+    }
+    return value;
+}
+
+// Less than a worker thread may be given, and far too little to read a
+// document a level per call at a depth such as 20,000.
+constexpr std::size_t kSmallStack = 256 * 1024;
+
+// A record in the sync folder is read with long texts allowed, which lifts
+// the XML parser's own bound on nesting; every read has the same bound.
+TEST(PropertyList, RefusesNestingDeeperThanItsBoundWhateverTheOptionsAndOnASmallStack) {
+    const support::TempDir dir;
+    const int bound = PropertyList::kDeepestNesting;
+    const int depths[] = {bound - 1, bound, bound + 1, 20'000};
+    for (const bool dictionaries : {false, true}) {
+        for (const bool longTexts : {false, true}) {
+            for (const int depth : depths) {
+                const std::string name = std::string(dictionaries ? "dictionaries" : "arrays") + " " +
+                                         std::to_string(depth) + " deep" + (longTexts ? ", long texts" : "");
+                const std::string xml = nestedDocument(dictionaries, depth);
+                support::writeFile(dir / "nested.plist", xml);
+                std::string errors[3];
+                std::optional<PlistValue> read[3];
+                KeptData kept;
+                support::runOnStackOf(kSmallStack, [&] {
+                    read[0] = PropertyList::parseXml(xml, {.longTexts = longTexts}, &errors[0]);
+                    read[1] =
+                        PropertyList::readFile(dir / "nested.plist", {.longTexts = longTexts}, &errors[1]);
+                    read[2] = PropertyList::readFile(
+                        dir / "nested.plist", {.longTexts = longTexts, .dataReceivers = &kept}, &errors[2]);
+                });
+                for (int way = 0; way < 3; ++way) {
+                    if (depth <= bound) {
+                        ASSERT_TRUE(read[way].has_value()) << name << ", read " << way << ": " << errors[way];
+                        EXPECT_EQ(*read[way], nestedValue(dictionaries, depth)) << name << ", read " << way;
+                    } else {
+                        EXPECT_FALSE(read[way].has_value()) << name << ", read " << way;
+                        EXPECT_EQ(errors[way], "line 4: arrays and dictionaries nested deeper than " +
+                                                   std::to_string(bound) + " levels")
+                            << name << ", read " << way;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// What the writer writes of a value at the bound reads back; one level more
+// is refused by the reader, never written and read as something else.
+TEST(PropertyList, WhatIsWrittenAtTheBoundOfNestingReadsBack) {
+    for (const bool dictionaries : {false, true}) {
+        const PlistValue deepest = nestedValue(dictionaries, PropertyList::kDeepestNesting);
+        std::string error;
+        EXPECT_EQ(PropertyList::parseXml(PropertyList::toXml(deepest), &error), deepest) << error;
+        const PlistValue deeper = nestedValue(dictionaries, PropertyList::kDeepestNesting + 1);
+        EXPECT_FALSE(PropertyList::parseXml(PropertyList::toXml(deeper)).has_value());
     }
 }
 
