@@ -22,7 +22,6 @@ namespace platform::cloudkit {
 namespace {
 
 constexpr std::string_view kExtension = ".record";
-constexpr std::size_t kLongestName = 200;
 // The length of the random part that the atomic writer gives its temporary files.
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::int64_t kFormatVersion = 1;
@@ -221,7 +220,7 @@ const std::string* stringIn(const PlistDict& dict, const char* name) {
 }  // namespace
 
 std::optional<std::string> recordFileName(std::string_view recordName) {
-    if (recordName.empty() || recordName.size() > kLongestName || recordName.front() == '.') {
+    if (recordName.empty() || recordName.size() > kLongestNameOrTag || recordName.front() == '.') {
         return std::nullopt;
     }
     for (const char c : recordName) {
@@ -273,11 +272,20 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
     if (name == nullptr || type == nullptr) {
         return {std::nullopt, corrupt(file, "no record name or type")};
     }
+    const std::string* tag = stringIn(*dict, key::kTag);
+    const std::pair<const char*, const std::string*> identifiers[] = {
+        {key::kName, name}, {key::kType, type}, {key::kTag, tag}};
+    for (const auto& [field, text] : identifiers) {
+        if (text != nullptr && text->size() > kLongestNameOrTag) {
+            return {std::nullopt, corrupt(file, std::string("its ") + field + " is longer than " +
+                                                    std::to_string(kLongestNameOrTag) + " bytes")};
+        }
+    }
     Record record(*type, RecordID{*name});
     Record::Metadata metadata;
     metadata.creationDate = dateIn(*dict, key::kCreated);
     metadata.modificationDate = dateIn(*dict, key::kModified);
-    if (const std::string* tag = stringIn(*dict, key::kTag)) {
+    if (tag != nullptr) {
         metadata.recordChangeTag = *tag;
     }
     if (const auto found = dict->find(key::kCounter); found != dict->end()) {

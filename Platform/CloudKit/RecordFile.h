@@ -15,11 +15,18 @@ namespace platform::cloudkit {
 // an asset field carries the bytes of its file, so that one rename publishes
 // the whole record. The counter is an addition that older readers pass over,
 // and a file without one (from an older writer) reads as a record without it.
+// A name, type or change tag longer than kLongestNameOrTag makes the record
+// damaged.
+
+// The longest record name, record type and change tag a record may have.
+// They are kept in the settings and compared at every pull, so a record file
+// that holds a longer one is damaged.
+inline constexpr std::size_t kLongestNameOrTag = 200;
 
 // The file name of the record called `recordName`, or nothing for a name that
-// could reach outside the folder or hide the file (empty, longer than 200
-// bytes, starting with ".", or holding anything but ASCII letters, digits, ".",
-// "_" and "-").
+// could reach outside the folder or hide the file (empty, longer than
+// kLongestNameOrTag bytes, starting with ".", or holding anything but ASCII
+// letters, digits, ".", "_" and "-").
 std::optional<std::string> recordFileName(std::string_view recordName);
 
 // True for a name that recordFileName answers (never a temporary file).

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 
 #include "Platform/CloudKit/RecordFile.h"
 #include "tests/support/SmallFilesystem.h"
@@ -193,6 +194,44 @@ TEST(RecordFile, MissingAndDamagedFilesAreReportedAsSuch) {
         EXPECT_FALSE(read.record.has_value()) << bytes;
         ASSERT_TRUE(read.error.has_value()) << bytes;
         EXPECT_EQ(read.error->code, ErrorCode::CorruptRecord) << bytes;
+    }
+}
+
+// A record's name and change tag go to the settings and are compared at every
+// pull: one longer than a name may be is damage, however well-formed.
+TEST(RecordFile, ANameTypeOrChangeTagLongerThanTheBoundMakesADamagedRecord) {
+    support::TempDir folder;
+    const fs::path file = folder / "r.record";
+    for (const std::string key : {"recordName", "recordType", "recordChangeTag"}) {
+        for (const std::size_t length : {kLongestNameOrTag, kLongestNameOrTag + 1, std::size_t(5) << 20}) {
+            std::map<std::string, std::string> strings = {
+                {"recordName", "r"}, {"recordType", "T"}, {"recordChangeTag", "0123456789abcdef"}};
+            strings[key] = std::string(length, 'a');
+            std::string xml = "<plist><dict>";
+            for (const auto& [name, value] : strings) {
+                xml += "<key>" + name + "</key><string>" + value + "</string>";
+            }
+            xml += "<key>fields</key><dict/></dict></plist>";
+            support::writeFile(file, xml);
+            const std::string name = key + " of " + std::to_string(length) + " bytes";
+            for (const RecordResult& read :
+                 {readRecordFile(file, folder / "assets"), readRecordMetadata(file)}) {
+                if (length <= kLongestNameOrTag) {
+                    ASSERT_TRUE(read.record.has_value()) << name;
+                    EXPECT_EQ(read.record->recordID().recordName, strings["recordName"]) << name;
+                    EXPECT_EQ(read.record->recordType(), strings["recordType"]) << name;
+                    EXPECT_EQ(read.record->recordChangeTag(), strings["recordChangeTag"]) << name;
+                    continue;
+                }
+                EXPECT_FALSE(read.record.has_value()) << name;
+                ASSERT_TRUE(read.error.has_value()) << name;
+                EXPECT_EQ(read.error->code, ErrorCode::CorruptRecord) << name;
+                EXPECT_EQ(read.error->localizedDescription,
+                          "The record file " + file.string() + " is damaged: its " + key +
+                              " is longer than " + std::to_string(kLongestNameOrTag) + " bytes")
+                    << name;
+            }
+        }
     }
 }
 
