@@ -53,7 +53,10 @@ namespace scrivloom {
 // that a save overtakes applies nothing (the save's upload comes after it),
 // and a pulled text that replaces such changes anyway keeps them beside the
 // note (UnreadableNotes.h). A record that went missing while sync was ready
-// is made again from the note. Pulls and uploads happen only with the setting
+// is made again from the note. A record that brings no text this machine can
+// take (a damaged file, a text that is not data, not UTF-8 or UTF-16, or
+// larger than a note) is kept beside the note, and the window told, as it is
+// pulled and, for a damaged file, before any save replaces it. Pulls and uploads happen only with the setting
 // settings::userSyncEnabled() on; with it off nothing is written to the sync folder,
 // not even the first record. A text that was pulled is handed to
 // didFetchNewData and written to the note file, never uploaded back: a save
@@ -217,7 +220,10 @@ public:
     // text and the record; the record alone when its field or its asset is
     // missing or unreadable; nothing and nothing when sync is off, not ready
     // (an account check is started), the folder is unusable, or the record is
-    // missing.
+    // missing or damaged. A record that brings a text this machine cannot
+    // take (not data, neither UTF-8 nor UTF-16, larger than largestNote()),
+    // or a damaged one, is kept beside the note first and didKeepNoteText
+    // told where (keepUnreadableRecord, UnreadableNotes.h), once for each.
     void pull(PullCompletion completion);
 
     // Applies a pulled text whose record is newer than the last known one:
@@ -322,7 +328,21 @@ private:
 
     platform::UserDefaults& defaults() const;
     bool userSyncEnabled() const;
-    platform::cloudkit::Container container() const;
+    // The sync folder's store, whose saves keep a damaged record file beside
+    // the note before they replace it (keepRecordBesideNote).
+    platform::cloudkit::Container container();
+    // The note record's file in `store`'s folder.
+    static std::filesystem::path noteRecordFile(const platform::cloudkit::Container& store);
+    // Keeps `source` (`record`, the note's record file, or the text it
+    // brought) beside the note, as keepUnreadableRecord does, and tells
+    // didKeepNoteText; answers whether it is kept.
+    bool keepRecordBesideNote(const std::filesystem::path& source, const std::filesystem::path& record,
+                              const std::string& why);
+    // The text of `record`, read from the file `recordFile`; nothing when it
+    // has none that this machine can take, which is then kept beside the
+    // note (keepRecordBesideNote).
+    std::optional<QString> recordText(const platform::cloudkit::Record& record,
+                                      const std::filesystem::path& recordFile);
     platform::cloudkit::Date now() const;
     std::string digestOf(const QString& text) const;
     // The change order of the last known record (RecordOrder.h).

@@ -8,9 +8,11 @@
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/DataHelper.h"
+#include "Application/Editor/NoteSize.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/UnreadableNotes.h"
 #include "Platform/CloudKit/RecordDates.h"
+#include "Platform/CloudKit/RecordFile.h"
 #include "Platform/CloudKit/RecordOrder.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 
@@ -21,6 +23,7 @@ using platform::cloudkit::Asset;
 using platform::cloudkit::Container;
 using platform::cloudkit::Date;
 using platform::cloudkit::Error;
+using platform::cloudkit::FieldValue;
 using platform::cloudkit::ModifyRecordsOperation;
 using platform::cloudkit::Record;
 using platform::cloudkit::RecordID;
@@ -87,9 +90,57 @@ bool DataHelper::userSyncEnabled() const {
     return settings::userSyncEnabled(defaults()).get();
 }
 
-Container DataHelper::container() const {
+Container DataHelper::container() {
+    // A record file that another writer left damaged is kept beside the note
+    // before any save of this machine replaces it.
     return Container(settings::syncFolderPath(defaults()).get().value_or(""), environment_.fetchedAssetFolder,
-                     environment_.wallClock);
+                     environment_.wallClock,
+                     [weak = weak()](const std::filesystem::path& file, const Error& damage) {
+                         const auto self = weak.lock();
+                         return self && self->keepRecordBesideNote(file, file, damage.localizedDescription);
+                     });
+}
+
+std::filesystem::path DataHelper::noteRecordFile(const Container& store) {
+    return store.folder() / *platform::cloudkit::recordFileName(noteRecordID().recordName);
+}
+
+bool DataHelper::keepRecordBesideNote(const std::filesystem::path& source,
+                                      const std::filesystem::path& record, const std::string& why) {
+    std::optional<KeptNoteText> kept;
+    if (!keepUnreadableRecord(std::filesystem::path(textFileURL().toLocalFile().toStdString()), source,
+                              record, why, &kept)) {
+        return false;
+    }
+    if (kept) {
+        tellKept(*kept);
+    }
+    return true;
+}
+
+std::optional<QString> DataHelper::recordText(const Record& record, const std::filesystem::path& recordFile) {
+    const FieldValue* field = record.objectForKey(kTextField);
+    const auto* asset = field != nullptr ? std::get_if<Asset>(field) : nullptr;
+    if (asset == nullptr) {
+        // A record without a text has nothing to keep; one whose text is not
+        // data is kept whole.
+        if (field != nullptr) {
+            keepRecordBesideNote(
+                recordFile, recordFile,
+                "The record file " + recordFile.string() + " holds its text as something other than data");
+        }
+        return std::nullopt;
+    }
+    TextFileRead read = readTextOnly(asset->fileURL(), environment_.largestNote);
+    if (!read.text) {
+        keepRecordBesideNote(
+            asset->fileURL(), recordFile,
+            "The record file " + recordFile.string() + " holds a text " +
+                (read.tooLarge
+                     ? "of more than the " + sizeForPerson(environment_.largestNote) + " a note may hold"
+                     : "that this computer cannot read (" + read.failure + ")"));
+    }
+    return std::move(read.text);
 }
 
 std::string DataHelper::textDigest(const QString& text) {
@@ -366,15 +417,14 @@ void DataHelper::pull(PullCompletion completion) {
         return;
     }
     const Container store = container();
-    store.accountStatus([weak = weak(), store, completion, largest = environment_.largestNote](
-                            AccountStatus status, std::optional<Error>) {
+    store.accountStatus([weak = weak(), store, completion](AccountStatus status, std::optional<Error>) {
         if (status != AccountStatus::Available) {
             completion(std::nullopt, std::nullopt);
             return;
         }
         store.privateCloudDatabase().fetchRecord(
-            noteRecordID(),
-            [weak, completion, largest](std::optional<Record> record, std::optional<Error> error) {
+            noteRecordID(), [weak, completion, file = noteRecordFile(store)](std::optional<Record> record,
+                                                                             std::optional<Error> error) {
                 // The record is gone (removed by hand or by a sync tool) while
                 // sync was set up: it is made again from the note.
                 if (!record && error && error->code == platform::cloudkit::ErrorCode::UnknownItem) {
@@ -386,13 +436,17 @@ void DataHelper::pull(PullCompletion completion) {
                     completion(std::nullopt, std::nullopt);
                     return;
                 }
+                const auto self = weak.lock();
                 if (!record) {
+                    // Another writer's damaged record is kept and told as it
+                    // comes, not only once a save is about to replace it.
+                    if (self && error && error->code == platform::cloudkit::ErrorCode::CorruptRecord) {
+                        self->keepRecordBesideNote(file, file, error->localizedDescription);
+                    }
                     completion(std::nullopt, std::nullopt);
                     return;
                 }
-                const std::filesystem::path asset = assetFileOf(*record);
-                std::optional<QString> text =
-                    asset.empty() ? std::nullopt : readTextOnly(asset, largest).text;
+                std::optional<QString> text = self ? self->recordText(*record, file) : std::nullopt;
                 completion(std::move(text), std::move(record));
             });
     });

@@ -37,6 +37,16 @@ platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
                                    "and the new order replaced it. Its text is kept in %1.")
                         .arg(keptIn),
                     {}};
+        // Another machine's words never reached this one; the person is the
+        // only one who can tell what they were, and the next save replaces
+        // the record they came in.
+        case KeptNoteText::Kind::UnreadableRecord:
+            return {
+                QStringLiteral("The note from the sync folder could not be read."),
+                QStringLiteral("%1. What it holds is kept unchanged in %2, and the next save of this note "
+                               "replaces it in the sync folder.")
+                    .arg(QString::fromStdString(kept.why), keptIn),
+                {}};
     }
     return {};
 }

@@ -1,14 +1,21 @@
 #include "Application/Editor/UnreadableNotes.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/RegularFile.h"
 
 namespace scrivloom {
 namespace {
@@ -36,7 +43,10 @@ std::filesystem::path freeCopyPath(const std::filesystem::path& file, const char
     return candidate;
 }
 
-bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
+// Whether a copy kept beside `file` earlier is `size` bytes long and holds
+// what `holdsTheBytes` looks for.
+bool alreadyKept(const std::filesystem::path& file, std::uintmax_t size,
+                 const std::function<bool(const std::filesystem::path& copy)>& holdsTheBytes) {
     const std::string prefix = file.filename().string() + kCopyInfix;
     std::error_code status;
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
@@ -46,15 +56,82 @@ bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
             continue;
         }
         std::error_code sizeStatus;
-        if (it->file_size(sizeStatus) != static_cast<std::uintmax_t>(bytes.size()) || sizeStatus) {
+        if (it->file_size(sizeStatus) != size || sizeStatus) {
             continue;
         }
-        const TextFileRead copy = readTextFile(it->path());
-        if (copy.bytes == bytes) {
+        if (holdsTheBytes(it->path())) {
             return true;
         }
     }
     return false;
+}
+
+bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
+    return alreadyKept(
+        file, static_cast<std::uintmax_t>(bytes.size()),
+        [&bytes](const std::filesystem::path& copy) { return readTextFile(copy).bytes == bytes; });
+}
+
+// Files of any size, outside the limit a note has: a record file may be
+// larger than any note.
+constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kSlice = std::size_t(64) << 10;
+
+// Whether the files at `a` and `b` hold the same bytes, read a slice at a time.
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    platform::RegularFileReader first(a, kAnySize);
+    platform::RegularFileReader second(b, kAnySize);
+    std::vector<char> one(kSlice);
+    std::vector<char> other(kSlice);
+    for (;;) {
+        const auto got = first.read(one);
+        if (!got) {
+            return false;
+        }
+        std::size_t filled = 0;
+        while (filled < *got) {
+            const auto more = second.read(std::span(other).subspan(filled, *got - filled));
+            if (!more || *more == 0) {
+                return false;
+            }
+            filled += *more;
+        }
+        if (std::memcmp(one.data(), other.data(), *got) != 0) {
+            return false;
+        }
+        if (*got == 0) {
+            return second.read(std::span(other).first(1)) == std::optional<std::size_t>(0);
+        }
+    }
+}
+
+// Copies the file at `source` to the new file `copy` (mode 0600), a slice at
+// a time; false with the reason in `failure` when it could not.
+bool copyFile(const std::filesystem::path& source, const std::filesystem::path& copy, std::string& failure) {
+    platform::RegularFileReader reader(source, kAnySize);
+    std::vector<char> slice(kSlice);
+    const bool copied = platform::writeFileAtomically(
+        copy,
+        [&](int fd) {
+            for (;;) {
+                const auto got = reader.read(slice);
+                if (!got) {
+                    errno = EIO;
+                    return false;
+                }
+                if (*got == 0) {
+                    return true;
+                }
+                if (!platform::writeAll(fd, std::string_view(slice.data(), *got))) {
+                    return false;
+                }
+            }
+        },
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure);
+    if (!copied && reader.failure() != platform::FileReadFailure::None) {
+        failure = reader.reason();
+    }
+    return copied;
 }
 
 // Writes `bytes` beside `file` as "<name>.unsent-<UTC time>" (mode 0600).
@@ -77,6 +154,13 @@ bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, 
     }
     std::fflush(stderr);
     return kept;
+}
+
+// Held while copies are made beside a note, so that two callers never keep
+// the same bytes twice.
+std::mutex& keepingMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 void report(const std::filesystem::path& file, const std::string& why, const std::string& outcome) {
@@ -127,8 +211,7 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
     }
     // A load on the main thread and a fetched text written on the store's
     // queue may meet here; one of them keeps the bytes, the other sees the copy.
-    static std::mutex keeping;
-    std::lock_guard lock(keeping);
+    std::lock_guard lock(keepingMutex());
     std::error_code status;
     const auto kind = std::filesystem::status(file, status).type();
     if (kind == std::filesystem::file_type::not_found) {
@@ -171,6 +254,41 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
     }
     report(file, read.failure, "it was moved to " + moved.string());
     return kept(moved);
+}
+
+bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesystem::path& source,
+                          const std::filesystem::path& record, const std::string& why,
+                          std::optional<KeptNoteText>* keptNow) {
+    std::lock_guard lock(keepingMutex());
+    // A folder, pipe or device in the record's place holds no bytes to keep,
+    // and a file gone meanwhile none either.
+    std::error_code status;
+    const auto type = std::filesystem::status(source, status).type();
+    if (!status && type != std::filesystem::file_type::regular) {
+        return true;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(source, status);
+    if (!status && alreadyKept(file, size, [&source](const std::filesystem::path& copy) {
+            return sameBytes(copy, source);
+        })) {
+        return true;
+    }
+    const std::filesystem::path copy = freeCopyPath(file);
+    std::string failure;
+    if (!copyFile(source, copy, failure)) {
+        if (firstRefusal(record)) {
+            std::fprintf(stderr, "Scrivloom: %s; what it holds could not be kept (%s)\n", why.c_str(),
+                         failure.c_str());
+            std::fflush(stderr);
+        }
+        return false;
+    }
+    std::fprintf(stderr, "Scrivloom: %s; what it holds is kept in %s\n", why.c_str(), copy.c_str());
+    std::fflush(stderr);
+    if (keptNow != nullptr) {
+        *keptNow = KeptNoteText{record, copy, why, KeptNoteText::Kind::UnreadableRecord};
+    }
+    return true;
 }
 
 bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow) {

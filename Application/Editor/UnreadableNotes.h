@@ -23,11 +23,17 @@ struct KeptNoteText {
         // Another machine's text that came while the note was held, before
         // the edit that ended the hold replaced it.
         ReplacedPulledText,
+        // The bytes of the note's record in the sync folder, which brought no
+        // text this machine can take, before a save replaced the record.
+        UnreadableRecord,
     };
+    // The note file; for UnreadableRecord, the record file.
     std::filesystem::path file;
     // Where the text is now: a copy, or (Unreadable) the file itself renamed.
     std::filesystem::path keptIn;
-    // Unreadable: why the file did not read as text; empty otherwise.
+    // Unreadable: why the file did not read as text; UnreadableRecord: why
+    // the record brought no text, a sentence that names the record file;
+    // empty otherwise.
     std::string why;
     Kind kind = Kind::Unreadable;
 };
@@ -56,6 +62,22 @@ bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal 
 // The same with the result of reading `file` just now.
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,
                         std::string* refusal = nullptr, std::optional<KeptNoteText>* keptNow = nullptr);
+
+// Keeps the bytes of `source` beside the note `file` before a save replaces
+// `record`, the note's record file in the sync folder, which brought no text
+// this machine can take (`why`: a sentence that names the record file).
+// `source` is `record` itself, or the text the record brought as data (not
+// UTF-8 or UTF-16, or larger than a note may be). The bytes are copied a
+// slice at a time, never held whole, to "<name>.unreadable-<UTC time>"
+// (mode 0600), and one line on standard error says where, as
+// keepUnreadableNote does; a copy with the same bytes made earlier counts,
+// so each record is kept and told once. Answers true when the bytes are kept
+// (now or earlier) or there are none (`source` is gone, or is no regular
+// file); false when they could not be kept.
+// `keptNow`, when given, is set when this call kept them (UnreadableRecord).
+bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesystem::path& source,
+                          const std::filesystem::path& record, const std::string& why,
+                          std::optional<KeptNoteText>* keptNow = nullptr);
 
 // Each of the next four keeps a text beside the note as
 // "<name>.unsent-<UTC time>" (mode 0600); one line on standard error says

@@ -10,8 +10,12 @@
 
 namespace platform::cloudkit {
 
-Container::Container(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock)
-    : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)), clock_(std::move(clock)) {
+Container::Container(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock,
+                     DamagedRecordKeeper keeper)
+    : folder_(std::move(folder)),
+      assetFolder_(std::move(assetFolder)),
+      clock_(std::move(clock)),
+      keeper_(std::move(keeper)) {
     if (assetFolder_.empty()) {
         assetFolder_ = std::filesystem::path(FileManager::cachesDirectory()) / "CloudAssets";
     }
@@ -25,7 +29,7 @@ void Container::accountStatus(std::function<void(AccountStatus, std::optional<Er
 }
 
 Database Container::privateCloudDatabase() const {
-    return Database(folder_, assetFolder_, clock_);
+    return Database(folder_, assetFolder_, clock_, keeper_);
 }
 
 std::unique_ptr<Container::Subscription> Container::observeRecordChanges(

@@ -8,6 +8,7 @@
 
 #include "Platform/CloudKit/AccountStatus.h"
 #include "Platform/CloudKit/CloudError.h"
+#include "Platform/CloudKit/DamagedRecordKeeper.h"
 #include "Platform/CloudKit/Database.h"
 #include "Platform/CloudKit/RecordDates.h"
 
@@ -21,9 +22,11 @@ public:
     // Records live in `folder`; an empty path means the user set none (no
     // account). Assets of fetched records are copied into `assetFolder`, by
     // default "CloudAssets" in the application's cache folder. Saves are
-    // dated by `clock`, by default the system's.
+    // dated by `clock`, by default the system's. A record file that does not
+    // read as a record goes to `keeper` before a save replaces it
+    // (FolderRecordStore::save).
     explicit Container(std::filesystem::path folder, std::filesystem::path assetFolder = {},
-                       WallClock clock = {});
+                       WallClock clock = {}, DamagedRecordKeeper keeper = {});
 
     // Calls `completion` once, on the store's queue, with the folder's status.
     // The error is always empty: a folder that cannot be used is a status.
@@ -55,6 +58,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
     WallClock clock_;
+    DamagedRecordKeeper keeper_;
 };
 
 class FolderWatcher;

@@ -6,7 +6,7 @@
 namespace platform::cloudkit {
 
 FolderRecordStore Database::folderStore() const {
-    return FolderRecordStore(folder_, assetFolder_, clock_);
+    return FolderRecordStore(folder_, assetFolder_, clock_, keeper_);
 }
 
 void Database::fetchRecord(const RecordID& recordID, RecordCompletion completion) const {

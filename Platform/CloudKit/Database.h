@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Platform/CloudKit/CloudError.h"
+#include "Platform/CloudKit/DamagedRecordKeeper.h"
 #include "Platform/CloudKit/ModifyRecordsOperation.h"
 #include "Platform/CloudKit/Record.h"
 #include "Platform/CloudKit/RecordDates.h"
@@ -21,9 +22,14 @@ class Database {
 public:
     using RecordCompletion = std::function<void(std::optional<Record> record, std::optional<Error> error)>;
 
-    // Saves are dated by `clock`.
-    Database(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock = {})
-        : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)), clock_(std::move(clock)) {}
+    // Saves are dated by `clock`; a damaged record file goes to `keeper`
+    // before a save replaces it (FolderRecordStore::save).
+    Database(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock = {},
+             DamagedRecordKeeper keeper = {})
+        : folder_(std::move(folder)),
+          assetFolder_(std::move(assetFolder)),
+          clock_(std::move(clock)),
+          keeper_(std::move(keeper)) {}
 
     // The record, or an error: UnknownItem when there is none, NotAuthenticated
     // without a usable folder, CorruptRecord for a damaged record file. The
@@ -48,6 +54,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
     WallClock clock_;
+    DamagedRecordKeeper keeper_;
 };
 
 }  // namespace platform::cloudkit

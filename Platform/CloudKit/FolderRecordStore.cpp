@@ -56,8 +56,11 @@ Date nextModificationDate(const std::filesystem::path& file, const std::optional
 }  // namespace
 
 FolderRecordStore::FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder,
-                                     WallClock clock)
-    : folder_(std::move(folder)), assetFolder_(std::move(assetFolder)), clock_(std::move(clock)) {}
+                                     WallClock clock, DamagedRecordKeeper keeper)
+    : folder_(std::move(folder)),
+      assetFolder_(std::move(assetFolder)),
+      clock_(std::move(clock)),
+      keeper_(std::move(keeper)) {}
 
 AccountStatus FolderRecordStore::accountStatus() const {
     if (folder_.empty()) {
@@ -130,10 +133,16 @@ RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) co
     }
     removeAbandonedTemporaryFiles(*file, kAbandonedAfter);
 
-    // A stored record that cannot be read is replaced like a missing one:
-    // it holds nothing that could be kept.
+    // A stored record that cannot be read is replaced like a missing one,
+    // once the keeper has its bytes: nothing here can tell what it held.
     RecordResult stored =
         policy == SavePolicy::ChangedKeys ? readRecordFile(*file, assetFolder_) : readRecordMetadata(*file);
+    if (stored.error && stored.error->code == ErrorCode::CorruptRecord && keeper_ &&
+        !keeper_(*file, *stored.error)) {
+        return {std::nullopt,
+                Error{ErrorCode::ServiceUnavailable, "The damaged record file " + file->string() +
+                                                         " could not be kept aside, so it is not replaced"}};
+    }
     const Record* existing = stored.record ? &*stored.record : nullptr;
     if (policy == SavePolicy::IfServerRecordUnchanged && existing != nullptr &&
         existing->recordChangeTag() != record.recordChangeTag()) {

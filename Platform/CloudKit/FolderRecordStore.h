@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Platform/CloudKit/AccountStatus.h"
+#include "Platform/CloudKit/DamagedRecordKeeper.h"
 #include "Platform/CloudKit/RecordDates.h"
 #include "Platform/CloudKit/RecordFile.h"
 #include "Platform/CloudKit/SavePolicy.h"
@@ -17,8 +18,11 @@ namespace platform::cloudkit {
 class FolderRecordStore {
 public:
     // Records live in `folder` (empty: no account). Assets of fetched records
-    // are copied into `assetFolder`. Saves are dated by `clock`.
-    FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock = {});
+    // are copied into `assetFolder`. Saves are dated by `clock`. A stored
+    // record file that does not read as a record goes to `keeper` before a
+    // save replaces it.
+    FolderRecordStore(std::filesystem::path folder, std::filesystem::path assetFolder, WallClock clock = {},
+                      DamagedRecordKeeper keeper = {});
 
     // Available when the folder exists and the process may create files in it.
     AccountStatus accountStatus() const;
@@ -34,8 +38,11 @@ public:
     // modification date of the current second, always later than the date of
     // the record it replaces and than any date this process gave that record
     // before, so that every save is also seen as newer by older readers, who
-    // compare dates. Answers the saved record: the caller's fields
-    // (a ChangedKeys save: merged with the stored ones) with the new metadata.
+    // compare dates. A stored file that does not read as a record is replaced
+    // like a missing one once the keeper has kept it; when it could not,
+    // the save fails (ServiceUnavailable) and the file stays. Answers the
+    // saved record: the caller's fields (a ChangedKeys save: merged with the
+    // stored ones) with the new metadata.
     RecordResult save(const Record& record, SavePolicy policy) const;
 
     // Removes the record; a record that does not exist is no error.
@@ -50,6 +57,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path assetFolder_;
     WallClock clock_;
+    DamagedRecordKeeper keeper_;
 };
 
 }  // namespace platform::cloudkit

@@ -20,6 +20,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/support/ManualTime.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -358,9 +359,13 @@ TEST_F(DataHelperSyncTest, PullsIgnoreRecordsWithoutATextAsset) {
         ASSERT_TRUE(store().save(odd, ck::SavePolicy::AllKeys).record.has_value());
         ASSERT_TRUE(tick());
     }
+    // Each text that is not data is kept beside the note (see
+    // UnreadableRecordTest); a record without a text has nothing to keep.
+    EXPECT_EQ(editor_test::keptCopies(a.noteFile(), ".unreadable-").size(), values.size());
     ck::Record empty("ckTextContentsKey", DataHelper::noteRecordID());
     ASSERT_TRUE(store().save(empty, ck::SavePolicy::AllKeys).record.has_value());
     ASSERT_TRUE(tick());
+    EXPECT_EQ(editor_test::keptCopies(a.noteFile(), ".unreadable-").size(), values.size());
     EXPECT_TRUE(a.received().empty());
     EXPECT_EQ(support::readFile(a.noteFile()), "mine");
 }
@@ -1066,5 +1071,153 @@ TEST_P(NoteTooLargeToOpenTest, IsNeitherReplacedByAPullNorSpokenForByAnUpload) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WrittenWithTheSwitchOffOrOn, NoteTooLargeToOpenTest, ::testing::Bool());
+
+// A record of the note as another writer may leave it in the sync folder:
+// `field` (the XML of one value) as its text field, `tag` as its change tag,
+// counted after `after`.
+std::string recordXml(const std::string& field, const std::string& tag, std::int64_t after) {
+    return "<plist><dict><key>recordName</key><string>ckNoteRecordName</string>"
+           "<key>recordType</key><string>ckTextContentsKey</string>"
+           "<key>recordChangeTag</key><string>" +
+           tag + "</string><key>recordChangeCounter</key><integer>" + std::to_string(after + 1) +
+           "</integer><key>fields</key><dict><key>ckTextContentsKey</key>" + field + "</dict></dict></plist>";
+}
+
+std::string assetXml(const QByteArray& bytes) {
+    return "<dict><key>asset</key><data>" + bytes.toBase64().toStdString() + "</data></dict>";
+}
+
+// The smallest note limit of a machine in these tests, so that a text past
+// it is a few bytes long.
+constexpr std::uint64_t kSmallNoteLimit = 1000;
+
+struct UnreadableRecord {
+    std::string name;
+    std::string field;
+    std::string tag;
+    // The bytes kept beside the note: the record's text as it came, where
+    // it is data; nothing for the record file as it is.
+    std::optional<std::string> keptText;
+};
+
+std::string nestedArrays(int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) {
+        xml += "<array>";
+    }
+    xml += "<string>bottom</string>";
+    for (int i = 0; i < depth; ++i) {
+        xml += "</array>";
+    }
+    return xml;
+}
+
+const std::string kTag = "0123456789abcdef";
+
+const UnreadableRecord kUnreadableRecords[] = {
+    {"TextNotUtf8", assetXml("caf\xE9 au lait"), kTag, "caf\xE9 au lait"},
+    {"TextLargerThanANote", assetXml(QByteArray(kSmallNoteLimit + 1, 'x')), kTag,
+     std::string(kSmallNoteLimit + 1, 'x')},
+    {"BadBase64", "<dict><key>asset</key><data>QUJD$EVG</data></dict>", kTag, std::nullopt},
+    {"TextAsAString", "<string>a text, not data</string>", kTag, std::nullopt},
+    {"TextAsAnInteger", "<integer>7</integer>", kTag, std::nullopt},
+    {"DataOutsideAnAsset", "<data>QUJD</data>", kTag, std::nullopt},
+    {"NestedTwentyThousandDeep", "<dict><key>asset</key>" + nestedArrays(20'000) + "</dict>", kTag,
+     std::nullopt},
+    {"ChangeTagOfFiveMebibytes", assetXml("a good text"), std::string(std::size_t(5) << 20, 'a'),
+     std::nullopt},
+};
+
+// A newer record that brings no text this machine can take: whether it
+// comes while the machine runs or is there when it starts (the parameter's
+// second part), its bytes are kept beside the note, and the window told,
+// once, before the next save goes over it in the sync folder.
+class UnreadableRecordTest : public DataHelperSyncTest,
+                             public ::testing::WithParamInterface<std::tuple<UnreadableRecord, bool>> {};
+
+TEST_P(UnreadableRecordTest, IsKeptBesideTheNoteAndToldBeforeTheNextSaveReplacesIt) {
+    const auto& [unreadable, atStart] = GetParam();
+    NoteMachine a(sync_.path());
+    a.setLargestNote(kSmallNoteLimit);
+    std::vector<scrivloom::KeptNoteText> told;
+    a.helper().setDidKeepNoteText([&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept); });
+    const auto placeRecord = [&] {
+        const auto known = record();
+        const std::int64_t after =
+            known ? *known->changeCounter() : ck::dateOrder(std::chrono::system_clock::now());
+        const std::string xml = recordXml(unreadable.field, unreadable.tag, after);
+        support::writeFile(recordFile(), xml);
+        return unreadable.keptText.value_or(xml);
+    };
+    std::string kept;
+    ::testing::internal::CaptureStderr();
+    if (atStart) {
+        kept = placeRecord();
+        ASSERT_TRUE(a.save(QStringLiteral("mine")));
+        ASSERT_TRUE(a.start());
+    } else {
+        ASSERT_TRUE(a.save(QStringLiteral("mine")));
+        ASSERT_TRUE(a.start());
+        kept = placeRecord();
+    }
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(a.save(QStringLiteral("mine, saved after the record came")));
+    ASSERT_TRUE(tick());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(support::readFile(a.noteFile()), "mine, saved after the record came");
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_EQ(recordText(), "mine, saved after the record came");
+    const std::vector<fs::path> copies = editor_test::keptCopies(a.noteFile(), ".unreadable-");
+    ASSERT_EQ(copies.size(), 1u) << said;
+    EXPECT_TRUE(support::readFile(copies[0]) == kept) << "the kept bytes are not the record's";
+    EXPECT_EQ(modeOf(copies[0]), 0600u);
+    ASSERT_EQ(told.size(), 1u) << said;
+    EXPECT_EQ(told[0].kind, scrivloom::KeptNoteText::Kind::UnreadableRecord);
+    EXPECT_EQ(told[0].file, recordFile());
+    EXPECT_EQ(told[0].keptIn, copies[0]);
+    EXPECT_FALSE(told[0].why.empty());
+    EXPECT_NE(said.find(copies[0].string()), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(NewerRecords, UnreadableRecordTest,
+                         ::testing::Combine(::testing::ValuesIn(kUnreadableRecords), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<UnreadableRecord, bool>>& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) ? "AtStart" : "WhileRunning");
+                         });
+
+// Until what a damaged record held is kept, nothing replaces it; once the
+// note's folder takes a copy again, the next save keeps it and goes over it.
+TEST_F(DataHelperSyncTest, ADamagedRecordThatCannotBeKeptBesideTheNoteIsNotReplaced) {
+    NoteMachine a(sync_.path());
+    fs::create_directories(a.noteFile().parent_path());
+    support::SmallFilesystem small(a.noteFile().parent_path(), std::size_t(1) << 20);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "a file system cannot be mounted here";
+    }
+    ASSERT_TRUE(a.save(QStringLiteral("mine")));
+    ASSERT_TRUE(a.start());
+    const std::string damaged = "<plist><dict><key>recordName</key><string>ckNote";
+    support::writeFile(recordFile(), damaged);
+    ASSERT_TRUE(small.setReadOnly(true));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(a.save(QStringLiteral("mine, saved while no copy could be made")));
+    ASSERT_TRUE(tick());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(support::readFile(recordFile()), damaged) << said;
+    ASSERT_TRUE(a.helper().syncFailure().has_value());
+    EXPECT_NE(a.helper().syncFailure()->find("could not be kept aside"), std::string::npos)
+        << *a.helper().syncFailure();
+
+    ASSERT_TRUE(small.setReadOnly(false));
+    ASSERT_TRUE(a.save(QStringLiteral("mine, saved once a copy could be made")));
+    EXPECT_EQ(recordText(), "mine, saved once a copy could be made");
+    const std::vector<fs::path> copies = editor_test::keptCopies(a.noteFile(), ".unreadable-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies[0]), damaged);
+    EXPECT_FALSE(a.helper().syncFailure().has_value());
+}
 
 }  // namespace

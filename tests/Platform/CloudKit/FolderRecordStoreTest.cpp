@@ -153,6 +153,53 @@ TEST_F(FolderRecordStoreTest, ADamagedStoredRecordIsReplacedBySavingWithALaterDa
     EXPECT_GT(*whole.record->modificationDate(), *first.record->modificationDate());
 }
 
+// What a damaged record held is known to no one else: every policy hands it
+// to the keeper, in place, before the save goes over it, and a keeper that
+// could not keep it stops the save.
+TEST_F(FolderRecordStoreTest, ADamagedStoredRecordGoesToTheKeeperBeforeAnySaveReplacesIt) {
+    const fs::path file = syncFolder() / "ckNoteRecordName.record";
+    for (const SavePolicy policy :
+         {SavePolicy::IfServerRecordUnchanged, SavePolicy::ChangedKeys, SavePolicy::AllKeys}) {
+        for (const bool keeps : {false, true}) {
+            support::writeFile(file, "half a rec");
+            const std::string damage = store().fetch(kNote).error.value_or(Error{}).localizedDescription;
+            std::vector<std::pair<std::string, Error>> handed;
+            const FolderRecordStore keeping(sync_.path(), scratch_ / "assets", {},
+                                            [&](const fs::path& damaged, const Error& damage) {
+                                                EXPECT_EQ(damaged, file);
+                                                handed.emplace_back(support::readFile(damaged), damage);
+                                                return keeps;
+                                            });
+            const RecordResult saved = keeping.save(noteRecord("whole"), policy);
+            const std::string name =
+                std::to_string(static_cast<int>(policy)) + (keeps ? ", kept" : ", not kept");
+            ASSERT_EQ(handed.size(), 1u) << name;
+            EXPECT_EQ(handed[0].first, "half a rec") << name;
+            EXPECT_EQ(handed[0].second.code, ErrorCode::CorruptRecord) << name;
+            EXPECT_EQ(handed[0].second.localizedDescription, damage) << name;
+            EXPECT_EQ(saved.record.has_value(), keeps) << name;
+            if (keeps) {
+                EXPECT_EQ(textOf(*store().fetch(kNote).record), "whole") << name;
+            } else {
+                ASSERT_TRUE(saved.error.has_value()) << name;
+                EXPECT_EQ(saved.error->code, ErrorCode::ServiceUnavailable) << name;
+                EXPECT_EQ(support::readFile(file), "half a rec") << name;
+            }
+        }
+    }
+    // A record that reads, or none, is nothing to keep.
+    int calls = 0;
+    const FolderRecordStore counting(sync_.path(), scratch_ / "assets", {},
+                                     [&](const fs::path&, const Error&) {
+                                         ++calls;
+                                         return false;
+                                     });
+    fs::remove(file);
+    ASSERT_TRUE(counting.save(noteRecord("new"), SavePolicy::IfServerRecordUnchanged).record.has_value());
+    ASSERT_TRUE(counting.save(noteRecord("newer"), SavePolicy::AllKeys).record.has_value());
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(FolderRecordStoreTest, EverySaveCountsOnFromTheRecordItReplacesWhateverTheSavingClockSays) {
     const auto storeWithClock = [&](std::chrono::hours lead) {
         return FolderRecordStore(sync_.path(), scratch_ / "assets",
