@@ -128,7 +128,10 @@ std::optional<QString> DataHelper::noteText() {
 }
 
 void DataHelper::removeInterruptedSaves() {
-    platform::removeLeftoverTemporaries(platform::writeTarget(localPath(textFileURL())));
+    // A link that leads nowhere has had no save through it to leave any.
+    if (const auto target = platform::writeTarget(localPath(textFileURL()))) {
+        platform::removeLeftoverTemporaries(*target);
+    }
 }
 
 bool DataHelper::keepPulledTextBesideNote(const QString& text) {

@@ -243,8 +243,11 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
         report(file, read.failure, "its bytes are kept in " + copy.string());
         return kept(copy);
     }
-    const std::filesystem::path moved = freeCopyPath(file);
-    std::filesystem::rename(file, moved, status);
+    // Through a symbolic link the file it points to is moved, not the link:
+    // the next save writes through the link again.
+    const std::filesystem::path source = platform::writeTarget(file).value_or(file);
+    const std::filesystem::path moved = freeCopyPath(source);
+    std::filesystem::rename(source, moved, status);
     if (status) {
         if (firstRefusal(file)) {
             report(file, read.failure,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -30,6 +31,10 @@ void syncFolder(const std::filesystem::path& folder) {
         ::close(fd);
     }
 }
+
+// As many links as the system itself follows before it calls them a loop
+// (ELOOP).
+constexpr int kMostLinks = 40;
 
 // The six characters mkostemp puts in place of "XXXXXX".
 constexpr std::size_t kUniqueLength = 6;
@@ -131,13 +136,52 @@ std::size_t removeLeftoverTemporaries(const std::filesystem::path& path) {
     return removed;
 }
 
-std::filesystem::path writeTarget(const std::filesystem::path& path) {
-    std::error_code status;
-    if (!std::filesystem::is_symlink(path, status)) {
+std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path, std::string* why) {
+    const auto refuse = [why](std::string reason) -> std::optional<std::filesystem::path> {
+        if (why != nullptr) {
+            *why = std::move(reason);
+        }
+        return std::nullopt;
+    };
+    std::filesystem::path end = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(end.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        if (links == kMostLinks) {
+            return refuse("is a link that leads round in a loop of links");
+        }
+        std::error_code status;
+        const std::filesystem::path next = std::filesystem::read_symlink(end, status);
+        if (status) {
+            return refuse("is a link that cannot be read (" + status.message() + ")");
+        }
+        end = next.is_absolute() ? next : end.parent_path() / next;
+    }
+    if (end == path) {
         return path;
     }
-    const auto target = std::filesystem::weakly_canonical(path, status);
-    return status ? path : target;
+    const std::string name = end.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return refuse("is a link to a folder, not to a file");
+    }
+    // The folder is resolved as a whole: a link to a missing file is written
+    // through only where the file can be made.
+    const std::filesystem::path folder = end.has_parent_path() ? end.parent_path() : ".";
+    std::error_code status;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, status);
+    if (status == std::errc::no_such_file_or_directory) {
+        return refuse("is a link to " + end.string() + ", whose folder is missing");
+    }
+    if (status == std::errc::too_many_symbolic_link_levels) {
+        return refuse("is a link to " + end.string() + ", whose folder leads round in a loop of links");
+    }
+    if (status || !std::filesystem::is_directory(resolved, status)) {
+        return refuse("is a link to " + end.string() + ", whose folder cannot be reached (" +
+                      (status ? status.message() : std::string("it is no folder")) + ")");
+    }
+    return resolved / name;
 }
 
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
@@ -148,12 +192,19 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
 bool replaceFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                            std::filesystem::perms permissions, std::string* error) {
-    const std::filesystem::path target = writeTarget(path);
+    std::string why;
+    const std::optional<std::filesystem::path> target = writeTarget(path, &why);
+    if (!target) {
+        if (error != nullptr) {
+            *error = path.string() + " " + why;
+        }
+        return false;
+    }
     struct stat existing {};
     const bool keepMode =
-        target != path && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        *target != path && ::stat(target->c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     return writeFileAtomically(
-        target, fill, keepMode ? static_cast<std::filesystem::perms>(existing.st_mode & 07777) : permissions,
+        *target, fill, keepMode ? static_cast<std::filesystem::perms>(existing.st_mode & 07777) : permissions,
         error);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,13 +38,25 @@ bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fi
 // replacement of `path` is under way (at start); answers how many were removed.
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& path);
 
-// Where a replacement of `path` lands: the file a symbolic link points to, so
-// that the user's link survives the rename; `path` itself otherwise.
-std::filesystem::path writeTarget(const std::filesystem::path& path);
+// Where a replacement of `path` lands, so that a symbolic link of the user's
+// survives the rename: the end of the chain of links that `path` starts, in
+// its folder with every link resolved (the temporary file goes there, on the
+// target's own file system). The file there need not exist: a link to a
+// missing file is written through, which makes it. `path` itself when it is
+// no link. Nothing when the links lead to no place a file can be made: they
+// run round in a loop (or on past 40 links), or the folder at their end is
+// missing or cannot be reached (a share not mounted); `why`, when given, then
+// gets the reason as a phrase that follows the path ("is a link to
+// /mnt/share/notes.txt, whose folder is missing").
+std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path,
+                                                 std::string* why = nullptr);
 
 // Replaces the file at `path` as writeFileAtomically does with `permissions`,
 // except through a symbolic link: the file it points to (writeTarget) is
-// replaced and, being the user's own file kept elsewhere, keeps its mode.
+// replaced or made and, being the user's own file kept elsewhere, keeps its
+// mode. A link that leads nowhere a file can be made stays as it is and the
+// replacement fails ("<path> is a link to …"): written over, the link would
+// be gone when its share comes back.
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::filesystem::perms permissions, std::string* error = nullptr);
 // The same, with the contents that `fill` writes.

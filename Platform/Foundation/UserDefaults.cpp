@@ -325,7 +325,7 @@ void UserDefaults::write(std::uint64_t generation) {
     }
     std::string error;
     std::optional<PlistDict> written;
-    if (const auto folderFailure = createPrivateDirectory(writeTarget(file_).parent_path())) {
+    if (const auto folderFailure = createPrivateDirectory(writeTarget(file_).value_or(file_).parent_path())) {
         error = *folderFailure;
     } else {
         written = writeMerged(changes, std::move(ours), error);
@@ -356,7 +356,7 @@ std::optional<PlistDict> UserDefaults::writeMerged(const PlistDict& changes, Pli
     // Another instance (the application and a command-line run) may write the
     // same file: under the lock, its latest settings are read again and only
     // this process's changes are put over them.
-    const FolderLock lock(writeTarget(file_).parent_path());
+    const FolderLock lock(writeTarget(file_).value_or(file_).parent_path());
     PlistDict merged = std::move(ours);
     if (SettingsFileRead read = readSettingsFile(file_); read.values) {
         merged = std::move(*read.values);

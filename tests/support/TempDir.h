@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -23,5 +24,8 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
+// Every name in `folder` and in the folders under it, relative to `folder`,
+// in order; symbolic links are listed, never followed.
+std::vector<std::filesystem::path> namesUnder(const std::filesystem::path& folder);
 
 }  // namespace support
