@@ -55,9 +55,13 @@ platform::UserDefaults& DataHelper::defaults() const {
 }
 
 QUrl DataHelper::textFileURL() const {
+    return notePlace().url;
+}
+
+Constants::NoteFilePlace DataHelper::notePlace() const {
     Constants::NoteFilePlace place = Constants::noteFilePlace(defaults(), environment_.applicationFolder);
     tellPassedOver(place);
-    return std::move(place.url);
+    return place;
 }
 
 void DataHelper::tellPassedOver(const Constants::NoteFilePlace& place) const {
@@ -82,14 +86,53 @@ void DataHelper::tellPassedOver(const Constants::NoteFilePlace& place) const {
 }
 
 QString DataHelper::loadText() {
+    const Constants::NoteFilePlace place = notePlace();
+    std::optional<UnusableNotePlace> unusable = unusableNotePlace(localPath(place.url));
+    if (unusable) {
+        unusable->namedBySetting = place.namedBySetting;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        unusable_ = std::move(unusable);
+    }
     return noteText().value_or(QString());
+}
+
+std::optional<UnusableNotePlace> DataHelper::unusablePlace() const {
+    std::lock_guard lock(mutex_);
+    return unusable_;
+}
+
+std::optional<std::string> DataHelper::unopenedRefusal(const std::filesystem::path& file) {
+    std::lock_guard lock(mutex_);
+    if (!unusable_ || !unusable_->unopened || unusable_->file != file) {
+        return std::nullopt;
+    }
+    if (const std::optional<UnusableNotePlace> now = unusableNotePlace(file); now && now->unopened) {
+        return now->reason();
+    }
+    // The place came back (a share mounted, a folder made) under an editor
+    // that opened the note empty: a note found there now was never read, and
+    // a save of what was typed in its stead would replace it unseen.
+    if (fileStamp(file)) {
+        return file.string() + " was not there when the note was opened, and is not written over unseen; " +
+               "the next start opens it";
+    }
+    unusable_->unopened = false;
+    return std::nullopt;
 }
 
 std::optional<QString> DataHelper::noteText() {
     const std::filesystem::path file = localPath(textFileURL());
+    std::optional<std::string> unopened = unopenedRefusal(file);
     {
         std::lock_guard lock(mutex_);
-        refusal_.reset();
+        refusal_ = unopened;
+    }
+    // Neither read nor made: a note made here would stand in for the one
+    // the place is meant to hold.
+    if (unopened) {
+        return std::nullopt;
     }
     std::error_code status;
     if (std::filesystem::exists(file, status)) {
@@ -257,19 +300,24 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
     // Nor is a text too large for a note written: the file would be refused
     // at the next start, with the person's text in it. The file keeps the
     // last text that fitted, and nothing goes to the other machines.
-    std::optional<std::string> tooLarge = refusedAsTooLarge(file);
-    if (!tooLarge && mayExceed(text.size(), environment_.largestNote)) {
+    // Nor a place left unopened: what was typed here was typed without the
+    // note it is meant to hold.
+    std::optional<std::string> refused = unopenedRefusal(file);
+    if (!refused) {
+        refused = refusedAsTooLarge(file);
+    }
+    if (!refused && mayExceed(text.size(), environment_.largestNote)) {
         if (const std::uint64_t bytes = noteBytes(text); bytes > environment_.largestNote) {
-            tooLarge = oversizeSaveFailure(bytes, environment_.largestNote);
+            refused = oversizeSaveFailure(bytes, environment_.largestNote);
         }
     }
-    if (tooLarge) {
+    if (refused) {
         {
             std::lock_guard lock(mutex_);
-            writeFailure_ = tooLarge;
+            writeFailure_ = refused;
         }
         if (completion) {
-            completion(SaveResult{std::move(tooLarge)});
+            completion(SaveResult{std::move(refused)});
         }
         return;
     }

@@ -17,6 +17,7 @@
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Editor/UnreadableNotes.h"
+#include "Application/Editor/UnusableNotePlace.h"
 #include "Platform/CloudKit/Container.h"
 #include "Platform/CloudKit/Record.h"
 #include "Platform/CloudKit/RecordDates.h"
@@ -127,11 +128,23 @@ public:
     // TextFile.h: a larger file, or UTF-16 text larger as UTF-8) is left
     // unread and answers "", and noteRefusal() says why: while it is in the
     // note's place no save writes over it and nothing is sent to the sync
-    // folder in its name.
+    // folder in its name. A place that cannot hold the note
+    // (unusableNotePlace, UnusableNotePlace.h: a folder, a device, a missing
+    // folder, a symbolic link that leads nowhere) is looked at first and kept
+    // in unusablePlace(); one left unopened answers "" without a file made
+    // or read there, and noteRefusal() says why. Saves and pulled texts then
+    // write nothing there, and nothing is sent to the sync folder in the
+    // note's name, while the place still cannot hold the note or holds a file
+    // this run never read (a share mounted since, with the note on it); a
+    // place found empty and usable again takes saves as a missing note does.
     QString loadText();
     // Why the last loadText() left the note file unread (oversizeNote,
-    // TextFile.h); nothing when it read it, or found none.
+    // TextFile.h, or a place left unopened); nothing when it read it, or
+    // found none.
     std::optional<std::string> noteRefusal() const;
+    // Why the place the last loadText() looked at cannot hold the note;
+    // nothing when it can. For the window to say at once.
+    std::optional<UnusableNotePlace> unusablePlace() const;
 
     // Removes the temporary files that saves killed mid-write left beside
     // the note file (platform::removeLeftoverTemporaries). Called when the
@@ -388,6 +401,12 @@ private:
     // what is sent to the sync folder is the note's text, never "" in place
     // of a note left unread.
     std::optional<QString> noteText();
+    // Why nothing may be written to `file`, nor read from it for the sync
+    // folder, while the last load left it unopened (loadText); nothing, and
+    // the place taken as usable from then on, once it is usable and empty.
+    std::optional<std::string> unopenedRefusal(const std::filesystem::path& file);
+    // The note file's place, telling why the custom path was passed over.
+    Constants::NoteFilePlace notePlace() const;
     // A second name in the upload folder for the note file just written, so
     // that its upload sends those bytes without writing the text again.
     // Nothing when the folder cannot take one (another file system, say).
@@ -435,6 +454,8 @@ private:
     std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;
     // Why the last load left the note file unread.
     std::optional<std::string> refusal_;
+    // Why the place the last load looked at cannot hold the note.
+    std::optional<UnusableNotePlace> unusable_;
     // The digest of the text keepUnsavedBesideNote kept last.
     std::optional<std::string> keptUnsaved_;
     // A save made, not yet taken by the writer.

@@ -470,9 +470,10 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
         return;
     }
     const std::filesystem::path file(textFileURL().toLocalFile().toStdString());
-    // A note too large to open is replaced by nothing, and the record stays
-    // unknown, to be applied once the file is out of the way.
-    if (refusedAsTooLarge(file)) {
+    // A note too large to open, or a place left unopened, is replaced by
+    // nothing, and the record stays unknown, to be applied once the file is
+    // out of the way or the next start opens the note.
+    if (refusedAsTooLarge(file) || unopenedRefusal(file)) {
         return;
     }
     // Local changes that never reached the sync folder are kept beside the

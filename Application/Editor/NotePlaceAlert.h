@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <string>
 
+#include "Application/Editor/UnusableNotePlace.h"
 #include "Platform/AppKit/Alert.h"
 
 namespace scrivloom {
@@ -13,5 +14,14 @@ namespace scrivloom {
 // expects at their path would seem lost. The editor pane shows it as a
 // sheet on its window, once each time the setting comes to be passed over.
 platform::Alert passedOverNotePathAlert(const std::string& why, const QUrl& noteFile);
+
+// The alert that tells the person, at the start, that the note's place
+// cannot hold the note (`place`): that the note is not opened and nothing
+// typed is saved over what is there, or that it is opened but cannot be
+// saved there; either way, that it is not saved anywhere else. Without it
+// the note would show empty, or take typing, with no word until the first
+// save failed. The editor pane shows it as a sheet on its window, as it shows
+// passedOverNotePathAlert.
+platform::Alert unusableNotePlaceAlert(const UnusableNotePlace& place);
 
 }  // namespace scrivloom

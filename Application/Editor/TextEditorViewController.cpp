@@ -156,6 +156,17 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     if (const std::optional<std::string> refusal = data_.noteRefusal(); refusal && !standardInput) {
         saveFailureBar_->showRefusal(QString::fromStdString(*refusal));
     }
+    // Said once the pane is in its window, as a path passed over is: the bar
+    // alone would be missed before the first save failed.
+    if (const std::optional<UnusableNotePlace> place = data_.unusablePlace(); place && !standardInput) {
+        platform::Dispatch::main().async(
+            [controller = QPointer<TextEditorViewController>(this), place = *place] {
+                if (controller != nullptr) {
+                    platform::AlertPresenter::current().beginSheet(unusableNotePlaceAlert(place),
+                                                                   controller->window(), {});
+                }
+            });
+    }
 }
 
 TextEditorViewController::~TextEditorViewController() {

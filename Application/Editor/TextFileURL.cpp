@@ -49,6 +49,7 @@ NoteFilePlace noteFilePlace(platform::UserDefaults& defaults,
         place.customPathPassedOver = passedOver(*custom);
         if (!place.customPathPassedOver) {
             place.url = QUrl::fromLocalFile(QString::fromStdString(*path));
+            place.namedBySetting = true;
             return place;
         }
     }

@@ -33,6 +33,8 @@ struct NoteFilePlace {
     // ("\"notes.txt\" is not an absolute path"); nothing when it was taken,
     // or is missing or empty.
     std::optional<std::string> customPathPassedOver;
+    // Whether `url` is the setting's path.
+    bool namedBySetting = false;
 };
 NoteFilePlace noteFilePlace(platform::UserDefaults& defaults,
                             const std::function<std::string()>& applicationFolder);

@@ -270,15 +270,18 @@ TEST(DataHelperFile, AFolderWhereTheNoteShouldBeIsNeverWrittenOver) {
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(machine.helper().loadText(), QString());
+    const std::optional<std::string> refusal = machine.helper().noteRefusal();
     ASSERT_TRUE(machine.save(QStringLiteral("text")));
     ASSERT_TRUE(machine.save(QStringLiteral("text again")));
     const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refusal, machine.noteFile().string() + " is a folder, not a file") << "not said at the load";
     ASSERT_FALSE(machine.lastSave().written()) << "a save that wrote nothing reported success";
     EXPECT_EQ(*machine.lastSave().failure, machine.noteFile().string() + " is a folder, not a file");
 
     EXPECT_TRUE(fs::is_directory(machine.noteFile()));
     EXPECT_EQ(support::readFile(machine.noteFile() / "inside"), "keep");
-    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
+    // Said in the window from the load on, not again at every save.
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 0) << reported;
 }
 
 // A sparse file one byte larger than a note may hold: it takes no room on

@@ -1134,10 +1134,11 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shown, QString());
-    EXPECT_EQ(questions->asked, QStringList{QStringLiteral("The note could not be saved.")});
-    const std::string complaint = "cannot be read as text";
-    ASSERT_NE(said.find(complaint), std::string::npos) << said;
-    EXPECT_EQ(said.find(complaint), said.rfind(complaint)) << "said once: " << said;
+    // Said in the window at the start, once, and asked at the quit; the
+    // folder is never read as a note.
+    EXPECT_EQ(questions->asked, (QStringList{QStringLiteral("The note is not opened."),
+                                             QStringLiteral("The note could not be saved.")}));
+    EXPECT_EQ(said.find("cannot be read as text"), std::string::npos) << said;
     EXPECT_TRUE(QFileInfo(folder.path()).isDir());
     QFile kept(inside.fileName());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

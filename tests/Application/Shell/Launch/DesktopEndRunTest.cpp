@@ -477,6 +477,12 @@ TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSave
     startWithSettings(QStringLiteral("<key>customFilePath</key>\n<string>") +
                       QString::fromStdString(noteFile.string()) + QStringLiteral("</string>\n"));
     start();
+    // The folder is said at the start, before anything is typed.
+    const QString notice = windowOfType(QStringLiteral("DIALOG"));
+    ASSERT_FALSE(notice.isEmpty()) << "the start said nothing of the folder; " << desk();
+    ASSERT_TRUE(waitUntilFramed(notice));
+    ASSERT_TRUE(keysTo(notice, {QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntilViewable(notice, false)) << "the notice stayed; " << desk();
     QString typed = kTyped;
     ASSERT_TRUE(typeInto(mainWindow, typed));
 

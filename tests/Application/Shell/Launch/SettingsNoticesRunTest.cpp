@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "Application/Editor/Note.h"
@@ -183,5 +186,126 @@ TEST_F(SettingsNoticesRun, ACustomNotePathThatIsNoAbsolutePathKeepsTheNoteInPlac
         << told[0].informativeText.toStdString();
     EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(note.string())));
 }
+
+// A note place that cannot hold the note: a custom path naming a folder, a
+// device, a folder that cannot be written or a path under a file, or the
+// usual note file as a symbolic link that leads nowhere (its share not
+// mounted, a loop). The note showed empty, or took typing, with no word until
+// the first save failed; the window says it at the start, as for a custom
+// path passed over, and the place is left as it was.
+struct UnusablePlaceRow {
+    const char* name;
+    // Makes the place under `elsewhere` and answers the custom path to set
+    // (empty: the note's usual file is the place).
+    std::function<fs::path(const fs::path& elsewhere, const fs::path& usual)> make;
+    // The sheet's title and words it holds.
+    const char* title;
+    const char* why;
+    // What the note shows.
+    const char* shown = "";
+    bool closedToThisUser = false;
+};
+
+// Rows go by their names in what the test prints.
+void PrintTo(const UnusablePlaceRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class UnusableNotePlaceRun : public SettingsNoticesRun,
+                             public ::testing::WithParamInterface<UnusablePlaceRow> {
+protected:
+    void TearDown() override {
+        // The folder closed by a row is opened again, to be removed.
+        std::error_code ignored;
+        fs::permissions(elsewhere / "closed", fs::perms::owner_all, ignored);
+        SettingsNoticesRun::TearDown();
+    }
+    const support::TempDir elsewhere;
+};
+
+const UnusablePlaceRow kUnusablePlaces[] = {
+    {"AFolder",
+     [](const fs::path& elsewhere, const fs::path&) {
+         fs::create_directory(elsewhere / "notes");
+         return elsewhere / "notes";
+     },
+     "The note is not opened.", "is a folder, not a file"},
+    {"ADevice", [](const fs::path&, const fs::path&) { return fs::path("/dev/null"); },
+     "The note is not opened.", "is a device, not a file"},
+    {"AFileInAFolderThatCannotBeWritten",
+     [](const fs::path& elsewhere, const fs::path&) {
+         fs::create_directory(elsewhere / "closed");
+         support::writeFile(elsewhere / "closed" / "notes.txt", "the note");
+         fs::permissions(elsewhere / "closed", fs::perms(0555));
+         return elsewhere / "closed" / "notes.txt";
+     },
+     "The note cannot be saved.", "a folder that cannot be written", "the note", true},
+    {"APathUnderAFile",
+     [](const fs::path& elsewhere, const fs::path&) {
+         support::writeFile(elsewhere / "file.txt", "kept");
+         return elsewhere / "file.txt" / "notes.txt";
+     },
+     "The note is not opened.", "which is a file, not a folder"},
+    {"TheNoteFileAsALinkIntoAMissingFolder",
+     [](const fs::path& elsewhere, const fs::path& usual) {
+         fs::create_symlink(elsewhere / "unmounted" / "notes.txt", usual);
+         return fs::path();
+     },
+     "The note is not opened.", "whose folder is missing"},
+    {"TheNoteFileAsALinkToItself",
+     [](const fs::path&, const fs::path& usual) {
+         fs::create_symlink(usual.filename(), usual);
+         return fs::path();
+     },
+     "The note is not opened.", "loop"},
+};
+
+TEST_P(UnusableNotePlaceRun, TheWindowSaysWhyAtTheStartAndThePlaceIsLeftAsItWas) {
+    const UnusablePlaceRow& row = GetParam();
+    if (row.closedToThisUser && ::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not keep the superuser out";
+    }
+    const fs::path usual = fs::path(platform::FileManager::applicationSupportDirectory()) / "text.txt";
+    fs::create_directories(usual.parent_path());
+    const fs::path custom = row.make(elsewhere.path(), usual);
+    if (!custom.empty()) {
+        support::writeFile(settings,
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>customFilePath</key>\n\t<string>" +
+                               custom.string() + "</string>\n</dict>\n</plist>\n");
+    }
+    const fs::path place = custom.empty() ? usual : custom;
+    const fs::file_status before = fs::symlink_status(place);
+    const std::vector<fs::path> namesBefore = support::namesUnder(elsewhere.path());
+    QWidget* window = nullptr;
+    QString shown;
+
+    testing::internal::CaptureStderr();
+    const int status = run([&](MainWindow& main) {
+        window = &main.windowController();
+        EXPECT_TRUE(sheetShown());
+        shown = main.textEditorViewController().textView()->note().text();
+    });
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown, QString::fromUtf8(row.shown));
+    const auto told = sheets->titled(QString::fromUtf8(row.title));
+    ASSERT_EQ(told.size(), 1u) << "the window says nothing of the place";
+    const QString words = told[0].informativeText;
+    EXPECT_TRUE(words.contains(QString::fromStdString(place.string()))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QString::fromUtf8(row.why))) << words.toStdString();
+    EXPECT_EQ(words.contains(QStringLiteral("\"customFilePath\"")), !custom.empty()) << words.toStdString();
+    EXPECT_EQ(sheets->shown.size(), 1u);
+    EXPECT_EQ(sheets->shown[0].second, window);
+    EXPECT_EQ(fs::symlink_status(place).type(), before.type()) << "the place was replaced";
+    EXPECT_EQ(support::namesUnder(elsewhere.path()), namesBefore) << "something was made beside the place";
+    if (!custom.empty()) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(usual))) << "the note went to its usual place";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnusableNotePlaceRun, ::testing::ValuesIn(kUnusablePlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
