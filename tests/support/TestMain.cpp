@@ -4,6 +4,9 @@
 #include "tests/support/UserFolders.h"
 
 int main(int argc, char** argv) {
+    // A death test's child is this program started again: a copy made by
+    // fork() would inherit the locks that the other threads held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     support::isolateUserFolders();
     platform::Dispatch::bindMainThread();

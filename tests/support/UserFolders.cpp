@@ -1,8 +1,11 @@
 #include "tests/support/UserFolders.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace support {
@@ -11,11 +14,24 @@ std::unique_ptr<TempDir>& home() {
     static std::unique_ptr<TempDir> dir;
     return dir;
 }
+
+std::filesystem::path& homePath() {
+    static std::filesystem::path path;
+    return path;
+}
 }  // namespace
 
 void isolateUserFolders() {
+    // A process playing a part of a test, or a death test's child, works in
+    // the folders of the test that started it, which also removes them.
+    if (playsAPart() || !GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        const char* inherited = std::getenv("HOME");
+        homePath() = inherited != nullptr ? inherited : "";
+        return;
+    }
     home() = std::make_unique<TempDir>();
     const auto& root = home()->path();
+    homePath() = root;
     for (const char* sub : {"config", "data", "cache"}) {
         std::filesystem::create_directories(root / sub);
     }
@@ -26,7 +42,7 @@ void isolateUserFolders() {
 }
 
 const std::filesystem::path& isolatedHome() {
-    return home()->path();
+    return homePath();
 }
 
 }  // namespace support
