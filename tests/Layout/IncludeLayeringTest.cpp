@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/Layout/SourceFiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,20 +140,9 @@ std::vector<Include> includesOf(const fs::path& file) {
 // Every C++ file of the product, relative to the source root; tests, benchmarks
 // and fuzz programs may include anything.
 std::vector<std::string> productFiles() {
-    const fs::path root(SCRIVLOOM_SOURCE_DIR);
-    std::vector<std::string> files;
-    for (const std::string_view top :
-         {"Platform", "Application", "Damask", "Loom", "Parley", "RUDERizorReporter", "ZedEzedid",
-          "ZedEzedidAnalytics", "ZedEzedidCrashes"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-            const auto extension = entry.path().extension();
-            if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h")) {
-                files.push_back(fs::relative(entry.path(), root).generic_string());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return layout::sourceFilesUnder({"Platform", "Application", "Damask", "Loom", "Parley",
+                                     "RUDERizorReporter", "ZedEzedid", "ZedEzedidAnalytics",
+                                     "ZedEzedidCrashes"});
 }
 
 TEST(IncludeLayering, TheRuleRefusesIncludesThatRunUpOrSidewaysAndAllowsTheRest) {

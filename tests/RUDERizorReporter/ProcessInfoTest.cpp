@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <ctime>
+#include <string>
 
 #include "RUDERizorReporter/RUDERizorProcessInfo.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -36,38 +36,28 @@ TEST(RUDERizorProcessInfo, NoProcessNoInfo) {
 // A child names itself with a multi-byte character at its 15th byte (the
 // kernel keeps 15 bytes of a name) and waits; the test traces it.
 TEST(RUDERizorProcessInfo, TracedChildWithANameCutInACharacter) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const support::FreshProcess naming([](const support::PartInput& input) {
         prctl(PR_SET_NAME, "abcdefghijklmn\xC3\xA9", 0, 0, 0);
-        char byte = 1;
-        (void)!write(ready[1], &byte, 1);
+        input.tell("named");
         for (;;) {
             pause();
         }
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    });
+    support::ChildProcess child = naming.start();
+    std::string named(5, '\0');
+    ASSERT_TRUE(child.read(named.data(), named.size())) << child.wait().describe();
 
-    std::optional<RUDERizorProcessInfo> untraced = RUDERizorProcessInfo::initWithProcessID(child);
+    std::optional<RUDERizorProcessInfo> untraced = RUDERizorProcessInfo::initWithProcessID(child.pid());
     ASSERT_TRUE(untraced.has_value());
     EXPECT_FALSE(untraced->isTraced());
     EXPECT_EQ(untraced->processName(), "abcdefghijklmn");
     EXPECT_EQ(untraced->parentProcessID(), getpid());
-    EXPECT_EQ(untraced->processID(), child);
+    EXPECT_EQ(untraced->processID(), child.pid());
 
-    ASSERT_EQ(ptrace(PTRACE_SEIZE, child, nullptr, nullptr), 0) << "cannot trace the child";
-    std::optional<RUDERizorProcessInfo> traced = RUDERizorProcessInfo::initWithProcessID(child);
+    ASSERT_EQ(ptrace(PTRACE_SEIZE, child.pid(), nullptr, nullptr), 0) << "cannot trace the child";
+    std::optional<RUDERizorProcessInfo> traced = RUDERizorProcessInfo::initWithProcessID(child.pid());
     ASSERT_TRUE(traced.has_value());
     EXPECT_TRUE(traced->isTraced());
-
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
 }
 
 }  // namespace

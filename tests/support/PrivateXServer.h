@@ -1,8 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "tests/support/ChildProcess.h"
 
 namespace support {
 
@@ -24,7 +24,7 @@ public:
     void kill();
 
 private:
-    pid_t pid_ = -1;
+    ChildProcess server_;
     std::string display_;
 };
 

@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Application/Editor/NoteMachine.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/ManualTime.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -537,26 +537,20 @@ TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRec
 // middle of the write would. The settings file must already say that the
 // edit was never sent, or the next start would take the note as in step.
 TEST_F(DataHelperSyncTest, AProcessEndedWhileWritingTheNoteLeavesTheMarkOfUnsentChanges) {
-    // Written on the main queue: a forked child has no other thread.
-    NoteMachine a(sync_.path(), false, &platform::Dispatch::main());
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(a.save(QStringLiteral("sent")));
-    const QString edit = QStringLiteral("a line of a long edit\n").repeated(10000);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit noCore{0, 0};
+    // Machine A started again over the home words[1], with the sync folder
+    // words[0]: it saves "sent", then a long edit under the limit.
+    const support::FreshProcess editing([](const support::PartInput& input) {
+        NoteMachine a(input.words().at(1), input.words().at(0), false, &platform::Dispatch::main());
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(a.save(QStringLiteral("sent")));
         const rlimit smallFiles{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::setrlimit(RLIMIT_FSIZE, &smallFiles);
-        a.helper().save(edit);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &smallFiles), 0);
+        a.helper().save(QStringLiteral("a line of a long edit\n").repeated(10000));
         a.helper().waitForSaves();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
-        << "the save ended in a write, " << status;
+    });
+    NoteMachine a(sync_.path(), false, &platform::Dispatch::main());
+    const support::ChildEnd end = editing.run({sync_.path().string(), a.home().string()});
+    ASSERT_TRUE(end.endedBy(SIGXFSZ)) << "the save ended in a write, " << end.describe();
     EXPECT_EQ(support::readFile(a.noteFile()), "sent") << "the write was cut short";
     EXPECT_TRUE(platform::UserDefaults(a.defaults().file()).boolForKey("textChangedSinceUpload"));
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "Application/Editor/TextFile.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -28,10 +28,10 @@ std::string noteText(int round) {
     return text;
 }
 
-// Saves `text` to `note` in a child process, which leaves without cleanup;
-// answers the child.
-pid_t saveInAChild(const std::filesystem::path& note, const QString& text) {
-    const pid_t child = ::fork();
+// Saves `text` to `note` in a copy of this process, which leaves without
+// cleanup; answers the copy, or -1 when this process may not be copied.
+pid_t saveInACopy(const std::filesystem::path& note, const QString& text) {
+    const pid_t child = support::forkAlone();
     if (child == 0) {
         const bool saved = !scrivloom::writeTextFileAtomically(note, text).has_value();
         ::_exit(saved ? 0 : 1);
@@ -39,7 +39,7 @@ pid_t saveInAChild(const std::filesystem::path& note, const QString& text) {
     return child;
 }
 
-// How long a whole save in a child takes here, from the fork to its end:
+// How long a whole save in a copy takes here, from the fork to its end:
 // the longest of three, so the killing moments spread over the whole save
 // however busy the machine is.
 std::chrono::microseconds saveDuration(const std::filesystem::path& note, const QString& text) {
@@ -47,19 +47,17 @@ std::chrono::microseconds saveDuration(const std::filesystem::path& note, const 
     for (int run = 0; run < 3; ++run) {
         const auto started = std::chrono::steady_clock::now();
         int status = 0;
-        ::waitpid(saveInAChild(note, text), &status, 0);
+        ::waitpid(saveInACopy(note, text), &status, 0);
         longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
                                         std::chrono::steady_clock::now() - started));
     }
     return longest;
 }
 
-// The save runs in a child process that is killed without warning at a random
-// moment: before, during or after the write. Whenever that is, the note file
-// holds exactly the old text or exactly the new one: never a mix, never missing.
-TEST(NoteCrashSafety, AKilledSaveLeavesTheOldOrTheNewTextWhole) {
-    const support::TempDir folder;
-    const std::filesystem::path note = folder / "text.txt";
+// A fresh process's part: saves to the note file words[0] in 200 copies of
+// itself, each killed at a random moment, and checks the file after each.
+void killSavesAtRandomMoments(const support::PartInput& input) {
+    const std::filesystem::path note = input.words().at(0);
     const auto longestSave = saveDuration(note, QString::fromStdString(noteText(0)));
     support::writeFile(note, noteText(0));
     std::mt19937 random(20261212);
@@ -70,8 +68,8 @@ TEST(NoteCrashSafety, AKilledSaveLeavesTheOldOrTheNewTextWhole) {
         const std::string previous = support::readFile(note);
         const std::string next = noteText(round);
         const QString text = QString::fromStdString(next);
-        const pid_t child = saveInAChild(note, text);
-        ASSERT_GE(child, 0);
+        const pid_t child = saveInACopy(note, text);
+        ASSERT_GE(child, 0) << "the fresh process has a thread besides its main one";
         // A random moment within, or a little after, the time a save takes.
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicroseconds(random));
@@ -92,23 +90,31 @@ TEST(NoteCrashSafety, AKilledSaveLeavesTheOldOrTheNewTextWhole) {
     EXPECT_GT(sawNew, 0);
 }
 
-// Starts a save of `text` to `note` in a child process that is killed
-// while it writes, after its first bytes: the way a kill -9 meets a save.
-void killASaveMidWrite(const std::filesystem::path& note, const std::string& text) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        platform::writeFileAtomically(
-            note,
-            [&text](int fd) {
-                platform::writeAll(fd, std::string_view(text).substr(0, text.size() / 2));
-                ::raise(SIGKILL);
-                return true;
-            },
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+// The save runs in a child process that is killed without warning at a random
+// moment: before, during or after the write. Whenever that is, the note file
+// holds exactly the old text or exactly the new one: never a mix, never missing.
+// The saves are copies of one fresh process, which runs nothing beside them:
+// a copy costs far less than a start, and the kills come by the hundred.
+TEST(NoteCrashSafety, AKilledSaveLeavesTheOldOrTheNewTextWhole) {
+    const support::FreshProcess killing(killSavesAtRandomMoments);
+    const support::TempDir folder;
+    const support::ChildEnd end = killing.run({(folder / "text.txt").string()});
+    EXPECT_TRUE(end.exitedWith(0)) << end.describe();
+}
+
+// A fresh process's part: starts a save of round words[1]'s text to the note
+// file words[0] and is killed while it writes, after its first bytes: the
+// way a kill -9 meets a save.
+void killedMidWrite(const support::PartInput& input) {
+    const std::string text = noteText(std::stoi(input.words().at(1)));
+    platform::writeFileAtomically(
+        input.words().at(0),
+        [&text](int fd) {
+            platform::writeAll(fd, std::string_view(text).substr(0, text.size() / 2));
+            ::raise(SIGKILL);
+            return true;
+        },
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
@@ -121,11 +127,13 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 }
 
 TEST(NoteCrashSafety, TheTemporaryFilesOfKilledSavesAreRemovedAndNothingElse) {
+    const support::FreshProcess killed(killedMidWrite);
     const support::TempDir folder;
     const std::filesystem::path note = folder / "text.txt";
     support::writeFile(note, "the note");
     for (int round = 0; round < 3; ++round) {
-        killASaveMidWrite(note, noteText(round));
+        const support::ChildEnd end = killed.run({note.string(), std::to_string(round)});
+        ASSERT_TRUE(end.endedBy(SIGKILL)) << end.describe();
     }
     ASSERT_EQ(namesIn(folder.path()).size(), 4u) << "each killed save leaves its temporary file";
 

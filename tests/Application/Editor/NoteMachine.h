@@ -54,13 +54,18 @@ public:
     // `writer` writes the saves (null: the helper's own serial queue).
     explicit NoteMachine(const std::filesystem::path& syncFolder = {}, bool watchFolder = false,
                          platform::Queue* writer = nullptr)
-        : watchFolder_(watchFolder), writer_(writer) {
-        launch();
-        if (!syncFolder.empty()) {
-            defaults_->setString(syncFolder.string(), "syncFolderPath");
-        }
-        defaults_->setBool(true, "userSyncEnabled");
-    }
+        : NoteMachine(std::make_shared<const support::TempDir>(), {}, syncFolder, watchFolder, writer) {}
+
+    // The same machine started again in another process, over the data
+    // home of the machine there (home()), which stays when this one goes.
+    NoteMachine(const std::filesystem::path& home, const std::filesystem::path& syncFolder, bool watchFolder,
+                platform::Queue* writer)
+        : NoteMachine(nullptr, home, syncFolder, watchFolder, writer) {}
+
+    NoteMachine(const NoteMachine&) = delete;
+    NoteMachine& operator=(const NoteMachine&) = delete;
+
+    const std::filesystem::path& home() const { return home_; }
 
     // Sets this machine's wall clock `lead` ahead of the real one (behind,
     // when negative), from now on and across relaunches.
@@ -118,6 +123,19 @@ public:
     }
 
 private:
+    NoteMachine(std::shared_ptr<const support::TempDir> ownHome, const std::filesystem::path& home,
+                const std::filesystem::path& syncFolder, bool watchFolder, platform::Queue* writer)
+        : ownHome_(std::move(ownHome)),
+          home_(ownHome_ ? ownHome_->path() : home),
+          watchFolder_(watchFolder),
+          writer_(writer) {
+        launch();
+        if (!syncFolder.empty()) {
+            defaults_->setString(syncFolder.string(), "syncFolderPath");
+        }
+        defaults_->setBool(true, "userSyncEnabled");
+    }
+
     void launch() {
         defaults_ = std::make_shared<platform::UserDefaults>(home_ / "Defaults.plist");
         scrivloom::DataHelper::Environment environment;
@@ -143,7 +161,8 @@ private:
         helper_->setDidFetchNewData([this](const QString& text) { received_.push_back(text); });
     }
 
-    support::TempDir home_;
+    std::shared_ptr<const support::TempDir> ownHome_;
+    std::filesystem::path home_;
     bool watchFolder_;
     platform::Queue* writer_;
     std::uint64_t largestNote_ = scrivloom::kLargestNote;

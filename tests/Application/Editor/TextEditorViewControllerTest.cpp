@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -38,6 +37,7 @@
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "tests/Application/Editor/EditorFixture.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -136,18 +136,17 @@ TEST_F(EditorTest, TypingWithoutAPauseIsSavedFiveSecondsAfterTheFirstUnsavedChan
 // A save that a kill -9 cut short leaves its temporary file beside the note,
 // as large as the note; opening the note again removes it.
 TEST_F(EditorTest, OpeningTheNoteRemovesWhatASaveKilledMidWriteLeftBehind) {
-    fs::create_directories(machine.noteFile().parent_path());
-    support::writeFile(machine.noteFile(), "the note");
-    const pid_t child = ::fork();
-    if (child == 0) {
+    // Saves to the note file it is given and is killed in the middle.
+    const support::FreshProcess saving([](const support::PartInput& input) {
         platform::writeFileAtomically(
-            machine.noteFile(),
+            input.words().at(0),
             [](int fd) { return platform::writeAll(fd, "half a no") && ::raise(SIGKILL) == 0; },
             fs::perms::owner_read | fs::perms::owner_write);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    });
+    fs::create_directories(machine.noteFile().parent_path());
+    support::writeFile(machine.noteFile(), "the note");
+    const support::ChildEnd killed = saving.run({machine.noteFile().string()});
+    ASSERT_TRUE(killed.endedBy(SIGKILL)) << killed.describe();
     ASSERT_EQ(
         std::distance(fs::directory_iterator(machine.noteFile().parent_path()), fs::directory_iterator()), 2)
         << "the killed save left its temporary file";

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "Platform/Foundation/ExitRescue.h"
 #include "Platform/Foundation/ProcessEnd.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -39,33 +38,29 @@ struct StaticWitness {
     ~StaticWitness() { append(log, "static destroyed"); }
 };
 
-// Runs a child that arms a rescue writing to `log`, makes a static and an
-// atexit function that write there as well, and ends by `end`; answers its
-// wait status.
-int runChild(const fs::path& log, End end) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        platform::ExitRescue::arm([log] { append(log, "rescued"); });
-        static StaticWitness witness{log};
-        static fs::path atexitLog = log;
-        std::atexit([] { append(atexitLog, "atexit ran"); });
-        switch (end) {
-            case End::ExitOnTheArmedThread:
-                std::exit(0);
-            case End::ExitOnAnotherThread:
-                std::thread([] { std::exit(3); }).join();
-                break;
-            case End::EndProcess:
-                platform::endProcess(0);
-            case End::ExitAfterDisarm:
-                platform::ExitRescue::disarm();
-                std::exit(0);
-        }
-        std::_Exit(99);
+// The child's part: arms a rescue writing to the log (the first word), makes
+// a static and an atexit function that write there as well, and ends the
+// way the second word names (an End).
+void armThenEnd(const support::PartInput& input) {
+    const fs::path log = input.words().at(0);
+    const auto end = static_cast<End>(std::stoi(input.words().at(1)));
+    platform::ExitRescue::arm([log] { append(log, "rescued"); });
+    static StaticWitness witness{log};
+    static fs::path atexitLog = log;
+    std::atexit([] { append(atexitLog, "atexit ran"); });
+    switch (end) {
+        case End::ExitOnTheArmedThread:
+            std::exit(0);
+        case End::ExitOnAnotherThread:
+            std::thread([] { std::exit(3); }).join();
+            break;
+        case End::EndProcess:
+            platform::endProcess(0);
+        case End::ExitAfterDisarm:
+            platform::ExitRescue::disarm();
+            std::exit(0);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
+    std::_Exit(99);
 }
 
 // A library that ends the process on the armed thread has the rescue run
@@ -83,15 +78,15 @@ TEST(ExitRescue, RunsOnlyWhenALibraryEndsTheProcessOnTheArmedThread) {
         {"the program's own end", End::EndProcess, 0, ""},
         {"exit once disarmed", End::ExitAfterDisarm, 0, "atexit ran\nstatic destroyed\n"},
     };
+    const support::FreshProcess child(armThenEnd);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         support::TempDir folder;
         const fs::path log = folder / "log.txt";
 
-        const int status = runChild(log, row.end);
+        const support::ChildEnd end = child.run({log.string(), std::to_string(static_cast<int>(row.end))});
 
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), row.status);
+        EXPECT_TRUE(end.exitedWith(row.status)) << end.describe();
         EXPECT_EQ(fs::exists(log) ? support::readFile(log) : std::string(), row.log);
     }
 }

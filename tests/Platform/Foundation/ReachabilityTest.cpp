@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <string>
+#include <string_view>
 
 #include "Platform/Foundation/Reachability.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -30,14 +32,12 @@ TEST(NetlinkReachability, ThisMachineAnswersReachableOrUnknown) {
 }
 
 // In a network namespace of its own, with no link up and no route, nothing
-// is reachable. The question runs in a child process that enters one.
+// is reachable. The question runs in a fresh process that enters one (a new
+// user namespace, where one is needed, takes a process with one thread).
 TEST(NetlinkReachability, ANamespaceWithoutRoutesReachesNothing) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
+    // Tells three answers: the internet, 10.1.2.3 and 127.0.0.1, each a
+    // status's number, or "---" when no namespace could be made.
+    const support::FreshProcess asking([](const support::PartInput& input) {
         char answer[3] = {'-', '-', '-'};
         if (::unshare(CLONE_NEWNET) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
             const auto address = ipv4("10.1.2.3");
@@ -49,15 +49,12 @@ TEST(NetlinkReachability, ANamespaceWithoutRoutesReachesNothing) {
             answer[2] =
                 code(NetlinkReachability::forAddress(reinterpret_cast<const sockaddr*>(&loopback))->status());
         }
-        [[maybe_unused]] const auto written = ::write(pipe[1], answer, sizeof answer);
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    char answer[3] = {};
-    const auto read = ::read(pipe[0], answer, sizeof answer);
-    ::close(pipe[0]);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(read, 3);
+        input.tell(std::string_view(answer, sizeof answer));
+    });
+    support::ChildProcess child = asking.start();
+    const std::string answer = child.readToEnd();
+    ASSERT_TRUE(child.wait().exitedWith(0)) << child.wait().describe();
+    ASSERT_EQ(answer.size(), 3u);
     if (answer[0] == '-') {
         GTEST_SKIP() << "no network namespace may be made here";
     }

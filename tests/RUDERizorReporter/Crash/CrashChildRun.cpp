@@ -1,15 +1,13 @@
 #include "tests/RUDERizorReporter/Crash/CrashChildRun.h"
 
 #include <elf.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/ChildProcess.h"
 
 namespace ruderizor::testing_support {
 namespace {
@@ -41,35 +39,18 @@ bool isPositionIndependent(const std::string& path) {
 ChildRun runCrashChild(const std::string& mode, const std::vector<std::string>& arguments,
                        const std::filesystem::path& cache) {
     ChildRun run;
-    std::vector<const char*> argv{RUDERIZOR_CRASH_CHILD, mode.c_str()};
-    for (const std::string& argument : arguments) {
-        argv.push_back(argument.c_str());
-    }
-    argv.push_back(nullptr);
     run.reportFolder = cache / "org.scrivloom.CrashReporter" / "org.scrivloom.Scrivloom";
     run.reportPath = run.reportFolder / "live_report.rzcrash";
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return run;
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        disableCoreFiles();
-        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        execv(RUDERIZOR_CRASH_CHILD, const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[1024];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof(buffer))) > 0) {
-        run.standardError.append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    waitpid(child, &run.status, 0);
+    support::ProgramStart start;
+    start.program = RUDERIZOR_CRASH_CHILD;
+    start.arguments = {mode};
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    start.environment = {{"XDG_CACHE_HOME", cache.string()}};
+    start.standardError = support::Output::toChannel();
+    start.coreFiles = false;
+    support::ChildProcess child = support::startProgram(start);
+    run.standardError = child.readToEnd();
+    run.end = child.wait();
     return run;
 }
 

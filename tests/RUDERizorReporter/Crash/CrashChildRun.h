@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "RUDERizorReporter/RUDERizorReport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace ruderizor::testing_support {
 
 // One run of the crash child with its own cache folder.
 struct ChildRun {
-    int status = 0;
+    support::ChildEnd end;
     std::string standardError;
     std::filesystem::path reportFolder;
     std::filesystem::path reportPath;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +32,8 @@ protected:
     std::unique_ptr<RUDERizorReport> crash(const std::string& mode, int signal,
                                            const std::vector<std::string>& arguments = {}) {
         run_ = runCrashChild(mode, arguments, cache_.path());
-        EXPECT_TRUE(WIFSIGNALED(run_.status)) << mode << ": " << run_.standardError;
-        EXPECT_EQ(WTERMSIG(run_.status), signal) << mode << ": " << run_.standardError;
+        EXPECT_TRUE(run_.end.endedBy(signal))
+            << mode << ": " << run_.end.describe() << ": " << run_.standardError;
         EXPECT_NE(run_.standardError.find("callback"), std::string::npos) << mode;
         struct stat file {};
         struct stat folder {};
@@ -294,23 +293,22 @@ TEST_F(CrashReport, ThreeHundredThreadsStillFitTheSizeLimitAndDecode) {
 
 TEST_F(CrashReport, WithCaptureOffACrashWritesNothingAndStillEndsTheProcessByItsSignal) {
     ChildRun run = runCrashChild("uncaptured", {}, cache_.path());
-    EXPECT_TRUE(WIFSIGNALED(run.status)) << run.standardError;
-    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_TRUE(run.end.endedBy(SIGSEGV)) << run.end.describe() << ": " << run.standardError;
     EXPECT_EQ(run.standardError.find("callback"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.reportPath));
 }
 
 TEST_F(CrashReport, AReportThatCannotBeWrittenStillEndsTheProcessByItsSignalWithoutCallback) {
     ChildRun layout = runCrashChild("none", {}, cache_.path());
-    ASSERT_TRUE(WIFEXITED(layout.status)) << layout.standardError;
+    ASSERT_EQ(layout.end.way, support::ChildEnd::Way::Exited)
+        << layout.end.describe() << ": " << layout.standardError;
 
     // The report path is a link to another file: it is never followed.
     std::filesystem::path elsewhere = cache_.path() / "elsewhere";
     support::writeFile(elsewhere, "untouched");
     std::filesystem::create_symlink(elsewhere, layout.reportPath);
     ChildRun linked = runCrashChild("segv", {}, cache_.path());
-    EXPECT_TRUE(WIFSIGNALED(linked.status));
-    EXPECT_EQ(WTERMSIG(linked.status), SIGSEGV);
+    EXPECT_TRUE(linked.end.endedBy(SIGSEGV)) << linked.end.describe();
     EXPECT_EQ(linked.standardError.find("callback"), std::string::npos);
     EXPECT_EQ(support::readFile(elsewhere), "untouched");
     std::filesystem::remove(layout.reportPath);
@@ -319,8 +317,7 @@ TEST_F(CrashReport, AReportThatCannotBeWrittenStillEndsTheProcessByItsSignalWith
         ASSERT_EQ(chmod(layout.reportFolder.c_str(), 0500), 0);
         ChildRun unwritable = runCrashChild("segv", {}, cache_.path());
         chmod(layout.reportFolder.c_str(), 0700);
-        EXPECT_TRUE(WIFSIGNALED(unwritable.status));
-        EXPECT_EQ(WTERMSIG(unwritable.status), SIGSEGV);
+        EXPECT_TRUE(unwritable.end.endedBy(SIGSEGV)) << unwritable.end.describe();
         EXPECT_EQ(unwritable.standardError.find("callback"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(unwritable.reportPath));
     }

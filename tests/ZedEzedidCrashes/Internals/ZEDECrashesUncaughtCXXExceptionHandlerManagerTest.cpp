@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "ZedEzedidCrashes/Internals/ZEDECrashesUncaughtCXXExceptionHandlerManager.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -63,33 +63,23 @@ struct ChildReport {
     uintptr_t rethrowCaller = 0;
 };
 
-// Runs `body` in a child process that registers the reporting handler first, and
-// answers what the handler reported and the signal that ended the child.
-ChildReport runUncaughtInChild(const std::function<void()>& body) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        reportFd = fds[1];
-        ZEDECrashesUncaughtCXXExceptionHandlerManager::addCXXExceptionHandler(&reportingHandler);
-        // On a thread of its own, where no test framework catches it.
-        std::thread(body).join();
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(fds[0], buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<size_t>(count));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+// A fresh process's part: registers the reporting handler, which reports
+// through the channel, then runs `body` on a thread of its own, where no
+// test framework catches what it throws.
+void throwUncaught(const std::function<void()>& body, const support::PartInput& input) {
+    reportFd = input.channel();
+    ZEDECrashesUncaughtCXXExceptionHandlerManager::addCXXExceptionHandler(&reportingHandler);
+    std::thread(body).join();
+    _exit(0);
+}
+
+// What the handler reported in `child` and the signal that ended it.
+ChildReport reportOf(support::ChildProcess child) {
+    const std::string text = child.readToEnd();
+    const support::ChildEnd end = child.wait();
 
     ChildReport report;
-    report.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    report.signal = end.way == support::ChildEnd::Way::Signalled ? end.code : 0;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -109,6 +99,13 @@ ChildReport runUncaughtInChild(const std::function<void()>& body) {
         }
     }
     return report;
+}
+
+// Runs `body` in a fresh process (throwUncaught) and answers what it reported.
+ChildReport runUncaughtInChild(const std::function<void()>& body) {
+    const support::FreshProcess child(
+        [&body](const support::PartInput& input) { throwUncaught(body, input); });
+    return reportOf(child.start());
 }
 
 bool contains(const std::vector<uintptr_t>& frames, uintptr_t address) {
@@ -174,10 +171,13 @@ TEST(ZEDECrashesUncaughtCXXExceptionHandlerManager, ThrownStringsGiveTheirCharac
         {[] { throw "literal text"; }, "literal text"},
         {[] { throw &owned; }, "owned text"},
     };
-    for (const Row& row : rows) {
-        const ChildReport report = runUncaughtInChild(row.body);
-        EXPECT_EQ(report.signal, SIGABRT) << row.message;
-        EXPECT_EQ(report.message, row.message);
+    const support::FreshProcess child([&rows](const support::PartInput& input) {
+        throwUncaught(rows[std::stoul(input.words().at(0))].body, input);
+    });
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const ChildReport report = reportOf(child.start({std::to_string(index)}));
+        EXPECT_EQ(report.signal, SIGABRT) << rows[index].message;
+        EXPECT_EQ(report.message, rows[index].message);
     }
 }
 

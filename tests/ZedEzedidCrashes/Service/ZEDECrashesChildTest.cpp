@@ -1,9 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -18,6 +15,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZedEzedid/Internals/Util/ZEDETypes.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -36,7 +34,7 @@ using zedezedid::ZEDEJson;
 class ChildHome {
 public:
     struct Run {
-        int status = 0;
+        support::ChildEnd end;
         std::string output;
     };
 
@@ -69,45 +67,30 @@ public:
     // every signal on unchanged. Nothing when the system refuses tracing.
     std::optional<Run> runTraced(const std::string& mode) const {
         const Run run = start(mode, "app-secret", true);
-        if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == kTracingRefused) {
+        if (run.end.way == support::ChildEnd::Way::TracingRefused) {
             return std::nullopt;
         }
         return run;
     }
 
 private:
-    static constexpr int kTracingRefused = 125;
-
     Run start(const std::string& mode, const std::string& secret, bool traced) const {
         const fs::path out = home_ / ("out-" + mode + ".txt");
-        Run result;
-        const pid_t child = fork();
-        if (child == 0) {
-            if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-                _exit(kTracingRefused);
-            }
-            setenv("HOME", home_.path().c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
-            setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            ruderizor::testing_support::disableCoreFiles();
-            if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) {
-                _exit(126);
-            }
-            std::vector<const char*> arguments = {program_.c_str(), mode.c_str(), secret.c_str()};
-            if (!ingestionUrl_.empty()) {
-                arguments.push_back(ingestionUrl_.c_str());
-            }
-            arguments.push_back(nullptr);
-            execv(program_.c_str(), const_cast<char* const*>(arguments.data()));
-            _exit(127);
+        support::ProgramStart start{.program = program_.string(),
+                                    .arguments = {mode, secret},
+                                    .environment = {{"HOME", home_.path().string()},
+                                                    {"XDG_CONFIG_HOME", (home_ / ".config").string()},
+                                                    {"XDG_DATA_HOME", (home_ / ".local/share").string()},
+                                                    {"XDG_CACHE_HOME", (home_ / ".cache").string()},
+                                                    {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}},
+                                    .standardOutput = support::Output::toFile(out),
+                                    .standardError = support::Output::discarded(),
+                                    .coreFiles = false,
+                                    .traced = traced};
+        if (!ingestionUrl_.empty()) {
+            start.arguments.push_back(ingestionUrl_);
         }
-        while (waitpid(child, &result.status, 0) == child && WIFSTOPPED(result.status)) {
-            // The stop at exec is the tracer's own; every other signal goes on.
-            const int signal = WSTOPSIG(result.status) == SIGTRAP ? 0 : WSTOPSIG(result.status);
-            ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
-        }
+        Run result{support::startProgram(start).wait(), {}};
         result.output = support::readFile(out);
         return result;
     }
@@ -191,11 +174,11 @@ private:
 };
 
 bool diedOf(const ChildHome::Run& run, int signal) {
-    return WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal;
+    return run.end.endedBy(signal);
 }
 
 bool exitedCleanly(const ChildHome::Run& run) {
-    return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    return run.end.exitedWith(0);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -258,11 +241,11 @@ protected:
 
 TEST_F(ZEDECrashesChildTest, ATestCrashEndsByIllegalInstructionAndIsStoredAsACriticalRowNextLaunch) {
     const auto crash = home.run("crash");
-    ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.status;
+    ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.end.describe();
     EXPECT_EQ(home.pendingReports().size(), 1u);
 
     const auto next = home.run("process");
-    ASSERT_TRUE(exitedCleanly(next)) << next.status;
+    ASSERT_TRUE(exitedCleanly(next)) << next.end.describe();
     EXPECT_EQ(next.output, "crashed=1 report=1\n");
     const auto rows = home.rows();
     ASSERT_EQ(rows.size(), 1u) << "no ingestion URL: the crash log waits in the store";
@@ -282,7 +265,7 @@ TEST_F(ZEDECrashesChildTest, OnlyAClientStartedWithASecretCapturesCrashes) {
         SCOPED_TRACE(c.secret);
         ChildHome fresh;
         const auto run = fresh.run("trap", c.secret);
-        ASSERT_TRUE(diedOf(run, SIGILL)) << run.status;
+        ASSERT_TRUE(diedOf(run, SIGILL)) << run.end.describe();
         EXPECT_EQ(fresh.pendingReports().size(), c.reports);
     }
 }
@@ -293,7 +276,7 @@ TEST_F(ZEDECrashesChildTest, AServiceDisabledAtLaunchCapturesNothing) {
 
     const auto crash = home.run("trap");
 
-    ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.status;
+    ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.end.describe();
     EXPECT_THAT(home.pendingReports(), IsEmpty());
 }
 
@@ -319,12 +302,12 @@ TEST_F(ZEDECrashesChildTest, EnablingAfterADisabledRunFindsNothingThatRunCaught)
             fresh.setSetting(c.offSetting, false);
         }
         const auto crash = fresh.run(c.crashMode);
-        ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.status;
+        ASSERT_TRUE(diedOf(crash, SIGILL)) << crash.end.describe();
         EXPECT_THAT(fresh.pendingReports(), IsEmpty());
 
         const auto next = fresh.run(c.switchOnMode);
 
-        ASSERT_TRUE(exitedCleanly(next)) << next.status;
+        ASSERT_TRUE(exitedCleanly(next)) << next.end.describe();
         EXPECT_EQ(next.output, "crashed=0 report=0\n");
         EXPECT_THAT(fresh.pendingReports(), IsEmpty());
         EXPECT_THAT(fresh.rows(), IsEmpty());
@@ -338,13 +321,13 @@ TEST_F(ZEDECrashesChildTest, ATracedRunCapturesNothingButStillSendsStoredReports
     if (!traced) {
         GTEST_SKIP() << "this system does not let a test trace its child";
     }
-    ASSERT_TRUE(exitedCleanly(*traced)) << traced->status;
+    ASSERT_TRUE(exitedCleanly(*traced)) << traced->end.describe();
     EXPECT_EQ(traced->output, "crashed=1 report=1\n");
     EXPECT_EQ(home.rows().size(), 1u);
 
     const auto tracedCrash = home.runTraced("trap");
     ASSERT_TRUE(tracedCrash.has_value());
-    EXPECT_TRUE(diedOf(*tracedCrash, SIGILL)) << tracedCrash->status;
+    EXPECT_TRUE(diedOf(*tracedCrash, SIGILL)) << tracedCrash->end.describe();
     EXPECT_THAT(home.pendingReports(), IsEmpty());
 }
 
@@ -390,9 +373,9 @@ TEST_F(ZEDECrashesChildTest, AnUncaughtExceptionIsReportedWithItsTypeTextAndTheS
         fresh.setIngestionUrl(server.url(""));
 
         const auto crash = fresh.run(c.mode);
-        ASSERT_TRUE(diedOf(crash, SIGABRT)) << crash.status << crash.output;
+        ASSERT_TRUE(diedOf(crash, SIGABRT)) << crash.end.describe() << crash.output;
         const auto next = fresh.run("send");
-        ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+        ASSERT_TRUE(exitedCleanly(next)) << next.end.describe() << next.output;
 
         std::vector<ZEDEJson> errors;
         for (const auto& log : receivedLogs(server)) {
@@ -421,12 +404,12 @@ TEST_F(ZEDECrashesChildTest, AnUncaughtExceptionIsReportedWithItsTypeTextAndTheS
 // in the Common Schema form its target sends: the next start stores it once.
 TEST_F(ZEDECrashesChildTest, ATargetEventBeforeACrashIsStoredOnceForItsTargetAtTheNextStart) {
     const auto crash = home.run("segv-target");
-    ASSERT_TRUE(diedOf(crash, SIGSEGV)) << crash.status << crash.output;
+    ASSERT_TRUE(diedOf(crash, SIGSEGV)) << crash.end.describe() << crash.output;
     ASSERT_THAT(home.filledBufferFiles(), Not(IsEmpty())) << "the event was kept at the crash";
 
     const auto next = home.run("store");
 
-    ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+    ASSERT_TRUE(exitedCleanly(next)) << next.end.describe() << next.output;
     const auto rows = home.rows("CrashesBuffer/one");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_THAT(rows[0].log, HasSubstr("\"targeted\""));
@@ -446,7 +429,7 @@ TEST_F(ZEDECrashesChildTest, ACrashLogLeftInTheStoreGoesAtTheNextStartWithAServe
     home.setIngestionUrl(server.url(""));
     const auto next = home.run("send");
 
-    ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+    ASSERT_TRUE(exitedCleanly(next)) << next.end.describe() << next.output;
     const auto lines = linesOf(next.output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "sending Crashes appleError"), 1) << next.output;
     const auto logs = receivedLogs(server);
@@ -466,14 +449,14 @@ TEST_F(ZEDECrashesChildTest, ASegmentationFaultAndTheEventsBeforeItReachTheServe
     home.setIngestionUrl(server.url(""));
 
     const auto crash = home.run("segv");
-    ASSERT_TRUE(diedOf(crash, SIGSEGV)) << crash.status << crash.output;
+    ASSERT_TRUE(diedOf(crash, SIGSEGV)) << crash.end.describe() << crash.output;
     const std::string session = valueOf(crash.output, "session");
     ASSERT_FALSE(session.empty()) << crash.output;
     const std::uint64_t fault = std::stoull(valueOf(crash.output, "fault"), nullptr, 16);
     ASSERT_THAT(home.filledBufferFiles(), Not(IsEmpty())) << "the events were kept at the crash";
 
     const auto next = home.run("send");
-    ASSERT_TRUE(exitedCleanly(next)) << next.status << next.output;
+    ASSERT_TRUE(exitedCleanly(next)) << next.end.describe() << next.output;
 
     const auto lines = linesOf(next.output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "prepared Crashes appleError flags=2"), 1)

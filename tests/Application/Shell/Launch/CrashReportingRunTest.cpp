@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +15,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +36,7 @@
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
 #include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -89,10 +89,9 @@ int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 
-// Whether a frame of the error's crashed thread lies in writeThroughNull. The
-// children are forks of this process, so its functions lie where they do here.
-bool crashedInWriteThroughNull(const nlohmann::json& error) {
-    const auto start = reinterpret_cast<std::uint64_t>(&writeThroughNull);
+// Whether a frame of the error's crashed thread lies in writeThroughNull,
+// at `start` in the process that crashed.
+bool crashedInWriteThroughNull(const nlohmann::json& error, std::uint64_t start) {
     for (const auto& thread : error.value("threads", nlohmann::json::array())) {
         if (thread.value("id", -1) != error.value("errorThreadId", -2)) {
             continue;
@@ -114,31 +113,33 @@ protected:
             GTEST_SKIP() << "crashing runs need the real signals";
         }
         TelemetryLaunchFixture::SetUp();
-        server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
-        platform::UserDefaults::standard().setString(server.url(""), kTelemetryIngestionURLSetting);
+        // The application's fresh processes send to this process's server,
+        // which the settings file names; a server of their own stays unused.
+        if (!support::playsAPart()) {
+            server.setHandler("/logs", support::LocalHttpServer::Reply{200, {}, "{}"});
+            platform::UserDefaults::standard().setString(server.url(""), kTelemetryIngestionURLSetting);
+        }
     }
 
-    // Runs the application in a child process of its own, in this test's
-    // folders; `drive` runs once its window is shown. Answers the child's
-    // wait status.
-    static int runInChild(const std::function<void()>& drive) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ruderizor::testing_support::disableCoreFiles();
+    // A part of the test that runs the application in a fresh process, in
+    // this test's folders; `drive` runs once its window is shown. It first
+    // tells where writeThroughNull lies in it (a std::uint64_t), since it
+    // lies elsewhere in memory than this process.
+    static support::FreshProcess application(const std::function<void()>& drive) {
+        return support::FreshProcess([drive](const support::PartInput& input) {
+            const auto crashSite = reinterpret_cast<std::uint64_t>(&writeThroughNull);
+            input.tell(std::string_view(reinterpret_cast<const char*>(&crashSite), sizeof crashSite));
             const int status = shelltest::startOffscreen(
                 [&drive](scrivloom::AppDelegate&, scrivloom::MainWindow&) { QTimer::singleShot(0, drive); });
             std::fflush(nullptr);
             ::_exit(status);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return status;
+        });
     }
 
     // A start that stays until the last run's crash was sent (the crashes
     // folder is empty and nothing is left in the log store), then quits.
-    static int runUntilSent() {
-        return runInChild([] {
+    static support::FreshProcess applicationUntilSent() {
+        return application([] {
             auto* poll = new QTimer(qApp);
             const auto started = std::chrono::steady_clock::now();
             QObject::connect(poll, &QTimer::timeout, [started] {
@@ -181,13 +182,18 @@ protected:
 };
 
 TEST_F(CrashReportingRun, ACrashOfTheApplicationIsSentByItsNextStart) {
+    const support::FreshProcess crashing = application([] { writeThroughNull(); });
+    const support::FreshProcess sending = applicationUntilSent();
     storeSecret();
-    const int crashed = runInChild([] { writeThroughNull(); });
-    ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    support::ChildProcess crash = crashing.start();
+    std::uint64_t crashSite = 0;
+    ASSERT_TRUE(crash.read(&crashSite, sizeof crashSite)) << crash.wait().describe();
+    const support::ChildEnd crashed = crash.wait();
+    ASSERT_TRUE(crashed.endedBy(SIGSEGV)) << crashed.describe();
     EXPECT_EQ(pendingReports().size(), 1u);
 
-    const int next = runUntilSent();
-    EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << next;
+    const support::ChildEnd next = sending.run();
+    EXPECT_TRUE(next.exitedWith(0)) << next.describe();
 
     const auto errors = receivedErrors();
     ASSERT_EQ(errors.size(), 1u);
@@ -195,7 +201,7 @@ TEST_F(CrashReportingRun, ACrashOfTheApplicationIsSentByItsNextStart) {
     EXPECT_EQ(error.value("fatal", false), true);
     EXPECT_EQ(error.value("osExceptionType", ""), "SIGSEGV");
     EXPECT_EQ(error.value("osExceptionCode", ""), "SEGV_MAPERR");
-    EXPECT_TRUE(crashedInWriteThroughNull(error)) << "the crashed thread's frames";
+    EXPECT_TRUE(crashedInWriteThroughNull(error, crashSite)) << "the crashed thread's frames";
     EXPECT_FALSE(error.value("binaries", nlohmann::json::array()).empty());
     for (const auto& binary : error.value("binaries", nlohmann::json::array())) {
         EXPECT_EQ(binary.value("id", "").size(), 40u) << binary.dump() << " has its build id";
@@ -207,8 +213,7 @@ TEST_F(CrashReportingRun, ACrashOfTheApplicationIsSentByItsNextStart) {
 // Logs not yet stored when the process dies are kept by the crash and sent
 // by the next start, beside the crash itself.
 TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) {
-    storeSecret();
-    const int crashed = runInChild([] {
+    const support::FreshProcess crashing = application([] {
         waitForSession();
         ZEDEZedEzedid::setUserId(std::string(kUserId));
         support::writeFile(crashedRunSessionFile(),
@@ -225,10 +230,13 @@ TEST_F(CrashReportingRun, LogsPendingAtTheCrashArriveWithItThroughTheNextStart) 
         }
         writeThroughNull();
     });
-    ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    const support::FreshProcess sending = applicationUntilSent();
+    storeSecret();
+    const support::ChildEnd crashed = crashing.run();
+    ASSERT_TRUE(crashed.endedBy(SIGSEGV)) << crashed.describe();
     // Started at once, within the second the crash report counts as: the
     // crash is still told as the crashed run's.
-    runUntilSent();
+    sending.run();
 
     const auto errors = receivedErrors();
     ASSERT_EQ(errors.size(), 1u);
@@ -270,6 +278,9 @@ class CrashReportingOffRun : public CrashReportingRun, public ::testing::WithPar
 // a run with the client off, nor a report that a launch with the Crashes
 // service off finds (one the client recorded before it was switched off).
 TEST_P(CrashReportingOffRun, NothingCaughtWhileTelemetryIsOffIsSentOnceItIsOnAgain) {
+    const support::FreshProcess crashing = application([] { writeThroughNull(); });
+    const support::FreshProcess quitting = application([] { QApplication::quit(); });
+    const support::FreshProcess sending = applicationUntilSent();
     storeSecret();
     auto& settings = platform::UserDefaults::standard();
     for (const auto& run : GetParam().runs) {
@@ -277,11 +288,11 @@ TEST_P(CrashReportingOffRun, NothingCaughtWhileTelemetryIsOffIsSentOnceItIsOnAga
             settings.setBool(value, key);
         }
         if (run.crashes) {
-            const int crashed = runInChild([] { writeThroughNull(); });
-            ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+            const support::ChildEnd crashed = crashing.run();
+            ASSERT_TRUE(crashed.endedBy(SIGSEGV)) << crashed.describe();
         } else {
-            const int quit = runInChild([] { QApplication::quit(); });
-            ASSERT_TRUE(WIFEXITED(quit) && WEXITSTATUS(quit) == 0) << quit;
+            const support::ChildEnd quit = quitting.run();
+            ASSERT_TRUE(quit.exitedWith(0)) << quit.describe();
         }
     }
 
@@ -290,8 +301,8 @@ TEST_P(CrashReportingOffRun, NothingCaughtWhileTelemetryIsOffIsSentOnceItIsOnAga
         settings.setBool(true, key);
     }
     const auto requestsBefore = server.requestCount();
-    const int on = runUntilSent();
-    EXPECT_TRUE(WIFEXITED(on) && WEXITSTATUS(on) == 0) << on;
+    const support::ChildEnd on = sending.run();
+    EXPECT_TRUE(on.exitedWith(0)) << on.describe();
 
     EXPECT_GT(server.requestCount(), requestsBefore) << "the run with telemetry on sent its own logs";
     EXPECT_TRUE(receivedErrors().empty());
@@ -309,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OffRunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CrashReportingRun, WithoutASecretACrashLeavesNoReport) {
-    const int crashed = runInChild([] { writeThroughNull(); });
-    ASSERT_TRUE(WIFSIGNALED(crashed) && WTERMSIG(crashed) == SIGSEGV) << crashed;
+    const support::ChildEnd crashed = application([] { writeThroughNull(); }).run();
+    ASSERT_TRUE(crashed.endedBy(SIGSEGV)) << crashed.describe();
     EXPECT_TRUE(pendingReports().empty());
     EXPECT_FALSE(fs::exists(telemetryFolder()));
     EXPECT_EQ(server.requestCount(), 0u);
@@ -320,24 +331,25 @@ TEST_F(CrashReportingRun, WithoutASecretACrashLeavesNoReport) {
 // on it ends the run and is reported by the next start with its type and
 // message; off, it is logged and the application goes on.
 TEST_F(CrashReportingRun, CrashOnExceptionsDecidesWhetherAnEscapedExceptionEndsTheRun) {
-    storeSecret();
-    const auto throwInAnEvent = [] {
+    const support::FreshProcess throwing = application([] {
         auto* thrower = new shelltest::Thrower([] { throw std::runtime_error("disk quota reached"); });
         QCoreApplication::postEvent(thrower, new QEvent(QEvent::User));
         QTimer::singleShot(0, [] { QApplication::quit(); });
-    };
+    });
+    const support::FreshProcess sending = applicationUntilSent();
+    storeSecret();
 
-    const int off = runInChild(throwInAnEvent);
-    EXPECT_TRUE(WIFEXITED(off) && WEXITSTATUS(off) == 0) << off;
+    const support::ChildEnd off = throwing.run();
+    EXPECT_TRUE(off.exitedWith(0)) << off.describe();
     EXPECT_TRUE(pendingReports().empty());
 
     platform::UserDefaults::standard().setBool(true, "NSApplicationCrashOnExceptions");
-    const int on = runInChild(throwInAnEvent);
-    EXPECT_TRUE(WIFSIGNALED(on) && WTERMSIG(on) == SIGABRT) << on;
+    const support::ChildEnd on = throwing.run();
+    EXPECT_TRUE(on.endedBy(SIGABRT)) << on.describe();
     ASSERT_EQ(pendingReports().size(), 1u);
 
     platform::UserDefaults::standard().setBool(false, "NSApplicationCrashOnExceptions");
-    runUntilSent();
+    sending.run();
     const auto errors = receivedErrors();
     ASSERT_EQ(errors.size(), 1u);
     const std::string text = errors[0].dump();

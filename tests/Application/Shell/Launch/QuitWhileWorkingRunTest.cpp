@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -32,7 +30,7 @@
 #include "ZedEzedid/ZEDEZedEzedid.h"
 #include "tests/Application/Shell/RunningApplication.h"
 #include "tests/Application/Shell/TelemetryLaunchFixture.h"
-#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -41,13 +39,11 @@ using scrivloom::MainWindow;
 
 using Drive = std::function<void(AppDelegate&, MainWindow&)>;
 
-// Runs the whole program, from its process entry to the end of its process,
-// in a child of this one; `drive` runs once the window is shown and ends by
-// quitting. Answers the child's wait status.
-int runProgramProcess(const Drive& drive) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ruderizor::testing_support::disableCoreFiles();
+// A part of the test that runs the whole program in a fresh process, from
+// its process entry to the end of its process; `drive` runs once the window
+// is shown and ends by quitting.
+support::FreshProcess programProcess(const Drive& drive) {
+    return support::FreshProcess([drive](const support::PartInput&) {
         std::vector<std::string> words = {"scrivloom", "-platform", "offscreen"};
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -58,17 +54,7 @@ int runProgramProcess(const Drive& drive) {
                                          [&drive](AppDelegate& delegate, MainWindow& window) {
                                              QTimer::singleShot(0, [&] { drive(delegate, window); });
                                          });
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
-std::string describe(int status) {
-    if (WIFSIGNALED(status)) {
-        return "ended by signal " + std::to_string(WTERMSIG(status));
-    }
-    return "exited with " + std::to_string(WEXITSTATUS(status));
+    });
 }
 
 const scrivloom::Action& actionNamed(const QString& paletteName) {
@@ -119,7 +105,7 @@ TEST_F(QuitWhileWorking, TheProgramEndsWithoutTakingApartTheTablesThatBackground
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "under the race detector the program ends normally, for its reports";
 #endif
-    const int status = runProgramProcess([](AppDelegate& delegate, MainWindow&) {
+    const support::FreshProcess program = programProcess([](AppDelegate& delegate, MainWindow&) {
         ProcessTable& table = processTable();
         // Work that outlives the quit, reading the table until the very end.
         platform::Dispatch::global().async([&table] {
@@ -133,8 +119,8 @@ TEST_F(QuitWhileWorking, TheProgramEndsWithoutTakingApartTheTablesThatBackground
         delegate.termination().terminate();
     });
 
-    ASSERT_TRUE(WIFEXITED(status)) << describe(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << describe(status);
+    const support::ChildEnd end = program.run();
+    EXPECT_TRUE(end.exitedWith(0)) << end.describe();
 }
 
 TEST_F(QuitWhileWorking, QuittingWhileACommandRunsOnALongNoteSavesTheNoteAndEndsCleanly) {
@@ -144,37 +130,35 @@ TEST_F(QuitWhileWorking, QuittingWhileACommandRunsOnALongNoteSavesTheNoteAndEnds
     for (int line = 0; note.size() < 12'000'000; ++line) {
         note += QStringLiteral("see host%1.example.com and mail.host%1.org or notes.%1.dev\n").arg(line);
     }
+    const support::FreshProcess program = programProcess([&note](AppDelegate& delegate, MainWindow& window) {
+        window.textEditorViewController().textView()->note().replaceWhole(note);
+        const scrivloom::Action& convert = actionNamed(QStringLiteral("Convert URLs to Markdown Links"));
+        delegate.runner().runCommand(convert.makeCommand(), convert.kind);
+        if (!delegate.runner().isRunPending()) {
+            std::_Exit(71);  // the command ended before the quit: nothing is tested
+        }
+        delegate.termination().terminate();
+    });
     for (int run = 0; run < 3; ++run) {
-        const int status = runProgramProcess([&note](AppDelegate& delegate, MainWindow& window) {
-            window.textEditorViewController().textView()->note().replaceWhole(note);
-            const scrivloom::Action& convert = actionNamed(QStringLiteral("Convert URLs to Markdown Links"));
-            delegate.runner().runCommand(convert.makeCommand(), convert.kind);
-            if (!delegate.runner().isRunPending()) {
-                std::_Exit(71);  // the command ended before the quit: nothing is tested
-            }
-            delegate.termination().terminate();
-        });
-
-        ASSERT_TRUE(WIFEXITED(status)) << "run " << run << ": " << describe(status);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << ": " << describe(status);
+        const support::ChildEnd end = program.run();
+        ASSERT_TRUE(end.exitedWith(0)) << "run " << run << ": " << end.describe();
         EXPECT_EQ(noteFileText(), note) << "run " << run;
     }
 }
 
 TEST_F(QuitWhileWorking, ACommandsRunCounterSetJustBeforeTheQuitIsInTheSettingsFile) {
-    const std::string counter = "command_run_Sort Ascending";
-    platform::UserDefaults::resetStandard();
-    const std::int64_t before = platform::UserDefaults::standard().integerForKey(counter);
-
-    const int status = runProgramProcess([](AppDelegate& delegate, MainWindow& window) {
+    const support::FreshProcess program = programProcess([](AppDelegate& delegate, MainWindow& window) {
         window.textEditorViewController().textView()->note().replaceWhole(QStringLiteral("pear\napple\nfig"));
         const scrivloom::Action& sort = actionNamed(QStringLiteral("Sort Ascending"));
         delegate.runner().runCommand(sort.makeCommand(), sort.kind);
         delegate.termination().terminate();
     });
+    const std::string counter = "command_run_Sort Ascending";
+    platform::UserDefaults::resetStandard();
+    const std::int64_t before = platform::UserDefaults::standard().integerForKey(counter);
 
-    ASSERT_TRUE(WIFEXITED(status)) << describe(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const support::ChildEnd end = program.run();
+    ASSERT_TRUE(end.exitedWith(0)) << end.describe();
     // The child's settings reach the file; this process reads it anew.
     platform::UserDefaults::resetStandard();
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(counter), before + 1);
@@ -202,8 +186,7 @@ std::int64_t storedLogs() {
 class QuitWithTelemetry : public shelltest::TelemetryLaunchFixture {};
 
 TEST_F(QuitWithTelemetry, ALogSentJustBeforeTheQuitIsInTheLogStoreOnceTheProgramEnded) {
-    storeSecret();
-    const int status = runProgramProcess([](AppDelegate& delegate, MainWindow&) {
+    const support::FreshProcess program = programProcess([](AppDelegate& delegate, MainWindow&) {
         if (!waitForSession()) {
             std::_Exit(72);
         }
@@ -212,9 +195,10 @@ TEST_F(QuitWithTelemetry, ALogSentJustBeforeTheQuitIsInTheLogStoreOnceTheProgram
         zedezedid::ZEDEZedEzedid::setCustomProperties(properties);
         delegate.termination().terminate();
     });
+    storeSecret();
 
-    ASSERT_TRUE(WIFEXITED(status)) << describe(status);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const support::ChildEnd end = program.run();
+    ASSERT_TRUE(end.exitedWith(0)) << end.describe();
     // The analytics start-service log, the first start-session log and the
     // custom-properties log sent at the quit.
     EXPECT_EQ(storedLogs(), 3);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,7 +26,7 @@
 #include "Platform/AppKit/SoundPlayer.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/RunningApplication.h"
-#include "tests/RUDERizorReporter/Support/CrashEnvironment.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -141,34 +140,33 @@ void typeThenLeave(MainWindow& window, Door door) {
     }
 }
 
-// Runs the whole program in a child of this one, from its entry to the end
-// of its process, with the note's saves failing; answers its wait status.
-int runProgramWithFailingSaves(Failure failure, const fs::path& noteFolder, Door door, const fs::path& report,
-                               const fs::path& elsewhere) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ruderizor::testing_support::disableCoreFiles();
-        // A program that neither asks nor ends fails the case, not the run.
-        ::alarm(120);
-        if (failure == Failure::ReadOnlyFolder && !mountReadOnly(noteFolder)) {
-            std::_Exit(kNoReadOnlyMount);
-        }
-        std::vector<std::string> words = {"scrivloom", "-platform", "offscreen"};
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        platform::FilePanelPresenter::setCurrent(std::make_shared<PickingPanels>(elsewhere));
-        scrivloom::runApplicationProcess(
-            int(words.size()), argv.data(), [door, report](AppDelegate&, MainWindow& window) {
-                platform::AlertPresenter::setCurrent(std::make_shared<AnsweringQuestion>(window, report));
-                QTimer::singleShot(0, [&window, door] { typeThenLeave(window, door); });
-            });
+// A fresh process's part: runs the whole program, from its entry to the end
+// of its process, with the note's saves failing. Its words: the Failure and
+// the Door (as numbers), the note's folder, the file the question's report
+// goes to and the file the save panel picks.
+void runProgramWithFailingSaves(const support::PartInput& input) {
+    const auto failure = static_cast<Failure>(std::stoi(input.words().at(0)));
+    const auto door = static_cast<Door>(std::stoi(input.words().at(1)));
+    const fs::path noteFolder = input.words().at(2);
+    const fs::path report = input.words().at(3);
+    const fs::path elsewhere = input.words().at(4);
+    // A program that neither asks nor ends fails the case, not the run.
+    ::alarm(120);
+    if (failure == Failure::ReadOnlyFolder && !mountReadOnly(noteFolder)) {
+        std::_Exit(kNoReadOnlyMount);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
+    std::vector<std::string> words = {"scrivloom", "-platform", "offscreen"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    platform::FilePanelPresenter::setCurrent(std::make_shared<PickingPanels>(elsewhere));
+    scrivloom::runApplicationProcess(
+        int(words.size()), argv.data(), [door, report](AppDelegate&, MainWindow& window) {
+            platform::AlertPresenter::setCurrent(std::make_shared<AnsweringQuestion>(window, report));
+            QTimer::singleShot(0, [&window, door] { typeThenLeave(window, door); });
+        });
 }
 
 std::string readAll(const fs::path& file) {
@@ -192,6 +190,7 @@ protected:
 // window stays (or comes back) with the question, and the typed text
 // reaches the file the person picks instead of being lost.
 TEST_F(QuitWithUnsavedNoteRun, EveryWayOutAsksBeforeLosingTextThatCouldNotBeSaved) {
+    const support::FreshProcess program(runProgramWithFailingSaves);
     const struct {
         const char* name;
         Failure failure;
@@ -217,15 +216,16 @@ TEST_F(QuitWithUnsavedNoteRun, EveryWayOutAsksBeforeLosingTextThatCouldNotBeSave
         const fs::path report = place / "report.txt";
         const fs::path elsewhere = place / "kept.txt";
 
-        const int status = runProgramWithFailingSaves(row.failure, noteFolder, row.door, report, elsewhere);
+        const support::ChildEnd end = program.run({std::to_string(static_cast<int>(row.failure)),
+                                                   std::to_string(static_cast<int>(row.door)),
+                                                   noteFolder.string(), report.string(), elsewhere.string()});
 
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kNoReadOnlyMount) {
+        if (end.exitedWith(kNoReadOnlyMount)) {
             std::cout << "[ SKIPPED  ] " << row.name << ": no read-only mount can be made here\n";
             continue;
         }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        ASSERT_NE(WEXITSTATUS(status), kSaveDidNotFail) << "the save did not fail";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_FALSE(end.exitedWith(kSaveDidNotFail)) << "the save did not fail";
+        EXPECT_TRUE(end.exitedWith(0)) << end.describe();
         EXPECT_EQ(readAll(report), "asked: The note could not be saved.\nwindow shown: 1\ntext: " +
                                        kTyped.toStdString() + "\n")
             << "the process ended without asking";

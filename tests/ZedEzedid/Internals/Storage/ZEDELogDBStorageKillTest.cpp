@@ -1,18 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 #include <set>
 #include <string>
 
 #include "ZedEzedid/Internals/Model/ZEDEStartServiceLog.h"
 #include "ZedEzedid/Internals/Storage/ZEDELogDBStorage.h"
-#include "ZedEzedid/Internals/Util/ZEDELogger.h"
 #include "ZedEzedid/Internals/Util/ZEDEUtility.h"
 #include "tests/ZedEzedid/Internals/Model/ModelSamples.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -57,8 +56,7 @@ enum class Saving {
     // One save at a time, each committed before the next.
     OneByOne,
     // Saves pending together, committed in groups of 1 to 50 as a channel
-    // unit's queue commits them. (The child runs no queue of its own: a
-    // forked copy of a threaded test program must not start threads.)
+    // unit's queue commits them.
     Grouped,
 };
 
@@ -94,25 +92,20 @@ enum class Saving {
     }
 }
 
-// Silences the logger while it lives: a fork may copy a logging lock held by
-// another thread of this program, so the children must not log.
-class SilentLogger {
-public:
-    SilentLogger() : handler_(ZEDELogger::logHandler()) { ZEDELogger::setLogHandler(nullptr); }
-    ~SilentLogger() { ZEDELogger::setLogHandler(handler_); }
-    SilentLogger(const SilentLogger&) = delete;
-    SilentLogger& operator=(const SilentLogger&) = delete;
-
-private:
-    ZEDELogHandler handler_;
-};
+// What a saving process tells before its first save: the kills are timed
+// from there, not from the start of the process.
+constexpr int kStarting = -1;
 
 // A process saving logs is killed without warning at 200 moments; every log
 // whose save answered true is in the file afterwards, and the file opens.
 class ZEDELogDBStorageKill : public ::testing::TestWithParam<Saving> {};
 
 TEST_P(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
-    const SilentLogger silent;
+    // Each round's saving process, numbering its logs from the word it is given.
+    const support::FreshProcess saving([](const support::PartInput& input) {
+        tell(input.channel(), kStarting);
+        saveUntilKilled(GetParam(), std::stoi(input.words().at(0)), input.channel());
+    });
     ZEDEUtility::deleteItemForPathComponent(ZEDELogDBStorage::kFileName);
 
     std::mt19937 random(20240131);
@@ -121,32 +114,22 @@ TEST_P(ZEDELogDBStorageKill, EverySaveAnsweredTrueSurvivesAKill) {
     for (int round = 0; round < 200; ++round) {
         std::set<int> answered;
         const int first = next;
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipe[0]);
-            saveUntilKilled(GetParam(), next, pipe[1]);
-        }
-        ::close(pipe[1]);
+        support::ChildProcess child = saving.start({std::to_string(next)});
+        int number = 0;
+        ASSERT_TRUE(child.read(&number, sizeof number) && number == kStarting)
+            << "round " << round << ": " << child.wait().describe();
         // Killed after a random number of answers, while it writes the next.
         const int waitFor = std::uniform_int_distribution<int>(0, 6)(random);
-        int number = 0;
-        for (int read = 0; read < waitFor && ::read(pipe[0], &number, sizeof number) == sizeof number;
-             ++read) {
+        for (int read = 0; read < waitFor && child.read(&number, sizeof number); ++read) {
             answered.insert(number);
             next = std::max(next, number + 1);
         }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
-        while (::read(pipe[0], &number, sizeof number) == sizeof number) {
+        child.kill(SIGKILL);
+        ASSERT_TRUE(child.wait().endedBy(SIGKILL)) << "round " << round << ": " << child.wait().describe();
+        while (child.read(&number, sizeof number)) {
             answered.insert(number);
             next = std::max(next, number + 1);
         }
-        ::close(pipe[0]);
         bool initialized = false;
         const auto stored = storedNumbers(initialized);
         ASSERT_TRUE(initialized) << "round " << round;

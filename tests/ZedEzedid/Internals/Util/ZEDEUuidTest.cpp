@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZedEzedid/Internals/Util/ZEDEUuid.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -61,43 +62,40 @@ TEST(ZEDEUuidTest, IdsAreVersion4AndNeverRepeatAcrossThreads) {
 }
 
 // Ids are drawn from a block of random bytes; a forked child must not hand
-// out the rest of its parent's block.
+// out the rest of its parent's block. The fork is made in a fresh process,
+// where nothing runs beside it, so that the copy inherits no held lock.
 TEST(ZEDEUuidTest, AForkedChildMakesOtherIdsThanItsParent) {
-    const std::string before = ZEDEMakeUuidString();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        std::string ids;
-        for (int i = 0; i < 3; ++i) {
-            ids += ZEDEMakeUuidString();
+    // Tells an id made before the fork, three made in the forked child, then
+    // three more made in the parent once the child ended.
+    const support::FreshProcess forking([](const support::PartInput& input) {
+        const auto threeIds = [] {
+            std::string ids;
+            for (int i = 0; i < 3; ++i) {
+                ids += ZEDEMakeUuidString();
+            }
+            return ids;
+        };
+        ASSERT_TRUE(input.tell(ZEDEMakeUuidString()));
+        const pid_t child = support::forkAlone();
+        ASSERT_GE(child, 0) << "the fresh process has other threads";
+        if (child == 0) {
+            ::_exit(input.tell(threeIds()) ? 0 : 1);
         }
-        const bool written = write(fds[1], ids.data(), ids.size()) == static_cast<ssize_t>(ids.size());
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string childIds(3 * 36, '\0');
-    std::size_t read = 0;
-    while (read < childIds.size()) {
-        const ssize_t got = ::read(fds[0], childIds.data() + read, childIds.size() - read);
-        ASSERT_GT(got, 0);
-        read += static_cast<std::size_t>(got);
-    }
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(input.tell(threeIds()));
+    });
+    support::ChildProcess run = forking.start();
+    const std::string told = run.readToEnd();
+    ASSERT_TRUE(run.wait().exitedWith(0)) << run.wait().describe();
+    ASSERT_EQ(told.size(), 7u * 36);
+    const auto id = [&told](int index) { return told.substr(static_cast<std::size_t>(index) * 36, 36); };
 
-    std::set<std::string> parentIds = {before};
-    for (int i = 0; i < 3; ++i) {
-        parentIds.insert(ZEDEMakeUuidString());
-    }
-    for (int i = 0; i < 3; ++i) {
-        const std::string id = childIds.substr(static_cast<std::size_t>(i) * 36, 36);
-        EXPECT_TRUE(isVersion4(id)) << id;
-        EXPECT_FALSE(parentIds.contains(id)) << "the child repeated its parent's id " << id;
+    const std::set<std::string> parentIds = {id(0), id(4), id(5), id(6)};
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(isVersion4(id(i))) << id(i);
+        EXPECT_FALSE(parentIds.contains(id(i))) << "the child repeated its parent's id " << id(i);
     }
 }
 
