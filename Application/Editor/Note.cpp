@@ -134,9 +134,11 @@ void Note::documentChanged(int, int, int added) {
     readyTextSoon();
 }
 
-bool Note::surelyFits(QStringView added) const {
-    return weighedBytes_ &&
-           *weighedBytes_ + 3 * (unitsPutInSince_ + std::uint64_t(added.size())) <= largestText;
+bool Note::surelyFits(qsizetype moreUnits) const {
+    if (!weighedBytes_) {
+        return !mayExceed(length() + moreUnits, largestText);
+    }
+    return *weighedBytes_ + 3 * (unitsPutInSince_ + std::uint64_t(moreUnits)) <= largestText;
 }
 
 void Note::readyTextSoon() {
@@ -267,13 +269,13 @@ std::optional<QString> Note::replaceWhole(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<QString> Note::oversizeRefusal(QStringView current, QStringView removed, QStringView added,
-                                             std::optional<std::uint64_t> bytesBefore) const {
+std::optional<QString> Note::oversizeRefusal(QStringView current, QStringView removed,
+                                             QStringView added) const {
     if (!mayExceed(current.size() - removed.size() + added.size(), largestText)) {
         return std::nullopt;
     }
     // Counted once when the whole note is replaced.
-    const std::uint64_t before = bytesBefore ? *bytesBefore : noteBytes(current);
+    const std::uint64_t before = noteBytes(current);
     const std::uint64_t taken = removed.size() == current.size() ? before : noteBytes(removed);
     const std::uint64_t after = before - taken + noteBytes(added);
     if (after <= largestText || after <= before) {

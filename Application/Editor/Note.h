@@ -234,13 +234,20 @@ public:
     // another document in place), and the note's lines are mended after it
     // (KeyEdits.h): a block that lost the format saying what its separator
     // stands for gets it back, and one the edit made too long is cut again.
-    // `added`, when the edit puts a text in place of the cursor's selection
-    // (a paste, a drop, a key, an input method's text), is weighed first: an
-    // edit that would make the note larger than it may be saved is refused
-    // with oversizeChangeRefusal()'s reason, as the note's other doors are.
+    //
+    // The edit is then weighed by what it did to the note, whatever made it
+    // (a key, a line break, a marker, an indent, a paste, an input method's
+    // text): one that made the note larger than largestText, and larger than
+    // it was, is taken back at once with its undo step, as if never made,
+    // and refused with oversizeChangeRefusal()'s reason, as the note's other
+    // doors are; one that cuts a note down always goes in. While the bytes
+    // last weighed and the units put in since (each at most three bytes)
+    // cannot pass the limit, nothing is read: a key on a long note far from
+    // it costs no copy of the text. An undo or a redo only brings back a
+    // text the note held, and is not weighed.
     std::optional<QString> editByPerson(const std::function<QTextCursor()>& caret,
                                         const std::function<void(QTextCursor&)>& make,
-                                        Making making = Making::Within, QStringView added = {});
+                                        Making making = Making::Within);
 
     // ----- Undo, and replacements made in slices
 
@@ -357,14 +364,24 @@ private:
     bool makeRoomFor(qsizetype replaced, bool builtAside);
     // Why the note, whose text is `current`, may not have `removed` (a part
     // of it, or all) replaced by `added`: it would pass largestText, and grow.
-    // `bytesBefore`, when given, is what `current` weighs, already counted.
-    std::optional<QString> oversizeRefusal(QStringView current, QStringView removed, QStringView added,
-                                           std::optional<std::uint64_t> bytesBefore = std::nullopt) const;
-    // Whether the note surely stays within largestText with `added` put in:
-    // from its bytes last weighed and the units put in since, each at most
-    // three bytes. A key on a long note is then not weighed by reading the
-    // whole text, which would cost every key a copy and a count of it.
-    bool surelyFits(QStringView added) const;
+    std::optional<QString> oversizeRefusal(QStringView current, QStringView removed, QStringView added) const;
+    // Whether the note surely stays within largestText with `moreUnits` put
+    // in: from its bytes last weighed and the units put in since, else from
+    // its length, each unit at most three bytes. A key on a long note is then
+    // not weighed by reading the whole text, which would cost every key a
+    // copy and a count of it.
+    bool surelyFits(qsizetype moreUnits) const;
+    // More units than the toolkit puts in with one key or one input
+    // method's text (editByPerson starts an undo step of its own for each
+    // that may pass the limit; a longer one that passes it joined to the
+    // typing before it is taken back with that typing).
+    static constexpr qsizetype kToolkitEditUnits = qsizetype(1) << 16;
+    // Weighs the person's edit just made, whose undo steps begin after
+    // `stepsBefore` (editByPerson): takes it back and answers why when it
+    // made the note too large.
+    std::optional<QString> weighEdit(int stepsBefore);
+    // Counts the note's bytes now, as the bytes last weighed.
+    std::uint64_t weigh();
     // The edits of replaceWhole and replaceChanged, once the hold let them.
     void replaceWholeText(const QString& text);
     void replaceChangedText(const QString& current, const QString& text);

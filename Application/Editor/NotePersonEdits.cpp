@@ -7,45 +7,92 @@
 #include "Application/Editor/Note.h"
 
 namespace scrivloom {
+namespace {
+
+// Takes the document back, or forward again, a step at a time until its
+// history stands at `steps` (QTextDocument::availableUndoSteps).
+void stepHistoryTo(QTextDocument* document, int steps) {
+    for (int at = document->availableUndoSteps(); at != steps;) {
+        at > steps ? document->undo() : document->redo();
+        if (document->availableUndoSteps() == at) {
+            return;
+        }
+        at = document->availableUndoSteps();
+    }
+}
+
+}  // namespace
 
 std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& caret,
-                                          const std::function<void(QTextCursor&)>& make, Making making,
-                                          QStringView added) {
+                                          const std::function<void(QTextCursor&)>& make, Making making) {
     finishPuttingIn();
     if (std::optional<QString> refused = refusal()) {
         return refused;
     }
     QTextCursor cursor = caret();
-    // Weighed only near the limit: a key on a long note reads no text.
-    if (mayExceed(length() + added.size(), largestText) && !surelyFits(added)) {
-        const QString current = text();
-        weighedBytes_ = noteBytes(current);
-        unitsPutInSince_ = 0;
-        const qsizetype start = lines_.offsetOf(cursor.selectionStart());
-        const qsizetype end = lines_.offsetOf(cursor.selectionEnd());
-        if (auto refused = oversizeRefusal(current, textIn(start, end - start), added, weighedBytes_)) {
-            return refused;
-        }
+    if (making == Making::Unmended) {
+        make(cursor);
+        return std::nullopt;
     }
-    switch (making) {
-        case Making::Within:
-            editAndMend(lines_, cursor, make);
-            break;
-        case Making::ByToolkit: {
-            const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(cursor);
-            const int selectionStart = cursor.selectionStart();
-            const int revision = document_->revision();
-            make(cursor);
-            if (document_->revision() != revision) {
-                mendAfterEdit(lines_, cursor.block(), lost, selectionStart);
+    // Weighed once before its first edit, while its text is likely the one
+    // known (a loaded note's is), rather than taken out after the edit.
+    if (!weighedBytes_ && mayExceed(length(), largestText)) {
+        weigh();
+    }
+    int stepsBefore = document_->availableUndoSteps();
+    if (making == Making::Within) {
+        editAndMend(lines_, cursor, make);
+    } else {
+        const std::optional<QTextBlockFormat> lost = NoteLines::formatLostByRemoving(cursor);
+        const int selectionStart = cursor.selectionStart();
+        const int revision = document_->revision();
+        // The toolkit joins a key to the typing before it in one undo step:
+        // near the limit the key starts a step of its own, so that a refused
+        // one is taken back alone.
+        if (!surelyFits(kToolkitEditUnits)) {
+            document_->setModified(false);
+        }
+        make(cursor);
+        if (document_->revision() != revision) {
+            // Joined all the same (longer than any key): it can be taken
+            // back only with the step it joined.
+            if (document_->availableUndoSteps() == stepsBefore && stepsBefore > 0) {
+                --stepsBefore;
             }
-            break;
+            mendAfterEdit(lines_, cursor.block(), lost, selectionStart);
         }
-        case Making::Unmended:
-            make(cursor);
-            break;
     }
-    return std::nullopt;
+    return weighEdit(stepsBefore);
+}
+
+std::optional<QString> Note::weighEdit(int stepsBefore) {
+    if (surelyFits(0)) {
+        return std::nullopt;
+    }
+    const std::uint64_t after = weigh();
+    if (after <= largestText) {
+        return std::nullopt;
+    }
+    // Past the limit: what the note held before tells whether the edit made
+    // it larger, or cut down a note that was past it already.
+    const int stepsAfter = document_->availableUndoSteps();
+    stepHistoryTo(document_, stepsBefore);
+    const std::uint64_t before = weigh();
+    if (after <= before) {
+        stepHistoryTo(document_, stepsAfter);
+        weighedBytes_ = after;
+        unitsPutInSince_ = 0;
+        return std::nullopt;
+    }
+    // Nothing refused is left to redo.
+    document_->clearUndoRedoStacks(QTextDocument::RedoStack);
+    return oversizeChangeRefusal(after, largestText);
+}
+
+std::uint64_t Note::weigh() {
+    weighedBytes_ = noteBytes(text());
+    unitsPutInSince_ = 0;
+    return *weighedBytes_;
 }
 
 }  // namespace scrivloom

@@ -445,12 +445,11 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
                      QPlainTextEdit::inputMethodEvent(event);
                      cursor = textCursor();
                  },
-                 Note::Making::ByToolkit, event->commitString() + event->preeditString());
+                 Note::Making::ByToolkit);
 }
 
 bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
-                                const std::function<void(QTextCursor&)>& make, Note::Making making,
-                                QStringView added) {
+                                const std::function<void(QTextCursor&)>& make, Note::Making making) {
     // A run under way makes the view read-only; a text still loading does
     // too, but the note puts the rest in first. The view says so itself, and
     // so does a hold or a preview: only a refusal of this one edit has a
@@ -459,7 +458,18 @@ bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
         emit editRefused(QString());
         return false;
     }
-    if (std::optional<QString> refused = note_->editByPerson(caret, make, making, added)) {
+    const QTextCursor before = textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    if (std::optional<QString> refused = note_->editByPerson(caret, make, making)) {
+        // The undo that took an edit back leaves the caret where the edit
+        // was, without the selection it replaced: both are as they were.
+        if (document() == before.document()) {
+            QTextCursor kept(document());
+            kept.setPosition(anchor);
+            kept.setPosition(position, QTextCursor::KeepAnchor);
+            setTextCursor(kept);
+        }
         emit editRefused(*refused);
         return false;
     }
@@ -467,7 +477,7 @@ bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
 }
 
 bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
-                               const std::optional<QTextCursor>& at, QStringView added) {
+                               const std::optional<QTextCursor>& at) {
     // The cursor kept follows the mending made after the edit too.
     QTextCursor ended;
     const bool made = editByPerson(
@@ -481,7 +491,7 @@ bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
             make(cursor);
             ended = cursor;
         },
-        Note::Making::Within, added);
+        Note::Making::Within);
     if (made) {
         setTextCursor(ended);
         ensureCursorVisible();
@@ -554,7 +564,7 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) {
         const QString text = source->text();
-        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); }, std::nullopt, text);
+        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); });
     }
 }
 

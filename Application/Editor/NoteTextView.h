@@ -106,15 +106,16 @@ public:
     // goes (typing, an input method, paste, cut, delete, undo, redo, the line
     // actions, the menu's items). Refused with a sign (editRefused()) while
     // the view takes no edit (setEditable) or the note refuses one (the hold,
-    // a preview, a text that would make the note too large: `added`, as
-    // Note::editByPerson weighs it); answers whether it was made.
+    // a preview, an edit that made the note too large, which it took back);
+    // a refused edit leaves the caret and the selection as they were.
+    // Answers whether it was made.
     bool editByPerson(const std::function<QTextCursor()>& caret,
                       const std::function<void(QTextCursor&)>& make,
-                      Note::Making making = Note::Making::Within, QStringView added = {});
+                      Note::Making making = Note::Making::Within);
     // The same on the caret's selection (on `at`'s, when given, which
     // becomes the caret): the caret ends where the edit ends, in view.
     bool editAtCaret(const std::function<void(QTextCursor&)>& make,
-                     const std::optional<QTextCursor>& at = std::nullopt, QStringView added = {});
+                     const std::optional<QTextCursor>& at = std::nullopt);
 
     // The items of the view's context menu (a null: a separator): the
     // application's editing actions, when its owner gives them; unset, the

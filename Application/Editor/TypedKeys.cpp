@@ -49,12 +49,9 @@ void TypedKeys::edit(QKeyEvent* event, bool types) {
         return;
     }
     const bool deletes = !types && isDeletion(event);
-    // What a typing key puts in, weighed against the note's limit; a
-    // deleting key's own text (a backspace) puts nothing in.
-    const QString typed = types ? event->text() : QString();
     if (mayNeedMending(at, event->text().size(), deletes)) {
         if (const auto edit = editOfKey(event)) {
-            view_.editAtCaret(*edit, at, typed);
+            view_.editAtCaret(*edit, at);
             return;
         }
     }
@@ -68,7 +65,7 @@ void TypedKeys::edit(QKeyEvent* event, bool types) {
             toolkit_(event);
             cursor = view_.textCursor();
         },
-        Note::Making::ByToolkit, typed);
+        Note::Making::ByToolkit);
 }
 
 void TypedKeys::move(QKeyEvent* event) {

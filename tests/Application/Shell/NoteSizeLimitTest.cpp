@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QStringEncoder>
 #include <QTextCursor>
@@ -71,6 +72,13 @@ protected:
         cursor.setPosition(0);
         cursor.setPosition(length, QTextCursor::KeepAnchor);
         view().setTextCursor(cursor);
+    }
+    // The press of `code` with `modifiers` on the view, typing `text`.
+    std::function<void()> key(Qt::Key code, Qt::KeyboardModifiers modifiers, const QString& text) {
+        return [this, code, modifiers, text] {
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+            QApplication::sendEvent(&view(), &press);
+        };
     }
     void runWithOutput(const QString& output) {
         auto command = std::make_shared<shelltest::ScriptedCommand>();
@@ -217,6 +225,135 @@ TEST_F(NoteSizeLimit, APersonsEditThatWouldPassTheLimitIsRefusedAndSaid) {
     // stayed after them.
     EXPECT_EQ(editor->note().text(),
               QStringLiteral("pastedabc") + QString(980, u'n') + QStringLiteral("0123456789"));
+}
+
+// Every kind of edit the person makes is weighed by what it puts in, not by
+// what the key or the action says it types: at the limit, a letter, a line
+// break, a line separator, a tab, bold, italic, an indent, a bulleted item, a
+// paste and an input method's text are each refused and said, the note and
+// its file keep what they held, and the keys typed just before it stay.
+TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingBeforeItStays) {
+    const auto action = [this](const char* selector) {
+        return [this, selector] { delegate.perform(selector); };
+    };
+    // "alpha beta" and the rest of the 1000 bytes, less the two typed first.
+    const QString note = QStringLiteral("alpha beta\n") + QString(987, u'n');
+    const QString crlfNote = QStringLiteral("alpha beta\r\n") + QString(986, u'n');
+    const struct {
+        const char* name;
+        QString note;
+        // What is selected for the edit (a caret where both are the same).
+        int from;
+        int to;
+        std::function<void()> edit;
+        std::uint64_t bytes;
+    } rows[] = {
+        {"a letter", note, 3, 3, key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")), 1001},
+        {"a line break", note, 3, 3, key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1001},
+        {"a line break in a note of CR LF lines", crlfNote, 3, 3,
+         key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1002},
+        {"a line separator", note, 3, 3, key(Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r")), 1003},
+        {"a tab", note, 3, 3, key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")), 1001},
+        {"bold", note, 6, 10, action("bold:"), 1004},
+        {"italic", note, 6, 10, action("italic:"), 1002},
+        {"an indent", note, 3, 3, action("indentLine:"), 1004},
+        {"a bulleted item", note, 3, 3, action("indentLineAsBulletedItem:"), 1006},
+        {"a paste", note, 3, 3,
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+             view().paste();
+         },
+         1006},
+        {"a paste in place of a shorter selection", note, 0, 2,
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+             view().paste();
+         },
+         1004},
+        {"an input method's text", note, 3, 3,
+         [this] {
+             QInputMethodEvent committed;
+             committed.setCommitString(QStringLiteral("é"));
+             QApplication::sendEvent(&view(), &committed);
+         },
+         1002},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openNote(row.note);
+        QTextCursor cursor = view().textCursor();
+        cursor.movePosition(QTextCursor::End);
+        view().setTextCursor(cursor);
+        editor_test::type(&view(), QStringLiteral("xy"));
+        const QString full = row.note + QStringLiteral("xy");
+        ASSERT_TRUE(pane->note().text() == full) << "the keys before the limit did not go in";
+        cursor.setPosition(row.from);
+        cursor.setPosition(row.to, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+
+        row.edit();
+
+        // Compared without printing: a failure would print the whole note.
+        EXPECT_TRUE(pane->note().text() == full) << "the note became " << pane->note().text().size()
+                                                 << " units: " << pane->note().text().left(24).toStdString();
+        EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(row.bytes, kLimit)))
+            << "the window did not say why";
+        EXPECT_EQ(view().textCursor().anchor(), row.from) << "the selection was not kept";
+        EXPECT_EQ(view().textCursor().position(), row.to) << "the selection was not kept";
+        advance(5.1);
+        EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "") << "the note could not be saved";
+        EXPECT_TRUE(noteOnDisk() == full) << "the file holds " << noteOnDisk().size() << " units";
+    }
+}
+
+// An edit that does not make a note past the limit larger goes in: a note
+// that holds more than its limit allows (a smaller limit than the one it was
+// written under) is cut down by every deleting key, and by a paste shorter
+// than what it replaces, without a word.
+TEST_F(NoteSizeLimit, AnEditThatDoesNotGrowANoteAlreadyPastTheLimitGoesIn) {
+    const QString note = QStringLiteral("one two three\n    four\n") + QString(977, u'n');
+    const struct {
+        const char* name;
+        int from;
+        int to;
+        std::function<void()> edit;
+        QString result;
+    } rows[] = {
+        {"Backspace", 3, 3, key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")),
+         QStringLiteral("on two three\n    four\n")},
+        {"Delete", 3, 3, key(Qt::Key_Delete, Qt::NoModifier, QString()),
+         QStringLiteral("onetwo three\n    four\n")},
+        {"Control with Backspace", 7, 7, key(Qt::Key_Backspace, Qt::ControlModifier, QString()),
+         QStringLiteral("one  three\n    four\n")},
+        {"Backspace over a line break", 14, 14, key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")),
+         QStringLiteral("one two three    four\n")},
+        {"a cut", 0, 4, [this] { view().cut(); }, QStringLiteral("two three\n    four\n")},
+        {"a paste in place of a longer selection", 0, 7,
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("1 2"));
+             view().paste();
+         },
+         QStringLiteral("1 2 three\n    four\n")},
+        {"an outdent", 16, 16, [this] { delegate.perform("outdentLine:"); },
+         QStringLiteral("one two three\nfour\n")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openNote(note);
+        pane->note().largestText = 900;
+        QTextCursor cursor = view().textCursor();
+        cursor.setPosition(row.from);
+        cursor.setPosition(row.to, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+
+        row.edit();
+
+        const QString text = pane->note().text();
+        EXPECT_TRUE(text == row.result + QString(977, u'n'))
+            << "the note begins " << text.left(24).toStdString();
+        EXPECT_TRUE(platform.alerts->shown.empty())
+            << platform.alerts->shown.front().alert.messageText.toStdString();
+    }
 }
 
 }  // namespace
