@@ -48,8 +48,16 @@ std::optional<std::string> unreadableKind(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+// Whether the bytes start with UTF-32's byte-order mark, in either order:
+// text this program does not read, whose mark, little end first, begins as
+// UTF-16's does.
+bool startsWithUtf32Mark(const char* bytes, qsizetype size) {
+    return size >= 4 &&
+           (std::memcmp(bytes, "\xFF\xFE\0\0", 4) == 0 || std::memcmp(bytes, "\0\0\xFE\xFF", 4) == 0);
+}
+
 bool startsWithUtf16Mark(const char* bytes, qsizetype size) {
-    if (size < 2) {
+    if (size < 2 || startsWithUtf32Mark(bytes, size)) {
         return false;
     }
     const auto first = static_cast<unsigned char>(bytes[0]);
@@ -233,15 +241,12 @@ std::optional<std::string> oversizeNote(const std::filesystem::path& path, std::
 }
 
 std::optional<QString> decodedText(QByteArrayView bytes) {
-    if (bytes.size() >= 2) {
-        const auto first = static_cast<unsigned char>(bytes[0]);
-        const auto second = static_cast<unsigned char>(bytes[1]);
-        if (first == 0xFF && second == 0xFE) {
-            return decodedUtf16(bytes, QStringDecoder::Utf16LE);
-        }
-        if (first == 0xFE && second == 0xFF) {
-            return decodedUtf16(bytes, QStringDecoder::Utf16BE);
-        }
+    if (startsWithUtf32Mark(bytes.data(), bytes.size())) {
+        return std::nullopt;
+    }
+    if (startsWithUtf16Mark(bytes.data(), bytes.size())) {
+        return decodedUtf16(bytes, static_cast<unsigned char>(bytes[0]) == 0xFF ? QStringDecoder::Utf16LE
+                                                                                : QStringDecoder::Utf16BE);
     }
     return platform::decodedUtf8(bytes);
 }

@@ -27,7 +27,9 @@ std::optional<std::string> oversizeNote(const std::filesystem::path& path,
 // The text that `bytes` hold: UTF-16 when they start with a UTF-16 byte-order
 // mark, else UTF-8 (a UTF-8 byte-order mark stays part of the text, so the
 // bytes come back unchanged when written again). Nothing for bytes that are
-// neither — a guess would change them at the next write.
+// neither — a guess would change them at the next write — and nothing for
+// UTF-32 with its byte-order mark, whose little-endian form begins as
+// UTF-16's does and would read as UTF-16 full of NUL characters.
 std::optional<QString> decodedText(QByteArrayView bytes);
 
 struct TextFileRead {

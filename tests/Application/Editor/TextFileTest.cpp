@@ -277,6 +277,50 @@ TEST(ReadTextOnly, AUtf16FileIsWeighedByTheUtf8ItsNoteWouldTake) {
     }
 }
 
+// A UTF-32 file starts with a mark whose first two bytes are UTF-16's
+// (FF FE 00 00, little end first): read as UTF-16 it would become a text of
+// NUL characters in place of the note. Every reader refuses it, in both byte
+// orders, short or long enough to be read in parts, as it refuses any other
+// text it does not read.
+TEST(ReadTextOnly, AUtf32FileIsNotTextThisProgramReads) {
+    support::TempDir folder;
+    const fs::path file = folder / "wide.txt";
+    const auto utf32 = [](QStringConverter::Encoding encoding, const QString& text) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(text);
+        return bytes;
+    };
+    QString longText;
+    for (int line = 0; line < 200000; ++line) {
+        longText += QStringLiteral("a line of text\n");
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"little end first", utf32(QStringConverter::Utf32LE, QStringLiteral("hi"))},
+        {"big end first", utf32(QStringConverter::Utf32BE, QStringLiteral("hi"))},
+        {"only the mark, little end first", QByteArray("\xFF\xFE\0\0", 4)},
+        {"only the mark, big end first", QByteArray("\0\0\xFE\xFF", 4)},
+        {"long, little end first", utf32(QStringConverter::Utf32LE, longText)},
+        {"long, big end first", utf32(QStringConverter::Utf32BE, longText)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        support::writeFile(file, row.bytes.toStdString());
+        EXPECT_FALSE(scrivloom::decodedText(row.bytes).has_value());
+        for (const auto& reader :
+             {+[](const fs::path& path) { return scrivloom::readTextFile(path); },
+              +[](const fs::path& path) { return scrivloom::readTextOnly(path); },
+              +[](const fs::path& path) { return scrivloom::readOutsideTextFile(path); }}) {
+            const scrivloom::TextFileRead read = reader(file);
+            EXPECT_FALSE(read.text.has_value()) << "read as " << read.text->size() << " units";
+            EXPECT_FALSE(read.tooLarge);
+            EXPECT_EQ(read.failure, "neither UTF-8 nor UTF-16 text");
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -525,12 +525,16 @@ TEST_F(Services, TheFileServiceReadsOnlyTheFirstFileIntoTheNote) {
 TEST_F(Services, AFileTheNoteCannotTakeIsRefusedWithItsReason) {
     support::writeFile(files / "binary.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\0", 20));
     support::writeFile(files / "latin1.txt", "caf\xe9");
+    support::writeFile(files / "utf32le.txt", std::string("\xFF\xFE\0\0h\0\0\0i\0\0\0", 12));
+    support::writeFile(files / "utf32be.txt", std::string("\0\0\xFE\xFF\0\0\0h\0\0\0i", 12));
     const struct {
         std::filesystem::path file;
         const char* reason;
     } cases[] = {
         {files / "binary.bin", " is neither UTF-8 nor UTF-16 text; the note is left as it is."},
         {files / "latin1.txt", " is neither UTF-8 nor UTF-16 text; the note is left as it is."},
+        {files / "utf32le.txt", " is neither UTF-8 nor UTF-16 text; the note is left as it is."},
+        {files / "utf32be.txt", " is neither UTF-8 nor UTF-16 text; the note is left as it is."},
         {files / "missing.txt", "could not open "},
     };
     runApplication([&](AppDelegate&, MainWindow& window) {
