@@ -106,14 +106,21 @@ public:
     static ResultAction defaultAction();
     // `action` puts the result into the note (replace, insert after or before).
     static bool writesIntoNote(ResultAction action);
+    // What became of a result put where the setting says.
+    struct AppliedResult {
+        // The note as the result left it; nothing when it wrote nothing into
+        // the note.
+        std::optional<QString> note;
+        // Why the note refused it (the hold, its size), as its window says.
+        std::optional<QString> refusal;
+    };
     // Each puts `output` where the setting says, into `note` (the note's
-    // text now, when the caller has it: taken from the editor otherwise),
-    // and answers the note as it left it; nothing when it wrote nothing
-    // into the note. A note that refuses the change says why on its window.
-    std::optional<QString> applyResultToSelection(const QString& output, platform::TextRange range,
-                                                  std::optional<QString> note = std::nullopt);
-    std::optional<QString> applyResultToText(const QString& output,
-                                             std::optional<QString> note = std::nullopt);
+    // text now, when the caller has it: taken from the editor otherwise).
+    // A note that refuses the change says why on its window, and the answer
+    // says it too, for a caller that has someone else to tell.
+    AppliedResult applyResultToSelection(const QString& output, platform::TextRange range,
+                                         std::optional<QString> note = std::nullopt);
+    AppliedResult applyResultToText(const QString& output, std::optional<QString> note = std::nullopt);
 
 signals:
     // isRunPending() turned to `pending`: sent as the first run under way

@@ -170,17 +170,21 @@ std::optional<QString> OutsideRequests::sendTextToNote(const platform::Pasteboar
         return std::nullopt;
     }
     NotePane* editor = frontEditor_();
+    std::optional<QString> refusal;
     if (editor != nullptr) {
         editor->endTemporaryText();
         // Recorded as a run's result is, so that the history can bring back
         // the note this text replaced.
         const QString before = editor->note().text();
-        if (const std::optional<QString> note = runner_->applyResultToText(*text, before)) {
-            recordNoteChange(Note::kOutsideTextTitle, before, *note);
+        CommandRunner::AppliedResult applied = runner_->applyResultToText(*text, before);
+        if (applied.note) {
+            recordNoteChange(Note::kOutsideTextTitle, before, *applied.note);
         }
+        // The window says why the text was left out; the sender hears it too.
+        refusal = std::move(applied.refusal);
     }
     showMainWindow_();
-    return std::nullopt;
+    return refusal;
 }
 
 std::optional<QString> OutsideRequests::openFileFromService(const platform::Pasteboard& pasteboard) {

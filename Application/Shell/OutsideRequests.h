@@ -81,11 +81,12 @@ public:
     // the new order is saved or cancelled. Nothing when
     // they can. The three below refuse for this reason, leave the note as it
     // is and answer it, so that the sender knows its text did not go in;
-    // they answer nothing otherwise.
+    // they answer nothing once it went in.
     std::optional<QString> outsideTextRefusal() const;
     // Puts the pasteboard's text into the note by settings::defaultAction()
     // (as one undoable edit, recorded in the history as a run's result is)
-    // and shows the main window.
+    // and shows the main window. A text the note refuses (more than it may
+    // hold) is said on the window and answered.
     // Here and in the two below, a history preview on show ends before the
     // note changes.
     std::optional<QString> sendTextToNote(const platform::Pasteboard& pasteboard);

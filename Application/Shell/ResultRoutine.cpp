@@ -143,8 +143,9 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
         return;
     }
     const std::optional<QString> note =
-        run.range ? applyResultToSelection(*arguments.output, *run.range, run.noteAtStart)
-                  : applyResultToText(*arguments.output, run.noteAtStart);
+        (run.range ? applyResultToSelection(*arguments.output, *run.range, run.noteAtStart)
+                   : applyResultToText(*arguments.output, run.noteAtStart))
+            .note;
     // Restoring the entry brings back the whole note as the run left it:
     // the output alone is only the selection's part, or only what was
     // inserted. A result that went elsewhere keeps the output itself.
@@ -163,11 +164,12 @@ void CommandRunner::showEditorFailure(NotePane* editor, const QString& informati
                                                    editor->hostWindow(), {});
 }
 
-std::optional<QString> CommandRunner::applyResultToSelection(const QString& output, platform::TextRange range,
-                                                             std::optional<QString> note) {
+CommandRunner::AppliedResult CommandRunner::applyResultToSelection(const QString& output,
+                                                                   platform::TextRange range,
+                                                                   std::optional<QString> note) {
     const ResultAction action = defaultAction();
     if (action == ResultAction::Nothing) {
-        return std::nullopt;
+        return {};
     }
     NotePane* editor = currentTextEditorViewController();
     std::optional<QString> result;
@@ -178,37 +180,38 @@ std::optional<QString> CommandRunner::applyResultToSelection(const QString& outp
             action == ResultAction::InsertAfter    ? platform::TextRange{range.end(), 0}
             : action == ResultAction::InsertBefore ? platform::TextRange{range.location, 0}
                                                    : range;
-        if (const std::optional<QString> refused = editor->note().insert(output, replaced)) {
+        if (std::optional<QString> refused = editor->note().insert(output, replaced)) {
             showEditorFailure(editor, *refused);
-            return std::nullopt;
+            return {std::nullopt, std::move(refused)};
         }
         result = note ? withReplacedRange(*note, replaced, output) : editor->note().text();
     }
     playResultSound();
-    return result;
+    return {std::move(result), std::nullopt};
 }
 
-std::optional<QString> CommandRunner::applyResultToText(const QString& output, std::optional<QString> note) {
+CommandRunner::AppliedResult CommandRunner::applyResultToText(const QString& output,
+                                                              std::optional<QString> note) {
     const ResultAction action = defaultAction();
     NotePane* editor = currentTextEditorViewController();
     if (action == ResultAction::Nothing || editor == nullptr) {
-        return std::nullopt;
+        return {};
     }
     if (action == ResultAction::CopyToClipboard) {
         platform::Pasteboard::general().setString(output);
         playResultSound();
-        return std::nullopt;
+        return {};
     }
     const QString current = note ? *std::move(note) : editor->note().text();
     const QString result = action == ResultAction::InsertAfter    ? current + QLatin1Char('\n') + output
                            : action == ResultAction::InsertBefore ? output + QLatin1Char('\n') + current
                                                                   : output;
-    if (const std::optional<QString> refused = editor->note().replaceChanged(current, result)) {
+    if (std::optional<QString> refused = editor->note().replaceChanged(current, result)) {
         showEditorFailure(editor, *refused);
-        return std::nullopt;
+        return {std::nullopt, std::move(refused)};
     }
     playResultSound();
-    return result;
+    return {result, std::nullopt};
 }
 
 void CommandRunner::playResultSound() {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 
+#include "Application/Editor/NoteSize.h"
 #include "Application/Editor/ReorderTextViewController.h"
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
@@ -32,6 +33,7 @@
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/WindowController.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/HotKeyBinder.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -160,6 +162,50 @@ void pick(scrivloom::CommandPickerWindowController& palette, const QString& titl
     palette.chooseSelectedItem();
 }
 
+// Keeps what the window was told, each sheet answered at once, while it is
+// the one installed.
+class WindowNotices : public platform::AlertPresenter {
+public:
+    WindowNotices() = default;
+    WindowNotices(const WindowNotices&) = delete;
+    WindowNotices& operator=(const WindowNotices&) = delete;
+    ~WindowNotices() override = default;
+
+    int runModal(const platform::Alert& alert) override {
+        said.append(alert.messageText + u' ' + alert.informativeText);
+        return 0;
+    }
+    void beginSheet(const platform::Alert& alert, QWidget*, std::function<void(int)> completion) override {
+        const int answer = runModal(alert);
+        if (completion) {
+            completion(answer);
+        }
+    }
+    void endSheet(QWidget*) override {}
+    // Whether some notice held `words`.
+    bool told(const std::string& words) const {
+        return std::any_of(said.begin(), said.end(), [&words](const QString& notice) {
+            return notice.toStdString().find(words) != std::string::npos;
+        });
+    }
+
+    QStringList said;
+};
+
+// Installs WindowNotices for its lifetime.
+class InstalledNotices {
+public:
+    InstalledNotices() : previous_(platform::AlertPresenter::setCurrent(notices)) {}
+    InstalledNotices(const InstalledNotices&) = delete;
+    InstalledNotices& operator=(const InstalledNotices&) = delete;
+    ~InstalledNotices() { platform::AlertPresenter::setCurrent(previous_); }
+
+    std::shared_ptr<WindowNotices> notices = std::make_shared<WindowNotices>();
+
+private:
+    std::shared_ptr<platform::AlertPresenter> previous_;
+};
+
 TEST_F(Services, ProcessTextOpensThePaletteAndThePickedCommandsOutputGoesToTheClipboard) {
     int status = -2;
     bool opened = false;
@@ -215,6 +261,40 @@ TEST_F(Services, TheTextServicePutsTheTextIntoTheNoteByTheDefaultActionAsAnUndoa
             view->undo();
             EXPECT_EQ(view->note().text(), QStringLiteral("the note")) << row.action;
         }
+    });
+}
+
+// A text the note refuses for its size leaves the note as it is, and the
+// client that sent it ends with a failure and the reason, as for a refused
+// file: it told its caller nothing had gone wrong while the window said the
+// text was left out.
+TEST_F(Services, TheTextServiceFailsWithTheReasonWhenTheNoteRefusesTheTextForItsSize) {
+    InstalledNotices window;
+    const struct {
+        int action;
+        QByteArray text;
+        std::uint64_t bytes;
+    } rows[] = {
+        {0, QByteArray(40, 'x'), 40},
+        {2, QByteArray(25, 'x'), 34},
+        {3, QByteArray(25, 'x'), 34},
+    };
+    runApplication([&](AppDelegate&, MainWindow& window) {
+        auto* view = window.textEditorViewController().textView();
+        view->note().replaceWhole(QStringLiteral("the note"));
+        view->note().largestText = 30;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.action);
+            platform::UserDefaults::standard().setInteger(row.action, "defaultAction");
+            const ProgramRun run =
+                runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, row.text);
+            EXPECT_EQ(run.status, 1);
+            const std::string reason = scrivloom::oversizeChangeRefusal(row.bytes, 30).toStdString();
+            EXPECT_NE(run.errors.find(reason), std::string::npos) << run.errors;
+            EXPECT_EQ(view->note().text(), QStringLiteral("the note"));
+        }
+        EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "fits"), 0);
+        EXPECT_EQ(view->note().text(), QStringLiteral("fits\nthe note"));
     });
 }
 
