@@ -28,7 +28,6 @@
 #include "Application/Shell/ServicesProvider.h"
 #include "Application/Shell/TelemetryStart.h"
 #include "Application/Shell/WebEngineSandbox.h"
-#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationStateNotifier.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/QtMainLoop.h"
@@ -214,15 +213,10 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
     MainWindow* shownWindow = nullptr;
     const AppDelegateHooks delegateHooks(
-        [&delegate, &shownWindow](const QStringList& opened) {
+        [&delegate](const QStringList& opened) {
+            // The window says it too (openFiles).
             if (const auto refusal = delegate.outsideRequests().openFiles(opened)) {
-                // A start from the desktop shows no standard error: the
-                // window says it too.
                 std::cerr << "Scrivloom: " << refusal->toStdString() << std::endl;
-                if (shownWindow != nullptr) {
-                    platform::AlertPresenter::current().beginSheet({*refusal, QString(), {}},
-                                                                   &shownWindow->windowController(), {});
-                }
             }
         },
         [&shownWindow] {

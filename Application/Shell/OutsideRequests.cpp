@@ -16,6 +16,7 @@
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Diagnostics.h"
 #include "Application/Shell/Selectors.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -223,6 +224,23 @@ std::optional<QString> OutsideRequests::openFileFromService(const platform::Past
 }
 
 std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
+    const std::optional<QString> refusal = openReadableFiles(paths);
+    // Files come here from a file manager or a desktop whose standard error
+    // no person reads, and whose answer to the request nobody sees.
+    if (refusal) {
+        sayInWindow(*refusal);
+    }
+    return refusal;
+}
+
+void OutsideRequests::sayInWindow(const QString& words) const {
+    const NotePane* editor = frontEditor_();
+    if (editor != nullptr && editor->hostWindow() != nullptr) {
+        platform::AlertPresenter::current().beginSheet({words, QString(), {}}, editor->hostWindow(), {});
+    }
+}
+
+std::optional<QString> OutsideRequests::openReadableFiles(const QStringList& paths) {
     if (auto refusal = outsideTextRefusal()) {
         return refusal;
     }
@@ -253,8 +271,6 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
     if (!joined) {
         return failures.isEmpty() ? std::nullopt : std::optional<QString>(failures.join(u'\n'));
     }
-    // The files that were read went into the note: the others are only a
-    // diagnostic now.
     for (const QString& failure : failures) {
         qCInfo(lcServices).noquote() << failure;
     }
@@ -269,6 +285,11 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
         return refused;
     }
     showMainWindow_();
+    // The files that were read went into the note; the person still hears
+    // which were left out.
+    if (!failures.isEmpty()) {
+        sayInWindow(failures.join(u'\n'));
+    }
     return std::nullopt;
 }
 

@@ -95,13 +95,14 @@ public:
     // text. A file that cannot be read, or whose text is more than the note
     // may hold, leaves the note alone, and the answer says why.
     std::optional<QString> openFileFromService(const platform::Pasteboard& pasteboard);
-    // Files given on the command line or handed over by a second start: the
-    // first audio or video file is transcribed, else the first image is
-    // recognised; otherwise the readable files, joined by line feeds,
-    // replace the note as one undoable edit. Files that cannot be read are
-    // skipped and told on standard error; when none can be read, or their
-    // join is more than the note may hold (Note::largestText), the note is
-    // left alone and the answer says why.
+    // Files given on the command line or handed over by a second start or
+    // the desktop: the first audio or video file is transcribed, else the
+    // first image is recognised; otherwise the readable files, joined by
+    // line feeds, replace the note as one undoable edit. Files that cannot
+    // be read are skipped and told on standard error and on the window;
+    // when none can be read, or their join is more than the note may hold
+    // (Note::largestText), the note is left alone, and the window and the
+    // answer say why.
     std::optional<QString> openFiles(const QStringList& paths);
 
     // ----- Standard input
@@ -130,6 +131,10 @@ public:
 private:
     // Opens the palette on `pasteboard`'s text (see processPasteboard()).
     void offerToPalette(const platform::Pasteboard& pasteboard, bool stepAside);
+    // openFiles() but for the window: answers why the note was left alone.
+    std::optional<QString> openReadableFiles(const QStringList& paths);
+    // Says `words` on the front editor's window, if one shows it.
+    void sayInWindow(const QString& words) const;
 
     CommandRunner* runner_;
     CommandPalette* palette_;

@@ -635,6 +635,90 @@ TEST_F(Services, AFileTheNoteCannotTakeIsRefusedWithItsReason) {
     });
 }
 
+// A file manager's "Open with" while Scrivloom runs hands its files to the
+// running program, whose standard error no person sees: every file it
+// refuses (missing, not text, too large, or a join too large) is said in the
+// window, whether a second start or the desktop's own interface brought it,
+// and the second start still hears it too.
+TEST_F(Services, FilesHandedToTheRunningProgramAndRefusedAreSaidInTheWindow) {
+    InstalledNotices window;
+    support::writeFile(files / "binary.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\0", 20));
+    support::writeFile(files / "utf32.txt", std::string("\xFF\xFE\0\0h\0\0\0i\0\0\0", 12));
+    support::writeFile(files / "large.txt", std::string(31, 'l'));
+    support::writeFile(files / "half.txt", std::string(20, 'h'));
+    support::writeFile(files / "other half.txt", std::string(20, 'o'));
+    support::writeFile(files / "fits.txt", "fits");
+    const std::string missing = (files / "missing.txt").string();
+    const std::string join = scrivloom::oversizeChangeRefusal(41, 30).toStdString();
+    const struct {
+        const char* name;
+        QStringList files;
+        std::string reason;
+        // The note after it; "the note" where it was left alone.
+        QString note;
+    } rows[] = {
+        {"a missing file",
+         {path(files / "missing.txt")},
+         "could not open " + missing,
+         QStringLiteral("the note")},
+        {"a binary file",
+         {path(files / "binary.bin")},
+         (files / "binary.bin").string() + " is neither UTF-8",
+         QStringLiteral("the note")},
+        {"a UTF-32 file",
+         {path(files / "utf32.txt")},
+         (files / "utf32.txt").string() + " is neither UTF-8",
+         QStringLiteral("the note")},
+        {"a file over the limit",
+         {path(files / "large.txt")},
+         (files / "large.txt").string() +
+             " is 31 bytes, more than the 30 bytes a note may hold; the note is left as it is.",
+         QStringLiteral("the note")},
+        {"a join over the limit",
+         {path(files / "half.txt"), path(files / "other half.txt")},
+         join,
+         QStringLiteral("the note")},
+        {"a missing file beside one that is read",
+         {path(files / "fits.txt"), path(files / "missing.txt")},
+         "could not open " + missing,
+         QStringLiteral("fits")},
+    };
+    runApplication([&](AppDelegate&, MainWindow& main) {
+        auto* view = main.textEditorViewController().textView();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            QStringList addresses;
+            for (const QString& file : row.files) {
+                addresses.append(
+                    QStringLiteral("'%1'").arg(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)));
+            }
+            const std::pair<const char*, std::function<ProgramRun()>> ways[] = {
+                {"a second start", [&] { return runProgramHearing(row.files, {}); }},
+                {"the desktop's Open",
+                 [&] {
+                     return callDesktopInterfaceHearing(
+                         QStringLiteral("Open"),
+                         {QStringLiteral("[%1]").arg(addresses.join(u',')), QStringLiteral("{}")});
+                 }},
+            };
+            for (const auto& [way, send] : ways) {
+                SCOPED_TRACE(way);
+                view->note().replaceWhole(QStringLiteral("the note"));
+                view->note().largestText = 30;
+                window.notices->said.clear();
+                const ProgramRun run = send();
+                EXPECT_TRUE(window.notices->told(row.reason))
+                    << window.notices->said.join(u'|').toStdString();
+                EXPECT_EQ(view->note().text(), row.note);
+                if (std::string_view(way) == "a second start" && row.note == u"the note") {
+                    EXPECT_EQ(run.status, 1);
+                    EXPECT_NE(run.errors.find(row.reason), std::string::npos) << run.errors;
+                }
+            }
+        }
+    });
+}
+
 TEST_F(Services, ADeclaredFilterIsListedInThePaletteAndRunsOnTheOutsideText) {
     const std::filesystem::path folder =
         std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "scrivloom/services";
