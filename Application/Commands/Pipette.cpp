@@ -1,6 +1,5 @@
 #include "Application/Commands/Pipette.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -33,12 +32,6 @@ RunningRuns& runningRuns() {
 
 // A cancellation for one run, ended by cancelAll until the run is over.
 std::shared_ptr<platform::ProcessCancellation> registeredCancellation() {
-    static std::once_flag quitHook;
-    std::call_once(quitHook, [] {
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QCoreApplication::aboutToQuit, [] { Pipette::cancelAll(); });
-        }
-    });
     auto cancellation = std::make_shared<platform::ProcessCancellation>();
     RunningRuns& running = runningRuns();
     std::lock_guard lock(running.mutex);

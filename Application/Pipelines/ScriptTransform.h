@@ -14,6 +14,11 @@ struct ScriptOutcome {
     bool success = false;
     // On success the new text; on failure a message for the user.
     QString text;
+    // After a run in a process of its own (transformWithScript): the most
+    // memory that process held, in bytes (its own peak resident size); 0
+    // when it did not run or ran in this process. Not passed between
+    // processes.
+    std::uint64_t peakMemory = 0;
 };
 
 // Passes `text` through the script `source` (named `scriptName` in messages)

@@ -1,6 +1,5 @@
 #include "Application/Pipelines/ZRunScript.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -36,12 +35,6 @@ RunningScripts& runningScripts() {
 }
 
 Cancellation registeredCancellation() {
-    static std::once_flag quitHook;
-    std::call_once(quitHook, [] {
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QCoreApplication::aboutToQuit, [] { ZRunScript::cancelAll(); });
-        }
-    });
     auto cancellation = std::make_shared<platform::ProcessCancellation>();
     RunningScripts& running = runningScripts();
     std::lock_guard lock(running.mutex);

@@ -14,9 +14,11 @@
 #include <ctime>
 #include <iostream>
 
+#include "Application/Commands/Pipette.h"
 #include "Application/Editor/ConfirmOCRWindowController.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Integrations/HaHaServices.h"
+#include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/AppDelegateHooks.h"
 #include "Application/Shell/ApplicationVersion.h"
@@ -212,6 +214,8 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     delegate.launchSteps().gatherThirdPartyServices = [] { HaHaServices::shared().startGathering(); };
     delegate.launchSteps().startTelemetry = [&delegate] { startTelemetry(delegate); };
     MainWindow* shownWindow = nullptr;
+    // Every end of the program passes here: a quit, and the display going
+    // away (below).
     const AppDelegateHooks delegateHooks(
         [&delegate](const QStringList& opened) {
             // The window says it too (openFiles).
@@ -220,6 +224,11 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
             }
         },
         [&shownWindow] {
+            // The scripts and programs still running are stopped first:
+            // none of them may outlive the program, and their results
+            // could reach no note any more.
+            ZRunScript::cancelAll();
+            Pipette::cancelAll();
             if (shownWindow != nullptr) {
                 shownWindow->saveBeforeQuitting();
             }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,22 +196,17 @@ void feed(Descriptor& descriptor, std::string_view input, std::size_t& written) 
     descriptor.reset();
 }
 
-int statusOf(int waitStatus) {
-    if (WIFEXITED(waitStatus)) {
-        return WEXITSTATUS(waitStatus);
-    }
-    if (WIFSIGNALED(waitStatus)) {
-        return WTERMSIG(waitStatus);
-    }
-    return waitStatus;
-}
-
 // The child, which leads a process group of its own, and its reaping.
 class Child {
 public:
     explicit Child(pid_t pid) : pid_(pid) {}
 
-    int status() const { return status_; }
+    // How the child ended, once reaped.
+    void describeEnd(ProcessResult& result) const {
+        result.status = status_;
+        result.signalled = signalled_;
+        result.peakMemory = peakMemory_;
+    }
 
     // Reaps the child if it has ended; never waits.
     bool tryReap() { return wait(WNOHANG); }
@@ -244,10 +240,14 @@ private:
     bool wait(int flags) {
         while (!reaped_) {
             int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, flags);
+            rusage usage{};
+            const pid_t done = ::wait4(pid_, &status, flags, &usage);
             if (done == pid_) {
                 reaped_ = true;
-                status_ = statusOf(status);
+                signalled_ = WIFSIGNALED(status);
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : signalled_ ? WTERMSIG(status) : status;
+                // The kernel counts it in kilobytes.
+                peakMemory_ = std::uint64_t(std::max(usage.ru_maxrss, 0L)) * 1024;
             } else if (done == 0) {
                 return false;
             } else if (errno != EINTR) {
@@ -261,6 +261,8 @@ private:
     pid_t pid_;
     bool reaped_ = false;
     int status_ = -1;
+    bool signalled_ = false;
+    std::uint64_t peakMemory_ = 0;
 };
 
 using RunClock = std::chrono::steady_clock;
@@ -297,12 +299,18 @@ ProcessEnd exchange(Child& child, Pipes& pipes, std::string_view input, ProcessR
     if (input.empty()) {
         toChild.reset();
     }
-    const std::optional<RunClock::time_point> deadline =
-        options.timeout ? std::optional(RunClock::now() + *options.timeout) : std::nullopt;
+    const RunClock::time_point started = RunClock::now();
+    std::optional<RunClock::time_point> deadline;
     std::optional<RunClock::time_point> outputUntil;
     const int cancelFd = options.cancellation ? options.cancellation->descriptor() : -1;
     for (;;) {
         const auto now = RunClock::now();
+        if (options.timeout) {
+            constexpr double kMegabyte = 1024.0 * 1024.0;
+            const double moved = double(written + output.size()) / kMegabyte;
+            deadline = started + *options.timeout +
+                       std::chrono::duration_cast<RunClock::duration>(options.timeoutPerMegabyte * moved);
+        }
         if (options.cancellation && options.cancellation->isCancelled()) {
             return ProcessEnd::Cancelled;
         }
@@ -430,7 +438,7 @@ std::optional<ProcessResult> runProcess(const std::string& path, const std::vect
         running.endGroup();
         result.output.clear();
     }
-    result.status = running.status();
+    running.describeEnd(result);
     return result;
 }
 

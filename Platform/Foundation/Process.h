@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ inline constexpr std::size_t kLargestProcessErrors = 64 * 1024;
 struct ProcessOptions {
     // The longest the run may take; nothing: no limit.
     std::optional<std::chrono::milliseconds> timeout;
+    // The timeout grows by this much for every megabyte written to the
+    // program or read from it, so that a run that moves much data has room
+    // for it on a busy machine while one that moves none has none more.
+    std::chrono::milliseconds timeoutPerMegabyte{0};
     // Ends the run when cancelled.
     std::shared_ptr<ProcessCancellation> cancellation;
     // More standard output than this ends the run.
@@ -64,6 +69,12 @@ struct ProcessResult {
     // The exit code when the program exited, or the number of the signal that
     // ended it.
     int status = 0;
+    // True when a signal ended the program (`status` is then its number).
+    bool signalled = false;
+    // The most memory the program itself held at any one time, in bytes: its
+    // peak resident size as the kernel counted it up to its end (and that of
+    // any process it started and waited for); 0 when the kernel did not say.
+    std::uint64_t peakMemory = 0;
     ProcessEnd end = ProcessEnd::Exited;
 };
 

@@ -26,6 +26,15 @@ constexpr qsizetype kLongestString = 0x7FFFFFFF;
 // longer than it takes.
 const QString kOutOfMemoryError = QStringLiteral("RangeError: Out of memory");
 
+// Under the bound on the address space, the engine's out-of-memory error is
+// the bound reached when the run had grown the address space by at least
+// this share of its limit. The bound refuses a mapping only once the run
+// holds what the limit allows less that mapping: a run below the share
+// would have asked for most of its limit at once. The engine's error for a
+// string longer than it takes reads the same and comes with next to no
+// memory held; below the share, the engine's error stands as it said it.
+constexpr std::uint64_t kNearTheBoundShare = 4;
+
 // The engine's functions; only called once a context has been made, so the
 // library is known to be loaded.
 const JavaScriptCoreLibrary& engine() {
@@ -103,8 +112,10 @@ struct JavaScriptContext::State {
     // past the deadline, whatever the collector takes back afterwards.
     bool outOfMemory = false;
     // The process's address space is bounded for this run, so the engine's
-    // out-of-memory error is the limit reached.
+    // out-of-memory error may be the limit reached (nearTheBound).
     bool boundsTheProcess = false;
+    // The address space when the bound was set.
+    AddressSpace spaceAtStart;
     // Why the engine stopped the script, once it has.
     std::optional<JavaScriptEnd> stoppedBy;
     // The functions called so far by name, and the helpers, protected from
@@ -140,6 +151,16 @@ struct JavaScriptContext::State {
             return JavaScriptEnd::OutOfMemory;
         }
         return std::nullopt;
+    }
+
+    // Whether the run took its address space near the bound: by at least
+    // the share of the limit, at its most since the start. That most is the
+    // peak once the run has passed the peak before it, and otherwise at
+    // least what is mapped now.
+    bool nearTheBound() const {
+        const AddressSpace now = addressSpace();
+        const std::uint64_t most = now.peak > spaceAtStart.peak ? now.peak : now.mapped;
+        return most > spaceAtStart.mapped && most - spaceAtStart.mapped >= memoryLimit / kNearTheBoundShare;
     }
 
     // Only a running script grows the memory, so it is read only while one
@@ -186,7 +207,7 @@ struct JavaScriptContext::State {
         JSValueRef ignored = nullptr;
         const String message(engine().JSValueToStringCopy(context, exception, &ignored));
         QString text = ignored ? QStringLiteral("An exception was thrown.") : message.toQString();
-        if (boundsTheProcess && text == kOutOfMemoryError) {
+        if (boundsTheProcess && text == kOutOfMemoryError && nearTheBound()) {
             outOfMemory = true;
             return {JavaScriptEnd::OutOfMemory, {}, JavaScriptType::Undefined};
         }
@@ -260,6 +281,7 @@ std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limi
     // counts against the script.
     if (state->memoryLimit > 0) {
         state->memoryAtStart = processMemoryInUse();
+        state->spaceAtStart = addressSpace();
         if (state->boundsTheProcess && !boundAddressSpaceGrowth(state->memoryLimit)) {
             return nullptr;
         }

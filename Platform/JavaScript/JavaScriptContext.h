@@ -92,9 +92,12 @@ struct JavaScriptLimits {
     // operation of the engine (joining or flattening a long string) nor
     // memory mapped and not yet written (a fresh typed array); the kernel's
     // bound sees every mapping. An allocation past it makes the engine throw
-    // an out-of-memory error, which ends the run as OutOfMemory, or end the
-    // process. make() fails when the bound cannot be set or the engine was
-    // loaded with its cages before.
+    // an out-of-memory error, or end the process. The error ends the run as
+    // OutOfMemory when the run had grown the address space by a quarter of
+    // the limit or more; below that it is thrown as the engine said it
+    // ("RangeError: Out of memory", which is also its error for a string
+    // longer than it takes). make() fails when the bound cannot be set or
+    // the engine was loaded with its cages before.
     bool boundsTheProcess = false;
 };
 

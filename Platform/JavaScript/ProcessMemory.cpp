@@ -88,6 +88,10 @@ std::uint64_t processMemoryInUse() {
     return statusBytes({"VmRSS:", "VmSwap:"});
 }
 
+AddressSpace addressSpace() {
+    return {statusBytes({"VmSize:"}), statusBytes({"VmPeak:"})};
+}
+
 bool boundAddressSpaceGrowth(std::uint64_t bytes) {
     const std::uint64_t mapped = statusBytes({"VmSize:"});
     if (mapped == 0) {

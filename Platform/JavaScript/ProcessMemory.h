@@ -17,6 +17,15 @@ std::uint64_t processMemoryInUse();
 // session slice with a memory cap). Any thread.
 std::uint64_t memoryAvailableToProcess();
 
+// This process's address space, in bytes: what it maps now, and the most
+// it has mapped at any one time ("VmSize" and "VmPeak" of /proc); zeros
+// when the kernel does not say. Any thread.
+struct AddressSpace {
+    std::uint64_t mapped = 0;
+    std::uint64_t peak = 0;
+};
+AddressSpace addressSpace();
+
 // Lets this process's address space grow by at most `bytes` over what it
 // maps now: the kernel then refuses any mapping past that, however it is
 // asked for, so the memory the process can come to hold is bounded by what

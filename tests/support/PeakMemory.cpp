@@ -1,7 +1,5 @@
 #include "tests/support/PeakMemory.h"
 
-#include <sys/resource.h>
-
 #include <fstream>
 #include <string>
 
@@ -23,12 +21,6 @@ std::uint64_t peakMemory() {
         }
     }
     return 0;
-}
-
-std::uint64_t largestChildPeakMemory() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return std::uint64_t(usage.ru_maxrss) * 1024;
 }
 
 }  // namespace support

@@ -14,10 +14,4 @@ bool resetPeakMemory();
 // built shows as the growth between them, however long the call took.
 std::uint64_t peakMemory();
 
-// The peak resident memory of the largest process this one started and has
-// waited for, in bytes (getrusage of the children). The kernel keeps one
-// figure for all of them, so a test compares two readings: a child shows
-// when it rose higher than every child before the first reading.
-std::uint64_t largestChildPeakMemory();
-
 }  // namespace support

@@ -1,14 +1,21 @@
 // The script runner: one run of a user's script for the application, in a
-// process of its own whose memory the kernel bounds (ScriptProcess.h). It
+// process of its own whose memory the kernel bounds (ScriptProcess.h). Its
+// one argument is the process number of the application that started it,
+// and it ends with that application, however the application ends. It
 // reads one request on its standard input, answers one outcome on its
 // standard output and exits with 0; with 1 when the request was not whole or
-// the answer could not be written. It ends without an answer when its
-// engine cannot get memory it must have.
+// the answer could not be written, and with 2 when it was not started by a
+// running application. It ends without an answer when its engine cannot get
+// memory it must have.
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,9 +49,31 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// Has the kernel end this process as soon as its parent ends: a script
+// that spins for its whole time limit must not outlive the application
+// killed outright, or gone with its display, as an orphan nobody waits for.
+// The kernel sends the signal when the thread that started this process
+// ends, not only the whole application; the application starts the runner
+// from a thread that waits for it until it has ended (runProcess), so that
+// thread never ends first. False when the parent that started this process,
+// named by `parent`, is already gone: it ended before the signal was asked
+// for, and nothing would end this process with it.
+bool endsWithParent(const char* parent) {
+    pid_t expected = 0;
+    const char* const end = parent + std::strlen(parent);
+    const auto [last, error] = std::from_chars(parent, end, expected);
+    if (error != std::errc() || last != end || expected <= 1) {
+        return false;
+    }
+    return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == expected;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc != 2 || !endsWithParent(argv[1])) {
+        return 2;
+    }
     // A runner ended for want of memory leaves no core: it would be as
     // large as the memory it was allowed, and tells nothing new.
     const rlimit noCore{0, 0};

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "Application/Pipelines/ScriptProcess.h"
 #include "Platform/Text/LineViews.h"
 #include "tests/Application/Commands/RandomText.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/PeakMemory.h"
 
 namespace {
@@ -117,8 +122,9 @@ TEST(ScriptTransform, AnEndlessLoopFailsAtTheTimeLimit) {
 
 // However a script takes memory (strings the engine joins or flattens, objects
 // in an array, the memory behind typed arrays, written or not), the run
-// fails at the limit and says so, and no process of the run held much more
-// than the limit at its peak. Each script ends by itself at 0.5 to 0.8 GB,
+// fails at the limit and says so, whether the engine stopped the script or
+// ended its runner, and neither this process nor the run's runner held much
+// more than the limit at its peak. Each script ends by itself at 0.5 to 0.8 GB,
 // so that without the limit it fails the test without taking the machine.
 TEST(ScriptTransform, TheMemoryLimitHoldsForEveryWayOfAllocating) {
     constexpr std::uint64_t kLimit = 128ULL << 20;
@@ -129,7 +135,6 @@ TEST(ScriptTransform, TheMemoryLimitHoldsForEveryWayOfAllocating) {
         const char* what;
         const char* source;
     } rows[] = {
-        {"a string doubled without end", "var s = 'x'; while (true) s += s;"},
         {"a doubled string read each time",
          "var s = 'x'; for (var i = 0; i < 28; i++) { s += s; s.charCodeAt(0); } s.length"},
         {"a string joined in a loop",
@@ -150,15 +155,11 @@ TEST(ScriptTransform, TheMemoryLimitHoldsForEveryWayOfAllocating) {
     for (const auto& row : rows) {
         ASSERT_TRUE(support::resetPeakMemory());
         const std::uint64_t before = support::peakMemory();
-        const std::uint64_t childBefore = support::largestChildPeakMemory();
         const ScriptOutcome outcome =
             transformWithScript(QString::fromUtf8(row.source), QStringLiteral("tidy"), QStringLiteral("a\nb"),
                                 {std::chrono::minutes(2), nullptr, kLimit});
-        // This process's rise, or the peak of the runner when it rose above
-        // every process this test started before.
-        const std::uint64_t childPeak = support::largestChildPeakMemory();
-        const std::uint64_t grown =
-            std::max(support::peakMemory() - before, childPeak > childBefore ? childPeak : 0);
+        // This process's rise, or the peak of this run's own runner.
+        const std::uint64_t grown = std::max(support::peakMemory() - before, outcome.peakMemory);
         EXPECT_FALSE(outcome.success) << row.what;
         EXPECT_EQ(
             outcome.text,
@@ -166,6 +167,82 @@ TEST(ScriptTransform, TheMemoryLimitHoldsForEveryWayOfAllocating) {
             << row.what << ": " << outcome.text.toStdString();
         EXPECT_LT(grown, kLimit + kAllowance) << row.what << ": the peak grew by " << (grown >> 20) << " MB";
     }
+}
+
+// A string longer than the engine takes is the engine's error, said as the
+// engine says it, though the engine calls it being out of memory: the run
+// held next to nothing of its memory limit.
+TEST(ScriptTransform, AStringPastTheEnginesLengthLimitFailsWithTheEnginesMessage) {
+    constexpr std::uint64_t kLimit = 128ULL << 20;
+    const struct {
+        const char* what;
+        const char* source;
+    } rows[] = {
+        {"a string doubled without end", "var s = 'x'; while (true) s += s;"},
+        {"a string repeated past the limit", "'ab'.repeat(2 ** 30);"},
+        {"strings joined past the limit",
+         "function pre(t) { for (let i = 0; i < 40; i++) { t = t.concat(t); } return t; }"},
+        {"a template past the limit", "var s = 'x'; for (var i = 0; i < 40; i++) s = `${s}${s}`;"},
+    };
+    for (const auto& row : rows) {
+        const ScriptOutcome outcome =
+            transformWithScript(QString::fromUtf8(row.source), QStringLiteral("tidy"), QStringLiteral("a\nb"),
+                                {std::chrono::minutes(2), nullptr, kLimit});
+        EXPECT_FALSE(outcome.success) << row.what;
+        EXPECT_TRUE(outcome.text.startsWith(
+            QStringLiteral("The script \u201Ctidy\u201D failed: RangeError: Out of memory")))
+            << row.what << ": " << outcome.text.toStdString();
+        EXPECT_LT(outcome.peakMemory, kLimit / 2) << row.what;
+    }
+}
+
+// The runner of this process, once there is one; nothing when none came
+// within a minute.
+std::optional<pid_t> scriptRunner() {
+    return support::runningChild(::getpid(), "scrivloom-script-runner", {}, std::chrono::minutes(1));
+}
+
+// A runner ended by a signal from outside, holding a few megabytes, did not
+// run out of memory: the message says how it ended.
+TEST(ScriptTransform, ARunnerEndedByASignalSaysSoAndNotMemory) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        std::thread killer([signal] {
+            if (const std::optional<pid_t> runner = scriptRunner()) {
+                ::kill(*runner, signal);
+            }
+        });
+        const ScriptOutcome outcome =
+            transformWithScript(QStringLiteral("for (;;) {}"), QStringLiteral("tidy"), QStringLiteral("a"),
+                                {std::chrono::minutes(10), nullptr, 128ULL << 20});
+        killer.join();
+        EXPECT_FALSE(outcome.success) << signal;
+        EXPECT_EQ(outcome.text,
+                  QStringLiteral("The script \u201Ctidy\u201D failed: the script runner ended unexpectedly "
+                                 "(signal %1).")
+                      .arg(signal))
+            << outcome.text.toStdString();
+    }
+}
+
+// The engine keeps the script's time; the application's own, longer wait
+// only backs it up. A runner that gave no answer by then (here one held
+// stopped) is said as such, not as a script that ran too long.
+TEST(ScriptTransform, ARunnerThatGivesNoAnswerIsSaidAsSuch) {
+    std::thread stopper([] {
+        if (const std::optional<pid_t> runner = scriptRunner()) {
+            ::kill(*runner, SIGSTOP);
+        }
+    });
+    // Long enough for the runner to be found and stopped before the engine
+    // would stop the script, however busy the machine.
+    const ScriptOutcome outcome =
+        transformWithScript(QStringLiteral("for (;;) {}"), QStringLiteral("tidy"), QStringLiteral("a"),
+                            {std::chrono::seconds(3), nullptr});
+    stopper.join();
+    EXPECT_FALSE(outcome.success);
+    EXPECT_TRUE(outcome.text.startsWith(
+        QStringLiteral("The script \u201Ctidy\u201D was stopped: the script runner gave no answer in ")))
+        << outcome.text.toStdString();
 }
 
 // A script may change the built-ins for its own use; the lines it is given

@@ -113,9 +113,31 @@ TEST(Process, ExitStatusAndSignalArePassedOn) {
     EXPECT_EQ(failed->status, 3);
     EXPECT_EQ(failed->output, "out");
 
+    EXPECT_FALSE(failed->signalled);
+
     const auto killed = runProcess("/bin/sh", {"-c", "kill -TERM $$"}, "");
     ASSERT_TRUE(killed.has_value());
     EXPECT_EQ(killed->status, SIGTERM);
+    EXPECT_TRUE(killed->signalled);
+
+    // An exit code that reads like a signal's number is still an exit.
+    const auto exited = runProcess("/bin/sh", {"-c", "exit 15"}, "");
+    ASSERT_TRUE(exited.has_value());
+    EXPECT_EQ(exited->status, 15);
+    EXPECT_FALSE(exited->signalled);
+}
+
+// Each run tells the peak memory of its own program, not the largest of
+// every program the caller ran before.
+TEST(Process, EachRunTellsItsOwnProgramsPeakMemory) {
+    constexpr std::uint64_t kHeld = 64ULL << 20;
+    const auto large = runProcess("/usr/bin/perl", {"-e", "my $held = 'x' x (64 << 20); exit 0"}, "");
+    ASSERT_TRUE(large.has_value());
+    EXPECT_GE(large->peakMemory, kHeld);
+    const auto small = runProcess("/bin/true", {}, "");
+    ASSERT_TRUE(small.has_value());
+    EXPECT_GT(small->peakMemory, 0u);
+    EXPECT_LT(small->peakMemory, kHeld / 4);
 }
 
 TEST(Process, ArgumentsReachTheProgramUntouched) {
@@ -275,6 +297,32 @@ TEST(Process, RunsThatWouldNeverEndAreEndedByTheirLimits) {
         EXPECT_EQ(result->output, "") << c.label;
         EXPECT_LT(took, 10s) << c.label;
     }
+}
+
+// A run that moves much data has room for it beyond its timeout: a program
+// that reads its input slowly, a megabyte at a time, runs past the timeout
+// as long as the data moves, and one that moves none is held to it.
+TEST(Process, TheTimeoutGrowsWithTheDataThatMoves) {
+    using namespace std::chrono_literals;
+    const std::string input(8 << 20, 'x');
+    // Reads a megabyte, then rests a quarter of a second: two seconds in all.
+    const std::vector<std::string> slowReader = {
+        "-e", "while (read(STDIN, my $b, 1 << 20)) { select(undef, undef, undef, 0.25) } print 'read'"};
+    platform::ProcessOptions held;
+    held.timeout = 1s;
+    platform::ProcessOptions allowed = held;
+    allowed.timeoutPerMegabyte = 10s;
+    const auto heldRun = runProcess("/usr/bin/perl", slowReader, input, held);
+    ASSERT_TRUE(heldRun);
+    EXPECT_EQ(heldRun->end, platform::ProcessEnd::TimedOut);
+    const auto allowedRun = runProcess("/usr/bin/perl", slowReader, input, allowed);
+    ASSERT_TRUE(allowedRun);
+    EXPECT_EQ(allowedRun->end, platform::ProcessEnd::Exited);
+    EXPECT_EQ(allowedRun->output, "read");
+    // Nothing moves: the timeout holds, however large the allowance.
+    const auto stillRun = runProcess("/bin/sleep", {"1000"}, "", allowed);
+    ASSERT_TRUE(stillRun);
+    EXPECT_EQ(stillRun->end, platform::ProcessEnd::TimedOut);
 }
 
 TEST(Process, ABackgroundJobThatKeepsTheOutputOpenDoesNotHoldTheRun) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -8,11 +9,13 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
@@ -549,6 +552,51 @@ TEST_F(DesktopEnd, TheDisplayGoingAwayKeepsWhatWasTyped) {
             EXPECT_EQ(noteText(), kTyped);
         } else {
             EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), kTyped + QLatin1Char('\n'));
+        }
+        TearDown();
+    }
+}
+
+// A script runs in a runner of its own, which ends with the program however
+// the program ends, even while its script would spin for an hour more:
+// when the program is killed outright, and when its display goes away.
+TEST_F(DesktopEnd, AScriptStillRunningEndsWithTheProgramHoweverTheProgramEnds) {
+    const struct {
+        const char* name;
+        // Ends the program, which runs on `display`.
+        std::function<void(QProcess&, support::PrivateXServer&)> end;
+    } rows[] = {
+        {"the program killed", [](QProcess& program, support::PrivateXServer&) { program.kill(); }},
+        {"the display gone", [](QProcess&, support::PrivateXServer& display) { display.kill(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        forgetNote();
+        startWithSettings(QStringLiteral("<key>scriptTimeLimit</key>\n<real>3600</real>\n"));
+        const QString scripts = noteFolder() + QStringLiteral("/scripts");
+        ASSERT_TRUE(QDir().mkpath(scripts));
+        support::writeFile((scripts + QStringLiteral("/Spin Forever.js")).toStdString(), "for (;;) {}\n");
+        support::PrivateXServer display(kScreen);
+        ASSERT_FALSE(display.display().empty());
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
+        windowManager.emplace(environment);
+        ASSERT_TRUE(windowManager->waitUntilReady());
+        start();
+        ASSERT_TRUE(typeInto(mainWindow, kTyped));
+        ASSERT_TRUE(runFromPalette(QStringLiteral("Spin Forever")));
+        // Found once it runs the script, past reading its request: ended
+        // earlier, it would end by itself, its request cut short.
+        const std::optional<pid_t> runner =
+            support::runningChild(pid_t(program.processId()), "scrivloom-script-runner",
+                                  std::chrono::seconds(1), std::chrono::milliseconds(kPatience));
+        ASSERT_TRUE(runner) << "the script did not start; " << desk();
+
+        row.end(program, display);
+
+        ASSERT_TRUE(ended()) << "the program still runs";
+        if (!support::endsWithin(*runner, std::chrono::milliseconds(kPatience))) {
+            ADD_FAILURE() << "the script runner still runs without the program";
+            ::kill(*runner, SIGKILL);
         }
         TearDown();
     }
