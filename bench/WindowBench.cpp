@@ -339,7 +339,7 @@ void BM_PerLineScript(benchmark::State& state) {
             const QString before = editor.controller().string();
             QElapsedTimer running;
             running.start();
-            scrivloom::ZRunScript command(scrivloom::ScriptManager::JSScript{QString::fromStdString(script)});
+            scrivloom::ZRunScript command(scrivloom::ScriptManager::JSScript{script});
             command.text = before;
             std::optional<QString> numbered;
             command.run([&numbered](std::optional<QString> text, bool) { numbered = std::move(text); });

@@ -1,6 +1,7 @@
 #include "Application/Pipelines/ScriptManager.h"
 
 #include <QCollator>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +12,9 @@
 namespace scrivloom {
 
 QString ScriptManager::JSScript::name() const {
-    return QFileInfo(fileURL).completeBaseName();
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(fileURL.filename().native()));
+    const QString withoutExtension = QFileInfo(fileName).completeBaseName();
+    return withoutExtension.isEmpty() ? fileName : withoutExtension;
 }
 
 ScriptManager& ScriptManager::shared() {
@@ -26,13 +29,13 @@ std::vector<ScriptManager::JSScript> ScriptManager::scripts() const {
 std::vector<ScriptManager::JSScript> ScriptManager::scriptsInFolder(const QString& folder) {
     std::vector<JSScript> scripts;
     std::error_code error;
-    const std::filesystem::path path = folder.toStdString();
+    const std::filesystem::path path = QFile::encodeName(folder).toStdString();
     for (auto entry = std::filesystem::directory_iterator(path, error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const QString fileName = QString::fromStdString(entry->path().filename().string());
-        // Exactly "js": "Tidy.JS" is not a script.
-        if (QFileInfo(fileName).suffix() == QStringLiteral("js")) {
-            scripts.push_back({QString::fromStdString(entry->path().string())});
+        // Exactly "js": "Tidy.JS" is not a script. Whatever bytes come
+        // before it, the file keeps its name as the system gave it.
+        if (entry->path().filename().native().ends_with(".js")) {
+            scripts.push_back({entry->path()});
         }
     }
     if (error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <vector>
 
 namespace scrivloom {
@@ -12,11 +13,16 @@ class ScriptManager {
 public:
     // One script file.
     struct JSScript {
-        // The script file's absolute path.
-        QString fileURL;
+        // The script file's absolute path, byte for byte as the file system
+        // names it: a name that is not UTF-8 still opens.
+        std::filesystem::path fileURL;
 
         // The file name without its last extension ("tidy.txt.js" is
-        // "tidy.txt"): the title of its menu item and palette row.
+        // "tidy.txt"), read as the system reads file names (bytes that are
+        // not UTF-8 show as U+FFFD): the title of its menu item and palette
+        // row, shown as it is (an "&" is no keyboard letter). A file named
+        // only ".js" keeps its whole name, ".js": a person who put it in
+        // the folder looks for it, and an empty title shows nothing to pick.
         QString name() const;
 
         bool operator==(const JSScript&) const = default;

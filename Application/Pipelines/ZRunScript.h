@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+
 #include "Application/Commands/Command.h"
 #include "Application/Pipelines/ScriptManager.h"
 
@@ -19,16 +22,26 @@ class ZRunScript : public Command {
 public:
     explicit ZRunScript(const ScriptManager::JSScript& script);
 
-    // The script's file name without its extension.
+    // The script's name (ScriptManager::JSScript::name).
     QString scriptName;
     // The script file.
-    QString scriptURL;
+    std::filesystem::path scriptURL;
 
-    // "Run Script: " and the file name without its extension; the run
-    // counter follows the file name, so a renamed script starts a new count.
+    // The largest script file that is run. A script is a program a person
+    // writes, kilobytes long; one that carries a large table or a bundled
+    // library stays within a few megabytes, and this leaves room for that
+    // several times over. A file beyond it is data, not a program, and
+    // reading it would cost the application several times its size (its
+    // text, that text as UTF-16 and the request to the runner) before the
+    // runner's limits could see any of it.
+    static constexpr std::uint64_t kLargestScriptFile = 16ULL * 1024 * 1024;
+
+    // "Run Script: " and the script's name; the run counter follows the
+    // file name, so a renamed script starts a new count.
     QString name() const override;
     // Reads the script file afresh, so an edit counts from the next run; a
-    // file that cannot be read, or is not text, fails the run.
+    // file that cannot be read, is not text, or is larger than
+    // kLargestScriptFile (said so, and never read) fails the run.
     void run(Completion completion) override;
 
     // Stops every script run in progress. Called when the application quits.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Application/Editor/NotePane.h"
+#include "Application/Shell/MenuItemText.h"
 #include "Platform/AppKit/Alert.h"
 
 namespace scrivloom {
@@ -327,7 +328,7 @@ void showState(QAction& item, const MenuItemState& state) {
         item.setChecked(*state.checked);
     }
     if (state.title) {
-        item.setText(*state.title);
+        item.setText(menuItemText(*state.title));
     }
     if (state.toolTip) {
         item.setToolTip(*state.toolTip);

@@ -13,6 +13,7 @@
 #include "Application/Editor/EditorSelectors.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/ActionTable.h"
+#include "Application/Shell/MenuItemText.h"
 #include "Application/Shell/ScriptActions.h"
 #include "Application/Shell/Selectors.h"
 
@@ -246,7 +247,7 @@ std::optional<QString> menuItemWithKey(QKeyCombination combination) {
         forEachItem(*menuBar, [&](QAction& item) {
             for (const QKeySequence& key : item.shortcuts()) {
                 if (!title && key.count() == 1 && key[0] == combination) {
-                    title = item.text().remove(u'&');
+                    title = shownMenuItemTitle(item.text());
                 }
             }
         });

@@ -6,6 +6,7 @@
 #include "Application/Pipelines/ZRunScript.h"
 #include "Application/Shell/ActionRegistry.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/MenuItemText.h"
 #include "Application/Shell/ScriptMenuItem.h"
 #include "Application/Shell/Selectors.h"
 
@@ -71,7 +72,7 @@ void ScriptActions::rebuildScriptsMenu(QMenu& menu) {
         }
     }
     for (const ScriptManager::JSScript& script : ScriptManager::shared().scripts()) {
-        auto* item = new ScriptMenuItem(script.name(), &menu);
+        auto* item = new ScriptMenuItem(menuItemText(script.name()), &menu);
         item->setObjectName(QString::fromLatin1(selectors::kRunScript));
         item->jsScript = script;
         actions_->follow(*item);

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -47,7 +48,7 @@ protected:
     ScriptManager::JSScript script(const std::string& fileName, const std::string& source) const {
         std::filesystem::create_directories(folder_);
         support::writeFile(std::filesystem::path(folder_) / fileName, source);
-        return {QString::fromStdString((std::filesystem::path(folder_) / fileName).string())};
+        return {std::filesystem::path(folder_) / fileName};
     }
 
     std::string folder_;
@@ -64,8 +65,8 @@ TEST_F(ScriptRun, ListsExactlyTheJsFilesOfTheScriptsFolder) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("tidy"), QStringLiteral("tidy.txt")}));
     for (const auto& listed : scripts) {
-        EXPECT_TRUE(QFileInfo(listed.fileURL).isAbsolute());
-        EXPECT_TRUE(QFileInfo::exists(listed.fileURL));
+        EXPECT_TRUE(listed.fileURL.is_absolute());
+        EXPECT_TRUE(std::filesystem::exists(listed.fileURL));
     }
     // Listed afresh each time.
     std::filesystem::remove(std::filesystem::path(folder_) / "tidy.js");
@@ -79,10 +80,44 @@ TEST_F(ScriptRun, AMissingFolderIsMadeAndAnUnreadableOneListsNothing) {
 }
 
 TEST_F(ScriptRun, IsTitledAndCountedByTheFileName) {
-    const ZRunScript command(script("Reverse Words.js", ""));
-    EXPECT_EQ(command.scriptName, QStringLiteral("Reverse Words"));
-    EXPECT_EQ(command.name(), QStringLiteral("Run Script: Reverse Words"));
-    EXPECT_EQ(ZRunScript(script("Tidy.js", "")).name(), QStringLiteral("Run Script: Tidy"));
+    const struct {
+        const char* fileName;
+        QString name;
+    } rows[] = {
+        {"Reverse Words.js", QStringLiteral("Reverse Words")},
+        {"Tidy.js", QStringLiteral("Tidy")},
+        {"Tom & Jerry.js", QStringLiteral("Tom & Jerry")},
+        // Nothing but the extension: the whole file name, not an empty title.
+        {".js", QStringLiteral(".js")},
+        {".hidden.js", QStringLiteral(".hidden")},
+        // A name that is not UTF-8 reads as file names are read.
+        {"caf\xE9.js", QStringLiteral("caf\uFFFD")},
+    };
+    for (const auto& row : rows) {
+        const ZRunScript command(script(row.fileName, ""));
+        EXPECT_EQ(command.scriptName, row.name) << row.fileName << ": " << command.scriptName.toStdString();
+        EXPECT_EQ(command.name(), QStringLiteral("Run Script: ") + row.name)
+            << row.fileName << ": " << command.name().toStdString();
+    }
+}
+
+// However the file is named, the script in it runs: a name with no more than
+// the extension, and one whose bytes are not UTF-8, which opens by the
+// bytes the folder lists, not by the name as it is shown.
+TEST_F(ScriptRun, AScriptRunsWhateverItsFileIsNamed) {
+    for (const char* fileName : {".js", "caf\xE9.js", "Tom & Jerry.js", "\xFF\xFE.js"}) {
+        script(fileName, "function pre(t) { return 'ran ' + t; }");
+    }
+    const std::vector<ScriptManager::JSScript> scripts = ScriptManager::shared().scripts();
+    ASSERT_EQ(scripts.size(), 4u);
+    for (const ScriptManager::JSScript& listed : scripts) {
+        ZRunScript command(listed);
+        command.text = QStringLiteral("the note");
+        const support::CommandResult result = support::runCommand(command);
+        EXPECT_TRUE(result.success) << listed.fileURL << ": "
+                                    << result.text.value_or(QString()).toStdString();
+        EXPECT_EQ(result.text, QStringLiteral("ran the note")) << listed.fileURL;
+    }
 }
 
 TEST_F(ScriptRun, RunsTheScriptFileOverTheTextAndCountsTheRun) {
@@ -117,11 +152,11 @@ TEST_F(ScriptRun, AnUnreadableOrThrowingScriptFailsWithAMessage) {
     };
     const Case cases[] = {
         {"missing file",
-         {QString::fromStdString(folder_ + "/gone.js")},
+         {std::filesystem::path(folder_) / "gone.js"},
          "The script \u201Cgone\u201D could not be read."},
         {"not UTF-8", script("latin.js", "var s = '\xE9';"),
          "The script \u201Clatin\u201D could not be read."},
-        {"a folder", {QString::fromStdString(folder_)}, "could not be read."},
+        {"a folder", {std::filesystem::path(folder_)}, "could not be read."},
         {"throws", script("throws.js", "function pre(t) { throw new Error('nope'); }"),
          "The script \u201Cthrows\u201D failed: Error: nope (line 1)"},
     };
@@ -134,6 +169,46 @@ TEST_F(ScriptRun, AnUnreadableOrThrowingScriptFailsWithAMessage) {
         ASSERT_TRUE(result.text.has_value()) << c.what;
         EXPECT_TRUE(result.text->endsWith(QString::fromUtf8(c.message)))
             << c.what << ": " << result.text->toStdString();
+    }
+}
+
+// A file larger than a script may be is refused, and said so, before it is
+// read: the application never holds it. One at the bound still runs.
+TEST_F(ScriptRun, AScriptFileLargerThanAScriptMayBeIsRefusedUnread) {
+    constexpr std::uint64_t kLargest = ZRunScript::kLargestScriptFile;
+    const std::string program = "function pre(t) { return 'ran'; }\n";
+    const auto padded = [&program](std::uint64_t size) {
+        return program + std::string(size - program.size(), ' ');
+    };
+    ZRunScript atTheBound(script("full.js", padded(kLargest)));
+    const support::CommandResult ran = support::runCommand(atTheBound);
+    EXPECT_TRUE(ran.success) << ran.text.value_or(QString()).toStdString();
+    EXPECT_EQ(ran.text, QStringLiteral("ran"));
+
+    // Holes in the file, so that the test takes no room on the disk.
+    const ScriptManager::JSScript huge = script("huge.js", "");
+    std::filesystem::resize_file(huge.fileURL, 4 * kLargest);
+    const struct {
+        const char* what;
+        ScriptManager::JSScript script;
+        QString name;
+    } rows[] = {
+        {"one byte over", script("over.js", padded(kLargest + 1)), QStringLiteral("over")},
+        {"far over", huge, QStringLiteral("huge")},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(support::resetPeakMemory());
+        const std::uint64_t before = support::peakMemory();
+        ZRunScript command(row.script);
+        command.text = QStringLiteral("the note");
+        const support::CommandResult result = support::runCommand(command);
+        const std::uint64_t grown = support::peakMemory() - before;
+        EXPECT_FALSE(result.success) << row.what;
+        EXPECT_EQ(result.text, QStringLiteral("The script \u201C") + row.name +
+                                   QStringLiteral("\u201D was not run: its file is larger than the 16 MB a "
+                                                  "script may be."))
+            << row.what << ": " << result.text.value_or(QString()).toStdString();
+        EXPECT_LT(grown, kLargest) << row.what << ": the peak grew by " << (grown >> 20) << " MB";
     }
 }
 

@@ -151,7 +151,7 @@ std::map<std::string, std::int64_t> runCounters() {
 TEST_F(CommandRunnerTest, NoSecondRunStartsWhileOneIsUnderWayAndItsItemsAreGreyed) {
     support::TempDir folder;
     support::writeFile(folder / "shout.js", "function pre(t) { return t.toUpperCase(); }");
-    const scrivloom::ScriptManager::JSScript shout{QString::fromStdString((folder / "shout.js").string())};
+    const scrivloom::ScriptManager::JSScript shout{folder / "shout.js"};
     int capturesMade = 0;
     scrivloom::ScreenCaptureAccess access;
     access.preflight = [] { return true; };

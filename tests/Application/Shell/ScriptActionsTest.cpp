@@ -174,6 +174,46 @@ TEST_F(ScriptActionsTest, AScriptMenuItemRunsItsScriptOnTheNoteAndIsRemembered) 
     EXPECT_TRUE(menu.actions()[1]->isEnabled());
 }
 
+// A script's menu item shows its name as it is, whatever the file is
+// called, and runs its script: an "&" is no keyboard letter, in the item nor
+// in "Repeat", a file named only ".js" is shown by that name, and one whose
+// name is not UTF-8 shows as the system reads it and still runs.
+TEST_F(ScriptActionsTest, AScriptMenuItemShowsItsNameAsItIsAndRunsWhateverTheFileIsCalled) {
+    const struct {
+        const char* fileName;
+        QString shown;
+    } rows[] = {
+        {"Tom & Jerry.js", QStringLiteral("Tom & Jerry")},
+        {".js", QStringLiteral(".js")},
+        {"caf\xE9.js", QStringLiteral("caf\uFFFD")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        writeScript(row.fileName, "function pre(t) { return 'ran ' + t; }");
+        editor.setText(QStringLiteral("the note"));
+        QMenu menu(scrivloom::ScriptActions::kScriptsMenuTitle);
+        delegate->scripts().rebuildScriptsMenu(menu);
+        QAction* item = menu.actions().back();
+        // What the menu shows, read as the toolkit reads the item's text.
+        EXPECT_EQ(item->iconText(), row.shown);
+        EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty()) << item->text().toStdString();
+
+        item->trigger();
+        waitForRun();
+        EXPECT_EQ(editor.string(), QStringLiteral("ran the note"));
+        EXPECT_TRUE(platform.alerts->shown.empty())
+            << platform.alerts->shown.front().alert.informativeText.toStdString();
+        platform.alerts->shown.clear();
+
+        delegate->scripts().rebuildScriptsMenu(menu);
+        const QAction* repeat = menu.actions()[1];
+        EXPECT_EQ(repeat->iconText(), QStringLiteral("Repeat ") + row.shown);
+        EXPECT_TRUE(QKeySequence::mnemonic(repeat->text()).isEmpty()) << repeat->text().toStdString();
+    }
+}
+
 // The example script of the README, taken from the README itself so that
 // the two cannot drift apart: its file name, its source and the note before
 // and after, run as a person would, from the Scripts menu.

@@ -799,7 +799,7 @@ TEST_F(MainMenuTest, AskingItemsEndInAnEllipsisAndTheirSheetsAreTitledShort) {
 TEST_F(MainMenuTest, ARepeatRunsAgainAfterItsMenuWasOpenedWhileItCouldNot) {
     support::TempDir folder;
     support::writeFile(folder / "shout.js", "function pre(t) { return t.toUpperCase(); }");
-    const scrivloom::ScriptManager::JSScript shout{QString::fromStdString((folder / "shout.js").string())};
+    const scrivloom::ScriptManager::JSScript shout{folder / "shout.js"};
     struct Case {
         const char* selector;
         // Opened while a run was under way, rather than before anything ran.
