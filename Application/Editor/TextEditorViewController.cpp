@@ -180,6 +180,15 @@ TextEditorViewController::~TextEditorViewController() {
     data_.setDidPassOverCustomPath({});
 }
 
+void TextEditorViewController::saveBeforeEnd() {
+    if (isDirty()) {
+        data_.save(noteText());
+    }
+    // Saves are written on the note's writer: the process ends only once
+    // they are on disk.
+    data_.waitForSaves();
+}
+
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
     platform::AlertPresenter::current().beginSheet(keptNoteTextAlert(kept), window(), {});
 }

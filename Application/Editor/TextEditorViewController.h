@@ -68,6 +68,11 @@ public:
     // Saves the note now (never a preview on show); `completion` runs once
     // the save ended, on any thread.
     void saveNote(EditorModel::SaveCompletion completion) override { model_->saveNow(std::move(completion)); }
+    // For the end of the process, which turns the main queue no more: writes
+    // unsaved changes of the note now and returns once they are written, or
+    // failed to be. Rearranging is ended first (the window's cancel): a
+    // covered note is not written here.
+    void saveBeforeEnd();
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return reviewSheets_->transcriber(); }
 

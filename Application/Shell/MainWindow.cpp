@@ -101,12 +101,7 @@ void MainWindow::saveBeforeQuitting() {
     if (window_->isReorderingText()) {
         window_->cancelReorder();
     }
-    if (editor_->isDirty()) {
-        DataHelper::shared().save(editor_->noteText());
-    }
-    // Saves are written on the note's writer: the process ends only once
-    // they are on disk.
-    DataHelper::shared().waitForSaves();
+    editor_->saveBeforeEnd();
 }
 
 std::optional<QString> MainWindow::standardInputText() const {
