@@ -86,6 +86,10 @@ BoolSetting textChangedSinceUpload(platform::UserDefaults& store) {
     return BoolSetting("textChangedSinceUpload", store);
 }
 
+ValueSetting keptTextsNotTold(platform::UserDefaults& store) {
+    return ValueSetting("keptTextsNotTold", store);
+}
+
 BoolSetting doesNotWrapLines() {
     return BoolSetting("doesNotWrapLines");
 }

@@ -152,6 +152,10 @@ IntegerSetting lastKnownTextRecordChangeCounter(
 StringSetting lastKnownTextRecordDigest(platform::UserDefaults& store = platform::UserDefaults::standard());
 // The note changed since its last upload to the sync folder. Absent: false.
 BoolSetting textChangedSinceUpload(platform::UserDefaults& store = platform::UserDefaults::standard());
+// The texts kept beside the note (or elsewhere) that no window on the screen
+// has said where they are yet: a list of dictionaries (UntoldKeptTexts.h).
+// Absent: none.
+ValueSetting keptTextsNotTold(platform::UserDefaults& store = platform::UserDefaults::standard());
 
 // ----- Editor view options (View menu, preferences)
 

@@ -3,6 +3,7 @@
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Editor/UnreadableNotes.h"
+#include "Application/Editor/UntoldKeptTexts.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -194,6 +195,10 @@ void DataHelper::keepUnsavedBesideNote(const NoteSnapshot& note, const QString& 
             completion(result);
         }
     });
+}
+
+bool DataHelper::keepUnsavedNow(const QString& text, const QString& pulled) {
+    return keepUnsaved(text, pulled).written();
 }
 
 SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {
@@ -393,6 +398,9 @@ bool DataHelper::isOwnText(const std::filesystem::path& file) const {
 }
 
 void DataHelper::tellKept(const KeptNoteText& kept) {
+    // Listed before anything may say it: should the process end first, the
+    // next start says it.
+    rememberUntold(defaults(), kept);
     platform::Dispatch::main().async([weak = weak(), kept] {
         if (const auto self = weak.lock()) {
             if (const auto handler = self->didKeepNoteText()) {
@@ -461,6 +469,14 @@ void DataHelper::setDidKeepNoteText(KeptNoteHandler handler) {
 DataHelper::KeptNoteHandler DataHelper::didKeepNoteText() const {
     std::lock_guard lock(mutex_);
     return didKeepNoteText_;
+}
+
+std::vector<KeptNoteText> DataHelper::keptTextsNotTold() {
+    return untoldKeptTexts(defaults());
+}
+
+void DataHelper::keptTextTold(const KeptNoteText& kept) {
+    forgetUntold(defaults(), kept);
 }
 
 std::shared_ptr<platform::TimerSource> DataHelper::syncTimer() const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
@@ -200,6 +201,10 @@ public:
     // writer, with success once the text is kept or needs no keeping, else
     // with why it could not be kept.
     void keepUnsavedBesideNote(const NoteSnapshot& note, const QString& pulled, SaveCompletion completion);
+    // The same at once, on the calling thread: for a pulled text about to
+    // replace `text`, changes of the editor that no save wrote. Answers
+    // false only when `text` needed keeping and could not be kept.
+    bool keepUnsavedNow(const QString& text, const QString& pulled);
 
     // Blocks until every save made so far has written the note file (or
     // failed to); the uploads that follow are not waited for. For the end of
@@ -321,6 +326,12 @@ public:
     // is, and a later one writes.
     void setDidKeepNoteText(KeptNoteHandler handler);
     KeptNoteHandler didKeepNoteText() const;
+    // Each text kept stays listed in the settings (UntoldKeptTexts.h) until
+    // keptTextTold says that a window on the screen said where it is: one
+    // kept while the application ended is said by the next start. The
+    // texts listed whose kept files are still there, oldest first.
+    std::vector<KeptNoteText> keptTextsNotTold();
+    void keptTextTold(const KeptNoteText& kept);
 
     using PassedOverPathHandler = std::function<void(const std::string& why, const QUrl& noteFile)>;
     // Receives, on the main queue, why settings::customFilePath() was passed
@@ -417,7 +428,8 @@ private:
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
-    // Hands `kept` to didKeepNoteText on the main queue.
+    // Lists `kept` as not told yet and hands it to didKeepNoteText on the
+    // main queue.
     void tellKept(const KeptNoteText& kept);
     // Hands why the custom path was passed over to didPassOverCustomPath,
     // unless that was told last.

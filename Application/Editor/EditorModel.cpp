@@ -9,12 +9,18 @@ namespace scrivloom {
 using platform::Dispatch::main;
 
 std::shared_ptr<EditorModel> EditorModel::make(Note& note, EditorSurface& surface, SaveFunction save,
-                                               bool savesToNote) {
-    return std::shared_ptr<EditorModel>(new EditorModel(note, surface, std::move(save), savesToNote));
+                                               KeepFunction keep, bool savesToNote) {
+    return std::shared_ptr<EditorModel>(
+        new EditorModel(note, surface, std::move(save), std::move(keep), savesToNote));
 }
 
-EditorModel::EditorModel(Note& note, EditorSurface& surface, SaveFunction save, bool savesToNote)
-    : note_(&note), surface_(&surface), save_(std::move(save)), savesToNote_(savesToNote) {}
+EditorModel::EditorModel(Note& note, EditorSurface& surface, SaveFunction save, KeepFunction keep,
+                         bool savesToNote)
+    : note_(&note),
+      surface_(&surface),
+      save_(std::move(save)),
+      keep_(std::move(keep)),
+      savesToNote_(savesToNote) {}
 
 void EditorModel::detach() {
     if (dirtyTimer_) {
@@ -284,6 +290,16 @@ void EditorModel::fetchedText(const QString& text) {
     if (surface_ == nullptr) {
         return;
     }
+    // Replaced, the typing would be reachable only by undo in this run; and
+    // while a preview is shown, a save writes the pulled text and takes the
+    // note for saved. So it is kept as the text arrives.
+    if (isDirty_ && keep_) {
+        const QString typed = note_->text();
+        if (typed != lastPulled_ && !keep_(typed, text)) {
+            return;
+        }
+    }
+    lastPulled_ = text;
     if (temporaryText_) {
         fetchedDuringPreview_ = text;
         return;

@@ -80,13 +80,18 @@ public:
     // completion (on any thread) once the save ended, with its outcome.
     using SaveFunction = std::function<void(const NoteSnapshot& note, SaveCompletion completion)>;
 
+    // Keeps `typed`, the note with changes that no save wrote, before
+    // `pulled` replaces it (on the calling thread, beside the note, telling
+    // the person where); answers false only when it could not be kept.
+    using KeepFunction = std::function<bool(const QString& typed, const QString& pulled)>;
+
     // `note` (the text, which the model loads, replaces and saves) and
     // `surface` (the view) must outlive the model or be let go with
     // detach(); the model's owner calls textDidChange on Note::changed.
     // Text from standard input (`savesToNote` false) is never saved over the
     // note, and such an editor never has unsaved changes.
     static std::shared_ptr<EditorModel> make(Note& note, EditorSurface& surface, SaveFunction save,
-                                             bool savesToNote = true);
+                                             KeepFunction keep, bool savesToNote = true);
 
     // The surface is going away: a change still waiting for its save is
     // saved now, and nothing is called on the note or the surface any more.
@@ -129,7 +134,12 @@ public:
     // Answers why the note refused it (it is held), or nothing.
     std::optional<QString> restoreText(const Command::RevertInfo& entry);
     // A newer text fetched by sync: it replaces the note, or while a preview
-    // is shown it waits and replaces the note when the preview ends.
+    // is shown it waits and replaces the note when the preview ends. Every
+    // pulled text comes in here, also one that waited for the note's hold to
+    // end. Changes no save wrote yet are in no file (the pulled text is the
+    // note file's already): they are kept first (KeepFunction), at once, and
+    // while they cannot be kept the pulled text does not go in: the note
+    // stays as typed, for its save to go over the pulled text.
     void fetchedText(const QString& text);
 
     // The note's text, not a preview's; while a preview is shown, a text
@@ -154,7 +164,7 @@ public:
     const std::optional<QString>& temporaryText() const { return temporaryText_; }
 
 private:
-    EditorModel(Note& note, EditorSurface& surface, SaveFunction save, bool savesToNote);
+    EditorModel(Note& note, EditorSurface& surface, SaveFunction save, KeepFunction keep, bool savesToNote);
     // Shows the note again, if a preview is shown.
     void endPreview();
     // Hands the panel the whole text: the preview's while one is shown.
@@ -172,6 +182,7 @@ private:
     Note* note_;
     EditorSurface* surface_;
     SaveFunction save_;
+    KeepFunction keep_;
     bool savesToNote_;
     bool loading_ = false;
     bool isDirty_ = false;
@@ -186,6 +197,9 @@ private:
     double lastChange_ = 0;
     std::optional<QString> temporaryText_;
     std::optional<QString> fetchedDuringPreview_;
+    // The text the latest pull put in the note (or left waiting for the
+    // preview to end): a note unsaved only with that holds nothing typed.
+    std::optional<QString> lastPulled_;
     std::optional<std::string> saveFailure_;
     // How long the next retry of a failed save waits.
     double retryDelay_ = kSaveDelay;

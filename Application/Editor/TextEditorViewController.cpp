@@ -82,6 +82,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
             }
             data_.save(note, std::move(completion));
         },
+        [this](const QString& typed, const QString& pulled) { return data_.keepUnsavedNow(typed, pulled); },
         !standardInput.has_value());
     connect(note_.get(), &Note::changed, this, [this] { model_->textDidChange(); });
     connect(textView_, &NoteTextView::editRefused, this, &TextEditorViewController::tellEditRefused);
@@ -120,6 +121,17 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
                 controller->tellNoteTextKept(kept);
             }
         });
+    if (!standardInput) {
+        // What was kept as an earlier run ended, when no window could say
+        // where, is said once the window is there.
+        for (const KeptNoteText& kept : data_.keptTextsNotTold()) {
+            platform::Dispatch::main().async([controller = QPointer<TextEditorViewController>(this), kept] {
+                if (controller != nullptr) {
+                    controller->tellNoteTextKept(kept);
+                }
+            });
+        }
+    }
     data_.setDidPassOverCustomPath([controller = QPointer<TextEditorViewController>(this)](
                                        const std::string& why, const QUrl& noteFile) {
         if (controller != nullptr) {
@@ -190,6 +202,11 @@ void TextEditorViewController::saveBeforeEnd() {
 }
 
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
+    // A window that is not on the screen (closed for the quit) says nothing
+    // to anyone: the text stays listed, for the next start to say.
+    if (window()->isVisible()) {
+        data_.keptTextTold(kept);
+    }
     platform::AlertPresenter::current().beginSheet(keptNoteTextAlert(kept), window(), {});
 }
 

@@ -194,7 +194,9 @@ private:
     void changeFontSize(double step);
     // Says on the window, once for each, where a text kept beside the note
     // is: the bytes of a note file that did not read as text, or a text that
-    // sync replaced.
+    // sync replaced. Said
+    // on a window on the screen, it is no longer listed as untold
+    // (DataHelper::keptTextsNotTold).
     void tellNoteTextKept(const KeptNoteText& kept);
     // An edit the person asked for did nothing: a sign, and `why` on a
     // sheet when there is a reason to read (NoteTextView::editRefused).

@@ -505,6 +505,12 @@ protected:
     // `typed` goes at the note's end just before the cover comes, and is not
     // saved yet when the pull comes.
     void holdWhileAPullComes(const QString& typed = {}) {
+        typeWhileAPullComes(typed, true);
+        ASSERT_EQ(shownText(view()), QStringLiteral("a\nb") + typed);
+        ASSERT_EQ(editor->isDirty(), !typed.isEmpty());
+    }
+    // The same, with the note covered or not when the pull comes.
+    void typeWhileAPullComes(const QString& typed, bool covered) {
         machine.defaults().setString(sync.path().string(), "syncFolderPath");
         makeEditor(QStringLiteral("a\nb"));
         ASSERT_TRUE(settle());
@@ -513,14 +519,14 @@ protected:
         placeCaret(3);
         type(&view(), typed);
         pane = editor.get();
-        pane->holdChanges();
+        if (covered) {
+            pane->holdChanges();
+        }
         // The application's activation pulls, without waiting for the tick
         // that would also bring the typing's save.
         machine.helper().pullIfEnabled();
         ASSERT_TRUE(settle());
         ASSERT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
-        ASSERT_EQ(shownText(view()), QStringLiteral("a\nb") + typed);
-        ASSERT_EQ(editor->isDirty(), !typed.isEmpty());
     }
     void tick() {
         advance(30);
@@ -1646,7 +1652,7 @@ public:
     }
     void beginSheet(const platform::Alert& alert, QWidget* window,
                     std::function<void(int)> completion) override {
-        shown.push_back({alert, window, support::readFile(note_)});
+        shown.push_back({alert, window, support::readFile(note_), window != nullptr && window->isVisible()});
         if (completion) {
             completion(0);
         }
@@ -1658,6 +1664,9 @@ public:
         platform::Alert alert;
         QWidget* window = nullptr;
         std::string noteBytes;
+        // Whether the window was on the screen: a sheet on a window that is
+        // not says nothing to anyone.
+        bool onScreen = false;
     };
     std::vector<Shown> shown;
 
@@ -1843,6 +1852,119 @@ TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote)
 INSTANTIATE_TEST_SUITE_P(EachSaveDoor, UnsavedHeldPullTest,
                          ::testing::Values(SaveDoor::Quit, SaveDoor::Timer, SaveDoor::EditorClosed),
                          doorName);
+
+// Where typing not saved yet meets a pulled text: at once, or when the
+// rearranging that covered the note ends (its cancel, the display going
+// away, the quit), or at a save while it is covered.
+enum class PullMeetsTyping { NoCover, Cancel, DisplayEnd, Quit, SaveTimer };
+
+std::string meetingName(const ::testing::TestParamInfo<PullMeetsTyping>& meeting) {
+    switch (meeting.param) {
+        case PullMeetsTyping::NoCover:
+            return "NoCover";
+        case PullMeetsTyping::Cancel:
+            return "Cancel";
+        case PullMeetsTyping::DisplayEnd:
+            return "DisplayEnd";
+        case PullMeetsTyping::Quit:
+            return "Quit";
+        case PullMeetsTyping::SaveTimer:
+            return "SaveTimer";
+    }
+    return {};
+}
+
+class PullOverTypingTest : public CoveredNoteTest, public ::testing::WithParamInterface<PullMeetsTyping> {
+protected:
+    // The application's end as it reaches the editor: the window's cancel
+    // of the rearranging, then the last save.
+    void endApplication() {
+        pane->releaseHeldChanges(std::nullopt);
+        editor->saveBeforeEnd();
+    }
+};
+
+// A pulled text never replaces typing that no save wrote without keeping
+// it beside the note, and the person is told where on a window they can
+// see: at once, or at the next start when the application ended before it
+// could say so.
+TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSaysWhere) {
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    const PullMeetsTyping meeting = GetParam();
+    typeWhileAPullComes(QStringLiteral(" typed"), meeting != PullMeetsTyping::NoCover);
+    editor->show();
+    const std::string typed = "a\nb typed";
+
+    switch (meeting) {
+        case PullMeetsTyping::NoCover:
+            break;
+        case PullMeetsTyping::Cancel:
+            pane->releaseHeldChanges(std::nullopt);
+            break;
+        case PullMeetsTyping::SaveTimer:
+            advance(5);
+            ASSERT_TRUE(settle());
+            pane->releaseHeldChanges(std::nullopt);
+            break;
+        case PullMeetsTyping::DisplayEnd:
+            // Nothing is on the screen any more, and the process ends before
+            // the main queue turns again.
+            editor->hide();
+            endApplication();
+            editor.reset();
+            break;
+        case PullMeetsTyping::Quit: {
+            // The quit saves, and closes the windows while that save is
+            // written; the application ends once it is.
+            std::optional<scrivloom::SaveResult> result;
+            pane->saveNote([&](const scrivloom::SaveResult& ended) { result = ended; });
+            editor->hide();
+            ASSERT_TRUE(platform::MainLoop::runUntil([&] { return result.has_value(); }));
+            ASSERT_TRUE(settle());
+            endApplication();
+            editor.reset();
+            break;
+        }
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keptBesideTheNote(), std::vector<std::string>{typed})
+        << "the typing is in no file beside the note, or in more than one";
+
+    // The next start.
+    editor.reset();
+    machine.relaunch();
+    editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+    editor->show();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(copies.size(), 1u);
+    std::vector<platform::Alert> seen;
+    for (const auto& shown : alerts->shown) {
+        if (shown.onScreen) {
+            seen.push_back(shown.alert);
+        }
+    }
+    ASSERT_EQ(seen.size(), 1u)
+        << "no window on the screen said where the typing is kept, or more than one did";
+    EXPECT_EQ(seen[0].messageText,
+              QStringLiteral("The note from the sync folder replaced this computer's text."));
+    EXPECT_EQ(
+        seen[0].informativeText,
+        QStringLiteral("The text this computer had, which never reached the sync folder, is kept in %1.")
+            .arg(QString::fromStdString(copies[0].string())));
+    platform::AlertPresenter::setCurrent(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMeeting, PullOverTypingTest,
+                         ::testing::Values(PullMeetsTyping::NoCover, PullMeetsTyping::Cancel,
+                                           PullMeetsTyping::DisplayEnd, PullMeetsTyping::Quit,
+                                           PullMeetsTyping::SaveTimer),
+                         meetingName);
+
 
 // Two machines, each with an editor on a note of its own, that share one sync
 // folder. The parameter says whether they also watch the folder, or learn of
