@@ -24,6 +24,7 @@ DataHelper::Environment DataHelper::standardEnvironment() {
     const std::filesystem::path caches = platform::FileManager::cachesDirectory();
     environment.uploadFolder = caches / "NoteUploads";
     environment.fetchedAssetFolder = caches / "CloudAssets";
+    environment.cacheFolder = caches;
     return environment;
 }
 
@@ -199,6 +200,21 @@ void DataHelper::keepUnsavedBesideNote(const NoteSnapshot& note, const QString& 
 
 bool DataHelper::keepUnsavedNow(const QString& text, const QString& pulled) {
     return keepUnsaved(text, pulled).written();
+}
+
+bool DataHelper::keepNoteNotSaved(const QString& text, const std::string& why) {
+    const std::filesystem::path file = localPath(textFileURL());
+    std::vector<std::filesystem::path> folders = {file.parent_path(), environment_.applicationFolder(),
+                                                  defaults().file().parent_path()};
+    if (!environment_.cacheFolder.empty()) {
+        folders.push_back(environment_.cacheFolder);
+    }
+    std::optional<KeptNoteText> kept;
+    if (!keepNotSavedText(file, text, why, folders, &kept)) {
+        return false;
+    }
+    tellKept(*kept);
+    return true;
 }
 
 SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {

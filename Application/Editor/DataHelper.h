@@ -84,6 +84,9 @@ public:
         std::filesystem::path uploadFolder;
         // Where the store copies the asset of a fetched record.
         std::filesystem::path fetchedAssetFolder;
+        // The application's cache folder: the last place a text is kept that
+        // the note file could not take (keepNoteNotSaved). Empty: none.
+        std::filesystem::path cacheFolder;
         // Whether startSync also watches the sync folder for changes.
         bool observeSyncFolder = true;
         // This machine's wall clock (empty: the system's).
@@ -205,6 +208,18 @@ public:
     // replace `text`, changes of the editor that no save wrote. Answers
     // false only when `text` needed keeping and could not be kept.
     bool keepUnsavedNow(const QString& text, const QString& pulled);
+
+    // Keeps `text`, the note's changes that the note file could not take
+    // (`why`), for an end of the process that asks nothing (the display
+    // went away, so no window can): in the first place that takes it
+    // (keepNotSavedText, UnreadableNotes.h), tried in this order: beside the
+    // note, where the person looks for it and for every other kept text;
+    // the application's folder, where the note lives unless another path was
+    // chosen; the settings' folder, which nothing clears; the cache folder
+    // last, which cleaning tools may empty. Standard error says where, and
+    // didKeepNoteText is told (the next start says it, as below). Answers
+    // whether it is kept.
+    bool keepNoteNotSaved(const QString& text, const std::string& why);
 
     // Blocks until every save made so far has written the note file (or
     // failed to); the uploads that follow are not waited for. For the end of

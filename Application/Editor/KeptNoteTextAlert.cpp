@@ -47,6 +47,14 @@ platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
                                "replaces it in the sync folder.")
                     .arg(QString::fromStdString(kept.why), keptIn),
                 {}};
+        // Said at the next start: the application ended, without a window
+        // to ask on, while the note file would not take the text.
+        case KeptNoteText::Kind::NotSaved:
+            return {QStringLiteral("The note could not be saved before Scrivloom ended."),
+                    QStringLiteral("The note file would not take the text (%1). The text the window had is "
+                                   "kept in %2.")
+                        .arg(QString::fromStdString(kept.why), keptIn),
+                    {}};
     }
     return {};
 }

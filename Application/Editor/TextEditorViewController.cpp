@@ -201,6 +201,16 @@ void TextEditorViewController::saveBeforeEnd() {
     data_.waitForSaves();
 }
 
+void TextEditorViewController::keepNoteNotSaved() {
+    // The last save is the one saveBeforeEnd made of these changes.
+    if (!isDirty()) {
+        return;
+    }
+    if (const std::optional<std::string> failure = data_.writeFailure()) {
+        data_.keepNoteNotSaved(noteText(), *failure);
+    }
+}
+
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
     // A window that is not on the screen (closed for the quit) says nothing
     // to anyone: the text stays listed, for the next start to say.

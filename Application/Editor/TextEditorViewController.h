@@ -73,6 +73,11 @@ public:
     // failed to be. Rearranging is ended first (the window's cancel): a
     // covered note is not written here.
     void saveBeforeEnd();
+    // After saveBeforeEnd, for an end that asks nothing (the display went
+    // away, and no window can ask what becomes of a note not saved): changes
+    // that the note file would not take are kept where they can be
+    // (DataHelper::keepNoteNotSaved), and standard error says where.
+    void keepNoteNotSaved();
     // The latest transcription, kept until the next one.
     const std::shared_ptr<Transcriber>& transcriber() const { return reviewSheets_->transcriber(); }
 
@@ -193,8 +198,8 @@ private:
     void applyPalette();
     void changeFontSize(double step);
     // Says on the window, once for each, where a text kept beside the note
-    // is: the bytes of a note file that did not read as text, or a text that
-    // sync replaced. Said
+    // is: the bytes of a note file that did not read as text, a text that
+    // sync replaced, or a note not saved when the application ended. Said
     // on a window on the screen, it is no longer listed as untold
     // (DataHelper::keptTextsNotTold).
     void tellNoteTextKept(const KeptNoteText& kept);

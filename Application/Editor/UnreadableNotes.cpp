@@ -32,13 +32,16 @@ std::string utcStamp() {
     return text;
 }
 
-// A name beside `file` that is not taken yet.
-std::filesystem::path freeCopyPath(const std::filesystem::path& file, const char* infix = kCopyInfix) {
+// A name for a copy of `file` in `folder` (beside it, when not given) that
+// is not taken yet.
+std::filesystem::path freeCopyPath(const std::filesystem::path& file, const char* infix = kCopyInfix,
+                                   std::optional<std::filesystem::path> folder = std::nullopt) {
+    const std::filesystem::path in = folder.value_or(file.parent_path());
     const std::string base = file.filename().string() + infix + utcStamp();
-    std::filesystem::path candidate = file.parent_path() / base;
+    std::filesystem::path candidate = in / base;
     std::error_code status;
     for (int n = 2; std::filesystem::exists(candidate, status); ++n) {
-        candidate = file.parent_path() / (base + "-" + std::to_string(n));
+        candidate = in / (base + "-" + std::to_string(n));
     }
     return candidate;
 }
@@ -134,26 +137,36 @@ bool copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     return copied;
 }
 
-// Writes `bytes` beside `file` as "<name>.unsent-<UTC time>" (mode 0600).
+// Writes `bytes` as "<name of file>.unsent-<UTC time>" (mode 0600) in the
+// first of `folders` that takes them (beside `file`, when none are given).
 // One line on standard error tells `what` happened and where the bytes are
-// kept, or that they could not be; `keptNow`, when given, gets them as `kind`.
+// kept, or that they could not be; `keptNow`, when given, gets them as
+// `kind`, with `why`.
 bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what,
-                    KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow) {
-    const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix);
+                    KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow,
+                    const std::vector<std::filesystem::path>& folders = {}, const std::string& why = {}) {
+    std::vector<std::filesystem::path> places = folders;
+    if (places.empty()) {
+        places.push_back(file.parent_path());
+    }
     std::string failure;
-    const bool kept = platform::writeFileAtomically(
-        copy, std::string_view(bytes.constData(), bytes.size()),
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure);
-    if (kept) {
+    for (const std::filesystem::path& folder : places) {
+        const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix, folder);
+        if (!platform::writeFileAtomically(
+                copy, std::string_view(bytes.constData(), bytes.size()),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
+            continue;
+        }
         if (keptNow != nullptr) {
-            *keptNow = KeptNoteText{file, copy, {}, kind};
+            *keptNow = KeptNoteText{file, copy, why, kind};
         }
         std::fprintf(stderr, "Scrivloom: %s; they are kept in %s\n", what.c_str(), copy.c_str());
-    } else {
-        std::fprintf(stderr, "Scrivloom: %s; they could not be kept (%s)\n", what.c_str(), failure.c_str());
+        std::fflush(stderr);
+        return true;
     }
+    std::fprintf(stderr, "Scrivloom: %s; they could not be kept (%s)\n", what.c_str(), failure.c_str());
     std::fflush(stderr);
-    return kept;
+    return false;
 }
 
 // Held while copies are made beside a note, so that two callers never keep
@@ -326,6 +339,15 @@ bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
                           "changes to the note " + file.string() +
                               " that were never saved are replaced by a text pulled from the sync folder",
                           KeptNoteText::Kind::UnsentChanges, keptNow);
+}
+
+bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
+                      const std::vector<std::filesystem::path>& folders,
+                      std::optional<KeptNoteText>* keptNow) {
+    return keepUnsentCopy(file, text.toUtf8(),
+                          "changes to the note " + file.string() + " could not be saved (" + why +
+                              ") before the application ended",
+                          KeptNoteText::Kind::NotSaved, keptNow, folders, why);
 }
 
 }  // namespace scrivloom

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Application/Editor/TextFile.h"
 
@@ -26,6 +27,9 @@ struct KeptNoteText {
         // The bytes of the note's record in the sync folder, which brought no
         // text this machine can take, before a save replaced the record.
         UnreadableRecord,
+        // Changes that the note file could not take, when the process ended
+        // without asking what becomes of them (the display went away).
+        NotSaved,
     };
     // The note file; for UnreadableRecord, the record file.
     std::filesystem::path file;
@@ -33,7 +37,7 @@ struct KeptNoteText {
     std::filesystem::path keptIn;
     // Unreadable: why the file did not read as text; UnreadableRecord: why
     // the record brought no text, a sentence that names the record file;
-    // empty otherwise.
+    // NotSaved: why the note file could not take the text; empty otherwise.
     std::string why;
     Kind kind = Kind::Unreadable;
 };
@@ -105,5 +109,15 @@ bool keepReplacedPulledText(const std::filesystem::path& file, const QString& te
 // (UnsentChanges). Answers whether it is kept.
 bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
                      std::optional<KeptNoteText>* keptNow = nullptr);
+
+// Keeps `text`, changes that the note `file` could not take (`why`), when
+// the process ends without them (NotSaved): as "<name>.unsent-<UTC time>"
+// (mode 0600) in the first of `folders` that takes it, tried in their order
+// (the caller lists the note's own folder first). One line on standard error
+// says where, or that none took it; `keptNow`, when given, is set to what
+// was kept and where. Answers whether it is kept.
+bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
+                      const std::vector<std::filesystem::path>& folders,
+                      std::optional<KeptNoteText>* keptNow = nullptr);
 
 }  // namespace scrivloom

@@ -14,11 +14,12 @@ namespace {
 
 using Kind = KeptNoteText::Kind;
 
-constexpr std::array<std::pair<Kind, const char*>, 4> kKindNames = {{
+constexpr std::array<std::pair<Kind, const char*>, 5> kKindNames = {{
     {Kind::Unreadable, "unreadable"},
     {Kind::UnsentChanges, "unsentChanges"},
     {Kind::ReplacedRecord, "replacedRecord"},
     {Kind::ReplacedPulledText, "replacedPulledText"},
+    {Kind::NotSaved, "notSaved"},
 }};
 
 // The list is read, changed and stored again as one step: keeps come from

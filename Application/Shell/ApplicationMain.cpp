@@ -311,9 +311,11 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
     // The display going away (the X server ended) has the toolkit end the
     // process on the spot, with exit() from inside the event loop: what a
     // quit writes is written first, without the question a failed save asks,
-    // which no window could show any more.
-    platform::ExitRescue::arm([&delegateHooks] {
+    // which no window could show any more; a note its file would not take
+    // is kept elsewhere instead.
+    platform::ExitRescue::arm([&delegateHooks, &mainWindow] {
         delegateHooks.willTerminate();
+        mainWindow.keepNoteNotSaved();
         keepWhatTheRunLeft();
     });
     const int status = QApplication::exec();

@@ -104,6 +104,10 @@ void MainWindow::saveBeforeQuitting() {
     editor_->saveBeforeEnd();
 }
 
+void MainWindow::keepNoteNotSaved() {
+    editor_->keepNoteNotSaved();
+}
+
 std::optional<QString> MainWindow::standardInputText() const {
     return services_.outsideRequests.stdinText();
 }

@@ -59,6 +59,11 @@ public:
     // Writes unsaved changes of the note to its file before the process ends;
     // rearranging still under way is cancelled first.
     void saveBeforeQuitting();
+    // For an end that asks nothing, after saveBeforeQuitting: the display
+    // went away, so no window can ask what becomes of a note that could not
+    // be saved; its text is kept where it can be, and standard error says
+    // where (TextEditorViewController::keepNoteNotSaved).
+    void keepNoteNotSaved();
 
     // EditorHost
     std::optional<QString> standardInputText() const override;

@@ -1965,6 +1965,50 @@ INSTANTIATE_TEST_SUITE_P(EachMeeting, PullOverTypingTest,
                                            PullMeetsTyping::SaveTimer),
                          meetingName);
 
+// The display goes away while a file too large for a note stands in its
+// place: the text is kept beside the note, and since no window was left to
+// say so, the next start says where, and why it was not saved.
+TEST_F(EditorTest, ANoteNotSavedAsTheDisplayWentIsKeptAndTheNextStartSaysWhereAndWhy) {
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    makeEditor(QStringLiteral("note"));
+    // Sparse: over the limit in size, not in the room it takes.
+    fs::resize_file(machine.noteFile(), scrivloom::kLargestNote + 1);
+    placeCaret(4);
+    type(&view(), QStringLiteral("!"));
+
+    editor->saveBeforeEnd();
+    editor->keepNoteNotSaved();
+    editor.reset();
+    EXPECT_EQ(fs::file_size(machine.noteFile()), scrivloom::kLargestNote + 1) << "the file was written over";
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(copies.size(), 1u) << "the text is in no file";
+    EXPECT_EQ(support::readFile(copies[0]), "note!");
+
+    machine.relaunch();
+    editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+    editor->show();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(alerts->shown.size(), 1u) << "the next start says nothing of where the text is";
+    const auto& told = alerts->shown[0];
+    EXPECT_TRUE(told.onScreen);
+    EXPECT_EQ(told.alert.messageText, QStringLiteral("The note could not be saved before Scrivloom ended."));
+    EXPECT_TRUE(told.alert.informativeText.contains(QStringLiteral("more than the 100 MB a note may hold")))
+        << told.alert.informativeText.toStdString();
+    EXPECT_TRUE(told.alert.informativeText.endsWith(
+        QStringLiteral("is kept in %1.").arg(QString::fromStdString(copies[0].string()))))
+        << told.alert.informativeText.toStdString();
+
+    // Said once: a later start does not say it again.
+    editor.reset();
+    machine.relaunch();
+    editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+    editor->show();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(alerts->shown.size(), 1u);
+    platform::AlertPresenter::setCurrent(previous);
+}
 
 // Two machines, each with an editor on a note of its own, that share one sync
 // folder. The parameter says whether they also watch the folder, or learn of

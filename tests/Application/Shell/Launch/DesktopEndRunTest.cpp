@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -11,12 +12,15 @@
 #include <QThread>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 
 // How the real program ends on a desktop: an X server of the test's own with
@@ -378,6 +382,13 @@ protected:
     // The next start begins with an empty note.
     void forgetNote() const { QDir(noteFolder()).removeRecursively(); }
 
+    // Moves the program to a display of its own, `display`, with a window
+    // manager on it: one that the test kills under it.
+    void useDisplay(const support::PrivateXServer& display) {
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
+        windowManager.emplace(environment);
+    }
+
     // A screen as large as a laptop's, where the window manager has room to
     // place a window elsewhere.
     support::PrivateXServer server{kScreen};
@@ -536,9 +547,8 @@ TEST_F(DesktopEnd, TheDisplayGoingAwayKeepsWhatWasTyped) {
         forgetNote();
         support::PrivateXServer display(kScreen);
         ASSERT_FALSE(display.display().empty());
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
         // The fixture's own display goes unused here.
-        windowManager.emplace(environment);
+        useDisplay(display);
         ASSERT_TRUE(windowManager->waitUntilReady());
         start(row.arguments);
         ASSERT_TRUE(typeInto(mainWindow, kTyped));
@@ -601,5 +611,97 @@ TEST_F(DesktopEnd, AScriptStillRunningEndsWithTheProgramHoweverTheProgramEnds) {
         TearDown();
     }
 }
+
+// What keeps the note's saves from writing its file.
+enum class Blocker {
+    // A file too large for a note stands in its place from the start.
+    FileOverTheLimit,
+    // The note's folder is full (a small memory disk filled up; where this
+    // process may not mount one, a folder it may not write, which keeps a
+    // process that is not root out as a full disk would).
+    FullFolder,
+};
+
+class DisplayEndWithoutSaves : public DesktopEnd, public ::testing::WithParamInterface<Blocker> {};
+
+// The display going away while the note cannot be saved ends the program
+// with no window left to ask what becomes of the text: it is kept in the
+// first folder that takes it (beside the note, else the settings' folder),
+// standard error says where, and so does the next start's window.
+TEST_P(DisplayEndWithoutSaves, KeepsTheTypedTextWhereItCanAndSaysWhere) {
+    namespace fs = std::filesystem;
+    const fs::path notes = noteFolder().toStdString();
+    const fs::path settings =
+        (environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/org.scrivloom.Scrivloom"))
+            .toStdString();
+    fs::create_directories(notes);
+    std::optional<support::SmallFilesystem> disk;
+    fs::path keptIn = notes;
+    if (GetParam() == Blocker::FileOverTheLimit) {
+        // Sparse: its size is over the limit, not the room it takes.
+        std::ofstream(notes / "text.txt").put('x');
+        fs::resize_file(notes / "text.txt", 100'000'001);
+    } else {
+        disk.emplace(notes, 256 * 1024);
+        if (!disk->mounted() && ::geteuid() == 0) {
+            GTEST_SKIP() << "this process may not mount a small disk, and as root no folder keeps it out";
+        }
+        keptIn = settings;
+    }
+    support::PrivateXServer display(kScreen);
+    ASSERT_FALSE(display.display().empty());
+    useDisplay(display);
+    ASSERT_TRUE(windowManager->waitUntilReady());
+    start();
+    if (disk && disk->mounted()) {
+        ASSERT_TRUE(disk->fill(notes / "filler"));
+    } else if (disk) {
+        fs::permissions(notes, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ASSERT_TRUE(typeInto(mainWindow, kTyped));
+    // The keys before it are taken in once the settings window opens.
+    ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("ctrl+comma")}));
+    ASSERT_FALSE(windowTitled(QStringLiteral("^Settings$")).isEmpty()) << desk();
+
+    display.kill();
+
+    ASSERT_TRUE(ended()) << "the program still runs without its display";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    if (disk && !disk->mounted()) {
+        fs::permissions(notes, fs::perms::owner_all);
+    }
+    std::vector<fs::path> copies;
+    for (const fs::path& folder : {notes, settings}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("text.txt.unsent-")) {
+                copies.push_back(entry.path());
+            }
+        }
+    }
+    ASSERT_EQ(copies.size(), 1u) << "the typed text is in no file, or in more than one; the program said: "
+                                 << errors.toStdString();
+    EXPECT_EQ(copies[0].parent_path(), keptIn);
+    EXPECT_EQ(support::readFile(copies[0]), kTyped.toStdString());
+    EXPECT_TRUE(errors.contains(QString::fromStdString(copies[0].string())))
+        << "standard error does not say where: " << errors.toStdString();
+
+    // The next start says it on its window.
+    TearDown();
+    support::PrivateXServer nextDisplay(kScreen);
+    ASSERT_FALSE(nextDisplay.display().empty());
+    useDisplay(nextDisplay);
+    ASSERT_TRUE(windowManager->waitUntilReady());
+    start();
+    EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
+        << "the next start says nothing of where the text is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBlocker, DisplayEndWithoutSaves,
+                         ::testing::Values(Blocker::FileOverTheLimit, Blocker::FullFolder),
+                         [](const ::testing::TestParamInfo<Blocker>& blocker) {
+                             return blocker.param == Blocker::FileOverTheLimit ? "FileOverTheLimit"
+                                                                               : "FullFolder";
+                         });
 
 }  // namespace
