@@ -1,6 +1,5 @@
 #include "Application/Editor/UntoldKeptTexts.h"
 
-#include <array>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,14 +13,6 @@ namespace {
 
 using Kind = KeptNoteText::Kind;
 
-constexpr std::array<std::pair<Kind, const char*>, 5> kKindNames = {{
-    {Kind::Unreadable, "unreadable"},
-    {Kind::UnsentChanges, "unsentChanges"},
-    {Kind::ReplacedRecord, "replacedRecord"},
-    {Kind::ReplacedPulledText, "replacedPulledText"},
-    {Kind::NotSaved, "notSaved"},
-}};
-
 // The list is read, changed and stored again as one step: keeps come from
 // the note's writer and the store's queue, and tellings from the main thread.
 std::mutex& listMutex() {
@@ -29,19 +20,32 @@ std::mutex& listMutex() {
     return mutex;
 }
 
+// Each kind's name in the settings; "" for no kind. The switch names every
+// kind, so a kind added without a name is a compiler warning, not a text
+// the next start never tells.
 const char* nameOf(Kind kind) {
-    for (const auto& [each, name] : kKindNames) {
-        if (each == kind) {
-            return name;
-        }
+    switch (kind) {
+        case Kind::Unreadable:
+            return "unreadable";
+        case Kind::UnsentChanges:
+            return "unsentChanges";
+        case Kind::ReplacedRecord:
+            return "replacedRecord";
+        case Kind::ReplacedPulledText:
+            return "replacedPulledText";
+        case Kind::UnreadableRecord:
+            return "unreadableRecord";
+        case Kind::NotSaved:
+            return "notSaved";
     }
     return "";
 }
 
 std::optional<Kind> kindNamed(const std::string& name) {
-    for (const auto& [kind, each] : kKindNames) {
-        if (name == each) {
-            return kind;
+    // The kinds are numbered from 0 on, and nameOf names each of them.
+    for (int number = 0; *nameOf(static_cast<Kind>(number)) != '\0'; ++number) {
+        if (name == nameOf(static_cast<Kind>(number))) {
+            return static_cast<Kind>(number);
         }
     }
     return std::nullopt;
