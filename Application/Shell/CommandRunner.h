@@ -98,8 +98,9 @@ public:
     // current now, into the note also while a run for outside text works.
     // Text it writes into the note is recorded in the history as a run's
     // result is, so that Restore brings back the note it replaced. A note
-    // that refuses it (its paragraphs are being rearranged) says why, and the
-    // answer is false, so that the caller keeps the text; true otherwise.
+    // that refuses it (its paragraphs are being rearranged, or it would hold
+    // more than it may) says why, and the answer is false, so that the caller
+    // keeps the text; true otherwise.
     bool finishCommand(std::optional<QString> output, bool quiet);
     // The user's way of applying a result, as settings::defaultAction()
     // stores it.
@@ -157,12 +158,14 @@ private:
 
     Run startRun(std::shared_ptr<Command> command, const RunRequest& request);
     void launch(Run run, CompletionKind kind);
-    void finishRun(const Run& run, const FinishArguments& arguments, bool success);
+    // Answers false when the note refused the output (said on its window),
+    // true otherwise; finishEditorRun() likewise, for a result meant for it.
+    bool finishRun(const Run& run, const FinishArguments& arguments, bool success);
     // The end of a run called off before its first step: only an outside
     // run's state is let go.
     void endCalledOffRun(const Run& run);
     void finishOutsideRun(const Run& run, const FinishArguments& arguments, bool success);
-    void finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
+    bool finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
     void showEditorFailure(NotePane* editor, const QString& informativeText);
     void playResultSound();
     NotePane* currentTextEditorViewController() const;

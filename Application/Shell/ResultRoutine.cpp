@@ -65,11 +65,10 @@ bool CommandRunner::finishCommand(std::optional<QString> output, bool quiet) {
             run.recordedAs = Note::kRecognizedTextTitle;
         }
     }
-    finishRun(run, {std::move(output), quiet}, true);
-    return true;
+    return finishRun(run, {std::move(output), quiet}, true);
 }
 
-void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
+bool CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, bool success) {
     // Only a run that reached its first step raised the busy count and
     // locked the editor; one that ended before it must not undo another
     // run's start. The editor stays locked while other runs hold it.
@@ -80,7 +79,7 @@ void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, 
     if (run.result != ResultPlace::Note) {
         outsideRunUnderWay_ = false;
         finishOutsideRun(run, arguments, success);
-        return;
+        return true;
     }
     if (started) {
         // A failure keeps no text to restore: nothing of it reached the note.
@@ -89,7 +88,7 @@ void CommandRunner::finishRun(const Run& run, const FinishArguments& arguments, 
         const std::optional<QString> result = success ? arguments.output : std::nullopt;
         run.records->recordResult(result, result.has_value() || arguments.quiet);
     }
-    finishEditorRun(run, arguments, success);
+    return finishEditorRun(run, arguments, success);
 }
 
 void CommandRunner::finishOutsideRun(const Run& run, const FinishArguments& arguments, bool success) {
@@ -116,17 +115,17 @@ void CommandRunner::finishOutsideRun(const Run& run, const FinishArguments& argu
     emit outsideRunEnded();
 }
 
-void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& arguments, bool success) {
+bool CommandRunner::finishEditorRun(const Run& run, const FinishArguments& arguments, bool success) {
     NotePane* editor = currentTextEditorViewController();
     if (!success && arguments.output) {
         showEditorFailure(editor, *arguments.output);
-        return;
+        return true;
     }
     if (!success || !arguments.output) {
         if (!arguments.quiet) {
             showEditorFailure(editor, kEditorFailure);
         }
-        return;
+        return true;
     }
     // The output belongs to the note, not to an earlier text the history
     // list shows in its place: the preview ends before the result lands, or
@@ -140,12 +139,12 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     // it back. The revision tells without comparing a long note.
     if (editor != nullptr && run.noteAtStart && editor->note().revision() != run.revisionAtStart) {
         showEditorFailure(editor, kEditorFailure);
-        return;
+        return true;
     }
-    const std::optional<QString> note =
-        (run.range ? applyResultToSelection(*arguments.output, *run.range, run.noteAtStart)
-                   : applyResultToText(*arguments.output, run.noteAtStart))
-            .note;
+    const AppliedResult applied = run.range
+                                      ? applyResultToSelection(*arguments.output, *run.range, run.noteAtStart)
+                                      : applyResultToText(*arguments.output, run.noteAtStart);
+    const std::optional<QString>& note = applied.note;
     // Restoring the entry brings back the whole note as the run left it:
     // the output alone is only the selection's part, or only what was
     // inserted. A result that went elsewhere keeps the output itself.
@@ -154,6 +153,7 @@ void CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     } else if (note && run.recordedAs && run.noteAtStart) {
         recordNoteChange(*run.recordedAs, *run.noteAtStart, *note);
     }
+    return !applied.refusal;
 }
 
 void CommandRunner::showEditorFailure(NotePane* editor, const QString& informativeText) {

@@ -180,6 +180,22 @@ TEST_F(NoteSizeLimit, NoChangeFromOutsideOrFromACommandTakesTheNotePastTheLimit)
     }
 }
 
+// A reviewed text (a recognition's or a transcription's "Save and Insert")
+// that the note refuses for its size is said in the window, and its sheet is
+// told so: the sheet stays with the text, to be inserted once it fits,
+// instead of closing with it.
+TEST_F(NoteSizeLimit, AReviewedTextTheNoteRefusesForItsSizeStaysWithItsSheet) {
+    openNote(QString(900, u'n'));
+    platform::UserDefaults::standard().setInteger(2, "defaultAction");
+
+    EXPECT_FALSE(delegate.runner().finishCommand(QString(200, u'r'), false)) << "the sheet would close";
+
+    EXPECT_TRUE(pane->note().text() == QString(900, u'n')) << "the note was changed";
+    EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(1101, kLimit))) << "the window did not say why";
+    EXPECT_TRUE(delegate.runner().finishCommand(QString(50, u'r'), false));
+    EXPECT_TRUE(pane->note().text() == QString(900, u'n') + u'\n' + QString(50, u'r'));
+}
+
 // The person's own edits meet the limit as a command's result does: a key or
 // a paste that would take the note past it is refused and the window says
 // why, the note and its file keep what they held, a paste in place of a
