@@ -40,8 +40,8 @@ struct ScriptLimits {
 // one stopped by the engine's own check does; so does a runner that ended
 // without an answer while holding at least half the limit. The engine's
 // error for a string longer than it takes, which it calls being out of
-// memory, is said as the engine says it unless the run held a good part of
-// its limit then (transformInThisProcess).
+// memory, is said as the engine says it unless the run came near its limit
+// (JavaScriptLimits::boundsTheProcess).
 //
 // The run fails, with a message for the person, as transformInThisProcess()
 // says, and also when the runner cannot be found or started; when it ended

@@ -15,9 +15,9 @@ struct ScriptOutcome {
     // On success the new text; on failure a message for the user.
     QString text;
     // After a run in a process of its own (transformWithScript): the most
-    // memory that process held, in bytes (its own peak resident size); 0
-    // when it did not run or ran in this process. Not passed between
-    // processes.
+    // memory that process held from the start of its engine, in bytes (its
+    // own peak resident size); 0 when it did not run or ran in this
+    // process. Not passed between processes.
     std::uint64_t peakMemory = 0;
 };
 

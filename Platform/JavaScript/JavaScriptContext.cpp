@@ -27,13 +27,15 @@ constexpr qsizetype kLongestString = 0x7FFFFFFF;
 const QString kOutOfMemoryError = QStringLiteral("RangeError: Out of memory");
 
 // Under the bound on the address space, the engine's out-of-memory error is
-// the bound reached when the run had grown the address space by at least
-// this share of its limit. The bound refuses a mapping only once the run
-// holds what the limit allows less that mapping: a run below the share
-// would have asked for most of its limit at once. The engine's error for a
-// string longer than it takes reads the same and comes with next to no
-// memory held; below the share, the engine's error stands as it said it.
-constexpr std::uint64_t kNearTheBoundShare = 4;
+// the bound reached when the bound has no room left for an eighth of the
+// limit, or when the run held a quarter of its limit at some time. The bound
+// refuses a mapping only once the run holds what it allows less that
+// mapping: a run below both would have asked for most of its limit at once.
+// The engine's error for a string longer than it takes reads the same and
+// comes with next to no memory held; below both, the engine's error stands
+// as it said it.
+constexpr std::uint64_t kRoomShare = 8;
+constexpr std::uint64_t kHeldShare = 4;
 
 // The engine's functions; only called once a context has been made, so the
 // library is known to be loaded.
@@ -114,8 +116,8 @@ struct JavaScriptContext::State {
     // The process's address space is bounded for this run, so the engine's
     // out-of-memory error may be the limit reached (nearTheBound).
     bool boundsTheProcess = false;
-    // The address space when the bound was set.
-    AddressSpace spaceAtStart;
+    // What was resident when the bound was set, where the run's peak starts.
+    std::uint64_t residentAtStart = 0;
     // Why the engine stopped the script, once it has.
     std::optional<JavaScriptEnd> stoppedBy;
     // The functions called so far by name, and the helpers, protected from
@@ -153,14 +155,13 @@ struct JavaScriptContext::State {
         return std::nullopt;
     }
 
-    // Whether the run took its address space near the bound: by at least
-    // the share of the limit, at its most since the start. That most is the
-    // peak once the run has passed the peak before it, and otherwise at
-    // least what is mapped now.
+    // Whether the run came near the bound (kRoomShare, kHeldShare).
     bool nearTheBound() const {
-        const AddressSpace now = addressSpace();
-        const std::uint64_t most = now.peak > spaceAtStart.peak ? now.peak : now.mapped;
-        return most > spaceAtStart.mapped && most - spaceAtStart.mapped >= memoryLimit / kNearTheBoundShare;
+        if (!addressSpaceHasRoom(memoryLimit / kRoomShare)) {
+            return true;
+        }
+        const std::uint64_t peak = peakResidentMemory();
+        return peak > residentAtStart && peak - residentAtStart >= memoryLimit / kHeldShare;
     }
 
     // Only a running script grows the memory, so it is read only while one
@@ -281,9 +282,13 @@ std::unique_ptr<JavaScriptContext> JavaScriptContext::make(JavaScriptLimits limi
     // counts against the script.
     if (state->memoryLimit > 0) {
         state->memoryAtStart = processMemoryInUse();
-        state->spaceAtStart = addressSpace();
-        if (state->boundsTheProcess && !boundAddressSpaceGrowth(state->memoryLimit)) {
-            return nullptr;
+        if (state->boundsTheProcess) {
+            if (!boundAddressSpaceGrowth(state->memoryLimit)) {
+                return nullptr;
+            }
+            // The process is the run's: its peak from here on is the run's.
+            restartPeakResidentMemory();
+            state->residentAtStart = peakResidentMemory();
         }
     }
     state->armCheck();

@@ -93,11 +93,12 @@ struct JavaScriptLimits {
     // memory mapped and not yet written (a fresh typed array); the kernel's
     // bound sees every mapping. An allocation past it makes the engine throw
     // an out-of-memory error, or end the process. The error ends the run as
-    // OutOfMemory when the run had grown the address space by a quarter of
-    // the limit or more; below that it is thrown as the engine said it
-    // ("RangeError: Out of memory", which is also its error for a string
-    // longer than it takes). make() fails when the bound cannot be set or
-    // the engine was loaded with its cages before.
+    // OutOfMemory when the bound has no room left for an eighth of the limit
+    // or the run held a quarter of it at some time; otherwise it is thrown
+    // as the engine said it ("RangeError: Out of memory", which is also its
+    // error for a string longer than it takes). The process's peak resident
+    // memory (its wait4 usage too) counts from make(). make() fails when the
+    // bound cannot be set or the engine was loaded with its cages before.
     bool boundsTheProcess = false;
 };
 

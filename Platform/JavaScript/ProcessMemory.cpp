@@ -1,5 +1,7 @@
 #include "Platform/JavaScript/ProcessMemory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -88,8 +90,25 @@ std::uint64_t processMemoryInUse() {
     return statusBytes({"VmRSS:", "VmSwap:"});
 }
 
-AddressSpace addressSpace() {
-    return {statusBytes({"VmSize:"}), statusBytes({"VmPeak:"})};
+std::uint64_t peakResidentMemory() {
+    return statusBytes({"VmHWM:"});
+}
+
+bool restartPeakResidentMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    // Resets the peak to what is resident now, and nothing else.
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+bool addressSpaceHasRoom(std::uint64_t bytes) {
+    void* const probe = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        return false;
+    }
+    ::munmap(probe, bytes);
+    return true;
 }
 
 bool boundAddressSpaceGrowth(std::uint64_t bytes) {
@@ -103,7 +122,14 @@ bool boundAddressSpaceGrowth(std::uint64_t bytes) {
     }
     const std::uint64_t bound = bytes > RLIM_INFINITY - mapped ? RLIM_INFINITY : mapped + bytes;
     limit.rlim_cur = std::min<std::uint64_t>(bound, limit.rlim_max);
-    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        return false;
+    }
+    // Each thread that allocates would otherwise get an arena of its own,
+    // which reserves 64 MB of address space up front: a thread or two the
+    // engine starts mid-run would take the bound for reservations.
+    ::mallopt(M_ARENA_MAX, 1);
+    return true;
 }
 
 std::uint64_t memoryAvailableToProcess() {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "Platform/JavaScript/JavaScriptContext.h"
 #include "Platform/JavaScript/ProcessMemory.h"
 #include "tests/support/ExitWhileReading.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/PeakMemory.h"
 
 namespace {
@@ -323,6 +325,23 @@ TEST(JavaScriptContext, GarbageThatTheCollectorTakesBackIsNoGrowth) {
         QStringLiteral("churn.js"));
     EXPECT_EQ(outcome.end, JavaScriptEnd::Finished);
     EXPECT_EQ(outcome.text, QStringLiteral("100000000"));
+}
+
+// The bound on the address space is for memory: a thread started after it,
+// as the engine starts its compilers mid-run, takes no large part of it for
+// a reservation of its own (the C library's arena for the thread's
+// allocations reserves 64 MB).
+TEST(ProcessMemory, AThreadStartedAfterTheBoundLeavesItsRoomToMemory) {
+    constexpr std::uint64_t kBound = 256ULL << 20;
+    // What a thread may take of it: its stack and some.
+    constexpr std::uint64_t kThreadShare = 24ULL << 20;
+    const support::FreshProcess bounded([](const support::PartInput&) {
+        ASSERT_TRUE(platform::boundAddressSpaceGrowth(kBound));
+        std::thread([] { std::free(std::malloc(1024)); }).join();
+        EXPECT_TRUE(platform::addressSpaceHasRoom(kBound - kThreadShare));
+    });
+    const support::ChildEnd end = bounded.run();
+    EXPECT_TRUE(end.exitedWith(0)) << end.describe();
 }
 
 TEST(ProcessMemory, CountsWhatTheProcessHoldsAndWhatItMayGet) {
