@@ -16,7 +16,7 @@
 #include "Application/Shell/PreviewerStream.h"
 #include "Application/Shell/ScreenTextCapture.h"
 #include "Application/Shell/Selectors.h"
-#include "Application/Shell/UnreadableSettingsAlert.h"
+#include "Application/Shell/SettingsFileAlert.h"
 #include "Application/Shell/WindowViews.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
@@ -59,7 +59,7 @@ MainWindow::MainWindow(MainWindowServices services)
     }
     services_.screenCapture.setAccess(screenCaptureAccess(*window_));
     offerCancel();
-    tellUnreadableSettings();
+    tellSettingsFileNotices();
     // A bound hot key can bring a closed window back, and only a running
     // process answers it; starting Scrivloom again brings it back as well.
     window_->hidesWhenClosed = [&outside = services_.outsideRequests] { return outside.aHotKeyIsBound(); };
@@ -74,23 +74,23 @@ void MainWindow::offerCancel() {
     window_->spinner()->setCancellable([runner] { return runner->runIsCancellable(); });
 }
 
-void MainWindow::tellUnreadableSettings() {
+void MainWindow::tellSettingsFileNotices() {
     // Met at the start, before there was a window, or by a later change on
     // any thread: each is shown on the window once.
     settings_ = &platform::UserDefaults::standard();
-    settings_->setDidMeetUnreadableFile(
-        [shownOn = QPointer<WindowController>(window_.get())](const platform::UnreadableSettingsFile& met) {
-            platform::Dispatch::main().async([shownOn, met] {
+    settings_->setNoticeHandler(
+        [shownOn = QPointer<WindowController>(window_.get())](const platform::SettingsFileNotice& notice) {
+            platform::Dispatch::main().async([shownOn, notice] {
                 if (shownOn != nullptr) {
-                    platform::AlertPresenter::current().beginSheet(unreadableSettingsAlert(met), shownOn, {});
+                    platform::AlertPresenter::current().beginSheet(settingsFileAlert(notice), shownOn, {});
                 }
             });
         });
 }
 
 MainWindow::~MainWindow() {
-    // Files met later wait for the next window.
-    settings_->setDidMeetUnreadableFile({});
+    // What is met later waits for the next window.
+    settings_->setNoticeHandler({});
 }
 
 void MainWindow::saveBeforeQuitting() {

@@ -79,15 +79,15 @@ private:
     // Escape in the window, or a click on the busy indicator, cancels the
     // run under way.
     void offerCancel();
-    // Shows on the window each settings file that could not be read as
-    // settings and was set aside (UnreadableSettingsAlert.h).
-    void tellUnreadableSettings();
+    // Shows on the window what the settings say of their file: set aside,
+    // left unread, or not written (SettingsFileAlert.h).
+    void tellSettingsFileNotices();
 
     MainWindowServices services_;
     std::unique_ptr<WindowController> window_;
     TextEditorViewController* editor_ = nullptr;
     NoteInfoViewController* info_ = nullptr;
-    // The settings whose unreadable files the window shows.
+    // The settings whose notices the window shows.
     platform::UserDefaults* settings_ = nullptr;
 };
 

@@ -8,6 +8,30 @@
 #include <cstring>
 
 namespace platform {
+namespace {
+
+// What a failed open says of the file. Only what stands at the path decides
+// NotRegular; every other failure is the system's answer of the moment (no
+// descriptor free, no permission, no memory, an I/O error) and says nothing
+// of what the file holds.
+FileReadFailure openFailure(int code) {
+    switch (code) {
+        // ENOTDIR: a folder on the way is a file, so this file does not exist either.
+        case ENOENT:
+        case ENOTDIR:
+            return FileReadFailure::Missing;
+        // A loop of links, a socket, a device with no driver behind it.
+        case ELOOP:
+        case ENXIO:
+        case ENODEV:
+            return FileReadFailure::NotRegular;
+        default:
+            return FileReadFailure::Unreadable;
+    }
+}
+
+}  // namespace
+
 RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t largest)
     : path_(path), largest_(largest) {
     // Non-blocking, so that a named pipe opens at once instead of waiting for
@@ -15,9 +39,7 @@ RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uin
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) {
         const int code = errno;
-        // ENOTDIR: a folder on the way is a file, so this file does not exist either.
-        const bool missing = code == ENOENT || code == ENOTDIR;
-        fail(missing ? FileReadFailure::Missing : FileReadFailure::Unreadable, std::strerror(code));
+        fail(openFailure(code), std::strerror(code));
         return;
     }
     struct stat status {};
@@ -40,6 +62,7 @@ RegularFileReader::~RegularFileReader() {
 
 bool RegularFileReader::fail(FileReadFailure failure, const std::string& why) {
     failure_ = failure;
+    cause_ = why;
     reason_ = "cannot read " + path_.string() + ": " + why;
     return false;
 }
@@ -73,7 +96,7 @@ FileContents readRegularFile(const std::filesystem::path& path, std::uint64_t la
     for (;;) {
         const auto count = file.read(buffer);
         if (!count) {
-            return {std::nullopt, file.failure(), file.reason()};
+            return {std::nullopt, file.failure(), file.reason(), file.cause()};
         }
         if (*count == 0) {
             break;

@@ -22,11 +22,13 @@ enum class FileReadFailure {
     None,
     // No such file (or a dangling link).
     Missing,
-    // A folder, device, pipe or socket.
+    // A folder, device, pipe, socket or a loop of links.
     NotRegular,
     // Larger than allowed, or still growing past it while read.
     TooLarge,
-    // Open or read failed otherwise (permissions, I/O error).
+    // Open or read failed for a reason of the system that says nothing of
+    // the file (no descriptor free, permissions, no memory, an I/O error):
+    // it may read another time.
     Unreadable,
 };
 
@@ -35,6 +37,9 @@ struct FileContents {
     FileReadFailure failure = FileReadFailure::None;
     // Why there are no bytes, one line naming the file ("" when there are).
     std::string reason;
+    // The same without the file's name ("Too many open files"), for a line
+    // that names the file already.
+    std::string cause{};
 };
 
 // The file at `path` (links followed) read a slice at a time, for a file that
@@ -47,9 +52,11 @@ public:
     RegularFileReader(const RegularFileReader&) = delete;
     RegularFileReader& operator=(const RegularFileReader&) = delete;
 
-    // Why the file cannot be read (None while it can), and the reason.
+    // Why the file cannot be read (None while it can), and the reason, with
+    // the file's name and without (FileContents).
     FileReadFailure failure() const { return failure_; }
     const std::string& reason() const { return reason_; }
+    const std::string& cause() const { return cause_; }
     // The size the file had when it was opened (0 when it cannot be read).
     std::uint64_t size() const { return size_; }
 
@@ -67,6 +74,7 @@ private:
     int fd_ = -1;
     FileReadFailure failure_ = FileReadFailure::None;
     std::string reason_;
+    std::string cause_;
 };
 
 // The whole file at `path` (links followed) when it is a regular file of at

@@ -23,25 +23,32 @@ std::string utcStamp() {
 }  // namespace
 
 SettingsFileRead readSettingsFile(const std::filesystem::path& file) {
+    using Outcome = SettingsFileRead::Outcome;
     const FileContents contents = readRegularFile(file, kLargestSettingsFile);
-    if (contents.failure == FileReadFailure::Missing) {
-        return {};
+    switch (contents.failure) {
+        case FileReadFailure::None:
+            break;
+        case FileReadFailure::Missing:
+            return {};
+        case FileReadFailure::NotRegular:
+        case FileReadFailure::TooLarge:
+            return {Outcome::Unusable, std::nullopt, contents.cause};
+        case FileReadFailure::Unreadable:
+            return {Outcome::Unreadable, std::nullopt, contents.cause};
     }
-    std::string reason = contents.reason;
-    if (contents.bytes) {
-        auto value = PropertyList::parseXml(*contents.bytes, {.wideIntegersAsReals = true}, &reason);
-        if (value && value->is<PlistDict>()) {
-            return {std::move(*value->get<PlistDict>()), {}};
-        }
-        if (value) {
-            reason = "the top level is not a dictionary";
-        }
+    std::string reason;
+    auto value = PropertyList::parseXml(*contents.bytes, {.wideIntegersAsReals = true}, &reason);
+    if (value && value->is<PlistDict>()) {
+        return {Outcome::Read, std::move(*value->get<PlistDict>()), {}};
     }
-    return {std::nullopt, reason.empty() ? std::string("not a property list") : std::move(reason)};
+    if (value) {
+        reason = "the top level is not a dictionary";
+    }
+    return {Outcome::Unusable, std::nullopt, reason.empty() ? std::string("not a property list") : reason};
 }
 
-UnreadableSettingsFile setSettingsFileAside(const std::filesystem::path& file, std::string why) {
-    UnreadableSettingsFile met{file, std::move(why), {}, {}};
+SettingsFileNotice setSettingsFileAside(const std::filesystem::path& file, std::string why) {
+    SettingsFileNotice met{.kind = SettingsFileNotice::Kind::SetAside, .file = file, .why = std::move(why)};
     const std::string base = file.string() + ".damaged-" + utcStamp();
     std::filesystem::path aside = base;
     std::error_code ignored;

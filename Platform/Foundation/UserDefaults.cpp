@@ -126,43 +126,67 @@ UserDefaults::~UserDefaults() {
 
 void UserDefaults::load() {
     SettingsFileRead read = readSettingsFile(file_);
-    if (read.values) {
-        persistent_ = std::move(*read.values);
-    } else if (!read.unusable.empty()) {
-        setAside(std::move(read.unusable));
+    switch (read.outcome) {
+        case SettingsFileRead::Outcome::Read:
+            persistent_ = std::move(*read.values);
+            break;
+        case SettingsFileRead::Outcome::Missing:
+            break;
+        case SettingsFileRead::Outcome::Unusable: {
+            SettingsFileNotice met = setAside(std::move(read.why));
+            met.atStart = true;
+            keep(std::move(met));
+            break;
+        }
+        case SettingsFileRead::Outcome::Unreadable:
+            // The first write that fails the same way is part of this run.
+            failing_ = Failing::Unreadable;
+            std::fprintf(stderr,
+                         "Settings file %s could not be read (%s); leaving it as it is, starting with the "
+                         "default settings and saving none over it until it can be read.\n",
+                         file_.c_str(), read.why.c_str());
+            keep({.kind = SettingsFileNotice::Kind::Unreadable,
+                  .file = file_,
+                  .why = std::move(read.why),
+                  .atStart = true});
+            break;
     }
 }
 
-void UserDefaults::setAside(std::string why) {
-    UnreadableSettingsFile met = setSettingsFileAside(file_, std::move(why));
+SettingsFileNotice UserDefaults::setAside(std::string why) {
+    SettingsFileNotice met = setSettingsFileAside(file_, std::move(why));
     if (met.keptIn.empty()) {
         writesBlocked_ = true;
     }
-    std::lock_guard lock(unreadableMutex_);
-    untoldUnreadable_.push_back(std::move(met));
+    return met;
 }
 
-void UserDefaults::setDidMeetUnreadableFile(UnreadableFileHandler handler) {
+void UserDefaults::keep(SettingsFileNotice notice) {
+    std::lock_guard lock(noticeMutex_);
+    untold_.push_back(std::move(notice));
+}
+
+void UserDefaults::setNoticeHandler(NoticeHandler handler) {
     {
-        std::lock_guard lock(unreadableMutex_);
-        didMeetUnreadableFile_ = std::move(handler);
+        std::lock_guard lock(noticeMutex_);
+        noticeHandler_ = std::move(handler);
     }
-    tellUnreadableFiles();
+    tellNotices();
 }
 
-void UserDefaults::tellUnreadableFiles() {
-    UnreadableFileHandler handler;
-    std::vector<UnreadableSettingsFile> untold;
+void UserDefaults::tellNotices() {
+    NoticeHandler handler;
+    std::vector<SettingsFileNotice> untold;
     {
-        std::lock_guard lock(unreadableMutex_);
-        if (!didMeetUnreadableFile_) {
+        std::lock_guard lock(noticeMutex_);
+        if (!noticeHandler_) {
             return;
         }
-        handler = didMeetUnreadableFile_;
-        untold.swap(untoldUnreadable_);
+        handler = noticeHandler_;
+        untold.swap(untold_);
     }
-    for (const UnreadableSettingsFile& met : untold) {
-        handler(met);
+    for (const SettingsFileNotice& notice : untold) {
+        handler(notice);
     }
 }
 
@@ -307,7 +331,7 @@ void UserDefaults::persist(std::uint64_t generation) {
         write(generation);
     }
     // Told outside the write's lock: the handler may read or change settings.
-    tellUnreadableFiles();
+    tellNotices();
 }
 
 void UserDefaults::write(std::uint64_t generation) {
@@ -323,23 +347,27 @@ void UserDefaults::write(std::uint64_t generation) {
         ours = persistent_;
         upTo = generation_;
     }
-    std::string error;
-    std::optional<PlistDict> written;
+    WriteAttempt attempt;
     if (const auto folderFailure = createPrivateDirectory(writeTarget(file_).value_or(file_).parent_path())) {
-        error = *folderFailure;
+        attempt.error = *folderFailure;
     } else {
-        written = writeMerged(changes, std::move(ours), error);
+        attempt = writeMerged(changes, std::move(ours));
     }
-    if (!written) {
-        if (!writeFailureReported_) {
-            // Once per run of failures: settings change often and one line says it all.
-            writeFailureReported_ = true;
-            std::fprintf(stderr, "Could not save settings to %s: %s\n", file_.c_str(), error.c_str());
+    if (attempt.setAside) {
+        // Said once the write is over, so that the person hears whether the
+        // settings really are in its place now.
+        attempt.setAside->replaced = attempt.written.has_value();
+        if (!attempt.written) {
+            attempt.setAside->replaceFailure = attempt.error;
         }
+        keep(*attempt.setAside);
+    }
+    if (!attempt.written) {
+        reportFailure(attempt);
         return;
     }
     writtenGeneration_ = upTo;
-    writeFailureReported_ = false;
+    failing_ = Failing::None;
     std::lock_guard state(mutex_);
     // What another process wrote shows here too, except where this process
     // changed a key again meanwhile.
@@ -347,40 +375,72 @@ void UserDefaults::write(std::uint64_t generation) {
         const auto found = changes.find(entry.first);
         return found != changes.end() && found->second == entry.second;
     });
-    persistent_ = std::move(*written);
+    persistent_ = std::move(*attempt.written);
     applyChanges(persistent_, unwritten_);
 }
 
-std::optional<PlistDict> UserDefaults::writeMerged(const PlistDict& changes, PlistDict ours,
-                                                   std::string& error) {
+void UserDefaults::reportFailure(const WriteAttempt& attempt) {
+    if (failing_ == attempt.failure) {
+        // Settings change often, and the first failure of the run said it all.
+        return;
+    }
+    failing_ = attempt.failure;
+    std::fprintf(stderr, "Could not save settings to %s: %s\n", file_.c_str(), attempt.error.c_str());
+    if (attempt.setAside) {
+        return;
+    }
+    if (attempt.failure == Failing::Unreadable) {
+        keep({.kind = SettingsFileNotice::Kind::Unreadable, .file = file_, .why = attempt.error});
+    } else if (attempt.failure == Failing::TooLarge) {
+        keep({.kind = SettingsFileNotice::Kind::TooLargeToWrite, .file = file_, .why = attempt.error});
+    }
+}
+
+UserDefaults::WriteAttempt UserDefaults::writeMerged(const PlistDict& changes, PlistDict ours) {
     // Another instance (the application and a command-line run) may write the
     // same file: under the lock, its latest settings are read again and only
     // this process's changes are put over them.
     const FolderLock lock(writeTarget(file_).value_or(file_).parent_path());
+    WriteAttempt attempt;
     PlistDict merged = std::move(ours);
-    if (SettingsFileRead read = readSettingsFile(file_); read.values) {
-        merged = std::move(*read.values);
-    } else if (!read.unusable.empty()) {
-        // Another program or a restore put it there since: it goes aside as
-        // it would at the next start, rather than under this process's settings.
-        setAside(std::move(read.unusable));
-        if (writesBlocked_) {
-            error = "what is in its place cannot be read as settings, nor moved aside";
-            return std::nullopt;
-        }
+    SettingsFileRead read = readSettingsFile(file_);
+    switch (read.outcome) {
+        case SettingsFileRead::Outcome::Read:
+            merged = std::move(*read.values);
+            break;
+        case SettingsFileRead::Outcome::Missing:
+            break;
+        case SettingsFileRead::Outcome::Unusable:
+            // Another program or a restore put it there since: it goes aside
+            // as it would at the next start, rather than under this
+            // process's settings.
+            attempt.setAside = setAside(std::move(read.why));
+            if (writesBlocked_) {
+                attempt.error = "what is in its place cannot be read as settings, nor moved aside";
+                return attempt;
+            }
+            break;
+        case SettingsFileRead::Outcome::Unreadable:
+            // It may hold the person's settings, which a write would replace
+            // unread: the changes wait for a write that can read them first.
+            attempt.failure = Failing::Unreadable;
+            attempt.error = std::move(read.why);
+            return attempt;
     }
     applyChanges(merged, changes);
     const std::string bytes = PropertyList::toXml(PlistValue(merged));
     // A file the next start would set aside is not written: the one there
     // keeps the settings the start can read.
     if (bytes.size() > kLargestSettingsFile) {
-        error = "the settings would be larger than " + std::to_string(kLargestSettingsFile) + " bytes";
-        return std::nullopt;
+        attempt.failure = Failing::TooLarge;
+        attempt.error =
+            "the settings would be larger than " + std::to_string(kLargestSettingsFile) + " bytes";
+        return attempt;
     }
-    if (!replaceFileAtomically(file_, bytes, kFilePermissions, &error)) {
-        return std::nullopt;
+    if (replaceFileAtomically(file_, bytes, kFilePermissions, &attempt.error)) {
+        attempt.written = std::move(merged);
     }
-    return merged;
+    return attempt;
 }
 
 void UserDefaults::notify(const std::string& key) {

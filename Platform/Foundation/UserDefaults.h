@@ -28,17 +28,23 @@ namespace platform {
 // symbolic link is written through the link and keeps its mode): under a
 // lock on the folder, the file as it is now is read again and this process's
 // changes are put over it, so that two processes sharing it lose none of
-// each other's changes. Whatever stands in the file's place and cannot be
-// read as settings (readSettingsFile: damaged, too large, not a regular
-// file, closed to this user), met at the start or by a write, is never
+// each other's changes. Whatever stands in the file's place and was read
+// and found to hold no settings (readSettingsFile: Unusable: damaged, too
+// large, not a regular file), met at the start or by a write, is never
 // written over: it is set aside unchanged (setSettingsFileAside) before
-// anything is written, and the person is told (setDidMeetUnreadableFile).
-// At the start the settings then start empty; a write puts this process's
-// settings in its place. One that cannot even be moved is left where it is
-// and no settings are written for the rest of the run. While the settings
-// would make a file larger than kLargestSettingsFile, changes stay in
-// memory and are not written (one line says so), so the file on disk is
-// always one the next start reads.
+// anything is written. At the start the settings then start empty; a write
+// puts this process's settings in its place. One that cannot even be moved
+// is left where it is and no settings are written for the rest of the run.
+// A file the system would not let be read (Unreadable: no descriptor free,
+// permissions, an I/O error) may hold good settings: it is left where it is
+// and nothing is written over it; at the start the settings start empty,
+// and the changes are kept in memory and written, with the file's own
+// settings under them, by the first change that finds the file readable
+// again. While the settings would make a file larger than
+// kLargestSettingsFile, changes stay in memory and are not written, so the
+// file on disk is always one the next start reads. Each of these is told
+// to the person (setNoticeHandler), a failed write once for a run of
+// failures of its kind, and said in one line on standard error.
 // A value set with setValueSavingLater is in memory at once but reaches the
 // file from a thread of this object's own, so the caller never waits for the
 // disk; flush() waits until it is there, as does the end of the object (and
@@ -108,24 +114,38 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    using UnreadableFileHandler = std::function<void(const UnreadableSettingsFile& met)>;
-    // Hands `handler` each settings file met that could not be read as
-    // settings, and where it was set aside: at once (on the calling thread)
-    // those met before, at the start say, that no handler was handed yet,
-    // then each as it is met, on the thread whose change met it, outside any
-    // lock of this object. Each is handed to one handler, once. An empty
-    // handler stops it; those met meanwhile wait for the next one.
-    void setDidMeetUnreadableFile(UnreadableFileHandler handler);
+    using NoticeHandler = std::function<void(const SettingsFileNotice& notice)>;
+    // Hands `handler` what the person is to be told of the settings file: at
+    // once (on the calling thread) what was met before any handler was
+    // handed, at the start say, then each as it is met, on the thread whose
+    // change met it, outside any lock of this object. Each is handed to one
+    // handler, once. An empty handler stops it; those met meanwhile wait for
+    // the next one.
+    void setNoticeHandler(NoticeHandler handler);
 
 private:
     struct Observer;
+    // Why the last write failed, so that a run of failures of one kind is
+    // said once; None once a write succeeded.
+    enum class Failing { None, Unreadable, TooLarge, Other };
+    struct WriteAttempt {
+        // What was written; nothing when the write failed.
+        std::optional<PlistDict> written;
+        Failing failure = Failing::Other;
+        std::string error;
+        // What stood in the file's place and was set aside first.
+        std::optional<SettingsFileNotice> setAside;
+    };
+
     void load();
-    // Sets the file aside (setSettingsFileAside) for the person to be told;
-    // one that cannot be moved blocks writes. Called under writeMutex_, or
-    // while the object is being made.
-    void setAside(std::string why);
+    // Sets the file aside (setSettingsFileAside); one that cannot be moved
+    // blocks writes. Called under writeMutex_, or while the object is being
+    // made.
+    SettingsFileNotice setAside(std::string why);
+    // Keeps `notice` until it is told.
+    void keep(SettingsFileNotice notice);
     // Hands what was met and not yet told to the handler, when there is one.
-    void tellUnreadableFiles();
+    void tellNotices();
     // Stores what `makeValue` answers (called under mutex_; nothing removes
     // the key) in the persistent domain, writes the file when that changed
     // something, then tells the key's observers.
@@ -133,13 +153,18 @@ private:
     void persist(std::uint64_t generation);
     // What persist does under writeMutex_.
     void write(std::uint64_t generation);
+    // Says a failed write once for a run of failures of its kind: on
+    // standard error, and to the person when it is one they are to know of
+    // and was not told with a file set aside.
+    void reportFailure(const WriteAttempt& attempt);
     // Hands `generation` to the saving thread, starting it when needed.
     void persistLater(std::uint64_t generation);
     void saveLaterUntilClosed();
     // Writes the file as it now is on disk (or as `ours` when there is
-    // none) with `changes` put over it; answers what was written. What
-    // stands there and cannot be read as settings is set aside first.
-    std::optional<PlistDict> writeMerged(const PlistDict& changes, PlistDict ours, std::string& error);
+    // none) with `changes` put over it. What stands there and holds no
+    // settings is set aside first; what cannot be read is left alone and
+    // nothing is written.
+    WriteAttempt writeMerged(const PlistDict& changes, PlistDict ours);
     void notify(const std::string& key);
 
     std::filesystem::path file_;
@@ -155,15 +180,14 @@ private:
     std::uint64_t generation_ = 0;
     std::mutex writeMutex_;
     std::uint64_t writtenGeneration_ = 0;
-    bool writeFailureReported_ = false;
+    Failing failing_ = Failing::None;
     // Set when a damaged file could not be moved aside: writing would destroy
     // the only copy of the user's settings.
     bool writesBlocked_ = false;
-    // The files met that could not be read as settings, not yet told, and
-    // whom to tell.
-    std::mutex unreadableMutex_;
-    std::vector<UnreadableSettingsFile> untoldUnreadable_;
-    UnreadableFileHandler didMeetUnreadableFile_;
+    // What the person is yet to be told, and by whom.
+    std::mutex noticeMutex_;
+    std::vector<SettingsFileNotice> untold_;
+    NoticeHandler noticeHandler_;
     // The saving thread and what it is asked to write (the newest generation
     // handed over) and has written; started on the first later save.
     std::mutex laterMutex_;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RegularFile.h"
+#include "tests/support/NoFreeDescriptors.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -24,6 +28,20 @@ protected:
         std::filesystem::create_directory(dir / "folder");
         support::writeFile(dir / "blocker", "");
         std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+        std::filesystem::create_symlink("loop", dir / "loop");
+        makeSocket(dir / "socket");
+    }
+
+    // A socket bound at `path`, which stays in the folder once closed.
+    static void makeSocket(const std::filesystem::path& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+        std::strcpy(address.sun_path, path.c_str());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
     }
 
     support::TempDir dir;
@@ -35,10 +53,11 @@ TEST_F(OutsideFiles, OnlyRegularFilesWithinTheLimitAreRead) {
         FileReadFailure expected;
     };
     const Case cases[] = {
-        {"plain", FileReadFailure::None},       {"zeros", FileReadFailure::NotRegular},
-        {"pipe", FileReadFailure::NotRegular},  {"folder", FileReadFailure::NotRegular},
-        {"absent", FileReadFailure::Missing},   {"blocker/inside", FileReadFailure::Missing},
-        {"dangling", FileReadFailure::Missing},
+        {"plain", FileReadFailure::None},        {"zeros", FileReadFailure::NotRegular},
+        {"pipe", FileReadFailure::NotRegular},   {"folder", FileReadFailure::NotRegular},
+        {"absent", FileReadFailure::Missing},    {"blocker/inside", FileReadFailure::Missing},
+        {"dangling", FileReadFailure::Missing},  {"loop", FileReadFailure::NotRegular},
+        {"socket", FileReadFailure::NotRegular},
     };
     for (const Case& c : cases) {
         const platform::FileContents contents = readRegularFile(dir / c.name);
@@ -59,6 +78,20 @@ TEST_F(OutsideFiles, APropertyListThatIsNoRegularFileIsRefusedWithAReason) {
         EXPECT_FALSE(platform::PropertyList::readFile(dir / name, &error)) << name;
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     }
+}
+
+// What the system refuses for the moment says nothing of the file, which
+// may read the next time: it is neither missing nor of the wrong kind.
+TEST_F(OutsideFiles, AFileTheSystemWillNotOpenNowIsUnreadable) {
+    platform::FileContents contents;
+    {
+        const support::NoFreeDescriptors none;
+        ASSERT_TRUE(none.inForce());
+        contents = readRegularFile(dir / "plain");
+    }
+    EXPECT_EQ(contents.failure, FileReadFailure::Unreadable);
+    EXPECT_NE(contents.reason.find("Too many open files"), std::string::npos) << contents.reason;
+    EXPECT_EQ(readRegularFile(dir / "plain").bytes, "twelve bytes");
 }
 
 TEST_F(OutsideFiles, AFileThatCannotBeOpenedIsUnreadableNotMissing) {

@@ -191,19 +191,37 @@ TEST_F(UserDefaultsTest, ASettingsFileLargerThanAnyWrittenIsSetAsideAsADamagedOn
 // start reads it instead of setting it aside.
 TEST_F(UserDefaultsTest, SettingsThatWouldOutgrowTheFileAreKeptForTheRunAndNotWritten) {
     UserDefaults defaults(file);
+    std::vector<platform::SettingsFileNotice> told;
+    defaults.setNoticeHandler([&](const auto& met) { told.push_back(met); });
     defaults.setInteger(1, "a");
     ::testing::internal::CaptureStderr();
     defaults.setString(std::string(platform::kLargestSettingsFile, 'x'), "huge");
+    defaults.setInteger(2, "b");
+    defaults.setInteger(3, "b");
     const std::string complaint = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(defaults.stringForKey("huge")->size(), platform::kLargestSettingsFile);
     EXPECT_THAT(complaint, HasSubstr("Could not save settings"));
     EXPECT_THAT(complaint,
                 HasSubstr("larger than " + std::to_string(platform::kLargestSettingsFile) + " bytes"));
+    EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
+    // Told where the person looks, once rather than at every save it stops.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, platform::SettingsFileNotice::Kind::TooLargeToWrite);
+    EXPECT_EQ(told[0].file, file);
+    EXPECT_THAT(told[0].why, HasSubstr(std::to_string(platform::kLargestSettingsFile)));
     UserDefaults again(file);
     EXPECT_EQ(again.integerForKey("a"), 1);
     EXPECT_FALSE(again.objectForKey("huge").has_value());
     EXPECT_EQ(filesIn(dir.path()).size(), 1u) << "nothing set aside";
+
+    // Once the settings are saved again, a second time is a new failure.
+    defaults.removeObject("huge");
+    EXPECT_EQ(UserDefaults(file).integerForKey("b"), 3) << "the changes kept are saved";
+    ::testing::internal::CaptureStderr();
+    defaults.setString(std::string(platform::kLargestSettingsFile, 'y'), "huge");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(UserDefaultsTest, EachDamagedFileGetsItsOwnName) {
@@ -314,6 +332,8 @@ TEST_F(UserDefaultsTest, AnUnreadableFileThatAppearsWhileRunningIsSetAsideBefore
         const support::TempDir folder;
         const auto path = folder / "Defaults.plist";
         UserDefaults defaults(path);
+        std::vector<platform::SettingsFileNotice> told;
+        defaults.setNoticeHandler([&](const auto& met) { told.push_back(met); });
         defaults.setInteger(1, "a");
         std::filesystem::remove(path);
         stranger.put(path);
@@ -321,6 +341,9 @@ TEST_F(UserDefaultsTest, AnUnreadableFileThatAppearsWhileRunningIsSetAsideBefore
         ::testing::internal::CaptureStderr();
         defaults.setInteger(2, "b");
         const std::string complaint = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(told.size(), 1u) << stranger.what;
+        EXPECT_FALSE(told[0].atStart);
+        EXPECT_TRUE(told[0].replaced) << stranger.what << ": the change was written in its place";
 
         const auto files = filesIn(folder.path());
         EXPECT_EQ(files.size(), 2u) << stranger.what;
@@ -349,9 +372,12 @@ TEST_F(UserDefaultsTest, WhatCannotBeReadAsSettingsAtTheStartIsSetAsideAndToldOn
         UserDefaults defaults(path);
         ::testing::internal::GetCapturedStderr();
 
-        std::vector<platform::UnreadableSettingsFile> told;
-        defaults.setDidMeetUnreadableFile([&](const auto& met) { told.push_back(met); });
+        std::vector<platform::SettingsFileNotice> told;
+        defaults.setNoticeHandler([&](const auto& met) { told.push_back(met); });
         ASSERT_EQ(told.size(), 1u) << stranger.what;
+        EXPECT_EQ(told[0].kind, platform::SettingsFileNotice::Kind::SetAside);
+        EXPECT_TRUE(told[0].atStart) << "nothing is written in its place before a change";
+        EXPECT_FALSE(told[0].replaced);
         EXPECT_EQ(told[0].file, path);
         EXPECT_THAT(told[0].keptIn.filename().string(), StartsWith("Defaults.plist.damaged-"));
         EXPECT_TRUE(stranger.isIt(told[0].keptIn)) << stranger.what;
@@ -362,7 +388,7 @@ TEST_F(UserDefaultsTest, WhatCannotBeReadAsSettingsAtTheStartIsSetAsideAndToldOn
         defaults.setInteger(3, "a");
         EXPECT_EQ(UserDefaults(path).integerForKey("a"), 3) << stranger.what;
         EXPECT_EQ(filesIn(folder.path()).size(), 2u) << stranger.what;
-        defaults.setDidMeetUnreadableFile([&](const auto& met) { told.push_back(met); });
+        defaults.setNoticeHandler([&](const auto& met) { told.push_back(met); });
         EXPECT_EQ(told.size(), 1u) << stranger.what << ": told once";
     }
 }
@@ -372,20 +398,20 @@ TEST_F(UserDefaultsTest, WhatCannotBeReadAsSettingsAtTheStartIsSetAsideAndToldOn
 TEST_F(UserDefaultsTest, AFileSetAsideWhileNoOneListensIsToldToTheNextListener) {
     UserDefaults defaults(file);
     std::vector<std::filesystem::path> first;
-    defaults.setDidMeetUnreadableFile([&](const auto& met) { first.push_back(met.keptIn); });
+    defaults.setNoticeHandler([&](const auto& met) { first.push_back(met.keptIn); });
     support::writeFile(file, "damaged once");
     ::testing::internal::CaptureStderr();
     defaults.setInteger(1, "a");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(support::readFile(first[0]), "damaged once");
 
-    defaults.setDidMeetUnreadableFile({});
+    defaults.setNoticeHandler({});
     support::writeFile(file, "damaged twice");
     defaults.setValueSavingLater(PlistValue(2), "a");
     defaults.flush();
     ::testing::internal::GetCapturedStderr();
     std::vector<std::filesystem::path> second;
-    defaults.setDidMeetUnreadableFile([&](const auto& met) { second.push_back(met.keptIn); });
+    defaults.setNoticeHandler([&](const auto& met) { second.push_back(met.keptIn); });
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(support::readFile(second[0]), "damaged twice");
     EXPECT_EQ(first.size(), 1u);
@@ -404,27 +430,6 @@ TEST_F(UserDefaultsTest, IntegersBeyondSixtyFourBitsReadAsRealsAndKeepTheRest) {
     EXPECT_EQ(defaults.objectForKey("small"), PlistValue(-99999999999999999999.0));
     EXPECT_EQ(defaults.stringForKey("kept"), "yes");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{file});
-}
-
-TEST_F(UserDefaultsTest, AFileClosedToThisUserIsSetAsideUnreadAndItsPlaceWritten) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not keep the superuser out";
-    }
-    support::writeFile(file, "<plist><dict><key>a</key><integer>1</integer></dict></plist>");
-    std::filesystem::permissions(file, std::filesystem::perms::none);
-    ::testing::internal::CaptureStderr();
-    UserDefaults defaults(file);
-    defaults.setInteger(2, "a");
-    const std::string complaint = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(complaint, HasSubstr("Permission denied"));
-    EXPECT_EQ(std::count(complaint.begin(), complaint.end(), '\n'), 1) << complaint;
-    EXPECT_EQ(UserDefaults(file).integerForKey("a"), 2);
-    const auto files = filesIn(dir.path());
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(std::filesystem::status(files[1]).permissions(), std::filesystem::perms::none)
-        << "moved, not read and copied";
-    std::filesystem::permissions(files[1], std::filesystem::perms::owner_read);
-    EXPECT_EQ(support::readFile(files[1]), "<plist><dict><key>a</key><integer>1</integer></dict></plist>");
 }
 
 TEST_F(UserDefaultsTest, TwoInstancesOnOneFileKeepEachOthersChanges) {

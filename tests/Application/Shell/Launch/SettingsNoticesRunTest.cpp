@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "Application/Commands/Settings.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NoteTextView.h"
 #include "Application/Shell/AppDelegate.h"
@@ -124,6 +125,12 @@ TEST_F(SettingsNoticesRun, DamagedSettingsAtTheStartAreToldInTheWindowOnceWithWh
     EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(settings.string())));
     EXPECT_EQ(sheets->shown.size(), 1u);
     EXPECT_EQ(sheets->shown[0].second, window);
+    // Set aside as the settings are first read, before anything is written
+    // in its place: the words name no new file.
+    EXPECT_FALSE(told[0].informativeText.contains(QStringLiteral("new file")))
+        << told[0].informativeText.toStdString();
+    EXPECT_TRUE(told[0].informativeText.contains(QStringLiteral("starts with its default settings")))
+        << told[0].informativeText.toStdString();
 }
 
 // Another program, or a restore, puts a file in the settings' place that
@@ -153,6 +160,43 @@ TEST_F(SettingsNoticesRun, SettingsThatBecomeUnreadableWhileRunningAreSetAsideAt
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(kept[0].string())))
         << told[0].informativeText.toStdString();
+    EXPECT_TRUE(told[0].informativeText.contains(QStringLiteral("saved to a new file in its place")))
+        << told[0].informativeText.toStdString();
+}
+
+// Settings grown past what the program reads at its start are kept for the
+// run and not written; said only on standard error, the person would find
+// them gone at the next start. Every change meanwhile fails the same way:
+// the window says it once.
+TEST_F(SettingsNoticesRun, SettingsTooLargeToSaveAreToldInTheWindowOnce) {
+    const std::string huge(platform::kLargestSettingsFile, 'x');
+    std::size_t shownBeforeTheEnd = 0;
+
+    testing::internal::CaptureStderr();
+    const int status = run([&](MainWindow& main) {
+        scrivloom::settings::prependText().set(huge);
+        QAction* wrap =
+            scrivloom::menuItem(*main.windowController().menuBar(), scrivloom::selectors::kToggleWrapLines);
+        ASSERT_NE(wrap, nullptr);
+        wrap->trigger();
+        wrap->trigger();
+        EXPECT_TRUE(sheetShown());
+        // Whatever the changes posted to the main queue is shown before this.
+        bool drained = false;
+        platform::Dispatch::main().async([&drained] { drained = true; });
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return drained; }, 10));
+        shownBeforeTheEnd = sheets->shown.size();
+    });
+    const std::string complaint = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shownBeforeTheEnd, 1u);
+    const auto told = sheets->titled(QStringLiteral("The settings are not saved."));
+    ASSERT_EQ(told.size(), 1u) << complaint;
+    EXPECT_TRUE(told[0].informativeText.contains(QString::number(platform::kLargestSettingsFile)))
+        << told[0].informativeText.toStdString();
+    EXPECT_FALSE(platform::UserDefaults(settings).objectForKey("prependText").has_value())
+        << "a file the next start would set aside was written";
 }
 
 // A number where the note's path belongs made the note go to a file named
