@@ -505,12 +505,13 @@ protected:
     // `typed` goes at the note's end just before the cover comes, and is not
     // saved yet when the pull comes.
     void holdWhileAPullComes(const QString& typed = {}) {
-        typeWhileAPullComes(typed, true);
+        typeWhileAPullComes(typed, [this] { pane->holdChanges(); });
         ASSERT_EQ(shownText(view()), QStringLiteral("a\nb") + typed);
         ASSERT_EQ(editor->isDirty(), !typed.isEmpty());
     }
-    // The same, with the note covered or not when the pull comes.
-    void typeWhileAPullComes(const QString& typed, bool covered) {
+    // The same, with the note covered by `cover` (nothing: not covered)
+    // when the pull comes.
+    void typeWhileAPullComes(const QString& typed, const std::function<void()>& cover) {
         machine.defaults().setString(sync.path().string(), "syncFolderPath");
         makeEditor(QStringLiteral("a\nb"));
         ASSERT_TRUE(settle());
@@ -519,8 +520,8 @@ protected:
         placeCaret(3);
         type(&view(), typed);
         pane = editor.get();
-        if (covered) {
-            pane->holdChanges();
+        if (cover) {
+            cover();
         }
         // The application's activation pulls, without waiting for the tick
         // that would also bring the typing's save.
@@ -1855,8 +1856,9 @@ INSTANTIATE_TEST_SUITE_P(EachSaveDoor, UnsavedHeldPullTest,
 
 // Where typing not saved yet meets a pulled text: at once, or when the
 // rearranging that covered the note ends (its cancel, the display going
-// away, the quit), or at a save while it is covered.
-enum class PullMeetsTyping { NoCover, Cancel, DisplayEnd, Quit, SaveTimer };
+// away, the quit), or at a save while it is covered, or while an earlier
+// text is shown in the note's place (whose save writes the pulled text).
+enum class PullMeetsTyping { NoCover, Cancel, DisplayEnd, Quit, SaveTimer, Preview };
 
 std::string meetingName(const ::testing::TestParamInfo<PullMeetsTyping>& meeting) {
     switch (meeting.param) {
@@ -1870,6 +1872,8 @@ std::string meetingName(const ::testing::TestParamInfo<PullMeetsTyping>& meeting
             return "Quit";
         case PullMeetsTyping::SaveTimer:
             return "SaveTimer";
+        case PullMeetsTyping::Preview:
+            return "Preview";
     }
     return {};
 }
@@ -1892,7 +1896,13 @@ TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSays
     const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
     const auto previous = platform::AlertPresenter::setCurrent(alerts);
     const PullMeetsTyping meeting = GetParam();
-    typeWhileAPullComes(QStringLiteral(" typed"), meeting != PullMeetsTyping::NoCover);
+    std::function<void()> cover = [this] { pane->holdChanges(); };
+    if (meeting == PullMeetsTyping::NoCover) {
+        cover = {};
+    } else if (meeting == PullMeetsTyping::Preview) {
+        cover = [this] { editor->showTemporaryText(entry(QStringLiteral("earlier"))); };
+    }
+    typeWhileAPullComes(QStringLiteral(" typed"), cover);
     editor->show();
     const std::string typed = "a\nb typed";
 
@@ -1906,6 +1916,11 @@ TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSays
             advance(5);
             ASSERT_TRUE(settle());
             pane->releaseHeldChanges(std::nullopt);
+            break;
+        case PullMeetsTyping::Preview:
+            advance(5);
+            ASSERT_TRUE(settle());
+            editor->revertTemporaryText();
             break;
         case PullMeetsTyping::DisplayEnd:
             // Nothing is on the screen any more, and the process ends before
@@ -1962,8 +1977,28 @@ TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSays
 INSTANTIATE_TEST_SUITE_P(EachMeeting, PullOverTypingTest,
                          ::testing::Values(PullMeetsTyping::NoCover, PullMeetsTyping::Cancel,
                                            PullMeetsTyping::DisplayEnd, PullMeetsTyping::Quit,
-                                           PullMeetsTyping::SaveTimer),
+                                           PullMeetsTyping::SaveTimer, PullMeetsTyping::Preview),
                          meetingName);
+
+// Two pulls before a save: the note holds nothing typed, only what the
+// first pull put in, which the sync folder had; nothing is kept, and
+// nothing is said.
+TEST_F(CoveredNoteTest, ASecondPullOverTheFirstOneUnsavedKeepsNothing) {
+    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
+    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    typeWhileAPullComes({}, {});
+    ASSERT_EQ(shownText(view()), QStringLiteral("from the other machine"));
+    ASSERT_TRUE(editor->isDirty()) << "the first pull is saved already";
+
+    ASSERT_TRUE(other.save(QStringLiteral("and again")));
+    machine.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(shownText(view()), QStringLiteral("and again"));
+    EXPECT_TRUE(keptBesideTheNote().empty());
+    EXPECT_TRUE(alerts->shown.empty());
+    platform::AlertPresenter::setCurrent(previous);
+}
 
 // The display goes away while a file too large for a note stands in its
 // place: the text is kept beside the note, and since no window was left to
