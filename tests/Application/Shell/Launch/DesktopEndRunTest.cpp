@@ -178,6 +178,14 @@ protected:
     // Its standard input is empty: a start with --stdin reads it to its end
     // before it shows the window.
     void start(const QStringList& arguments = {}) {
+        startUntilFramed(arguments);
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}));
+    }
+
+    // Starts the program and waits for its main window on the screen, without
+    // giving it the keyboard: a start that opens with a question keeps the
+    // keyboard on the question, and the window manager would not move it.
+    void startUntilFramed(const QStringList& arguments = {}) {
         program.setProcessEnvironment(environment);
         program.setStandardInputFile(QProcess::nullDevice());
         program.start(QStringLiteral(SCRIVLOOM_PROGRAM), arguments);
@@ -185,7 +193,6 @@ protected:
         mainWindow = windowTitled(QStringLiteral("^Scrivloom$"), kStartPatience);
         ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not appear; " << desk();
         ASSERT_TRUE(waitUntilFramed(mainWindow)) << desk();
-        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}));
     }
 
     // What became of the program and of the window manager, for a step's
@@ -490,7 +497,7 @@ TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSave
     ASSERT_TRUE(std::filesystem::create_directories(noteFile));
     startWithSettings(QStringLiteral("<key>customFilePath</key>\n<string>") +
                       QString::fromStdString(noteFile.string()) + QStringLiteral("</string>\n"));
-    start();
+    startUntilFramed();
     // The folder is said at the start, before anything is typed.
     const QString notice = windowOfType(QStringLiteral("DIALOG"));
     ASSERT_FALSE(notice.isEmpty()) << "the start said nothing of the folder; " << desk();
@@ -692,7 +699,7 @@ TEST_P(DisplayEndWithoutSaves, KeepsTheTypedTextWhereItCanAndSaysWhere) {
     ASSERT_FALSE(nextDisplay.display().empty());
     useDisplay(nextDisplay);
     ASSERT_TRUE(windowManager->waitUntilReady());
-    start();
+    startUntilFramed();
     EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
         << "the next start says nothing of where the text is kept";
 }
