@@ -203,6 +203,25 @@ bool DataHelper::keepUnsavedNow(const QString& text, const QString& pulled) {
 }
 
 bool DataHelper::keepNoteNotSaved(const QString& text, const std::string& why) {
+    const std::optional<KeptNoteText> kept = keepNotSavedInFirstPlace(text, why);
+    if (!kept) {
+        return false;
+    }
+    tellKept(*kept);
+    return true;
+}
+
+std::optional<KeptNoteText> DataHelper::keepNoteNotSavedForQuestion(const QString& text,
+                                                                    const std::string& why) {
+    std::optional<KeptNoteText> kept = keepNotSavedInFirstPlace(text, why);
+    if (kept) {
+        rememberUntold(defaults(), *kept);
+    }
+    return kept;
+}
+
+std::optional<KeptNoteText> DataHelper::keepNotSavedInFirstPlace(const QString& text,
+                                                                 const std::string& why) {
     const std::filesystem::path file = localPath(textFileURL());
     std::vector<std::filesystem::path> folders = {file.parent_path(), environment_.applicationFolder(),
                                                   defaults().file().parent_path()};
@@ -211,10 +230,9 @@ bool DataHelper::keepNoteNotSaved(const QString& text, const std::string& why) {
     }
     std::optional<KeptNoteText> kept;
     if (!keepNotSavedText(file, text, why, folders, &kept)) {
-        return false;
+        return std::nullopt;
     }
-    tellKept(*kept);
-    return true;
+    return kept;
 }
 
 SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {

@@ -220,6 +220,13 @@ public:
     // didKeepNoteText is told (the next start says it, as below). Answers
     // whether it is kept.
     bool keepNoteNotSaved(const QString& text, const std::string& why);
+    // Keeps `text` as keepNoteNotSaved does, for a quit that asks next and
+    // whose question says where: didKeepNoteText is not told. The copy stays
+    // listed as not told (the next start says it) until keptTextTold. For a
+    // quit that a signal asked for, which the same signal again, or the
+    // session's end, may cut short before anyone answers. Answers what was
+    // kept and where; nothing when no place took it.
+    std::optional<KeptNoteText> keepNoteNotSavedForQuestion(const QString& text, const std::string& why);
 
     // Blocks until every save made so far has written the note file (or
     // failed to); the uploads that follow are not waited for. For the end of
@@ -443,6 +450,8 @@ private:
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
+    // The keeping of keepNoteNotSaved, without a word to anyone.
+    std::optional<KeptNoteText> keepNotSavedInFirstPlace(const QString& text, const std::string& why);
     // Lists `kept` as not told yet and hands it to didKeepNoteText on the
     // main queue.
     void tellKept(const KeptNoteText& kept);

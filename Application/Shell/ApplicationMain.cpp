@@ -274,7 +274,7 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                          }
                      });
     const platform::TerminationSignals terminationSignals(
-        [&delegate] { delegate.termination().terminate(); });
+        [&delegate] { delegate.termination().terminateForSignal(); });
 
     if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
         const QString file = parser.value(screenshot);

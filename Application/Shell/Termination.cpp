@@ -74,7 +74,16 @@ void Termination::quitSaveEnded(const std::optional<std::string>& failure) {
     }
     // The quit waits for the person's answer, not for the timeout.
     terminationPending_ = false;
+    keepBeforeAsking(*failure);
     askBeforeLosingNote(*failure);
+}
+
+void Termination::keepBeforeAsking(const std::string& failure) {
+    NotePane* editor = currentTextEditorViewController();
+    if (!keepsBeforeAsking_ || keptBeforeAsking_ || editor == nullptr) {
+        return;
+    }
+    keptBeforeAsking_ = dataHelper().keepNoteNotSavedForQuestion(editor->noteText(), failure);
 }
 
 void Termination::replyToApplicationShouldTerminate(bool terminate) {
@@ -94,6 +103,19 @@ void Termination::terminate() {
     if (shouldTerminate() == TerminateReply::Now) {
         exitApplication();
     }
+}
+
+void Termination::terminateForSignal() {
+    keepsBeforeAsking_ = true;
+    // Asked while the question of an earlier quit is open, which does not
+    // name the copy: it is made now, and the next start says where it is.
+    if (askingBeforeQuit_) {
+        if (const std::optional<std::string> failure = dataHelper().writeFailure()) {
+            keepBeforeAsking(*failure);
+        }
+        return;
+    }
+    terminate();
 }
 
 void Termination::exitApplication() {

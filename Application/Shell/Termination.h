@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Application/Editor/NotePane.h"
+#include "Application/Editor/UnreadableNotes.h"
 
 namespace scrivloom {
 
@@ -64,6 +65,15 @@ public:
     // The quit action: asks shouldTerminate and ends the application when
     // it answers Now.
     void terminate();
+    // The quit that a termination signal asks for (a logout, a service
+    // manager's stop, Ctrl+C in a terminal). As terminate, except that a
+    // note its file would not take is first kept where it can be
+    // (DataHelper::keepNoteNotSavedForQuestion) before the question: the
+    // same signal again ends the process at once, and a session's end
+    // follows its signal with SIGKILL, before anyone may have answered.
+    // The question then says where the copy is; the next start says it,
+    // should the process end before the question was answered.
+    void terminateForSignal();
     // Replaces how the application ends (tests); an empty function puts back
     // the end of the event loop.
     void setExitApplication(std::function<void()> exitApplication) {
@@ -75,6 +85,9 @@ private:
     // The quit's save ended (or its time is up) with `failure`, or nothing
     // when the note file holds the text.
     void quitSaveEnded(const std::optional<std::string>& failure);
+    // Keeps the note, which its file would not take (`failure`), before the
+    // question of a quit a signal asked for; once per such quit.
+    void keepBeforeAsking(const std::string& failure);
     // Ends the question without quitting: the application goes on as
     // before the quit.
     void stayAfterQuestion();
@@ -92,6 +105,11 @@ private:
     std::function<void()> exitApplication_;
     bool terminationPending_ = false;
     bool askingBeforeQuit_ = false;
+    // A signal asked for the quit under way: a note its file would not
+    // take is kept before the question.
+    bool keepsBeforeAsking_ = false;
+    // The copy kept so, for the question to say.
+    std::optional<KeptNoteText> keptBeforeAsking_;
     // Hears the editor's saves while the question is shown.
     QMetaObject::Connection savedWhileAsking_;
     // Whether closing the last window ended the application before the

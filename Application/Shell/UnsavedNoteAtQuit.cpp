@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Shell/NoteFilePanel.h"
 #include "Application/Shell/Termination.h"
@@ -29,11 +30,20 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
     showMainWindow();
     const QString text = editor->noteText();
     QWidget* window = editor->hostWindow();
+    // A copy kept for a quit a signal asked for is the question's to say.
+    const std::optional<KeptNoteText> said = keptBeforeAsking_;
+    const QString ifQuitAnyway =
+        said ? QStringLiteral(
+                   "If you quit anyway, the changes that are not saved are only in the copy kept "
+                   "in %1.")
+                   .arg(QString::fromStdString(said->keptIn.string()))
+             : QStringLiteral("If you quit anyway, the changes that are not saved are lost.");
     platform::Alert alert{
         QStringLiteral("The note could not be saved."),
         QString::fromStdString(failure) +
             QStringLiteral(".\n\nSave it to another file, or copy it and paste it somewhere safe before you "
-                           "quit. If you quit anyway, the changes that are not saved are lost."),
+                           "quit. ") +
+            ifQuitAnyway,
         {QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
          QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}};
     alert.escapeButton = kCancel;
@@ -43,12 +53,15 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
     savedWhileAsking_ =
         editor->observeSaves(*this, [this, window = QPointer<QWidget>(window)] { quitOnceSaved(window); });
     QPointer<Termination> weakSelf(this);
-    platform::AlertPresenter::current().beginSheet(alert, window, [weakSelf, text, window](int answer) {
+    platform::AlertPresenter::current().beginSheet(alert, window, [weakSelf, text, window, said](int answer) {
         if (!weakSelf) {
             return;
         }
         // Answered: a save from now on is no answer to the question.
         QObject::disconnect(weakSelf->savedWhileAsking_);
+        if (said) {
+            weakSelf->dataHelper().keptTextTold(*said);
+        }
         if (answer == kQuitAnyway) {
             weakSelf->askingBeforeQuit_ = false;
             weakSelf->exitApplication();
@@ -85,6 +98,11 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
 
 void Termination::quitOnceSaved(QWidget* window) {
     QObject::disconnect(savedWhileAsking_);
+    // The note holds the text: a copy kept before the question has
+    // nothing left to say.
+    if (keptBeforeAsking_) {
+        dataHelper().keptTextTold(*keptBeforeAsking_);
+    }
     platform::AlertPresenter::current().endSheet(window);
     askingBeforeQuit_ = false;
     exitApplication();
@@ -92,6 +110,9 @@ void Termination::quitOnceSaved(QWidget* window) {
 
 void Termination::stayAfterQuestion() {
     askingBeforeQuit_ = false;
+    // The next quit a signal asks for keeps the text as it is by then.
+    keepsBeforeAsking_ = false;
+    keptBeforeAsking_.reset();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     showMainWindow();
 }

@@ -619,6 +619,50 @@ TEST_F(DesktopEnd, AScriptStillRunningEndsWithTheProgramHoweverTheProgramEnds) {
     }
 }
 
+// A logout, a service manager's stop or Ctrl+C in a terminal asks for the
+// quit with a signal, and follows it, unanswered, with the same signal or
+// SIGKILL. While the note cannot be saved, the text is kept before the
+// quit's question is asked, which says where; the next start says it too.
+TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
+    namespace fs = std::filesystem;
+    const fs::path notes = noteFolder().toStdString();
+    fs::create_directories(notes);
+    // Sparse: its size is over a note's limit, not the room it takes.
+    std::ofstream(notes / "text.txt").put('x');
+    fs::resize_file(notes / "text.txt", 100'000'001);
+    const auto copies = [&notes] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(notes)) {
+            if (entry.path().filename().string().starts_with("text.txt.unsent-")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
+    start();
+    ASSERT_TRUE(typeInto(mainWindow, kTyped));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty()) << "no question; " << desk();
+    const std::vector<fs::path> kept = copies();
+    ASSERT_EQ(kept.size(), 1u) << "the text is in no file while the question waits";
+    EXPECT_EQ(support::readFile(kept[0]), kTyped.toStdString());
+
+    // Unanswered, the same signal again ends the program at once.
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(ended()) << "the second signal did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(copies(), kept);
+
+    // The note file over the limit is said on a bar; the next start's only
+    // question is the copy's.
+    TearDown();
+    fs::remove(notes / "text.txt");
+    startUntilFramed();
+    EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
+        << "the next start says nothing of where the text is kept";
+}
+
 // What keeps the note's saves from writing its file.
 enum class Blocker {
     // A file too large for a note stands in its place from the start.
