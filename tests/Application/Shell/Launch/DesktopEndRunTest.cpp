@@ -254,8 +254,8 @@ protected:
     // Whether `window` comes to be shown (or, with `shown` false, hidden or
     // gone) within a step's patience: the program takes in a key or a
     // close in its own time, later on a busy machine.
-    bool waitUntilViewable(const QString& window, bool shown = true) const {
-        const QDeadlineTimer deadline(kPatience);
+    bool waitUntilViewable(const QString& window, bool shown = true, int milliseconds = kPatience) const {
+        const QDeadlineTimer deadline(milliseconds);
         while (isViewable(window) != shown) {
             if (deadline.hasExpired()) {
                 return false;
@@ -329,6 +329,22 @@ protected:
         return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
                xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} +
                        keys);
+    }
+
+    // Gives the question `window` the key `key` until the question goes. A
+    // question takes keys only once it has been drawn for a moment, and a
+    // loaded machine may draw it well after the window manager framed it:
+    // a key that came too soon is not taken, and is given again.
+    bool answer(const QString& window, const QString& key) const {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!keysTo(window, {key})) {
+                return false;
+            }
+            if (waitUntilViewable(window, false, kPatience / 5)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool typeInto(const QString& window, const QString& text) const {
@@ -502,23 +518,20 @@ TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSave
     const QString notice = windowOfType(QStringLiteral("DIALOG"));
     ASSERT_FALSE(notice.isEmpty()) << "the start said nothing of the folder; " << desk();
     ASSERT_TRUE(waitUntilFramed(notice));
-    ASSERT_TRUE(keysTo(notice, {QStringLiteral("Return")}));
-    ASSERT_TRUE(waitUntilViewable(notice, false)) << "the notice stayed; " << desk();
+    ASSERT_TRUE(answer(notice, QStringLiteral("Return"))) << "the notice stayed; " << desk();
     QString typed = kTyped;
     ASSERT_TRUE(typeInto(mainWindow, typed));
 
-    for (const QString& answer : {QStringLiteral("Escape"), QStringLiteral("alt+F4")}) {
-        SCOPED_TRACE(answer.toStdString());
+    for (const QString& key : {QStringLiteral("Escape"), QStringLiteral("alt+F4")}) {
+        SCOPED_TRACE(key.toStdString());
         const QString question = askToQuit();
         ASSERT_FALSE(question.isEmpty()) << "no question was asked; " << desk();
 
-        ASSERT_TRUE(keysTo(question, {answer}));
-
-        EXPECT_TRUE(waitUntilViewable(question, false)) << "the question stayed; " << desk();
+        EXPECT_TRUE(answer(question, key)) << "the question stayed; " << desk();
         ASSERT_FALSE(ended(1000)) << "going back to the note ended the program";
         mainWindow = windowOfType(QStringLiteral("NORMAL"));
         ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown";
-        const QString more = QStringLiteral(" and after ") + answer;
+        const QString more = QStringLiteral(" and after ") + key;
         ASSERT_TRUE(typeInto(mainWindow, more));
         typed += more;
     }
