@@ -228,10 +228,9 @@ std::optional<KeptNoteText> DataHelper::keepNotSavedInFirstPlace(const QString& 
     if (!environment_.cacheFolder.empty()) {
         folders.push_back(environment_.cacheFolder);
     }
+    // Set only when some place took the text.
     std::optional<KeptNoteText> kept;
-    if (!keepNotSavedText(file, text, why, folders, &kept)) {
-        return std::nullopt;
-    }
+    keepNotSavedText(file, text, why, folders, &kept);
     return kept;
 }
 

@@ -27,8 +27,9 @@ struct KeptNoteText {
         // The bytes of the note's record in the sync folder, which brought no
         // text this machine can take, before a save replaced the record.
         UnreadableRecord,
-        // Changes that the note file could not take, when the process ended
-        // without asking what becomes of them (the display went away).
+        // Changes that the note file could not take, as the process ends:
+        // without asking what becomes of them (the display went away), or
+        // before the question of a quit that a signal asked for.
         NotSaved,
     };
     // The note file; for UnreadableRecord, the record file.
@@ -110,7 +111,7 @@ bool keepReplacedPulledText(const std::filesystem::path& file, const QString& te
 bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
                      std::optional<KeptNoteText>* keptNow = nullptr);
 
-// Keeps `text`, changes that the note `file` could not take (`why`), when
+// Keeps `text`, changes that the note `file` could not take (`why`), as
 // the process ends without them (NotSaved): as "<name>.unsent-<UTC time>"
 // (mode 0600) in the first of `folders` that takes it, tried in their order
 // (the caller lists the note's own folder first). One line on standard error
