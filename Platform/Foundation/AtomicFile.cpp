@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/FaultPoints.h"
+
 namespace platform {
 namespace {
 
@@ -87,6 +89,10 @@ bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fi
         ::unlink(temporary.data());
         return fail(error, what, code);
     };
+    if (const int injected = faults::at(faults::Point::Write, path)) {
+        errno = injected;
+        return abandon("cannot write " + std::string(temporary.data()));
+    }
     if (!fill(fd)) {
         return abandon("cannot write " + std::string(temporary.data()));
     }
@@ -101,12 +107,17 @@ bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fi
         ::unlink(temporary.data());
         return fail(error, "cannot close " + std::string(temporary.data()), code);
     }
+    if (const int injected = faults::at(faults::Point::Rename, path)) {
+        ::unlink(temporary.data());
+        return fail(error, "cannot replace " + path.string(), injected);
+    }
     if (::rename(temporary.data(), path.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.data());
         return fail(error, "cannot replace " + path.string(), code);
     }
     syncFolder(folder);
+    faults::at(faults::Point::Renamed, path);
     return true;
 }
 

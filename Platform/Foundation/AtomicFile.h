@@ -22,7 +22,8 @@ using FileFiller = std::function<bool(int fd)>;
 // whole new one, never a part: the bytes go to a temporary file in the same
 // folder, are flushed to disk, get `permissions`, and the temporary file is
 // renamed over `path`. Answers false, with the reason in `error` when given,
-// and leaves `path` as it was when any step fails.
+// and leaves `path` as it was when any step fails. A test can fail it, or take
+// the disk as a crash would leave it, at its named points (FaultPoints.h).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::filesystem::perms permissions, std::string* error = nullptr);
 // The same, with the contents that `fill` writes.
