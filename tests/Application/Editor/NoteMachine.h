@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,9 +76,15 @@ public:
     // home: the settings are read again from their file, and a new DataHelper
     // starts with nothing in memory.
     void relaunch() {
+        relaunch([] {});
+    }
+    // The same, with `whileDown` run between the end and the start: what a
+    // crash left on disk is put in place there.
+    void relaunch(const std::function<void()>& whileDown) {
         helper_.reset();
         defaults_.reset();
         received_.clear();
+        whileDown();
         launch();
     }
 

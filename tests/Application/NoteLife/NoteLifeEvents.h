@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace note_life {
+
+// One thing that happens to the note: done by the person at the window, by
+// another machine or a sync tool in the sync folder, by the disk, or the end
+// of the process. A run is a list of them, drawn from one seed
+// (eventsOfSeed) or written out as a fixed row.
+struct Event {
+    enum class Kind {
+        // The person types `amount` words at the end of the note, `choice`
+        // keys a second (5 to 15), each key through the keyboard's path.
+        Type,
+        // `amount` seconds pass on the clock, a second at a time: saves come
+        // due, and every 30 s the sync timer pulls.
+        Wait,
+        // The other machine writes a newer text into the sync folder; the
+        // folder watch reports it `choice` tenths of a second later.
+        RemoteNewer,
+        // The other machine writes a newer text, and this machine's pull of
+        // it runs on the store's queue up to its hand-over to the editor,
+        // which waits on the main queue while the next event begins.
+        RemoteMidway,
+        // A sync tool puts back an older record (reported at once).
+        RemoteOlder,
+        // The other machine writes `amount` newer texts a second apart, each
+        // reported by the watch, while nobody types here. With `choice` odd
+        // the store's queue is slow: each pull waits there until its second
+        // has passed, and meets whatever the second brought due.
+        RemoteSeveral,
+        // The record is replaced by a copy cut short, `amount` times in a
+        // row, each mended `choice` tenths of a second later.
+        RemoteDamaged,
+        // The record becomes a link to a file outside the sync folder: a
+        // record of another folder (`choice` even) or a plain private file.
+        RemoteLink,
+        // The other machine writes a text larger than this machine's notes.
+        RemoteOversize,
+        // A whole-note command (`choice` picks it) starts and runs until
+        // CommandEnd: the editor waits for its result meanwhile.
+        CommandBegin,
+        CommandEnd,
+        // A command of the action table (`choice` picks it) runs to its end.
+        MenuCommand,
+        // "Prepend Lines With" asks for its text; the prompt waits.
+        Prompt,
+        // The prompt is answered: OK (`choice` odd) or Cancel.
+        PromptAnswer,
+        Undo,
+        Redo,
+        // The paragraphs are being rearranged: the note is held.
+        Hold,
+        // The rearranging ends: cancelled (`choice` 0), saved in the same
+        // order (1) or in a new order (2).
+        Release,
+        // An earlier text of the note (`choice` steps back) is previewed,
+        // the preview ended, or the earlier text restored.
+        Preview,
+        PreviewEnd,
+        Restore,
+        // A file is handed over by a second start: a text (`choice` even) or
+        // bytes that are no text.
+        HandedFile,
+        // The person dismisses the oldest notice on show.
+        Dismiss,
+        // The note's folder fills up: every write there fails, until
+        // DiskBack.
+        DiskFull,
+        DiskBack,
+        // Another program puts a file larger than a note in the note's
+        // place, until OversizeGone takes it away.
+        OversizeInPlace,
+        OversizeGone,
+        // The process ends now, without a word, and starts again from what
+        // is on disk.
+        Crash,
+        // The process will end at the `amount`th of its writes to reach the
+        // named point `choice` % 3 (FaultPoints.h) of a file of the kind
+        // `choice` / 3 (any, the note, the record, a kept copy, the
+        // settings), and start again from disk.
+        CrashAt,
+    };
+    Kind kind = Kind::Wait;
+    int amount = 1;
+    int choice = 0;
+};
+
+// How many kinds there are, for tables that name each.
+inline constexpr int kEventKinds = int(Event::Kind::CrashAt) + 1;
+
+// The run that `seed` draws: `count` events.
+std::vector<Event> eventsOfSeed(std::uint32_t seed, int count);
+
+// An event in words, and a list of them, one a line, numbered from 1.
+std::string describe(const Event& event);
+std::string describe(const std::vector<Event>& events, std::size_t upTo);
+
+}  // namespace note_life

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Alert.h"
+#include "tests/Application/Editor/EditorFixture.h"
+#include "tests/Application/NoteLife/NoteLifeEvents.h"
+#include "tests/Application/NoteLife/NoteLifeInvariants.h"
+#include "tests/support/TempDir.h"
+
+class QWidget;
+
+namespace scrivloom {
+class AppDelegate;
+class TextEditorViewController;
+}  // namespace scrivloom
+
+namespace shelltest {
+class ScriptedCommand;
+}
+
+namespace note_life {
+
+// The note's life, simulated around the real objects: this machine's note in
+// an editor in an (offscreen) window, with the application's command runner,
+// its data helper saving on the main queue under a manual clock, and the sync
+// folder's record store; around them, the person at the keyboard, another
+// machine (a data helper of its own over the same sync folder), sync tools
+// that put back, cut short or link records, a disk that fills up, another
+// program that puts a file in the note's place, and the process ending at any
+// event or at a named point of a write (FaultPoints.h), after which it starts
+// again from what the crash left on disk.
+//
+// Keys go where the keyboard sends them: to the focus of the window that is
+// active, and a window that appears is made active as a window manager does.
+// The store's queue stays a real thread; the simulation waits for what it
+// posted (editor_test::settle), never for wall time. What the events leave is
+// written in ledger() and seen by observe(), which the rules of
+// NoteLifeInvariants.h judge. One at a time per process; main thread only.
+class NoteLife {
+public:
+    // `seed` picks the timings the events leave open.
+    explicit NoteLife(std::uint32_t seed);
+    ~NoteLife();
+    NoteLife(const NoteLife&) = delete;
+    NoteLife& operator=(const NoteLife&) = delete;
+
+    // Why the world could not be set up; nothing when it stands.
+    const std::optional<std::string>& setUpFailure() const { return setUpFailure_; }
+
+    void play(const Event& event);
+    Observed observe();
+    const Ledger& ledger() const { return ledger_; }
+
+private:
+    // ----- This machine's process
+    void startProcess();
+    void endProcess();
+    // The process ends now (or, with `takenAt`, where a fault point already
+    // took the disk as it was) and starts again from what is on disk.
+    void crash(std::optional<double> takenAt);
+    void takeSnapshot();
+    void putBackSnapshot();
+
+    // ----- The person
+    void typeWords(int words, int keysPerSecond);
+    void press(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+    QWidget* keyboardFocus() const;
+    bool personOpened(const QWidget* widget) const;
+    // Runs `action`, a thing the person does; the words it takes out of the
+    // note are let go, the ones it brings back owed again.
+    void byPerson(const std::function<void()>& action);
+    void dismissOldestNotice();
+    void commandBegins(int choice);
+    void commandEnds();
+    void menuCommand(int choice);
+    // Waits until no command run is under way.
+    void waitForRuns();
+    void prompt();
+    void answerPrompt(bool ok);
+    void hold();
+    void release(int choice);
+    std::optional<QString> earlierText(int stepsBack) const;
+
+    // ----- The world
+    void otherMachineWrites(const QString& extra);
+    void putRecord(const std::string& bytes);
+    void mendRecord();
+    void linkRecord(bool toRecord);
+    void watchReports(double after);
+    // The pull the watch starts runs on the store's queue; its hand-over to
+    // the editor waits on the main queue for whatever comes next.
+    void pullUpToHandOver();
+    // Lets go of the other machine's words found nowhere now: a sync tool
+    // replaced them before this machine read them.
+    void forgetUnread();
+    void handFile(bool text);
+    void advance(double seconds);
+    // Lets Qt show, activate and focus what the last step asked for, and
+    // makes a window that appeared the active one.
+    void settleWindows();
+    std::vector<QWidget*> noticeWidgets() const;
+    std::vector<QString> noticeTexts() const;
+
+    std::optional<std::string> setUpFailure_;
+    Ledger ledger_;
+    // Alerts that wait for an answer (a refusal of what the person asked
+    // for) are answered at once by the person; sheets are the real ones.
+    std::shared_ptr<platform::AlertPresenter> previousAlerts_;
+    std::mt19937 random_;
+    editor_test::EditorSettings settings_;
+    support::ManualTime time_;
+    support::TempDir sync_;
+    support::TempDir outside_;
+    support::TempDir scratch_;
+    support::TempDir snapshot_;
+    std::unique_ptr<editor_test::NoteMachine> here_;
+    std::unique_ptr<editor_test::NoteMachine> other_;
+    std::unique_ptr<editor_test::NoteMachine> elsewhere_;
+    editor_test::FakeEditorHost host_;
+    std::unique_ptr<QWidget> window_;
+    scrivloom::TextEditorViewController* editor_ = nullptr;
+    std::unique_ptr<scrivloom::AppDelegate> delegate_;
+    std::shared_ptr<shelltest::ScriptedCommand> command_;
+    int commandChoice_ = 0;
+    bool held_ = false;
+    // Windows the person opened (prompts), and notices that came as an
+    // answer to what the person did.
+    std::vector<QPointer<QWidget>> opened_;
+    std::vector<QPointer<QWidget>> windowsSeen_;
+    std::vector<QString> noticesBefore_;
+    std::map<QString, double> typedAt_;
+    std::vector<QString> earlierTexts_;
+    // The record's bytes after each write of the other machine.
+    std::vector<std::string> goodRecords_;
+    int nextWord_ = 0;
+    // Counts the starts, so that a report the watch scheduled for an ended
+    // process is dropped.
+    int generation_ = 0;
+    double clock_ = 0;
+};
+
+}  // namespace note_life
