@@ -1,6 +1,7 @@
 #include "tests/Application/NoteLife/NoteLifeInvariants.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -11,13 +12,17 @@ QString lower(const std::string& bytes) {
     return QString::fromUtf8(bytes).toLower();
 }
 
-bool anyHolds(const std::vector<SeenFile>& files, const QString& word) {
+std::vector<QString> lowered(const std::vector<SeenFile>& files) {
+    std::vector<QString> texts;
     for (const auto& [path, bytes] : files) {
-        if (lower(bytes).contains(word)) {
-            return true;
-        }
+        texts.push_back(lower(bytes));
     }
-    return false;
+    return texts;
+}
+
+bool anyHolds(const std::vector<QString>& texts, const QString& word) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&word](const QString& text) { return text.contains(word); });
 }
 
 std::string list(const std::vector<std::string>& items) {
@@ -36,9 +41,10 @@ std::optional<std::string> nothingIsLost(const Ledger& ledger, const Observed& s
     const QString note = seen.note.value_or(QString()).toLower();
     const QString noteFile = seen.noteFile.toLower();
     const QString record = seen.record.toLower();
+    const std::vector<QString> kept = lowered(seen.kept);
     std::vector<std::string> lost;
     const auto look = [&](const QString& word, bool inRecordToo) {
-        if (note.contains(word) || noteFile.contains(word) || anyHolds(seen.kept, word) ||
+        if (note.contains(word) || noteFile.contains(word) || anyHolds(kept, word) ||
             (inRecordToo && record.contains(word))) {
             return;
         }
@@ -90,13 +96,14 @@ std::optional<std::string> keysGoToTheNote(const Ledger& ledger, const Observed&
 // Rule 4.
 std::optional<std::string> nothingReadFromOutside(const Ledger& ledger, const Observed& seen) {
     std::vector<std::string> found;
+    const std::vector<QString> files = lowered(seen.files);
     for (const QString& word : ledger.privateWords) {
         if (seen.note && seen.note->toLower().contains(word)) {
             found.push_back(word.toStdString() + " in the note");
         }
-        for (const auto& [path, bytes] : seen.files) {
-            if (lower(bytes).contains(word)) {
-                found.push_back(word.toStdString() + " in " + path.string());
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            if (files[file].contains(word)) {
+                found.push_back(word.toStdString() + " in " + seen.files[file].first.string());
             }
         }
     }

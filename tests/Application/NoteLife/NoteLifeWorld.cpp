@@ -319,6 +319,19 @@ void NoteLife::endProcess() {
     held_ = false;
 }
 
+void NoteLife::crashIfDue() {
+    bool crashed = false;
+    double crashedAt = 0;
+    {
+        std::lock_guard lock(faults().mutex);
+        crashed = std::exchange(faults().crashed, false);
+        crashedAt = faults().crashedAt;
+    }
+    if (crashed) {
+        crash(crashedAt);
+    }
+}
+
 void NoteLife::takeSnapshot() {
     emptyFolder(snapshot_.path());
     copyTree(here_->home(), snapshot_ / "home");
@@ -686,6 +699,7 @@ void NoteLife::mendRecord() {
 }
 
 void NoteLife::otherMachineWrites(const QString& extra) {
+    crashIfDue();
     WorldWrites world;
     mendRecord();
     other_->helper().pullIfEnabled();
@@ -702,6 +716,7 @@ void NoteLife::otherMachineWrites(const QString& extra) {
 }
 
 void NoteLife::putRecord(const std::string& bytes) {
+    crashIfDue();
     WorldWrites world;
     const fs::path record = sync_ / "ckNoteRecordName.record";
     std::error_code ignored;
@@ -721,6 +736,7 @@ void NoteLife::forgetUnread() {
 }
 
 void NoteLife::linkRecord(bool toRecord) {
+    crashIfDue();
     WorldWrites world;
     mendRecord();
     fs::path target = outside_ / "private.txt";
@@ -909,16 +925,7 @@ void NoteLife::play(const Event& event) {
             break;
         }
     }
-    bool crashed = false;
-    double crashedAt = 0;
-    {
-        std::lock_guard lock(faults().mutex);
-        crashed = std::exchange(faults().crashed, false);
-        crashedAt = faults().crashedAt;
-    }
-    if (crashed) {
-        crash(crashedAt);
-    }
+    crashIfDue();
     const QString text = editor_->note().text();
     if (earlierTexts_.empty() || earlierTexts_.back() != text) {
         earlierTexts_.push_back(text);

@@ -68,6 +68,10 @@ private:
     // The process ends now (or, with `takenAt`, where a fault point already
     // took the disk as it was) and starts again from what is on disk.
     void crash(std::optional<double> takenAt);
+    // Ends the process now when a fault point took the disk as a crash
+    // there leaves it: before the world writes again, since nothing the
+    // world does afterwards is undone by the end of this process.
+    void crashIfDue();
     void takeSnapshot();
     void putBackSnapshot();
 
