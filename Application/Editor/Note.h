@@ -245,9 +245,17 @@ public:
     // cannot pass the limit, nothing is read: a key on a long note far from
     // it costs no copy of the text. An undo or a redo only brings back a
     // text the note held, and is not weighed.
+    //
+    // An edit that knows before it is made that it puts `puts` in place of
+    // the cursor's selection and changes nothing else (a paste, an input
+    // method's text) is weighed before, by the note's bytes with the
+    // selection's taken out and the text's put in: refused then, it is never
+    // made, so the note does not hold a refused text even for a moment, nor
+    // its undo and redo change. Made, it is weighed after all the same.
     std::optional<QString> editByPerson(const std::function<QTextCursor()>& caret,
                                         const std::function<void(QTextCursor&)>& make,
-                                        Making making = Making::Within);
+                                        Making making = Making::Within,
+                                        std::optional<QStringView> puts = std::nullopt);
 
     // ----- Undo, and replacements made in slices
 
@@ -376,6 +384,9 @@ private:
     // that may pass the limit; a longer one that passes it joined to the
     // typing before it is taken back with that typing).
     static constexpr qsizetype kToolkitEditUnits = qsizetype(1) << 16;
+    // Why the person's edit that puts `puts` in place of the selection of
+    // `cursor` is refused before it is made; nothing: it may be made.
+    std::optional<QString> weighBefore(const QTextCursor& cursor, QStringView puts);
     // Weighs the person's edit just made, whose undo steps begin after
     // `stepsBefore` (editByPerson): takes it back and answers why when it
     // made the note too large.

@@ -24,7 +24,8 @@ void stepHistoryTo(QTextDocument* document, int steps) {
 }  // namespace
 
 std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& caret,
-                                          const std::function<void(QTextCursor&)>& make, Making making) {
+                                          const std::function<void(QTextCursor&)>& make, Making making,
+                                          std::optional<QStringView> puts) {
     finishPuttingIn();
     if (std::optional<QString> refused = refusal()) {
         return refused;
@@ -38,6 +39,13 @@ std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& ca
     // known (a loaded note's is), rather than taken out after the edit.
     if (!weighedBytes_ && mayExceed(length(), largestText)) {
         weigh();
+    }
+    // Made and taken back, a long paste would leave its text and layout in
+    // the document's buffer, which only grows while its history is on.
+    if (puts) {
+        if (std::optional<QString> refused = weighBefore(cursor, *puts)) {
+            return refused;
+        }
     }
     int stepsBefore = document_->availableUndoSteps();
     if (making == Making::Within) {
@@ -63,6 +71,26 @@ std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& ca
         }
     }
     return weighEdit(stepsBefore);
+}
+
+std::optional<QString> Note::weighBefore(const QTextCursor& cursor, QStringView puts) {
+    if (surelyFits(puts.size())) {
+        return std::nullopt;
+    }
+    const std::uint64_t before = weighedBytes_ && unitsPutInSince_ == 0 ? *weighedBytes_ : weigh();
+    const std::uint64_t added = noteBytes(puts);
+    if (before + added <= largestText) {
+        return std::nullopt;
+    }
+    const std::uint64_t removed =
+        cursor.hasSelection()
+            ? noteBytes(lines_.text(cursor.selectionStart(), cursor.selectionEnd(), lineBreak()))
+            : 0;
+    const std::uint64_t after = before - removed + added;
+    if (after <= largestText || after <= before) {
+        return std::nullopt;
+    }
+    return oversizeChangeRefusal(after, largestText);
 }
 
 std::optional<QString> Note::weighEdit(int stepsBefore) {

@@ -440,16 +440,22 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
+    // The text committed takes the selection's place (a first preedit text
+    // takes it alone), known before it is made unless it replaces a range
+    // of its own too.
+    const std::optional<QStringView> puts =
+        event->replacementLength() == 0 ? std::optional<QStringView>(event->commitString()) : std::nullopt;
     editByPerson([this] { return textCursor(); },
                  [this, event](QTextCursor& cursor) {
                      QPlainTextEdit::inputMethodEvent(event);
                      cursor = textCursor();
                  },
-                 Note::Making::ByToolkit);
+                 Note::Making::ByToolkit, puts);
 }
 
 bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
-                                const std::function<void(QTextCursor&)>& make, Note::Making making) {
+                                const std::function<void(QTextCursor&)>& make, Note::Making making,
+                                std::optional<QStringView> puts) {
     // A run under way makes the view read-only; a text still loading does
     // too, but the note puts the rest in first. The view says so itself, and
     // so does a hold or a preview: only a refusal of this one edit has a
@@ -461,7 +467,7 @@ bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
     const QTextCursor before = textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
-    if (std::optional<QString> refused = note_->editByPerson(caret, make, making)) {
+    if (std::optional<QString> refused = note_->editByPerson(caret, make, making, puts)) {
         // The undo that took an edit back leaves the caret where the edit
         // was, without the selection it replaced: both are as they were.
         if (document() == before.document()) {
@@ -477,7 +483,7 @@ bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
 }
 
 bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
-                               const std::optional<QTextCursor>& at) {
+                               const std::optional<QTextCursor>& at, std::optional<QStringView> puts) {
     // The cursor kept follows the mending made after the edit too.
     QTextCursor ended;
     const bool made = editByPerson(
@@ -491,7 +497,7 @@ bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
             make(cursor);
             ended = cursor;
         },
-        Note::Making::Within);
+        Note::Making::Within, puts);
     if (made) {
         setTextCursor(ended);
         ensureCursorVisible();
@@ -564,7 +570,7 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) {
         const QString text = source->text();
-        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); });
+        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); }, std::nullopt, text);
     }
 }
 

@@ -108,14 +108,18 @@ public:
     // the view takes no edit (setEditable) or the note refuses one (the hold,
     // a preview, an edit that made the note too large, which it took back);
     // a refused edit leaves the caret and the selection as they were.
-    // Answers whether it was made.
+    // Answers whether it was made. `puts`: the text the edit puts in place
+    // of the selection and nothing else, when known before it is made (a
+    // paste, an input method's text), weighed then (Note::editByPerson).
     bool editByPerson(const std::function<QTextCursor()>& caret,
                       const std::function<void(QTextCursor&)>& make,
-                      Note::Making making = Note::Making::Within);
+                      Note::Making making = Note::Making::Within,
+                      std::optional<QStringView> puts = std::nullopt);
     // The same on the caret's selection (on `at`'s, when given, which
     // becomes the caret): the caret ends where the edit ends, in view.
     bool editAtCaret(const std::function<void(QTextCursor&)>& make,
-                     const std::optional<QTextCursor>& at = std::nullopt);
+                     const std::optional<QTextCursor>& at = std::nullopt,
+                     std::optional<QStringView> puts = std::nullopt);
 
     // The items of the view's context menu (a null: a separator): the
     // application's editing actions, when its owner gives them; unset, the

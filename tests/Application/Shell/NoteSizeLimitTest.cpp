@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QStringEncoder>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <functional>
 
 #include "Application/Editor/Note.h"
@@ -19,6 +20,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Shell/EditorShellTest.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -247,7 +249,9 @@ TEST_F(NoteSizeLimit, APersonsEditThatWouldPassTheLimitIsRefusedAndSaid) {
 // what the key or the action says it types: at the limit, a letter, a line
 // break, a line separator, a tab, bold, italic, an indent, a bulleted item, a
 // paste and an input method's text are each refused and said, the note and
-// its file keep what they held, and the keys typed just before it stay.
+// its file keep what they held, and the keys typed just before it stay. A
+// paste and an input method's text say what they put in before they are
+// made: refused, they never reach the document, not even for a moment.
 TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingBeforeItStays) {
     const auto action = [this](const char* selector) {
         return [this, selector] { delegate.perform(selector); };
@@ -263,6 +267,8 @@ TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingB
         int to;
         std::function<void()> edit;
         std::uint64_t bytes;
+        // Weighed before it is made.
+        bool knownBefore = false;
     } rows[] = {
         {"a letter", note, 3, 3, key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")), 1001},
         {"a line break", note, 3, 3, key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1001},
@@ -279,20 +285,33 @@ TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingB
              QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
              view().paste();
          },
-         1006},
+         1006, true},
         {"a paste in place of a shorter selection", note, 0, 2,
          [this] {
              QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
              view().paste();
          },
-         1004},
+         1004, true},
+        {"a paste of CR LF lines over lines of the note", crlfNote, 6, 16,
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
+             view().paste();
+         },
+         1005, true},
         {"an input method's text", note, 3, 3,
          [this] {
              QInputMethodEvent committed;
              committed.setCommitString(QStringLiteral("é"));
              QApplication::sendEvent(&view(), &committed);
          },
-         1002},
+         1002, true},
+        {"an input method's text in place of a selection", note, 0, 1,
+         [this] {
+             QInputMethodEvent committed;
+             committed.setCommitString(QStringLiteral("日本"));
+             QApplication::sendEvent(&view(), &committed);
+         },
+         1005, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -306,9 +325,15 @@ TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingB
         cursor.setPosition(row.from);
         cursor.setPosition(row.to, QTextCursor::KeepAnchor);
         view().setTextCursor(cursor);
+        int changes = 0;
+        QObject::connect(view().document(), &QTextDocument::contentsChange, view().document(),
+                         [&changes](int, int, int) { ++changes; });
 
         row.edit();
 
+        if (row.knownBefore) {
+            EXPECT_EQ(changes, 0) << "the document took the refused edit in before it was weighed";
+        }
         // Compared without printing: a failure would print the whole note.
         EXPECT_TRUE(pane->note().text() == full) << "the note became " << pane->note().text().size()
                                                  << " units: " << pane->note().text().left(24).toStdString();
@@ -320,6 +345,34 @@ TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingB
         EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "") << "the note could not be saved";
         EXPECT_TRUE(noteOnDisk() == full) << "the file holds " << noteOnDisk().size() << " units";
     }
+}
+
+// A refused paste holds nothing: three pastes of a text larger than the
+// note may hold, into a note of two bytes, leave resident memory where it
+// was, short of even one copy of the pasted text (the clipboard's own, made
+// before, aside).
+TEST_F(NoteSizeLimit, RefusedLargePastesHoldNoMemory) {
+    openNote(QStringLiteral("ab"));
+    constexpr std::uint64_t kLargest = 8'000'000;
+    pane->note().largestText = kLargest;
+    const QString line = QString(79, u'p') + u'\n';
+    const QString pasted = line.repeated(qsizetype(kLargest / 80) + 1);
+    QGuiApplication::clipboard()->setText(pasted);
+    platform.alerts->shown.clear();
+    ASSERT_TRUE(support::resetPeakMemory());
+    const std::uint64_t before = support::peakMemory();
+
+    for (int paste = 0; paste < 3; ++paste) {
+        view().paste();
+    }
+
+    const std::uint64_t grown = support::peakMemory() - before;
+    EXPECT_TRUE(pane->note().text() == QStringLiteral("ab"));
+    EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(kLargest + 82, kLargest)))
+        << "the window did not say why";
+    EXPECT_LT(grown, std::uint64_t(pasted.size()) * sizeof(QChar))
+        << "three refused pastes of " << pasted.size() << " units grew resident memory by " << grown
+        << " bytes";
 }
 
 // An edit that does not make a note past the limit larger goes in: a note
