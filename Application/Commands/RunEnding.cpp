@@ -1,5 +1,7 @@
 #include "Application/Commands/RunEnding.h"
 
+#include <utility>
+
 #include "Application/Commands/Completing.h"
 
 namespace scrivloom {
@@ -20,7 +22,7 @@ void RunEnding::finish(std::optional<QString> text, bool success) {
     }
     ended_ = true;
     stopWork_ = nullptr;
-    complete(completion_, std::move(text), success);
+    complete(std::exchange(completion_, nullptr), std::move(text), success);
 }
 
 bool RunEnding::stop() {
@@ -31,7 +33,7 @@ bool RunEnding::stop() {
     if (const auto stopWork = std::exchange(stopWork_, nullptr)) {
         stopWork();
     }
-    complete(completion_, std::nullopt, false);
+    complete(std::exchange(completion_, nullptr), std::nullopt, false);
     return true;
 }
 

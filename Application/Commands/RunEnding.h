@@ -11,7 +11,10 @@ namespace scrivloom {
 // The end of one run that can be stopped before its work is done: the first
 // of finish() and stop() completes the run, once, and whatever comes later
 // does nothing, so an answer that arrives after the user stopped the run is
-// dropped. Main thread only.
+// dropped. The completion is let go of as the run ends: it holds what the
+// starter keeps of the run (the command and its input among it) while the
+// command holds its ending, so a completion kept past the end would keep the
+// command, and the text it was given, alive for good. Main thread only.
 class RunEnding {
 public:
     explicit RunEnding(Command::Completion completion) : completion_(std::move(completion)) {}

@@ -324,6 +324,39 @@ TEST_F(ScriptActionsTest, AnEndlessScriptEndsAtTheLimitAndLeavesTheNote) {
               QStringLiteral("The script \u201Cspin\u201D ran for longer than 0.3 seconds and was stopped."));
 }
 
+// A script's run, once it has ended, holds nothing: when a later command
+// takes its place as the one to repeat, the command is let go of, and with
+// it the note it was given, whether the script finished or was stopped.
+TEST_F(ScriptActionsTest, AnEndedScriptRunIsLetGoOfOnceAnotherCommandRuns) {
+    const struct {
+        const char* name;
+        const char* source;
+        bool stopped;
+    } rows[] = {
+        {"finished", "function pre(t) { return '(' + t + ')'; }", false},
+        {"stopped", "function pre(t) { while (true) {} }", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeScript("run.js", row.source);
+        editor.setText(QStringLiteral("abc"));
+        delegate->scripts().runScript(ScriptManager::shared().scripts().front());
+        const std::weak_ptr<scrivloom::Command> ran = delegate->runner().lastCommand();
+        ASSERT_FALSE(ran.expired());
+        if (row.stopped) {
+            ASSERT_TRUE(delegate->runner().cancelRun());
+        }
+        waitForRun();
+        EXPECT_EQ(editor.string(), row.stopped ? QStringLiteral("abc") : QStringLiteral("(abc)"));
+
+        ASSERT_TRUE(delegate->perform("ReverseLines:"));
+        waitForRun();
+
+        EXPECT_NE(delegate->runner().lastCommand(), ran.lock());
+        EXPECT_TRUE(ran.expired()) << "the ended run is still held, with the note it was given";
+    }
+}
+
 // A script may take the process down with it before its memory limit stops
 // it: unsaved changes are written before it starts, and a saved note is not
 // written again.
