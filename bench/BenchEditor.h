@@ -89,6 +89,9 @@ private:
 
 // Lets the event loop run for `milliseconds`, as between a person's keys.
 void idle(int milliseconds);
+// Runs the event loop, and the main queue, until `done` holds or `seconds`
+// pass; whether it holds.
+bool waitFor(const std::function<bool()>& done, double seconds);
 
 // The resident memory of this process now and at its peak, in megabytes.
 double residentMB();

@@ -56,6 +56,7 @@ namespace {
 
 using benchcorpus::Editor;
 using benchcorpus::idle;
+using benchcorpus::waitFor;
 using scrivloom::Command;
 
 constexpr qsizetype kMegabyte = 1000 * 1000;
@@ -75,17 +76,6 @@ double percentile(std::vector<double> times, double share) {
     std::sort(times.begin(), times.end());
     const auto at = std::size_t(share * double(times.size() - 1) + 0.5);
     return times[std::min(at, times.size() - 1)];
-}
-
-// Runs the event loop until `done` holds or `seconds` pass.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < qint64(seconds * 1000)) {
-        idle(5);
-        drainMain();
-    }
-    return done();
 }
 
 // Runs the event loop until the sync work in flight (the first pull after
