@@ -80,10 +80,11 @@ bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
 constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kSlice = std::size_t(64) << 10;
 
-// Whether the files at `a` and `b` hold the same bytes, read a slice at a time.
+// Whether the files at `a` and `b` hold the same bytes, read a slice at a
+// time; a symbolic link at either is not followed.
 bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-    platform::RegularFileReader first(a, kAnySize);
-    platform::RegularFileReader second(b, kAnySize);
+    platform::RegularFileReader first(a, kAnySize, platform::FinalLink::Refuse);
+    platform::RegularFileReader second(b, kAnySize, platform::FinalLink::Refuse);
     std::vector<char> one(kSlice);
     std::vector<char> other(kSlice);
     for (;;) {
@@ -109,9 +110,10 @@ bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 // Copies the file at `source` to the new file `copy` (mode 0600), a slice at
-// a time; false with the reason in `failure` when it could not.
+// a time; false with the reason in `failure` when it could not, as when a
+// symbolic link took the source's place (it is not followed).
 bool copyFile(const std::filesystem::path& source, const std::filesystem::path& copy, std::string& failure) {
-    platform::RegularFileReader reader(source, kAnySize);
+    platform::RegularFileReader reader(source, kAnySize, platform::FinalLink::Refuse);
     std::vector<char> slice(kSlice);
     const bool copied = platform::writeFileAtomically(
         copy,
@@ -276,10 +278,47 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
                           const std::filesystem::path& record, const std::string& why,
                           std::optional<KeptNoteText>* keptNow) {
     std::lock_guard lock(keepingMutex());
+    const auto notKept = [&record, &why](const std::string& failure) {
+        if (firstRefusal(record)) {
+            std::fprintf(stderr, "Scrivloom: %s; what it holds could not be kept (%s)\n", why.c_str(),
+                         failure.c_str());
+            std::fflush(stderr);
+        }
+        return false;
+    };
+    const auto kept = [&record, &why, keptNow](const std::filesystem::path& copy) {
+        std::fprintf(stderr, "Scrivloom: %s; what it holds is kept in %s\n", why.c_str(), copy.c_str());
+        std::fflush(stderr);
+        if (keptNow != nullptr) {
+            *keptNow = KeptNoteText{record, copy, why, KeptNoteText::Kind::UnreadableRecord};
+        }
+        return true;
+    };
+    std::error_code status;
+    const auto type = std::filesystem::symlink_status(source, status).type();
+    // A link in the record's place holds the path it leads to, and that is
+    // what is kept: the file there is one of this machine's (or none), and a
+    // copy of it beside the note would be a file the person never put there.
+    if (type == std::filesystem::file_type::symlink) {
+        const std::filesystem::path target = std::filesystem::read_symlink(source, status);
+        if (status) {
+            return notKept(status.message());
+        }
+        const QByteArray place = QByteArray::fromStdString(target.string());
+        if (alreadyKept(file, place)) {
+            return true;
+        }
+        const std::filesystem::path copy = freeCopyPath(file);
+        std::string failure;
+        if (!platform::writeFileAtomically(
+                copy, std::string_view(place.constData(), place.size()),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
+            return notKept(failure);
+        }
+        return kept(copy);
+    }
     // A folder, pipe or device in the record's place holds no bytes to keep,
     // and a file gone meanwhile none either.
-    std::error_code status;
-    const auto type = std::filesystem::status(source, status).type();
     if (!status && type != std::filesystem::file_type::regular) {
         return true;
     }
@@ -292,19 +331,9 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
     const std::filesystem::path copy = freeCopyPath(file);
     std::string failure;
     if (!copyFile(source, copy, failure)) {
-        if (firstRefusal(record)) {
-            std::fprintf(stderr, "Scrivloom: %s; what it holds could not be kept (%s)\n", why.c_str(),
-                         failure.c_str());
-            std::fflush(stderr);
-        }
-        return false;
+        return notKept(failure);
     }
-    std::fprintf(stderr, "Scrivloom: %s; what it holds is kept in %s\n", why.c_str(), copy.c_str());
-    std::fflush(stderr);
-    if (keptNow != nullptr) {
-        *keptNow = KeptNoteText{record, copy, why, KeptNoteText::Kind::UnreadableRecord};
-    }
-    return true;
+    return kept(copy);
 }
 
 bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow) {

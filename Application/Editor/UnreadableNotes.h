@@ -76,9 +76,11 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
 // slice at a time, never held whole, to "<name>.unreadable-<UTC time>"
 // (mode 0600), and one line on standard error says where, as
 // keepUnreadableNote does; a copy with the same bytes made earlier counts,
-// so each record is kept and told once. Answers true when the bytes are kept
-// (now or earlier) or there are none (`source` is gone, or is no regular
-// file); false when they could not be kept.
+// so each record is kept and told once. A symbolic link at `source` is
+// never followed: what it holds, the path it leads to, is kept as its text,
+// and nothing of the file there. Answers true when the bytes are kept
+// (now or earlier) or there are none (`source` is gone, or is a folder,
+// pipe or device); false when they could not be kept.
 // `keptNow`, when given, is set when this call kept them (UnreadableRecord).
 bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesystem::path& source,
                           const std::filesystem::path& record, const std::string& why,

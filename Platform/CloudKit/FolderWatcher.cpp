@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,7 +27,7 @@ std::unique_ptr<FolderWatcher> FolderWatcher::start(const std::filesystem::path&
         return nullptr;
     }
     if (::inotify_add_watch(inotifyFd, folder.c_str(),
-                            kChanges | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+                            kChanges | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
         ::close(inotifyFd);
         return nullptr;
     }
@@ -50,6 +51,11 @@ FolderWatcher::~FolderWatcher() {
     thread_.join();
     ::close(inotifyFd_);
     ::close(stopFd_);
+}
+
+bool FolderWatcher::isLink(const char* name) const {
+    struct stat standing {};
+    return ::lstat((folder_ / name).c_str(), &standing) == 0 && S_ISLNK(standing.st_mode);
 }
 
 bool FolderWatcher::isWatching() const {
@@ -83,6 +89,8 @@ void FolderWatcher::run() {
             } else if ((event->mask & kGone) != 0) {
                 watching_ = false;
             } else if ((event->mask & kChanges) != 0 && event->len > 0) {
+                callback_(std::string(event->name));
+            } else if ((event->mask & IN_CREATE) != 0 && event->len > 0 && isLink(event->name)) {
                 callback_(std::string(event->name));
             }
         }

@@ -11,7 +11,9 @@ namespace platform::cloudkit {
 
 // Watches one folder (inotify) on a thread of its own and reports every file
 // in it that was written and closed, renamed into it, renamed out of it or
-// deleted — the ways a sync tool or another writer replaces a file. When the
+// deleted — the ways a sync tool or another writer replaces a file — and
+// every symbolic link made in it, which is made whole and never written (a
+// file just made is not reported: it is reported once written). When the
 // system's event queue overflowed, events were lost: the callback then gets an
 // empty name, once for the whole loss.
 class FolderWatcher {
@@ -35,6 +37,8 @@ public:
 private:
     FolderWatcher(std::filesystem::path folder, int inotifyFd, int stopFd, Callback callback);
     void run();
+    // Whether the entry `name` of the folder is a symbolic link now.
+    bool isLink(const char* name) const;
 
     std::filesystem::path folder_;
     int inotifyFd_;

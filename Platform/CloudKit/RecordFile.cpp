@@ -30,8 +30,12 @@ constexpr std::int64_t kFormatVersion = 1;
 // bytes. A larger file is no record of ours.
 constexpr std::uint64_t kLargestRecordFile = kLargestOutsideFile / 2 * 3 + (1u << 20);
 // Assets go to their copies as they are read, but a text field of another
-// writer may still be as long as a note.
-constexpr PropertyList::ReadOptions kRecordReading{.largestFile = kLargestRecordFile, .longTexts = true};
+// writer may still be as long as a note. A record file that is a link
+// (sync tools carry them from other machines) is damaged: what it leads to
+// on this machine, a file of the person's or a record kept elsewhere, is
+// never read as the note's record.
+constexpr PropertyList::ReadOptions kRecordReading{
+    .largestFile = kLargestRecordFile, .finalLink = FinalLink::Refuse, .longTexts = true};
 
 namespace key {
 constexpr const char* kFormat = "formatVersion";
@@ -242,8 +246,9 @@ namespace {
 
 // Reads the record at `file`; its fields only when `assetFolder` is given.
 RecordResult parseRecordFile(const std::filesystem::path& file, const std::filesystem::path* assetFolder) {
+    // A link that leads nowhere is still a file in the record's place.
     std::error_code status;
-    if (!std::filesystem::exists(file, status)) {
+    if (std::filesystem::symlink_status(file, status).type() == std::filesystem::file_type::not_found) {
         return {std::nullopt, Error{ErrorCode::UnknownItem, "Record not found: " + file.filename().string()}};
     }
     // Asset bytes go to their copies as the file is read; a read of the

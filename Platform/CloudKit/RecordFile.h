@@ -41,10 +41,12 @@ struct RecordResult {
 // Reads the record file at `file`. Asset bytes are written to fresh files in
 // `assetFolder` (made 0700 when missing; files 0600) that are deleted with
 // the last copy of their Asset. A missing file answers UnknownItem; a file that
-// is not a record answers CorruptRecord.
+// is not a record answers CorruptRecord, and so does a symbolic link in the
+// record's place, which is never followed (a link that leads nowhere too).
 RecordResult readRecordFile(const std::filesystem::path& file, const std::filesystem::path& assetFolder);
 
-// Reads the record file at `file` without its fields: type, name and metadata.
+// Reads the record file at `file` without its fields: type, name and
+// metadata. The same answers as readRecordFile.
 RecordResult readRecordMetadata(const std::filesystem::path& file);
 
 // Writes `record` (with its metadata as given) to `file`: to a temporary file

@@ -539,7 +539,7 @@ std::unique_ptr<xmlParserCtxt, ContextDeleter> parserFor(Input& input) {
 // each <data> element to its receiver as it is met.
 std::optional<PlistValue> readFileStreaming(const std::filesystem::path& path, ReadOptions options,
                                             std::string* error) {
-    RegularFileReader file(path, options.largestFile);
+    RegularFileReader file(path, options.largestFile, options.finalLink);
     std::array<char, 64 * 1024> start{};
     const auto first = file.read(start);
     if (!first) {
@@ -607,7 +607,7 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOption
     if (options.dataReceivers != nullptr) {
         return readFileStreaming(path, options, error);
     }
-    const FileContents contents = readRegularFile(path, options.largestFile);
+    const FileContents contents = readRegularFile(path, options.largestFile, options.finalLink);
     if (!contents.bytes) {
         setError(error, contents.reason);
         return std::nullopt;

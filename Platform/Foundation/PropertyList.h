@@ -107,6 +107,8 @@ struct ReadOptions {
     bool wideIntegersAsReals = false;
     // The largest file readFile reads.
     std::uint64_t largestFile = kLargestOutsideFile;
+    // Whether readFile follows a symbolic link at the path (RegularFile.h).
+    FinalLink finalLink = FinalLink::Follow;
     // Takes a text of any length within the document, such as the Base64 of
     // a <data> of many megabytes, where the XML parser otherwise refuses one
     // of more than ten million characters as damaged. The size of the

@@ -32,14 +32,23 @@ FileReadFailure openFailure(int code) {
 
 }  // namespace
 
-RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t largest)
+RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t largest, FinalLink link)
     : path_(path), largest_(largest) {
     // Non-blocking, so that a named pipe opens at once instead of waiting for
-    // a writer; it is refused right after.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // a writer; it is refused right after. A link that is not to be followed
+    // is refused by the open itself, so that none can be put in the file's
+    // place between a look at it and the open.
+    const int noFollow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
     if (fd_ < 0) {
         const int code = errno;
-        fail(openFailure(code), std::strerror(code));
+        struct stat standing {};
+        if (code == ELOOP && noFollow != 0 && ::lstat(path.c_str(), &standing) == 0 &&
+            S_ISLNK(standing.st_mode)) {
+            fail(FileReadFailure::NotRegular, "a symbolic link, which is not followed");
+        } else {
+            fail(openFailure(code), std::strerror(code));
+        }
         return;
     }
     struct stat status {};
@@ -88,8 +97,8 @@ std::optional<std::size_t> RegularFileReader::read(std::span<char> buffer) {
     return std::nullopt;
 }
 
-FileContents readRegularFile(const std::filesystem::path& path, std::uint64_t largest) {
-    RegularFileReader file(path, largest);
+FileContents readRegularFile(const std::filesystem::path& path, std::uint64_t largest, FinalLink link) {
+    RegularFileReader file(path, largest, link);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(file.size()));
     char buffer[64 * 1024];

@@ -22,7 +22,8 @@ enum class FileReadFailure {
     None,
     // No such file (or a dangling link).
     Missing,
-    // A folder, device, pipe, socket or a loop of links.
+    // A folder, device, pipe, socket, a loop of links, or a link that is
+    // not followed (FinalLink::Refuse).
     NotRegular,
     // Larger than allowed, or still growing past it while read.
     TooLarge,
@@ -30,6 +31,17 @@ enum class FileReadFailure {
     // the file (no descriptor free, permissions, no memory, an I/O error):
     // it may read another time.
     Unreadable,
+};
+
+// Whether a symbolic link at the path itself is followed. Files that other
+// machines put in place (sync records) are read only as they stand: a link
+// there, carried over by a sync tool, could lead to any file of this one.
+// The folders on the way to the path are followed either way.
+enum class FinalLink {
+    Follow,
+    // The link is refused as NotRegular, whatever it leads to, and nothing
+    // is read through it.
+    Refuse,
 };
 
 struct FileContents {
@@ -42,12 +54,14 @@ struct FileContents {
     std::string cause{};
 };
 
-// The file at `path` (links followed) read a slice at a time, for a file that
-// is never held whole; the same checks and reasons as readRegularFile.
+// The file at `path` (a link at `path` itself followed unless `link` says
+// otherwise) read a slice at a time, for a file that is never held whole;
+// the same checks and reasons as readRegularFile.
 // Not thread-safe; owns its descriptor.
 class RegularFileReader {
 public:
-    RegularFileReader(const std::filesystem::path& path, std::uint64_t largest = kLargestOutsideFile);
+    RegularFileReader(const std::filesystem::path& path, std::uint64_t largest = kLargestOutsideFile,
+                      FinalLink link = FinalLink::Follow);
     ~RegularFileReader();
     RegularFileReader(const RegularFileReader&) = delete;
     RegularFileReader& operator=(const RegularFileReader&) = delete;
@@ -77,8 +91,10 @@ private:
     std::string cause_;
 };
 
-// The whole file at `path` (links followed) when it is a regular file of at
-// most `largest` bytes. Never blocks on a pipe or device.
-FileContents readRegularFile(const std::filesystem::path& path, std::uint64_t largest = kLargestOutsideFile);
+// The whole file at `path` (a link at `path` itself followed unless `link`
+// says otherwise) when it is a regular file of at most `largest` bytes.
+// Never blocks on a pipe or device.
+FileContents readRegularFile(const std::filesystem::path& path, std::uint64_t largest = kLargestOutsideFile,
+                             FinalLink link = FinalLink::Follow);
 
 }  // namespace platform

@@ -64,12 +64,29 @@ protected:
 
     fs::path recordFile() const { return sync_ / "ckNoteRecordName.record"; }
     ck::FolderRecordStore store() const { return ck::FolderRecordStore(sync_.path(), scratch_ / "assets"); }
-    std::optional<ck::Record> record() const { return store().fetch(DataHelper::noteRecordID()).record; }
+    std::optional<ck::Record> record() const {
+        return editor_test::noteRecordIn(sync_.path(), scratch_ / "assets");
+    }
     std::string recordText() const {
-        const auto stored = record();
-        return stored ? support::readFile(
-                            std::get<ck::Asset>(*stored->objectForKey("ckTextContentsKey")).fileURL())
-                      : "<no record>";
+        return editor_test::noteRecordTextIn(sync_.path(), scratch_ / "assets");
+    }
+
+    // What a record put in the folder counts on from to be newer than the
+    // one there (the clock's order, when there is none).
+    std::int64_t orderToPass() const {
+        const auto known = record();
+        return known ? *known->changeCounter() : ck::dateOrder(std::chrono::system_clock::now());
+    }
+
+    // Machine `a` saves "mine" and starts sync, and `place` puts a file in
+    // the record's place before the start or once sync runs; answers what
+    // `place` answered.
+    static std::string placeAroundStart(NoteMachine& a, bool atStart,
+                                        const std::function<std::string()>& place) {
+        std::string placed = atStart ? place() : std::string();
+        EXPECT_TRUE(a.save(QStringLiteral("mine")));
+        EXPECT_TRUE(a.start());
+        return atStart ? placed : place();
     }
 
     // One tick of the sync timer, and the work it starts.
@@ -1136,24 +1153,13 @@ TEST_P(UnreadableRecordTest, IsKeptBesideTheNoteAndToldBeforeTheNextSaveReplaces
     std::vector<scrivloom::KeptNoteText> told;
     a.helper().setDidKeepNoteText([&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept); });
     const auto placeRecord = [&] {
-        const auto known = record();
-        const std::int64_t after =
-            known ? *known->changeCounter() : ck::dateOrder(std::chrono::system_clock::now());
+        const std::int64_t after = orderToPass();
         const std::string xml = recordXml(unreadable.field, unreadable.tag, after);
         support::writeFile(recordFile(), xml);
         return unreadable.keptText.value_or(xml);
     };
-    std::string kept;
     ::testing::internal::CaptureStderr();
-    if (atStart) {
-        kept = placeRecord();
-        ASSERT_TRUE(a.save(QStringLiteral("mine")));
-        ASSERT_TRUE(a.start());
-    } else {
-        ASSERT_TRUE(a.save(QStringLiteral("mine")));
-        ASSERT_TRUE(a.start());
-        kept = placeRecord();
-    }
+    const std::string kept = placeAroundStart(a, atStart, placeRecord);
     ASSERT_TRUE(tick());
     ASSERT_TRUE(a.save(QStringLiteral("mine, saved after the record came")));
     ASSERT_TRUE(tick());
@@ -1180,6 +1186,94 @@ INSTANTIATE_TEST_SUITE_P(NewerRecords, UnreadableRecordTest,
                              return std::get<0>(info.param).name +
                                     (std::get<1>(info.param) ? "AtStart" : "WhileRunning");
                          });
+
+// What a symbolic link in the record's place may lead to. Sync tools carry
+// links from other machines, so the target can be anything on this one.
+enum class LinkTarget { OutsideSecret, RecordElsewhere, Folder, Nowhere };
+
+std::string linkTargetName(const ::testing::TestParamInfo<std::tuple<LinkTarget, bool>>& info) {
+    const char* names[] = {"OutsideSecret", "RecordElsewhere", "Folder", "Nowhere"};
+    return std::string(names[int(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) ? "AtStart" : "WhileRunning");
+}
+
+// A record file that is a link is a damaged record: nothing is read through
+// it, neither as the note nor into the copy kept beside the note, which
+// holds where the link led; the window is told once, and the next save puts
+// a record in the link's place, leaving its target as it was.
+class RecordLinkTest : public DataHelperSyncTest,
+                       public ::testing::WithParamInterface<std::tuple<LinkTarget, bool>> {};
+
+TEST_P(RecordLinkTest, IsADamagedRecordAndNothingIsReadThroughIt) {
+    const auto& [target, atStart] = GetParam();
+    const std::string secret = "SECRET bytes of another file on this machine";
+    const std::string outsideText = "text of a record kept outside the sync folder";
+    const fs::path outside = scratch_ / "elsewhere";
+    fs::create_directories(outside);
+    const fs::path secretFile = outside / "secret.txt";
+    support::writeFile(secretFile, secret);
+    const fs::path recordElsewhere = outside / "ckNoteRecordName.record";
+    const fs::path folder = outside / "folder";
+    fs::create_directories(folder);
+    std::string outsideRecord;
+    NoteMachine a(sync_.path());
+    std::vector<scrivloom::KeptNoteText> told;
+    a.helper().setDidKeepNoteText([&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept); });
+    const auto placeLink = [&] {
+        const std::int64_t after = orderToPass();
+        outsideRecord = recordXml(assetXml(QByteArray::fromStdString(outsideText)), kTag, after);
+        support::writeFile(recordElsewhere, outsideRecord);
+        const fs::path targets[] = {secretFile, recordElsewhere, folder, outside / "missing"};
+        const fs::path& to = targets[int(target)];
+        // The link takes the record's place at once, as a sync tool's rename does.
+        const fs::path link = scratch_ / "link";
+        fs::create_symlink(to, link);
+        fs::rename(link, recordFile());
+        return to.string();
+    };
+    ::testing::internal::CaptureStderr();
+    const std::string linkedTo = placeAroundStart(a, atStart, placeLink);
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(a.received().empty()) << "a text read through the link became the note";
+    EXPECT_EQ(support::readFile(a.noteFile()), "mine");
+    ASSERT_TRUE(a.save(QStringLiteral("mine, saved after the link came")));
+    ASSERT_TRUE(tick());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(support::readFile(a.noteFile()), "mine, saved after the link came");
+    EXPECT_TRUE(a.received().empty());
+    EXPECT_FALSE(fs::is_symlink(recordFile())) << "the save did not put a record in the link's place";
+    EXPECT_EQ(recordText(), "mine, saved after the link came");
+    EXPECT_EQ(support::readFile(secretFile), secret) << "the link's target was written through it";
+    EXPECT_EQ(support::readFile(recordElsewhere), outsideRecord);
+    EXPECT_TRUE(fs::is_empty(folder));
+    const std::vector<fs::path> copies = editor_test::keptCopies(a.noteFile(), ".unreadable-");
+    ASSERT_EQ(copies.size(), 1u) << said;
+    EXPECT_EQ(support::readFile(copies[0]), linkedTo) << "the copy holds more than where the link led";
+    EXPECT_EQ(modeOf(copies[0]), 0600u);
+    // Nothing the link led to reached any file of this machine.
+    for (const auto& entry : fs::recursive_directory_iterator(a.home())) {
+        if (entry.is_regular_file()) {
+            const std::string bytes = support::readFile(entry.path());
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+            EXPECT_EQ(bytes.find(outsideText), std::string::npos) << entry.path();
+            EXPECT_EQ(bytes.find(outsideRecord), std::string::npos) << entry.path();
+        }
+    }
+    ASSERT_EQ(told.size(), 1u) << said;
+    EXPECT_EQ(told[0].kind, scrivloom::KeptNoteText::Kind::UnreadableRecord);
+    EXPECT_EQ(told[0].file, recordFile());
+    EXPECT_EQ(told[0].keptIn, copies[0]);
+    EXPECT_NE(told[0].why.find("link"), std::string::npos) << told[0].why;
+    EXPECT_NE(said.find(copies[0].string()), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTarget, RecordLinkTest,
+                         ::testing::Combine(::testing::Values(LinkTarget::OutsideSecret,
+                                                              LinkTarget::RecordElsewhere, LinkTarget::Folder,
+                                                              LinkTarget::Nowhere),
+                                            ::testing::Bool()),
+                         linkTargetName);
 
 // Until what a damaged record held is kept, nothing replaces it; once the
 // note's folder takes a copy again, the next save keeps it and goes over it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Application/Editor/DataHelper.h"
+#include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -46,6 +47,26 @@ inline std::vector<std::filesystem::path> keptCopies(const std::filesystem::path
         }
     }
     return copies;
+}
+
+// The note's record in the sync folder `folder`, as a fetch reads it (its
+// asset copied into `assets` while the record is held); nothing when none
+// reads.
+inline std::optional<platform::cloudkit::Record> noteRecordIn(const std::filesystem::path& folder,
+                                                              const std::filesystem::path& assets) {
+    return platform::cloudkit::FolderRecordStore(folder, assets)
+        .fetch(scrivloom::DataHelper::noteRecordID())
+        .record;
+}
+
+// The text of that record, or "<no record>".
+inline std::string noteRecordTextIn(const std::filesystem::path& folder,
+                                    const std::filesystem::path& assets) {
+    const auto stored = noteRecordIn(folder, assets);
+    return stored ? support::readFile(
+                        std::get<platform::cloudkit::Asset>(*stored->objectForKey("ckTextContentsKey"))
+                            .fileURL())
+                  : "<no record>";
 }
 
 // One machine's note: a data folder, a settings file and a DataHelper of its

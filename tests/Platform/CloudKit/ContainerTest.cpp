@@ -204,13 +204,20 @@ TEST_F(ContainerTest, ChangesOfRecordFilesAreNotifiedOnTheStoresQueueAndOthersAr
     // A record written in place (as some sync tools do) is noticed as well.
     support::writeFile(sync_ / "ckNoteRecordName.record", "in place");
     ASSERT_TRUE(runUntil([&] { return notifications.load() >= 3; }));
+    // So is a link made in a record file's place, which is made and never
+    // written; a link of another name is not.
+    fs::create_symlink(scratch_ / "elsewhere", sync_ / "notes-link");
+    fs::create_symlink(scratch_ / "elsewhere", sync_ / "linked.record");
+    ASSERT_TRUE(runUntil([&] { return notifications.load() >= 4; }));
+    drainServiceQueue();
+    EXPECT_EQ(notifications.load(), 4);
 
     subscription.reset();
     ASSERT_FALSE(store.save(noteRecord("after"), SavePolicy::AllKeys).error);
     Record last("T", RecordID{"last"});
     ASSERT_FALSE(store.save(last, SavePolicy::AllKeys).error);
     drainServiceQueue();
-    EXPECT_EQ(notifications.load(), 3);
+    EXPECT_EQ(notifications.load(), 4);
 }
 
 TEST_F(ContainerTest, AWatchOfOneRecordIgnoresOtherFilesAndCoversABurstWithOneCall) {

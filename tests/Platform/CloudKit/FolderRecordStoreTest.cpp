@@ -200,6 +200,50 @@ TEST_F(FolderRecordStoreTest, ADamagedStoredRecordGoesToTheKeeperBeforeAnySaveRe
     EXPECT_EQ(calls, 0);
 }
 
+// A symbolic link in a record's place (sync tools carry them from other
+// machines) is a damaged record, whatever it leads to: nothing is read
+// through it, not even a whole record elsewhere, and a save puts a record in
+// the link's place once the keeper had it, leaving its target as it was.
+TEST_F(FolderRecordStoreTest, ALinkInARecordsPlaceIsDamagedAndNeverReadThrough) {
+    const fs::path file = syncFolder() / "ckNoteRecordName.record";
+    const fs::path outside = scratch_ / "outside";
+    fs::create_directories(outside / "folder");
+    support::writeFile(outside / "secret.txt", "SECRET");
+    // A whole record of the note, kept outside the sync folder.
+    ASSERT_FALSE(FolderRecordStore(outside, scratch_ / "assets")
+                     .save(noteRecord("outside"), SavePolicy::AllKeys)
+                     .error);
+    const std::string outsideRecord = support::readFile(outside / "ckNoteRecordName.record");
+    for (const fs::path& target : {outside / "secret.txt", outside / "ckNoteRecordName.record",
+                                   outside / "folder", outside / "missing"}) {
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        for (const RecordResult& read : {store().fetch(kNote), store().fetchMetadata(kNote)}) {
+            EXPECT_FALSE(read.record.has_value()) << target;
+            ASSERT_TRUE(read.error.has_value()) << target;
+            EXPECT_EQ(read.error->code, ErrorCode::CorruptRecord) << target;
+            EXPECT_NE(read.error->localizedDescription.find("symbolic link"), std::string::npos)
+                << read.error->localizedDescription;
+        }
+
+        std::vector<fs::path> handed;
+        const FolderRecordStore keeping(sync_.path(), scratch_ / "assets", {},
+                                        [&](const fs::path& damaged, const Error&) {
+                                            handed.push_back(damaged);
+                                            return true;
+                                        });
+        ASSERT_TRUE(keeping.save(noteRecord("mine"), SavePolicy::IfServerRecordUnchanged).record.has_value())
+            << target;
+        EXPECT_EQ(handed, std::vector<fs::path>{file}) << target;
+        EXPECT_FALSE(fs::is_symlink(file)) << target;
+        EXPECT_EQ(textOf(*store().fetch(kNote).record), "mine") << target;
+    }
+    EXPECT_EQ(support::readFile(outside / "secret.txt"), "SECRET");
+    EXPECT_EQ(support::readFile(outside / "ckNoteRecordName.record"), outsideRecord);
+    EXPECT_TRUE(fs::is_empty(outside / "folder"));
+    EXPECT_FALSE(fs::exists(outside / "missing"));
+}
+
 TEST_F(FolderRecordStoreTest, EverySaveCountsOnFromTheRecordItReplacesWhateverTheSavingClockSays) {
     const auto storeWithClock = [&](std::chrono::hours lead) {
         return FolderRecordStore(sync_.path(), scratch_ / "assets",

@@ -29,6 +29,7 @@ protected:
         support::writeFile(dir / "blocker", "");
         std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
         std::filesystem::create_symlink("loop", dir / "loop");
+        std::filesystem::create_symlink(dir / "plain", dir / "linked");
         makeSocket(dir / "socket");
     }
 
@@ -47,26 +48,41 @@ protected:
     support::TempDir dir;
 };
 
+// The second answer is that of a read that does not follow a link at the
+// path itself: any link there, whatever it leads to, is refused unread.
 TEST_F(OutsideFiles, OnlyRegularFilesWithinTheLimitAreRead) {
     struct Case {
         const char* name;
         FileReadFailure expected;
+        FileReadFailure linkRefused;
     };
     const Case cases[] = {
-        {"plain", FileReadFailure::None},        {"zeros", FileReadFailure::NotRegular},
-        {"pipe", FileReadFailure::NotRegular},   {"folder", FileReadFailure::NotRegular},
-        {"absent", FileReadFailure::Missing},    {"blocker/inside", FileReadFailure::Missing},
-        {"dangling", FileReadFailure::Missing},  {"loop", FileReadFailure::NotRegular},
-        {"socket", FileReadFailure::NotRegular},
+        {"plain", FileReadFailure::None, FileReadFailure::None},
+        {"linked", FileReadFailure::None, FileReadFailure::NotRegular},
+        {"zeros", FileReadFailure::NotRegular, FileReadFailure::NotRegular},
+        {"pipe", FileReadFailure::NotRegular, FileReadFailure::NotRegular},
+        {"folder", FileReadFailure::NotRegular, FileReadFailure::NotRegular},
+        {"absent", FileReadFailure::Missing, FileReadFailure::Missing},
+        {"blocker/inside", FileReadFailure::Missing, FileReadFailure::Missing},
+        {"dangling", FileReadFailure::Missing, FileReadFailure::NotRegular},
+        {"loop", FileReadFailure::NotRegular, FileReadFailure::NotRegular},
+        {"socket", FileReadFailure::NotRegular, FileReadFailure::NotRegular},
     };
     for (const Case& c : cases) {
-        const platform::FileContents contents = readRegularFile(dir / c.name);
-        EXPECT_EQ(contents.failure, c.expected) << c.name;
-        EXPECT_EQ(contents.bytes.has_value(), c.expected == FileReadFailure::None) << c.name;
-        if (c.expected != FileReadFailure::None) {
-            EXPECT_NE(contents.reason.find(c.name), std::string::npos) << contents.reason;
+        for (const auto& [link, expected] : {std::pair(platform::FinalLink::Follow, c.expected),
+                                             std::pair(platform::FinalLink::Refuse, c.linkRefused)}) {
+            const platform::FileContents contents =
+                readRegularFile(dir / c.name, platform::kLargestOutsideFile, link);
+            EXPECT_EQ(contents.failure, expected) << c.name;
+            EXPECT_EQ(contents.bytes.has_value(), expected == FileReadFailure::None) << c.name;
+            if (expected != FileReadFailure::None) {
+                EXPECT_NE(contents.reason.find(c.name), std::string::npos) << contents.reason;
+            }
         }
     }
+    EXPECT_NE(readRegularFile(dir / "linked", platform::kLargestOutsideFile, platform::FinalLink::Refuse)
+                  .reason.find("symbolic link"),
+              std::string::npos);
     EXPECT_EQ(readRegularFile(dir / "plain").bytes, "twelve bytes");
     EXPECT_EQ(readRegularFile(dir / "plain", 12).bytes, "twelve bytes");
     EXPECT_EQ(readRegularFile(dir / "plain", 11).failure, FileReadFailure::TooLarge);
