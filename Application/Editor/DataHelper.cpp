@@ -262,14 +262,15 @@ SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {
     return {};
 }
 
-void DataHelper::save(const QString& text, SaveCompletion completion) {
-    save(NoteSnapshot(text), std::move(completion));
+void DataHelper::save(const QString& text, SaveCompletion completion, SaveSource source) {
+    save(NoteSnapshot(text), std::move(completion), source);
 }
 
-void DataHelper::save(const NoteSnapshot& note, SaveCompletion completion) {
+void DataHelper::save(const NoteSnapshot& note, SaveCompletion completion, SaveSource source) {
     // Counted when it is made: a pull that began before this save and ends
-    // while it waits for the writer must not apply its older text.
-    if (userSyncEnabled()) {
+    // while it waits for the writer must not apply its older text. A pulled
+    // text saved again is older than any pull still on its way.
+    if (userSyncEnabled() && source == SaveSource::Edit) {
         ++saveGeneration_;
     }
     // The note's path is taken now, so that a save goes where the setting
@@ -283,10 +284,11 @@ void DataHelper::save(const NoteSnapshot& note, SaveCompletion completion) {
         // note keeps the disk busy for nothing while saves pile up.
         if (!waitingSaves_.empty() && waitingSaves_.back().file == file) {
             waitingSaves_.back().note = note;
+            waitingSaves_.back().source = source;
             waitingSaves_.back().completions.push_back(std::move(completion));
             return;
         }
-        waitingSaves_.push_back({std::move(file), note, {std::move(completion)}});
+        waitingSaves_.push_back({std::move(file), note, source, {std::move(completion)}});
     }
     writer_->async([self = shared_from_this()] { self->writeWaitingSave(); });
 }
@@ -298,7 +300,7 @@ void DataHelper::writeWaitingSave() {
         waiting = std::move(waitingSaves_.front());
         waitingSaves_.pop_front();
     }
-    writeNote(waiting.file, waiting.note.text(),
+    writeNote(waiting.file, waiting.note.text(), waiting.source,
               [completions = std::move(waiting.completions)](const SaveResult& result) {
                   for (const SaveCompletion& completion : completions) {
                       if (completion) {
@@ -322,7 +324,7 @@ void DataHelper::waitForSaves() {
     }
 }
 
-void DataHelper::writeNote(const std::filesystem::path& file, const QString& text,
+void DataHelper::writeNote(const std::filesystem::path& file, const QString& text, SaveSource source,
                            const SaveCompletion& completion) {
     // A text the record already holds (a pulled one that the editor saves as
     // an edit of its own) goes no further: sent back, it would reach the other
@@ -359,34 +361,45 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
         }
         return;
     }
+    const bool syncOn = userSyncEnabled();
     std::optional<std::string> digest;
-    if (userSyncEnabled()) {
+    if (syncOn || source == SaveSource::PulledText) {
         digest = digestOf(text);
-    }
-    const bool uploads = digest && (hasUnsentChanges() || !isLastKnownDigest(*digest));
-    // Marked before the note is written: a process killed once the note holds
-    // the edit still finds the mark at its next start, and sends the note
-    // rather than pull a newer record over it with no copy kept. An upload
-    // that fails (the folder is unmounted, say) leaves the mark too, and the
-    // next tick sends the note.
-    if (uploads) {
-        markUnsentChanges();
     }
     SaveResult result;
     std::string refusal;
     std::optional<std::filesystem::path> asset;
+    bool overtaken = false;
+    bool uploads = false;
     {
         // One write of the note at a time: a pulled text is written on the
-        // store's queue (handleFetchedRecord).
+        // store's queue (handleFetchedRecord). What is sent is weighed under
+        // the same lock, against the record that pull made known.
         std::lock_guard writing(noteFileMutex_);
-        result.failure = mayWriteOver(file, &refusal) ? writeNoteFile(file, text) : refusal;
+        // A pulled text that a newer pull overtook on its way here holds
+        // nothing of this machine's: the note file holds the newer text, which
+        // goes to the editor next. Written or sent, this older one would
+        // replace it here and in the sync folder, as if typed here.
+        overtaken = source == SaveSource::PulledText && pulledDigest_ && *pulledDigest_ != *digest;
+        uploads = !overtaken && syncOn && (hasUnsentChanges() || !isLastKnownDigest(*digest));
+        // Marked before the note is written: a process killed once the note
+        // holds the edit still finds the mark at its next start, and sends the
+        // note rather than pull a newer record over it with no copy kept. An
+        // upload that fails (the folder is unmounted, say) leaves the mark
+        // too, and the next tick sends the note.
+        if (uploads) {
+            markUnsentChanges();
+        }
+        if (!overtaken) {
+            result.failure = mayWriteOver(file, &refusal) ? writeNoteFile(file, text) : refusal;
+        }
         // Taken while no other write can replace the note: the link holds
         // this save's bytes even once a later save renames its file over it.
         if (uploads && result.written()) {
             asset = linkForUpload(file);
         }
     }
-    {
+    if (!overtaken) {
         std::lock_guard lock(mutex_);
         writeFailure_ = result.failure;
     }

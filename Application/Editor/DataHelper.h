@@ -15,6 +15,7 @@
 
 #include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
+#include "Application/Editor/SaveSource.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Editor/UnreadableNotes.h"
@@ -68,9 +69,10 @@ namespace scrivloom {
 // The store calls back on its own queue; only didFetchNewData is moved to the
 // main queue. Saves are written on the note's writer, a serial queue; a
 // pulled text is written on the store's queue, one write of the note at a
-// time: it never lands after a save made since its pull began, and it is not
-// handed to the editor when a save was made after it was written (the save,
-// of a text typed without it, goes over it). The fields are safe to use from
+// time: it never lands after an edit saved since its pull began, and it is
+// not handed to the editor when an edit was saved after it was written (the
+// save, of a text typed without it, goes over it). A pulled text that the
+// editor saves again is no edit (SaveSource.h). The fields are safe to use from
 // any thread.
 class DataHelper : public std::enable_shared_from_this<DataHelper> {
 public:
@@ -188,9 +190,14 @@ public:
     // be written, the text is still uploaded but not taken as the last known
     // record, so the next pull writes it to the note file and hands it to
     // didFetchNewData.
-    void save(const NoteSnapshot& note, SaveCompletion completion = {});
+    // A save of a pulled text (`source`, SaveSource.h) is no edit: it does
+    // not count as a save made after a pull, and when a newer pull wrote its
+    // text to the note file before the writer took this save, nothing is
+    // written or uploaded (the newer text is on its way to the editor);
+    // `completion` then runs with success.
+    void save(const NoteSnapshot& note, SaveCompletion completion = {}, SaveSource source = SaveSource::Edit);
     // The same with a text as it is.
-    void save(const QString& text, SaveCompletion completion = {});
+    void save(const QString& text, SaveCompletion completion = {}, SaveSource source = SaveSource::Edit);
 
     // What the editor does in place of a save while `pulled`, a text that
     // sync wrote to the note file, waits to replace `note`, a text of the
@@ -272,10 +279,10 @@ public:
     // holds a text the sync folder never had (unsent saves, or the note of a
     // machine that joins a folder another machine's record is in) is kept
     // beside it first (UnreadableNotes.h) and one line says where.
-    // `saveGenerationAtPull`, when given, counts the saves made before the
-    // pull began: after a later save nothing is applied, since that save's
+    // `saveGenerationAtPull`, when given, counts the edits saved before the
+    // pull began: after a later one nothing is applied, since that save's
     // upload, which follows the fetch, makes the note the newer record. The
-    // text is not handed to didFetchNewData when a save was made after it
+    // text is not handed to didFetchNewData when an edit was saved after it
     // was written.
     void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record,
                              std::optional<std::uint64_t> saveGenerationAtPull = std::nullopt);
@@ -419,7 +426,8 @@ private:
     // What the writer does for keepUnsavedBesideNote.
     SaveResult keepUnsaved(const QString& text, const QString& pulled);
     // What the writer does for save().
-    void writeNote(const std::filesystem::path& file, const QString& text, const SaveCompletion& completion);
+    void writeNote(const std::filesystem::path& file, const QString& text, SaveSource source,
+                   const SaveCompletion& completion);
     // Whether `file` may be written over now (keepUnreadableNote), without
     // reading it when it is the file last read as text or written here.
     bool mayWriteOver(const std::filesystem::path& file, std::string* refusal);
@@ -463,10 +471,10 @@ private:
     std::weak_ptr<DataHelper> weak() { return weak_from_this(); }
 
     Environment environment_;
-    // Counts the saves made with sync on, from the moment they are made, so
-    // that an upload clears the mark of unsent changes only when no later
-    // save is still on its way, and a pull that a save overtook applies
-    // nothing.
+    // Counts the edits saved with sync on (SaveSource::Edit), from the moment
+    // they are made, so that an upload clears the mark of unsent changes only
+    // when no later edit is still on its way, and a pull that an edit
+    // overtook applies nothing.
     std::atomic<std::uint64_t> saveGeneration_{0};
     // Held across every write of the note file — a save on the writer, a
     // pulled text on the store's queue with the check that no save came
@@ -474,6 +482,10 @@ private:
     // the file has one writer at a time and a save counted after that check
     // is written after the pulled text, never under it.
     std::mutex noteFileMutex_;
+    // The digest of the text the latest pull applied, which it wrote to the
+    // note file or left for the editor's save to write; guarded by
+    // noteFileMutex_. A save of an older pulled text is no news.
+    std::optional<std::string> pulledDigest_;
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     SyncFailureHandler didChangeSyncFailure_;
@@ -498,6 +510,7 @@ private:
     struct WaitingSave {
         std::filesystem::path file;
         NoteSnapshot note;
+        SaveSource source = SaveSource::Edit;
         std::vector<SaveCompletion> completions;
     };
     // In the order they were made; the writer takes one per item it runs.

@@ -487,7 +487,9 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
             tellKept(*unsent);
         }
     }
-    storeLastKnownRecord(*record, digestOf(*text));
+    const std::string digest = digestOf(*text);
+    storeLastKnownRecord(*record, digest);
+    pulledDigest_ = digest;
     settings::textChangedSinceUpload(defaults()).set(false);
     // Bytes kept aside just now are not written over before the person was
     // told where they are: the editor, handed the text below, saves it there.

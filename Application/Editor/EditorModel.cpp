@@ -157,7 +157,7 @@ void EditorModel::save(SaveCompletion completion) {
         return;
     }
     const unsigned long long savedChange = changes_;
-    save_(noteSnapshot(),
+    save_(noteSnapshot(), saveSource(),
           [weak = weak(), savedChange, completion = std::move(completion)](const SaveResult& result) {
               main().async([weak, savedChange, result] {
                   if (auto model = weak.lock()) {
@@ -211,6 +211,14 @@ QString EditorModel::noteText() const {
     return note_ != nullptr ? note_->text() : QString();
 }
 
+SaveSource EditorModel::saveSource() const {
+    if (temporaryText_) {
+        return fetchedDuringPreview_ ? SaveSource::PulledText : SaveSource::Edit;
+    }
+    return note_ != nullptr && pulledRevision_ == note_->revision() ? SaveSource::PulledText
+                                                                    : SaveSource::Edit;
+}
+
 NoteSnapshot EditorModel::noteSnapshot() const {
     if (temporaryText_ && fetchedDuringPreview_) {
         return NoteSnapshot(*fetchedDuringPreview_);
@@ -262,8 +270,8 @@ void EditorModel::revertTemporaryText() {
     const bool previewing = temporaryText_.has_value();
     endPreview();
     // A text fetched by sync during the preview is the note now.
-    if (fetchedDuringPreview_) {
-        note_->replaceAll(*fetchedDuringPreview_);
+    if (fetchedDuringPreview_ && !note_->replaceAll(*fetchedDuringPreview_)) {
+        pulledRevision_ = note_->revision();
     }
     if (previewing) {
         surface_->refreshHighlighting();
@@ -304,7 +312,9 @@ void EditorModel::fetchedText(const QString& text) {
         fetchedDuringPreview_ = text;
         return;
     }
-    note_->replaceAll(text);
+    if (!note_->replaceAll(text)) {
+        pulledRevision_ = note_->revision();
+    }
     surface_->showStatistics(text);
 }
 

@@ -10,6 +10,7 @@
 #include "Application/Editor/CursorStatus.h"
 #include "Application/Editor/NoteSnapshot.h"
 #include "Application/Editor/SaveResult.h"
+#include "Application/Editor/SaveSource.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
@@ -76,9 +77,11 @@ public:
     static constexpr double kLongestRetryDelay = 60.0;
 
     using SaveCompletion = std::function<void(const SaveResult& result)>;
-    // Writes the note (reading the snapshot on any thread); calls the
-    // completion (on any thread) once the save ended, with its outcome.
-    using SaveFunction = std::function<void(const NoteSnapshot& note, SaveCompletion completion)>;
+    // Writes the note (reading the snapshot on any thread), which holds
+    // what `source` says; calls the completion (on any thread) once the save
+    // ended, with its outcome.
+    using SaveFunction =
+        std::function<void(const NoteSnapshot& note, SaveSource source, SaveCompletion completion)>;
 
     // Keeps `typed`, the note with changes that no save wrote, before
     // `pulled` replaces it (on the calling thread, beside the note, telling
@@ -145,6 +148,10 @@ public:
     // The note's text, not a preview's; while a preview is shown, a text
     // fetched meanwhile.
     QString noteText() const;
+    // What a save of noteText() now carries: the text last fetched, when
+    // nothing changed the note since it went in (or while it waits for a
+    // preview to end); else an edit.
+    SaveSource saveSource() const;
 
     // Saves the note's text now (never a preview on show) in place of a save
     // still waiting, handing the writer a snapshot of it rather than a copy,
@@ -200,6 +207,9 @@ private:
     // The text the latest pull put in the note (or left waiting for the
     // preview to end): a note unsaved only with that holds nothing typed.
     std::optional<QString> lastPulled_;
+    // The note's revision (Note::revision) right after the latest fetched
+    // text went in: while it is the same, the note holds nothing typed.
+    std::optional<unsigned long long> pulledRevision_;
     std::optional<std::string> saveFailure_;
     // How long the next retry of a failed save waits.
     double retryDelay_ = kSaveDelay;

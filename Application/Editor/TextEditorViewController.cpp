@@ -64,7 +64,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     const std::optional<QString> standardInput = host_.standardInputText();
     model_ = EditorModel::make(
         *note_, *this,
-        [this](const NoteSnapshot& note, EditorModel::SaveCompletion completion) {
+        [this](const NoteSnapshot& note, SaveSource source, EditorModel::SaveCompletion completion) {
             // A pulled text that waits for the cover to go is already the
             // note file's text: the covered one, older, must not go over it
             // (quitting or leaving the application saves meanwhile). Its
@@ -80,7 +80,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
                 }
                 return;
             }
-            data_.save(note, std::move(completion));
+            data_.save(note, std::move(completion), source);
         },
         [this](const QString& typed, const QString& pulled) { return data_.keepUnsavedNow(typed, pulled); },
         !standardInput.has_value());
@@ -194,7 +194,7 @@ TextEditorViewController::~TextEditorViewController() {
 
 void TextEditorViewController::saveBeforeEnd() {
     if (isDirty()) {
-        data_.save(noteText());
+        data_.save(noteText(), {}, model_->saveSource());
     }
     // Saves are written on the note's writer: the process ends only once
     // they are on disk.
