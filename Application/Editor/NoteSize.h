@@ -26,12 +26,14 @@ std::uint64_t noteBytes(QStringView text);
 bool mayExceed(qsizetype units, std::uint64_t largest);
 
 // `bytes` as a person reads it: whole megabytes ("100 MB"), else megabytes to
-// a tenth rounded up, so a text one byte over a limit never reads as the
-// limit ("100.1 MB"); under a megabyte, bytes ("1200 bytes").
+// a tenth rounded down, followed by the exact count where rounding dropped
+// some ("100.0 MB (100,000,001 bytes)"), so a size is never said larger than
+// it is and a text one byte over a limit never reads as the limit; under a
+// megabyte, bytes ("1200 bytes").
 std::string sizeForPerson(std::uint64_t bytes);
 
 // Why a change that would make the note `bytes` bytes is refused: "The note
-// would hold 102.0 MB, more than the 100 MB a note may hold, so it was left
+// would hold 102 MB, more than the 100 MB a note may hold, so it was left
 // as it is."
 QString oversizeChangeRefusal(std::uint64_t bytes, std::uint64_t largest = kLargestNote);
 

@@ -18,7 +18,7 @@ namespace scrivloom {
 // would take more than `largest` bytes as a note (NoteSize.h), because the
 // file itself is larger ("<path> is 300 MB, more than the 100 MB a note may
 // hold") or because it is UTF-16 text that grows past it as UTF-8 ("<path> is
-// 70 MB of UTF-16, 104.9 MB as UTF-8, more than the 100 MB a note may
+// 70 MB of UTF-16, 105 MB as UTF-8, more than the 100 MB a note may
 // hold"); nothing for any other file, or none. A UTF-16 file is measured a
 // slice at a time, never held whole.
 std::optional<std::string> oversizeNote(const std::filesystem::path& path,

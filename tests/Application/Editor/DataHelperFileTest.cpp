@@ -296,8 +296,8 @@ TEST(DataHelperFile, ANoteLargerThanANoteMayHoldIsLeftUnreadAndNeverWrittenOver)
     NoteMachine machine;
     makeOversizeNote(machine.noteFile());
     const auto stamp = scrivloom::fileStamp(machine.noteFile());
-    const std::string refusal =
-        machine.noteFile().string() + " is 100.1 MB, more than the 100 MB a note may hold";
+    const std::string refusal = machine.noteFile().string() +
+                                " is 100.0 MB (100,000,001 bytes), more than the 100 MB a note may hold";
 
     // Compared without printing: a failure would print the whole note.
     EXPECT_TRUE(machine.helper().loadText().isEmpty()) << "the note was read";

@@ -176,8 +176,9 @@ TEST_F(FailedSave, ANoteTooLargeToOpenIsToldInTheWindowAndNeverWrittenOver) {
     editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
     editor->resize(600, 400);
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
-    const QString refusal = QString::fromStdString(note().string()) +
-                            QStringLiteral(" is 100.1 MB, more than the 100 MB a note may hold");
+    const QString refusal =
+        QString::fromStdString(note().string()) +
+        QStringLiteral(" is 100.0 MB (100,000,001 bytes), more than the 100 MB a note may hold");
 
     EXPECT_EQ(editor->saveFailureBar()->message(),
               QStringLiteral("The note is not opened: ") + refusal +

@@ -222,7 +222,8 @@ TEST(ReadTextOnly, ReadsANoteUpToTheLargestAndRefusesAByteMore) {
         EXPECT_TRUE(read.tooLarge);
         EXPECT_FALSE(read.text.has_value());
         EXPECT_FALSE(read.bytes.has_value());
-        EXPECT_EQ(read.failure, file.string() + " is 100.1 MB, more than the 100 MB a note may hold");
+        EXPECT_EQ(read.failure,
+                  file.string() + " is 100.0 MB (100,000,001 bytes), more than the 100 MB a note may hold");
         EXPECT_EQ(scrivloom::oversizeNote(file), read.failure);
     }
     fs::resize_file(file, scrivloom::kLargestNote);

@@ -371,9 +371,9 @@ TEST_F(OutsideRequestsOnTheEditor, AFileLargerThanANoteMayHoldIsLeftUnreadAndThe
          },
          false},
     };
-    const QString refusal =
-        path +
-        QStringLiteral(" is 100.1 MB, more than the 100 MB a note may hold; the note is left as it is.");
+    const QString refusal = path + QStringLiteral(
+                                       " is 100.0 MB (100,000,001 bytes), more than the 100 MB a note may "
+                                       "hold; the note is left as it is.");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         openNote(QStringLiteral("alpha"));
