@@ -159,8 +159,8 @@ std::optional<QString> standardInputText(std::uint64_t largest) {
         // never stops) is refused at the limit instead of read until memory
         // runs out.
         if (static_cast<std::uint64_t>(bytes.size()) + static_cast<std::uint64_t>(count) > largest) {
-            std::cerr << "Scrivloom: standard input holds more than " << largest
-                      << " bytes; it was not taken." << std::endl;
+            std::cerr << "Scrivloom: standard input holds more than "
+                      << platform::requestLimitForPerson(largest) << "; it was not taken." << std::endl;
             return std::nullopt;
         }
         bytes.append(buffer, count);

@@ -110,14 +110,19 @@ bool ServicesEndpoint::callerIsThisUser() {
     return false;
 }
 
+std::string requestLimitForPerson(std::uint64_t largest) {
+    const std::string size = largest % 1'000'000 == 0 ? std::to_string(largest / 1'000'000) + " MB"
+                                                      : std::to_string(largest) + " bytes";
+    return "the " + size + " a request may carry";
+}
+
 bool ServicesEndpoint::textFits(const QString& text) {
     if (utf8Length(text) <= largestText_) {
         return true;
     }
-    sendErrorReply(
-        QDBusError::LimitsExceeded,
-        QStringLiteral("The text is larger than the %1 bytes a request may carry; it was not taken.")
-            .arg(largestText_));
+    sendErrorReply(QDBusError::LimitsExceeded,
+                   QStringLiteral("The text is larger than %1; it was not taken.")
+                       .arg(QString::fromStdString(requestLimitForPerson(largestText_))));
     return false;
 }
 

@@ -8,14 +8,19 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace platform {
 
 // The largest text a request carries, in UTF-8 bytes. A note may be larger,
 // but the bus is no way to send it: the bus carries no message over 128 MiB,
 // and every byte is held twice on the way, by the bus and by the
-// application.
-inline constexpr std::uint64_t kLargestServiceText = 32ull * 1024 * 1024;
+// application. Whole megabytes, so that a refusal says the limit exactly as
+// a person reads sizes ("32 MB").
+inline constexpr std::uint64_t kLargestServiceText = 32'000'000;
+
+// "the 32 MB a request may carry": how a refusal names `largest`.
+std::string requestLimitForPerson(std::uint64_t largest = kLargestServiceText);
 
 // The application's services on the D-Bus session bus: the bus name
 // "org.scrivloom.Scrivloom" (one running instance per user session) with

@@ -782,9 +782,7 @@ TEST_F(Services, AHugeTextIsRefusedWithAMessageAndTheInstanceKeepsAnswering) {
         const ProgramRun refused =
             runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, {}, path(huge));
         EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(
-            refused.errors.find("more than " + std::to_string(platform::kLargestServiceText) + " bytes"),
-            std::string::npos)
+        EXPECT_NE(refused.errors.find("more than the 32 MB a request may carry"), std::string::npos)
             << refused.errors;
         EXPECT_EQ(view->note().text(), QStringLiteral("the note"));
         EXPECT_EQ(runProgram({QStringLiteral("--service"), QStringLiteral("text")}, "after"), 0);
@@ -802,9 +800,7 @@ TEST_F(Services, TheClientStopsReadingAnEndlessInputAtTheRequestLimit) {
     const ProgramRun run = runProgramHearing({QStringLiteral("--service"), QStringLiteral("text")}, {},
                                              QStringLiteral("/dev/zero"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("more than " + std::to_string(platform::kLargestServiceText) + " bytes"),
-              std::string::npos)
-        << run.errors;
+    EXPECT_NE(run.errors.find("more than the 32 MB a request may carry"), std::string::npos) << run.errors;
 }
 
 // Two windows on one note would each save over the other's edits: of two
