@@ -373,10 +373,9 @@ bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
 bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
                       const std::vector<std::filesystem::path>& folders,
                       std::optional<KeptNoteText>* keptNow) {
-    return keepUnsentCopy(
-        file, text.toUtf8(),
-        "changes to the note " + file.string() + " could not be saved (" + why + ") as the application ends",
-        KeptNoteText::Kind::NotSaved, keptNow, folders, why);
+    return keepUnsentCopy(file, text.toUtf8(),
+                          "changes to the note " + file.string() + " could not be saved (" + why + ")",
+                          KeptNoteText::Kind::NotSaved, keptNow, folders, why);
 }
 
 }  // namespace scrivloom

@@ -114,7 +114,7 @@ bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
                      std::optional<KeptNoteText>* keptNow = nullptr);
 
 // Keeps `text`, changes that the note `file` could not take (`why`), as
-// the process ends without them (NotSaved): as "<name>.unsent-<UTC time>"
+// the process ends, or is asked to end, without them (NotSaved): as "<name>.unsent-<UTC time>"
 // (mode 0600) in the first of `folders` that takes it, tried in their order
 // (the caller lists the note's own folder first). One line on standard error
 // says where, or that none took it; `keptNow`, when given, is set to what

@@ -505,3 +505,21 @@ TEST(DataHelperSave, ANoteChangedByAnotherProgramIsCheckedAgain) {
 }
 
 }  // namespace
+
+// A copy kept before the quit's question is said on standard error while the
+// program still runs and the question may be answered Cancel: the words say
+// what happened, not that the program ends.
+TEST(DataHelperFile, ACopyKeptBeforeTheQuitsQuestionIsSaidWithoutClaimingTheEnd) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+
+    testing::internal::CaptureStderr();
+    const std::optional<scrivloom::KeptNoteText> kept =
+        machine.helper().keepNoteNotSavedForQuestion(QStringLiteral("typed"), "the disk is full");
+    const std::string reported = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(reported, "Scrivloom: changes to the note " + machine.noteFile().string() +
+                            " could not be saved (the disk is full); they are kept in " +
+                            kept->keptIn.string() + "\n");
+}
