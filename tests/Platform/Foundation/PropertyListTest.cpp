@@ -11,6 +11,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Platform/Foundation/PlistTestSupport.h"
 #include "tests/Platform/Foundation/Python.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TempDir.h"
 
@@ -481,9 +482,9 @@ PlistValue nestedValue(bool dictionaries, int depth) {
 // document a level per call at a depth such as 20,000.
 constexpr std::size_t kSmallStack = 256 * 1024;
 
-// A record in the sync folder is read with long texts allowed, which lifts
-// the XML parser's own bound on nesting; every read has the same bound.
-TEST(PropertyList, RefusesNestingDeeperThanItsBoundWhateverTheOptionsAndOnASmallStack) {
+// Reads documents nested around the bound, and deep past it, on a small
+// stack, by every way of reading, and checks what each read gives.
+void readNestedDocumentsOnASmallStack() {
     const support::TempDir dir;
     const int bound = PropertyList::kDeepestNesting;
     const int depths[] = {bound - 1, bound, bound + 1, 20'000};
@@ -518,6 +519,21 @@ TEST(PropertyList, RefusesNestingDeeperThanItsBoundWhateverTheOptionsAndOnASmall
             }
         }
     }
+}
+
+// A record in the sync folder is read with long texts allowed, which lifts
+// the XML parser's own bound on nesting; every read has the same bound.
+// Without the bound the reads overrun the small stack and end the process
+// they run in: they run in one of their own, so that a lost bound fails
+// this test alone instead of ending every test of the program.
+TEST(PropertyList, RefusesNestingDeeperThanItsBoundWhateverTheOptionsAndOnASmallStack) {
+    const support::FreshProcess reads([](const support::PartInput&) { readNestedDocumentsOnASmallStack(); });
+    const support::ChildEnd end = reads.run();
+    EXPECT_TRUE(end.exitedWith(0)) << (end.way == support::ChildEnd::Way::Signalled
+                                           ? "the reads ended their process by signal " +
+                                                 std::to_string(end.code)
+                                           : "the reads' process ended with status " +
+                                                 std::to_string(end.code) + " " + end.why);
 }
 
 // What the writer writes of a value at the bound reads back; one level more
