@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "Application/Editor/EditorSelectors.h"
 #include "Application/Shell/ActionRegistry.h"
@@ -168,24 +169,37 @@ void buildHelpMenu(QMenuBar& menuBar, MenuSources& delegate) {
 // its title lit, waiting for another menu to be named: the next letter typed
 // would go nowhere, and the editing items, asked about a field that has no
 // focus, would open greyed. Once the menu is gone and no other opened in its
-// place, the bar is told Escape as well, which hands the keyboard back to the
-// widget that had it before the menu opened.
+// place, the bar is told Escape as well, and the keyboard goes back to the
+// widget that had it before the menu opened. The bar is asked whether it is
+// its window's focus, not whether it has the keyboard now: under load the
+// window manager may give the window the keyboard back only after the menu
+// closed, and the bar would then take it with the next letters.
 void giveKeyboardBackWhenClosed(QMenuBar& menuBar) {
+    const QPointer<QMenuBar> weakBar(&menuBar);
+    const auto before = std::make_shared<QPointer<QWidget>>();
     for (QAction* title : menuBar.actions()) {
         QMenu* menu = title->menu();
         if (menu == nullptr) {
             continue;
         }
-        QPointer<QMenuBar> weakBar(&menuBar);
+        QObject::connect(menu, &QMenu::aboutToShow, &menuBar, [weakBar, before] {
+            QWidget* focus = weakBar != nullptr ? weakBar->window()->focusWidget() : nullptr;
+            if (focus != nullptr && focus != weakBar) {
+                *before = focus;
+            }
+        });
         QObject::connect(
             menu, &QMenu::aboutToHide, &menuBar,
-            [weakBar] {
-                if (weakBar == nullptr || !weakBar->hasFocus() ||
+            [weakBar, before] {
+                if (weakBar == nullptr || weakBar->window()->focusWidget() != weakBar ||
                     QApplication::activePopupWidget() != nullptr) {
                     return;
                 }
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QCoreApplication::sendEvent(weakBar, &escape);
+                if (*before != nullptr && weakBar->window()->focusWidget() == weakBar) {
+                    (*before)->setFocus(Qt::MenuBarFocusReason);
+                }
             },
             Qt::QueuedConnection);
     }

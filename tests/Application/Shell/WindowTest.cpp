@@ -979,6 +979,34 @@ TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBackToTheNote) {
     EXPECT_EQ(note->toPlainText(), QStringLiteral("abc"));
 }
 
+// Under load the window manager may take the keyboard from the window for a
+// moment as the menu closes: the window is not the active one when the bar
+// would hand the keyboard back, and the bar, left as the window's focus,
+// would take the letters typed once the window is active again.
+TEST_F(MainMenuTest, AMenuClosedWithEscapeWhileItsWindowIsNotActiveGivesTheKeyboardBackToTheNote) {
+    load();
+    scrivloom::buildMainMenu(*window->menuBar(), *delegate);
+    QWidget elsewhere;
+    elsewhere.show();
+    QPlainTextEdit* note = showWithTheKeyboardOnTheNote();
+    ASSERT_NE(note, nullptr);
+
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_E, Qt::AltModifier);
+    auto* edit = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QApplication::setActiveWindow(&elsewhere);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(window.get());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_B);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("ab"));
+}
+
 // The info panel's button does its work and leaves the keyboard with the
 // note: a person who clicked it types on into the note, as after a click on
 // a toolbar button.
