@@ -55,7 +55,8 @@ namespace scrivloom {
 // the note when another machine wrote it meanwhile (UnreadableNotes.h); a pull
 // that a save overtakes applies nothing (the save's upload comes after it),
 // and a pulled text that replaces such changes anyway keeps them beside the
-// note (UnreadableNotes.h). A record that went missing while sync was ready
+// note (UnreadableNotes.h), as is a pulled text that a save made before the
+// editor had it goes over. A record that went missing while sync was ready
 // is made again from the note. A record that brings no text this machine can
 // take (a damaged file, a text that is not data, not UTF-8 or UTF-16, or
 // larger than a note) is kept beside the note, and the window told, as it is
@@ -71,8 +72,9 @@ namespace scrivloom {
 // pulled text is written on the store's queue, one write of the note at a
 // time: it never lands after an edit saved since its pull began, and it is
 // not handed to the editor when an edit was saved after it was written (the
-// save, of a text typed without it, goes over it). A pulled text that the
-// editor saves again is no edit (SaveSource.h). The fields are safe to use from
+// save, of a text typed without it, goes over it, and the pulled text is
+// kept beside the note and the window told). A pulled text that the editor
+// saves again is no edit (SaveSource.h). The fields are safe to use from
 // any thread.
 class DataHelper : public std::enable_shared_from_this<DataHelper> {
 public:
@@ -283,18 +285,21 @@ public:
     // pull began: after a later one nothing is applied, since that save's
     // upload, which follows the fetch, makes the note the newer record. The
     // text is not handed to didFetchNewData when an edit was saved after it
-    // was written.
+    // was written: that save goes over it, and it is kept beside the note
+    // (keepPulledTextBesideNote) instead.
     void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record,
                              std::optional<std::uint64_t> saveGenerationAtPull = std::nullopt);
 
-    // Uploads `text` as the note record (saving all keys, no change check)
-    // and, when `asKnown`, stores the saved record as the last known one
-    // (false when the note file could not take `text`). `linked`, when given,
-    // is a file in the upload folder that holds `text` as the note file does
-    // (a link to the note just written), taken as the record's asset in
-    // place of a new one. `digest`, when given, is digestOf(`text`), already
-    // computed: the text is then not hashed again. `completion` runs exactly
-    // once; the asset file is removed afterwards, whatever happened.
+    // Uploads `text` as the note record (saveOverKnownRecord: over a
+    // record another machine wrote since this one last took it in only once
+    // that record's text is kept beside the note) and, when `asKnown`,
+    // stores the saved record as the last known one (false when the note
+    // file could not take `text`). `linked`, when given, is a file in the
+    // upload folder that holds `text` as the note file does (a link to the
+    // note just written), taken as the record's asset in place of a new one.
+    // `digest`, when given, is digestOf(`text`), already computed: the text
+    // is then not hashed again. `completion` runs exactly once; the asset
+    // file is removed afterwards, whatever happened.
     void upload(const QString& text, std::function<void()> completion = {}, bool asKnown = true,
                 std::optional<std::filesystem::path> linked = std::nullopt,
                 std::optional<std::string> digest = std::nullopt);
@@ -417,10 +422,32 @@ private:
     // taken to hold them.
     bool holdsTextNeverSynced(const std::filesystem::path& file, const QString& pulled) const;
     void markUnsentChanges();
-    // Uploads the note after a fetch of the record, keeping the record's text
-    // beside the note when another machine wrote it meanwhile.
+    // Uploads the note after a fetch of the record; the upload keeps the
+    // record's text beside the note when another machine wrote it meanwhile.
     void sendUnsentChanges();
     void saveFirstRecord(std::function<void()> completion);
+    using RecordSaveCompletion = std::function<void(const std::optional<platform::cloudkit::Record>& saved,
+                                                    const std::optional<platform::cloudkit::Error>& error)>;
+    // Saves `record`, the note's record holding `text`, to `store`, and
+    // hands `completion` the record saved or why it was not, on the store's
+    // queue. Never over a record this machine has not taken in: the save is
+    // based on the last known record, and when another machine wrote the
+    // record since (a save overtook the pull that would have brought it, or
+    // went over a pulled text the editor had not taken yet), that record's
+    // text is kept beside the note and the window told
+    // (keepReplacedRecordText, UnreadableNotes.h) before the save goes over
+    // it; a text that could not be kept is not replaced, and the save fails.
+    void saveOverKnownRecord(const platform::cloudkit::Container& store, platform::cloudkit::Record record,
+                             const QString& text, RecordSaveCompletion completion);
+    // The save of saveOverKnownRecord, based on the change tag `record` carries.
+    void putRecord(const platform::cloudkit::Container& store, platform::cloudkit::Record record,
+                   const QString& text, RecordSaveCompletion completion);
+    // What saveOverKnownRecord does when the store refused the save: keeps
+    // the stored record's text, unless this machine wrote it, and saves
+    // again over that record.
+    void keepRecordBeforeReplacing(const platform::cloudkit::Container& store,
+                                   platform::cloudkit::Record record, const QString& text,
+                                   RecordSaveCompletion completion);
     // What the writer does for the first save waiting.
     void writeWaitingSave();
     // What the writer does for keepUnsavedBesideNote.
@@ -504,6 +531,11 @@ private:
     std::optional<std::string> refusal_;
     // Why the place the last load looked at cannot hold the note.
     std::optional<UnusableNotePlace> unusable_;
+    // The change tag of the record this instance saved last, which a save
+    // refused by the store finds there when it went over another save of
+    // this machine (one that the note file could not take, or whose
+    // outcome came after the later save was based).
+    std::optional<std::string> ownRecordTag_;
     // The digest of the text keepUnsavedBesideNote kept last.
     std::optional<std::string> keptUnsaved_;
     // A save made, not yet taken by the writer.

@@ -372,7 +372,7 @@ void DataHelper::pullIfEnabled() {
 
 void DataHelper::sendUnsentChanges() {
     const std::uint64_t generation = saveGeneration_.load();
-    pull([weak = weak(), generation](std::optional<QString> text, std::optional<Record> record) {
+    pull([weak = weak(), generation](std::optional<QString>, std::optional<Record> record) {
         const auto self = weak.lock();
         // Without a record nothing is replaced: a missing one the pull made
         // again from the note, and a folder that cannot be used now is tried
@@ -381,27 +381,13 @@ void DataHelper::sendUnsentChanges() {
             return;
         }
         const std::optional<QString> read = self->noteText();
-        if (!read) {
-            return;
-        }
-        const QString& note = *read;
-        // Another machine wrote the record while these changes waited (both
-        // were away from the sync folder): its text is kept beside the note
-        // before the note replaces it. The last writer still wins, but
-        // nothing is lost.
-        const bool writtenElsewhere =
-            settings::lastKnownTextRecordChangeTag(self->defaults()).get() != record->recordChangeTag();
-        if (text && writtenElsewhere && *text != note) {
-            std::optional<KeptNoteText> kept;
-            if (!keepReplacedRecordText(
-                    std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *text, &kept)) {
-                return;
-            }
-            self->tellKept(*kept);
-        }
-        // A save made meanwhile uploads its newer text itself.
-        if (self->saveGeneration_.load() == generation) {
-            self->upload(note);
+        // A save made meanwhile uploads its newer text itself. A record that
+        // another machine wrote while these changes waited (both were away
+        // from the sync folder) has its text kept beside the note by the
+        // upload before the note replaces it (saveOverKnownRecord): the last
+        // writer still wins, but nothing is lost.
+        if (read && self->saveGeneration_.load() == generation) {
+            self->upload(*read);
         }
     });
 }
@@ -504,10 +490,17 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     writing.unlock();
     platform::Dispatch::main().async([weak = weak(), generation, text = std::move(*text)] {
         const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
         // A save made before the editor had the pulled text was of a text
-        // typed without it and went over it in the note and the record;
-        // handed over now, the older text would replace that save.
-        if (!self || self->saveGeneration_.load() != generation) {
+        // typed without it (a key, a command's result while the window was
+        // busy) and goes over it in the note and the record; handed over
+        // now, the older text would replace that save. The pulled text is
+        // in no other file on this machine, and the record is about to lose
+        // it: it is kept beside the note, on the writer, after the save.
+        if (self->saveGeneration_.load() != generation) {
+            self->writer_->async([self, text] { self->keepPulledTextBesideNote(text); });
             return;
         }
         if (const auto handler = self->didFetchNewData()) {
@@ -551,16 +544,11 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
             return;
         }
         const std::filesystem::path asset = assetFileOf(*record);
-        auto operation = std::make_shared<ModifyRecordsOperation>(std::vector<Record>{std::move(*record)},
-                                                                  std::vector<RecordID>{});
-        operation->savePolicy = platform::cloudkit::SavePolicy::AllKeys;
-        operation->modifyRecordsCompletionBlock = [weak, done, asset, generation, text, asKnown, digest](
-                                                      const std::vector<Record>& saved,
-                                                      const std::vector<RecordID>&,
-                                                      const std::optional<Error>& error) {
+        const auto saved = [weak, done, asset, generation, text, asKnown, digest](
+                               const std::optional<Record>& written, const std::optional<Error>& error) {
             removeAssetFile(asset);
             const auto self = weak.lock();
-            if (self && (error || saved.empty())) {
+            if (self && (error || !written)) {
                 self->recordSyncOutcome(error ? error->localizedDescription
                                               : "The note record was not saved");
             } else if (self) {
@@ -570,7 +558,7 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
                 // record into it, where the old text would otherwise stay
                 // and later go over the record.
                 if (asKnown) {
-                    self->storeLastKnownRecord(saved.front(), digest ? *digest : self->digestOf(text));
+                    self->storeLastKnownRecord(*written, digest ? *digest : self->digestOf(text));
                 }
                 if (self->saveGeneration_.load() == generation) {
                     settings::textChangedSinceUpload(self->defaults()).set(false);
@@ -578,8 +566,109 @@ void DataHelper::upload(const QString& text, std::function<void()> completion, b
             }
             done();
         };
-        store.privateCloudDatabase().add(std::move(operation));
+        self->saveOverKnownRecord(store, std::move(*record), text, saved);
     });
+}
+
+void DataHelper::saveOverKnownRecord(const Container& store, Record record, const QString& text,
+                                     RecordSaveCompletion completion) {
+    // Based on the record this machine last took in: the store refuses the
+    // save when another machine wrote the record since.
+    Record::Metadata basedOn = record.metadata();
+    basedOn.recordChangeTag = settings::lastKnownTextRecordChangeTag(defaults()).get().value_or("");
+    record.setMetadata(std::move(basedOn));
+    putRecord(store, std::move(record), text, std::move(completion));
+}
+
+void DataHelper::putRecord(const Container& store, Record record, const QString& text,
+                           RecordSaveCompletion completion) {
+    auto operation =
+        std::make_shared<ModifyRecordsOperation>(std::vector<Record>{record}, std::vector<RecordID>{});
+    operation->savePolicy = platform::cloudkit::SavePolicy::IfServerRecordUnchanged;
+    operation->modifyRecordsCompletionBlock = [weak = weak(), store, record, text, completion](
+                                                  const std::vector<Record>& saved,
+                                                  const std::vector<RecordID>&,
+                                                  const std::optional<Error>& error) {
+        const auto self = weak.lock();
+        if (self && error && error->code == platform::cloudkit::ErrorCode::ServerRecordChanged) {
+            self->keepRecordBeforeReplacing(store, record, text, completion);
+            return;
+        }
+        if (!saved.empty()) {
+            if (self) {
+                std::lock_guard lock(self->mutex_);
+                self->ownRecordTag_ = saved.front().recordChangeTag();
+            }
+            completion(saved.front(), std::nullopt);
+            return;
+        }
+        completion(std::nullopt, error);
+    };
+    store.privateCloudDatabase().add(std::move(operation));
+}
+
+void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record, const QString& text,
+                                           RecordSaveCompletion completion) {
+    store.privateCloudDatabase().fetchRecord(
+        noteRecordID(),
+        [weak = weak(), store, record = std::move(record), text, completion, file = noteRecordFile(store)](
+            std::optional<Record> stored, std::optional<Error> error) mutable {
+            const auto self = weak.lock();
+            if (!self) {
+                completion(std::nullopt, error);
+                return;
+            }
+            // A record file whose fields do not read is kept whole, and the
+            // save is made again over the record its metadata names.
+            if (!stored && error && error->code != platform::cloudkit::ErrorCode::UnknownItem) {
+                if (!self->keepRecordBesideNote(file, file, error->localizedDescription)) {
+                    completion(std::nullopt, error);
+                    return;
+                }
+                store.privateCloudDatabase().fetchRecordMetadata(
+                    noteRecordID(), [weak, store, record = std::move(record), text, completion](
+                                        std::optional<Record> named, std::optional<Error>) mutable {
+                        const auto helper = weak.lock();
+                        if (!helper) {
+                            completion(std::nullopt, std::nullopt);
+                            return;
+                        }
+                        Record::Metadata basedOn = record.metadata();
+                        basedOn.recordChangeTag = named ? named->recordChangeTag() : std::string();
+                        record.setMetadata(std::move(basedOn));
+                        helper->putRecord(store, std::move(record), text, std::move(completion));
+                    });
+                return;
+            }
+            Record::Metadata basedOn = record.metadata();
+            basedOn.recordChangeTag = stored ? stored->recordChangeTag() : std::string();
+            record.setMetadata(std::move(basedOn));
+            // The record is another machine's text that this one never took
+            // in (a save overtook its pull, or came before the editor had
+            // it): kept beside the note before this save replaces it, or
+            // not replaced at all. One this machine wrote needs no keeping.
+            bool own = false;
+            {
+                std::lock_guard lock(self->mutex_);
+                own = stored && self->ownRecordTag_ == stored->recordChangeTag();
+            }
+            const std::optional<QString> replaced =
+                stored && !own ? self->recordText(*stored, file) : std::nullopt;
+            if (replaced && *replaced != text) {
+                std::optional<KeptNoteText> kept;
+                if (!keepReplacedRecordText(
+                        std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *replaced,
+                        &kept)) {
+                    completion(std::nullopt,
+                               Error{platform::cloudkit::ErrorCode::ServiceUnavailable,
+                                     "Another computer's text in " + file.string() +
+                                         " could not be kept beside the note, so it is not replaced"});
+                    return;
+                }
+                self->tellKept(*kept);
+            }
+            self->putRecord(store, std::move(record), text, std::move(completion));
+        });
 }
 
 std::optional<Record> DataHelper::makeNoteRecord(const QString& text) {

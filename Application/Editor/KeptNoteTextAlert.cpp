@@ -27,14 +27,15 @@ platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
         case KeptNoteText::Kind::ReplacedRecord:
             return {
                 QStringLiteral("This note replaced another computer's text in the sync folder."),
-                QStringLiteral("Another computer changed the note while this one could not reach the sync "
-                               "folder. Its text is kept in %1.")
+                QStringLiteral("Another computer changed the note in the sync folder before the changes made "
+                               "here reached it. Its text is kept in %1.")
                     .arg(keptIn),
                 {}};
         case KeptNoteText::Kind::ReplacedPulledText:
             return {QStringLiteral("This note replaced another computer's text."),
-                    QStringLiteral("Another computer's text came while the paragraphs were being rearranged, "
-                                   "and the new order replaced it. Its text is kept in %1.")
+                    QStringLiteral("Another computer's text came while changes made here (typing, a "
+                                   "command's result, a new order of paragraphs) were on their way, and they "
+                                   "replaced it. Its text is kept in %1.")
                         .arg(keptIn),
                     {}};
         // Another machine's words never reached this one; the person is the

@@ -18,11 +18,12 @@ struct KeptNoteText {
         // This machine's changes that never reached the sync folder, before
         // a text pulled from there replaced them.
         UnsentChanges,
-        // Another machine's record text, before this machine's changes
-        // replaced it in the sync folder.
+        // Another machine's record text, which this machine had not taken
+        // in, before this machine's changes replaced it in the sync folder.
         ReplacedRecord,
-        // Another machine's text that came while the note was held, before
-        // the edit that ended the hold replaced it.
+        // Another machine's text that was pulled while an edit made here
+        // was on its way (held back by the rearranging, or saved before the
+        // editor had the pulled text), before that edit replaced it.
         ReplacedPulledText,
         // The bytes of the note's record in the sync folder, which brought no
         // text this machine can take, before a save replaced the record.
@@ -101,9 +102,10 @@ bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteTex
 bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
                             std::optional<KeptNoteText>* keptNow = nullptr);
 
-// Keeps `text`, another machine's text that was pulled while the note was
-// held (its paragraphs being rearranged) and that the edit which ended the
-// hold replaces (ReplacedPulledText). Answers whether it is kept.
+// Keeps `text`, another machine's text that was pulled while an edit made
+// here was on its way (held back by the rearranging, or saved before the
+// editor had the pulled text) and that the edit replaces
+// (ReplacedPulledText). Answers whether it is kept.
 bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
                             std::optional<KeptNoteText>* keptNow = nullptr);
 

@@ -622,6 +622,10 @@ TEST_F(DataHelperSyncTest, ASaveWhileAPullIsOnItsWayIsWhatTheRecordTheNoteAndThe
     EXPECT_EQ(recordText(), support::readFile(a.noteFile()));
     EXPECT_EQ(recordText(), shownOnA());
     EXPECT_EQ(recordText(), support::readFile(b.noteFile()));
+    // The record that A's save went over, unread, is A's to keep.
+    if (recordText() != "R from B") {
+        EXPECT_EQ(keptUnsentCopies(a.noteFile()), std::vector<std::string>{"R from B"});
+    }
 }
 
 TEST_F(DataHelperSyncTest, SavesMadeWhileTheWriterIsBusyAreWrittenAndUploadedOnceWithTheLastText) {
@@ -794,6 +798,8 @@ TEST_F(DataHelperSyncTest, ASaveAfterAPulledTextIsWrittenButBeforeTheEditorHasIt
     ASSERT_TRUE(tick());
     EXPECT_EQ(recordText(), support::readFile(a.noteFile()));
     EXPECT_EQ(recordText(), "L typed on B") << "the later edit is the last writer";
+    // The pulled text that B's save went over before B's editor had it.
+    EXPECT_EQ(keptUnsentCopies(b.noteFile()), std::vector<std::string>{"R from A"});
 }
 
 TEST_F(DataHelperSyncTest, AMachineThatJoinsAFolderKeepsItsOwnNoteBesideTheRecordItAdopts) {
