@@ -166,7 +166,10 @@ private:
     void endCalledOffRun(const Run& run);
     void finishOutsideRun(const Run& run, const FinishArguments& arguments, bool success);
     bool finishEditorRun(const Run& run, const FinishArguments& arguments, bool success);
-    void showEditorFailure(NotePane* editor, const QString& informativeText);
+    // Says `informativeText` on the editor's window under `title` (nothing:
+    // the usual "Oh, no!").
+    void showEditorFailure(NotePane* editor, const QString& informativeText,
+                           const std::optional<QString>& title = std::nullopt);
     void playResultSound();
     NotePane* currentTextEditorViewController() const;
 

@@ -14,6 +14,13 @@ namespace {
 const QString kFailureTitle = QStringLiteral("Oh, no!");
 const QString kOutsideFailure = QStringLiteral("Something went wrong.");
 const QString kEditorFailure = QStringLiteral("Something went wrong.\n\nYour text has not been modified.");
+// A run's result that found the note changed: nothing went wrong, and the
+// result is not lost, so the person is told what happened and where it is.
+const QString kNoteChangedTitle = QStringLiteral("The note changed while the command ran.");
+const QString kNoteChanged = QStringLiteral(
+    "While the command waited for its answer or worked, the note changed (a text came from the sync folder, "
+    "say), so its result was not put in over that change. The result is kept in the Command History, where "
+    "Restore makes it the note.");
 
 // `note` with the editor's `range` (its positions count a "\r\n" as one)
 // replaced by `text`, as Note::insert leaves it.
@@ -138,7 +145,7 @@ bool CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     // It stays in the run's history entry, so that Restore can still bring
     // it back. The revision tells without comparing a long note.
     if (editor != nullptr && run.noteAtStart && editor->note().revision() != run.revisionAtStart) {
-        showEditorFailure(editor, kEditorFailure);
+        showEditorFailure(editor, kNoteChanged, kNoteChangedTitle);
         return true;
     }
     const AppliedResult applied = run.range
@@ -156,12 +163,13 @@ bool CommandRunner::finishEditorRun(const Run& run, const FinishArguments& argum
     return !applied.refusal;
 }
 
-void CommandRunner::showEditorFailure(NotePane* editor, const QString& informativeText) {
+void CommandRunner::showEditorFailure(NotePane* editor, const QString& informativeText,
+                                      const std::optional<QString>& title) {
     if (editor == nullptr || editor->hostWindow() == nullptr) {
         return;
     }
-    platform::AlertPresenter::current().beginSheet({kFailureTitle, informativeText, {QStringLiteral("OK")}},
-                                                   editor->hostWindow(), {});
+    platform::AlertPresenter::current().beginSheet(
+        {title.value_or(kFailureTitle), informativeText, {QStringLiteral("OK")}}, editor->hostWindow(), {});
 }
 
 CommandRunner::AppliedResult CommandRunner::applyResultToSelection(const QString& output,

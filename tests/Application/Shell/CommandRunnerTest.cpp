@@ -94,8 +94,9 @@ TEST_F(CommandRunnerTest, ARunWhoseNoteWasEditedMeanwhileLeavesTheEditAlone) {
 
     EXPECT_EQ(editor.string(), QStringLiteral("typed meanwhile"));
     ASSERT_EQ(platform.alerts->shown.size(), 1u);
-    EXPECT_EQ(platform.alerts->shown[0].alert.informativeText,
-              QStringLiteral("Something went wrong.\n\nYour text has not been modified."));
+    EXPECT_EQ(platform.alerts->shown[0].alert.messageText,
+              QStringLiteral("The note changed while the command ran."));
+    EXPECT_TRUE(platform.alerts->shown[0].alert.informativeText.contains(QStringLiteral("Command History")));
     EXPECT_EQ(scrivloom::commandHistory().back().text, QStringLiteral("a\nb"))
         << "the output is kept for Restore";
     EXPECT_TRUE(platform.sounds->played.empty());

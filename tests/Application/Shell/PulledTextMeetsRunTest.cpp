@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "Application/Commands/CommandHistory.h"
+#include "Application/Commands/PrependAppendCommands.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NotePane.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
+#include "Application/Shell/InputSheet.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/EditorShellTest.h"
@@ -228,3 +230,50 @@ INSTANTIATE_TEST_SUITE_P(Phases, PulledTextMeetsRunTest, ::testing::ValuesIn(eve
 
 }  // namespace
 
+namespace {
+
+// A prompt of a run is open when the other machine's text comes in: the
+// typing is kept beside the note and said, and the answer then finds the
+// note changed. The person is told that, and where the result is, not that
+// something went wrong.
+TEST_F(PulledTextMeetsRunFixture, AnAnswerAfterAPullSaysTheNoteChangedAndWhereTheResultIs) {
+    // A prompt is shown on the editor's window.
+    QWidget window;
+    editor->setParent(&window);
+    // The fixture owns the editor: it leaves the window before the window goes.
+    const std::unique_ptr<QWidget, void (*)(QWidget*)> leaves(
+        editor.get(), [](QWidget* pane) { pane->setParent(nullptr); });
+    delegate.runner().runCommand(std::make_shared<scrivloom::ZPrependLinesWith>(),
+                                 scrivloom::CompletionKind::SuccessOnly);
+    platform::Dispatch::drainMain();
+    const auto sheets = window.findChildren<scrivloom::InputSheet*>();
+    ASSERT_EQ(sheets.size(), 1);
+    ASSERT_TRUE(other.save(kOther));
+    machine.helper().pullIfEnabled();
+    ASSERT_TRUE(editor_test::settle());
+    ASSERT_EQ(pane->noteText(), kOther);
+    const std::vector<fs::path> kept = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(support::readFile(kept[0])), kNote + kTyped);
+    EXPECT_TRUE(anAlertNames(kept[0]));
+    platform.alerts->shown.clear();
+
+    sheets[0]->setInput(QStringLiteral("> "));
+    sheets[0]->pressOK();
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate.runner().isRunPending(); }));
+    ASSERT_TRUE(editor_test::settle());
+
+    EXPECT_EQ(pane->noteText(), kOther) << "the result does not go over the pulled text";
+    const auto& history = scrivloom::commandHistory();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const scrivloom::Command::RevertInfo& entry) {
+        return entry.text && entry.text->startsWith(QStringLiteral("> delta\n> charlie"));
+    })) << "the result is kept in the history";
+    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    const QString said =
+        platform.alerts->shown[0].alert.messageText + u' ' + platform.alerts->shown[0].alert.informativeText;
+    EXPECT_TRUE(said.contains(QStringLiteral("changed"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("History"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("went wrong"))) << said.toStdString();
+}
+
+}  // namespace
