@@ -136,7 +136,16 @@ void EditorModel::armSaveTimer(double delay) {
     });
 }
 
+bool EditorModel::isDirty() const {
+    return isDirty_ || (loading_ && note_ != nullptr && note_->isEditedWhileLoading());
+}
+
 void EditorModel::saveNow(SaveCompletion completion) {
+    // The person's edits of a note still loading are saved with the whole
+    // note, which is put in first.
+    if (loading_ && note_ != nullptr && note_->isEditedWhileLoading()) {
+        note_->finishLoading();
+    }
     if (dirtyTimer_) {
         dirtyTimer_->cancel();
         dirtyTimer_.reset();

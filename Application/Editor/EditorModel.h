@@ -161,8 +161,9 @@ public:
 
     // Unsaved changes, also after a save that failed: the note stays dirty,
     // the surface shows why, and the save is tried again (kSaveDelay, then
-    // longer each time, up to kLongestRetryDelay) until one succeeds.
-    bool isDirty() const { return isDirty_; }
+    // longer each time, up to kLongestRetryDelay) until one succeeds; and
+    // the person's edits of a note still loading (saveNow puts it in first).
+    bool isDirty() const;
     // Why the latest save failed; nothing once one succeeded.
     const std::optional<std::string>& saveFailure() const { return saveFailure_; }
     bool summaryIsDirty() const { return summaryIsDirty_; }

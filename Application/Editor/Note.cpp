@@ -75,7 +75,10 @@ bool Note::holdsText() const {
 }
 
 QString Note::textIn(qsizetype start, qsizetype length) const {
-    const_cast<Note*>(this)->finishPuttingIn();
+    // A range of the first lines of a text still loading is read from them.
+    if (!loading_ || start + length > lines_.offsetOf(lastLineStart())) {
+        const_cast<Note*>(this)->finishPuttingIn();
+    }
     const int from = lines_.positionOf(start);
     const int to = lines_.positionOf(start + length);
     // The whole note (its figures are measured at once) is the text the
@@ -100,7 +103,8 @@ qsizetype Note::length() const {
         return pending_->text.size();
     }
     if (loading_) {
-        return loading_->text.size();
+        return loading_->text.size() +
+               (loading_->edits ? loading_->edits->shown().size() - loading_->edits->loadedLength() : 0);
     }
     return lines_.offsetOf(document_->characterCount() - 1);
 }
@@ -112,7 +116,7 @@ NoteSnapshot Note::snapshot() const {
         return NoteSnapshot(pending_->text);
     }
     if (loading_) {
-        return NoteSnapshot(loading_->text);
+        return NoteSnapshot(loading_->edits ? loading_->edits->appliedTo(loading_->text) : loading_->text);
     }
     return mirror_->snapshot(lineBreak());
 }
@@ -131,6 +135,7 @@ unsigned long long Note::textRevision() const {
 
 void Note::documentChanged(int, int, int added) {
     unitsPutInSince_ += std::uint64_t(added);
+    followLoadingEdit();
     readyTextSoon();
 }
 

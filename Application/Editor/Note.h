@@ -9,6 +9,7 @@
 
 #include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/KnownText.h"
+#include "Application/Editor/LoadingEdits.h"
 #include "Application/Editor/NoteLines.h"
 #include "Application/Editor/NoteReplacement.h"
 #include "Application/Editor/NoteSize.h"
@@ -120,15 +121,29 @@ public:
     // first one's place (aboutToReplaceDocument(), documentReplaced()).
     // `loaded` runs once the whole text is in: at once for a shorter text.
     // The text is then the note's known text: text() gives it, shared,
-    // without taking it back out of the document. isLoading() meanwhile,
-    // when the view that shows the note takes no edit.
+    // without taking it back out of the document. isLoading() meanwhile.
+    //
+    // Meanwhile the person's edits of the first lines go in at once
+    // (editByPerson, where takesEditAt), with their undo steps, and the
+    // whole document takes them again, step by step, before it takes the
+    // first one's place (LoadingEdits.h); length(), textIn() and the bytes
+    // weighed count them. changed() comes once more after `loaded` when
+    // they changed the text, so that the note is saved with them.
     void load(const QString& text, std::function<void()> loaded);
     static constexpr qsizetype kFirstLoadLength = scrivloom::kFirstLoadLength;
     bool isLoading() const { return loading_ != nullptr; }
+    // Whether an edit of `cursor`'s selection, in the document shown, goes
+    // in without the rest of a text still loading: it ends before the last
+    // line in so far, which the rest may go on (and the end of the first
+    // lines stands for the note's end). Always once the note is whole.
+    bool takesEditAt(const QTextCursor& cursor) const;
+    // Whether the person edited the first lines of a text still loading
+    // (their text differs from the one loaded).
+    bool isEditedWhileLoading() const;
     // Puts the whole of a text still loading in at once, waiting for the
     // worker if need be (`loaded` runs); nothing when none is. Whoever needs
-    // the whole note calls it first, and so does whatever the person does to
-    // the note (a key, an input method, a click, a drop, the view's menu),
+    // the whole note calls it first, and so does whatever the person does
+    // beyond the first lines (a key at the note's end, a drop, Select All),
     // so that it acts on the whole note and is never lost. Called while the
     // first lines or the whole document go in (by whoever that wakes) it
     // does nothing: the caller meets the note as far as it is in.
@@ -226,12 +241,13 @@ public:
     };
     // The one door of the edits the person makes in the view that shows the
     // note: typing, an input method, a paste, a cut or a delete, the line
-    // actions, an undo or a redo. Puts in whatever the note still has to
-    // take in (finishPuttingIn: the edit acts on the whole note, and is never
-    // lost under a part still to come), then answers why the edit is refused
-    // (refusal(): the hold, a preview) without making it; else `make` makes
-    // it on the cursor `caret` gives (asked only now, as finishing may put
-    // another document in place), and the note's lines are mended after it
+    // actions, an undo or a redo. Puts in a replacement still under way (the
+    // edit acts on the whole note, and is never lost under a part still to
+    // come), then answers why the edit is refused (refusal(): the hold, a
+    // preview) without making it; else `make` makes it on the cursor `caret`
+    // gives. While a text loads, an edit on its first lines (takesEditAt) is
+    // made there at once; one beyond them puts the rest in first and asks
+    // `caret` again, in the whole document. The note's lines are mended after it
     // (KeyEdits.h): a block that lost the format saying what its separator
     // stands for gets it back, and one the edit made too long is cut again.
     //
@@ -425,6 +441,9 @@ private:
     void buildRest();
     void takeBuiltDocument();
     void endLoading();
+    // Follows a change of the first lines of a text still loading: the
+    // person's edit, an undo or a redo (LoadingEdits::follow).
+    void followLoadingEdit();
     // The note's own revision, whether or not a preview is shown.
     unsigned long long textRevision() const;
     // The mirror's text, on a worker: it becomes the known text if the note
@@ -502,7 +521,17 @@ private:
         std::unique_ptr<DocumentBuild> build;
         // The first lines or the whole document are going in.
         bool puttingIn = false;
+        // The person's edits of the first lines meanwhile; none for a text
+        // whose first lines are the whole of it.
+        std::optional<LoadingEdits> edits;
+        // The person's undo or redo is being made.
+        bool steppingHistory = false;
     };
+    // The text of the first document of a text still loading.
+    QString firstLinesText() const;
+    // Where that document's last line starts: what is before it is the
+    // note's text for sure.
+    int lastLineStart() const;
     std::unique_ptr<Loading> loading_;
 };
 

@@ -1,6 +1,8 @@
 // Note's loading of a text: the first lines at once, the whole document
-// built on a worker (DocumentBuild.h) and taken in their place.
+// built on a worker (DocumentBuild.h) and taken in their place, with the
+// person's edits of the first lines made meanwhile (LoadingEdits.h).
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -22,7 +24,8 @@ void Note::load(const QString& text, std::function<void()> loaded) {
     // The text opened with is no edit; nor are its first lines, which undo
     // must not take out.
     document_->setUndoRedoEnabled(false);
-    loading_ = std::make_unique<Loading>(Loading{text, 0, std::move(loaded), nullptr, false});
+    loading_ =
+        std::make_unique<Loading>(Loading{text, 0, std::move(loaded), nullptr, false, std::nullopt, false});
     // The worker starts before the lines are counted and the first ones put
     // in here: its build is what the note waits for (a count of a 50 MB
     // note's lines alone takes 60 ms).
@@ -36,11 +39,16 @@ void Note::load(const QString& text, std::function<void()> loaded) {
     loading_->puttingIn = true;
     emit loadingChanged();
     QTextCursor cursor(document_);
-    putFirstLines(lines_, cursor, text);
+    const qsizetype first = putFirstLines(lines_, cursor, text);
     loading_->puttingIn = false;
     if (!buildsRest) {
         endLoading();
+        return;
     }
+    // The person may edit the first lines while the rest is built: those
+    // edits are undo steps, which the whole document takes again.
+    loading_->edits.emplace(text.first(first));
+    document_->setUndoRedoEnabled(true);
 }
 
 void Note::buildRest() {
@@ -65,13 +73,38 @@ int Note::lineCountWhenLoaded() const {
     return loading_ ? loading_->lines : lines_.lineCount();
 }
 
+bool Note::takesEditAt(const QTextCursor& cursor) const {
+    return !loading_ || (cursor.document() == document_ && cursor.selectionEnd() < lastLineStart());
+}
+
+bool Note::isEditedWhileLoading() const {
+    return loading_ && loading_->edits && loading_->edits->changesText();
+}
+
+int Note::lastLineStart() const {
+    return lines_.lineStart(document_->lastBlock()).position();
+}
+
+QString Note::firstLinesText() const {
+    return lines_.text(0, document_->characterCount() - 1, lineBreak());
+}
+
 void Note::takeBuiltDocument() {
     loading_->puttingIn = true;
     DocumentBuild::Built built = loading_->build->take();
     emit aboutToReplaceDocument();
     QTextDocument* previous = document_;
     built.document->setParent(this);
+    // The whole document holds the text weighed, once it has the edits.
+    const std::optional<std::uint64_t> weighed = weighedBytes_;
+    const std::uint64_t putInSince = unitsPutInSince_;
     adopt(Document{built.document, built.layout, built.lines, built.mirror, std::nullopt, std::nullopt});
+    if (loading_->edits) {
+        document_->setUndoRedoEnabled(true);
+        loading_->edits->replay(lines_);
+    }
+    weighedBytes_ = weighed;
+    unitsPutInSince_ = putInSince;
     emit documentReplaced();
     delete previous;
     loading_->puttingIn = false;
@@ -80,16 +113,33 @@ void Note::takeBuiltDocument() {
 
 void Note::endLoading() {
     const std::function<void()> loaded = std::move(loading_->loaded);
+    const bool edited = isEditedWhileLoading();
     // The text read IS the note's text: it is kept as the known text, never
-    // taken back out of the document.
+    // taken back out of the document. One the person edited meanwhile is
+    // taken out on a worker, as after any edit.
     const QString text = std::move(loading_->text);
     loading_.reset();
     document_->setUndoRedoEnabled(true);
-    know(text);
+    if (edited) {
+        readyTextSoon();
+    } else {
+        know(text);
+    }
     emit loadingChanged();
     emit changed();
     if (loaded) {
         loaded();
+    }
+    // The edits made while it loaded are changes to save, which whoever
+    // `loaded` told hears now.
+    if (edited) {
+        emit changed();
+    }
+}
+
+void Note::followLoadingEdit() {
+    if (loading_ && loading_->edits && !loading_->puttingIn) {
+        loading_->edits->follow(document_->availableUndoSteps(), loading_->steppingHistory, firstLinesText());
     }
 }
 

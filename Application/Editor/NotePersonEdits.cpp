@@ -26,13 +26,25 @@ void stepHistoryTo(QTextDocument* document, int steps) {
 std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& caret,
                                           const std::function<void(QTextCursor&)>& make, Making making,
                                           std::optional<QStringView> puts) {
-    finishPuttingIn();
+    finishReplacement();
     if (std::optional<QString> refused = refusal()) {
         return refused;
     }
     QTextCursor cursor = caret();
+    // An edit beyond the first lines of a text still loading acts on the
+    // whole note; the caret is asked again, in the whole document.
+    if (!takesEditAt(cursor)) {
+        finishLoading();
+        cursor = caret();
+    }
     if (making == Making::Unmended) {
+        if (loading_) {
+            loading_->steppingHistory = true;
+        }
         make(cursor);
+        if (loading_) {
+            loading_->steppingHistory = false;
+        }
         return std::nullopt;
     }
     // Weighed once before its first edit, while its text is likely the one
@@ -118,7 +130,14 @@ std::optional<QString> Note::weighEdit(int stepsBefore) {
 }
 
 std::uint64_t Note::weigh() {
-    weighedBytes_ = noteBytes(text());
+    // A text still loading is weighed as loaded, with the first lines as
+    // they are now: taking it whole would wait for the rest of it.
+    if (loading_ && loading_->edits) {
+        const QStringView rest = QStringView(loading_->text).sliced(loading_->edits->loadedLength());
+        weighedBytes_ = noteBytes(loading_->edits->shown()) + noteBytes(rest);
+    } else {
+        weighedBytes_ = noteBytes(text());
+    }
     unitsPutInSince_ = 0;
     return *weighedBytes_;
 }

@@ -19,6 +19,7 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/DistantLayouts.h"
 #include "Application/Editor/InvisibleCharacters.h"
+#include "Application/Editor/KeyEdits.h"
 #include "Application/Editor/LineRepaints.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteContextMenu.h"
@@ -142,7 +143,9 @@ ScrivloomLayoutManager& NoteTextView::layoutManager() const {
 }
 
 void NoteTextView::showEditable() {
-    const bool readOnly = isLoading() || !editable_;
+    // A note still loading takes the person's edits (on its first lines at
+    // once, beyond them once whole); a preview coming in takes none.
+    const bool readOnly = (preview_ && preview_->isLoading()) || !editable_;
     setReadOnly(readOnly);
     // Read-only is no reason to stop reading: the arrow keys still move
     // through the text and select it for copying.
@@ -413,10 +416,14 @@ void NoteTextView::resizeEvent(QResizeEvent* event) {
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
-    // A key acts on the whole note as the replacement left it: one typed
-    // before a long note is all in would otherwise meet a read-only view and
-    // be lost unseen.
-    finishPuttingIn();
+    // A key acts on the whole note as the replacement left it. While a long
+    // note loads, a key on its first lines goes in at once (the note makes
+    // it again on the whole document once that is built), and so does any
+    // move; one that edits beyond them or goes to the note's end waits for
+    // the rest: text the person has reached.
+    if (preview_ || !note_->isLoading() || reachesRestOfNote(event)) {
+        finishPuttingIn();
+    }
     // Alt with a letter names a menu, or nothing: it is never a character to
     // type. (AltGr, which does type characters, is no Alt modifier here.)
     if (event->modifiers().testFlag(Qt::AltModifier) && !event->modifiers().testFlag(Qt::ControlModifier) &&
@@ -425,6 +432,14 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     typedKeys_->press(event);
+}
+
+bool NoteTextView::reachesRestOfNote(QKeyEvent* event) const {
+    if (event->matches(QKeySequence::MoveToEndOfDocument) ||
+        event->matches(QKeySequence::SelectEndOfDocument) || event->matches(QKeySequence::SelectAll)) {
+        return true;
+    }
+    return (typesCharacter(event) || asksToEdit(event)) && !note_->takesEditAt(textCursor());
 }
 
 bool NoteTextView::focusNextPrevChild(bool next) {
@@ -591,11 +606,15 @@ void NoteTextView::focusOutEvent(QFocusEvent* event) {
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
-    // A click acts on the whole note: the caret goes where it was clicked,
-    // which the pieces still to come would push on when it is at the end of
-    // those in so far, and a middle click pastes the primary selection,
-    // which the text edit does only into a view that takes edits.
-    finishPuttingIn();
+    // A click acts on the whole note: the caret goes where it was clicked
+    // (on the first lines of a note still loading, which keep their place
+    // in the whole, at once; beyond them, where the rest goes on, once it
+    // is in), and a middle click pastes the primary selection there.
+    const QTextCursor clicked = cursorForPosition(event->position().toPoint());
+    if (preview_ || !note_->isLoading() || event->button() != Qt::LeftButton ||
+        event->modifiers() != Qt::NoModifier || !note_->takesEditAt(clicked)) {
+        finishPuttingIn();
+    }
     endTypingRun();
     if (!pointer_->pressed(event)) {
         QPlainTextEdit::mousePressEvent(event);

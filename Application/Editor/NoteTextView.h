@@ -67,9 +67,10 @@ public:
     bool isReplacing() const { return note_->isReplacing(); }
 
     // Whether the person may edit the text: not while a command runs or a
-    // preview is shown. While a text loads the view is read-only whatever
-    // this says; what it says holds once the text is whole. Read-only, the
-    // text can still be selected, by the mouse and the keys, and copied.
+    // preview is shown. While a preview's text loads the view is read-only
+    // whatever this says; what it says holds once the text is whole.
+    // Read-only, the text can still be selected, by the mouse and the keys,
+    // and copied.
     void setEditable(bool editable) {
         editable_ = editable;
         showEditable();
@@ -236,8 +237,12 @@ private:
     // Puts in whatever the note or the preview still has to take in, so
     // that what the person does acts on the whole text.
     void finishPuttingIn();
-    // Read-only, or taking edits, as the load and setEditable say.
+    // Read-only, or taking edits, as a preview's load and setEditable say.
     void showEditable();
+    // Whether a key pressed while the note loads needs the rest of it: it
+    // goes to the note's end, selects it all, or edits beyond the first
+    // lines (Note::takesEditAt).
+    bool reachesRestOfNote(QKeyEvent* event) const;
 
     Note* note_ = nullptr;
     // The highlighter of the document shown.

@@ -153,13 +153,13 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     refreshHighlighting();
     textView_->setWrapsText(!settings::doesNotWrapLines().get());
     // A long note is drawn from its first screen on while the rest comes in.
-    // Meanwhile the view is read-only (what the person does to it puts the
-    // rest in first) and nothing saves it, sync waits (a pulled text would
-    // go over a note not yet whole) and so do the figures.
+    // Meanwhile the person's edits of its first lines go in at once (what
+    // they do beyond them puts the rest in first) and nothing saves it, sync
+    // waits (a pulled text would go over a note not yet whole) and so do the
+    // figures. The text opened with is no edit (Note::load), and the edits
+    // made meanwhile keep their undo steps.
     model_->load(standardInput ? *standardInput : data_.loadText(),
                  [this, fromStandardInput = standardInput.has_value()] {
-                     // The text the editor opens with is no edit: undo must not empty it.
-                     note_->clearUndoHistory();
                      if (!fromStandardInput) {
                          data_.startSync();
                      }

@@ -621,21 +621,27 @@ TEST_F(NoteTextViewTest, ALongNotesTextIsTakenOutOnceItsEditsPause) {
     EXPECT_EQ(view.note().text(), QStringLiteral("z") + typed);
 }
 
-// The text a long note is opened with is the note's text: once the whole of
-// it is shown, the view gives that very text, shared, rather than taking it
-// back out of the document, and what follows the document's edits from then
-// on (the snapshot a save writes) starts from it, whatever its line breaks.
-TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
-    const struct {
-        const char* name;
-        QString line;
-    } rows[] = {
+// The lines a long note is made of, repeated: with each kind of line break,
+// and long enough to be cut into several blocks.
+struct LongNoteLine {
+    const char* name;
+    QString line;
+};
+std::vector<LongNoteLine> longNoteLines() {
+    return {
         {"lines ending in \\n", QStringLiteral("a line of the long note, caf\u00e9\n")},
         {"lines ending in \\r\\n", QStringLiteral("a line of the long note, caf\u00e9\r\n")},
         {"breaks of two kinds", QStringLiteral("one line\r\nanother line\n")},
         {"long lines", editor_test::longLine(3 * scrivloom::NoteLines::kMaxBlockLength) + u'\n'},
     };
-    for (const auto& row : rows) {
+}
+
+// The text a long note is opened with is the note's text: once the whole of
+// it is shown, the view gives that very text, shared, rather than taking it
+// back out of the document, and what follows the document's edits from then
+// on (the snapshot a save writes) starts from it, whatever its line breaks.
+TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
+    for (const LongNoteLine& row : longNoteLines()) {
         SCOPED_TRACE(row.name);
         scrivloom::NoteTextView loading;
         const QString note = row.line.repeated(4 * scrivloom::Note::kFirstLoadLength / row.line.size() + 1);
@@ -656,6 +662,79 @@ TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
         EXPECT_EQ(editor_test::firstDifference(loading.note().snapshot().text(),
                                                QStringLiteral("x") + note + QStringLiteral("typed")),
                   -1);
+    }
+}
+
+// Keys on the first lines of a long note that is still loading go in at
+// once, while the rest is still being built: a key does not wait for text
+// the person has not reached. The whole document then takes them at the
+// same places in the note, with the same undo steps (one undone meanwhile is
+// left to redo), and the note is the text loaded with those edits. A key at
+// the note's end, which the rest reaches, puts the rest in first.
+TEST_F(NoteTextViewTest, KeysOnTheFirstLinesOfANoteStillLoadingGoInAtOnce) {
+    const auto press = [](QWidget* widget, QKeySequence::StandardKey standard) {
+        const QKeyCombination keys = QKeySequence::keyBindings(standard).first()[0];
+        QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(widget, &event);
+    };
+    for (const LongNoteLine& row : longNoteLines()) {
+        SCOPED_TRACE(row.name);
+        scrivloom::NoteTextView loading;
+        loading.resize(500, 300);
+        const QString note = row.line.repeated(8 * scrivloom::Note::kFirstLoadLength / row.line.size() + 1);
+        bool loaded = false;
+        loading.note().load(note, [&loaded] { loaded = true; });
+        ASSERT_TRUE(loading.isLoading());
+        const auto placeCaret = [&loading](int position) {
+            QTextCursor caret(loading.document());
+            caret.setPosition(position);
+            loading.setTextCursor(caret);
+        };
+
+        // Typing in the first line, a line break at the start of the second
+        // and a character deleted after it: three undo steps, the last of
+        // them undone again.
+        placeCaret(2);
+        editor_test::type(&loading, QStringLiteral("ab"));
+        EXPECT_TRUE(loading.isLoading()) << "the key waited for the whole note";
+        const QString typed = QString(note).insert(2, QStringLiteral("ab"));
+        const qsizetype second = typed.indexOf(u'\n') + 1;
+        placeCaret(loading.lines().lineBlock(2).position());
+        editor_test::type(&loading, QStringLiteral("\n"));
+        const QString broken = QString(typed).insert(second, loading.note().lineBreak());
+        press(&loading, QKeySequence::Delete);
+        press(&loading, QKeySequence::Undo);
+        EXPECT_TRUE(loading.isLoading()) << "the keys waited for the whole note";
+        EXPECT_EQ(editor_test::shownText(loading).left(200), broken.left(200));
+        EXPECT_EQ(loading.note().length(), broken.size());
+        EXPECT_EQ(loading.note().textIn(0, 6), broken.left(6)) << "read from the first lines";
+        EXPECT_TRUE(loading.isLoading()) << "reading the first lines waited for the whole note";
+
+        const qsizetype caret = loading.lines().offsetOf(loading.textCursor().position());
+
+        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), broken), -1);
+        EXPECT_EQ(loading.lines().offsetOf(loading.textCursor().position()), caret) << "the caret moved";
+        press(&loading, QKeySequence::Redo);
+        EXPECT_EQ(
+            editor_test::firstDifference(
+                loading.note().text(), QString(broken).remove(second + loading.note().lineBreak().size(), 1)),
+            -1);
+        press(&loading, QKeySequence::Undo);
+        press(&loading, QKeySequence::Undo);
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), typed), -1);
+        press(&loading, QKeySequence::Undo);
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), note), -1);
+        EXPECT_FALSE(loading.document()->isUndoAvailable()) << "the note as loaded is no step";
+
+        // At the note's end, where the caret of a note just opened is.
+        loading.note().load(note, {});
+        ASSERT_TRUE(loading.isLoading());
+        QTextCursor end(loading.document());
+        end.movePosition(QTextCursor::End);
+        loading.setTextCursor(end);
+        editor_test::type(&loading, QStringLiteral("z"));
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), note + u'z'), -1);
     }
 }
 

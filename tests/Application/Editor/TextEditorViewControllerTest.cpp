@@ -1126,7 +1126,7 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
     const ino_t opened = inodeOf(machine.noteFile());
     EXPECT_LT(view().document()->characterCount() - 1, note.size() / 2)
         << "the whole note was built before its first screen could be drawn";
-    EXPECT_TRUE(view().isReadOnly());
+    EXPECT_FALSE(view().isReadOnly()) << "its first lines take keys at once";
     const int gutter = editor->lineNumberRulerView()->ruleThickness();
 
     bool saved = false;
@@ -1155,8 +1155,8 @@ TEST_F(EditorTest, ALongNoteComesInOverTurnsWithoutAnUndoStepAndIsNeverSavedInPa
 }
 
 // Keys typed as soon as the window shows, before a long note is whole, go
-// into the note where the caret is, as they did when the window waited for
-// the whole note; the read-only view would otherwise drop them unseen.
+// into the note where the caret is at once, without waiting for the rest of
+// it; once it is whole they are in the whole note, and it is saved with them.
 TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
     const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     openEditor(note);
@@ -1166,8 +1166,10 @@ TEST_F(EditorTest, KeysTypedWhileTheNoteComesInGoIntoTheWholeNote) {
     view().setTextCursor(start);
 
     type(&view(), QStringLiteral("xy"));
-    EXPECT_FALSE(view().isLoading());
+    EXPECT_TRUE(view().isLoading()) << "the keys waited for the whole note";
     EXPECT_FALSE(view().isReadOnly());
+    EXPECT_TRUE(shownText(view()).startsWith(QStringLiteral("xy") + note.left(100)));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
     EXPECT_EQ(editor->string(), QStringLiteral("xy") + note);
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("xy") + note);
@@ -1348,9 +1350,9 @@ TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWhol
 }
 
 // A selection made while a long note still comes in (its figures read the
-// note) puts the rest in once, after the text in so far: the note is whole,
-// with nothing twice, and typing over the selection is saved as the whole
-// note with the word replaced.
+// selected text from the first lines) leaves the rest coming in once, after
+// the text in so far: the note is whole, with nothing twice, and typing over
+// the selection is saved as the whole note with the word replaced.
 TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
     const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     const struct {
@@ -1369,10 +1371,7 @@ TEST_F(EditorTest, ASelectionMadeWhileTheNoteComesInLeavesTheNoteWholeOnce) {
         openEditor(note);
         ASSERT_TRUE(view().isLoading());
         row.select();
-        for (int turn = 0; turn < 100; ++turn) {
-            platform::Dispatch::drainMain();
-        }
-        EXPECT_FALSE(view().isLoading());
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
         EXPECT_EQ(firstDifference(editor->string(), note), -1);
         EXPECT_EQ(editor->selectedRange(), (platform::TextRange{0, 4}));
 
