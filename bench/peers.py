@@ -585,6 +585,16 @@ def programs(ours):
     return found
 
 
+def our_builds(given):
+    """The builds of ours to measure: those `given`, else this tree's; each must be there."""
+    ours = [os.path.abspath(program) for program in given or
+            [os.path.join(HERE, "..", "build", "default", "Application", "scrivloom")]]
+    for program in ours:
+        if not os.access(program, os.X_OK):
+            raise SystemExit("no program at %s (build it first)" % program)
+    return ours
+
+
 def is_ours(name):
     return name.startswith("Scrivloom")
 
@@ -682,11 +692,7 @@ def main():
     parser.add_argument("--program", action="append",
                         help="a build of ours; given again, each is measured in turn (default: this tree's)")
     arguments = parser.parse_args()
-    ours = [os.path.abspath(program) for program in arguments.program or
-            [os.path.join(HERE, "..", "build", "default", "Application", "scrivloom")]]
-    for program in ours:
-        if not os.access(program, os.X_OK):
-            raise SystemExit("no program at %s (build it first)" % program)
+    ours = our_builds(arguments.program)
     work = tempfile.mkdtemp(prefix="peers-notes-")
     empty = os.path.join(work, "empty.txt")
     open(empty, "w").close()
