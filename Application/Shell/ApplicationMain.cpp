@@ -273,8 +273,13 @@ int applicationMain(int argc, char** argv, const std::function<void(AppDelegate&
                              session.release();
                          }
                      });
-    const platform::TerminationSignals terminationSignals(
-        [&delegate] { delegate.termination().terminateForSignal(); });
+    platform::TerminationSignals terminationSignals(
+        [&delegate] { delegate.termination().terminateForSignal(); },
+        [&delegate] { delegate.termination().endForSignalAgain(); });
+    QObject::connect(&delegate.termination(), &Termination::noteKeptForQuit, &terminationSignals,
+                     &platform::TerminationSignals::quitKept);
+    QObject::connect(&delegate.termination(), &Termination::quitCalledOff, &terminationSignals,
+                     &platform::TerminationSignals::quitCalledOff);
 
     if (parser.isSet(screenshot) || parser.isSet(reportFirstPaint)) {
         const QString file = parser.value(screenshot);

@@ -84,6 +84,9 @@ void Termination::keepBeforeAsking(const std::string& failure) {
         return;
     }
     keptBeforeAsking_ = dataHelper().keepNoteNotSavedForQuestion(editor->noteText(), failure);
+    if (keptBeforeAsking_) {
+        emit noteKeptForQuit();
+    }
 }
 
 void Termination::replyToApplicationShouldTerminate(bool terminate) {
@@ -116,6 +119,25 @@ void Termination::terminateForSignal() {
         return;
     }
     terminate();
+}
+
+void Termination::endForSignalAgain() {
+    keepsBeforeAsking_ = true;
+    // The quit under way ends here, whatever its save answers.
+    terminationPending_ = false;
+    NotePane* editor = currentTextEditorViewController();
+    if (editor != nullptr && !outside_->stdinText()) {
+        // The quit's own save may still be on its way: this one goes after
+        // it, and is waited for.
+        if (editor->isDirty()) {
+            editor->saveNote({});
+        }
+        dataHelper().waitForSaves();
+        if (const std::optional<std::string> failure = dataHelper().writeFailure(); failure) {
+            keepBeforeAsking(*failure);
+        }
+    }
+    exitApplication();
 }
 
 void Termination::exitApplication() {

@@ -62,6 +62,15 @@ public:
     // Ends a quit answered Later; nothing when none is pending.
     void replyToApplicationShouldTerminate(bool terminate);
     bool isTerminationPending() const { return terminationPending_; }
+
+signals:
+    // The note that a signal's quit would lose is kept: the process may
+    // end with nothing more to do.
+    void noteKeptForQuit();
+    // The question called the quit off: the application goes on.
+    void quitCalledOff();
+
+public:
     // The quit action: asks shouldTerminate and ends the application when
     // it answers Now.
     void terminate();
@@ -69,11 +78,18 @@ public:
     // manager's stop, Ctrl+C in a terminal). As terminate, except that a
     // note its file would not take is first kept where it can be
     // (DataHelper::keepNoteNotSavedForQuestion) before the question: the
-    // same signal again ends the process at once, and a session's end
-    // follows its signal with SIGKILL, before anyone may have answered.
-    // The question then says where the copy is; the next start says it,
-    // should the process end before the question was answered.
+    // same signal again ends the process, and a session's end follows its
+    // signal with SIGKILL, before anyone may have answered. The question
+    // then says where the copy is; the next start says it, should the
+    // process end before the question was answered. Once the copy is kept,
+    // noteKeptForQuit is emitted; should the question call the quit off,
+    // quitCalledOff is, and the next signal asks for a quit of its own.
     void terminateForSignal();
+    // The signal that asked for the quit under way came again before the
+    // copy was kept: its sender will not wait for an answer. The note is
+    // saved, or kept when its file would not take it, and the application
+    // ends.
+    void endForSignalAgain();
     // Replaces how the application ends (tests); an empty function puts back
     // the end of the event loop.
     void setExitApplication(std::function<void()> exitApplication) {

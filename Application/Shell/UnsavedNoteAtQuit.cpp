@@ -110,9 +110,13 @@ void Termination::quitOnceSaved(QWidget* window) {
 
 void Termination::stayAfterQuestion() {
     askingBeforeQuit_ = false;
-    // The next quit a signal asks for keeps the text as it is by then.
+    // A signal's quit is over: the next quit, whatever asks for it, keeps
+    // the text as it is by then and names its own copy. The signals'
+    // watcher hears it too, and takes the next signal of any kind for a
+    // quit of its own.
     keepsBeforeAsking_ = false;
     keptBeforeAsking_.reset();
+    emit quitCalledOff();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     showMainWindow();
 }

@@ -5,6 +5,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -13,32 +14,59 @@ namespace {
 
 constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
 
+// Lock-free, so that both the handler and the main thread may touch them.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 // The pipe the handler writes the signal's number into; -1 while no watcher
 // lives. Only the handler and the main thread touch it.
-volatile sig_atomic_t writeEnd = -1;
+std::atomic<int> writeEnd{-1};
 int readEnd = -1;
-// The signal that asked for the quit; 0 before any.
-volatile sig_atomic_t firstSignal = 0;
+// The signal that asked for the quit under way; 0 while none is.
+std::atomic<int> quitSignal{0};
+// How often that signal came again since.
+std::atomic<int> repeats{0};
+// The application kept what its quit must keep: the quit's signal again may
+// end the process here.
+std::atomic<bool> endAtOnce{false};
+
+void tellMainThread(int number) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    if (const int fd = writeEnd.load(); fd >= 0) {
+        // One byte never blocks: a full pipe already holds what it says.
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
 
 // Runs on whichever thread the signal lands on: only async-signal-safe
-// calls. The first signal is a write of one byte, which never blocks (a full
-// pipe already holds a quit). The same signal again ends the process here,
-// not on the main thread, which may be too busy to read the pipe.
+// calls.
 extern "C" void onSignal(int number) {
-    if (firstSignal == number) {
+    int asked = 0;
+    if (quitSignal.compare_exchange_strong(asked, number)) {
+        tellMainThread(number);
+        return;
+    }
+    if (asked != number) {
+        // Another signal with the first (a logout sends SIGHUP right after
+        // SIGTERM) asks for the same quit and waits for it.
+        return;
+    }
+    if (endAtOnce.load() || repeats.fetch_add(1) > 0) {
         ::signal(number, SIG_DFL);
         ::raise(number);  // delivered as soon as this handler returns
         return;
     }
-    if (firstSignal == 0) {
-        firstSignal = number;
+    tellMainThread(number);
+}
+
+// Empties the pipe; whether anything was in it.
+bool drain() {
+    unsigned char numbers[16];
+    bool arrived = false;
+    while (::read(readEnd, numbers, sizeof numbers) > 0) {
+        arrived = true;
     }
-    const int saved = errno;
-    const auto byte = static_cast<unsigned char>(number);
-    if (writeEnd >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
-    }
-    errno = saved;
+    return arrived;
 }
 
 // What each signal did before the watcher; signals the application was
@@ -68,8 +96,9 @@ void releaseSignal(std::size_t index) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> quit, QObject* parent)
-    : QObject(parent), quit_(std::move(quit)) {
+TerminationSignals::TerminationSignals(std::function<void()> quit, std::function<void()> endAgain,
+                                       QObject* parent)
+    : QObject(parent), quit_(std::move(quit)), endAgain_(std::move(endAgain)) {
     int ends[2];
     // Close-on-exec: programs the application starts must not inherit it.
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -77,7 +106,9 @@ TerminationSignals::TerminationSignals(std::function<void()> quit, QObject* pare
     }
     readEnd = ends[0];
     writeEnd = ends[1];
-    firstSignal = 0;
+    quitSignal = 0;
+    repeats = 0;
+    endAtOnce = false;
     notifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { received(); });
     // Caught signals go back to their default actions in programs started
@@ -96,25 +127,48 @@ TerminationSignals::~TerminationSignals() {
     }
     delete notifier_;
     notifier_ = nullptr;
-    const int write = writeEnd;
-    writeEnd = -1;
+    const int write = writeEnd.exchange(-1);
     ::close(write);
     ::close(readEnd);
     readEnd = -1;
 }
 
-void TerminationSignals::received() {
-    // Another signal arriving with the first (a logout sends SIGHUP right
-    // after SIGTERM) asks for the same quit and waits for it.
-    unsigned char numbers[16];
-    bool arrived = false;
-    while (::read(readEnd, numbers, sizeof numbers) > 0) {
-        arrived = true;
+void TerminationSignals::quitKept() {
+    endAtOnce = true;
+}
+
+void TerminationSignals::quitCalledOff() {
+    if (notifier_ == nullptr) {
+        return;
     }
-    if (arrived && !quitAsked_) {
+    endAtOnce = false;
+    // What the handler wrote for the quit called off asks for nothing any
+    // more.
+    drain();
+    quitAsked_ = false;
+    endAgainAsked_ = false;
+    quitSignal = 0;
+    repeats = 0;
+}
+
+void TerminationSignals::received() {
+    // The first byte asked for the quit; any after it are its signal again.
+    if (!drain()) {
+        return;
+    }
+    if (!quitAsked_) {
         quitAsked_ = true;
         if (quit_) {
             quit_();
+        }
+        if (repeats.load() == 0) {
+            return;
+        }
+    }
+    if (!endAgainAsked_) {
+        endAgainAsked_ = true;
+        if (endAgain_) {
+            endAgain_();
         }
     }
 }

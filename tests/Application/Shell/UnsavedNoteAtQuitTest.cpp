@@ -92,4 +92,27 @@ TEST_F(UnsavedNoteAtQuit, CancelKeepsTheTextUnsavedUntilARetrySavesItAndTheQuitS
     EXPECT_EQ(exits, 0) << "a save after Cancel ended the application";
 }
 
+// The signal that asked for a quit comes again before the question could
+// be asked (the quit's save still on its way): its sender will not wait, so
+// the application ends at once, with the text the note file would not take
+// kept, and listed for the next start to say.
+TEST_F(UnsavedNoteAtQuit, TheQuitSignalAgainBeforeTheQuestionKeepsTheTextAndEnds) {
+    fs::remove(machine.noteFile());
+    fs::create_directory(machine.noteFile());
+    placeCaret(4);
+    editor_test::type(&view(), QStringLiteral("!"));
+    testing::internal::CaptureStderr();
+    delegate.termination().terminateForSignal();
+    delegate.termination().endForSignalAgain();
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(exits, 1);
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(copies.size(), 1u) << "the text is in no file";
+    EXPECT_EQ(support::readFile(copies[0]), "note!");
+    const auto listed = machine.helper().keptTextsNotTold();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].keptIn, copies[0]);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -636,13 +637,12 @@ TEST_F(DesktopEnd, AScriptStillRunningEndsWithTheProgramHoweverTheProgramEnds) {
 // quit with a signal, and follows it, unanswered, with the same signal or
 // SIGKILL. While the note cannot be saved, the text is kept before the
 // quit's question is asked, which says where; the next start says it too.
+// Cancelled, the question leaves the program as it was before the signal:
+// the next signal, of whatever kind, keeps the text as it is by then and
+// asks again.
 TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
     namespace fs = std::filesystem;
     const fs::path notes = noteFolder().toStdString();
-    fs::create_directories(notes);
-    // Sparse: its size is over a note's limit, not the room it takes.
-    std::ofstream(notes / "text.txt").put('x');
-    fs::resize_file(notes / "text.txt", 100'000'001);
     const auto copies = [&notes] {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(notes)) {
@@ -650,30 +650,76 @@ TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
                 found.push_back(entry.path());
             }
         }
+        std::sort(found.begin(), found.end());
         return found;
     };
-    start();
-    ASSERT_TRUE(typeInto(mainWindow, kTyped));
+    const struct {
+        const char* name;
+        int first;
+        // The signal after the first question was cancelled; 0: the first
+        // signal again, unanswered.
+        int afterCancel;
+    } rows[] = {
+        {"unanswered, the same signal again", SIGTERM, 0},
+        {"Cancel, then the same signal", SIGTERM, SIGTERM},
+        {"Cancel, then another signal", SIGTERM, SIGHUP},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        forgetNote();
+        fs::create_directories(notes);
+        // Sparse: its size is over a note's limit, not the room it takes.
+        std::ofstream(notes / "text.txt").put('x');
+        fs::resize_file(notes / "text.txt", 100'000'001);
+        start();
+        ASSERT_TRUE(typeInto(mainWindow, kTyped));
+        const auto pid = static_cast<pid_t>(program.processId());
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty()) << "no question; " << desk();
-    const std::vector<fs::path> kept = copies();
-    ASSERT_EQ(kept.size(), 1u) << "the text is in no file while the question waits";
-    EXPECT_EQ(support::readFile(kept[0]), kTyped.toStdString());
+        ASSERT_EQ(::kill(pid, row.first), 0);
+        QString question = windowOfType(QStringLiteral("DIALOG"));
+        ASSERT_FALSE(question.isEmpty()) << "no question; " << desk();
+        std::vector<fs::path> kept = copies();
+        ASSERT_EQ(kept.size(), 1u) << "the text is in no file while the question waits";
+        EXPECT_EQ(support::readFile(kept[0]), kTyped.toStdString());
+        int last = row.first;
 
-    // Unanswered, the same signal again ends the program at once.
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(ended()) << "the second signal did not end the program";
-    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(copies(), kept);
+        if (row.afterCancel != 0) {
+            ASSERT_TRUE(waitUntilFramed(question));
+            ASSERT_TRUE(xdotool({QStringLiteral("sleep"), QStringLiteral("1")}));
+            ASSERT_TRUE(answer(question, QStringLiteral("Escape"))) << "the question stayed; " << desk();
+            ASSERT_FALSE(ended(1000)) << "Cancel ended the program";
+            mainWindow = windowOfType(QStringLiteral("NORMAL"));
+            ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown";
+            const QString more = QStringLiteral(" second typing");
+            ASSERT_TRUE(typeInto(mainWindow, more));
 
-    // The note file over the limit is said on a bar; the next start's only
-    // question is the copy's.
-    TearDown();
-    fs::remove(notes / "text.txt");
-    startUntilFramed();
-    EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
-        << "the next start says nothing of where the text is kept";
+            ASSERT_EQ(::kill(pid, row.afterCancel), 0);
+            ASSERT_FALSE(ended(2000)) << "the signal after Cancel ended the program at once";
+            question = windowOfType(QStringLiteral("DIALOG"));
+            ASSERT_FALSE(question.isEmpty()) << "the signal after Cancel asked nothing; " << desk();
+            const std::vector<fs::path> now = copies();
+            ASSERT_EQ(now.size(), 2u) << "the text as it is after Cancel is in no file";
+            const fs::path newer = now[0] == kept[0] ? now[1] : now[0];
+            EXPECT_EQ(support::readFile(newer), (kTyped + more).toStdString());
+            kept = now;
+            last = row.afterCancel;
+        }
+
+        // Unanswered, the same signal again ends the program at once.
+        ASSERT_EQ(::kill(pid, last), 0);
+        ASSERT_TRUE(ended()) << "the second signal did not end the program";
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(copies(), kept);
+
+        // The note file over the limit is said on a bar; the next start's only
+        // question is the copy's.
+        TearDown();
+        fs::remove(notes / "text.txt");
+        startUntilFramed();
+        EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
+            << "the next start says nothing of where the text is kept";
+        TearDown();
+    }
 }
 
 // What keeps the note's saves from writing its file.
