@@ -358,7 +358,7 @@ bool keepReplacedPulledText(const std::filesystem::path& file, const QString& te
                             std::optional<KeptNoteText>* keptNow) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
-                              " came while it was held and are replaced by the edit that ended the hold",
+                              " came while changes made here were on their way, and are replaced by them",
                           KeptNoteText::Kind::ReplacedPulledText, keptNow);
 }
 

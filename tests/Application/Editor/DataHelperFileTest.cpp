@@ -523,3 +523,22 @@ TEST(DataHelperFile, ACopyKeptBeforeTheQuitsQuestionIsSaidWithoutClaimingTheEnd)
                             " could not be saved (the disk is full); they are kept in " +
                             kept->keptIn.string() + "\n");
 }
+
+// Another machine's text replaced by changes made here is kept whatever held
+// those changes back (the rearranging, a save before the editor had the
+// text): the line on standard error names no one cause.
+TEST(DataHelperFile, AnotherMachinesTextReplacedByChangesMadeHereIsSaidWithoutNamingOneCause) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+
+    testing::internal::CaptureStderr();
+    std::optional<scrivloom::KeptNoteText> kept;
+    ASSERT_TRUE(scrivloom::keepReplacedPulledText(machine.noteFile(), QStringLiteral("theirs"), &kept));
+    const std::string reported = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(reported, "Scrivloom: another machine's changes to the note " + machine.noteFile().string() +
+                            " came while changes made here were on their way, and are replaced by them; they "
+                            "are kept in " +
+                            kept->keptIn.string() + "\n");
+}
