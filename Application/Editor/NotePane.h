@@ -41,6 +41,12 @@ public:
     // The text of a range in those positions, each line break as the note
     // writes it (Note::text keeps a note's "\r\n", which counts as two there).
     virtual QString textIn(qsizetype start, qsizetype length) const = 0;
+    // Says `words`, which come without the person asking for them (a file
+    // another program handed over and refused), in the window's bar, where
+    // they stay until the person dismisses them: never on a sheet, which
+    // would take the keys typed meanwhile and be answered by one of them.
+    // Repeats of one `cause` fold into one line.
+    virtual void tellUnasked(const QString& cause, const QString& words) = 0;
     // Highlighting over the whole text again, after a change made in code.
     virtual void refreshHighlighting() = 0;
     // Soft wrap at the view's width, or one line per paragraph.

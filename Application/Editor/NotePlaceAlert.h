@@ -11,8 +11,8 @@ namespace scrivloom {
 // The alert that tells the person the setting "customFilePath" was passed
 // over (`why`, Constants::NoteFilePlace) and that the note is read from and
 // saved to `noteFile`, its usual place. Without it the note the person
-// expects at their path would seem lost. The editor pane shows it as a
-// sheet on its window, once each time the setting comes to be passed over.
+// expects at their path would seem lost. The editor pane says it in the
+// window's bar, once each time the setting comes to be passed over.
 platform::Alert passedOverNotePathAlert(const std::string& why, const QUrl& noteFile);
 
 // The alert that tells the person, at the start, that the note's place
@@ -20,7 +20,7 @@ platform::Alert passedOverNotePathAlert(const std::string& why, const QUrl& note
 // typed is saved over what is there, or that it is opened but cannot be
 // saved there; either way, that it is not saved anywhere else. Without it
 // the note would show empty, or take typing, with no word until the first
-// save failed. The editor pane shows it as a sheet on its window, as it shows
+// save failed. The editor pane says it in the window's bar, as it says
 // passedOverNotePathAlert.
 platform::Alert unusableNotePlaceAlert(const UnusableNotePlace& place);
 

@@ -1,12 +1,19 @@
 #include "Application/Editor/SaveFailureBar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "Application/Editor/SelectableLabel.h"
 
 namespace scrivloom {
+
+const QString SaveFailureBar::kDismissButtonName = QStringLiteral("dismissNotice");
 
 SaveFailureBar::SaveFailureBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("SaveFailureBar"));
@@ -22,9 +29,13 @@ SaveFailureBar::SaveFailureBar(QWidget* parent) : QFrame(parent) {
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     label_->setForegroundRole(QPalette::ToolTipText);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->addWidget(label_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->addWidget(label_);
+    noticeColumn_ = new QVBoxLayout;
+    noticeColumn_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(noticeColumn_);
+    label_->hide();
     hide();
 }
 
@@ -62,18 +73,95 @@ void SaveFailureBar::showLines() {
             lines.append(*line);
         }
     }
-    if (lines.isEmpty()) {
-        label_->clear();
-        hide();
-        return;
-    }
     label_->setText(lines.join(u'\n'));
-    setAccessibleName(label_->text());
-    show();
+    label_->setVisible(!lines.isEmpty());
+    showOrHide();
+}
+
+void SaveFailureBar::showOrHide() {
+    QStringList said;
+    if (!label_->isHidden()) {
+        said.append(label_->text());
+    }
+    said.append(notices());
+    setAccessibleName(said.join(u'\n'));
+    setVisible(!said.isEmpty());
 }
 
 QString SaveFailureBar::message() const {
-    return isHidden() ? QString() : label_->text();
+    return isHidden() || label_->isHidden() ? QString() : label_->text();
+}
+
+void SaveFailureBar::tell(const QString& cause, const QString& words, std::function<void()> dismissed) {
+    auto folded = std::find_if(notices_.begin(), notices_.end(),
+                               [&cause](const Notice& shown) { return shown.cause == cause; });
+    if (folded == notices_.end()) {
+        Notice notice;
+        notice.cause = cause;
+        notice.row = new QWidget(this);
+        auto* line = new QHBoxLayout(notice.row);
+        line->setContentsMargins(0, 0, 0, 0);
+        notice.label = new SelectableLabel(notice.row);
+        notice.label->setWordWrap(true);
+        notice.label->setTextFormat(Qt::PlainText);
+        notice.label->setForegroundRole(QPalette::ToolTipText);
+        line->addWidget(notice.label, 1);
+        // Pressed with the mouse only: a key that could dismiss the line
+        // would, typed into the note as the line came, take it away unread.
+        auto* button = new QToolButton(notice.row);
+        button->setObjectName(kDismissButtonName);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRaise(true);
+        button->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        button->setToolTip(QStringLiteral("Dismiss"));
+        button->setAccessibleName(QStringLiteral("Dismiss"));
+        line->addWidget(button, 0, Qt::AlignTop);
+        connect(button, &QToolButton::clicked, this, [this, row = notice.row] { dismiss(row); });
+        noticeColumn_->addWidget(notice.row);
+        // Shown with the bar now, not at the layout's next turn.
+        notice.row->show();
+        notices_.push_back(std::move(notice));
+        folded = notices_.end() - 1;
+    }
+    ++folded->count;
+    if (dismissed) {
+        folded->dismissed.push_back(std::move(dismissed));
+    }
+    folded->label->setText(
+        folded->count == 1 ? words : QStringLiteral("%1 (%2 times)").arg(words).arg(folded->count));
+    showOrHide();
+    emit noticesChanged();
+}
+
+QString SaveFailureBar::lineOf(const platform::Alert& alert) {
+    return alert.informativeText.isEmpty() ? alert.messageText
+                                           : alert.messageText + u' ' + alert.informativeText;
+}
+
+QStringList SaveFailureBar::notices() const {
+    QStringList lines;
+    for (const Notice& notice : notices_) {
+        lines.append(notice.label->text());
+    }
+    return lines;
+}
+
+void SaveFailureBar::dismiss(QWidget* row) {
+    const auto found = std::find_if(notices_.begin(), notices_.end(),
+                                    [row](const Notice& shown) { return shown.row == row; });
+    if (found == notices_.end()) {
+        return;
+    }
+    const std::vector<std::function<void()>> dismissed = std::move(found->dismissed);
+    notices_.erase(found);
+    // The button that was pressed is in the row: it goes once its click is over.
+    row->hide();
+    row->deleteLater();
+    showOrHide();
+    for (const auto& told : dismissed) {
+        told();
+    }
+    emit noticesChanged();
 }
 
 }  // namespace scrivloom

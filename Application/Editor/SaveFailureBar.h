@@ -2,16 +2,28 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include "Platform/AppKit/Alert.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace scrivloom {
 
-// The bar above the note that says the note is not saved, not opened or not
-// synced, and why. Each line stays, without asking anything, while its saves
-// or uploads fail (each retry would otherwise be an alert to dismiss), and
-// goes once one succeeds; the bar goes with its last line. Main thread only.
+// The bar above the note: the window's one place for what is said without
+// the person asking for it. It says that the note is not saved, not opened
+// or not synced, and why: each such line stays, without asking anything,
+// while its saves or uploads fail (each retry would otherwise be an alert to
+// dismiss), and goes once one succeeds. Below those come the notices that
+// came unasked (a text kept beside the note, a file handed over and
+// refused), each on a line of its own that stays until the person dismisses
+// it with the mouse. Nothing in the bar takes the keyboard: keys typed while
+// a line appears go on into the note, and no key answers a line. The bar
+// goes with its last line. Main thread only.
 class SaveFailureBar : public QFrame {
     Q_OBJECT
 public:
@@ -27,20 +39,52 @@ public:
     // record could not be written to the sync folder; nothing takes that
     // line away.
     void showSyncFailure(const std::optional<QString>& failure);
-    // What the bar says, a line each ("" while hidden).
+    // What the bar says of saves and syncing, a line each ("" while hidden);
+    // the notices are not in it.
     QString message() const;
+
+    // Shows `words`, a notice that came unasked, on a line of its own with
+    // a button that dismisses it, until the person presses that button. A
+    // notice whose `cause` is that of a line on show folds into that line
+    // instead: its words replace the line's (the latest say most) and the
+    // line counts how many came. `dismissed`, when given, runs once the
+    // person dismissed the line, for every notice folded into it.
+    void tell(const QString& cause, const QString& words, std::function<void()> dismissed = {});
+    // The notices on show, a line each, oldest first.
+    QStringList notices() const;
+
+    // An alert's words (its message, then its details) as one notice.
+    static QString lineOf(const platform::Alert& alert);
+
+    // The name of each notice's dismiss button, for the window's tests.
+    static const QString kDismissButtonName;
 
     // The bar's words for a save that failed for `failure`.
     static QString messageFor(const QString& failure);
     // The bar's words for an upload that failed for `failure`.
     static QString syncMessageFor(const QString& failure);
 
+signals:
+    // A notice was shown, folded, or dismissed.
+    void noticesChanged();
+
 private:
+    struct Notice {
+        QString cause;
+        QWidget* row = nullptr;
+        QLabel* label = nullptr;
+        int count = 0;
+        std::vector<std::function<void()>> dismissed;
+    };
     void showLines();
+    void dismiss(QWidget* row);
+    void showOrHide();
 
     QLabel* label_ = nullptr;
+    QVBoxLayout* noticeColumn_ = nullptr;
     QString saveLine_;
     QString syncLine_;
+    std::vector<Notice> notices_;
 };
 
 }  // namespace scrivloom

@@ -1,5 +1,3 @@
-#include "Application/Editor/TextEditorViewController.h"
-
 #include <QApplication>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -13,13 +11,14 @@
 #include "Application/Editor/CaretSelections.h"
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/EditorHost.h"
-#include "Application/Editor/KeptNoteTextAlert.h"
+#include "Application/Editor/KeptNoteTextNotice.h"
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NamedColors.h"
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NotePlaceAlert.h"
 #include "Application/Editor/Styles.h"
+#include "Application/Editor/TextEditorViewController.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/NamedPasteboard.h"
@@ -135,8 +134,8 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     data_.setDidPassOverCustomPath([controller = QPointer<TextEditorViewController>(this)](
                                        const std::string& why, const QUrl& noteFile) {
         if (controller != nullptr) {
-            platform::AlertPresenter::current().beginSheet(passedOverNotePathAlert(why, noteFile),
-                                                           controller->window(), {});
+            controller->tellUnasked(QStringLiteral("passedOverNotePath"),
+                                    SaveFailureBar::lineOf(passedOverNotePathAlert(why, noteFile)));
         }
     });
     // A record the sync folder will not take is told in the bar of failed
@@ -174,8 +173,8 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
         platform::Dispatch::main().async(
             [controller = QPointer<TextEditorViewController>(this), place = *place] {
                 if (controller != nullptr) {
-                    platform::AlertPresenter::current().beginSheet(unusableNotePlaceAlert(place),
-                                                                   controller->window(), {});
+                    controller->tellUnasked(QStringLiteral("unusableNotePlace"),
+                                            SaveFailureBar::lineOf(unusableNotePlaceAlert(place)));
                 }
             });
     }
@@ -212,12 +211,14 @@ void TextEditorViewController::keepNoteNotSaved() {
 }
 
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
-    // A window that is not on the screen (closed for the quit) says nothing
-    // to anyone: the text stays listed, for the next start to say.
-    if (window()->isVisible()) {
-        data_.keptTextTold(kept);
-    }
-    platform::AlertPresenter::current().beginSheet(keptNoteTextAlert(kept), window(), {});
+    // Told only once the person dismissed the line: one they never saw (the
+    // window closed for the quit first) stays listed for the next start.
+    saveFailureBar_->tell(keptNoteTextCause(kept), keptNoteTextNotice(kept),
+                          [&data = data_, kept] { data.keptTextTold(kept); });
+}
+
+void TextEditorViewController::tellUnasked(const QString& cause, const QString& words) {
+    saveFailureBar_->tell(cause, words);
 }
 
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {

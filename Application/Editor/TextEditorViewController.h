@@ -120,6 +120,8 @@ public:
     // The view reads the setting each time it draws.
     void redisplayInvisibleCharacters() override;
     QWidget* hostWindow() const override { return window(); }
+    // In the bar above the text (SaveFailureBar::tell).
+    void tellUnasked(const QString& cause, const QString& words) override;
 
     // The paragraph rearranging covers the note: the note refuses changes
     // (Note::hold), and a text fetched by sync waits apart. A save while it
@@ -197,11 +199,11 @@ private:
 
     void applyPalette();
     void changeFontSize(double step);
-    // Says on the window, once for each, where a text kept beside the note
-    // is: the bytes of a note file that did not read as text, a text that
-    // sync replaced, or a note not saved when the application ended. Said
-    // on a window on the screen, it is no longer listed as untold
-    // (DataHelper::keptTextsNotTold).
+    // Says in the window's bar where a text kept beside the note is: the
+    // bytes of a note file or a record that did not read as text, a text
+    // that sync replaced, or a note not saved when the application ended.
+    // Once the person dismissed the line, the text is no longer listed as
+    // untold (DataHelper::keptTextsNotTold); until then each start says it.
     void tellNoteTextKept(const KeptNoteText& kept);
     // An edit the person asked for did nothing: a sign, and `why` on a
     // sheet when there is a reason to read (NoteTextView::editRefused).

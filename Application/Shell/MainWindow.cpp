@@ -18,7 +18,6 @@
 #include "Application/Shell/Selectors.h"
 #include "Application/Shell/SettingsFileAlert.h"
 #include "Application/Shell/WindowViews.h"
-#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -76,13 +75,15 @@ void MainWindow::offerCancel() {
 
 void MainWindow::tellSettingsFileNotices() {
     // Met at the start, before there was a window, or by a later change on
-    // any thread: each is shown on the window once.
+    // any thread: each is said in the window's bar once, without taking the
+    // keys of a person who types meanwhile.
     settings_ = &platform::UserDefaults::standard();
     settings_->setNoticeHandler(
-        [shownOn = QPointer<WindowController>(window_.get())](const platform::SettingsFileNotice& notice) {
+        [shownOn = QPointer<TextEditorViewController>(editor_)](const platform::SettingsFileNotice& notice) {
             platform::Dispatch::main().async([shownOn, notice] {
                 if (shownOn != nullptr) {
-                    platform::AlertPresenter::current().beginSheet(settingsFileAlert(notice), shownOn, {});
+                    shownOn->tellUnasked(QStringLiteral("settingsFile:") + QString::number(int(notice.kind)),
+                                         SaveFailureBar::lineOf(settingsFileAlert(notice)));
                 }
             });
         });

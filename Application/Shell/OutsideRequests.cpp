@@ -16,7 +16,6 @@
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/Diagnostics.h"
 #include "Application/Shell/Selectors.h"
-#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/ApplicationControl.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -234,9 +233,12 @@ std::optional<QString> OutsideRequests::openFiles(const QStringList& paths) {
 }
 
 void OutsideRequests::sayInWindow(const QString& words) const {
-    const NotePane* editor = frontEditor_();
+    // Another program's request comes while the person may be typing: the
+    // bar says it without taking their keys. The same refusal again (the
+    // same file handed over twice) is one line.
+    NotePane* editor = frontEditor_();
     if (editor != nullptr && editor->hostWindow() != nullptr) {
-        platform::AlertPresenter::current().beginSheet({words, QString(), {}}, editor->hostWindow(), {});
+        editor->tellUnasked(QStringLiteral("refusedFiles:") + words, words);
     }
 }
 

@@ -133,7 +133,7 @@ private:
     void offerToPalette(const platform::Pasteboard& pasteboard, bool stepAside);
     // openFiles() but for the window: answers why the note was left alone.
     std::optional<QString> openReadableFiles(const QStringList& paths);
-    // Says `words` on the front editor's window, if one shows it.
+    // Says `words` in the front editor's bar (NotePane::tellUnasked), if a window shows it.
     void sayInWindow(const QString& words) const;
 
     CommandRunner* runner_;

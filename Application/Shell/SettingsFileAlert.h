@@ -11,7 +11,7 @@ namespace scrivloom {
 // for the settings in use. It says only what has happened: a new file is
 // named only once it was written. Said only on standard error, it would
 // never reach someone who started the program from their desktop. The main
-// window shows it as a sheet, once for each notice.
+// window says it in its bar, once for each notice.
 platform::Alert settingsFileAlert(const platform::SettingsFileNotice& notice);
 
 }  // namespace scrivloom

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
@@ -205,18 +206,29 @@ TEST_F(FailedSave, ANoteTooLargeToOpenIsToldInTheWindowAndNeverWrittenOver) {
 
 // The bar's reason can be selected, to be copied, but a click on it leaves
 // the keyboard with the note below: the keys typed next go into the note.
-TEST(SaveFailureBarBesideTheNote, AClickOnTheReasonLeavesTheKeyboardWithTheNote) {
+// The bar above a note in a window of its own, the window active and the
+// keyboard with the note.
+class SaveFailureBarBesideTheNote : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(bar);
+        column->addWidget(note);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        note->setFocus();
+    }
+
     QWidget window;
-    auto* bar = new scrivloom::SaveFailureBar;
-    auto* note = new QPlainTextEdit;
-    auto* column = new QVBoxLayout(&window);
-    column->addWidget(bar);
-    column->addWidget(note);
+    scrivloom::SaveFailureBar* bar = new scrivloom::SaveFailureBar(&window);
+    QPlainTextEdit* note = new QPlainTextEdit(&window);
+};
+
+TEST_F(SaveFailureBarBesideTheNote, AClickOnTheReasonLeavesTheKeyboardWithTheNote) {
     bar->showFailure(QStringLiteral("the disk is full"));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    note->setFocus();
+    // Laid out now, for the click to find the reason where it is drawn.
+    window.layout()->activate();
     auto* reason = bar->findChild<QLabel*>();
     ASSERT_NE(reason, nullptr);
     // On its first line, which begins "The note".
@@ -232,6 +244,62 @@ TEST(SaveFailureBarBesideTheNote, AClickOnTheReasonLeavesTheKeyboardWithTheNote)
     EXPECT_EQ(QApplication::focusWidget(), note);
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_B);
     EXPECT_EQ(note->toPlainText(), QStringLiteral("ab"));
+}
+
+// Notices that came unasked stay, each on a line with a dismiss button,
+// while the keys go on into the note; repeats of one cause are one line,
+// and dismissing it with the mouse tells every notice folded into it.
+TEST_F(SaveFailureBarBesideTheNote, NoticesFoldByCauseAndStayUntilDismissedWithTheMouse) {
+    std::vector<std::string> told;
+    const auto telling = [&told](std::string what) { return [&told, what] { told.push_back(what); }; };
+
+    const struct {
+        QString cause;
+        QString words;
+        QStringList lines;
+    } rows[] = {
+        {QStringLiteral("record"), QStringLiteral("kept in a.1"), {QStringLiteral("kept in a.1")}},
+        {QStringLiteral("refused"),
+         QStringLiteral("b.txt is no text"),
+         {QStringLiteral("kept in a.1"), QStringLiteral("b.txt is no text")}},
+        {QStringLiteral("record"),
+         QStringLiteral("kept in a.2"),
+         {QStringLiteral("kept in a.2 (2 times)"), QStringLiteral("b.txt is no text")}},
+        {QStringLiteral("record"),
+         QStringLiteral("kept in a.3"),
+         {QStringLiteral("kept in a.3 (3 times)"), QStringLiteral("b.txt is no text")}},
+    };
+    for (const auto& row : rows) {
+        bar->tell(row.cause, row.words, telling(row.words.toStdString()));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+        EXPECT_EQ(bar->notices(), row.lines) << row.words.toStdString();
+    }
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->message().isEmpty()) << "a notice is no failure of saves";
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("    ")) << "a typed space went to the bar";
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    EXPECT_TRUE(told.empty()) << "told before the person dismissed anything";
+
+    const auto dismissButtons = [this] {
+        std::vector<QToolButton*> shown;
+        for (QToolButton* button :
+             bar->findChildren<QToolButton*>(scrivloom::SaveFailureBar::kDismissButtonName)) {
+            if (button->isVisibleTo(bar)) {
+                shown.push_back(button);
+            }
+        }
+        return shown;
+    };
+    ASSERT_EQ(dismissButtons().size(), 2u);
+    QTest::mouseClick(dismissButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(bar->notices(), QStringList{QStringLiteral("b.txt is no text")});
+    EXPECT_EQ(told, (std::vector<std::string>{"kept in a.1", "kept in a.2", "kept in a.3"}));
+    EXPECT_EQ(QApplication::focusWidget(), note) << "the click took the keyboard";
+
+    QTest::mouseClick(dismissButtons().at(0), Qt::LeftButton);
+    EXPECT_TRUE(bar->notices().isEmpty());
+    EXPECT_EQ(told.size(), 4u);
+    EXPECT_FALSE(bar->isVisible()) << "the bar stays with nothing to say";
 }
 
 }  // namespace

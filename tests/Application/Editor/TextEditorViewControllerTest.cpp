@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTextLayout>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1641,31 +1642,21 @@ TEST_F(EditorTest, ALongSingleLineComesBackWhole) {
     EXPECT_EQ(noteOnDisk(), line + QStringLiteral("end"));
 }
 
-// Records the sheets shown, with the note file's bytes at that moment, and
-// answers each with its first button.
-class NoteFileAtAlerts : public platform::AlertPresenter {
+// Each time the editor's bar shows, folds or dismisses a notice: the lines it
+// shows then, the note file's bytes at that moment, and whether the window
+// was on the screen.
+class BarNotices : public QObject {
 public:
-    explicit NoteFileAtAlerts(fs::path note) : note_(std::move(note)) {}
-    int runModal(const platform::Alert& alert) override {
-        shown.push_back({alert, nullptr, support::readFile(note_)});
-        return 0;
+    BarNotices(const scrivloom::TextEditorViewController& editor, fs::path note) : note_(std::move(note)) {
+        const scrivloom::SaveFailureBar* bar = editor.saveFailureBar();
+        connect(bar, &scrivloom::SaveFailureBar::noticesChanged, this, [this, bar] {
+            shown.push_back({bar->notices(), support::readFile(note_), bar->window()->isVisible()});
+        });
     }
-    void beginSheet(const platform::Alert& alert, QWidget* window,
-                    std::function<void(int)> completion) override {
-        shown.push_back({alert, window, support::readFile(note_), window != nullptr && window->isVisible()});
-        if (completion) {
-            completion(0);
-        }
-    }
-    // Answered at once: no sheet stays to be ended.
-    void endSheet(QWidget*) override {}
 
     struct Shown {
-        platform::Alert alert;
-        QWidget* window = nullptr;
+        QStringList lines;
         std::string noteBytes;
-        // Whether the window was on the screen: a sheet on a window that is
-        // not says nothing to anyone.
         bool onScreen = false;
     };
     std::vector<Shown> shown;
@@ -1674,6 +1665,19 @@ private:
     fs::path note_;
 };
 
+// Dismisses the bar's notice on `line` with the mouse, as the person does.
+void dismissNotice(const scrivloom::SaveFailureBar& bar, int line) {
+    const auto buttons = bar.findChildren<QToolButton*>(scrivloom::SaveFailureBar::kDismissButtonName);
+    std::vector<QToolButton*> shown;
+    for (QToolButton* button : buttons) {
+        if (button->isVisibleTo(&bar)) {
+            shown.push_back(button);
+        }
+    }
+    ASSERT_LT(std::size_t(line), shown.size());
+    QTest::mouseClick(shown[std::size_t(line)], Qt::LeftButton);
+}
+
 // A note that is neither UTF-8 nor UTF-16 opens empty; the window says where
 // its bytes are kept before anything typed can be written over the file.
 TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideAndTheWindowSaysWhereBeforeAnythingIsSaved) {
@@ -1681,30 +1685,29 @@ TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideAndTheWindowSaysWhereBeforeAnyth
     fs::create_directories(machine.noteFile().parent_path());
     support::writeFile(machine.noteFile(), bytes);
     host.standardInput.reset();
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+    const BarNotices said(*editor, machine.noteFile());
     EXPECT_EQ(shownText(view()), QString());
     advance(0);
 
     const auto copies = editor_test::keptCopies(machine.noteFile(), ".unreadable-");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(support::readFile(copies[0]), bytes);
-    ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the note's bytes are";
-    const auto& told = alerts->shown[0];
-    EXPECT_EQ(told.window, editor->window());
-    EXPECT_EQ(told.alert.messageText, QStringLiteral("The note file could not be read as text."));
-    EXPECT_TRUE(told.alert.informativeText.contains(QString::fromStdString(copies[0].string())))
-        << told.alert.informativeText.toStdString();
-    EXPECT_TRUE(told.alert.informativeText.contains(QString::fromStdString(machine.noteFile().string())));
+    ASSERT_EQ(said.shown.size(), 1u) << "nothing in the window says where the note's bytes are";
+    const auto& told = said.shown[0];
+    ASSERT_EQ(told.lines.size(), 1);
+    EXPECT_TRUE(told.lines[0].startsWith(QStringLiteral("The note file could not be read as text. ")))
+        << told.lines[0].toStdString();
+    EXPECT_TRUE(told.lines[0].contains(QString::fromStdString(copies[0].string())))
+        << told.lines[0].toStdString();
+    EXPECT_TRUE(told.lines[0].contains(QString::fromStdString(machine.noteFile().string())));
     EXPECT_EQ(told.noteBytes, bytes) << "the note file was written over before the person was told";
 
     type(&view(), QStringLiteral("new"));
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("new"));
     EXPECT_EQ(support::readFile(copies[0]), bytes);
-    EXPECT_EQ(alerts->shown.size(), 1u) << "told once";
-    platform::AlertPresenter::setCurrent(previous);
+    EXPECT_EQ(said.shown.size(), 1u) << "told once";
 }
 
 // Another program puts bytes that are not text in the note's place while it
@@ -1712,8 +1715,7 @@ TEST_F(EditorTest, ANoteThatIsNotTextIsKeptAsideAndTheWindowSaysWhereBeforeAnyth
 // retry after that.
 TEST_F(EditorTest, ANoteFileThatStopsBeingTextIsWrittenOverOnlyAfterTheWindowSaysWhereItsBytesAre) {
     makeEditor(QStringLiteral("note"));
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
+    const BarNotices said(*editor, machine.noteFile());
     const std::string bytes("caf\xe9 and \xff", 10);
     support::writeFile(machine.noteFile(), bytes);
     placeCaret(4);
@@ -1722,9 +1724,9 @@ TEST_F(EditorTest, ANoteFileThatStopsBeingTextIsWrittenOverOnlyAfterTheWindowSay
     advance(5.1);
     const auto copies = editor_test::keptCopies(machine.noteFile(), ".unreadable-");
     ASSERT_EQ(copies.size(), 1u);
-    ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the note's bytes are";
-    EXPECT_TRUE(alerts->shown[0].alert.informativeText.contains(QString::fromStdString(copies[0].string())));
-    EXPECT_EQ(alerts->shown[0].noteBytes, bytes);
+    ASSERT_EQ(said.shown.size(), 1u) << "nothing in the window says where the note's bytes are";
+    EXPECT_TRUE(said.shown[0].lines.join(u'\n').contains(QString::fromStdString(copies[0].string())));
+    EXPECT_EQ(said.shown[0].noteBytes, bytes);
     EXPECT_EQ(support::readFile(machine.noteFile()), bytes) << "written over before the person was told";
     EXPECT_TRUE(editor->isDirty());
 
@@ -1732,7 +1734,6 @@ TEST_F(EditorTest, ANoteFileThatStopsBeingTextIsWrittenOverOnlyAfterTheWindowSay
     EXPECT_EQ(noteOnDisk(), QStringLiteral("note!"));
     EXPECT_FALSE(editor->isDirty());
     EXPECT_EQ(support::readFile(copies[0]), bytes);
-    platform::AlertPresenter::setCurrent(previous);
 }
 
 // A machine whose note never reached a sync folder joins one that holds
@@ -1743,8 +1744,6 @@ TEST_F(EditorTest, JoiningASyncFolderSaysInTheWindowWhereTheOwnNoteIsKept) {
     NoteMachine other{sync.path()};
     ASSERT_TRUE(other.save(QStringLiteral("the other machine's note")));
     ASSERT_TRUE(other.start());
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     machine.defaults().setString(sync.path().string(), "syncFolderPath");
     makeEditor(QStringLiteral("this machine's own note"));
     ASSERT_TRUE(settle());
@@ -1757,16 +1756,12 @@ TEST_F(EditorTest, JoiningASyncFolderSaysInTheWindowWhereTheOwnNoteIsKept) {
     const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(support::readFile(copies[0]), "this machine's own note");
-    ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the own note is kept";
-    const auto& told = alerts->shown[0];
-    EXPECT_EQ(told.window, editor->window());
-    EXPECT_EQ(told.alert.messageText,
-              QStringLiteral("The note from the sync folder replaced this computer's text."));
     EXPECT_EQ(
-        told.alert.informativeText,
-        QStringLiteral("The text this computer had, which never reached the sync folder, is kept in %1.")
-            .arg(QString::fromStdString(copies[0].string())));
-    platform::AlertPresenter::setCurrent(previous);
+        editor->saveFailureBar()->notices(),
+        QStringList{QStringLiteral("The note from the sync folder replaced this computer's text. The text "
+                                   "this computer had, which never reached the sync folder, is kept in %1.")
+                        .arg(QString::fromStdString(copies[0].string()))})
+        << "the window does not say where the own note is kept, once";
 }
 
 // The ways a save comes while the note is covered.
@@ -1792,8 +1787,6 @@ class UnsavedHeldPullTest : public CoveredNoteTest, public ::testing::WithParamI
 // kept beside the note, and the window says where. However the hold ends,
 // nothing is kept twice.
 TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote) {
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     holdWhileAPullComes(QStringLiteral(" typed"));
     const std::string typed = "a\nb typed";
 
@@ -1827,12 +1820,13 @@ TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote)
     if (GetParam() != SaveDoor::EditorClosed) {
         EXPECT_FALSE(editor->isDirty());
         const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
-        ASSERT_EQ(alerts->shown.size(), 1u) << "nothing in the window says where the typing is kept";
-        EXPECT_EQ(alerts->shown[0].window, editor->window());
-        EXPECT_EQ(
-            alerts->shown[0].alert.informativeText,
-            QStringLiteral("The text this computer had, which never reached the sync folder, is kept in %1.")
-                .arg(QString::fromStdString(copies.at(0).string())));
+        const QStringList said = editor->saveFailureBar()->notices();
+        ASSERT_EQ(said.size(), 1) << "nothing in the window says where the typing is kept";
+        EXPECT_TRUE(said[0].contains(
+            QStringLiteral("The text this computer had, which never reached the sync folder, "
+                           "is kept in %1.")
+                .arg(QString::fromStdString(copies.at(0).string()))))
+            << said[0].toStdString();
         // Leaving the application saves again, and the hold ends as a cancel.
         pane->saveNote({});
         ASSERT_TRUE(settle());
@@ -1842,11 +1836,10 @@ TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote)
         ASSERT_TRUE(settle());
         EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
         EXPECT_EQ(keptBesideTheNote(), std::vector<std::string>{typed});
-        EXPECT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(editor->saveFailureBar()->notices(), said);
         view().undo();
         EXPECT_EQ(shownText(view()), QString::fromStdString(typed));
     }
-    platform::AlertPresenter::setCurrent(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSaveDoor, UnsavedHeldPullTest,
@@ -1892,8 +1885,6 @@ protected:
 // see: at once, or at the next start when the application ended before it
 // could say so.
 TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSaysWhere) {
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     const PullMeetsTyping meeting = GetParam();
     std::function<void()> cover = [this] { pane->holdChanges(); };
     if (meeting == PullMeetsTyping::NoCover) {
@@ -1944,6 +1935,18 @@ TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSays
     ASSERT_TRUE(settle());
     EXPECT_EQ(keptBesideTheNote(), std::vector<std::string>{typed})
         << "the typing is in no file beside the note, or in more than one";
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(copies.size(), 1u);
+    const QString keptIn = QString::fromStdString(copies[0].string());
+    // A window on the screen says it, until the person dismisses it.
+    const bool saidOnTheScreen = editor != nullptr;
+    if (saidOnTheScreen) {
+        const QStringList said = editor->saveFailureBar()->notices();
+        ASSERT_EQ(said.size(), 1) << "the window on the screen does not say where the typing is kept";
+        EXPECT_TRUE(said[0].contains(keptIn)) << said[0].toStdString();
+        dismissNotice(*editor->saveFailureBar(), 0);
+        EXPECT_TRUE(editor->saveFailureBar()->notices().isEmpty());
+    }
 
     // The next start.
     editor.reset();
@@ -1954,23 +1957,19 @@ TEST_P(PullOverTypingTest, TheTypingIsKeptBesideTheNoteAndAWindowOnTheScreenSays
     ASSERT_TRUE(settle());
 
     EXPECT_EQ(noteOnDisk(), QStringLiteral("from the other machine"));
-    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
-    ASSERT_EQ(copies.size(), 1u);
-    std::vector<platform::Alert> seen;
-    for (const auto& shown : alerts->shown) {
-        if (shown.onScreen) {
-            seen.push_back(shown.alert);
-        }
+    // Said again only when no window on the screen said it before.
+    const QStringList saidAtTheStart = editor->saveFailureBar()->notices();
+    if (saidOnTheScreen) {
+        EXPECT_TRUE(saidAtTheStart.isEmpty()) << "dismissed, yet said again";
+    } else {
+        EXPECT_EQ(
+            saidAtTheStart,
+            QStringList{QStringLiteral("The note from the sync folder replaced this computer's text. The "
+                                       "text this computer had, which never reached the sync folder, is "
+                                       "kept in %1.")
+                            .arg(keptIn)})
+            << "no window on the screen says where the typing is kept, or more than once";
     }
-    ASSERT_EQ(seen.size(), 1u)
-        << "no window on the screen said where the typing is kept, or more than one did";
-    EXPECT_EQ(seen[0].messageText,
-              QStringLiteral("The note from the sync folder replaced this computer's text."));
-    EXPECT_EQ(
-        seen[0].informativeText,
-        QStringLiteral("The text this computer had, which never reached the sync folder, is kept in %1.")
-            .arg(QString::fromStdString(copies[0].string())));
-    platform::AlertPresenter::setCurrent(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMeeting, PullOverTypingTest,
@@ -1983,8 +1982,6 @@ INSTANTIATE_TEST_SUITE_P(EachMeeting, PullOverTypingTest,
 // first pull put in, which the sync folder had; nothing is kept, and
 // nothing is said.
 TEST_F(CoveredNoteTest, ASecondPullOverTheFirstOneUnsavedKeepsNothing) {
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     typeWhileAPullComes({}, {});
     ASSERT_EQ(shownText(view()), QStringLiteral("from the other machine"));
     ASSERT_TRUE(editor->isDirty()) << "the first pull is saved already";
@@ -1995,16 +1992,13 @@ TEST_F(CoveredNoteTest, ASecondPullOverTheFirstOneUnsavedKeepsNothing) {
 
     EXPECT_EQ(shownText(view()), QStringLiteral("and again"));
     EXPECT_TRUE(keptBesideTheNote().empty());
-    EXPECT_TRUE(alerts->shown.empty());
-    platform::AlertPresenter::setCurrent(previous);
+    EXPECT_TRUE(editor->saveFailureBar()->notices().isEmpty());
 }
 
 // The display goes away while a file too large for a note stands in its
 // place: the text is kept beside the note, and since no window was left to
 // say so, the next start says where, and why it was not saved.
 TEST_F(EditorTest, ANoteNotSavedAsTheDisplayWentIsKeptAndTheNextStartSaysWhereAndWhy) {
-    const auto alerts = std::make_shared<NoteFileAtAlerts>(machine.noteFile());
-    const auto previous = platform::AlertPresenter::setCurrent(alerts);
     makeEditor(QStringLiteral("note"));
     // Sparse: over the limit in size, not in the room it takes.
     fs::resize_file(machine.noteFile(), scrivloom::kLargestNote + 1);
@@ -2024,24 +2018,34 @@ TEST_F(EditorTest, ANoteNotSavedAsTheDisplayWentIsKeptAndTheNextStartSaysWhereAn
     editor->show();
     ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !view().isLoading(); }));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(alerts->shown.size(), 1u) << "the next start says nothing of where the text is";
-    const auto& told = alerts->shown[0];
-    EXPECT_TRUE(told.onScreen);
-    EXPECT_EQ(told.alert.messageText, QStringLiteral("The note could not be saved before Scrivloom ended."));
-    EXPECT_TRUE(told.alert.informativeText.contains(QStringLiteral("more than the 100 MB a note may hold")))
-        << told.alert.informativeText.toStdString();
-    EXPECT_TRUE(told.alert.informativeText.endsWith(
-        QStringLiteral("is kept in %1.").arg(QString::fromStdString(copies[0].string()))))
-        << told.alert.informativeText.toStdString();
+    const auto saysWhereAndWhy = [&] {
+        const QStringList said = editor->saveFailureBar()->notices();
+        ASSERT_EQ(said.size(), 1) << "the start says nothing of where the text is, or says it twice";
+        EXPECT_TRUE(
+            said[0].startsWith(QStringLiteral("The note could not be saved before Scrivloom ended. ")))
+            << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("more than the 100 MB a note may hold")))
+            << said[0].toStdString();
+        EXPECT_TRUE(said[0].endsWith(
+            QStringLiteral("is kept in %1.").arg(QString::fromStdString(copies[0].string()))))
+            << said[0].toStdString();
+    };
+    saysWhereAndWhy();
 
-    // Said once: a later start does not say it again.
-    editor.reset();
-    machine.relaunch();
-    editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
-    editor->show();
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(alerts->shown.size(), 1u);
-    platform::AlertPresenter::setCurrent(previous);
+    // Said at each start until the person dismisses it, and then no more.
+    const auto nextStart = [&] {
+        editor.reset();
+        machine.relaunch();
+        editor = std::make_unique<scrivloom::TextEditorViewController>(host, machine.helper());
+        editor->show();
+        ASSERT_TRUE(settle());
+    };
+    nextStart();
+    saysWhereAndWhy();
+    dismissNotice(*editor->saveFailureBar(), 0);
+    EXPECT_TRUE(editor->saveFailureBar()->notices().isEmpty());
+    nextStart();
+    EXPECT_TRUE(editor->saveFailureBar()->notices().isEmpty()) << "dismissed, yet said again";
 }
 
 // Two machines, each with an editor on a note of its own, that share one sync

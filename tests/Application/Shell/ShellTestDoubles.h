@@ -35,6 +35,10 @@ public:
     QString string() const;
 
     QWidget* hostWindow() const override { return inWindow ? window_.get() : nullptr; }
+    // Records what the bar would say.
+    void tellUnasked(const QString& cause, const QString& words) override {
+        toldUnasked.emplace_back(cause, words);
+    }
     bool hasWindow() const override { return hostWindow() != nullptr; }
     platform::TextRange selectedRange() const override;
     QString textIn(qsizetype start, qsizetype length) const override;
@@ -81,6 +85,8 @@ public:
     int streams = 0;
     std::vector<QUrl> recognized;
     std::vector<QUrl> transcribed;
+    // What was said in the bar, cause and words, in order.
+    std::vector<std::pair<QString, QString>> toldUnasked;
     bool inWindow = true;
     bool dirty = false;
     std::optional<QString> preview;

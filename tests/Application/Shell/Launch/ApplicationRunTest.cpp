@@ -49,6 +49,7 @@
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/SaveFailureBar.h"
 #include "Application/Editor/TextFileURL.h"
 #include "Application/Integrations/ReviewSheet.h"
 #include "Application/Shell/ActionTable.h"
@@ -1118,6 +1119,7 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     inside.close();
     platform::UserDefaults::standard().setString(folder.path().toStdString(), "customFilePath");
     QString shown = QStringLiteral("<not run>");
+    QStringList saidInTheBar;
     // The typed text cannot be saved: the quit asks, and is told to go on.
     const auto questions = std::make_shared<QuittingAnyway>();
     const auto previousAlerts = platform::AlertPresenter::setCurrent(questions);
@@ -1128,16 +1130,21 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
         auto* view = window.textEditorViewController().textView();
         shown = view->note().text();
         view->note().replaceWhole(QStringLiteral("typed after start"));
+        const scrivloom::SaveFailureBar& bar = *window.textEditorViewController().saveFailureBar();
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return !bar.notices().isEmpty(); }));
+        saidInTheBar = bar.notices();
     });
     const std::string said = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     platform::AlertPresenter::setCurrent(previousAlerts);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shown, QString());
-    // Said in the window at the start, once, and asked at the quit; the
-    // folder is never read as a note.
-    EXPECT_EQ(questions->asked, (QStringList{QStringLiteral("The note is not opened."),
-                                             QStringLiteral("The note could not be saved.")}));
+    // Said in the window's bar at the start, once, and asked at the quit;
+    // the folder is never read as a note.
+    ASSERT_EQ(saidInTheBar.size(), 1);
+    EXPECT_TRUE(saidInTheBar[0].startsWith(QStringLiteral("The note is not opened. ")))
+        << saidInTheBar[0].toStdString();
+    EXPECT_EQ(questions->asked, QStringList{QStringLiteral("The note could not be saved.")});
     EXPECT_EQ(said.find("cannot be read as text"), std::string::npos) << said;
     EXPECT_TRUE(QFileInfo(folder.path()).isDir());
     QFile kept(inside.fileName());
@@ -1154,11 +1161,15 @@ TEST_F(ApplicationRun, AFileGivenAtTheStartThatIsNotOpenedIsSaidInTheWindow) {
     const auto questions = std::make_shared<QuittingAnyway>();
     const auto previousAlerts = platform::AlertPresenter::setCurrent(questions);
     QString shown = QStringLiteral("<not run>");
+    QStringList saidInTheBar;
 
     testing::internal::CaptureStderr();
     const int status = runApplication(
         [&](AppDelegate&, MainWindow& window) {
             shown = window.textEditorViewController().textView()->note().text();
+            const scrivloom::SaveFailureBar& bar = *window.textEditorViewController().saveFailureBar();
+            EXPECT_TRUE(platform::MainLoop::runUntil([&] { return !bar.notices().isEmpty(); }));
+            saidInTheBar = bar.notices();
         },
         {missing});
     const std::string said = testing::internal::GetCapturedStderr();
@@ -1166,8 +1177,10 @@ TEST_F(ApplicationRun, AFileGivenAtTheStartThatIsNotOpenedIsSaidInTheWindow) {
 
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(shown.contains(QStringLiteral("<not run>")));
-    ASSERT_EQ(questions->asked.size(), 1) << questions->asked.join(u'|').toStdString();
-    EXPECT_TRUE(questions->asked.front().contains(missing)) << questions->asked.front().toStdString();
+    // In the bar, which takes no keys: nothing is asked.
+    EXPECT_TRUE(questions->asked.isEmpty()) << questions->asked.join(u'|').toStdString();
+    ASSERT_EQ(saidInTheBar.size(), 1) << saidInTheBar.join(u'|').toStdString();
+    EXPECT_TRUE(saidInTheBar.front().contains(missing)) << saidInTheBar.front().toStdString();
     EXPECT_NE(said.find(missing.toStdString()), std::string::npos) << "a terminal hears it too: " << said;
 }
 

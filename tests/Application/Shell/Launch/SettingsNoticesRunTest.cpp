@@ -11,11 +11,12 @@
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/SaveFailureBar.h"
+#include "Application/Editor/TextEditorViewController.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/MainMenu.h"
 #include "Application/Shell/MainWindow.h"
 #include "Application/Shell/Selectors.h"
-#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Paths.h"
@@ -28,37 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using scrivloom::AppDelegate;
 using scrivloom::MainWindow;
-
-// Records the sheets shown and on which window; answers each with its first
-// button.
-class ShownSheets : public platform::AlertPresenter {
-public:
-    int runModal(const platform::Alert& alert) override {
-        shown.push_back({alert, nullptr});
-        return 0;
-    }
-    void beginSheet(const platform::Alert& alert, QWidget* window,
-                    std::function<void(int)> completion) override {
-        shown.push_back({alert, window});
-        if (completion) {
-            completion(0);
-        }
-    }
-    // Answered at once: no sheet stays to be ended.
-    void endSheet(QWidget*) override {}
-    // The sheets whose message is `message`.
-    std::vector<platform::Alert> titled(const QString& message) const {
-        std::vector<platform::Alert> found;
-        for (const auto& [alert, window] : shown) {
-            if (alert.messageText == message) {
-                found.push_back(alert);
-            }
-        }
-        return found;
-    }
-
-    std::vector<std::pair<platform::Alert, QWidget*>> shown;
-};
 
 // The files beside `file` that keep what stood in its place.
 std::vector<fs::path> setAside(const fs::path& file) {
@@ -77,10 +47,8 @@ protected:
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/scrivloom-test-bus", 1);
         platform::Bundle::setResourceDirectory(QStringLiteral(SCRIVLOOM_RESOURCES_DIR));
         platform::SoundPlayer::setCurrent(sounds);
-        previousAlerts = platform::AlertPresenter::setCurrent(sheets);
         fs::create_directories(settings.parent_path());
     }
-    void TearDown() override { platform::AlertPresenter::setCurrent(previousAlerts); }
 
     // Starts the program as a person would, with the settings file as it is
     // now, and runs `drive` once its window is shown.
@@ -89,15 +57,29 @@ protected:
         return shelltest::runApplication([&](AppDelegate&, MainWindow& window) { drive(window); });
     }
 
-    // Lets the main queue run until a sheet is shown.
-    bool sheetShown() const {
-        return platform::MainLoop::runUntil([&] { return !sheets->shown.empty(); }, 10);
+    // Lets the main queue run until the window's bar says something, and
+    // keeps what it says in `said`.
+    bool noticeShown(MainWindow& main) {
+        const scrivloom::SaveFailureBar& bar = *main.textEditorViewController().saveFailureBar();
+        const bool shown = platform::MainLoop::runUntil([&] { return !bar.notices().isEmpty(); }, 10);
+        said = bar.notices();
+        return shown;
+    }
+    // The lines of `said` that begin with `title`, without it.
+    std::vector<QString> saidUnder(const QString& title) const {
+        std::vector<QString> found;
+        for (const QString& line : said) {
+            if (line.startsWith(title + u' ')) {
+                found.push_back(line.mid(title.size() + 1));
+            }
+        }
+        return found;
     }
 
     const fs::path settings = fs::path(platform::FileManager::configDirectory()) / "Defaults.plist";
     std::shared_ptr<shelltest::SilentSounds> sounds = std::make_shared<shelltest::SilentSounds>();
-    std::shared_ptr<ShownSheets> sheets = std::make_shared<ShownSheets>();
-    std::shared_ptr<platform::AlertPresenter> previousAlerts;
+    // What the window's bar said, a line each, as the last look found it.
+    QStringList said;
 };
 
 // Said only on standard error, which a start from the desktop never shows,
@@ -105,32 +87,24 @@ protected:
 TEST_F(SettingsNoticesRun, DamagedSettingsAtTheStartAreToldInTheWindowOnceWithWhereTheyAreKept) {
     const std::string damaged = "<plist><dict><key>baseFontSize</key><integer>30</integer>";
     support::writeFile(settings, damaged);
-    QWidget* window = nullptr;
-
     testing::internal::CaptureStderr();
-    const int status = run([&](MainWindow& main) {
-        window = &main.windowController();
-        EXPECT_TRUE(sheetShown());
-    });
+    const int status = run([&](MainWindow& main) { EXPECT_TRUE(noticeShown(main)); });
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 0);
     const auto kept = setAside(settings);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(support::readFile(kept[0]), damaged);
-    const auto told = sheets->titled(QStringLiteral("The settings file could not be read."));
+    const auto told = saidUnder(QStringLiteral("The settings file could not be read."));
     ASSERT_EQ(told.size(), 1u) << "the window says nothing of the settings set aside";
-    EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(kept[0].string())))
-        << told[0].informativeText.toStdString();
-    EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(settings.string())));
-    EXPECT_EQ(sheets->shown.size(), 1u);
-    EXPECT_EQ(sheets->shown[0].second, window);
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(kept[0].string()))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(settings.string())));
+    EXPECT_EQ(said.size(), 1);
     // Set aside as the settings are first read, before anything is written
     // in its place: the words name no new file.
-    EXPECT_FALSE(told[0].informativeText.contains(QStringLiteral("new file")))
-        << told[0].informativeText.toStdString();
-    EXPECT_TRUE(told[0].informativeText.contains(QStringLiteral("starts with its default settings")))
-        << told[0].informativeText.toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("new file"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("starts with its default settings")))
+        << told[0].toStdString();
 }
 
 // Another program, or a restore, puts a file in the settings' place that
@@ -147,7 +121,7 @@ TEST_F(SettingsNoticesRun, SettingsThatBecomeUnreadableWhileRunningAreSetAsideAt
             scrivloom::menuItem(*main.windowController().menuBar(), scrivloom::selectors::kToggleWrapLines);
         ASSERT_NE(wrap, nullptr);
         wrap->trigger();
-        EXPECT_TRUE(sheetShown());
+        EXPECT_TRUE(noticeShown(main));
     });
     testing::internal::GetCapturedStderr();
 
@@ -156,12 +130,11 @@ TEST_F(SettingsNoticesRun, SettingsThatBecomeUnreadableWhileRunningAreSetAsideAt
     ASSERT_EQ(kept.size(), 1u) << "the file in the settings' place was written over";
     EXPECT_TRUE(support::readFile(kept[0]) == large);
     EXPECT_TRUE(platform::UserDefaults(settings).boolForKey("doesNotWrapLines"));
-    const auto told = sheets->titled(QStringLiteral("The settings file could not be read."));
+    const auto told = saidUnder(QStringLiteral("The settings file could not be read."));
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(kept[0].string())))
-        << told[0].informativeText.toStdString();
-    EXPECT_TRUE(told[0].informativeText.contains(QStringLiteral("saved to a new file in its place")))
-        << told[0].informativeText.toStdString();
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(kept[0].string()))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("saved to a new file in its place")))
+        << told[0].toStdString();
 }
 
 // Settings grown past what the program reads at its start are kept for the
@@ -180,21 +153,21 @@ TEST_F(SettingsNoticesRun, SettingsTooLargeToSaveAreToldInTheWindowOnce) {
         ASSERT_NE(wrap, nullptr);
         wrap->trigger();
         wrap->trigger();
-        EXPECT_TRUE(sheetShown());
+        EXPECT_TRUE(noticeShown(main));
         // Whatever the changes posted to the main queue is shown before this.
         bool drained = false;
         platform::Dispatch::main().async([&drained] { drained = true; });
         EXPECT_TRUE(platform::MainLoop::runUntil([&] { return drained; }, 10));
-        shownBeforeTheEnd = sheets->shown.size();
+        said = main.textEditorViewController().saveFailureBar()->notices();
+        shownBeforeTheEnd = std::size_t(said.size());
     });
     const std::string complaint = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shownBeforeTheEnd, 1u);
-    const auto told = sheets->titled(QStringLiteral("The settings are not saved."));
+    const auto told = saidUnder(QStringLiteral("The settings are not saved."));
     ASSERT_EQ(told.size(), 1u) << complaint;
-    EXPECT_TRUE(told[0].informativeText.contains(QString::number(platform::kLargestSettingsFile)))
-        << told[0].informativeText.toStdString();
+    EXPECT_TRUE(told[0].contains(QString::number(platform::kLargestSettingsFile))) << told[0].toStdString();
     EXPECT_FALSE(platform::UserDefaults(settings).objectForKey("prependText").has_value())
         << "a file the next start would set aside was written";
 }
@@ -214,7 +187,7 @@ TEST_F(SettingsNoticesRun, ACustomNotePathThatIsNoAbsolutePathKeepsTheNoteInPlac
     QString shown;
 
     const int status = run([&](MainWindow& main) {
-        EXPECT_TRUE(sheetShown());
+        EXPECT_TRUE(noticeShown(main));
         shown = main.textEditorViewController().textView()->note().text();
         main.textEditorViewController().textView()->note().replaceWhole(QStringLiteral("typed"));
     });
@@ -224,11 +197,10 @@ TEST_F(SettingsNoticesRun, ACustomNotePathThatIsNoAbsolutePathKeepsTheNoteInPlac
     EXPECT_EQ(shown, QStringLiteral("the real note"));
     EXPECT_EQ(support::readFile(note), "typed");
     EXPECT_TRUE(fs::is_empty(started.path())) << "the note went to the folder the program was started from";
-    const auto told = sheets->titled(QStringLiteral("The note is kept at its usual place."));
+    const auto told = saidUnder(QStringLiteral("The note is kept at its usual place."));
     ASSERT_EQ(told.size(), 1u) << "the window says nothing of the path passed over";
-    EXPECT_TRUE(told[0].informativeText.contains(QStringLiteral("42")))
-        << told[0].informativeText.toStdString();
-    EXPECT_TRUE(told[0].informativeText.contains(QString::fromStdString(note.string())));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("42"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(note.string())));
 }
 
 // A note place that cannot hold the note: a custom path naming a folder, a
@@ -242,7 +214,7 @@ struct UnusablePlaceRow {
     // Makes the place under `elsewhere` and answers the custom path to set
     // (empty: the note's usual file is the place).
     std::function<fs::path(const fs::path& elsewhere, const fs::path& usual)> make;
-    // The sheet's title and words it holds.
+    // The notice's first sentence and words it holds.
     const char* title;
     const char* why;
     // What the note shows.
@@ -321,27 +293,24 @@ TEST_P(UnusableNotePlaceRun, TheWindowSaysWhyAtTheStartAndThePlaceIsLeftAsItWas)
     const fs::path place = custom.empty() ? usual : custom;
     const fs::file_status before = fs::symlink_status(place);
     const std::vector<fs::path> namesBefore = support::namesUnder(elsewhere.path());
-    QWidget* window = nullptr;
     QString shown;
 
     testing::internal::CaptureStderr();
     const int status = run([&](MainWindow& main) {
-        window = &main.windowController();
-        EXPECT_TRUE(sheetShown());
+        EXPECT_TRUE(noticeShown(main));
         shown = main.textEditorViewController().textView()->note().text();
     });
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shown, QString::fromUtf8(row.shown));
-    const auto told = sheets->titled(QString::fromUtf8(row.title));
+    const auto told = saidUnder(QString::fromUtf8(row.title));
     ASSERT_EQ(told.size(), 1u) << "the window says nothing of the place";
-    const QString words = told[0].informativeText;
+    const QString words = told[0];
     EXPECT_TRUE(words.contains(QString::fromStdString(place.string()))) << words.toStdString();
     EXPECT_TRUE(words.contains(QString::fromUtf8(row.why))) << words.toStdString();
     EXPECT_EQ(words.contains(QStringLiteral("\"customFilePath\"")), !custom.empty()) << words.toStdString();
-    EXPECT_EQ(sheets->shown.size(), 1u);
-    EXPECT_EQ(sheets->shown[0].second, window);
+    EXPECT_EQ(said.size(), 1);
     EXPECT_EQ(fs::symlink_status(place).type(), before.type()) << "the place was replaced";
     EXPECT_EQ(support::namesUnder(elsewhere.path()), namesBefore) << "something was made beside the place";
     if (!custom.empty()) {

@@ -1,8 +1,15 @@
-#include "Application/Editor/KeptNoteTextAlert.h"
+#include "Application/Editor/KeptNoteTextNotice.h"
 
 namespace scrivloom {
+namespace {
 
-platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
+// What happened, and where the text is now.
+struct Words {
+    QString happened;
+    QString where;
+};
+
+Words keptNoteTextWords(const KeptNoteText& kept) {
     const QString keptIn = QString::fromStdString(kept.keptIn.string());
     switch (kept.kind) {
         case KeptNoteText::Kind::Unreadable:
@@ -14,30 +21,26 @@ platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
                 QStringLiteral("%1 does not read as text (%2). Its bytes are kept unchanged in %3, and what "
                                "this window shows is saved in the note's place.")
                     .arg(QString::fromStdString(kept.file.string()), QString::fromStdString(kept.why),
-                         keptIn),
-                {}};
+                         keptIn)};
         // Sync replaced a text the person may still want: the note changed
         // under them, or another machine's words left the sync folder.
         case KeptNoteText::Kind::UnsentChanges:
             return {QStringLiteral("The note from the sync folder replaced this computer's text."),
                     QStringLiteral(
                         "The text this computer had, which never reached the sync folder, is kept in %1.")
-                        .arg(keptIn),
-                    {}};
+                        .arg(keptIn)};
         case KeptNoteText::Kind::ReplacedRecord:
             return {
                 QStringLiteral("This note replaced another computer's text in the sync folder."),
                 QStringLiteral("Another computer changed the note in the sync folder before the changes made "
                                "here reached it. Its text is kept in %1.")
-                    .arg(keptIn),
-                {}};
+                    .arg(keptIn)};
         case KeptNoteText::Kind::ReplacedPulledText:
             return {QStringLiteral("This note replaced another computer's text."),
                     QStringLiteral("Another computer's text came while changes made here (typing, a "
                                    "command's result, a new order of paragraphs) were on their way, and they "
                                    "replaced it. Its text is kept in %1.")
-                        .arg(keptIn),
-                    {}};
+                        .arg(keptIn)};
         // Another machine's words never reached this one; the person is the
         // only one who can tell what they were, and the next save replaces
         // the record they came in.
@@ -46,18 +49,27 @@ platform::Alert keptNoteTextAlert(const KeptNoteText& kept) {
                 QStringLiteral("The note from the sync folder could not be read."),
                 QStringLiteral("%1. What it holds is kept unchanged in %2, and the next save of this note "
                                "replaces it in the sync folder.")
-                    .arg(QString::fromStdString(kept.why), keptIn),
-                {}};
+                    .arg(QString::fromStdString(kept.why), keptIn)};
         // Said at the next start: the application ended, without a window
         // to ask on, while the note file would not take the text.
         case KeptNoteText::Kind::NotSaved:
             return {QStringLiteral("The note could not be saved before Scrivloom ended."),
                     QStringLiteral("The note file would not take the text (%1). The text the window had is "
                                    "kept in %2.")
-                        .arg(QString::fromStdString(kept.why), keptIn),
-                    {}};
+                        .arg(QString::fromStdString(kept.why), keptIn)};
     }
     return {};
+}
+
+}  // namespace
+
+QString keptNoteTextNotice(const KeptNoteText& kept) {
+    const Words words = keptNoteTextWords(kept);
+    return words.happened + u' ' + words.where;
+}
+
+QString keptNoteTextCause(const KeptNoteText& kept) {
+    return QString::number(static_cast<int>(kept.kind)) + u':' + QString::fromStdString(kept.file.string());
 }
 
 }  // namespace scrivloom
