@@ -9,8 +9,19 @@ struct Words {
     QString where;
 };
 
-Words keptNoteTextWords(const KeptNoteText& kept) {
+Words keptNoteTextWords(const KeptNoteText& kept, bool whileRearranging) {
     const QString keptIn = QString::fromStdString(kept.keptIn.string());
+    // The rearranging still shows this computer's text: the pulled one
+    // waits, and what becomes of it is the person's next step to choose.
+    if (whileRearranging && kept.kind == KeptNoteText::Kind::UnsentChanges) {
+        return {
+            QStringLiteral(
+                "A newer text came from the sync folder while the paragraphs are being rearranged."),
+            QStringLiteral("This computer's text, which never reached the sync folder, is kept in %1. Saving "
+                           "the new order makes it the note and keeps the newer text beside it; cancelling "
+                           "shows the newer text.")
+                .arg(keptIn)};
+    }
     switch (kept.kind) {
         case KeptNoteText::Kind::Unreadable:
             // The note opens empty, or a save goes over the file, so the
@@ -35,6 +46,8 @@ Words keptNoteTextWords(const KeptNoteText& kept) {
                 QStringLiteral("Another computer changed the note in the sync folder before the changes made "
                                "here reached it. Its text is kept in %1.")
                     .arg(keptIn)};
+        // Said as the rearranging ends, or as a save made here goes ahead of
+        // a pulled text: the same words fit both.
         case KeptNoteText::Kind::ReplacedPulledText:
             return {QStringLiteral("This note replaced another computer's text."),
                     QStringLiteral("Another computer's text came while changes made here (typing, a "
@@ -63,8 +76,8 @@ Words keptNoteTextWords(const KeptNoteText& kept) {
 
 }  // namespace
 
-QString keptNoteTextNotice(const KeptNoteText& kept) {
-    const Words words = keptNoteTextWords(kept);
+QString keptNoteTextNotice(const KeptNoteText& kept, bool whileRearranging) {
+    const Words words = keptNoteTextWords(kept, whileRearranging);
     return words.happened + u' ' + words.where;
 }
 

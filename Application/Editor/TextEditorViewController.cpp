@@ -1,3 +1,5 @@
+#include "Application/Editor/TextEditorViewController.h"
+
 #include <QApplication>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -18,7 +20,6 @@
 #include "Application/Editor/NoteInfoViewController.h"
 #include "Application/Editor/NotePlaceAlert.h"
 #include "Application/Editor/Styles.h"
-#include "Application/Editor/TextEditorViewController.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/NamedPasteboard.h"
@@ -213,7 +214,7 @@ void TextEditorViewController::keepNoteNotSaved() {
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
     // Told only once the person dismissed the line: one they never saw (the
     // window closed for the quit first) stays listed for the next start.
-    saveFailureBar_->tell(keptNoteTextCause(kept), keptNoteTextNotice(kept),
+    saveFailureBar_->tell(keptNoteTextCause(kept), keptNoteTextNotice(kept, note_->isHeld()),
                           [&data = data_, kept] { data.keptTextTold(kept); });
 }
 

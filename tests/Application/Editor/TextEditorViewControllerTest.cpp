@@ -1822,10 +1822,10 @@ TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote)
         const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
         const QStringList said = editor->saveFailureBar()->notices();
         ASSERT_EQ(said.size(), 1) << "nothing in the window says where the typing is kept";
-        EXPECT_TRUE(said[0].contains(
-            QStringLiteral("The text this computer had, which never reached the sync folder, "
-                           "is kept in %1.")
-                .arg(QString::fromStdString(copies.at(0).string()))))
+        EXPECT_TRUE(
+            said[0].contains(QStringLiteral("This computer's text, which never reached the sync folder, "
+                                            "is kept in %1.")
+                                 .arg(QString::fromStdString(copies.at(0).string()))))
             << said[0].toStdString();
         // Leaving the application saves again, and the hold ends as a cancel.
         pane->saveNote({});
@@ -1845,6 +1845,36 @@ TEST_P(UnsavedHeldPullTest, TypingCoveredBeforeItsSaveIsKeptBesideThePulledNote)
 INSTANTIATE_TEST_SUITE_P(EachSaveDoor, UnsavedHeldPullTest,
                          ::testing::Values(SaveDoor::Quit, SaveDoor::Timer, SaveDoor::EditorClosed),
                          doorName);
+
+// While the paragraphs are rearranged the table still shows this computer's
+// text, which a pulled text has not replaced yet: the window says that a
+// newer text waits and what saving the order does, and what saving the
+// order then says agrees with it.
+TEST_F(CoveredNoteTest, APullDuringRearrangingSaysANewerTextWaitsAndSavingTheOrderAgrees) {
+    holdWhileAPullComes(QStringLiteral(" typed"));
+    // The typing's save, which keeps it beside the pulled note.
+    advance(5);
+    ASSERT_TRUE(settle());
+    const QStringList whileHeld = editor->saveFailureBar()->notices();
+    ASSERT_EQ(whileHeld.size(), 1);
+    EXPECT_FALSE(whileHeld[0].contains(QStringLiteral("replaced this computer's text")))
+        << whileHeld[0].toStdString();
+    EXPECT_TRUE(whileHeld[0].contains(QStringLiteral("A newer text came from the sync folder")))
+        << whileHeld[0].toStdString();
+    EXPECT_TRUE(whileHeld[0].contains(QStringLiteral("Saving the new order"))) << whileHeld[0].toStdString();
+
+    pane->releaseHeldChanges(QStringLiteral("b typed\na"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(shownText(view()), QStringLiteral("b typed\na"));
+    const QStringList afterSaving = editor->saveFailureBar()->notices();
+    ASSERT_EQ(afterSaving.size(), 2);
+    EXPECT_TRUE(afterSaving[1].startsWith(QStringLiteral("This note replaced another computer's text.")))
+        << afterSaving[1].toStdString();
+    EXPECT_TRUE(afterSaving[1].contains(QStringLiteral("a new order of paragraphs")))
+        << afterSaving[1].toStdString();
+    EXPECT_FALSE(afterSaving[1].contains(QStringLiteral("sync folder replaced")))
+        << afterSaving[1].toStdString();
+}
 
 // Where typing not saved yet meets a pulled text: at once, or when the
 // rearranging that covered the note ends (its cancel, the display going
