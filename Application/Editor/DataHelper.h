@@ -273,6 +273,9 @@ public:
     // take (not data, neither UTF-8 nor UTF-16, larger than largestNote()),
     // or a damaged one, is kept beside the note first and didKeepNoteText
     // told where (keepUnreadableRecord, UnreadableNotes.h), once for each.
+    // A damaged one is first read again once the sync folder has been quiet
+    // for a second (on the dispatch clock), and kept only if it is damaged
+    // still: another writer may be in the middle of replacing it.
     void pull(PullCompletion completion);
 
     // Applies a pulled text whose record is newer than the last known one:
@@ -485,6 +488,9 @@ private:
     std::optional<std::string> writeNoteFile(const std::filesystem::path& file, const QString& text);
     void rememberReadable(const std::filesystem::path& file, const FileStamp& stamp);
     void watchSyncFolder();
+    // A pull read the record as damaged: pulls again once the folder has
+    // been quiet a while, and that pull keeps it if it is damaged still.
+    void readDamagedRecordAgain();
     // The keeping of keepNoteNotSaved, without a word to anyone.
     std::optional<KeptNoteText> keepNotSavedInFirstPlace(const QString& text, const std::string& why);
     // Lists `kept` as not told yet and hands it to didKeepNoteText on the
@@ -524,6 +530,11 @@ private:
     std::optional<std::string> writeFailure_;
     std::optional<std::string> syncFailure_;
     std::shared_ptr<platform::TimerSource> syncTimer_;
+    // Pulls again after a damaged read, once the folder was quiet; the pull
+    // it starts finds damageSettled_ set, which any change of the folder or
+    // any pull clears.
+    std::shared_ptr<platform::TimerSource> damageSettle_;
+    std::atomic<bool> damageSettled_{false};
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
     // The note file as this instance last read it as text or wrote it.
     std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;

@@ -37,6 +37,10 @@ Q_LOGGING_CATEGORY(lcSync, "scrivloom.sync", QtWarningMsg)
 constexpr const char* kRecordType = "ckTextContentsKey";
 constexpr const char* kTextField = "ckTextContentsKey";
 constexpr double kSyncInterval = 30.0;
+// How long the sync folder stays quiet before a record that read as damaged
+// is read again, and kept only if it is still damaged then: a sync tool
+// that writes a record in place leaves it cut short for a moment each time.
+constexpr double kDamageSettle = 1.0;
 
 std::function<void()> orNothing(std::function<void()> completion) {
     return completion ? std::move(completion) : [] {};
@@ -403,39 +407,51 @@ void DataHelper::pull(PullCompletion completion) {
         return;
     }
     const Container store = container();
-    store.accountStatus([weak = weak(), store, completion](AccountStatus status, std::optional<Error>) {
-        if (status != AccountStatus::Available) {
-            completion(std::nullopt, std::nullopt);
-            return;
-        }
-        store.privateCloudDatabase().fetchRecord(
-            noteRecordID(), [weak, completion, file = noteRecordFile(store)](std::optional<Record> record,
-                                                                             std::optional<Error> error) {
-                // The record is gone (removed by hand or by a sync tool) while
-                // sync was set up: it is made again from the note.
-                if (!record && error && error->code == platform::cloudkit::ErrorCode::UnknownItem) {
-                    if (const auto self = weak.lock()) {
-                        if (const std::optional<QString> note = self->noteText()) {
-                            self->upload(*note);
+    const bool settled = damageSettled_.exchange(false);
+    store.accountStatus(
+        [weak = weak(), store, completion, settled](AccountStatus status, std::optional<Error>) {
+            if (status != AccountStatus::Available) {
+                completion(std::nullopt, std::nullopt);
+                return;
+            }
+            store.privateCloudDatabase().fetchRecord(
+                noteRecordID(), [weak, completion, settled, file = noteRecordFile(store)](
+                                    std::optional<Record> record, std::optional<Error> error) {
+                    // The record is gone (removed by hand or by a sync tool) while
+                    // sync was set up: it is made again from the note.
+                    if (!record && error && error->code == platform::cloudkit::ErrorCode::UnknownItem) {
+                        if (const auto self = weak.lock()) {
+                            if (const std::optional<QString> note = self->noteText()) {
+                                self->upload(*note);
+                            }
                         }
+                        completion(std::nullopt, std::nullopt);
+                        return;
                     }
-                    completion(std::nullopt, std::nullopt);
-                    return;
-                }
-                const auto self = weak.lock();
-                if (!record) {
-                    // Another writer's damaged record is kept and told as it
-                    // comes, not only once a save is about to replace it.
-                    if (self && error && error->code == platform::cloudkit::ErrorCode::CorruptRecord) {
-                        self->keepRecordBesideNote(file, file, error->localizedDescription);
+                    const auto self = weak.lock();
+                    if (!record) {
+                        // Another writer's damaged record is kept and told as it
+                        // comes, not only once a save is about to replace it.
+                        // A file cut short (its metadata unreadable too) may
+                        // be one read half written and replaced again within
+                        // moments: it is read again once the folder was
+                        // quiet, and a save meanwhile keeps it first, as it
+                        // keeps any such file. Damaged fields in a whole file
+                        // are kept now: a save reads only the metadata.
+                        if (self && error && error->code == platform::cloudkit::ErrorCode::CorruptRecord) {
+                            if (settled || !platform::cloudkit::readRecordMetadata(file).error) {
+                                self->keepRecordBesideNote(file, file, error->localizedDescription);
+                            } else {
+                                self->readDamagedRecordAgain();
+                            }
+                        }
+                        completion(std::nullopt, std::nullopt);
+                        return;
                     }
-                    completion(std::nullopt, std::nullopt);
-                    return;
-                }
-                std::optional<QString> text = self ? self->recordText(*record, file) : std::nullopt;
-                completion(std::move(text), std::move(record));
-            });
-    });
+                    std::optional<QString> text = self ? self->recordText(*record, file) : std::nullopt;
+                    completion(std::move(text), std::move(record));
+                });
+        });
 }
 
 void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<Record> record,
@@ -794,9 +810,28 @@ void DataHelper::watchSyncFolder() {
     // Only the note's record matters; other files in the folder are not ours.
     folderSubscription_ = store.observeRecordChanges(noteRecordID(), [weak = weak()] {
         if (const auto self = weak.lock()) {
+            // The folder is not quiet: a record that reads damaged now is
+            // read again later.
+            self->damageSettled_ = false;
             self->pullIfEnabled();
         }
     });
+}
+
+void DataHelper::readDamagedRecordAgain() {
+    // Each damaged read puts the reading off again, so that a record that
+    // keeps being replaced is judged once it stays as it is.
+    std::lock_guard lock(mutex_);
+    if (damageSettle_) {
+        damageSettle_->cancel();
+    }
+    damageSettle_ =
+        platform::Dispatch::scheduleTimer(platform::Dispatch::main(), kDamageSettle, false, [weak = weak()] {
+            if (const auto self = weak.lock()) {
+                self->damageSettled_ = true;
+                self->pullIfEnabled();
+            }
+        });
 }
 
 }  // namespace scrivloom

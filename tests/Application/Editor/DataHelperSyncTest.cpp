@@ -1281,6 +1281,48 @@ INSTANTIATE_TEST_SUITE_P(EachTarget, RecordLinkTest,
                                             ::testing::Bool()),
                          linkTargetName);
 
+// Another writer replaces the record again and again, and every third
+// time it is cut short for a moment (a sync tool writing in place): each
+// such record is read again once the folder has been quiet a while before it
+// counts as damaged. A record that ends whole keeps nothing and says
+// nothing; one that ends cut short is kept once and told once.
+TEST_F(DataHelperSyncTest, ARecordDamagedForAMomentAgainAndAgainIsKeptAndToldOnceAtMost) {
+    const struct {
+        const char* name;
+        int changes;
+        std::size_t kept;
+    } rows[] = {{"ends whole", 31, 0}, {"ends cut short", 30, 1}};
+    for (const auto& row : rows) {
+        support::TempDir sync;
+        NoteMachine a(sync.path());
+        NoteMachine b(sync.path());
+        const fs::path record = sync.path() / "ckNoteRecordName.record";
+        std::vector<scrivloom::KeptNoteText> told;
+        a.helper().setDidKeepNoteText([&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept); });
+        ASSERT_TRUE(a.save(QStringLiteral("mine")));
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(b.start());
+        ::testing::internal::CaptureStderr();
+        for (int change = 0; change < row.changes; ++change) {
+            if (change % 3 == 2) {
+                const std::string whole = support::readFile(record);
+                support::writeFile(record, whole.substr(0, whole.size() / 2));
+            } else {
+                ASSERT_TRUE(b.save(QStringLiteral("b's text %1").arg(change)));
+            }
+            // What the folder's watch does at each change.
+            a.helper().pullIfEnabled();
+            ASSERT_TRUE(settle());
+            advance(0.01);
+        }
+        advance(5);
+        ASSERT_TRUE(settle());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(editor_test::keptCopies(a.noteFile(), ".unreadable-").size(), row.kept) << row.name << said;
+        EXPECT_EQ(told.size(), row.kept) << row.name;
+    }
+}
+
 // Until what a damaged record held is kept, nothing replaces it; once the
 // note's folder takes a copy again, the next save keeps it and goes over it.
 TEST_F(DataHelperSyncTest, ADamagedRecordThatCannotBeKeptBesideTheNoteIsNotReplaced) {
