@@ -157,10 +157,12 @@ protected:
             history.begin(), history.end(),
             [&text](const scrivloom::Command::RevertInfo& entry) { return entry.text == text; });
     }
-    bool anAlertNames(const fs::path& file) const {
+    // Kept texts are said in the window's bar, where they stay until dismissed.
+    bool aNoticeNames(const fs::path& file) const {
         const QString name = QString::fromStdString(file.filename().string());
-        return std::any_of(platform.alerts->shown.begin(), platform.alerts->shown.end(),
-                           [&name](const auto& shown) { return shown.alert.informativeText.contains(name); });
+        const QStringList notices = editor->saveFailureBar()->notices();
+        return std::any_of(notices.begin(), notices.end(),
+                           [&name](const QString& notice) { return notice.contains(name); });
     }
 
     support::TempDir sync;
@@ -221,7 +223,7 @@ TEST_P(PulledTextMeetsRunTest, EveryTextIsKeptAndWhatWasKeptAsideIsSaid) {
     EXPECT_TRUE(inAFile(sortedLines(typed)) || inHistory(sortedLines(typed)) || inAFile(sortedLines(kOther)))
         << "the command's result is nowhere";
     for (const fs::path& kept : editor_test::keptCopies(machine.noteFile(), ".unsent-")) {
-        EXPECT_TRUE(anAlertNames(kept)) << kept << " was kept and not said";
+        EXPECT_TRUE(aNoticeNames(kept)) << kept << " was kept and not said";
     }
 }
 
@@ -255,7 +257,7 @@ TEST_F(PulledTextMeetsRunFixture, AnAnswerAfterAPullSaysTheNoteChangedAndWhereTh
     const std::vector<fs::path> kept = editor_test::keptCopies(machine.noteFile(), ".unsent-");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(QString::fromStdString(support::readFile(kept[0])), kNote + kTyped);
-    EXPECT_TRUE(anAlertNames(kept[0]));
+    EXPECT_TRUE(aNoticeNames(kept[0]));
     platform.alerts->shown.clear();
 
     sheets[0]->setInput(QStringLiteral("> "));
