@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QString>
+#include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -20,6 +22,7 @@
 #include "Application/Editor/CustomLinks.h"
 #include "Application/Editor/EditorHost.h"
 #include "Application/Editor/NoteInfoViewController.h"
+#include "Application/Editor/SaveFailureBar.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/TextEditorViewController.h"
@@ -37,6 +40,19 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace editor_test {
+
+// Dismisses the bar's notice on `line` with the mouse, as the person does.
+inline void dismissNotice(const scrivloom::SaveFailureBar& bar, int line) {
+    const auto buttons = bar.findChildren<QToolButton*>(scrivloom::SaveFailureBar::kDismissButtonName);
+    std::vector<QToolButton*> shown;
+    for (QToolButton* button : buttons) {
+        if (button->isVisibleTo(&bar)) {
+            shown.push_back(button);
+        }
+    }
+    ASSERT_LT(std::size_t(line), shown.size());
+    QTest::mouseClick(shown[std::size_t(line)], Qt::LeftButton);
+}
 
 // A line of `length` characters: numbered words, one space apart.
 inline QString longLine(qsizetype length, const QString& prefix = QStringLiteral("w")) {

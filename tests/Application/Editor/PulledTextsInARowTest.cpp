@@ -124,7 +124,8 @@ private:
 
 // Nothing was typed here, so nothing of this machine's is replaced: no copy
 // is kept, nothing is said, nothing is sent, and each text of the other
-// machine becomes the note. Typing is still the newer edit and is sent.
+// machine becomes the note. Typing is still the newer edit and is sent, and
+// the other machine's text it went over is kept beside the note.
 TEST_P(PulledTextsInARowTest, LeaveNothingKeptOrSaidAndEndAsTheLastText) {
     const Meeting& meeting = GetParam();
     otherSaves(QStringLiteral("REMOTE01"));
@@ -147,6 +148,16 @@ TEST_P(PulledTextsInARowTest, LeaveNothingKeptOrSaidAndEndAsTheLastText) {
     } else {
         EXPECT_EQ(recordText(), "REMOTE01" + meeting.typed.toStdString()) << "the typing was not sent";
         EXPECT_EQ(noteOnDisk(), shownText(view()));
+        // The typing's save went over the other machine's newer text before
+        // the editor had it: that text is kept beside the note and said. The
+        // person dismisses the notice and moves the copy away, so what
+        // follows counts only what is kept after.
+        const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+        ASSERT_EQ(copies.size(), 1u) << "the other machine's text is in no file";
+        EXPECT_EQ(support::readFile(copies[0]), "REMOTE02");
+        editor_test::dismissNotice(*editor->saveFailureBar(), 0);
+        fs::remove(copies[0]);
+        expectNothingKeptOrToSay("once the copy is seen to");
     }
 
     // More texts, a second apart, each saved by the editor five seconds

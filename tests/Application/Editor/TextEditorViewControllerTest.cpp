@@ -1665,18 +1665,7 @@ private:
     fs::path note_;
 };
 
-// Dismisses the bar's notice on `line` with the mouse, as the person does.
-void dismissNotice(const scrivloom::SaveFailureBar& bar, int line) {
-    const auto buttons = bar.findChildren<QToolButton*>(scrivloom::SaveFailureBar::kDismissButtonName);
-    std::vector<QToolButton*> shown;
-    for (QToolButton* button : buttons) {
-        if (button->isVisibleTo(&bar)) {
-            shown.push_back(button);
-        }
-    }
-    ASSERT_LT(std::size_t(line), shown.size());
-    QTest::mouseClick(shown[std::size_t(line)], Qt::LeftButton);
-}
+using editor_test::dismissNotice;
 
 // A note that is neither UTF-8 nor UTF-16 opens empty; the window says where
 // its bytes are kept before anything typed can be written over the file.
