@@ -156,7 +156,7 @@ std::optional<QString> DataHelper::noteText() {
         }
         // The bytes of an unreadable note are read again, to be kept.
         std::optional<KeptNoteText> kept;
-        keepUnreadableNote(file, nullptr, &kept);
+        keepUnreadableNote(file, nullptr, &kept, keptListing());
         if (kept) {
             tellKept(*kept);
         }
@@ -181,10 +181,13 @@ void DataHelper::removeInterruptedSaves() {
 
 bool DataHelper::keepPulledTextBesideNote(const QString& text) {
     std::optional<KeptNoteText> kept;
-    if (!keepReplacedPulledText(localPath(textFileURL()), text, &kept)) {
+    if (!keepReplacedPulledText(localPath(textFileURL()), text, &kept, keptListing())) {
         return false;
     }
-    tellKept(*kept);
+    // Nothing new when a copy held these bytes already, and was told then.
+    if (kept) {
+        tellKept(*kept);
+    }
     return true;
 }
 
@@ -230,7 +233,7 @@ std::optional<KeptNoteText> DataHelper::keepNotSavedInFirstPlace(const QString& 
     }
     // Set only when some place took the text.
     std::optional<KeptNoteText> kept;
-    keepNotSavedText(file, text, why, folders, &kept);
+    keepNotSavedText(file, text, why, folders, &kept, keptListing());
     return kept;
 }
 
@@ -249,7 +252,7 @@ SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {
     }
     const std::filesystem::path file = localPath(textFileURL());
     std::optional<KeptNoteText> kept;
-    if (!keepUnsavedText(file, text, &kept)) {
+    if (!keepUnsavedText(file, text, &kept, keptListing())) {
         return {file.string() +
                 " holds a text pulled from the sync folder, and the changes made here could " +
                 "not be kept beside it"};
@@ -258,7 +261,11 @@ SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {
         std::lock_guard lock(mutex_);
         keptUnsaved_ = digest;
     }
-    tellKept(*kept);
+    // Nothing new when a copy held this typing already: the pull's own
+    // copy of the note file, made of the same save, was told.
+    if (kept) {
+        tellKept(*kept);
+    }
     return {};
 }
 
@@ -422,7 +429,7 @@ bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* re
         return true;
     }
     std::optional<KeptNoteText> kept;
-    if (!keepUnreadableNote(file, refusal, &kept)) {
+    if (!keepUnreadableNote(file, refusal, &kept, keptListing())) {
         return false;
     }
     if (kept) {
@@ -441,6 +448,11 @@ bool DataHelper::mayWriteOver(const std::filesystem::path& file, std::string* re
 bool DataHelper::isOwnText(const std::filesystem::path& file) const {
     std::lock_guard lock(mutex_);
     return readable_ && readable_->first == file && readable_->second == fileStamp(file);
+}
+
+KeptTextListing DataHelper::keptListing() {
+    return {[this](const KeptNoteText& kept) { rememberUntold(defaults(), kept); },
+            [this](const KeptNoteText& kept) { forgetUntold(defaults(), kept); }};
 }
 
 void DataHelper::tellKept(const KeptNoteText& kept) {

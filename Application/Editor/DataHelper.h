@@ -363,10 +363,12 @@ public:
     // is, and a later one writes.
     void setDidKeepNoteText(KeptNoteHandler handler);
     KeptNoteHandler didKeepNoteText() const;
-    // Each text kept stays listed in the settings (UntoldKeptTexts.h) until
-    // keptTextTold says that a window on the screen said where it is: one
-    // kept while the application ended is said by the next start. The
-    // texts listed whose kept files are still there, oldest first.
+    // Each text kept is listed in the settings (UntoldKeptTexts.h) before
+    // its file is there, and stays listed until keptTextTold says that the
+    // person dismissed a notice of it on a window on the screen: one kept
+    // while the application ended, or before its notice was answered, is
+    // said by the next start. The texts listed whose kept files are there,
+    // oldest first.
     std::vector<KeptNoteText> keptTextsNotTold();
     void keptTextTold(const KeptNoteText& kept);
 
@@ -493,9 +495,11 @@ private:
     void readDamagedRecordAgain();
     // The keeping of keepNoteNotSaved, without a word to anyone.
     std::optional<KeptNoteText> keepNotSavedInFirstPlace(const QString& text, const std::string& why);
-    // Lists `kept` as not told yet and hands it to didKeepNoteText on the
-    // main queue.
+    // Lists `kept` as not told yet (when the keeping did not list it
+    // already) and hands it to didKeepNoteText on the main queue.
     void tellKept(const KeptNoteText& kept);
+    // Lists each text kept in the settings before its file takes its name.
+    KeptTextListing keptListing();
     // Hands why the custom path was passed over to didPassOverCustomPath,
     // unless that was told last.
     void tellPassedOver(const Constants::NoteFilePlace& place) const;

@@ -113,7 +113,7 @@ bool DataHelper::keepRecordBesideNote(const std::filesystem::path& source,
                                       const std::filesystem::path& record, const std::string& why) {
     std::optional<KeptNoteText> kept;
     if (!keepUnreadableRecord(std::filesystem::path(textFileURL().toLocalFile().toStdString()), source,
-                              record, why, &kept)) {
+                              record, why, &kept, keptListing())) {
         return false;
     }
     if (kept) {
@@ -482,7 +482,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     // note before the pulled text replaces them.
     if (holdsTextNeverSynced(file, *text)) {
         std::optional<KeptNoteText> unsent;
-        if (!keepUnsentNote(file, &unsent)) {
+        if (!keepUnsentNote(file, &unsent, keptListing())) {
             return;
         }
         if (unsent) {
@@ -496,7 +496,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     // Bytes kept aside just now are not written over before the person was
     // told where they are: the editor, handed the text below, saves it there.
     std::optional<KeptNoteText> kept;
-    if (keepUnreadableNote(file, nullptr, &kept)) {
+    if (keepUnreadableNote(file, nullptr, &kept, keptListing())) {
         if (kept) {
             tellKept(*kept);
         } else {
@@ -674,7 +674,7 @@ void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record
                 std::optional<KeptNoteText> kept;
                 if (!keepReplacedRecordText(
                         std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *replaced,
-                        &kept)) {
+                        &kept, self->keptListing())) {
                     completion(std::nullopt,
                                Error{platform::cloudkit::ErrorCode::ServiceUnavailable,
                                      "Another computer's text in " + file.string() +

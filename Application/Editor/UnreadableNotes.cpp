@@ -32,27 +32,42 @@ std::string utcStamp() {
     return text;
 }
 
-// A name for a copy of `file` in `folder` (beside it, when not given) that
-// is not taken yet.
-std::filesystem::path freeCopyPath(const std::filesystem::path& file, const char* infix = kCopyInfix,
-                                   std::optional<std::filesystem::path> folder = std::nullopt) {
+// The names of a copy of `file` in `folder` (beside it, when not given),
+// the first free one taken; `kept` is what the copy named so is, listed by
+// `listing` before the copy takes the name.
+platform::NewFileNaming copyNaming(const std::filesystem::path& file, const char* infix,
+                                   std::optional<std::filesystem::path> folder,
+                                   const KeptTextListing& listing,
+                                   std::function<KeptNoteText(const std::filesystem::path&)> kept) {
     const std::filesystem::path in = folder.value_or(file.parent_path());
     const std::string base = file.filename().string() + infix + utcStamp();
-    std::filesystem::path candidate = in / base;
-    std::error_code status;
-    for (int n = 2; std::filesystem::exists(candidate, status); ++n) {
-        candidate = in / (base + "-" + std::to_string(n));
+    platform::NewFileNaming naming;
+    naming.name = [in, base](int taken) {
+        return taken == 0 ? in / base : in / (base + "-" + std::to_string(taken + 1));
+    };
+    if (listing.list) {
+        naming.beforeNaming = [list = listing.list, kept](const std::filesystem::path& name) {
+            list(kept(name));
+        };
     }
-    return candidate;
+    if (listing.unlist) {
+        naming.notNamed = [unlist = listing.unlist, kept](const std::filesystem::path& name) {
+            unlist(kept(name));
+        };
+    }
+    return naming;
 }
 
-// Whether a copy kept beside `file` earlier is `size` bytes long and holds
-// what `holdsTheBytes` looks for.
+// Whether a copy of `file` kept earlier in `folder` (beside it, when not
+// given) under `infix` is `size` bytes long and holds what `holdsTheBytes`
+// looks for.
 bool alreadyKept(const std::filesystem::path& file, std::uintmax_t size,
-                 const std::function<bool(const std::filesystem::path& copy)>& holdsTheBytes) {
-    const std::string prefix = file.filename().string() + kCopyInfix;
+                 const std::function<bool(const std::filesystem::path& copy)>& holdsTheBytes,
+                 const char* infix = kCopyInfix, std::optional<std::filesystem::path> in = std::nullopt) {
+    const std::string prefix = file.filename().string() + infix;
     std::error_code status;
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::filesystem::path folder =
+        in.value_or(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
     for (std::filesystem::directory_iterator it(folder, status), end; !status && it != end;
          it.increment(status)) {
         if (!it->path().filename().string().starts_with(prefix)) {
@@ -69,10 +84,12 @@ bool alreadyKept(const std::filesystem::path& file, std::uintmax_t size,
     return false;
 }
 
-bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
+bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes, const char* infix = kCopyInfix,
+                 std::optional<std::filesystem::path> in = std::nullopt) {
     return alreadyKept(
         file, static_cast<std::uintmax_t>(bytes.size()),
-        [&bytes](const std::filesystem::path& copy) { return readTextFile(copy).bytes == bytes; });
+        [&bytes](const std::filesystem::path& copy) { return readTextFile(copy).bytes == bytes; }, infix,
+        std::move(in));
 }
 
 // Files of any size, outside the limit a note has: a record file may be
@@ -109,14 +126,15 @@ bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
     }
 }
 
-// Copies the file at `source` to the new file `copy` (mode 0600), a slice at
-// a time; false with the reason in `failure` when it could not, as when a
-// symbolic link took the source's place (it is not followed).
-bool copyFile(const std::filesystem::path& source, const std::filesystem::path& copy, std::string& failure) {
+// Copies the file at `source` to a new file named by `naming` (mode 0600),
+// a slice at a time; the copy, or nothing with the reason in `failure`, as
+// when a symbolic link took the source's place (it is not followed).
+std::optional<std::filesystem::path> copyFile(const std::filesystem::path& source,
+                                              const platform::NewFileNaming& naming, std::string& failure) {
     platform::RegularFileReader reader(source, kAnySize, platform::FinalLink::Refuse);
     std::vector<char> slice(kSlice);
-    const bool copied = platform::writeFileAtomically(
-        copy,
+    std::optional<std::filesystem::path> copy = platform::writeNewFileAtomically(
+        naming,
         [&](int fd) {
             for (;;) {
                 const auto got = reader.read(slice);
@@ -133,42 +151,22 @@ bool copyFile(const std::filesystem::path& source, const std::filesystem::path& 
             }
         },
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure);
-    if (!copied && reader.failure() != platform::FileReadFailure::None) {
+    if (!copy && reader.failure() != platform::FileReadFailure::None) {
         failure = reader.reason();
     }
-    return copied;
+    return copy;
 }
 
-// Writes `bytes` as "<name of file>.unsent-<UTC time>" (mode 0600) in the
-// first of `folders` that takes them (beside `file`, when none are given).
-// One line on standard error tells `what` happened and where the bytes are
-// kept, or that they could not be; `keptNow`, when given, gets them as
-// `kind`, with `why`.
-bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what,
-                    KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow,
-                    const std::vector<std::filesystem::path>& folders = {}, const std::string& why = {}) {
-    std::vector<std::filesystem::path> places = folders;
-    if (places.empty()) {
-        places.push_back(file.parent_path());
-    }
-    std::string failure;
-    for (const std::filesystem::path& folder : places) {
-        const std::filesystem::path copy = freeCopyPath(file, kUnsentInfix, folder);
-        if (!platform::writeFileAtomically(
-                copy, std::string_view(bytes.constData(), bytes.size()),
-                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
-            continue;
-        }
-        if (keptNow != nullptr) {
-            *keptNow = KeptNoteText{file, copy, why, kind};
-        }
-        std::fprintf(stderr, "Scrivloom: %s; they are kept in %s\n", what.c_str(), copy.c_str());
-        std::fflush(stderr);
-        return true;
-    }
-    std::fprintf(stderr, "Scrivloom: %s; they could not be kept (%s)\n", what.c_str(), failure.c_str());
-    std::fflush(stderr);
-    return false;
+// Writes `bytes` to a new file named by `naming` (mode 0600); the file, or
+// nothing with the reason in `failure`.
+std::optional<std::filesystem::path> writeCopy(const platform::NewFileNaming& naming, const QByteArray& bytes,
+                                               std::string& failure) {
+    return platform::writeNewFileAtomically(
+        naming,
+        [&bytes](int fd) {
+            return platform::writeAll(fd, std::string_view(bytes.constData(), bytes.size()));
+        },
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure);
 }
 
 // Held while copies are made beside a note, so that two callers never keep
@@ -176,6 +174,49 @@ bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, 
 std::mutex& keepingMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// Writes `bytes` as "<name of file>.unsent-<UTC time>" (mode 0600) in the
+// first of `folders` that takes them (beside `file`, when none are given).
+// One line on standard error tells `what` happened and where the bytes are
+// kept, or that they could not be; `keptNow`, when given, gets them as
+// `kind`, with `why`. Unless `anew`, a copy with the same bytes in the first
+// folder counts as kept, and nothing is said again.
+bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what,
+                    KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow,
+                    const KeptTextListing& listing, const std::vector<std::filesystem::path>& folders = {},
+                    const std::string& why = {}, bool anew = false) {
+    std::vector<std::filesystem::path> places = folders;
+    if (places.empty()) {
+        places.push_back(file.parent_path());
+    }
+    // A save under way and a pull may both keep the same typing, from
+    // different threads: one keeps it, the other finds the copy.
+    std::lock_guard lock(keepingMutex());
+    if (!anew && alreadyKept(file, bytes, kUnsentInfix, places.front())) {
+        return true;
+    }
+    std::string failure;
+    for (const std::filesystem::path& folder : places) {
+        const std::optional<std::filesystem::path> copy =
+            writeCopy(copyNaming(file, kUnsentInfix, folder, listing,
+                                 [&](const std::filesystem::path& name) {
+                                     return KeptNoteText{file, name, why, kind};
+                                 }),
+                      bytes, failure);
+        if (!copy) {
+            continue;
+        }
+        if (keptNow != nullptr) {
+            *keptNow = KeptNoteText{file, *copy, why, kind};
+        }
+        std::fprintf(stderr, "Scrivloom: %s; they are kept in %s\n", what.c_str(), copy->c_str());
+        std::fflush(stderr);
+        return true;
+    }
+    std::fprintf(stderr, "Scrivloom: %s; they could not be kept (%s)\n", what.c_str(), failure.c_str());
+    std::fflush(stderr);
+    return false;
 }
 
 void report(const std::filesystem::path& file, const std::string& why, const std::string& outcome) {
@@ -195,7 +236,7 @@ bool firstRefusal(const std::filesystem::path& file) {
 }  // namespace
 
 bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal,
-                        std::optional<KeptNoteText>* keptNow) {
+                        std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     // A note too large to open was never shown, so it is never written over;
     // nor is it read here to find out whether it is text.
     if (auto oversize = oversizeNote(file)) {
@@ -204,14 +245,17 @@ bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal,
         }
         return false;
     }
-    return keepUnreadableNote(file, readTextFile(file), refusal, keptNow);
+    return keepUnreadableNote(file, readTextFile(file), refusal, keptNow, listing);
 }
 
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read, std::string* refusal,
-                        std::optional<KeptNoteText>* keptNow) {
-    const auto kept = [&file, &read, keptNow](const std::filesystem::path& keptIn) {
+                        std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
+    const auto keptAs = [&file, &read](const std::filesystem::path& keptIn) {
+        return KeptNoteText{file, keptIn, read.failure, KeptNoteText::Kind::Unreadable};
+    };
+    const auto kept = [&keptAs, keptNow](const std::filesystem::path& keptIn) {
         if (keptNow != nullptr) {
-            *keptNow = KeptNoteText{file, keptIn, read.failure, KeptNoteText::Kind::Unreadable};
+            *keptNow = keptAs(keptIn);
         }
         return true;
     };
@@ -244,39 +288,38 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
         if (alreadyKept(file, *read.bytes)) {
             return true;
         }
-        const std::filesystem::path copy = freeCopyPath(file);
         std::string failure;
-        if (!platform::writeFileAtomically(
-                copy, std::string_view(read.bytes->constData(), read.bytes->size()),
-                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
+        const std::optional<std::filesystem::path> copy =
+            writeCopy(copyNaming(file, kCopyInfix, std::nullopt, listing, keptAs), *read.bytes, failure);
+        if (!copy) {
             if (firstRefusal(file)) {
                 report(file, read.failure,
                        "its bytes could not be kept (" + failure + "), so it is left alone");
             }
             return refuse("does not read as text and could not be kept aside (" + failure + ")");
         }
-        report(file, read.failure, "its bytes are kept in " + copy.string());
-        return kept(copy);
+        report(file, read.failure, "its bytes are kept in " + copy->string());
+        return kept(*copy);
     }
     // Through a symbolic link the file it points to is moved, not the link:
     // the next save writes through the link again.
     const std::filesystem::path source = platform::writeTarget(file).value_or(file);
-    const std::filesystem::path moved = freeCopyPath(source);
-    std::filesystem::rename(source, moved, status);
-    if (status) {
+    std::string failure;
+    const std::optional<std::filesystem::path> moved = platform::moveToNewName(
+        source, copyNaming(source, kCopyInfix, std::nullopt, listing, keptAs), &failure);
+    if (!moved) {
         if (firstRefusal(file)) {
-            report(file, read.failure,
-                   "it could not be moved aside (" + status.message() + "), so it is left alone");
+            report(file, read.failure, "it could not be moved aside (" + failure + "), so it is left alone");
         }
-        return refuse("cannot be read and could not be moved aside (" + status.message() + ")");
+        return refuse("cannot be read and could not be moved aside (" + failure + ")");
     }
-    report(file, read.failure, "it was moved to " + moved.string());
-    return kept(moved);
+    report(file, read.failure, "it was moved to " + moved->string());
+    return kept(*moved);
 }
 
 bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesystem::path& source,
                           const std::filesystem::path& record, const std::string& why,
-                          std::optional<KeptNoteText>* keptNow) {
+                          std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     std::lock_guard lock(keepingMutex());
     const auto notKept = [&record, &why](const std::string& failure) {
         if (firstRefusal(record)) {
@@ -286,11 +329,14 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
         }
         return false;
     };
-    const auto kept = [&record, &why, keptNow](const std::filesystem::path& copy) {
+    const auto keptAs = [&record, &why](const std::filesystem::path& keptIn) {
+        return KeptNoteText{record, keptIn, why, KeptNoteText::Kind::UnreadableRecord};
+    };
+    const auto kept = [&why, &keptAs, keptNow](const std::filesystem::path& copy) {
         std::fprintf(stderr, "Scrivloom: %s; what it holds is kept in %s\n", why.c_str(), copy.c_str());
         std::fflush(stderr);
         if (keptNow != nullptr) {
-            *keptNow = KeptNoteText{record, copy, why, KeptNoteText::Kind::UnreadableRecord};
+            *keptNow = keptAs(copy);
         }
         return true;
     };
@@ -308,14 +354,13 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
         if (alreadyKept(file, place)) {
             return true;
         }
-        const std::filesystem::path copy = freeCopyPath(file);
         std::string failure;
-        if (!platform::writeFileAtomically(
-                copy, std::string_view(place.constData(), place.size()),
-                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &failure)) {
+        const std::optional<std::filesystem::path> copy =
+            writeCopy(copyNaming(file, kCopyInfix, std::nullopt, listing, keptAs), place, failure);
+        if (!copy) {
             return notKept(failure);
         }
-        return kept(copy);
+        return kept(*copy);
     }
     // A folder, pipe or device in the record's place holds no bytes to keep,
     // and a file gone meanwhile none either.
@@ -328,54 +373,56 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
         })) {
         return true;
     }
-    const std::filesystem::path copy = freeCopyPath(file);
     std::string failure;
-    if (!copyFile(source, copy, failure)) {
+    const std::optional<std::filesystem::path> copy =
+        copyFile(source, copyNaming(file, kCopyInfix, std::nullopt, listing, keptAs), failure);
+    if (!copy) {
         return notKept(failure);
     }
-    return kept(copy);
+    return kept(*copy);
 }
 
-bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow) {
+bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow,
+                    const KeptTextListing& listing) {
     const TextFileRead read = readTextFile(file);
     if (!read.bytes) {
         return !std::filesystem::exists(file);
     }
     return keepUnsentCopy(file, *read.bytes,
                           "the note " + file.string() + " had changes that never reached the sync folder",
-                          KeptNoteText::Kind::UnsentChanges, keptNow);
+                          KeptNoteText::Kind::UnsentChanges, keptNow, listing);
 }
 
 bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
-                            std::optional<KeptNoteText>* keptNow) {
+                            std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
                               " are replaced in the sync folder by changes made here while it was away",
-                          KeptNoteText::Kind::ReplacedRecord, keptNow);
+                          KeptNoteText::Kind::ReplacedRecord, keptNow, listing);
 }
 
 bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
-                            std::optional<KeptNoteText>* keptNow) {
+                            std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
                               " came while changes made here were on their way, and are replaced by them",
-                          KeptNoteText::Kind::ReplacedPulledText, keptNow);
+                          KeptNoteText::Kind::ReplacedPulledText, keptNow, listing);
 }
 
 bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
-                     std::optional<KeptNoteText>* keptNow) {
+                     std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "changes to the note " + file.string() +
                               " that were never saved are replaced by a text pulled from the sync folder",
-                          KeptNoteText::Kind::UnsentChanges, keptNow);
+                          KeptNoteText::Kind::UnsentChanges, keptNow, listing);
 }
 
 bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
-                      const std::vector<std::filesystem::path>& folders,
-                      std::optional<KeptNoteText>* keptNow) {
+                      const std::vector<std::filesystem::path>& folders, std::optional<KeptNoteText>* keptNow,
+                      const KeptTextListing& listing) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "changes to the note " + file.string() + " could not be saved (" + why + ")",
-                          KeptNoteText::Kind::NotSaved, keptNow, folders, why);
+                          KeptNoteText::Kind::NotSaved, keptNow, listing, folders, why, true);
 }
 
 }  // namespace scrivloom

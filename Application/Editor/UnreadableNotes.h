@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ struct KeptNoteText {
     Kind kind = Kind::Unreadable;
 };
 
+// Where kept texts are listed until the person was told of them
+// (UntoldKeptTexts.h). Each keep below lists its text before the file takes
+// its name, so that a process ended right after the keep still leaves it
+// listed, and takes it off again when the file did not get that name. Either
+// may be empty. Called on the keeping thread. Every copy or move below takes
+// a name no file has, and never replaces one: a file that took the name
+// meanwhile (another keep, another program) keeps it.
+struct KeptTextListing {
+    std::function<void(const KeptNoteText&)> list;
+    std::function<void(const KeptNoteText&)> unlist;
+};
+
 // Keeps a note file that does not read as text from being replaced unseen.
 //
 // Call before anything is written over `file`. When it exists but does not
@@ -64,10 +77,11 @@ struct KeptNoteText {
 // when this call kept the bytes (a copy made earlier leaves it empty): the
 // person is to be told where before anything is written over the file.
 bool keepUnreadableNote(const std::filesystem::path& file, std::string* refusal = nullptr,
-                        std::optional<KeptNoteText>* keptNow = nullptr);
+                        std::optional<KeptNoteText>* keptNow = nullptr, const KeptTextListing& listing = {});
 // The same with the result of reading `file` just now.
 bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& read,
-                        std::string* refusal = nullptr, std::optional<KeptNoteText>* keptNow = nullptr);
+                        std::string* refusal = nullptr, std::optional<KeptNoteText>* keptNow = nullptr,
+                        const KeptTextListing& listing = {});
 
 // Keeps the bytes of `source` beside the note `file` before a save replaces
 // `record`, the note's record file in the sync folder, which brought no text
@@ -85,44 +99,52 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
 // `keptNow`, when given, is set when this call kept them (UnreadableRecord).
 bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesystem::path& source,
                           const std::filesystem::path& record, const std::string& why,
-                          std::optional<KeptNoteText>* keptNow = nullptr);
+                          std::optional<KeptNoteText>* keptNow = nullptr,
+                          const KeptTextListing& listing = {});
 
 // Each of the next four keeps a text beside the note as
 // "<name>.unsent-<UTC time>" (mode 0600); one line on standard error says
-// where, and `keptNow`, when given, is set to what was kept and where.
+// where, and `keptNow`, when given, is set to what was kept and where. A
+// copy with the same bytes beside the note counts, as above: what a save
+// under way and a pull both keep of the same typing is kept, and told,
+// once (keptNow stays empty).
 
 // Keeps the note's bytes before a pulled text replaces changes that never
 // reached the sync folder (UnsentChanges). Answers true when they are kept
 // or there is no file; false when the file exists and could not be copied.
-bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow = nullptr);
+bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow = nullptr,
+                    const KeptTextListing& listing = {});
 
 // Keeps `text`, the record's text that another machine wrote while this
 // machine's changes could not reach the sync folder, before those changes
 // replace it in the sync folder (ReplacedRecord). Answers whether it is kept.
 bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
-                            std::optional<KeptNoteText>* keptNow = nullptr);
+                            std::optional<KeptNoteText>* keptNow = nullptr,
+                            const KeptTextListing& listing = {});
 
 // Keeps `text`, another machine's text that was pulled while an edit made
 // here was on its way (held back by the rearranging, or saved before the
 // editor had the pulled text) and that the edit replaces
 // (ReplacedPulledText). Answers whether it is kept.
 bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
-                            std::optional<KeptNoteText>* keptNow = nullptr);
+                            std::optional<KeptNoteText>* keptNow = nullptr,
+                            const KeptTextListing& listing = {});
 
 // Keeps `text`, changes made here that no save wrote before a pulled text
 // took the note file's place, before that text replaces them in the editor
 // (UnsentChanges). Answers whether it is kept.
 bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
-                     std::optional<KeptNoteText>* keptNow = nullptr);
+                     std::optional<KeptNoteText>* keptNow = nullptr, const KeptTextListing& listing = {});
 
 // Keeps `text`, changes that the note `file` could not take (`why`), as
 // the process ends, or is asked to end, without them (NotSaved): as "<name>.unsent-<UTC time>"
 // (mode 0600) in the first of `folders` that takes it, tried in their order
-// (the caller lists the note's own folder first). One line on standard error
-// says where, or that none took it; `keptNow`, when given, is set to what
+// (the caller lists the note's own folder first), each time anew: the
+// caller names the copy in a question. One line on standard error says
+// where, or that none took it; `keptNow`, when given, is set to what
 // was kept and where. Answers whether it is kept.
 bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
                       const std::vector<std::filesystem::path>& folders,
-                      std::optional<KeptNoteText>* keptNow = nullptr);
+                      std::optional<KeptNoteText>* keptNow = nullptr, const KeptTextListing& listing = {});
 
 }  // namespace scrivloom

@@ -77,6 +77,30 @@ std::optional<KeptNoteText> keptTextOf(const platform::PlistValue& entry) {
     return KeptNoteText{*file, *keptIn, why != nullptr ? *why : std::string(), *kindNamed(*kind)};
 }
 
+enum class Where {
+    There,
+    // Its folder is missing or cannot be looked into (a share not mounted
+    // yet): the file may be there once it is.
+    OutOfReach,
+    // Its folder is there, and it is not: moved or removed, or never made
+    // (the process ended between listing and writing it).
+    Gone,
+};
+
+Where whereIs(const KeptNoteText& kept) {
+    std::error_code status;
+    const auto file = std::filesystem::symlink_status(kept.keptIn, status).type();
+    if (!status && file != std::filesystem::file_type::not_found) {
+        return Where::There;
+    }
+    if (status && status != std::errc::no_such_file_or_directory) {
+        return Where::OutOfReach;
+    }
+    std::error_code folderStatus;
+    const bool folder = std::filesystem::is_directory(kept.keptIn.parent_path(), folderStatus);
+    return folder && !folderStatus ? Where::Gone : Where::OutOfReach;
+}
+
 platform::PlistArray storedList(platform::UserDefaults& settings) {
     const auto stored = settings::keptTextsNotTold(settings).object();
     const auto* list = stored ? stored->get<platform::PlistArray>() : nullptr;
@@ -96,6 +120,12 @@ void store(platform::UserDefaults& settings, const platform::PlistArray& list) {
 void rememberUntold(platform::UserDefaults& settings, const KeptNoteText& kept) {
     std::lock_guard lock(listMutex());
     platform::PlistArray list = storedList(settings);
+    for (const platform::PlistValue& entry : list) {
+        if (const std::optional<KeptNoteText> listed = keptTextOf(entry);
+            listed && listed->keptIn == kept.keptIn) {
+            return;
+        }
+    }
     list.push_back(entryOf(kept));
     store(settings, list);
 }
@@ -119,11 +149,20 @@ std::vector<KeptNoteText> untoldKeptTexts(platform::UserDefaults& settings) {
     platform::PlistArray left;
     std::vector<KeptNoteText> untold;
     for (const platform::PlistValue& entry : list) {
-        std::error_code status;
         const std::optional<KeptNoteText> kept = keptTextOf(entry);
-        if (kept && std::filesystem::exists(kept->keptIn, status)) {
-            untold.push_back(*kept);
-            left.push_back(entry);
+        if (!kept) {
+            continue;
+        }
+        switch (whereIs(*kept)) {
+            case Where::There:
+                untold.push_back(*kept);
+                left.push_back(entry);
+                break;
+            case Where::OutOfReach:
+                left.push_back(entry);
+                break;
+            case Where::Gone:
+                break;
         }
     }
     if (left.size() != list.size()) {

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,52 +74,162 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         path, [bytes](int fd) { return writeAll(fd, bytes); }, permissions, error);
 }
 
+namespace {
+
+// A file written in full under a temporary name beside where it goes; the
+// temporary file goes with this object unless it was given its name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& path)
+        : folder_(path.has_parent_path() ? path.parent_path() : ".") {
+        const std::string pattern =
+            (folder_ / (temporaryPrefix(path) + std::string(kUniqueLength, 'X'))).string();
+        name_.assign(pattern.begin(), pattern.end());
+        name_.push_back('\0');
+        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+        made_ = fd_ >= 0;
+        createError_ = errno;
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (made_ && !named_) {
+            ::unlink(name_.data());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Writes, flushes and closes the file that goes to `path`; false with
+    // the reason in `error`.
+    bool write(const std::filesystem::path& path, const FileFiller& fill, std::filesystem::perms permissions,
+               std::string* error) {
+        if (!made_) {
+            return fail(error, "cannot create a temporary file in " + folder_.string(), createError_);
+        }
+        const std::string name(name_.data());
+        if (const int injected = faults::at(faults::Point::Write, path)) {
+            return fail(error, "cannot write " + name, injected);
+        }
+        if (!fill(fd_)) {
+            return fail(error, "cannot write " + name, errno);
+        }
+        if (::fsync(fd_) != 0) {
+            return fail(error, "cannot flush " + name, errno);
+        }
+        if (::fchmod(fd_, static_cast<mode_t>(permissions)) != 0) {
+            return fail(error, "cannot set the permissions of " + name, errno);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            return fail(error, "cannot close " + name, errno);
+        }
+        return true;
+    }
+    const char* path() const { return name_.data(); }
+    const std::filesystem::path& folder() const { return folder_; }
+    void named() { named_ = true; }
+
+private:
+    std::filesystem::path folder_;
+    std::vector<char> name_;
+    int fd_ = -1;
+    bool made_ = false;
+    int createError_ = 0;
+    bool named_ = false;
+};
+
+// Renames `from` to `to` unless a file has that name: 0, or the errno
+// (EEXIST when the name is taken). Where the file system has no such
+// rename, a hard link takes the name as surely, and the old name goes.
+int renameWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    if (::link(from, to) != 0) {
+        return errno;
+    }
+    ::unlink(from);
+    return 0;
+}
+
+// As many names as a new file is offered before the folder counts as full
+// of them.
+constexpr int kMostNames = 1000;
+
+// Gives `from` the first free name of `naming`; the name, or nothing with
+// the reason in `error`.
+std::optional<std::filesystem::path> takeNewName(const char* from, const NewFileNaming& naming,
+                                                 std::string* error) {
+    for (int taken = 0; taken < kMostNames; ++taken) {
+        const std::filesystem::path name = naming.name(taken);
+        if (naming.beforeNaming) {
+            naming.beforeNaming(name);
+        }
+        int code = faults::at(faults::Point::Rename, name);
+        if (code == 0) {
+            code = renameWithoutReplacing(from, name.c_str());
+        }
+        if (code == 0) {
+            syncFolder(name.has_parent_path() ? name.parent_path() : ".");
+            faults::at(faults::Point::Renamed, name);
+            return name;
+        }
+        if (naming.notNamed) {
+            naming.notNamed(name);
+        }
+        if (code != EEXIST) {
+            fail(error, "cannot name " + name.string(), code);
+            return std::nullopt;
+        }
+    }
+    fail(error, "cannot name " + naming.name(0).string() + " or any name after it", EEXIST);
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                          std::filesystem::perms permissions, std::string* error) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const std::string pattern = (folder / (temporaryPrefix(path) + std::string(kUniqueLength, 'X'))).string();
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return fail(error, "cannot create a temporary file in " + folder.string(), errno);
-    }
-    const auto abandon = [&](const std::string& what) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temporary.data());
-        return fail(error, what, code);
-    };
-    if (const int injected = faults::at(faults::Point::Write, path)) {
-        errno = injected;
-        return abandon("cannot write " + std::string(temporary.data()));
-    }
-    if (!fill(fd)) {
-        return abandon("cannot write " + std::string(temporary.data()));
-    }
-    if (::fsync(fd) != 0) {
-        return abandon("cannot flush " + std::string(temporary.data()));
-    }
-    if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-        return abandon("cannot set the permissions of " + std::string(temporary.data()));
-    }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.data());
-        return fail(error, "cannot close " + std::string(temporary.data()), code);
+    TemporaryFile temporary(path);
+    if (!temporary.write(path, fill, permissions, error)) {
+        return false;
     }
     if (const int injected = faults::at(faults::Point::Rename, path)) {
-        ::unlink(temporary.data());
         return fail(error, "cannot replace " + path.string(), injected);
     }
-    if (::rename(temporary.data(), path.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.data());
-        return fail(error, "cannot replace " + path.string(), code);
+    if (::rename(temporary.path(), path.c_str()) != 0) {
+        return fail(error, "cannot replace " + path.string(), errno);
     }
-    syncFolder(folder);
+    temporary.named();
+    syncFolder(temporary.folder());
     faults::at(faults::Point::Renamed, path);
     return true;
+}
+
+std::optional<std::filesystem::path> writeNewFileAtomically(const NewFileNaming& naming,
+                                                            const FileFiller& fill,
+                                                            std::filesystem::perms permissions,
+                                                            std::string* error) {
+    TemporaryFile temporary(naming.name(0));
+    if (!temporary.write(naming.name(0), fill, permissions, error)) {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> name = takeNewName(temporary.path(), naming, error);
+    if (name) {
+        temporary.named();
+    }
+    return name;
+}
+
+std::optional<std::filesystem::path> moveToNewName(const std::filesystem::path& from,
+                                                   const NewFileNaming& naming, std::string* error) {
+    return takeNewName(from.c_str(), naming, error);
 }
 
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& path) {

@@ -30,6 +30,36 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 bool writeFileAtomically(const std::filesystem::path& path, const FileFiller& fill,
                          std::filesystem::perms permissions, std::string* error = nullptr);
 
+// How a new file is named (writeNewFileAtomically, moveToNewName).
+struct NewFileNaming {
+    // The name to try after `taken` names were found taken (0, 1, …), each
+    // in the folder where the file is written.
+    std::function<std::filesystem::path(int taken)> name;
+    // Told each name just before the file takes it, so that whoever must
+    // know of the file learns of it before it may be found there (a crash
+    // right after leaves the name known, the file either there or not).
+    std::function<void(const std::filesystem::path&)> beforeNaming;
+    // Told a name told to beforeNaming that the file did not get after all.
+    std::function<void(const std::filesystem::path&)> notNamed;
+};
+
+// Makes a new file, never replacing one: writes the contents that `fill`
+// writes as writeFileAtomically does, then gives it the first of the names
+// `naming` gives that no file has, with a rename that fails rather than
+// replace (a file made meanwhile by anyone else keeps its name). Answers
+// the name, or nothing with the reason in `error` when given; then no file
+// of this call is left.
+std::optional<std::filesystem::path> writeNewFileAtomically(const NewFileNaming& naming,
+                                                            const FileFiller& fill,
+                                                            std::filesystem::perms permissions,
+                                                            std::string* error = nullptr);
+
+// Gives the file at `from` the first of the names `naming` gives that no
+// file has, in the same way; answers it, or nothing with the reason in
+// `error` when given (then the file stays where it was).
+std::optional<std::filesystem::path> moveToNewName(const std::filesystem::path& from,
+                                                   const NewFileNaming& naming, std::string* error = nullptr);
+
 // Removes the temporary files that replacements of `path` left behind when
 // their process was killed mid-write: nothing else ever removes them, and each
 // can be as large as the file. Only regular files beside `path` that this user

@@ -7,7 +7,8 @@ namespace platform::faults {
 // Named places in the writing of a file where a test can make the write fail
 // as the disk would, or take what is on disk at that moment as a crash there
 // would leave it. Every file the program replaces whole passes them
-// (writeFileAtomically): the note's saves, the sync records, the kept copies
+// (writeFileAtomically, and writeNewFileAtomically for a file that must not
+// replace one): the note's saves, the sync records, the kept copies
 // and the settings that list them.
 //
 // Off unless a test installs a hook: then each point costs one load of an
