@@ -11,6 +11,7 @@
 
 #include "tests/Application/NoteLife/NoteLifeEvents.h"
 #include "tests/Application/NoteLife/NoteLifeInvariants.h"
+#include "tests/Application/NoteLife/NoteLifeRows.h"
 #include "tests/Application/NoteLife/NoteLifeWorld.h"
 
 namespace {
@@ -98,6 +99,24 @@ TEST_P(NoteLifeSeed, KeepsEveryRuleAfterEveryEvent) {
 INSTANTIATE_TEST_SUITE_P(CI, NoteLifeSeed, ::testing::ValuesIn(ciSeeds()),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                              return std::to_string(info.param);
+                         });
+
+class NoteLifeRow : public ::testing::TestWithParam<note_life::FixedRow> {};
+
+TEST_P(NoteLifeRow, KeepsEveryRuleAfterEveryEvent) {
+    std::set<int> others;
+    for (const note_life::Rule& rule : note_life::rules()) {
+        if (!GetParam().rules.contains(rule.number)) {
+            others.insert(rule.number);
+        }
+    }
+    play(std::string("row ") + GetParam().name + " (" + GetParam().loss + ")", GetParam().events, true,
+         others);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixed, NoteLifeRow, ::testing::ValuesIn(note_life::fixedRows()),
+                         [](const ::testing::TestParamInfo<note_life::FixedRow>& info) {
+                             return info.param.name;
                          });
 
 // ----- The search, by hand (scripts/search-note-life)

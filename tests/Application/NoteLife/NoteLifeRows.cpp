@@ -1,0 +1,90 @@
+#include "tests/Application/NoteLife/NoteLifeRows.h"
+
+namespace note_life {
+namespace {
+
+using Kind = Event::Kind;
+
+Event typing(int words) {
+    return {Kind::Type, words, 8};
+}
+
+}  // namespace
+
+const std::vector<FixedRow>& fixedRows() {
+    static const std::vector<FixedRow> rows = {
+        {"PullWhileTyping",
+         "a notice that came unasked took the keys typed after it",
+         {3},
+         {typing(2), {Kind::RemoteNewer, 1, 5}, typing(4)}},
+        {"DamagedRecordWhileTyping",
+         "the notice of a damaged record took the keys typed after it",
+         {3},
+         {typing(1), {Kind::RemoteDamaged, 1, 10}, typing(3)}},
+        {"RecordDamagedAgainAndAgain",
+         "a record cut short for moments again and again was said each time",
+         {5},
+         {{Kind::RemoteDamaged, 4, 1}}},
+        {"PullWhileRearranging",
+         "a pulled text was said to have replaced the text the rearranging still showed",
+         {6},
+         {typing(2),
+          {Kind::Hold, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::Wait, 6, 0},
+          {Kind::Release, 1, 2}}},
+        {"PullWhileACommandRuns",
+         "a pull while a command is built",
+         {1, 6},
+         {typing(2),
+          {Kind::CommandBegin, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::CommandEnd, 1, 0},
+          {Kind::Wait, 6, 0}}},
+        {"KeptThenCrash",
+         "a text kept as a pull replaced typing was never told after the process ended",
+         {2},
+         {typing(2), {Kind::RemoteNewer, 1, 0}, {Kind::Crash, 1, 0}}},
+        {"CrashRightAfterAKeptCopy",
+         "a crash just after a copy was kept left it unlisted",
+         {2},
+         {typing(2), {Kind::CrashAt, 1, 2 + 3 * 3}, {Kind::RemoteNewer, 1, 0}}},
+        {"RecordLinkedToAPrivateFile",
+         "a record that is a link was read through",
+         {4},
+         {{Kind::RemoteLink, 1, 1}}},
+        {"RecordLinkedToAnotherFoldersRecord",
+         "a record that is a link became the note",
+         {4},
+         {{Kind::RemoteLink, 1, 0}}},
+        {"PullWhileAPromptWaits",
+         "a pull while a prompt waited made its OK say something went wrong",
+         {6},
+         {typing(1),
+          {Kind::Wait, 6, 0},
+          {Kind::Prompt, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::PromptAnswer, 1, 1}}},
+        {"PullWhileTheFolderIsFull",
+         "with the note's folder full, typing and another machine's texts could not be kept, and were "
+         "replaced",
+         {1},
+         {{Kind::DiskFull, 1, 0},
+          {Kind::RemoteNewer, 1, 1},
+          {Kind::Type, 4, 5},
+          {Kind::RemoteNewer, 1, 36},
+          {Kind::Wait, 7, 0}}},
+        {"SaveOverAnUnreadRecord",
+         "a save's upload went over a newer record another machine wrote since the last pull, unread and "
+         "unkept",
+         {1},
+         {{Kind::Type, 2, 13},
+          {Kind::Type, 4, 6},
+          {Kind::RemoteNewer, 1, 30},
+          {Kind::Type, 4, 11},
+          {Kind::Wait, 7, 0}}},
+    };
+    return rows;
+}
+
+}  // namespace note_life
