@@ -515,11 +515,9 @@ TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSave
     startWithSettings(QStringLiteral("<key>customFilePath</key>\n<string>") +
                       QString::fromStdString(noteFile.string()) + QStringLiteral("</string>\n"));
     startUntilFramed();
-    // The folder is said at the start, before anything is typed.
-    const QString notice = windowOfType(QStringLiteral("DIALOG"));
-    ASSERT_FALSE(notice.isEmpty()) << "the start said nothing of the folder; " << desk();
-    ASSERT_TRUE(waitUntilFramed(notice));
-    ASSERT_TRUE(answer(notice, QStringLiteral("Return"))) << "the notice stayed; " << desk();
+    // The folder is said at the start in the window's bar, which takes no
+    // keys: no dialog stands between the person and the note.
+    EXPECT_TRUE(windowOfType(QStringLiteral("DIALOG")).isEmpty()) << "a dialog took the keys; " << desk();
     QString typed = kTyped;
     ASSERT_TRUE(typeInto(mainWindow, typed));
 
@@ -716,8 +714,9 @@ TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
         TearDown();
         fs::remove(notes / "text.txt");
         startUntilFramed();
-        EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
-            << "the next start says nothing of where the text is kept";
+        // Said in the window's bar, which takes no keys.
+        EXPECT_TRUE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
+            << "the next start's notice of the copy took the keys";
         TearDown();
     }
 }
@@ -803,8 +802,9 @@ TEST_P(DisplayEndWithoutSaves, KeepsTheTypedTextWhereItCanAndSaysWhere) {
     useDisplay(nextDisplay);
     ASSERT_TRUE(windowManager->waitUntilReady());
     startUntilFramed();
-    EXPECT_FALSE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
-        << "the next start says nothing of where the text is kept";
+    // Said in the window's bar, which takes no keys.
+    EXPECT_TRUE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
+        << "the next start's notice of the copy took the keys";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBlocker, DisplayEndWithoutSaves,

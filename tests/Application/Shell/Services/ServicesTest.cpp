@@ -25,6 +25,7 @@
 
 #include "Application/Editor/NoteSize.h"
 #include "Application/Editor/ReorderTextViewController.h"
+#include "Application/Editor/SaveFailureBar.h"
 #include "Application/Integrations/HaHaServices.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
@@ -707,8 +708,14 @@ TEST_F(Services, FilesHandedToTheRunningProgramAndRefusedAreSaidInTheWindow) {
                 view->note().largestText = 30;
                 window.notices->said.clear();
                 const ProgramRun run = send();
-                EXPECT_TRUE(window.notices->told(row.reason))
-                    << window.notices->said.join(u'|').toStdString();
+                // A refusal that came unasked is said in the window's bar;
+                // one of a size the note cannot take, on a sheet.
+                const QStringList bar = main.textEditorViewController().saveFailureBar()->notices();
+                const bool inTheBar = std::any_of(bar.begin(), bar.end(), [&row](const QString& line) {
+                    return line.contains(QString::fromStdString(row.reason));
+                });
+                EXPECT_TRUE(inTheBar || window.notices->told(row.reason))
+                    << bar.join(u'|').toStdString() << " | " << window.notices->said.join(u'|').toStdString();
                 EXPECT_EQ(view->note().text(), row.note);
                 if (std::string_view(way) == "a second start" && row.note == u"the note") {
                     EXPECT_EQ(run.status, 1);
