@@ -40,13 +40,26 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     watchDocument();
     // A preview's lines are numbered while it is shown, the note's after it.
     connect(client, &NoteTextView::documentReplaced, this, [this] {
-        watchDocument();
-        updateThickness();
-        update();
+        if (!noteSwapping_) {
+            followNewDocument();
+        }
+    });
+    // While the note's document is swapped (a long note's whole document in
+    // place of its first lines, a result built aside, an undo across one),
+    // the view's caret and top pass over a document not shown yet: the
+    // numbers are measured and drawn once it shows the note's place in it,
+    // only those that moved or changed (none, once a long note is whole).
+    connect(&client->note(), &Note::aboutToReplaceDocument, this, [this] { noteSwapping_ = true; });
+    connect(&client->note(), &Note::documentReplaced, this, [this] {
+        noteSwapping_ = false;
+        followNewDocument();
     });
     // A scroll moves the numbers with the text; anything else the text view
     // draws anew may have changed some of them, and only those are drawn.
     connect(client, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        if (noteSwapping_) {
+            return;
+        }
         if (dy != 0) {
             scroll(0, dy);
             shown_ = visibleLabels();
@@ -63,6 +76,9 @@ LineNumbersRulerView::LineNumbersRulerView(NoteTextView* client) : QWidget(clien
     // text out anew before the view restores its scroll. The swap measures
     // once it is done.
     connect(client, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (noteSwapping_) {
+            return;
+        }
         const bool numbered = numbersTheEmptyLastLine();
         if (numbered != emptyLastLineNumbered_) {
             emptyLastLineNumbered_ = numbered;
@@ -101,6 +117,13 @@ void LineNumbersRulerView::watchDocument() {
                                            Qt::QueuedConnection);
                                    }
                                });
+}
+
+void LineNumbersRulerView::followNewDocument() {
+    watchDocument();
+    updateThickness();
+    emptyLastLineNumbered_ = numbersTheEmptyLastLine();
+    repaintChangedLabels();
 }
 
 void LineNumbersRulerView::applyAppearance(bool inverted) {

@@ -64,6 +64,9 @@ protected:
 private:
     // Follows the edits of the document the client shows.
     void watchDocument();
+    // Follows the document the client shows now, the numbers that changed
+    // drawn anew.
+    void followNewDocument();
     void updateThickness();
     void place();
     bool numbersTheEmptyLastLine() const;
@@ -78,6 +81,8 @@ private:
     bool measurePending_ = false;
     // Whether numbersTheEmptyLastLine() held at the cursor's last move.
     bool emptyLastLineNumbered_ = false;
+    // The note's document is being swapped (Note::aboutToReplaceDocument).
+    bool noteSwapping_ = false;
     QMetaObject::Connection documentChanges_;
     // The numbers on the screen as last drawn or followed.
     std::vector<Label> shown_;

@@ -26,6 +26,7 @@
 #include "Application/Editor/NoteHighlighter.h"
 #include "Application/Editor/PointerActions.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
+#include "Application/Editor/StillView.h"
 #include "Application/Editor/Styles.h"
 #include "Application/Editor/TypedKeys.h"
 #include "Application/Editor/WideCaret.h"
@@ -125,9 +126,19 @@ void NoteTextView::followNote() {
             noteHighlighter_ = new NoteHighlighter(note_->document());
         }
         noteHighlighter_->setDetectsLinks(highlighter_->detectsLinks());
-        if (!preview_) {
+        if (preview_) {
+            return;
+        }
+        const auto show = [this] {
             showDocument(note_->document(), noteHighlighter_);
             showPlace(note_->placeToShow().value_or(placeBeforeReplacing_));
+        };
+        // The whole of a loaded note holds the text the first lines showed,
+        // laid out alike: the person reading it sees nothing move.
+        if (note_->isLoading()) {
+            keepStillWhile(*this, show);
+        } else {
+            show();
         }
     });
     note_->placeShown = [view = QPointer<NoteTextView>(this)]() -> std::optional<ShownPlace> {

@@ -12,6 +12,7 @@
 
 #include "Application/Editor/LineNumbersRulerView.h"
 #include "Application/Editor/NoteTextView.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Application/Editor/EditorFixture.h"
 
@@ -48,6 +49,7 @@ class ShownView : public scrivloom::NoteTextView {
 public:
     using QPlainTextEdit::blockBoundingGeometry;
     using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
 };
 
 struct KeyCase {
@@ -230,3 +232,77 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The end of a long note's load puts the whole document in place of the
+// first lines the view shows: the lines in view keep their pixel rows, in
+// the text and in the gutter, and nothing there is painted anew, whether the
+// view wraps its lines or not and wherever in the first lines it was
+// scrolled to.
+TEST(LoadEndRepaintTest, TheEndOfALoadMovesNoLineAndRepaintsNothing) {
+    const struct {
+        const char* name;
+        bool wraps;
+        int scrolledRows;
+    } rows[] = {
+        {"at the top", true, 0},
+        {"at the top, unwrapped", false, 0},
+        {"scrolled down", true, 40},
+    };
+    QString text;
+    for (int line = 1; line <= 20000; ++line) {
+        text += QStringLiteral("line %1 ").arg(line) + editor_test::longLine(160) + u'\n';
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EditorSettings settings;
+        ShownView view;
+        view.resize(786, 524);
+        auto* ruler = new scrivloom::LineNumbersRulerView(&view);
+        ruler->setVisible(true);
+        view.setWrapsText(row.wraps);
+        bool loaded = false;
+        view.note().load(text, [&loaded] { loaded = true; });
+        view.show();
+        QApplication::setActiveWindow(&view);
+        view.setFocus();
+        view.verticalScrollBar()->setValue(row.scrolledRows);
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(view.isLoading());
+        const auto shownTop = [&view] {
+            const QTextBlock top = view.firstVisibleBlock();
+            return std::pair(top.blockNumber(),
+                             view.blockBoundingGeometry(top).translated(view.contentOffset()).top());
+        };
+        const auto before = shownTop();
+        // The scroll bars do change: they measure the whole note now.
+        const auto drawn = [&view, ruler] {
+            return std::pair(view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                             ruler->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        const auto drawnBefore = drawn();
+        PaintRecorder recorder;
+        recorder.watch(view.viewport());
+        recorder.watch(ruler);
+
+        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(shownTop(), before) << "the first line in view moved";
+        const QRegion painted = recorder.regions[view.viewport()];
+        EXPECT_TRUE(painted.isEmpty())
+            << "the text view repainted " << painted.boundingRect().y() << ".."
+            << painted.boundingRect().bottom() << " of 0.." << view.viewport()->height();
+        // Beside the lines: the gutter reaches down beside the horizontal
+        // scroll bar, which is drawn anew when the whole note is wider.
+        const QRegion numbered =
+            recorder.regions[ruler].intersected(QRect(0, 0, ruler->width(), view.viewport()->height()));
+        EXPECT_TRUE(numbered.isEmpty()) << "the gutter repainted " << numbered.boundingRect().y() << ".."
+                                        << numbered.boundingRect().bottom();
+        const auto drawnAfter = drawn();
+        EXPECT_TRUE(drawnAfter.first == drawnBefore.first) << "the text view shows another picture";
+        EXPECT_TRUE(drawnAfter.second == drawnBefore.second) << "the gutter shows another picture";
+    }
+}
