@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Application/Commands/Settings.h"
+#include "Platform/Foundation/PrivateDirectory.h"
 
 namespace scrivloom {
 namespace {
@@ -80,7 +81,8 @@ std::optional<KeptNoteText> keptTextOf(const platform::PlistValue& entry) {
 enum class Where {
     There,
     // Its folder is missing or cannot be looked into (a share not mounted
-    // yet): the file may be there once it is.
+    // yet), or is one this run made afresh where it was missing (renamed
+    // away): the file may be there once the folder is back.
     OutOfReach,
     // Its folder is there, and it is not: moved or removed, or never made
     // (the process ended between listing and writing it).
@@ -97,8 +99,9 @@ Where whereIs(const KeptNoteText& kept) {
         return Where::OutOfReach;
     }
     std::error_code folderStatus;
-    const bool folder = std::filesystem::is_directory(kept.keptIn.parent_path(), folderStatus);
-    return folder && !folderStatus ? Where::Gone : Where::OutOfReach;
+    const std::filesystem::path folder = kept.keptIn.parent_path();
+    const bool isThere = std::filesystem::is_directory(folder, folderStatus) && !folderStatus;
+    return isThere && !platform::madeByThisProcess(folder) ? Where::Gone : Where::OutOfReach;
 }
 
 platform::PlistArray storedList(platform::UserDefaults& settings) {

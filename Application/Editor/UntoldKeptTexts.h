@@ -28,8 +28,9 @@ void forgetUntold(platform::UserDefaults& settings, const KeptNoteText& kept);
 // One whose file is gone from a folder that is there (the person moved or
 // removed it, or the process ended before it was written) needs no telling
 // and is taken off; so is an entry this version cannot read. One whose
-// folder is missing (a share not mounted yet) stays listed, unsaid, for a
-// start that finds it.
+// folder is missing (a share not mounted yet), or was missing until this
+// process made it afresh (the folder renamed away while the program was not
+// running), stays listed, unsaid, for a start that finds it.
 std::vector<KeptNoteText> untoldKeptTexts(platform::UserDefaults& settings);
 
 }  // namespace scrivloom

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -12,6 +14,30 @@ constexpr mode_t kPrivate = 0700;
 
 std::string reason(const std::filesystem::path& folder, int code) {
     return folder.string() + ": " + std::strerror(code);
+}
+
+// `folder` spelt one way, whatever separators it was written with.
+std::filesystem::path spelling(const std::filesystem::path& folder) {
+    std::filesystem::path normal = folder.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// The folders made in this process. Never destroyed: a save on another thread
+// may still make a folder while the process exits.
+struct MadeFolders {
+    std::mutex mutex;
+    std::set<std::filesystem::path> folders;
+};
+
+MadeFolders& madeFolders() {
+    static auto* const made = new MadeFolders;
+    return *made;
+}
+
+void rememberMade(const std::filesystem::path& folder) {
+    MadeFolders& made = madeFolders();
+    std::lock_guard lock(made.mutex);
+    made.folders.insert(spelling(folder));
 }
 
 }  // namespace
@@ -30,6 +56,7 @@ std::optional<std::string> createPrivateDirectory(const std::filesystem::path& p
         }
         existingMode = 0;
         if (::mkdir(partial.c_str(), kPrivate) == 0) {
+            rememberMade(partial);
             // The umask may have taken bits away; the owner needs all three.
             if (::chmod(partial.c_str(), kPrivate) != 0) {
                 return reason(partial, errno);
@@ -56,6 +83,12 @@ std::optional<std::string> createPrivateDirectory(const std::filesystem::path& p
         ::chmod(target.c_str(), existingMode & 0700);
     }
     return std::nullopt;
+}
+
+bool madeByThisProcess(const std::filesystem::path& folder) {
+    MadeFolders& made = madeFolders();
+    std::lock_guard lock(made.mutex);
+    return made.folders.contains(spelling(folder));
 }
 
 }  // namespace platform

@@ -14,4 +14,11 @@ namespace platform {
 // Answers nothing on success, else the reason ("<folder>: <error text>").
 std::optional<std::string> createPrivateDirectory(const std::filesystem::path& path);
 
+// True when createPrivateDirectory made `folder` in this process: it was
+// missing when the process first asked for it. A folder that the program
+// makes afresh at its start tells nothing of what the person did with the one
+// that was there before (renamed it away, or a share not mounted yet). Safe
+// to call from any thread.
+bool madeByThisProcess(const std::filesystem::path& folder);
+
 }  // namespace platform

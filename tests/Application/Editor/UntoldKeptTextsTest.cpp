@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Application/Editor/UntoldKeptTexts.h"
+#include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -57,6 +59,30 @@ TEST(UntoldKeptTexts, ACopyStaysListedWhileItsFolderIsMissingAndGoesOnceGoneFrom
     EXPECT_TRUE(saidOf(settings).empty());
     support::writeFile(onShare, "a file of that name made later");
     EXPECT_TRUE(saidOf(settings).empty()) << "a copy gone from its folder stays off the list";
+}
+
+// The program makes its own folders afresh at every start, so a folder that
+// was renamed away (or not mounted) while it ran is there, empty, when the
+// list is read: that is no sign that the copy was moved or removed, and the
+// copy is said once its folder is back.
+TEST(UntoldKeptTexts, ACopyStaysListedWhenThisRunMadeItsMissingFolderAfresh) {
+    const support::TempDir home;
+    platform::UserDefaults settings(home.path() / "settings.plist");
+    const fs::path notes = home.path() / "notes";
+    const fs::path away = home.path() / "notes.away";
+    const fs::path kept = notes / "text.txt.unsent-1";
+    fs::create_directories(notes);
+    support::writeFile(kept, "kept before the end");
+    scrivloom::rememberUntold(settings, keptIn(kept));
+    fs::rename(notes, away);
+
+    ASSERT_EQ(platform::createPrivateDirectory(notes), std::nullopt);
+    EXPECT_TRUE(saidOf(settings).empty()) << "the copy is not in the folder made afresh";
+
+    fs::remove_all(notes);
+    fs::rename(away, notes);
+    EXPECT_EQ(saidOf(settings), std::vector<fs::path>{kept})
+        << "the copy was dropped while its folder was away and made afresh";
 }
 
 }  // namespace
