@@ -634,9 +634,17 @@ void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record
                 completion(std::nullopt, error);
                 return;
             }
+            // A record that cannot be read for the moment may be another
+            // machine's newest text: the save fails, to be made again once it
+            // reads, rather than keep it as damaged and write over it.
+            if (!stored && error && error->code != platform::cloudkit::ErrorCode::UnknownItem &&
+                error->code != platform::cloudkit::ErrorCode::CorruptRecord) {
+                completion(std::nullopt, error);
+                return;
+            }
             // A record file whose fields do not read is kept whole, and the
             // save is made again over the record its metadata names.
-            if (!stored && error && error->code != platform::cloudkit::ErrorCode::UnknownItem) {
+            if (!stored && error && error->code == platform::cloudkit::ErrorCode::CorruptRecord) {
                 if (!self->keepRecordBesideNote(file, file, error->localizedDescription)) {
                     completion(std::nullopt, error);
                     return;

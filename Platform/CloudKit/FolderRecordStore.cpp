@@ -133,8 +133,10 @@ RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) co
     }
     removeAbandonedTemporaryFiles(*file, kAbandonedAfter);
 
-    // A stored record that cannot be read is replaced like a missing one,
-    // once the keeper has its bytes: nothing here can tell what it held.
+    // A damaged stored record is replaced like a missing one, once the
+    // keeper has its bytes: nothing here can tell what it held. One that
+    // could not be read for the moment is not replaced at all: it may hold
+    // another machine's newest text, which the next try reads.
     RecordResult stored =
         policy == SavePolicy::ChangedKeys ? readRecordFile(*file, assetFolder_) : readRecordMetadata(*file);
     if (stored.error && stored.error->code == ErrorCode::CorruptRecord && keeper_ &&
@@ -142,6 +144,10 @@ RecordResult FolderRecordStore::save(const Record& record, SavePolicy policy) co
         return {std::nullopt,
                 Error{ErrorCode::ServiceUnavailable, "The damaged record file " + file->string() +
                                                          " could not be kept aside, so it is not replaced"}};
+    }
+    if (stored.error && stored.error->code != ErrorCode::CorruptRecord &&
+        stored.error->code != ErrorCode::UnknownItem) {
+        return {std::nullopt, std::move(stored.error)};
     }
     const Record* existing = stored.record ? &*stored.record : nullptr;
     if (policy == SavePolicy::IfServerRecordUnchanged && existing != nullptr &&

@@ -40,7 +40,9 @@ public:
     // before, so that every save is also seen as newer by older readers, who
     // compare dates. A stored file that does not read as a record is replaced
     // like a missing one once the keeper has kept it; when it could not,
-    // the save fails (ServiceUnavailable) and the file stays. Answers the
+    // the save fails (ServiceUnavailable) and the file stays. A stored file
+    // that cannot be read for the moment (readRecordFile's ServiceUnavailable)
+    // is not replaced: the save fails with that reason. Answers the
     // saved record: the caller's fields (a ChangedKeys save: merged with the
     // stored ones) with the new metadata.
     RecordResult save(const Record& record, SavePolicy policy) const;

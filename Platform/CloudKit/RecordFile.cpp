@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/PropertyListFileRead.h"
 #include "Platform/Foundation/RegularFile.h"
 
 namespace platform::cloudkit {
@@ -52,6 +54,10 @@ constexpr const char* kAsset = "asset";
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
+}
+
+RecordResult notFound(const std::filesystem::path& file) {
+    return {std::nullopt, Error{ErrorCode::UnknownItem, "Record not found: " + file.filename().string()}};
 }
 
 Error corrupt(const std::filesystem::path& file, const std::string& why) {
@@ -249,7 +255,7 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
     // A link that leads nowhere is still a file in the record's place.
     std::error_code status;
     if (std::filesystem::symlink_status(file, status).type() == std::filesystem::file_type::not_found) {
-        return {std::nullopt, Error{ErrorCode::UnknownItem, "Record not found: " + file.filename().string()}};
+        return notFound(file);
     }
     // Asset bytes go to their copies as the file is read; a read of the
     // metadata only checks them.
@@ -259,12 +265,27 @@ RecordResult parseRecordFile(const std::filesystem::path& file, const std::files
     options.dataReceivers =
         assetFolder != nullptr ? static_cast<PropertyList::DataReceivers*>(&copies) : &checks;
     std::string reason;
-    const auto root = PropertyList::readFile(file, options, &reason);
+    FileReadFailure failure = FileReadFailure::None;
+    const auto root = PropertyList::readFile(file, options, &reason, &failure);
     if (!root) {
         if (copies.error() != 0) {
             return {std::nullopt, Error{ErrorCode::ServiceUnavailable, "Cannot keep an asset in " +
                                                                            copies.folder().string() + ": " +
                                                                            std::strerror(copies.error())}};
+        }
+        // Gone between the look and the read: replaced by a sync tool's
+        // rename or removed, as if it had not been there.
+        if (failure == FileReadFailure::Missing) {
+            return notFound(file);
+        }
+        // The system would not open or read it for the moment: it says
+        // nothing of the record, which may be another machine's newest
+        // text, so it is neither called damaged nor kept and replaced.
+        if (failure == FileReadFailure::Unreadable) {
+            if (!reason.empty()) {
+                reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+            }
+            return {std::nullopt, Error{ErrorCode::ServiceUnavailable, std::move(reason)}};
         }
         return {std::nullopt, corrupt(file, reason)};
     }

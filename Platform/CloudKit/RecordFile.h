@@ -42,7 +42,10 @@ struct RecordResult {
 // `assetFolder` (made 0700 when missing; files 0600) that are deleted with
 // the last copy of their Asset. A missing file answers UnknownItem; a file that
 // is not a record answers CorruptRecord, and so does a symbolic link in the
-// record's place, which is never followed (a link that leads nowhere too).
+// record's place, which is never followed (a link that leads nowhere too). A
+// file the system will not open or read for the moment (no descriptor free,
+// an I/O error), or an asset that cannot be kept, answers ServiceUnavailable:
+// that says nothing of the record, which may read the next time.
 RecordResult readRecordFile(const std::filesystem::path& file, const std::filesystem::path& assetFolder);
 
 // Reads the record file at `file` without its fields: type, name and

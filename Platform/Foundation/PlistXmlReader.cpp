@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/PlistScalarText.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/PropertyListFileRead.h"
 #include "Platform/Foundation/RegularFile.h"
 
 namespace platform::PropertyList {
@@ -538,11 +539,12 @@ std::unique_ptr<xmlParserCtxt, ContextDeleter> parserFor(Input& input) {
 // readFile with data receivers: the file a slice at a time, and the text of
 // each <data> element to its receiver as it is met.
 std::optional<PlistValue> readFileStreaming(const std::filesystem::path& path, ReadOptions options,
-                                            std::string* error) {
+                                            std::string* error, FileReadFailure* failure) {
     RegularFileReader file(path, options.largestFile, options.finalLink);
     std::array<char, 64 * 1024> start{};
     const auto first = file.read(start);
     if (!first) {
+        *failure = file.failure();
         setError(error, file.reason());
         return std::nullopt;
     }
@@ -563,6 +565,7 @@ std::optional<PlistValue> readFileStreaming(const std::filesystem::path& path, R
     xmlDoc* parsed = parseBounded(context.get(), options, &streaming, tooDeepAt);
     if (file.failure() != FileReadFailure::None) {
         xmlFreeDoc(parsed);
+        *failure = file.failure();
         setError(error, file.reason());
         return std::nullopt;
     }
@@ -604,11 +607,18 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 
 std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options,
                                    std::string* error) {
+    FileReadFailure failure = FileReadFailure::None;
+    return readFile(path, options, error, &failure);
+}
+
+std::optional<PlistValue> readFile(const std::filesystem::path& path, ReadOptions options, std::string* error,
+                                   FileReadFailure* failure) {
     if (options.dataReceivers != nullptr) {
-        return readFileStreaming(path, options, error);
+        return readFileStreaming(path, options, error, failure);
     }
     const FileContents contents = readRegularFile(path, options.largestFile, options.finalLink);
     if (!contents.bytes) {
+        *failure = contents.failure;
         setError(error, contents.reason);
         return std::nullopt;
     }

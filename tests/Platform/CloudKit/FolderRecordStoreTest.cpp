@@ -6,6 +6,7 @@
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/RecordOrder.h"
 #include "tests/Platform/CloudKit/NoteRecords.h"
+#include "tests/support/NoFreeDescriptors.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -198,6 +199,46 @@ TEST_F(FolderRecordStoreTest, ADamagedStoredRecordGoesToTheKeeperBeforeAnySaveRe
     ASSERT_TRUE(counting.save(noteRecord("new"), SavePolicy::IfServerRecordUnchanged).record.has_value());
     ASSERT_TRUE(counting.save(noteRecord("newer"), SavePolicy::AllKeys).record.has_value());
     EXPECT_EQ(calls, 0);
+}
+
+// A record the system will not open for the moment (no descriptor free, an
+// I/O error) may be another machine's newest text: it is not called damaged,
+// not handed to the keeper as such, and not replaced; the save fails with
+// the true reason and is made again later.
+TEST_F(FolderRecordStoreTest, ARecordThatCannotBeReadForTheMomentIsNeitherDamagedNorReplaced) {
+    const fs::path file = syncFolder() / "ckNoteRecordName.record";
+    ASSERT_FALSE(store().save(noteRecord("theirs"), SavePolicy::AllKeys).error);
+    const std::string stored = support::readFile(file);
+    int handed = 0;
+    const FolderRecordStore keeping(sync_.path(), scratch_ / "assets", {},
+                                    [&](const fs::path&, const Error&) {
+                                        ++handed;
+                                        return true;
+                                    });
+    for (const SavePolicy policy :
+         {SavePolicy::IfServerRecordUnchanged, SavePolicy::ChangedKeys, SavePolicy::AllKeys}) {
+        const std::string name = std::to_string(static_cast<int>(policy));
+        RecordResult fetched;
+        RecordResult saved;
+        {
+            const support::NoFreeDescriptors none;
+            ASSERT_TRUE(none.inForce());
+            fetched = keeping.fetch(kNote);
+            saved = keeping.save(noteRecord("mine"), policy);
+        }
+        ASSERT_TRUE(fetched.error.has_value()) << name;
+        EXPECT_EQ(fetched.error->code, ErrorCode::ServiceUnavailable) << name;
+        EXPECT_EQ(fetched.error->localizedDescription.find("damaged"), std::string::npos)
+            << fetched.error->localizedDescription;
+        EXPECT_NE(fetched.error->localizedDescription.find("Too many open files"), std::string::npos)
+            << fetched.error->localizedDescription;
+        EXPECT_FALSE(saved.record.has_value()) << name;
+        ASSERT_TRUE(saved.error.has_value()) << name;
+        EXPECT_EQ(saved.error->code, ErrorCode::ServiceUnavailable) << name;
+        EXPECT_EQ(support::readFile(file), stored) << name;
+    }
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(textOf(*store().fetch(kNote).record), "theirs");
 }
 
 // A symbolic link in a record's place (sync tools carry them from other
