@@ -794,6 +794,9 @@ TEST_P(DisplayEndWithoutSaves, KeepsTheTypedTextWhereItCanAndSaysWhere) {
     EXPECT_EQ(support::readFile(copies[0]), kTyped.toStdString());
     EXPECT_TRUE(errors.contains(QString::fromStdString(copies[0].string())))
         << "standard error does not say where: " << errors.toStdString();
+    // Listed for the next start, which tells it until the person dismisses it.
+    EXPECT_NE(support::readFile(settings / "Defaults.plist").find(copies[0].string()), std::string::npos)
+        << "the copy is not listed for the next start";
 
     // The next start says it on its window.
     TearDown();
@@ -805,6 +808,10 @@ TEST_P(DisplayEndWithoutSaves, KeepsTheTypedTextWhereItCanAndSaysWhere) {
     // Said in the window's bar, which takes no keys.
     EXPECT_TRUE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
         << "the next start's notice of the copy took the keys";
+    // Told, not dismissed: still listed for the start after this one.
+    TearDown();
+    EXPECT_NE(support::readFile(settings / "Defaults.plist").find(copies[0].string()), std::string::npos)
+        << "the copy left the list before the person dismissed its notice";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBlocker, DisplayEndWithoutSaves,
