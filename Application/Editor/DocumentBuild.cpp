@@ -56,6 +56,20 @@ qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text)
     return first;
 }
 
+qsizetype lastLinesStart(QStringView text, qsizetype firstEnd) {
+    const auto isBreak = [&text](qsizetype at) { return platform::isNewlineScalar(text[at].unicode()); };
+    if (firstEnd == 0 || !isBreak(firstEnd - 1)) {
+        return text.size();
+    }
+    // A "\r\n" is one break: a line starts after both.
+    for (qsizetype at = std::max(firstEnd, text.size() - kFirstLoadLength); at + 1 < text.size(); ++at) {
+        if (isBreak(at) && !(text[at] == u'\r' && text[at + 1] == u'\n')) {
+            return at + 1;
+        }
+    }
+    return text.size();
+}
+
 struct DocumentBuild::State {
     std::mutex mutex;
     std::condition_variable done;

@@ -38,6 +38,14 @@ qsizetype firstLinesEnd(QStringView text);
 // many units that took.
 qsizetype putFirstLines(NoteLines& lines, QTextCursor& cursor, QStringView text);
 
+// Where the last lines of `text` start, which a long note shows after its
+// first lines (ending at `firstEnd`) while the lines between are built, so
+// that its end is there at once: about kFirstLoadLength units before the
+// end, at the start of a line, after a line between. The text's size where
+// there is no such place (a text too short to have lines between, first
+// lines that end inside a line, a last line too long).
+qsizetype lastLinesStart(QStringView text, qsizetype firstEnd);
+
 // A document filled with a long text on a worker, so that the window goes on
 // drawing and answering while a long note or preview goes in: filling the
 // shown document a piece per turn of the main queue held the window for

@@ -198,11 +198,13 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
     const qreal rowHeight = client_->layoutManager().lineHeight();
     const qreal dividerX = width() - 1;
     const QPointF offset = client_->contentOffset();
-    const NoteLines& noteLines = client_->lines();
     const QTextBlock first = client_->firstVisibleBlock();
+    // The last lines of a long note loading are numbered as in the whole
+    // note, after the lines still to come.
+    const QTextBlock lastLines = client_->isPreviewing() ? QTextBlock() : client_->note().linesToComeBefore();
     // A block that goes on a long line gets no number, like the second row
     // of a wrapped line.
-    int number = first.isValid() ? noteLines.lineNumber(first) - 1 : 0;
+    int number = first.isValid() ? client_->lineNumberOf(first) - 1 : 0;
     if (first.isValid() && NoteLines::continuesLine(first)) {
         ++number;
     }
@@ -210,6 +212,9 @@ std::vector<LineNumbersRulerView::Label> LineNumbersRulerView::visibleLabels() c
         const QRectF geometry = client_->blockBoundingGeometry(block).translated(offset);
         if (geometry.top() > height()) {
             break;
+        }
+        if (block == lastLines) {
+            number = client_->lineNumberOf(block) - 1;
         }
         if (NoteLines::continuesLine(block)) {
             continue;

@@ -75,12 +75,13 @@ bool Note::holdsText() const {
 }
 
 QString Note::textIn(qsizetype start, qsizetype length) const {
-    // A range of the first lines of a text still loading is read from them.
-    if (!loading_ || start + length > lines_.offsetOf(lastLineStart())) {
+    // A range of the first or the last lines of a text still loading is
+    // read from them.
+    if (!loading_ || !showsRange(start, length)) {
         const_cast<Note*>(this)->finishPuttingIn();
     }
-    const int from = lines_.positionOf(start);
-    const int to = lines_.positionOf(start + length);
+    const int from = positionOf(start);
+    const int to = positionOf(start + length);
     // The whole note (its figures are measured at once) is the text the
     // note holds already, where joining its blocks one by one costs a tenth
     // of a second on 10 MB.
@@ -103,8 +104,7 @@ qsizetype Note::length() const {
         return pending_->text.size();
     }
     if (loading_) {
-        return loading_->text.size() +
-               (loading_->edits ? loading_->edits->shown().size() - loading_->edits->loadedLength() : 0);
+        return loading_->text.size() + (loading_->edits ? loading_->edits->lengthChange() : 0);
     }
     return lines_.offsetOf(document_->characterCount() - 1);
 }

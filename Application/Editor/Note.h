@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTextBlock>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,15 +117,17 @@ public:
 
     // Fills the note with `text`, as no step of the undo history: a text
     // longer than kFirstLoadLength has its first lines (more than a screen
-    // holds) put in at once, so that they are drawn at once, while a worker
-    // builds the whole document (DocumentBuild.h), which then takes the
-    // first one's place (aboutToReplaceDocument(), documentReplaced()).
-    // `loaded` runs once the whole text is in: at once for a shorter text.
-    // The text is then the note's known text: text() gives it, shared,
-    // without taking it back out of the document. isLoading() meanwhile.
+    // holds) put in at once, so that they are drawn at once, and where it is
+    // longer still its last lines after them (lastLinesStart), so that its
+    // end is there at once too; a worker builds the whole document
+    // (DocumentBuild.h), which then takes the first one's place
+    // (aboutToReplaceDocument(), documentReplaced()). `loaded` runs once the
+    // whole text is in: at once for a shorter text. The text is then the
+    // note's known text: text() gives it, shared, without taking it back out
+    // of the document. isLoading() meanwhile.
     //
-    // Meanwhile the person's edits of the first lines go in at once
-    // (editByPerson, where takesEditAt), with their undo steps, and the
+    // Meanwhile the person's edits of the first and the last lines go in at
+    // once (editByPerson, where takesEditAt), with their undo steps, and the
     // whole document takes them again, step by step, before it takes the
     // first one's place (LoadingEdits.h); length(), textIn() and the bytes
     // weighed count them. changed() comes once more after `loaded` when
@@ -133,18 +136,40 @@ public:
     static constexpr qsizetype kFirstLoadLength = scrivloom::kFirstLoadLength;
     bool isLoading() const { return loading_ != nullptr; }
     // Whether an edit of `cursor`'s selection, in the document shown, goes
-    // in without the rest of a text still loading: it ends before the last
-    // line in so far, which the rest may go on (and the end of the first
-    // lines stands for the note's end). Always once the note is whole.
+    // in without the rest of a text still loading: it lies on the first
+    // lines and ends before the last of them, which the lines still to come
+    // follow (or, where no last lines are shown, go on), or it lies on the
+    // last lines and starts after the first of them. A key's edit reaches at
+    // most the line beside its caret's, so no edit made there touches the
+    // lines to come. Always once the note is whole.
     bool takesEditAt(const QTextCursor& cursor) const;
-    // Whether the person edited the first lines of a text still loading
+    // Whether the document shown ends where the note will: always but while
+    // a text loads that shows only its first lines.
+    bool showsEnd() const { return !loading_ || loading_->lastLines.isValid(); }
+    // While a text loads with its last lines shown after its first ones, the
+    // first block of those last lines, which the lines still to come go
+    // before; an invalid block otherwise.
+    QTextBlock linesToComeBefore() const { return loading_ ? loading_->lastLines : QTextBlock(); }
+    // Whether the positions from `from` to `to` of the document shown take
+    // in the lines still to come (they lie on both sides of them).
+    bool spansLinesToCome(int from, int to) const;
+    // The note's offset of a position in the document shown, and the
+    // position of an offset (NoteLines::offsetOf, positionOf), the lines
+    // still to come counted: an offset among them is where they go.
+    qsizetype offsetOf(int position) const;
+    int positionOf(qsizetype offset) const;
+    // The note's number of the line that holds `block` of the document
+    // shown, from 1, the lines still to come counted (NoteLines::lineNumber).
+    int lineNumberOf(const QTextBlock& block) const;
+    // Whether the person edited the lines shown of a text still loading
     // (their text differs from the one loaded).
     bool isEditedWhileLoading() const;
     // Puts the whole of a text still loading in at once, waiting for the
     // worker if need be (`loaded` runs); nothing when none is. Whoever needs
     // the whole note calls it first, and so does whatever the person does
-    // beyond the first lines (a key at the note's end, a drop, Select All),
-    // so that it acts on the whole note and is never lost. Called while the
+    // that reaches the lines still to come (a drop, Select All, a key beside
+    // them, their place scrolled into view, a selection across them), so
+    // that it acts on the whole note and is never lost. Called while the
     // first lines or the whole document go in (by whoever that wakes) it
     // does nothing: the caller meets the note as far as it is in.
     void finishLoading();
@@ -245,9 +270,10 @@ public:
     // edit acts on the whole note, and is never lost under a part still to
     // come), then answers why the edit is refused (refusal(): the hold, a
     // preview) without making it; else `make` makes it on the cursor `caret`
-    // gives. While a text loads, an edit on its first lines (takesEditAt) is
-    // made there at once; one beyond them puts the rest in first and asks
-    // `caret` again, in the whole document. The note's lines are mended after it
+    // gives. While a text loads, an edit on its first or last lines
+    // (takesEditAt) is made there at once; one beside the lines still to
+    // come puts the rest in first and asks `caret` again, in the whole
+    // document. The note's lines are mended after it
     // (KeyEdits.h): a block that lost the format saying what its separator
     // stands for gets it back, and one the edit made too long is cut again.
     //
@@ -437,11 +463,11 @@ private:
     // place, in a later turn of the main queue.
     void letGoOfUnreached();
     // Has a worker build the whole document of the text loading, and takes
-    // it in place of the first lines once it is built.
+    // it in place of the first and last lines once it is built.
     void buildRest();
     void takeBuiltDocument();
     void endLoading();
-    // Follows a change of the first lines of a text still loading: the
+    // Follows a change of the lines shown of a text still loading: the
     // person's edit, an undo or a redo (LoadingEdits::follow).
     void followLoadingEdit();
     // The note's own revision, whether or not a preview is shown.
@@ -521,17 +547,29 @@ private:
         std::unique_ptr<DocumentBuild> build;
         // The first lines or the whole document are going in.
         bool puttingIn = false;
-        // The person's edits of the first lines meanwhile; none for a text
+        // The person's edits of the lines shown meanwhile; none for a text
         // whose first lines are the whole of it.
         std::optional<LoadingEdits> edits;
         // The person's undo or redo is being made.
         bool steppingHistory = false;
+        // The first block of the last lines shown after the first ones (none:
+        // only the first lines are shown), the offsets of the note between
+        // the two (a line break one), and its lines there.
+        QTextBlock lastLines;
+        qsizetype between = 0;
+        int linesBetween = 0;
     };
-    // The text of the first document of a text still loading.
+    // The texts of the first document of a text still loading: its first
+    // lines and, after them, its last lines (empty where none are shown).
     QString firstLinesText() const;
+    QString lastLinesText() const;
     // Where that document's last line starts: what is before it is the
     // note's text for sure.
     int lastLineStart() const;
+    // Whether `length` offsets of the note from `start` are all in that
+    // document as they are in the note: on its first lines, before their
+    // last line where no last lines follow, or on its last lines.
+    bool showsRange(qsizetype start, qsizetype length) const;
     std::unique_ptr<Loading> loading_;
 };
 

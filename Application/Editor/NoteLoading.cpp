@@ -1,10 +1,12 @@
-// Note's loading of a text: the first lines at once, the whole document
-// built on a worker (DocumentBuild.h) and taken in their place, with the
-// person's edits of the first lines made meanwhile (LoadingEdits.h).
+// Note's loading of a text: the first and the last lines at once, the whole
+// document built on a worker (DocumentBuild.h) and taken in their place,
+// with the person's edits of the lines shown made meanwhile
+// (LoadingEdits.h).
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/Note.h"
@@ -24,8 +26,8 @@ void Note::load(const QString& text, std::function<void()> loaded) {
     // The text opened with is no edit; nor are its first lines, which undo
     // must not take out.
     document_->setUndoRedoEnabled(false);
-    loading_ =
-        std::make_unique<Loading>(Loading{text, 0, std::move(loaded), nullptr, false, std::nullopt, false});
+    loading_ = std::make_unique<Loading>(
+        Loading{text, 0, std::move(loaded), nullptr, false, std::nullopt, false, QTextBlock(), 0, 0});
     // The worker starts before the lines are counted and the first ones put
     // in here: its build is what the note waits for (a count of a 50 MB
     // note's lines alone takes 60 ms).
@@ -40,14 +42,26 @@ void Note::load(const QString& text, std::function<void()> loaded) {
     emit loadingChanged();
     QTextCursor cursor(document_);
     const qsizetype first = putFirstLines(lines_, cursor, text);
+    // The note's end, where the caret of a note just opened is and where
+    // Control+End goes, shows at once too: the lines between follow the
+    // first ones once the whole document is built.
+    const qsizetype last = lastLinesStart(text, first);
+    if (last < text.size()) {
+        const int at = cursor.position();
+        lines_.insert(cursor, QStringView(text).sliced(last));
+        loading_->lastLines = document_->findBlock(at);
+        const QStringView between = QStringView(text).sliced(first, last - first);
+        loading_->between = between.size() - between.count(u"\r\n");
+        loading_->linesBetween = linesOf(between);
+    }
     loading_->puttingIn = false;
     if (!buildsRest) {
         endLoading();
         return;
     }
-    // The person may edit the first lines while the rest is built: those
+    // The person may edit the lines shown while the rest is built: those
     // edits are undo steps, which the whole document takes again.
-    loading_->edits.emplace(text.first(first));
+    loading_->edits.emplace(text.first(first), text.sliced(last), loading_->between);
     document_->setUndoRedoEnabled(true);
 }
 
@@ -74,11 +88,63 @@ int Note::lineCountWhenLoaded() const {
 }
 
 bool Note::takesEditAt(const QTextCursor& cursor) const {
-    return !loading_ || (cursor.document() == document_ && cursor.selectionEnd() < lastLineStart());
+    if (!loading_) {
+        return true;
+    }
+    if (cursor.document() != document_) {
+        return false;
+    }
+    const QTextBlock last = loading_->lastLines;
+    if (!last.isValid()) {
+        return cursor.selectionEnd() < lastLineStart();
+    }
+    // Away from the line on each side of the lines to come: a key deletes at
+    // most across the line break beside its caret.
+    const QTextBlock after = lines_.lineEnd(last).next();
+    return cursor.selectionEnd() < lines_.lineStart(last.previous()).position() ||
+           (after.isValid() && cursor.selectionStart() >= after.position());
+}
+
+bool Note::spansLinesToCome(int from, int to) const {
+    const QTextBlock last = loading_ ? loading_->lastLines : QTextBlock();
+    return last.isValid() && from < last.position() && to >= last.position();
+}
+
+qsizetype Note::offsetOf(int position) const {
+    const QTextBlock last = loading_ ? loading_->lastLines : QTextBlock();
+    return lines_.offsetOf(position) +
+           (last.isValid() && position >= last.position() ? loading_->between : 0);
+}
+
+int Note::positionOf(qsizetype offset) const {
+    const QTextBlock last = loading_ ? loading_->lastLines : QTextBlock();
+    if (!last.isValid()) {
+        return lines_.positionOf(offset);
+    }
+    const qsizetype lastAt = lines_.offsetOf(last.position());
+    if (offset < lastAt) {
+        return lines_.positionOf(offset);
+    }
+    return lines_.positionOf(std::max(lastAt, offset - loading_->between));
+}
+
+int Note::lineNumberOf(const QTextBlock& block) const {
+    const QTextBlock last = loading_ ? loading_->lastLines : QTextBlock();
+    return lines_.lineNumber(block) +
+           (last.isValid() && block.position() >= last.position() ? loading_->linesBetween : 0);
 }
 
 bool Note::isEditedWhileLoading() const {
     return loading_ && loading_->edits && loading_->edits->changesText();
+}
+
+bool Note::showsRange(qsizetype start, qsizetype length) const {
+    const QTextBlock last = loading_->lastLines;
+    if (!last.isValid()) {
+        return start + length <= lines_.offsetOf(lastLineStart());
+    }
+    const qsizetype lastAt = lines_.offsetOf(last.position());
+    return start + length <= lastAt || start >= lastAt + loading_->between;
 }
 
 int Note::lastLineStart() const {
@@ -86,7 +152,14 @@ int Note::lastLineStart() const {
 }
 
 QString Note::firstLinesText() const {
-    return lines_.text(0, document_->characterCount() - 1, lineBreak());
+    const QTextBlock last = loading_->lastLines;
+    return lines_.text(0, last.isValid() ? last.position() : document_->characterCount() - 1, lineBreak());
+}
+
+QString Note::lastLinesText() const {
+    const QTextBlock last = loading_->lastLines;
+    return last.isValid() ? lines_.text(last.position(), document_->characterCount() - 1, lineBreak())
+                          : QString();
 }
 
 void Note::takeBuiltDocument() {
@@ -98,6 +171,8 @@ void Note::takeBuiltDocument() {
     // The whole document holds the text weighed, once it has the edits.
     const std::optional<std::uint64_t> weighed = weighedBytes_;
     const std::uint64_t putInSince = unitsPutInSince_;
+    // The block belongs to the document let go below.
+    loading_->lastLines = QTextBlock();
     adopt(Document{built.document, built.layout, built.lines, built.mirror, std::nullopt, std::nullopt});
     if (loading_->edits) {
         document_->setUndoRedoEnabled(true);
@@ -139,7 +214,8 @@ void Note::endLoading() {
 
 void Note::followLoadingEdit() {
     if (loading_ && loading_->edits && !loading_->puttingIn) {
-        loading_->edits->follow(document_->availableUndoSteps(), loading_->steppingHistory, firstLinesText());
+        loading_->edits->follow(document_->availableUndoSteps(), loading_->steppingHistory, firstLinesText(),
+                                lastLinesText());
     }
 }
 

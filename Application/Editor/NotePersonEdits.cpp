@@ -31,7 +31,7 @@ std::optional<QString> Note::editByPerson(const std::function<QTextCursor()>& ca
         return refused;
     }
     QTextCursor cursor = caret();
-    // An edit beyond the first lines of a text still loading acts on the
+    // An edit beside the lines still to come of a text loading acts on the
     // whole note; the caret is asked again, in the whole document.
     if (!takesEditAt(cursor)) {
         finishLoading();
@@ -130,11 +130,10 @@ std::optional<QString> Note::weighEdit(int stepsBefore) {
 }
 
 std::uint64_t Note::weigh() {
-    // A text still loading is weighed as loaded, with the first lines as
+    // A text still loading is weighed as loaded, with the lines shown as
     // they are now: taking it whole would wait for the rest of it.
     if (loading_ && loading_->edits) {
-        const QStringView rest = QStringView(loading_->text).sliced(loading_->edits->loadedLength());
-        weighedBytes_ = noteBytes(loading_->edits->shown()) + noteBytes(rest);
+        weighedBytes_ = loading_->edits->bytesOf(loading_->text);
     } else {
         weighedBytes_ = noteBytes(text());
     }

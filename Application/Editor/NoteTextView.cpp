@@ -56,6 +56,14 @@ NoteTextView::NoteTextView(Note& note, QWidget* parent) : QPlainTextEdit(parent)
     setFrameShape(QFrame::NoFrame);
     applyStyles();
 
+    // Scrolled to where the lines still to come of a long note loading go,
+    // the person reached them: they are put in, once the scroll is drawn.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (note_->isLoading()) {
+            QTimer::singleShot(0, this, &NoteTextView::putInLinesToComeShown);
+        }
+    });
+
     // The caret moves with the cursor, and hides while text is selected.
     connect(this, &QPlainTextEdit::cursorPositionChanged, caret_, &WideCaret::restart);
     connect(this, &QPlainTextEdit::selectionChanged, caret_, &WideCaret::refresh);
@@ -116,6 +124,7 @@ void NoteTextView::followNote() {
     connect(note_, &Note::aboutToReplaceDocument, this, [this] {
         if (!preview_) {
             placeBeforeReplacing_ = shownPlace();
+            topBeforeLoaded_ = offsetOf(firstVisibleBlock().position());
         }
     });
     connect(note_, &Note::documentReplaced, this, [this] {
@@ -129,14 +138,17 @@ void NoteTextView::followNote() {
         if (preview_) {
             return;
         }
-        const auto show = [this] {
+        ShownPlace place = note_->placeToShow().value_or(placeBeforeReplacing_);
+        const auto show = [this, &place] {
             showDocument(note_->document(), noteHighlighter_);
-            showPlace(note_->placeToShow().value_or(placeBeforeReplacing_));
+            showPlace(place);
         };
-        // The whole of a loaded note holds the text the first lines showed,
-        // laid out alike: the person reading it sees nothing move.
+        // The whole of a loaded note holds the text its first and last lines
+        // showed, laid out alike: the person reading it sees nothing move.
         if (note_->isLoading()) {
-            keepStillWhile(*this, show);
+            place.topBlock =
+                note_->document()->findBlock(note_->lines().positionOf(topBeforeLoaded_)).blockNumber();
+            keepStillWhile(*this, place.topBlock, show);
         } else {
             show();
         }
@@ -168,9 +180,9 @@ void NoteTextView::showEditable() {
 ShownPlace NoteTextView::shownPlace() const {
     const QTextCursor caret = textCursor();
     const QTextBlock top = firstVisibleBlock();
-    const qsizetype end = lines().offsetOf(document()->characterCount() - 1);
-    return {lines().offsetOf(caret.anchor()),
-            lines().offsetOf(caret.position()),
+    const qsizetype end = offsetOf(document()->characterCount() - 1);
+    return {offsetOf(caret.anchor()),
+            offsetOf(caret.position()),
             top.blockNumber(),
             verticalScrollBar()->value() - top.firstLineNumber(),
             horizontalScrollBar()->value(),
@@ -396,6 +408,9 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     if (showsInvisibleCharacters_) {
         drawInvisibleCharacters(event->rect(), first, last);
     }
+    if (note_->isLoading()) {
+        drawLinesToCome(event->rect());
+    }
     QPainter painter(viewport());
     caret_->paint(painter, event->region());
 }
@@ -428,13 +443,20 @@ void NoteTextView::resizeEvent(QResizeEvent* event) {
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
     // A key acts on the whole note as the replacement left it. While a long
-    // note loads, a key on its first lines goes in at once (the note makes
-    // it again on the whole document once that is built), and so does any
-    // move; one that edits beyond them or goes to the note's end waits for
-    // the rest: text the person has reached.
+    // note loads, a key on its first or last lines goes in at once (the note
+    // makes it again on the whole document once that is built), and so does
+    // any move; one that edits beside the lines still to come or selects
+    // them waits for the rest: text the person has reached.
     if (preview_ || !note_->isLoading() || reachesRestOfNote(event)) {
         finishPuttingIn();
     }
+    pressKey(event);
+    if (selectsLinesToCome()) {
+        finishPuttingIn();
+    }
+}
+
+void NoteTextView::pressKey(QKeyEvent* event) {
     // Alt with a letter names a menu, or nothing: it is never a character to
     // type. (AltGr, which does type characters, is no Alt modifier here.)
     if (event->modifiers().testFlag(Qt::AltModifier) && !event->modifiers().testFlag(Qt::ControlModifier) &&
@@ -446,11 +468,49 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool NoteTextView::reachesRestOfNote(QKeyEvent* event) const {
-    if (event->matches(QKeySequence::MoveToEndOfDocument) ||
-        event->matches(QKeySequence::SelectEndOfDocument) || event->matches(QKeySequence::SelectAll)) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        return true;
+    }
+    if ((event->matches(QKeySequence::MoveToEndOfDocument) ||
+         event->matches(QKeySequence::SelectEndOfDocument)) &&
+        !note_->showsEnd()) {
         return true;
     }
     return (typesCharacter(event) || asksToEdit(event)) && !note_->takesEditAt(textCursor());
+}
+
+bool NoteTextView::selectsLinesToCome() const {
+    const QTextCursor caret = textCursor();
+    return !preview_ && note_->spansLinesToCome(caret.selectionStart(), caret.selectionEnd());
+}
+
+bool NoteTextView::showsLinesToCome() const {
+    const QTextBlock last = preview_ ? QTextBlock() : note_->linesToComeBefore();
+    if (!last.isValid()) {
+        return false;
+    }
+    const qreal at = blockBoundingGeometry(last).translated(contentOffset()).top();
+    return at >= 0 && at <= viewport()->height();
+}
+
+void NoteTextView::putInLinesToComeShown() {
+    if (showsLinesToCome()) {
+        finishPuttingIn();
+    }
+}
+
+void NoteTextView::drawLinesToCome(const QRect& area) {
+    const QTextBlock last = preview_ ? QTextBlock() : note_->linesToComeBefore();
+    if (!last.isValid()) {
+        return;
+    }
+    const int at = qRound(blockBoundingGeometry(last).translated(contentOffset()).top());
+    if (at < area.top() - 1 || at > area.bottom() + 1) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setPen(QPen(namedColor(QStringLiteral("RulerText")).value_or(Qt::gray), 1, Qt::DashLine));
+    painter.drawLine(area.left(), at, area.right(), at);
 }
 
 bool NoteTextView::focusNextPrevChild(bool next) {
@@ -585,6 +645,11 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
     // of the selection first, which for a 10 MB note selected whole held the
     // window most of half a second, and it would end a line at each cut of
     // a long one.
+    if (selectsLinesToCome()) {
+        // A selection across the lines of a long note still to come takes
+        // them, once they are in.
+        note_->finishLoading();
+    }
     const QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
@@ -618,12 +683,13 @@ void NoteTextView::focusOutEvent(QFocusEvent* event) {
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
     // A click acts on the whole note: the caret goes where it was clicked
-    // (on the first lines of a note still loading, which keep their place
-    // in the whole, at once; beyond them, where the rest goes on, once it
-    // is in), and a middle click pastes the primary selection there.
+    // (on the first or last lines of a note still loading, which keep their
+    // place in the whole, at once; beside the lines still to come, or while
+    // their place is in view, once they are in), and a middle click pastes
+    // the primary selection there.
     const QTextCursor clicked = cursorForPosition(event->position().toPoint());
     if (preview_ || !note_->isLoading() || event->button() != Qt::LeftButton ||
-        event->modifiers() != Qt::NoModifier || !note_->takesEditAt(clicked)) {
+        event->modifiers() != Qt::NoModifier || !note_->takesEditAt(clicked) || showsLinesToCome()) {
         finishPuttingIn();
     }
     endTypingRun();

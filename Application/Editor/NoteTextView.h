@@ -65,6 +65,22 @@ public:
         return preview_ ? preview_->lineCount() : note_->lineCountWhenLoaded();
     }
     bool isReplacing() const { return note_->isReplacing(); }
+    // The offset in the text shown of a position in its document, the
+    // position of an offset, and the number of the line that holds a block,
+    // from 1: while a long note loads, the note's, its lines still to come
+    // counted (Note::offsetOf, positionOf, lineNumberOf).
+    qsizetype offsetOf(int position) const {
+        return preview_ ? lines().offsetOf(position) : note_->offsetOf(position);
+    }
+    int positionOf(qsizetype offset) const {
+        return preview_ ? lines().positionOf(offset) : note_->positionOf(offset);
+    }
+    int lineNumberOf(const QTextBlock& block) const {
+        return preview_ ? lines().lineNumber(block) : note_->lineNumberOf(block);
+    }
+    // Whether the selection takes in lines of a long note still to come,
+    // which the view then puts in (Note::spansLinesToCome).
+    bool selectsLinesToCome() const;
 
     // Whether the person may edit the text: not while a command runs or a
     // preview is shown. While a preview's text loads the view is read-only
@@ -240,9 +256,20 @@ private:
     // Read-only, or taking edits, as a preview's load and setEditable say.
     void showEditable();
     // Whether a key pressed while the note loads needs the rest of it: it
-    // goes to the note's end, selects it all, or edits beyond the first
-    // lines (Note::takesEditAt).
+    // goes to the note's end where that is not shown yet, selects it all, or
+    // edits beside the lines still to come (Note::takesEditAt).
     bool reachesRestOfNote(QKeyEvent* event) const;
+    // The key's own handling, once the note is as far in as it needs.
+    void pressKey(QKeyEvent* event);
+    // Whether the place of the lines still to come of a long note loading is
+    // in view: the person reached them.
+    bool showsLinesToCome() const;
+    // Puts the rest of the note in, keeping the place shown, when the view
+    // shows where the lines still to come go (after a scroll).
+    void putInLinesToComeShown();
+    // Marks where the lines still to come go, between the first and the last
+    // lines of a long note loading, when that is in `area`.
+    void drawLinesToCome(const QRect& area);
 
     Note* note_ = nullptr;
     // The highlighter of the document shown.
@@ -256,8 +283,11 @@ private:
     NoteHighlighter* noteHighlighter_ = nullptr;
     std::unique_ptr<NotePreview> preview_;
     // The note's place while its document is replaced (a long text loaded,
-    // a long result built aside, an undo or a redo across one).
+    // a long result built aside, an undo or a redo across one), and, for a
+    // long text loaded, the offset its top block starts at: the lines that
+    // came in between its first and last ones number its blocks anew.
     ShownPlace placeBeforeReplacing_;
+    qsizetype topBeforeLoaded_ = 0;
     LineActions* lineActions_ = nullptr;
     std::unique_ptr<TypedKeys> typedKeys_;
     // The view shows the note as it was while a replacement goes in by

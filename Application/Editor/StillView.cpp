@@ -6,10 +6,9 @@
 
 namespace scrivloom {
 
-void keepStillWhile(QPlainTextEdit& view, const std::function<void()>& change) {
+void keepStillWhile(QPlainTextEdit& view, int topBlock, const std::function<void()>& change) {
     auto* base = static_cast<QPlainTextEditPrivate*>(QObjectPrivate::get(&view));
     QWidget* viewport = view.viewport();
-    const int topBlock = base->control->topBlock;
     const int topRow = base->topLine;
     const qreal topFraction = base->topLineFracture;
     // Set without the repaint that turning updates back on asks for; one

@@ -93,6 +93,12 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
         if (note_->isReplacing()) {
             return;
         }
+        // Nor does a selection across the lines of a long note still to
+        // come, which the view puts in once the key or the click that made
+        // it is done: its place is told then.
+        if (textView_->selectsLinesToCome()) {
+            return;
+        }
         const platform::TextRange selection = selectedRange();
         model_->selectionDidChange(selection.location, selection.length);
     };
@@ -152,9 +158,10 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     // Styled and wrapped before the text comes in, so that it is laid out once.
     refreshHighlighting();
     textView_->setWrapsText(!settings::doesNotWrapLines().get());
-    // A long note is drawn from its first screen on while the rest comes in.
-    // Meanwhile the person's edits of its first lines go in at once (what
-    // they do beyond them puts the rest in first) and nothing saves it, sync
+    // A long note is drawn from its first screen on, its end shown too,
+    // while the rest comes in. Meanwhile the person's edits of its first and
+    // last lines go in at once (what reaches the lines between puts the rest
+    // in first) and nothing saves it, sync
     // waits (a pulled text would go over a note not yet whole) and so do the
     // figures. The text opened with is no edit (Note::load), and the edits
     // made meanwhile keep their undo steps.
@@ -236,9 +243,9 @@ QString TextEditorViewController::textIn(qsizetype start, qsizetype length) cons
 }
 
 TextPlace TextEditorViewController::placeOf(qsizetype offset) const {
-    const NoteLines& lines = textView_->lines();
-    const int position = lines.positionOf(offset);
-    return {lines.lineNumber(textView_->document()->findBlock(position)), lines.column(position)};
+    const int position = textView_->positionOf(offset);
+    return {textView_->lineNumberOf(textView_->document()->findBlock(position)),
+            textView_->lines().column(position)};
 }
 
 std::optional<QString> TextEditorViewController::replaceAllText(const QString& text) {
@@ -287,9 +294,8 @@ void TextEditorViewController::endPreview() {
 
 platform::TextRange TextEditorViewController::selectedRange() const {
     const QTextCursor cursor = textView_->textCursor();
-    const NoteLines& lines = textView_->lines();
-    const qsizetype start = lines.offsetOf(cursor.selectionStart());
-    return {start, lines.offsetOf(cursor.selectionEnd()) - start};
+    const qsizetype start = textView_->offsetOf(cursor.selectionStart());
+    return {start, textView_->offsetOf(cursor.selectionEnd()) - start};
 }
 
 void TextEditorViewController::showStatistics(const QString& text) {

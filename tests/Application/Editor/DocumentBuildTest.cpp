@@ -103,3 +103,40 @@ TEST(DocumentBuildTest, TheBuiltDocumentHoldsTheLinesPutInOnTheSpot) {
 }
 
 }  // namespace
+
+// A long note's last lines, shown after its first ones while the lines
+// between are built, start a line about kFirstLoadLength units before the
+// end ("\r\n" being one break), after at least one line between; a note with
+// no such place shows its first lines alone.
+TEST(DocumentBuildTest, TheLastLinesOfALongNoteStartALineAfterTheFirstLines) {
+    const qsizetype first = scrivloom::kFirstLoadLength;
+    const QString line = QStringLiteral("a line of the note\n");
+    const struct {
+        const char* name;
+        QString text;
+        bool shown;
+    } rows[] = {
+        {"lines ending in \\n", line.repeated(8 * first / line.size()), true},
+        {"lines ending in \\r\\n", QStringLiteral("a line of the note\r\n").repeated(8 * first / line.size()),
+         true},
+        {"one line between",
+         line.repeated(first / line.size() + 1) + line + line.repeated(first / line.size()), true},
+        {"too short for lines between", line.repeated(first / line.size() / 2), false},
+        {"first lines ending inside a line", longLine(4 * first), false},
+        {"a last line too long", line.repeated(8 * first / line.size()) + longLine(2 * first), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype firstEnd = scrivloom::firstLinesEnd(row.text);
+        const qsizetype start = scrivloom::lastLinesStart(row.text, firstEnd);
+        if (!row.shown) {
+            EXPECT_EQ(start, row.text.size());
+            continue;
+        }
+        ASSERT_LT(start, row.text.size());
+        EXPECT_GT(start, firstEnd) << "no line between";
+        EXPECT_EQ(row.text[start - 1], u'\n') << "not at the start of a line";
+        EXPECT_LE(row.text.size() - start, first);
+        EXPECT_GE(row.text.size() - start, first - 2 * line.size());
+    }
+}

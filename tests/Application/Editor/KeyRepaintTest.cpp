@@ -237,16 +237,20 @@ INSTANTIATE_TEST_SUITE_P(
 // first lines the view shows: the lines in view keep their pixel rows, in
 // the text and in the gutter, and nothing there is painted anew, whether the
 // view wraps its lines or not and wherever in the first lines it was
-// scrolled to.
+// scrolled to, or at the note's end, which Control+End showed before the
+// lines between came in.
 TEST(LoadEndRepaintTest, TheEndOfALoadMovesNoLineAndRepaintsNothing) {
     const struct {
         const char* name;
         bool wraps;
         int scrolledRows;
+        bool atEnd;
     } rows[] = {
-        {"at the top", true, 0},
-        {"at the top, unwrapped", false, 0},
-        {"scrolled down", true, 40},
+        {"at the top", true, 0, false},
+        {"at the top, unwrapped", false, 0, false},
+        {"scrolled down", true, 40, false},
+        {"at the end", true, 0, true},
+        {"at the end, unwrapped", false, 0, true},
     };
     QString text;
     for (int line = 1; line <= 20000; ++line) {
@@ -266,13 +270,17 @@ TEST(LoadEndRepaintTest, TheEndOfALoadMovesNoLineAndRepaintsNothing) {
         QApplication::setActiveWindow(&view);
         view.setFocus();
         view.verticalScrollBar()->setValue(row.scrolledRows);
+        if (row.atEnd) {
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(&view, &end);
+        }
         for (int turn = 0; turn < 5; ++turn) {
             QCoreApplication::processEvents();
         }
         ASSERT_TRUE(view.isLoading());
         const auto shownTop = [&view] {
             const QTextBlock top = view.firstVisibleBlock();
-            return std::pair(top.blockNumber(),
+            return std::pair(top.text(),
                              view.blockBoundingGeometry(top).translated(view.contentOffset()).top());
         };
         const auto before = shownTop();

@@ -636,6 +636,23 @@ std::vector<LongNoteLine> longNoteLines() {
     };
 }
 
+// Presses the keys of `standard`, as the keyboard gives them.
+void press(QWidget* widget, QKeySequence::StandardKey standard) {
+    const QKeyCombination keys = QKeySequence::keyBindings(standard).first()[0];
+    QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+    QApplication::sendEvent(widget, &event);
+}
+
+// Starts loading into `view`, made 500 by 300, a note of `row`'s lines eight
+// times as long as its first lines: answers the note; `loaded` is set once
+// it is whole.
+QString startLoading(scrivloom::NoteTextView& view, const LongNoteLine& row, bool& loaded) {
+    view.resize(500, 300);
+    const QString note = row.line.repeated(8 * scrivloom::Note::kFirstLoadLength / row.line.size() + 1);
+    view.note().load(note, [&loaded] { loaded = true; });
+    return note;
+}
+
 // The text a long note is opened with is the note's text: once the whole of
 // it is shown, the view gives that very text, shared, rather than taking it
 // back out of the document, and what follows the document's edits from then
@@ -669,21 +686,14 @@ TEST_F(NoteTextViewTest, ALongNoteLoadedIsTheTextItWasLoadedWith) {
 // once, while the rest is still being built: a key does not wait for text
 // the person has not reached. The whole document then takes them at the
 // same places in the note, with the same undo steps (one undone meanwhile is
-// left to redo), and the note is the text loaded with those edits. A key at
-// the note's end, which the rest reaches, puts the rest in first.
+// left to redo), and the note is the text loaded with those edits, a key at
+// the note's end too.
 TEST_F(NoteTextViewTest, KeysOnTheFirstLinesOfANoteStillLoadingGoInAtOnce) {
-    const auto press = [](QWidget* widget, QKeySequence::StandardKey standard) {
-        const QKeyCombination keys = QKeySequence::keyBindings(standard).first()[0];
-        QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
-        QApplication::sendEvent(widget, &event);
-    };
     for (const LongNoteLine& row : longNoteLines()) {
         SCOPED_TRACE(row.name);
         scrivloom::NoteTextView loading;
-        loading.resize(500, 300);
-        const QString note = row.line.repeated(8 * scrivloom::Note::kFirstLoadLength / row.line.size() + 1);
         bool loaded = false;
-        loading.note().load(note, [&loaded] { loaded = true; });
+        const QString note = startLoading(loading, row, loaded);
         ASSERT_TRUE(loading.isLoading());
         const auto placeCaret = [&loading](int position) {
             QTextCursor caret(loading.document());
@@ -735,6 +745,57 @@ TEST_F(NoteTextViewTest, KeysOnTheFirstLinesOfANoteStillLoadingGoInAtOnce) {
         loading.setTextCursor(end);
         editor_test::type(&loading, QStringLiteral("z"));
         EXPECT_EQ(editor_test::firstDifference(loading.note().text(), note + u'z'), -1);
+    }
+}
+
+// The end of a long note still loading is there at once, as its start is:
+// Control+End goes to it and the keys typed there go in without waiting for
+// the lines between, which the person has not reached. Reading the text
+// typed there and the line the caret is on needs none of them either. Once
+// the whole document is in, it holds every edit at its place in the note,
+// as undo steps in the order they were made, and the caret is where it was,
+// at the note's end.
+TEST_F(NoteTextViewTest, TheEndOfANoteStillLoadingTakesKeysAtOnce) {
+    for (const LongNoteLine& row : longNoteLines()) {
+        SCOPED_TRACE(row.name);
+        scrivloom::NoteTextView loading;
+        bool loaded = false;
+        const QString note = startLoading(loading, row, loaded);
+        ASSERT_TRUE(loading.isLoading());
+
+        press(&loading, QKeySequence::MoveToEndOfDocument);
+        EXPECT_TRUE(loading.isLoading()) << "going to the end waited for the whole note";
+        editor_test::type(&loading, QStringLiteral("xy"));
+        EXPECT_TRUE(loading.isLoading()) << "a key at the end waited for the whole note";
+        EXPECT_EQ(loading.note().length(), note.size() + 2);
+        // Offsets count a line break as one.
+        const qsizetype end = QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).size() + 2;
+        const QString lastBreak =
+            note.endsWith(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        EXPECT_EQ(loading.note().textIn(end - 3, 3), lastBreak + QStringLiteral("xy"));
+        EXPECT_EQ(loading.offsetOf(loading.textCursor().position()), end);
+        EXPECT_EQ(loading.lineNumberOf(loading.textCursor().block()), scrivloom::linesOf(note + u'x'));
+        EXPECT_TRUE(loading.isLoading()) << "reading the last lines waited for the whole note";
+
+        press(&loading, QKeySequence::MoveToStartOfDocument);
+        editor_test::type(&loading, QStringLiteral("a"));
+        press(&loading, QKeySequence::MoveToEndOfDocument);
+        editor_test::type(&loading, QStringLiteral("z"));
+        EXPECT_TRUE(loading.isLoading()) << "the keys waited for the whole note";
+        const QString typed = QStringLiteral("a") + note + QStringLiteral("xyz");
+        EXPECT_EQ(editor_test::firstDifference(loading.note().snapshot().text(), typed), -1);
+
+        ASSERT_TRUE(platform::MainLoop::runUntil([&loaded] { return loaded; }, 60));
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), typed), -1);
+        EXPECT_EQ(loading.textCursor().position(), loading.document()->characterCount() - 1)
+            << "the caret moved";
+        press(&loading, QKeySequence::Undo);
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), typed.chopped(1)), -1);
+        press(&loading, QKeySequence::Undo);
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), note + QStringLiteral("xy")), -1);
+        press(&loading, QKeySequence::Undo);
+        EXPECT_EQ(editor_test::firstDifference(loading.note().text(), note), -1);
+        EXPECT_FALSE(loading.document()->isUndoAvailable()) << "the note as loaded is no step";
     }
 }
 

@@ -1307,15 +1307,16 @@ TEST_F(EditorTest, ALongPreviewComesInOverTurnsAndEndingItMidwayLeavesTheNoteAsI
 }
 
 // A click while a long note still comes in puts the caret where the person
-// clicked in the note as it is once whole, and typing goes in there: also on
-// the empty line below the text in so far, which the rest of the note fills,
-// and which the pieces after the click must not push to the note's end.
+// clicked in the note as it is once whole, and typing goes in there: also
+// at the end of the text in so far, which is the note's own end (its last
+// lines show after the first ones while the lines between come in), where
+// the lines coming in after the click must not leave it.
 TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWholeNote) {
     const QString note = mixedNote(12 * scrivloom::Note::kFirstLoadLength);
     const struct {
         const char* name;
         bool belowTheText;
-    } rows[] = {{"a click in the first line", false}, {"a click below the text in so far", true}};
+    } rows[] = {{"a click in the first line", false}, {"a click at the end of the text in so far", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         openEditor(note);
@@ -1330,7 +1331,7 @@ TEST_F(EditorTest, AClickWhileTheNoteComesInPutsTheCaretWhereTypingGoesInTheWhol
         } else {
             target.setPosition(5);
         }
-        const qsizetype offset = row.belowTheText ? inSoFar.size() : 5;
+        const qsizetype offset = row.belowTheText ? note.size() : 5;
         const QPoint point = view().cursorRect(target).center();
         QMouseEvent press(QEvent::MouseButtonPress, point, view().viewport()->mapToGlobal(point),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
