@@ -414,6 +414,14 @@ void Note::clearUndoHistory() {
     document_->clearUndoRedoStacks();
 }
 
+bool Note::isUndoAvailable() const {
+    return pending_ || document_->isUndoAvailable();
+}
+
+bool Note::isRedoAvailable() const {
+    return !pending_ && document_->isRedoAvailable();
+}
+
 void Note::expectInsertion(const NoteLines& lines, int position, const QString& text, qsizetype from,
                            qsizetype length) {
     if (mirror_ != nullptr && mirror_->parent() == lines.document()) {

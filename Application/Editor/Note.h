@@ -336,6 +336,17 @@ public:
     void finishReplacement() const;
     // Lets go of every undo and redo step, and of the texts they held.
     void clearUndoHistory();
+    // Whether an undo would take a step back now, as the Edit menu, the
+    // context menu and the key offer it: a replacement under way is a step
+    // already (the undo makes the rest first). Whether a redo would go a
+    // step forward: not while a replacement is under way, which cuts what
+    // was left to redo.
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+    // What the undo history holds of whole-text replacements, in UTF-16
+    // units: the documents aside, whole, and what each document's buffer
+    // holds of the replacements made in it.
+    qsizetype heldForUndo() const;
     // Tells the copy of the note that follows the document of `lines`, if
     // one does, that the change under way puts `length` units of `text`
     // from `from` in at `position` as they are (NoteMirror::expectInsertion);
@@ -403,10 +414,6 @@ private:
     // and asks for the one after it.
     void replaceNextSlice(unsigned long long number);
     void endReplacement();
-    // What the undo history holds of whole-text replacements, in UTF-16
-    // units: the documents aside, whole, and what each document's buffer
-    // holds of the replacements made in it.
-    qsizetype heldForUndo() const;
     // Makes room in the undo history for the step of a replacement of
     // `replaced` units, to be built aside when `builtAside`: past the budget,
     // every step before it is given back. Whether it is to be built aside

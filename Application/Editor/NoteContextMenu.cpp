@@ -41,9 +41,9 @@ QMenu* makeNoteContextMenu(NoteTextView& view) {
     const bool selection = view.textCursor().hasSelection();
     const QTextDocument* document = view.document();
     addItem(*menu, QStringLiteral("edit-undo"), NoteTextView::tr("&Undo"), QKeySequence::Undo,
-            editable && document->isUndoAvailable(), view, &NoteTextView::undo);
+            editable && view.note().isUndoAvailable(), view, &NoteTextView::undo);
     addItem(*menu, QStringLiteral("edit-redo"), NoteTextView::tr("&Redo"), QKeySequence::Redo,
-            editable && document->isRedoAvailable(), view, &NoteTextView::redo);
+            editable && view.note().isRedoAvailable(), view, &NoteTextView::redo);
     menu->addSeparator();
     addItem(*menu, QStringLiteral("edit-cut"), NoteTextView::tr("Cu&t"), QKeySequence::Cut,
             editable && selection, view, &NoteTextView::cut);

@@ -86,11 +86,15 @@ std::optional<FocusedField> textField(QWidget* focus) {
         const auto* note = qobject_cast<const NoteTextView*>(text);
         const bool loading = note != nullptr && note->isLoading();
         const bool editable = loading ? note->isEditable() : !text->isReadOnly();
+        // The note answers for its own history, whose oldest steps it may
+        // have given back.
+        const bool canUndo = note != nullptr ? note->note().isUndoAvailable() : document->isUndoAvailable();
+        const bool canRedo = note != nullptr ? note->note().isRedoAvailable() : document->isRedoAvailable();
         return FocusedField{text,
                             editable,
                             text->textCursor().hasSelection(),
-                            document->isUndoAvailable(),
-                            document->isRedoAvailable(),
+                            canUndo,
+                            canRedo,
                             editable && clipboardHoldsText(),
                             !document->isEmpty(),
                             note != nullptr};
