@@ -11,6 +11,7 @@
 #include "Application/Editor/DocumentBuild.h"
 #include "Application/Editor/NoteMirror.h"
 #include "Application/Editor/NoteReplacement.h"
+#include "Application/Editor/NoteSteps.h"
 #include "Application/Editor/ScrivloomLayoutManager.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -309,20 +310,21 @@ qsizetype Note::heldForUndo() const {
 }
 
 bool Note::makeRoomFor(qsizetype replaced, bool builtAside) {
+    // A step made in the document shown is given back only with that
+    // document, and every other step made in it with it: one that would take
+    // what it holds past its share is built aside instead, which puts the
+    // document shown aside whole, to be given back on its own later.
+    if (!builtAside && replacedInDocument_ + replaced > wholeTextUndoBudget / kInPlaceShares) {
+        builtAside = true;
+    }
     // A result built aside holds the document before it, whole, for the undo.
-    if (heldForUndo() + (builtAside ? document_->characterCount() : replaced) > wholeTextUndoBudget) {
-        // A document's history cannot be shortened from its oldest end: all
-        // of it goes, and with its steps across, every document aside.
-        document_->clearUndoRedoStacks();
+    const qsizetype step = builtAside ? document_->characterCount() : replaced;
+    while (heldBehind() + step > wholeTextUndoBudget && giveBackOldest()) {
     }
-    // What the document shown holds of its own history is given back only
-    // with the document: past the budget, the result is built aside, so that
-    // the next command that passes it lets go of this one.
-    if (builtAside || (replacedInDocument_ > 0 && replacedInDocument_ + replaced > wholeTextUndoBudget)) {
-        return true;
+    if (!builtAside) {
+        replacedInDocument_ += replaced;
     }
-    replacedInDocument_ += replaced;
-    return false;
+    return builtAside;
 }
 
 void Note::replaceWholeText(const QString& text) {
@@ -415,7 +417,14 @@ void Note::clearUndoHistory() {
 }
 
 bool Note::isUndoAvailable() const {
-    return pending_ || document_->isUndoAvailable();
+    if (pending_) {
+        return true;
+    }
+    // The first step of a document whose document before was given back
+    // leads nowhere: an undo that would only take that step is none.
+    const DocumentStep* back = stepBack(document_);
+    const int cut = back != nullptr && back->to() == nullptr ? 1 : 0;
+    return document_->isUndoAvailable() && document_->availableUndoSteps() > cut;
 }
 
 bool Note::isRedoAvailable() const {

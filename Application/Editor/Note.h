@@ -308,18 +308,28 @@ public:
     // document shown holds whatever replacements made in it took out and put
     // in, undone or not, for as long as it lives (its buffer only grows while
     // its history is on). Those are counted, in UTF-16 units, against
-    // wholeTextUndoBudget; typing is not. A replacement that would take the
-    // history past the budget first gives back the steps before it, and then
-    // makes its own step whatever its size: the command a person ran last can
-    // always be undone, and then redone. Every step before it is given back,
-    // the oldest with the newest: a document's history can only be let go of
-    // whole, and the documents aside go with the steps that reach them. Where
-    // the document shown holds a share of the budget itself, the result is
-    // built aside (as a long one is), so that the next command past the
-    // budget lets go of that document too. So, besides the note itself, the
-    // history holds about the budget at most, and the last command's step on
-    // top of it: up to the whole note as it was before the command, which
-    // for a note near its size limit is a second note's worth of memory.
+    // wholeTextUndoBudget (heldForUndo()); typing is not. A replacement that
+    // would take the history past the budget first gives back the oldest
+    // steps, a document at a time, until its own step fits or only the
+    // document shown is left; then it makes its own step whatever its size:
+    // the command a person ran last can always be undone, and then redone,
+    // and every step that fits beside it stays.
+    //
+    // The documents an undo reaches form a chain, each reached by the first
+    // step of the next one. The oldest goes whole: its memory is given back,
+    // and the step that led to it does nothing from then on, so that the
+    // undo stops there (isUndoAvailable()). A document's own history cannot
+    // be shortened from its oldest end, so the steps made in one document
+    // are given back together, with it: a replacement is made in the
+    // document shown only while what that document holds of them stays
+    // within wholeTextUndoBudget / kInPlaceShares, and is built aside
+    // otherwise (as a long one is), which puts the document shown aside
+    // whole, to be given back alone later. So a step given back before its
+    // turn is one of a few small ones made in the document of the step
+    // whose turn it was. Besides the note itself, the history holds about
+    // the budget at most, and the last command's step on top of it: up to
+    // the whole note as it was before the command, which for a note near
+    // its size limit is a second note's worth of memory.
     static constexpr qsizetype kWholeTextUndoBudget = qsizetype(24) << 20;
     static constexpr qsizetype kSlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype kSliceUnits = qsizetype(1) << 19;
@@ -328,6 +338,7 @@ public:
     qsizetype sliceUnits = kSliceUnits;
     qsizetype builtFrom = kBuiltFrom;
     qsizetype wholeTextUndoBudget = kWholeTextUndoBudget;
+    static constexpr qsizetype kInPlaceShares = 8;
     // A replacement is being made in slices, or built aside, and is not all
     // in yet.
     bool isReplacing() const { return pending_.has_value(); }
@@ -416,8 +427,8 @@ private:
     void endReplacement();
     // Makes room in the undo history for the step of a replacement of
     // `replaced` units, to be built aside when `builtAside`: past the budget,
-    // every step before it is given back. Whether it is to be built aside
-    // (else it is counted as made in the document shown).
+    // the oldest steps are given back until it fits. Whether it is to be
+    // built aside (else it is counted as made in the document shown).
     bool makeRoomFor(qsizetype replaced, bool builtAside);
     // Why the note, whose text is `current`, may not have `removed` (a part
     // of it, or all) replaced by `added`: it would pass largestText, and grow.
@@ -459,7 +470,7 @@ private:
     // What a document built here gets from the shown one.
     DocumentBuild::Settings buildSettings(const QString& lineBreak, bool mirrored) const;
     // The steps of NoteSteps.h call these.
-    void stepMade(const DocumentStep* step);
+    void stepMade(DocumentStep* step);
     void stepLetGo(const DocumentStep* step);
     // Puts the document `to`, kept aside, in place: an undo (or a redo) of
     // the step that leads there. Nothing while the step of the other side
@@ -469,6 +480,23 @@ private:
     // Lets go of each document aside that no step reaches from the one in
     // place, in a later turn of the main queue.
     void letGoOfUnreached();
+    // Lets go of `documents`, put aside no more, in a later turn of the main
+    // queue.
+    void letGo(const std::vector<QTextDocument*>& documents);
+    // The step back that is the first of `from`'s history, if it has one:
+    // cut once the document it led to was given back.
+    DocumentStep* stepBack(const QTextDocument* from) const;
+    // The document aside that the step back of `newer` leads to.
+    const Document* olderAside(const QTextDocument* newer) const;
+    // What the undo history holds of whole-text replacements that an undo
+    // reaches from the document shown: what its buffer holds, and each
+    // document before it, whole. The documents left to redo are not
+    // counted: the replacement about to be made cuts them.
+    qsizetype heldBehind() const;
+    // Gives back the oldest document an undo reaches, other than the one
+    // shown, with every step made in it, and cuts the step that led to it.
+    // False when there is none.
+    bool giveBackOldest();
     // Has a worker build the whole document of the text loading, and takes
     // it in place of the first and last lines once it is built.
     void buildRest();
@@ -531,7 +559,7 @@ private:
     // The note's documents put aside, which steps of the undo history lead
     // back to (DocumentStep), and those steps.
     std::vector<Document> aside_;
-    std::vector<const DocumentStep*> steps_;
+    std::vector<DocumentStep*> steps_;
     // A step is being taken across to the other side.
     bool steppingAcross_ = false;
     std::optional<ShownPlace> placeToShow_;

@@ -57,8 +57,8 @@ void Note::takeBuiltResult() {
     // clears what was left to redo in the document before, as an edit
     // would, and the documents those steps reached are let go of then,
     // which must not count the document before among them.
-    auto* forth = new DocumentStep(this, before, document_);
-    auto* back = new DocumentStep(this, document_, before);
+    auto* forth = new DocumentStep(this, before, document_, DocumentStep::Way::Forth);
+    auto* back = new DocumentStep(this, document_, before, DocumentStep::Way::Back);
     before->appendUndoItem(forth);
     document_->appendUndoItem(back);
     letGoOfUnreached();
@@ -123,7 +123,7 @@ void Note::stepAcross(QTextDocument* to, bool undo) {
     putInPlace(std::move(next), known_.at(textRevision()), place);
 }
 
-void Note::stepMade(const DocumentStep* step) {
+void Note::stepMade(DocumentStep* step) {
     steps_.push_back(step);
 }
 
@@ -142,7 +142,7 @@ void Note::letGoOfUnreached() {
             }
         }
     }
-    std::vector<QPointer<QTextDocument>> unreached;
+    std::vector<QTextDocument*> unreached;
     std::erase_if(aside_, [&](const Document& aside) {
         if (std::find(reached.begin(), reached.end(), aside.document) != reached.end()) {
             return false;
@@ -150,22 +150,73 @@ void Note::letGoOfUnreached() {
         unreached.emplace_back(aside.document);
         return true;
     });
-    if (unreached.empty()) {
+    letGo(std::move(unreached));
+}
+
+void Note::letGo(const std::vector<QTextDocument*>& letGoOf) {
+    if (letGoOf.empty()) {
         return;
     }
+    // The note goes first when it is let go itself, with its documents.
+    const std::vector<QPointer<QTextDocument>> documents(letGoOf.begin(), letGoOf.end());
     // Letting go of a long note's document holds the window for tens of
     // milliseconds: not in the turn that shows a result or takes a key, but
     // in the next. No step reaches it again meanwhile: steps are only ever
-    // let go, and a new one starts from the document in place. Its own
-    // steps, let go with it, ask for this again.
-    platform::Dispatch::main().async([unreached = std::move(unreached)] {
-        for (const QPointer<QTextDocument>& document : unreached) {
+    // let go or cut, and a new one starts from the document in place. Its
+    // own steps, let go with it, ask for letGoOfUnreached() again.
+    platform::Dispatch::main().async([documents] {
+        for (const QPointer<QTextDocument>& document : documents) {
             delete document.data();
         }
         // A long note's document is mostly many small pieces, which the
         // allocator keeps unless told.
         platform::Dispatch::global().async([] { platform::returnFreedMemory(); });
     });
+}
+
+DocumentStep* Note::stepBack(const QTextDocument* from) const {
+    const auto found = std::find_if(steps_.begin(), steps_.end(), [from](const DocumentStep* step) {
+        return step->from() == from && step->leadsBack();
+    });
+    return found == steps_.end() ? nullptr : *found;
+}
+
+const Note::Document* Note::olderAside(const QTextDocument* newer) const {
+    const DocumentStep* back = stepBack(newer);
+    if (back == nullptr || back->to() == nullptr) {
+        return nullptr;
+    }
+    const auto found = std::find_if(aside_.begin(), aside_.end(),
+                                    [back](const Document& aside) { return aside.document == back->to(); });
+    return found == aside_.end() ? nullptr : &*found;
+}
+
+qsizetype Note::heldBehind() const {
+    qsizetype held = replacedInDocument_;
+    for (const Document* older = olderAside(document_); older != nullptr;
+         older = olderAside(older->document)) {
+        held += older->document->characterCount() + older->replaced;
+    }
+    return held;
+}
+
+bool Note::giveBackOldest() {
+    // The document shown is never given back: the step about to be made
+    // goes in it, or leads back to it.
+    const QTextDocument* newer = document_;
+    const Document* oldest = olderAside(newer);
+    if (oldest == nullptr) {
+        return false;
+    }
+    while (const Document* older = olderAside(oldest->document)) {
+        newer = oldest->document;
+        oldest = older;
+    }
+    stepBack(newer)->cut();
+    QTextDocument* givenBack = oldest->document;
+    std::erase_if(aside_, [givenBack](const Document& aside) { return aside.document == givenBack; });
+    letGo({givenBack});
+    return true;
 }
 
 void Note::placeUndone(const ShownPlace& place) {

@@ -4,8 +4,8 @@
 
 namespace scrivloom {
 
-DocumentStep::DocumentStep(Note* note, QTextDocument* from, QTextDocument* to)
-    : note_(note), from_(from), to_(to) {
+DocumentStep::DocumentStep(Note* note, QTextDocument* from, QTextDocument* to, Way way)
+    : note_(note), from_(from), to_(to), way_(way) {
     note->stepMade(this);
 }
 

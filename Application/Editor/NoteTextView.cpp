@@ -592,7 +592,14 @@ bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
 }
 
 void NoteTextView::undo() {
-    if (editByPerson([this] { return textCursor(); }, [this](QTextCursor&) { QPlainTextEdit::undo(); },
+    // The note may have given back what the document's history would undo
+    // next: the step left leads nowhere.
+    if (editByPerson([this] { return textCursor(); },
+                     [this](QTextCursor&) {
+                         if (note_->isUndoAvailable()) {
+                             QPlainTextEdit::undo();
+                         }
+                     },
                      Note::Making::Unmended)) {
         endUndoOrRedo();
     }

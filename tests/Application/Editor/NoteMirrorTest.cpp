@@ -416,8 +416,10 @@ TEST_F(NoteMirrorTest, TheCopySharesTheNotesOwnTextThroughKeysPausesAndWholeChan
             << "after the undos";
 
         // Made in the document shown, which lets go of the text before as
-        // it goes (one built aside keeps the document before for the undo).
+        // it goes (one built aside keeps the document before for the undo):
+        // neither its length nor its share of the undo budget builds it aside.
         opened.note().builtFrom = std::numeric_limits<qsizetype>::max();
+        opened.note().wholeTextUndoBudget = std::numeric_limits<qsizetype>::max();
         QString before = opened.note().text();
         opened.note().replaceChanged(before, before.toUpper());
         while (opened.isReplacing()) {

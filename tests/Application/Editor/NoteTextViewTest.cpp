@@ -97,18 +97,19 @@ TEST_F(NoteTextViewTest, ReplaceAllTextIsOneUndoStepEvenWithTheSameText) {
 }
 
 // Whole-text replacements are undone one by one while the texts they hold
-// stay within the budget; the one that would pass it gives back every step
-// before it, and with them the document that held them, but keeps its own:
-// it is undone and redone, and so is the next one.
-TEST_F(NoteTextViewTest, PastTheUndoBudgetTheStepsBeforeAreGivenBackButNeverTheLastCommands) {
-    // A replacement made in the document holds the old text with the
-    // document's final paragraph mark, and the new one: 13 units for the
-    // text set, 14 + 20 for the first below, 41 for the others.
-    view.note().wholeTextUndoBudget = 100;
+// stay within the budget; one that would pass it gives back the oldest step,
+// and the document that held it, alone, and keeps its own and every other
+// that fits: each is undone and redone.
+TEST_F(NoteTextViewTest, PastTheUndoBudgetTheOldestStepsAreGivenBackOneByOneButNeverTheLastCommands) {
+    // Each replacement here is past its share of the budget, so it is built
+    // aside: its step holds the document before it whole, with its final
+    // paragraph mark: 14 units for the text typed, 21 for the others.
+    view.note().wholeTextUndoBudget = 50;
     const QString texts[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"),
                              QStringLiteral("cccccccccccccccccccc"), QStringLiteral("dddddddddddddddddddd")};
     setText(QStringLiteral("typed before"));
     editor_test::type(&view, QStringLiteral("!"));
+    const QPointer<QTextDocument> typedIn = view.document();
     view.note().replaceWhole(texts[0]);
     view.note().replaceWhole(texts[1]);
     view.undo();
@@ -120,26 +121,34 @@ TEST_F(NoteTextViewTest, PastTheUndoBudgetTheStepsBeforeAreGivenBackButNeverTheL
     view.redo();
     view.redo();
     EXPECT_EQ(view.note().text(), texts[1]);
-    const QPointer<QTextDocument> holding = view.document();
 
-    view.note().replaceWhole(texts[2]);  // 88 + 41 > 100
+    view.note().replaceWhole(texts[2]);  // 14 + 21 + 21 > 50
     EXPECT_EQ(view.note().text(), texts[2]);
     view.undo();
     EXPECT_EQ(view.note().text(), texts[1]) << "the command past the budget could not be undone";
-    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps before the one past the budget were kept";
+    ASSERT_TRUE(view.note().isUndoAvailable()) << "a step that fits was given back";
+    view.undo();
+    EXPECT_EQ(view.note().text(), texts[0]);
+    EXPECT_FALSE(view.note().isUndoAvailable()) << "the oldest step was kept past the budget";
+    view.undo();
+    EXPECT_EQ(view.note().text(), texts[0]) << "an undo took the step given back";
+    view.redo();
     view.redo();
     EXPECT_EQ(view.note().text(), texts[2]);
+    // The document given back held the text typed and its steps.
+    EXPECT_TRUE(platform::MainLoop::runUntil([&typedIn] { return typedIn == nullptr; }))
+        << "the document given back was kept";
 
-    view.note().replaceWhole(texts[3]);
+    view.note().replaceWhole(texts[3]);  // 21 + 21 + 21 > 50
     view.undo();
     EXPECT_EQ(view.note().text(), texts[2]) << "the next command could not be undone";
-    EXPECT_FALSE(view.document()->isUndoAvailable());
+    view.undo();
+    EXPECT_EQ(view.note().text(), texts[1]);
+    EXPECT_FALSE(view.note().isUndoAvailable());
+    view.redo();
     view.redo();
     EXPECT_EQ(view.note().text(), texts[3]);
-    // Its buffer held the texts of the steps given back: only a document let
-    // go gives them back.
-    EXPECT_TRUE(platform::MainLoop::runUntil([&holding] { return holding == nullptr; }))
-        << "the document that held the steps given back was kept";
+    EXPECT_LE(view.note().heldForUndo(), 50);
 }
 
 // Results as commands give them: a word changed, lines sorted, text around
@@ -222,8 +231,8 @@ void waitForReplacement(scrivloom::NoteTextView& view) {
 // end inside lines, beside pairs and at line breaks, ends as the same
 // replacement made at once: the text (as read and as the document holds
 // it), the lines, the caret and the selection, one undo step back to the
-// note exactly and a redo; past the undo budget, with the steps before it
-// given back.
+// note exactly and a redo; past its share of the undo budget, both built
+// aside, with the steps before them kept.
 TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
     // Slices of one unit on short texts, of a thousandth of the text on long
     // ones (still ending inside their long lines), and in a few large slices.
@@ -261,7 +270,11 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                         each->setTextCursor(caret);
                     }
                     atOnce.note().replaceChanged(row.before, row.after);
-                    ASSERT_FALSE(atOnce.isReplacing());
+                    if (pastBudget) {
+                        waitForReplacement(atOnce);
+                    } else {
+                        ASSERT_FALSE(atOnce.isReplacing());
+                    }
                     sliced.note().replaceChanged(row.before, row.after);
                     waitForReplacement(sliced);
 
@@ -283,8 +296,8 @@ TEST_F(NoteTextViewTest, AReplacementMadeInSlicesEndsAsOneMadeAtOnce) {
                     EXPECT_EQ(sliced.note().text(), atOnce.note().text());
                     EXPECT_EQ(documentText(sliced), atOnce.note().text());
                     EXPECT_EQ(sliced.note().text(), row.before);
-                    EXPECT_EQ(sliced.document()->isUndoAvailable(), !pastBudget);
-                    EXPECT_EQ(atOnce.document()->isUndoAvailable(), !pastBudget);
+                    EXPECT_TRUE(sliced.note().isUndoAvailable()) << "the typing before was given back";
+                    EXPECT_TRUE(atOnce.note().isUndoAvailable()) << "the typing before was given back";
                     sliced.redo();
                     EXPECT_EQ(documentText(sliced), row.after);
                 }
@@ -472,10 +485,10 @@ TEST_F(NoteTextViewTest, UndoAndRedoCrossAResultBuiltAside) {
     EXPECT_EQ(view.note().text(), before);
 }
 
-// Past the undo budget a result built aside gives back the steps before it,
-// and every document aside with them, but keeps its own step and the
-// document before it: the result is undone and redone.
-TEST_F(NoteTextViewTest, AResultBuiltAsidePastTheBudgetKeepsItsOwnStepAlone) {
+// Past the undo budget a result built aside gives back the oldest document
+// aside, alone, and keeps its own step and every one that fits beside it:
+// the results are undone as far as those, and redone.
+TEST_F(NoteTextViewTest, AResultBuiltAsidePastTheBudgetGivesBackTheOldestDocumentAlone) {
     const auto [before, after] = linesAndReversed(300);
     // Opened, so that the document holds no replacement of its own.
     view.note().load(before, {});
@@ -500,13 +513,18 @@ TEST_F(NoteTextViewTest, AResultBuiltAsidePastTheBudgetKeepsItsOwnStepAlone) {
     ASSERT_EQ(view.document(), documents[2].data());
 
     result(3);
-    EXPECT_TRUE(platform::MainLoop::runUntil([&] {
-        return documents[0] == nullptr && documents[1] == nullptr;
-    })) << "the documents that only the steps given back reached were kept";
+    EXPECT_TRUE(platform::MainLoop::runUntil([&] { return documents[0] == nullptr; }))
+        << "the oldest document was kept past the budget";
+    EXPECT_NE(documents[1], nullptr) << "a document that fits was given back";
     view.undo();
     EXPECT_EQ(view.note().text(), texts[2]) << "the result past the budget could not be undone";
     EXPECT_EQ(view.document(), documents[2].data());
-    EXPECT_FALSE(view.document()->isUndoAvailable()) << "steps before the one past the budget were kept";
+    ASSERT_TRUE(view.note().isUndoAvailable()) << "a result that fits could not be undone";
+    view.undo();
+    EXPECT_EQ(view.note().text(), texts[1]);
+    EXPECT_EQ(view.document(), documents[1].data());
+    EXPECT_FALSE(view.note().isUndoAvailable()) << "the step given back was offered";
+    view.redo();
     view.redo();
     EXPECT_EQ(view.note().text(), texts[3]);
     EXPECT_EQ(view.document(), documents[3].data());

@@ -89,28 +89,67 @@ const std::vector<Command>& commands() {
 }
 
 // The texts the note should go through: undo moves back, redo forward, and
-// a new edit cuts what was left to redo.
+// a new edit cuts what was left to redo. Each edit is numbered, and has
+// beside it what its step may make the undo history hold: the old text and
+// the new one for a whole-note change, nothing for typing.
 class TextHistory {
 public:
-    explicit TextHistory(QString text) : texts_{std::move(text)} {}
+    explicit TextHistory(QString text) : texts_{std::move(text)}, edits_{0} {}
     const QString& text() const { return texts_[at_]; }
+    std::size_t at() const { return at_; }
     bool canUndo() const { return at_ > 0; }
     bool canRedo() const { return at_ + 1 < texts_.size(); }
     void undo() { --at_; }
     void redo() { ++at_; }
-    void edit(QString text) {
+    void edit(QString text, qsizetype held) {
         texts_.resize(at_ + 1);
+        edits_.resize(at_ + 1);
+        held_.push_back(held);
         texts_.push_back(std::move(text));
+        edits_.push_back(held_.size());
         ++at_;
     }
     // The note gave back the steps before the text shown now.
     void forgetEarlier() {
         texts_.erase(texts_.begin(), texts_.begin() + std::ptrdiff_t(at_));
+        edits_.erase(edits_.begin(), edits_.begin() + std::ptrdiff_t(at_));
         at_ = 0;
+    }
+    // What the steps still to undo or redo may hold together.
+    qsizetype heldBySteps() const {
+        qsizetype held = 0;
+        for (std::size_t at = 1; at < edits_.size(); ++at) {
+            held += heldBy(edits_[at]);
+        }
+        return held;
+    }
+    // Before forgetEarlier(): what the newest step given back (the one that
+    // led to the text shown) may hold, beside every edit made after it, kept
+    // or cut since.
+    qsizetype heldFromNewestGivenBack() const {
+        qsizetype held = 0;
+        for (std::size_t edit = edits_[at_]; edit <= held_.size(); ++edit) {
+            held += heldBy(edit);
+        }
+        return held;
+    }
+    // The longest text still to undo or redo.
+    qsizetype longest() const {
+        qsizetype longest = 0;
+        for (const QString& text : texts_) {
+            longest = std::max(longest, text.size());
+        }
+        return longest;
     }
 
 private:
+    qsizetype heldBy(std::size_t edit) const { return edit == 0 ? 0 : held_[edit - 1]; }
+
     std::vector<QString> texts_;
+    // The edit that led to each text (0: none, the text opened with).
+    std::vector<std::size_t> edits_;
+    // What the step of each edit since the note was opened may hold.
+    std::vector<qsizetype> held_;
     std::size_t at_ = 0;
 };
 
@@ -163,11 +202,12 @@ std::string describe(const Step& step) {
 }
 
 // A view on a note, the steps done to it, and the texts it should go through
-// beside it: after every step the note is the text expected, a command or an
-// edit just made can be undone and a step just undone redone, as the Edit menu
-// offers them (the shown document's undo and redo). The note may give back
-// older steps only once what its whole-note changes put through the history
-// passes the undo budget.
+// beside it: after every step the note is the text expected, an edit just
+// made can be undone and a step just undone redone, as the Edit menu offers
+// them (the note's own answer), whether the step waited for its result or
+// not. The note gives back its oldest steps only, and only once the steps it
+// had since it last gave some back would pass the undo budget; what it holds
+// for undo stays within the budget but for the last command's step.
 class NotePlayer {
 public:
     NotePlayer() { view.resize(500, 300); }
@@ -179,7 +219,8 @@ public:
         // As the editor does: the text opened with is no edit.
         view.note().clearUndoHistory();
         expected_ = TextHistory(text);
-        putThrough_ = 0;
+        allowance_ = 0;
+        lastHeld_ = 0;
     }
 
     void play(const Step& step, const std::string& where) {
@@ -201,22 +242,20 @@ public:
                     : door == Door::Changed ? note.replaceChanged(note.text(), result)
                                             : note.replaceWhole(result);
                 ASSERT_FALSE(refused) << where;
-                putThrough_ += current.size() + result.size() + 1;
-                expected_.edit(result);
+                lastHeld_ = current.size() + result.size() + 1;
+                allowance_ += lastHeld_;
+                expected_.edit(result, lastHeld_);
                 edited = true;
                 break;
             }
             case Step::Kind::Undo:
-                // Past the budget the steps before the last command may be
-                // gone: asked first, as the Edit menu is.
-                if (step.waits || putThrough_ > note.wholeTextUndoBudget) {
-                    if (expected_.canUndo() && !undoOffered()) {
-                        ASSERT_GT(putThrough_, note.wholeTextUndoBudget)
-                            << where << ": an earlier step was given back within the budget";
-                        expected_.forgetEarlier();
+                if (expected_.canUndo() && !undoOffered()) {
+                    checkGivenBack(where);
+                    if (::testing::Test::HasFatalFailure()) {
+                        return;
                     }
-                    ASSERT_EQ(undoOffered(), expected_.canUndo()) << where << ": undo offered";
                 }
+                ASSERT_EQ(undoOffered(), expected_.canUndo()) << where << ": undo offered";
                 view.undo();
                 if (expected_.canUndo()) {
                     expected_.undo();
@@ -224,9 +263,7 @@ public:
                 }
                 break;
             case Step::Kind::Redo:
-                if (step.waits) {
-                    ASSERT_EQ(redoOffered(), expected_.canRedo()) << where << ": redo offered";
-                }
+                ASSERT_EQ(redoOffered(), expected_.canRedo()) << where << ": redo offered";
                 view.redo();
                 if (expected_.canRedo()) {
                     expected_.redo();
@@ -236,7 +273,7 @@ public:
                 const QString typed = QStringLiteral("typed ");
                 QString text = expected_.text();
                 text.insert(typeAt(typed, step.at), typed);
-                expected_.edit(text);
+                expected_.edit(text, 0);
                 edited = true;
                 break;
             }
@@ -246,16 +283,43 @@ public:
         }
         // A result under way is the note's text already.
         ASSERT_EQ(firstDifference(note.text(), expected_.text()), -1) << where;
-        if (!step.waits) {
-            return;
-        }
-        waitForResult();
         if (edited) {
             ASSERT_TRUE(undoOffered()) << where << ": no undo for it";
         }
         if (undone) {
             ASSERT_TRUE(redoOffered()) << where << ": no redo for it";
         }
+        if (!step.waits) {
+            return;
+        }
+        waitForResult();
+        if (edited) {
+            ASSERT_TRUE(undoOffered()) << where << ": no undo once it went in";
+        }
+        // Right after an edit the history holds the budget at most, beside
+        // the last command's step; an undo or a redo may then put a longer
+        // text aside in place of the one it shows.
+        const qsizetype bound = note.wholeTextUndoBudget + lastHeld_ + (edited ? 0 : expected_.longest() + 1);
+        ASSERT_LE(note.heldForUndo(), bound) << where << ": held for undo past the budget";
+    }
+
+    // Undoes every step the note offers, each to the text expected before
+    // it: the steps the note kept are the newest ones. Steps it does not
+    // offer to undo were given back within what it may give back.
+    void undoAll(const std::string& where) {
+        waitForResult();
+        while (expected_.canUndo()) {
+            if (!undoOffered()) {
+                checkGivenBack(where);
+                return;
+            }
+            const std::size_t at = expected_.at();
+            view.undo();
+            expected_.undo();
+            ASSERT_EQ(firstDifference(view.note().text(), expected_.text()), -1)
+                << where << ": undone from step " << at << " of those kept";
+        }
+        ASSERT_FALSE(undoOffered()) << where << ": undo offered before the first text";
     }
 
     const QString& expectedText() const { return expected_.text(); }
@@ -264,6 +328,20 @@ public:
     scrivloom::NoteTextView view;
 
 private:
+    // The note does not offer to undo a step the texts expected still have:
+    // it gave back the steps before the text shown, which it may only once
+    // the steps it had since it last gave some back pass the budget.
+    void checkGivenBack(const std::string& where) {
+        const qsizetype budget = view.note().wholeTextUndoBudget;
+        ASSERT_GT(allowance_, budget) << where << ": an earlier step was given back within the budget";
+        // The newest step given back went only if the document it led
+        // back to, which holds the text before it and a few small steps
+        // made there, did not fit beside every step after it.
+        ASSERT_GT(expected_.heldFromNewestGivenBack() + budget / scrivloom::Note::kInPlaceShares, budget)
+            << where << ": a step was given back that fitted beside the steps after it";
+        expected_.forgetEarlier();
+        allowance_ = expected_.heldBySteps();
+    }
     // Lets the result under way go in as it would by itself: the worker
     // that builds it aside, or the slices, each in a turn of the event loop.
     void waitForResult() {
@@ -273,15 +351,10 @@ private:
         ASSERT_TRUE(platform::MainLoop::runUntil([this] { return !view.isReplacing(); }, 120))
             << "the result never went in";
     }
-    // What the Edit menu offers once the note is all in.
-    bool undoOffered() {
-        view.note().finishPuttingIn();
-        return view.document()->isUndoAvailable();
-    }
-    bool redoOffered() {
-        view.note().finishPuttingIn();
-        return view.document()->isRedoAvailable();
-    }
+    // What the Edit menu offers: the note's own answer, a result under way
+    // or not.
+    bool undoOffered() const { return view.note().isUndoAvailable(); }
+    bool redoOffered() const { return view.note().isRedoAvailable(); }
     // A click at the top of the view (which ends a run of typing), then
     // `typed` typed at the start of the line `at` of the way down the note:
     // the offset where it went in.
@@ -297,7 +370,11 @@ private:
     }
 
     TextHistory expected_{QString()};
-    qsizetype putThrough_ = 0;
+    // What the steps may hold: those kept when the note last gave steps
+    // back, and every one made since.
+    qsizetype allowance_ = 0;
+    // What the last whole-note change may hold.
+    qsizetype lastHeld_ = 0;
 };
 
 struct SequenceSize {
@@ -357,16 +434,26 @@ TEST_P(WholeNoteUndoSequenceTest, TheLastCommandCanAlwaysBeUndoneAndRedone) {
                 return;
             }
         }
+        std::ostringstream where;
+        where << size.name << ", seed " << seed << ", undoing all";
+        player.undoAll(where.str());
+        if (HasFatalFailure()) {
+            return;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteSizes, WholeNoteUndoSequenceTest,
-                         ::testing::Values(SequenceSize{"100KB", qsizetype(100) << 10, 6, 60},
-                                           SequenceSize{"100KBWithABudgetOf1MB", qsizetype(100) << 10, 6, 60,
-                                                        qsizetype(1) << 20},
-                                           SequenceSize{"1MB", qsizetype(1) << 20, 3, 40},
-                                           SequenceSize{"10MB", qsizetype(10) << 20, 2, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    NoteSizes, WholeNoteUndoSequenceTest,
+    ::testing::Values(
+        SequenceSize{"100KB", qsizetype(100) << 10, 10, 60},
+        SequenceSize{"100KBWithABudgetOf1MB", qsizetype(100) << 10, 6, 60, qsizetype(1) << 20},
+        SequenceSize{"20KBWithABudgetOf100KB", qsizetype(20) << 10, 8, 60, qsizetype(100) << 10},
+        SequenceSize{"10KBWithABudgetOf256KB", qsizetype(10) << 10, 8, 80, qsizetype(256) << 10},
+        SequenceSize{"1MB", qsizetype(1) << 20, 4, 40},
+        SequenceSize{"1MBWithABudgetOf4MB", qsizetype(1) << 20, 4, 40, qsizetype(4) << 20},
+        SequenceSize{"10MB", qsizetype(10) << 20, 2, 12}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A sequence a person met.
 struct Sequence {
@@ -399,6 +486,11 @@ std::vector<Sequence> sequencesMet() {
     };
     const Step undo = kindOf(Step::Kind::Undo);
     const Step redo = kindOf(Step::Kind::Redo);
+    // The same, pressed before the result under way went in.
+    const auto atOnce = [](Step step) {
+        step.waits = false;
+        return step;
+    };
     Step outside = kindOf(Step::Kind::Outside);
     outside.units = 10 * kMegabyte;
     outside.seed = 7;
@@ -419,6 +511,18 @@ std::vector<Sequence> sequencesMet() {
          4096,
          {outside, command(kAscending), undo, undo, redo, command(kDescending), undo}},
         {"FourteenSortsUpAndDownEachUndoneAndRedone", kMegabyte, upAndDown},
+        {"SortsUndoneAndRedoneAtOnce",
+         kMegabyte,
+         {atOnce(command(kAscending)), atOnce(undo), atOnce(redo), atOnce(command(kDescending, Door::All)),
+          atOnce(undo), atOnce(undo), atOnce(redo), atOnce(redo)}},
+        {"ScriptResultAndSortsAtOnceEachUndone",
+         kMegabyte,
+         {atOnce(command(kMarked)), atOnce(command(kUppercase, Door::Whole)), atOnce(command(kAscending)),
+          atOnce(undo), atOnce(undo), atOnce(undo), atOnce(redo)}},
+        {"TenMegabytesFromOutsideThenSortsAtOnce",
+         4096,
+         {atOnce(outside), atOnce(command(kAscending)), atOnce(command(kDescending)), atOnce(undo),
+          atOnce(undo), atOnce(undo), atOnce(redo)}},
     };
 }
 
@@ -441,9 +545,75 @@ TEST_P(LastCommandUndoTest, EachCommandIsUndoneAndRedone) {
             return;
         }
     }
+    player.undoAll(std::string(sequence.name) + ", undoing all");
 }
 
 INSTANTIATE_TEST_SUITE_P(Met, LastCommandUndoTest, ::testing::ValuesIn(sequencesMet()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How the results of the case below go in.
+struct ResultsMade {
+    const char* name;
+    qsizetype builtFrom = scrivloom::Note::kBuiltFrom;
+    qsizetype slicedFrom = scrivloom::Note::kSlicedFrom;
+};
+
+void PrintTo(const ResultsMade& made, std::ostream* out) {
+    *out << made.name;
+}
+
+class OpenedOverALongNoteTest : public ::testing::TestWithParam<ResultsMade> {};
+
+// A short text opened over a long note, then command after command on it,
+// past the undo budget: the step that holds the long note is given back,
+// alone, and every command after it stays undoable, since together they
+// fit. (A person met it with 1 MB over 10 MB and 15 commands, and could
+// undo 3 of them.)
+TEST_P(OpenedOverALongNoteTest, PastTheBudgetOnlyTheOldestStepIsGivenBack) {
+    constexpr qsizetype kLong = qsizetype(512) << 10;
+    constexpr qsizetype kShort = qsizetype(16) << 10;
+    constexpr int kCommands = 15;
+    // The commands hold 15 times the short text before and after at most;
+    // with the long note they pass the budget.
+    constexpr qsizetype kBudget = qsizetype(640) << 10;
+    static_assert(kCommands * (2 * kShort + 2) < kBudget && kLong + kCommands * kShort > kBudget);
+    NotePlayer player;
+    scrivloom::Note& note = player.view.note();
+    note.wholeTextUndoBudget = kBudget;
+    note.builtFrom = GetParam().builtFrom;
+    note.slicedFrom = GetParam().slicedFrom;
+    player.open(noteOf(kLong, 3));
+    ASSERT_FALSE(HasFatalFailure());
+    Step opened;
+    opened.kind = Step::Kind::Outside;
+    opened.units = kShort;
+    opened.seed = 4;
+    player.play(opened, "the short text opened");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString shortText = player.expectedText();
+    for (int command = 0; command < kCommands; ++command) {
+        Step step;
+        step.kind = Step::Kind::Command;
+        step.command = std::size_t(command % 2);
+        step.door = Door::Changed;
+        player.play(step, "command " + std::to_string(command + 1));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    for (int command = kCommands; command > 0; --command) {
+        ASSERT_TRUE(note.isUndoAvailable()) << "command " << command << " could not be undone";
+        Step undo;
+        undo.kind = Step::Kind::Undo;
+        player.play(undo, "undo of command " + std::to_string(command));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    EXPECT_EQ(firstDifference(note.text(), shortText), -1);
+    EXPECT_FALSE(note.isUndoAvailable()) << "the step that holds the long note was kept past the budget";
+    EXPECT_LE(note.heldForUndo(), kBudget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, OpenedOverALongNoteTest,
+                         ::testing::Values(ResultsMade{"MadeInTheDocument"}, ResultsMade{"BuiltAside", 1024},
+                                           ResultsMade{"MadeInSlices", scrivloom::Note::kBuiltFrom, 4096}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
