@@ -85,6 +85,11 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
         [this](const QString& typed, const QString& pulled) { return data_.keepUnsavedNow(typed, pulled); },
         !standardInput.has_value());
     connect(note_.get(), &Note::changed, this, [this] { model_->textDidChange(); });
+    // A replacement built aside or made in slices is the note's text from
+    // its start on, while its document changes only later: a quit or a save
+    // due meanwhile must find the note changed, or it saves nothing and the
+    // result is in no file.
+    connect(note_.get(), &Note::replacementStarted, this, [this] { model_->textDidChange(); });
     connect(textView_, &NoteTextView::editRefused, this, &TextEditorViewController::tellEditRefused);
     const auto selectionMoved = [this] {
         // Each slice of a long replacement pushes the caret along through a
