@@ -123,12 +123,21 @@ void SaveFailureBar::tell(const QString& cause, const QString& words, std::funct
         notices_.push_back(std::move(notice));
         folded = notices_.end() - 1;
     }
-    ++folded->count;
+    auto same = std::find_if(folded->said.begin(), folded->said.end(),
+                             [&words](const std::pair<QString, int>& told) { return told.first == words; });
+    if (same == folded->said.end()) {
+        folded->said.emplace_back(words, 1);
+    } else {
+        ++same->second;
+    }
     if (dismissed) {
         folded->dismissed.push_back(std::move(dismissed));
     }
-    folded->label->setText(
-        folded->count == 1 ? words : QStringLiteral("%1 (%2 times)").arg(words).arg(folded->count));
+    QStringList lines;
+    for (const auto& [told, times] : folded->said) {
+        lines.append(times == 1 ? told : QStringLiteral("%1 (%2 times)").arg(told).arg(times));
+    }
+    folded->label->setText(lines.join(u'\n'));
     showOrHide();
     emit noticesChanged();
 }

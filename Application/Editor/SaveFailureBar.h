@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/AppKit/Alert.h"
@@ -46,8 +47,10 @@ public:
     // Shows `words`, a notice that came unasked, on a line of its own with
     // a button that dismisses it, until the person presses that button. A
     // notice whose `cause` is that of a line on show folds into that line
-    // instead: its words replace the line's (the latest say most) and the
-    // line counts how many came. `dismissed`, when given, runs once the
+    // instead: the same words again are counted ("(2 times)"), other words
+    // (another copy kept, another file named) are added to it, each on a
+    // line of its own, so that dismissing it never passes over something
+    // the person was not shown. `dismissed`, when given, runs once the
     // person dismissed the line, for every notice folded into it.
     void tell(const QString& cause, const QString& words, std::function<void()> dismissed = {});
     // The notices on show, a line each, oldest first.
@@ -73,7 +76,8 @@ private:
         QString cause;
         QWidget* row = nullptr;
         QLabel* label = nullptr;
-        int count = 0;
+        // Each different wording told, oldest first, with how many times.
+        std::vector<std::pair<QString, int>> said;
         std::vector<std::function<void()>> dismissed;
     };
     void showLines();

@@ -262,12 +262,19 @@ TEST_F(SaveFailureBarBesideTheNote, NoticesFoldByCauseAndStayUntilDismissedWithT
         {QStringLiteral("refused"),
          QStringLiteral("b.txt is no text"),
          {QStringLiteral("kept in a.1"), QStringLiteral("b.txt is no text")}},
+        // Each copy kept is named: a line that named only the latest would
+        // have the person dismiss copies never shown.
         {QStringLiteral("record"),
          QStringLiteral("kept in a.2"),
-         {QStringLiteral("kept in a.2 (2 times)"), QStringLiteral("b.txt is no text")}},
+         {QStringLiteral("kept in a.1\nkept in a.2"), QStringLiteral("b.txt is no text")}},
         {QStringLiteral("record"),
          QStringLiteral("kept in a.3"),
-         {QStringLiteral("kept in a.3 (3 times)"), QStringLiteral("b.txt is no text")}},
+         {QStringLiteral("kept in a.1\nkept in a.2\nkept in a.3"), QStringLiteral("b.txt is no text")}},
+        // The same words again are counted, not repeated.
+        {QStringLiteral("record"),
+         QStringLiteral("kept in a.2"),
+         {QStringLiteral("kept in a.1\nkept in a.2 (2 times)\nkept in a.3"),
+          QStringLiteral("b.txt is no text")}},
     };
     for (const auto& row : rows) {
         bar->tell(row.cause, row.words, telling(row.words.toStdString()));
@@ -276,7 +283,7 @@ TEST_F(SaveFailureBarBesideTheNote, NoticesFoldByCauseAndStayUntilDismissedWithT
     }
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->message().isEmpty()) << "a notice is no failure of saves";
-    EXPECT_EQ(note->toPlainText(), QStringLiteral("    ")) << "a typed space went to the bar";
+    EXPECT_EQ(note->toPlainText(), QString(std::size(rows), u' ')) << "a typed space went to the bar";
     EXPECT_EQ(QApplication::focusWidget(), note);
     EXPECT_TRUE(told.empty()) << "told before the person dismissed anything";
 
@@ -293,12 +300,12 @@ TEST_F(SaveFailureBarBesideTheNote, NoticesFoldByCauseAndStayUntilDismissedWithT
     ASSERT_EQ(dismissButtons().size(), 2u);
     QTest::mouseClick(dismissButtons()[0], Qt::LeftButton);
     EXPECT_EQ(bar->notices(), QStringList{QStringLiteral("b.txt is no text")});
-    EXPECT_EQ(told, (std::vector<std::string>{"kept in a.1", "kept in a.2", "kept in a.3"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"kept in a.1", "kept in a.2", "kept in a.3", "kept in a.2"}));
     EXPECT_EQ(QApplication::focusWidget(), note) << "the click took the keyboard";
 
     QTest::mouseClick(dismissButtons().at(0), Qt::LeftButton);
     EXPECT_TRUE(bar->notices().isEmpty());
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.size(), 5u);
     EXPECT_FALSE(bar->isVisible()) << "the bar stays with nothing to say";
 }
 
