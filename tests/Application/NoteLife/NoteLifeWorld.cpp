@@ -446,7 +446,8 @@ void NoteLife::typeWords(int words, int keysPerSecond) {
 }
 
 void NoteLife::byPerson(const std::function<void()>& action) {
-    const std::set<QString> before = wordsIn(editor_->note().text());
+    const QString beforeText = editor_->note().text().toLower();
+    const std::set<QString> before = wordsIn(beforeText);
     const std::vector<QWidget*> noticesBefore = noticeWidgets();
     action();
     for (QWidget* notice : noticeWidgets()) {
@@ -454,13 +455,15 @@ void NoteLife::byPerson(const std::function<void()>& action) {
             opened_.emplace_back(notice);
         }
     }
-    const std::set<QString> after = wordsIn(editor_->note().text());
-    for (const QString& word : before) {
-        if (!after.contains(word)) {
-            ledger_.typedWords.erase(word);
-            ledger_.remoteWords.erase(word);
-        }
-    }
+    const QString afterText = editor_->note().text().toLower();
+    const std::set<QString> after = wordsIn(afterText);
+    // A word is taken out as the ledger found it: anywhere in the text, also
+    // typed on to the end of the word before it.
+    const auto takenOut = [&beforeText, &afterText](const QString& word) {
+        return beforeText.contains(word) && !afterText.contains(word);
+    };
+    std::erase_if(ledger_.typedWords, takenOut);
+    std::erase_if(ledger_.remoteWords, takenOut);
     for (const QString& word : after) {
         if (!before.contains(word)) {
             (word.startsWith(u't') ? ledger_.typedWords : ledger_.remoteWords).insert(word);
