@@ -37,6 +37,19 @@ bool asksToEdit(const QKeyEvent* event) {
     return typesCharacter(event);
 }
 
+QString textOfKey(const QKeyEvent* event, const QString& lineBreak) {
+    if (typesCharacter(event)) {
+        return event->text();
+    }
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        return lineBreak;
+    }
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        return QString(QChar::LineSeparator);
+    }
+    return QString();
+}
+
 std::optional<QTextCursor> stepOverSilentSeparator(const QTextCursor& caret, const QKeyEvent* event) {
     if (caret.hasSelection()) {
         return std::nullopt;

@@ -27,6 +27,12 @@ bool asksToEdit(const QKeyEvent* event);
 // Whether a key types a character (a printable one or a tab).
 bool typesCharacter(const QKeyEvent* event);
 
+// What a key that edits puts in place of the caret's selection, in a note
+// whose own line break is `lineBreak`: the characters it types, the line
+// break (a line separator for the key that asks for one), or nothing for a
+// key that deletes.
+QString textOfKey(const QKeyEvent* event, const QString& lineBreak);
+
 // Before a deleting key: with `caret` beside a silent separator, the caret
 // moved across it, so that the key deletes the character beyond it rather
 // than the separator alone; nothing when it stays.

@@ -24,7 +24,8 @@ bool LineActions::apply(const std::function<std::optional<MarkEdit>()>& plan, bo
             if (planned) {
                 view_.lines().insert(cursor, planned->edit.text);
             }
-        });
+        },
+        [&planned] { return planned ? planned->edit.text : QString(); });
     if (!made || !planned) {
         return false;
     }

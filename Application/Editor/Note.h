@@ -264,6 +264,11 @@ public:
         // An undo or a redo, which brings back a state that needs no mending.
         Unmended,
     };
+    // What a person's edit puts in place of the selection of the cursor it
+    // is made on: asked once that cursor is known (editByPerson's `caret`
+    // may plan the edit, as an action does, and asks again in the whole
+    // document of a text that finished loading).
+    using Puts = std::function<QString()>;
     // The one door of the edits the person makes in the view that shows the
     // note: typing, an input method, a paste, a cut or a delete, the line
     // actions, an undo or a redo. Puts in a replacement still under way (the
@@ -277,27 +282,34 @@ public:
     // (KeyEdits.h): a block that lost the format saying what its separator
     // stands for gets it back, and one the edit made too long is cut again.
     //
-    // The edit is then weighed by what it did to the note, whatever made it
-    // (a key, a line break, a marker, an indent, a paste, an input method's
-    // text): one that made the note larger than largestText, and larger than
-    // it was, is taken back at once with its undo step, as if never made,
-    // and refused with oversizeChangeRefusal()'s reason, as the note's other
-    // doors are; one that cuts a note down always goes in. While the bytes
-    // last weighed and the units put in since (each at most three bytes)
-    // cannot pass the limit, nothing is read: a key on a long note far from
-    // it costs no copy of the text. An undo or a redo only brings back a
-    // text the note held, and is not weighed.
+    // Every edit but an undo or a redo is weighed before it is made, by what
+    // `puts` says it puts in place of the cursor's selection: one that would
+    // make the note larger than largestText, and larger than it is, is
+    // refused with oversizeChangeRefusal()'s reason, as the note's other
+    // doors are, and never made: the note does not hold a refused text even
+    // for a moment, nor do its undo and redo change (an edit made in the
+    // document would end what was left to redo). One that cuts a note down
+    // always goes in. While the bytes last weighed and the units put in since
+    // (each at most three bytes) cannot pass the limit, nothing is read: a
+    // key on a long note far from it costs no copy of the text. An undo or a
+    // redo only brings back a text the note held; it is not weighed, and
+    // `puts` is not asked.
     //
-    // An edit that knows before it is made that it puts `puts` in place of
-    // the cursor's selection and changes nothing else (a paste, an input
-    // method's text) is weighed before, by the note's bytes with the
-    // selection's taken out and the text's put in: refused then, it is never
-    // made, so the note does not hold a refused text even for a moment, nor
-    // its undo and redo change. Made, it is weighed after all the same.
+    // The mending puts in no text, and taking text out never makes the note
+    // larger (a separator left with another's format gets its own back), so
+    // an edit that puts its text in the selection's place and does nothing
+    // else is weighed exactly: a typed character, a tab, a line break (the
+    // note's own), a line separator, a paste, bold and italic marks, an
+    // indent, an input method's text (with the range it replaces, where
+    // `caret` selects that too). One that puts nothing (a key that deletes,
+    // a cut) is neither weighed nor refused. An input method's text that
+    // replaces a range of its own apart from the selection is weighed as if
+    // that range stayed: near the limit it is refused although it would have
+    // fitted by up to that range's bytes, the one edit refused that would
+    // have fitted.
     std::optional<QString> editByPerson(const std::function<QTextCursor()>& caret,
-                                        const std::function<void(QTextCursor&)>& make,
-                                        Making making = Making::Within,
-                                        std::optional<QStringView> puts = std::nullopt);
+                                        const std::function<void(QTextCursor&)>& make, const Puts& puts,
+                                        Making making = Making::Within);
 
     // ----- Undo, and replacements made in slices
 
@@ -439,18 +451,9 @@ private:
     // not weighed by reading the whole text, which would cost every key a
     // copy and a count of it.
     bool surelyFits(qsizetype moreUnits) const;
-    // More units than the toolkit puts in with one key or one input
-    // method's text (editByPerson starts an undo step of its own for each
-    // that may pass the limit; a longer one that passes it joined to the
-    // typing before it is taken back with that typing).
-    static constexpr qsizetype kToolkitEditUnits = qsizetype(1) << 16;
     // Why the person's edit that puts `puts` in place of the selection of
     // `cursor` is refused before it is made; nothing: it may be made.
     std::optional<QString> weighBefore(const QTextCursor& cursor, QStringView puts);
-    // Weighs the person's edit just made, whose undo steps begin after
-    // `stepsBefore` (editByPerson): takes it back and answers why when it
-    // made the note too large.
-    std::optional<QString> weighEdit(int stepsBefore);
     // Counts the note's bytes now, as the bytes last weighed.
     std::uint64_t weigh();
     // The edits of replaceWhole and replaceChanged, once the hold let them.

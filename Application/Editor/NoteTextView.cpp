@@ -35,6 +35,32 @@
 #include "Platform/AppKit/KeyInputReadiness.h"
 
 namespace scrivloom {
+namespace {
+
+// What an input method's `event` takes out of the document: the selection of
+// `caret`, and with it the range the method replaces, which it counts from
+// where the selection was taken out, where that range meets the selection.
+// A range apart from a selection is left out: the span between the two
+// stays.
+QTextCursor takenOutBy(QTextCursor caret, const QInputMethodEvent& event) {
+    if (event.replacementLength() == 0) {
+        return caret;
+    }
+    const int start = caret.selectionStart();
+    const int selected = caret.selectionEnd() - start;
+    const int last = caret.document()->characterCount() - 1;
+    const int from = start + event.replacementStart();
+    const int to = from + event.replacementLength();
+    if (from > start || to < start || from < 0 || to + selected > last) {
+        return caret;
+    }
+    caret.setPosition(from);
+    caret.setPosition(to + selected, QTextCursor::KeepAnchor);
+    return caret;
+}
+
+}  // namespace
+
 NoteTextView::NoteTextView(QWidget* parent) : NoteTextView(*new Note, parent) {
     // The note is the view's own, let go with it.
     note_->setParent(this);
@@ -527,21 +553,19 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     // The text committed takes the selection's place (a first preedit text
-    // takes it alone), known before it is made unless it replaces a range
-    // of its own too.
-    const std::optional<QStringView> puts =
-        event->replacementLength() == 0 ? std::optional<QStringView>(event->commitString()) : std::nullopt;
-    editByPerson([this] { return textCursor(); },
+    // takes it alone), and the place of the range the method replaces too.
+    const QString committed = event->commitString();
+    editByPerson([this, event] { return takenOutBy(textCursor(), *event); },
                  [this, event](QTextCursor& cursor) {
                      QPlainTextEdit::inputMethodEvent(event);
                      cursor = textCursor();
                  },
-                 Note::Making::ByToolkit, puts);
+                 [&committed] { return committed; }, Note::Making::ByToolkit);
 }
 
 bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
-                                const std::function<void(QTextCursor&)>& make, Note::Making making,
-                                std::optional<QStringView> puts) {
+                                const std::function<void(QTextCursor&)>& make, const Note::Puts& puts,
+                                Note::Making making) {
     // A run under way makes the view read-only; a text still loading does
     // too, but the note puts the rest in first. The view says so itself, and
     // so does a hold or a preview: only a refusal of this one edit has a
@@ -553,9 +577,9 @@ bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
     const QTextCursor before = textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
-    if (std::optional<QString> refused = note_->editByPerson(caret, make, making, puts)) {
-        // The undo that took an edit back leaves the caret where the edit
-        // was, without the selection it replaced: both are as they were.
+    if (std::optional<QString> refused = note_->editByPerson(caret, make, puts, making)) {
+        // Asking for the edit's cursor may have moved the caret (a key beside
+        // a silent separator): both it and the selection are as they were.
         if (document() == before.document()) {
             QTextCursor kept(document());
             kept.setPosition(anchor);
@@ -568,8 +592,8 @@ bool NoteTextView::editByPerson(const std::function<QTextCursor()>& caret,
     return true;
 }
 
-bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
-                               const std::optional<QTextCursor>& at, std::optional<QStringView> puts) {
+bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make, const Note::Puts& puts,
+                               const std::optional<QTextCursor>& at) {
     // The cursor kept follows the mending made after the edit too.
     QTextCursor ended;
     const bool made = editByPerson(
@@ -583,7 +607,7 @@ bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make,
             make(cursor);
             ended = cursor;
         },
-        Note::Making::Within, puts);
+        puts);
     if (made) {
         setTextCursor(ended);
         ensureCursorVisible();
@@ -600,13 +624,13 @@ void NoteTextView::undo() {
                              QPlainTextEdit::undo();
                          }
                      },
-                     Note::Making::Unmended)) {
+                     {}, Note::Making::Unmended)) {
         endUndoOrRedo();
     }
 }
 
 void NoteTextView::redo() {
-    if (editByPerson([this] { return textCursor(); }, [this](QTextCursor&) { QPlainTextEdit::redo(); },
+    if (editByPerson([this] { return textCursor(); }, [this](QTextCursor&) { QPlainTextEdit::redo(); }, {},
                      Note::Making::Unmended)) {
         endUndoOrRedo();
     }
@@ -615,16 +639,18 @@ void NoteTextView::redo() {
 void NoteTextView::cut() {
     // The text edit's own cut would leave what remains of the first line
     // with the format, and so the break, of the last.
-    editAtCaret([this](QTextCursor& cursor) {
-        if (cursor.hasSelection()) {
-            copy();
-            cursor.removeSelectedText();
-        }
-    });
+    editAtCaret(
+        [this](QTextCursor& cursor) {
+            if (cursor.hasSelection()) {
+                copy();
+                cursor.removeSelectedText();
+            }
+        },
+        [] { return QString(); });
 }
 
 void NoteTextView::deleteSelection() {
-    editAtCaret([](QTextCursor& cursor) { cursor.removeSelectedText(); });
+    editAtCaret([](QTextCursor& cursor) { cursor.removeSelectedText(); }, [] { return QString(); });
 }
 
 void NoteTextView::selectAll() {
@@ -668,7 +694,8 @@ QMimeData* NoteTextView::createMimeDataFromSelection() const {
 void NoteTextView::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) {
         const QString text = source->text();
-        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); }, std::nullopt, text);
+        editAtCaret([this, &text](QTextCursor& cursor) { lines().insert(cursor, text); },
+                    [&text] { return text; });
     }
 }
 

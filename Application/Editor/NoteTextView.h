@@ -123,20 +123,16 @@ public:
     // goes (typing, an input method, paste, cut, delete, undo, redo, the line
     // actions, the menu's items). Refused with a sign (editRefused()) while
     // the view takes no edit (setEditable) or the note refuses one (the hold,
-    // a preview, an edit that made the note too large, which it took back);
-    // a refused edit leaves the caret and the selection as they were.
-    // Answers whether it was made. `puts`: the text the edit puts in place
-    // of the selection and nothing else, when known before it is made (a
-    // paste, an input method's text), weighed then (Note::editByPerson).
+    // a preview, an edit that would make the note too large, weighed by what
+    // `puts` says it puts in before it is made); a refused edit leaves the
+    // caret and the selection as they were. Answers whether it was made.
     bool editByPerson(const std::function<QTextCursor()>& caret,
-                      const std::function<void(QTextCursor&)>& make,
-                      Note::Making making = Note::Making::Within,
-                      std::optional<QStringView> puts = std::nullopt);
+                      const std::function<void(QTextCursor&)>& make, const Note::Puts& puts,
+                      Note::Making making = Note::Making::Within);
     // The same on the caret's selection (on `at`'s, when given, which
     // becomes the caret): the caret ends where the edit ends, in view.
-    bool editAtCaret(const std::function<void(QTextCursor&)>& make,
-                     const std::optional<QTextCursor>& at = std::nullopt,
-                     std::optional<QStringView> puts = std::nullopt);
+    bool editAtCaret(const std::function<void(QTextCursor&)>& make, const Note::Puts& puts,
+                     const std::optional<QTextCursor>& at = std::nullopt);
 
     // The items of the view's context menu (a null: a separator): the
     // application's editing actions, when its owner gives them; unset, the

@@ -40,18 +40,20 @@ void TypedKeys::edit(QKeyEvent* event, bool types) {
     // A deleting key beside a silent separator deletes the character beyond it.
     const QTextCursor caret = view_.textCursor();
     const QTextCursor at = stepOverSilentSeparator(caret, event).value_or(caret);
+    // What the key puts in, weighed before it is made.
+    const Note::Puts puts = [&lines, event] { return textOfKey(event, lines.lineBreak()); };
     // A line break typed inside a long line must start a line of its own,
     // not another block of that line, and one typed in a line written with
     // another break gets the note's own.
     if ((lines.hasJoinedBlocks() || lines.hasOtherBreaks()) &&
         event->matches(QKeySequence::InsertParagraphSeparator)) {
-        view_.editAtCaret([&lines](QTextCursor& cursor) { lines.insertLineBreak(cursor); }, at);
+        view_.editAtCaret([&lines](QTextCursor& cursor) { lines.insertLineBreak(cursor); }, puts, at);
         return;
     }
     const bool deletes = !types && isDeletion(event);
     if (mayNeedMending(at, event->text().size(), deletes)) {
         if (const auto edit = editOfKey(event)) {
-            view_.editAtCaret(*edit, at);
+            view_.editAtCaret(*edit, puts, at);
             return;
         }
     }
@@ -65,7 +67,7 @@ void TypedKeys::edit(QKeyEvent* event, bool types) {
             toolkit_(event);
             cursor = view_.textCursor();
         },
-        Note::Making::ByToolkit);
+        puts, Note::Making::ByToolkit);
 }
 
 void TypedKeys::move(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <functional>
+#include <vector>
 
 #include "Application/Editor/Note.h"
 #include "Application/Editor/NotePane.h"
@@ -69,12 +70,6 @@ protected:
                 return shown.alert.messageText.contains(words) || shown.alert.informativeText.contains(words);
             });
     }
-    void selectFirst(int length) {
-        QTextCursor cursor = view().textCursor();
-        cursor.setPosition(0);
-        cursor.setPosition(length, QTextCursor::KeepAnchor);
-        view().setTextCursor(cursor);
-    }
     // The press of `code` with `modifiers` on the view, typing `text`.
     std::function<void()> key(Qt::Key code, Qt::KeyboardModifiers modifiers, const QString& text) {
         return [this, code, modifiers, text] {
@@ -87,6 +82,94 @@ protected:
         command->output = output;
         delegate.runner().runCommand(command, scrivloom::CompletionKind::SuccessOnly);
         platform::Dispatch::drainMain();
+    }
+    // Selects from document position `from` to `to` (a caret where both are
+    // the same).
+    void select(int from, int to) {
+        QTextCursor cursor = view().textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view().setTextCursor(cursor);
+    }
+    // Types the last two bytes the note opened as `note` may hold at its
+    // end, and answers what it holds then.
+    QString typeToTheLimit(const QString& note) {
+        QTextCursor cursor = view().textCursor();
+        cursor.movePosition(QTextCursor::End);
+        view().setTextCursor(cursor);
+        editor_test::type(&view(), QStringLiteral("xy"));
+        return note + QStringLiteral("xy");
+    }
+    // Runs Uppercase on the whole of `note`, the note's text, and undoes it
+    // with its key; the alerts shown until then are cleared.
+    void uppercaseAndUndo(const QString& note) {
+        ASSERT_TRUE(delegate.perform("Uppercase:"));
+        ASSERT_TRUE(platform::MainLoop::runUntil([&] { return !delegate.runner().isRunPending(); }));
+        platform::Dispatch::drainMain();
+        ASSERT_TRUE(pane->note().text() == note.toUpper()) << "the command did not change the note";
+        key(Qt::Key_Z, Qt::ControlModifier, QString())();
+        ASSERT_TRUE(pane->note().text() == note) << "the undo did not take the command back";
+        ASSERT_TRUE(pane->note().isRedoAvailable());
+        platform.alerts->shown.clear();
+    }
+
+    // An edit the person makes on `note` with `from` to `to` selected (a
+    // caret where both are the same), once two more bytes have brought the
+    // note to the limit: refused, as it would make the note `bytes` bytes.
+    struct EditPastTheLimit {
+        const char* name;
+        QString note;
+        int from;
+        int to;
+        std::function<void()> edit;
+        std::uint64_t bytes;
+    };
+    // One of each kind the person makes: by a key, an action, a paste and an
+    // input method.
+    std::vector<EditPastTheLimit> editsPastTheLimit() {
+        const auto action = [this](const char* selector) {
+            return [this, selector] { delegate.perform(selector); };
+        };
+        const auto paste = [this](const QString& text) {
+            return [this, text] {
+                QGuiApplication::clipboard()->setText(text);
+                view().paste();
+            };
+        };
+        // The text an input method commits, in place of the selection and of
+        // `length` units from `from` on, counted from the caret.
+        const auto commit = [this](const QString& text, int from = 0, int length = 0) {
+            return [this, text, from, length] {
+                QInputMethodEvent committed;
+                committed.setCommitString(text, from, length);
+                QApplication::sendEvent(&view(), &committed);
+            };
+        };
+        // "alpha beta" and the rest of the 1000 bytes, less two.
+        const QString note = QStringLiteral("alpha beta\n") + QString(987, u'n');
+        const QString crlfNote = QStringLiteral("alpha beta\r\n") + QString(986, u'n');
+        return {
+            {"a letter", note, 3, 3, key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")), 1001},
+            {"a line break", note, 3, 3, key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1001},
+            {"a line break in a note of CR LF lines", crlfNote, 3, 3,
+             key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1002},
+            {"a line separator", note, 3, 3, key(Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r")),
+             1003},
+            {"a tab", note, 3, 3, key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")), 1001},
+            {"bold", note, 6, 10, action("bold:"), 1004},
+            {"italic", note, 6, 10, action("italic:"), 1002},
+            {"an indent", note, 3, 3, action("indentLine:"), 1004},
+            {"a bulleted item", note, 3, 3, action("indentLineAsBulletedItem:"), 1006},
+            {"a paste", note, 3, 3, paste(QStringLiteral("pasted")), 1006},
+            {"a paste in place of a shorter selection", note, 0, 2, paste(QStringLiteral("pasted")), 1004},
+            {"a paste of CR LF lines over lines of the note", crlfNote, 6, 16,
+             paste(QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf")), 1005},
+            {"an input method's text", note, 3, 3, commit(QStringLiteral("é")), 1002},
+            {"an input method's text in place of a selection", note, 0, 1, commit(QStringLiteral("日本")),
+             1005},
+            {"an input method's text in place of a range of its own", note, 3, 3,
+             commit(QStringLiteral("日本"), -2, 2), 1004},
+        };
     }
 
     support::TempDir folder;
@@ -156,7 +239,7 @@ TEST_F(NoteSizeLimit, NoChangeFromOutsideOrFromACommandTakesTheNotePastTheLimit)
          scrivloom::oversizeChangeRefusal(1200, kLimit), false},
         {"a command's result in place of the selection",
          [&] {
-             selectFirst(10);
+             select(0, 10);
              runWithOutput(QString(200, u'r'));
              return std::optional<QString>();
          },
@@ -225,7 +308,7 @@ TEST_F(NoteSizeLimit, APersonsEditThatWouldPassTheLimitIsRefusedAndSaid) {
 
     // In place of ten characters, the six fit.
     platform.alerts->shown.clear();
-    selectFirst(10);
+    select(0, 10);
     view().paste();
     EXPECT_EQ(pane->note().length(), 996);
     EXPECT_TRUE(platform.alerts->shown.empty());
@@ -246,94 +329,25 @@ TEST_F(NoteSizeLimit, APersonsEditThatWouldPassTheLimitIsRefusedAndSaid) {
 }
 
 // Every kind of edit the person makes is weighed by what it puts in, not by
-// what the key or the action says it types: at the limit, a letter, a line
-// break, a line separator, a tab, bold, italic, an indent, a bulleted item, a
-// paste and an input method's text are each refused and said, the note and
-// its file keep what they held, and the keys typed just before it stay. A
-// paste and an input method's text say what they put in before they are
-// made: refused, they never reach the document, not even for a moment.
+// what the key or the action says it types, and before it is made: at the
+// limit, a letter, a line break, a line separator, a tab, bold, italic, an
+// indent, a bulleted item, a paste and an input method's text are each
+// refused and said without ever reaching the document, the note and its
+// file keep what they held, and the keys typed just before it stay.
 TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingBeforeItStays) {
-    const auto action = [this](const char* selector) {
-        return [this, selector] { delegate.perform(selector); };
-    };
-    // "alpha beta" and the rest of the 1000 bytes, less the two typed first.
-    const QString note = QStringLiteral("alpha beta\n") + QString(987, u'n');
-    const QString crlfNote = QStringLiteral("alpha beta\r\n") + QString(986, u'n');
-    const struct {
-        const char* name;
-        QString note;
-        // What is selected for the edit (a caret where both are the same).
-        int from;
-        int to;
-        std::function<void()> edit;
-        std::uint64_t bytes;
-        // Weighed before it is made.
-        bool knownBefore = false;
-    } rows[] = {
-        {"a letter", note, 3, 3, key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")), 1001},
-        {"a line break", note, 3, 3, key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1001},
-        {"a line break in a note of CR LF lines", crlfNote, 3, 3,
-         key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")), 1002},
-        {"a line separator", note, 3, 3, key(Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r")), 1003},
-        {"a tab", note, 3, 3, key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")), 1001},
-        {"bold", note, 6, 10, action("bold:"), 1004},
-        {"italic", note, 6, 10, action("italic:"), 1002},
-        {"an indent", note, 3, 3, action("indentLine:"), 1004},
-        {"a bulleted item", note, 3, 3, action("indentLineAsBulletedItem:"), 1006},
-        {"a paste", note, 3, 3,
-         [this] {
-             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-             view().paste();
-         },
-         1006, true},
-        {"a paste in place of a shorter selection", note, 0, 2,
-         [this] {
-             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-             view().paste();
-         },
-         1004, true},
-        {"a paste of CR LF lines over lines of the note", crlfNote, 6, 16,
-         [this] {
-             QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
-             view().paste();
-         },
-         1005, true},
-        {"an input method's text", note, 3, 3,
-         [this] {
-             QInputMethodEvent committed;
-             committed.setCommitString(QStringLiteral("é"));
-             QApplication::sendEvent(&view(), &committed);
-         },
-         1002, true},
-        {"an input method's text in place of a selection", note, 0, 1,
-         [this] {
-             QInputMethodEvent committed;
-             committed.setCommitString(QStringLiteral("日本"));
-             QApplication::sendEvent(&view(), &committed);
-         },
-         1005, true},
-    };
-    for (const auto& row : rows) {
+    for (const EditPastTheLimit& row : editsPastTheLimit()) {
         SCOPED_TRACE(row.name);
         openNote(row.note);
-        QTextCursor cursor = view().textCursor();
-        cursor.movePosition(QTextCursor::End);
-        view().setTextCursor(cursor);
-        editor_test::type(&view(), QStringLiteral("xy"));
-        const QString full = row.note + QStringLiteral("xy");
+        const QString full = typeToTheLimit(row.note);
         ASSERT_TRUE(pane->note().text() == full) << "the keys before the limit did not go in";
-        cursor.setPosition(row.from);
-        cursor.setPosition(row.to, QTextCursor::KeepAnchor);
-        view().setTextCursor(cursor);
+        select(row.from, row.to);
         int changes = 0;
         QObject::connect(view().document(), &QTextDocument::contentsChange, view().document(),
                          [&changes](int, int, int) { ++changes; });
 
         row.edit();
 
-        if (row.knownBefore) {
-            EXPECT_EQ(changes, 0) << "the document took the refused edit in before it was weighed";
-        }
+        EXPECT_EQ(changes, 0) << "the document took the refused edit in before it was weighed";
         // Compared without printing: a failure would print the whole note.
         EXPECT_TRUE(pane->note().text() == full) << "the note became " << pane->note().text().size()
                                                  << " units: " << pane->note().text().left(24).toStdString();
@@ -345,6 +359,50 @@ TEST_F(NoteSizeLimit, EveryKindOfEditThatWouldPassTheLimitIsRefusedAndTheTypingB
         EXPECT_EQ(editor->saveFailureBar()->message().toStdString(), "") << "the note could not be saved";
         EXPECT_TRUE(noteOnDisk() == full) << "the file holds " << noteOnDisk().size() << " units";
     }
+}
+
+// A refused edit changes nothing, the undo history included: after a
+// whole-note command is undone, every kind of edit that would take the note
+// past the limit is refused with its reason, and the command is still
+// offered to redo and redone, and the typing before it to undo and undone.
+// An edit that fits goes in, and is undone.
+TEST_F(NoteSizeLimit, ARefusedEditLeavesTheUndoAndTheRedoAsTheyWere) {
+    for (const EditPastTheLimit& row : editsPastTheLimit()) {
+        SCOPED_TRACE(row.name);
+        openNote(row.note);
+        const QString full = typeToTheLimit(row.note);
+        ASSERT_NO_FATAL_FAILURE(uppercaseAndUndo(full));
+        select(row.from, row.to);
+
+        row.edit();
+
+        EXPECT_TRUE(pane->note().text() == full) << "the note became " << pane->note().text().size()
+                                                 << " units: " << pane->note().text().left(24).toStdString();
+        EXPECT_TRUE(anAlertSays(scrivloom::oversizeChangeRefusal(row.bytes, kLimit)))
+            << "the window did not say why";
+        EXPECT_TRUE(pane->note().isUndoAvailable()) << "undo is no longer offered";
+        EXPECT_TRUE(pane->note().isRedoAvailable()) << "redo is no longer offered";
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString())();
+        EXPECT_TRUE(pane->note().text() == full.toUpper()) << "the redo did not bring the command back";
+        key(Qt::Key_Z, Qt::ControlModifier, QString())();
+        EXPECT_TRUE(pane->note().text() == full) << "the undo did not take the command back";
+        for (int undone = 0; undone < 2 && pane->note().isUndoAvailable(); ++undone) {
+            key(Qt::Key_Z, Qt::ControlModifier, QString())();
+        }
+        EXPECT_TRUE(pane->note().text() == row.note) << "the undo did not take the typing back";
+    }
+
+    const QString note = QStringLiteral("alpha beta\n") + QString(987, u'n');
+    openNote(note);
+    const QString full = typeToTheLimit(note);
+    ASSERT_NO_FATAL_FAILURE(uppercaseAndUndo(full));
+    select(0, 1);
+    editor_test::type(&view(), QStringLiteral("b"));
+    EXPECT_TRUE(pane->note().text() == u'b' + full.mid(1)) << "a letter in place of another did not go in";
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    key(Qt::Key_Z, Qt::ControlModifier, QString())();
+    EXPECT_TRUE(pane->note().text() == full) << "the undo did not take the letter back";
+    EXPECT_TRUE(pane->note().isRedoAvailable()) << "the letter is not offered to redo";
 }
 
 // A refused paste holds nothing: three pastes of a text larger than the
@@ -410,10 +468,7 @@ TEST_F(NoteSizeLimit, AnEditThatDoesNotGrowANoteAlreadyPastTheLimitGoesIn) {
         SCOPED_TRACE(row.name);
         openNote(note);
         pane->note().largestText = 900;
-        QTextCursor cursor = view().textCursor();
-        cursor.setPosition(row.from);
-        cursor.setPosition(row.to, QTextCursor::KeepAnchor);
-        view().setTextCursor(cursor);
+        select(row.from, row.to);
 
         row.edit();
 
