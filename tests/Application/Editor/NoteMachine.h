@@ -15,6 +15,7 @@
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PrivateDirectory.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -168,8 +169,10 @@ private:
         defaults_ = std::make_shared<platform::UserDefaults>(home_ / "Defaults.plist");
         scrivloom::DataHelper::Environment environment;
         environment.defaults = [defaults = defaults_]() -> platform::UserDefaults& { return *defaults; };
+        // Made as the application makes its own folder, so that one made
+        // afresh at a start is known as such (a share not mounted yet).
         environment.applicationFolder = [folder = (home_ / "data").string()] {
-            std::filesystem::create_directories(folder);
+            platform::createPrivateDirectory(folder);
             return folder;
         };
         environment.uploadFolder = home_ / "uploads";

@@ -42,7 +42,7 @@ constexpr std::array<KindInfo, kEventKinds> kKinds = {{
     {Kind::Preview, "earlier text previewed", 2, 1, 1, 1, 4},
     {Kind::PreviewEnd, "preview ended", 2, 1, 1, 0, 0},
     {Kind::Restore, "earlier text restored", 1, 1, 1, 1, 4},
-    {Kind::HandedFile, "file handed over", 2, 1, 1, 0, 1},
+    {Kind::HandedFile, "file handed over", 2, 1, 1, 0, 3},
     {Kind::Dismiss, "notice dismissed", 6, 1, 1, 0, 0},
     {Kind::DiskFull, "note's folder full", 2, 1, 1, 0, 0},
     {Kind::DiskBack, "note's folder has room again", 2, 1, 1, 0, 0},
@@ -50,6 +50,12 @@ constexpr std::array<KindInfo, kEventKinds> kKinds = {{
     {Kind::OversizeGone, "file too large taken away", 1, 1, 1, 0, 0},
     {Kind::Crash, "process ends", 2, 1, 1, 0, 0},
     {Kind::CrashAt, "process will end at a write", 3, 1, 3, 0, 14},
+    {Kind::Quit, "quit asked", 3, 1, 1, 0, 3},
+    {Kind::QuitAnswer, "quit's question answered", 3, 1, 1, 0, 2},
+    {Kind::DisplayEnd, "display goes away", 1, 1, 1, 0, 0},
+    {Kind::ServiceText, "text sent through --service text", 2, 1, 1, 0, 1},
+    {Kind::Paste, "paste", 3, 1, 1, 0, 1},
+    {Kind::FolderAway, "note's folder missing at a start, back at the next", 1, 1, 1, 0, 0},
 }};
 
 const KindInfo& infoOf(Kind kind) {

@@ -62,8 +62,9 @@ struct Event {
         Preview,
         PreviewEnd,
         Restore,
-        // A file is handed over by a second start: a text (`choice` even) or
-        // bytes that are no text.
+        // A file is handed over: a text (`choice` even) or bytes that are no
+        // text, dropped on the window (`choice` below 2) or named by a
+        // second start.
         HandedFile,
         // The person dismisses the oldest notice on show.
         Dismiss,
@@ -83,6 +84,26 @@ struct Event {
         // `choice` / 3 (any, the note, the record, a kept copy, the
         // settings), and start again from disk.
         CrashAt,
+        // A signal asks the process to quit: SIGTERM (`choice` 0), SIGHUP
+        // (1) or SIGINT (2), caught by the application's watcher as the
+        // kernel hands it over; or (3) the person quits from the menu.
+        Quit,
+        // The person answers the quit's question: Cancel (`choice` 0),
+        // Copy to Clipboard (1) or Quit Anyway (2).
+        QuitAnswer,
+        // The display goes away: the toolkit ends the process from inside
+        // its event loop, and only the application's rescue runs.
+        DisplayEnd,
+        // Another program sends a text into the note through
+        // `--service text`: one that fits (`choice` 0), or one over the
+        // note's limit (1).
+        ServiceText,
+        // The person pastes a text that fits (`choice` 0), or one that would
+        // take the note over its limit (1).
+        Paste,
+        // The note's folder, where its copies are kept, is missing at a
+        // start (a share not mounted yet) and back at the next.
+        FolderAway,
     };
     Kind kind = Kind::Wait;
     int amount = 1;
@@ -90,7 +111,7 @@ struct Event {
 };
 
 // How many kinds there are, for tables that name each.
-inline constexpr int kEventKinds = int(Event::Kind::CrashAt) + 1;
+inline constexpr int kEventKinds = int(Event::Kind::FolderAway) + 1;
 
 // The run that `seed` draws: `count` events.
 std::vector<Event> eventsOfSeed(std::uint32_t seed, int count);

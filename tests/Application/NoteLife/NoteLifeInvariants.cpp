@@ -66,6 +66,20 @@ std::optional<std::string> nothingIsLost(const Ledger& ledger, const Observed& s
 // Rule 2.
 std::optional<std::string> keptIsListedUntilDismissed(const Ledger& ledger, const Observed& seen) {
     std::vector<std::string> untold;
+    // Listed and there while the process runs: said by a notice on show.
+    if (seen.note) {
+        for (const auto& [path, bytes] : seen.kept) {
+            if (!seen.listed.contains(path)) {
+                continue;
+            }
+            const QString name = QString::fromStdString(path.filename().string());
+            const bool said = std::any_of(seen.notices.begin(), seen.notices.end(),
+                                          [&name](const QString& notice) { return notice.contains(name); });
+            if (!said) {
+                untold.push_back(path.string() + " is listed, but no notice on show names it");
+            }
+        }
+    }
     for (const auto& [path, bytes] : seen.kept) {
         if (seen.listed.contains(path)) {
             continue;
@@ -76,13 +90,14 @@ std::optional<std::string> keptIsListedUntilDismissed(const Ledger& ledger, cons
             dismissed = dismissed || notice.contains(name);
         }
         if (!dismissed) {
-            untold.push_back(path.string());
+            untold.push_back(path.string() +
+                             " is neither listed for the next start nor dismissed by the person");
         }
     }
     if (untold.empty()) {
         return std::nullopt;
     }
-    return "kept, neither listed for the next start nor dismissed by the person: " + list(untold);
+    return "kept and not told: " + list(untold);
 }
 
 // Rule 3.
@@ -173,6 +188,13 @@ std::optional<std::string> reasonsAreTrue(const Ledger& ledger, const Observed& 
                              "\" where the note changed while the command ran");
         }
     }
+    for (const Refusal& refusal : ledger.refusals) {
+        if (!refusal.said.contains(refusal.because)) {
+            false_.push_back(refusal.what + " was refused, and what was said does not say \"" +
+                             refusal.because.toStdString() + "\": \"" +
+                             refusal.said.simplified().left(200).toStdString() + "\"");
+        }
+    }
     for (const QString& notice : ledger.saidWhileHeld) {
         if (notice.contains(QStringLiteral("replaced this computer's text"))) {
             false_.push_back("\"" + notice.left(160).toStdString() +
@@ -183,6 +205,14 @@ std::optional<std::string> reasonsAreTrue(const Ledger& ledger, const Observed& 
         return std::nullopt;
     }
     return list(false_);
+}
+
+// Rule 7.
+std::optional<std::string> refusedEditsChangeNothing(const Ledger& ledger, const Observed&) {
+    if (ledger.refusedEditChanges.empty()) {
+        return std::nullopt;
+    }
+    return list(ledger.refusedEditChanges);
 }
 
 }  // namespace
@@ -205,6 +235,8 @@ const std::vector<Rule>& rules() {
         {5, "one notice per cause: the same record or kept text is not kept or said twice at once",
          oneNoticePerCause},
         {6, "a refusal or failure says its true reason", reasonsAreTrue},
+        {7, "an edit refused changes nothing: the note, its undo and its redo stay as they were",
+         refusedEditsChangeNothing},
     };
     return all;
 }

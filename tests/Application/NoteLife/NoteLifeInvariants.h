@@ -19,12 +19,28 @@
 // nothing typed or synced is lost, nothing is said falsely or twice, no key
 // goes astray and nothing is read from outside the note's folders.
 //
+// A quit or an end of the display is an end of the process like a crash,
+// after which the rules are checked on what the next start finds; but only a
+// crash may lose typing, and only what rule 1 says: a quit answered, a quit
+// that saved, a signal's quit that kept a copy and the display's end leave
+// every key typed in the note's file or a kept copy that is listed (rules 1
+// and 2), unless the person answered a question that said they were lost.
+//
 // Words stand for keys and texts: the person types words "t<n>q", the other
 // machine writes words "r<n>q", and a private file outside the sync folder
 // holds "zs<n>z". A word is found in a text whatever its case (a command may
 // change it).
 
 namespace note_life {
+
+// Something the person or another program asked for that was refused for a
+// reason the simulation knows: what it was, the words its true reason must
+// hold, and all that was said of it (notices, alerts, a client's answer).
+struct Refusal {
+    std::string what;
+    QString because;
+    QString said;
+};
 
 // What the simulation knows it must find, kept as the events happen.
 struct Ledger {
@@ -51,6 +67,11 @@ struct Ledger {
     std::vector<QString> dismissed;
     // Notices that appeared while the note was held, in their words.
     std::vector<QString> saidWhileHeld;
+    // Refusals whose reason the simulation knows.
+    std::vector<Refusal> refusals;
+    // What refused edits changed (the note, what undo or redo would do), in
+    // words.
+    std::vector<std::string> refusedEditChanges;
 };
 
 // A file and its bytes.

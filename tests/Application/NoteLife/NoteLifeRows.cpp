@@ -9,6 +9,15 @@ Event typing(int words) {
     return {Kind::Type, words, 8};
 }
 
+// Typing while saves fail, a signal's quit answered Cancel, more typing, and
+// then `again` (a signal of its own, or any other event).
+std::vector<Event> cancelledSignalQuitThen(std::vector<Event> again) {
+    std::vector<Event> events = {
+        {Kind::DiskFull, 1, 0}, typing(2), {Kind::Quit, 1, 0}, {Kind::QuitAnswer, 1, 0}, typing(2)};
+    events.insert(events.end(), again.begin(), again.end());
+    return events;
+}
+
 }  // namespace
 
 const std::vector<FixedRow>& fixedRows() {
@@ -26,7 +35,8 @@ const std::vector<FixedRow>& fixedRows() {
          {5},
          {{Kind::RemoteDamaged, 4, 1}}},
         {"PullWhileRearranging",
-         "a pulled text was said to have replaced the text the rearranging still showed",
+         "a pulled text was said to have replaced the text the rearranging still "
+         "showed",
          {6},
          {typing(2),
           {Kind::Hold, 1, 0},
@@ -42,7 +52,8 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::CommandEnd, 1, 0},
           {Kind::Wait, 6, 0}}},
         {"KeptThenCrash",
-         "a text kept as a pull replaced typing was never told after the process ended",
+         "a text kept as a pull replaced typing was never told after the process "
+         "ended",
          {2},
          {typing(2), {Kind::RemoteNewer, 1, 0}, {Kind::Crash, 1, 0}}},
         {"CrashRightAfterAKeptCopy",
@@ -66,7 +77,8 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::RemoteNewer, 1, 0},
           {Kind::PromptAnswer, 1, 1}}},
         {"PullWhileTheFolderIsFull",
-         "with the note's folder full, typing and another machine's texts could not be kept, and were "
+         "with the note's folder full, typing and another machine's texts could "
+         "not be kept, and were "
          "replaced",
          {1},
          {{Kind::DiskFull, 1, 0},
@@ -75,7 +87,8 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::RemoteNewer, 1, 36},
           {Kind::Wait, 7, 0}}},
         {"SaveOverAnUnreadRecord",
-         "a save's upload went over a newer record another machine wrote since the last pull, unread and "
+         "a save's upload went over a newer record another machine wrote since "
+         "the last pull, unread and "
          "unkept",
          {1},
          {{Kind::Type, 2, 13},
@@ -83,6 +96,38 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::RemoteNewer, 1, 30},
           {Kind::Type, 4, 11},
           {Kind::Wait, 7, 0}}},
+        {"SignalQuitCancelledThenTheSameSignal",
+         "after Cancel, the same signal again ended the process inside its "
+         "handler: no save, no copy",
+         {1, 2},
+         cancelledSignalQuitThen({{Kind::Quit, 1, 0}, {Kind::Quit, 1, 0}})},
+        {"SignalQuitCancelledThenAnotherSignal",
+         "after Cancel, another signal was ignored: no question, no copy, and "
+         "the logout's SIGKILL lost the "
+         "typing",
+         {1, 2},
+         cancelledSignalQuitThen({{Kind::Quit, 1, 1}, {Kind::Crash, 1, 0}})},
+        {"SignalQuitAnsweredWhileSavesFail",
+         "a signal's quit answered Quit Anyway while saves failed",
+         {1, 2},
+         {{Kind::OversizeInPlace, 1, 0}, typing(2), {Kind::Quit, 1, 2}, {Kind::QuitAnswer, 1, 2}}},
+        {"DisplayEndsWhileSavesFail",
+         "the display went away while saves failed",
+         {1, 2},
+         {typing(1), {Kind::DiskFull, 1, 0}, typing(2), {Kind::DisplayEnd, 1, 0}}},
+        {"TextSentOverTheNotesLimit",
+         "a text from another program over the note's limit",
+         {1, 6},
+         {typing(1), {Kind::ServiceText, 1, 1}, {Kind::ServiceText, 1, 0}}},
+        {"PasteOverTheLimitAfterAnUndo",
+         "a refused paste after an undo",
+         {6, 7},
+         {typing(2), {Kind::MenuCommand, 1, 1}, {Kind::Undo, 1, 0}, {Kind::Paste, 1, 1}, {Kind::Redo, 1, 0}}},
+        {"KeptCopyWhileTheFolderIsAwayForAStart",
+         "a copy listed for the next start was dropped when its folder was "
+         "missing at one start",
+         {2},
+         {typing(2), {Kind::RemoteNewer, 1, 0}, {Kind::Crash, 1, 0}, {Kind::FolderAway, 1, 0}}},
     };
     return rows;
 }

@@ -132,15 +132,41 @@ std::set<int> skippedRules() {
     return skipped;
 }
 
+// The run NOTE_LIFE_RUN writes out, one event a ";": its kind's number,
+// amount and choice, as "0 3 8;16 1 0" (to make a failing seed's run shorter
+// by hand before it becomes a fixed row).
+std::vector<Event> writtenRun(const char* written) {
+    std::vector<Event> run;
+    std::istringstream in(written);
+    for (std::string item; std::getline(in, item, ';');) {
+        std::istringstream fields(item);
+        int kind = 0;
+        Event event;
+        if (fields >> kind >> event.amount >> event.choice && kind >= 0 && kind < note_life::kEventKinds) {
+            event.kind = Kind(kind);
+            run.push_back(event);
+        }
+    }
+    return run;
+}
+
 // Plays seeds from NOTE_LIFE_FIRST on, NOTE_LIFE_SEEDS of them or for
 // NOTE_LIFE_FOR seconds, and prints each failing seed with its events,
-// shortest first. With NOTE_LIFE_SEED, plays that seed alone.
+// shortest first. With NOTE_LIFE_SEED, plays that seed alone; with
+// NOTE_LIFE_RUN, the run it writes out.
 TEST(NoteLifeSearch, DISABLED_Search) {
     const auto number = [](const char* name, long fallback) {
         const char* value = std::getenv(name);
         return value != nullptr ? std::atol(value) : fallback;
     };
     const std::set<int> skipped = skippedRules();
+    if (const char* written = std::getenv("NOTE_LIFE_RUN")) {
+        const std::vector<Event> run = writtenRun(written);
+        std::cout << "the run written out, each event with the time it took:\n";
+        const std::optional<Breach> breach = play("run", run, false, skipped, &std::cout);
+        std::cout << (breach ? breach->message : "keeps every rule\n") << std::endl;
+        return;
+    }
     const int events = int(number("NOTE_LIFE_EVENTS", kEventsPerSeed));
     if (std::getenv("NOTE_LIFE_SEED") != nullptr) {
         const auto seed = std::uint32_t(number("NOTE_LIFE_SEED", 0));

@@ -1,33 +1,48 @@
 #include "tests/Application/NoteLife/NoteLifeWorld.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <sstream>
 
 #include "Application/Commands/Settings.h"
+#include "Application/Editor/Note.h"
+#include "Application/Editor/NoteSize.h"
 #include "Application/Editor/TextEditorViewController.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/CommandRunner.h"
 #include "Application/Shell/CompletionKind.h"
 #include "Application/Shell/InputSheet.h"
+#include "Application/Shell/OutsideRequests.h"
+#include "Application/Shell/ServicesProvider.h"
+#include "Application/Shell/Termination.h"
+#include "Platform/AppKit/FilePanels.h"
+#include "Platform/AppKit/TerminationSignals.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FaultPoints.h"
 #include "tests/Application/Shell/ShellTestDoubles.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/PrivateSessionBus.h"
 
 namespace note_life {
 namespace {
@@ -214,6 +229,46 @@ QString commandResult(int choice, const QString& text) {
 
 const char* const kMenuCommands[] = {"ReverseLines:", "SortAscending:", "Uppercase:"};
 
+// The signals a Quit event sends, by its `choice`.
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The quit's question's buttons (Termination::askBeforeLosingNote), by a
+// QuitAnswer's `choice`.
+const QString kQuitAnswers[] = {QStringLiteral("Cancel"), QStringLiteral("Copy to Clipboard"),
+                                QStringLiteral("Quit Anyway")};
+
+// Why a text that would take the note over its limit is left out: the
+// note's own limit, in the words the program names sizes with.
+QString overTheLimit() {
+    return QString::fromStdString("more than the " + scrivloom::sizeForPerson(kLargestHere) +
+                                  " a note may hold");
+}
+
+// The person closes every file panel without choosing a file.
+class PanelsClosed : public platform::FilePanelPresenter {
+public:
+    void beginSavePanel(const platform::SavePanel&, QWidget*,
+                        std::function<void(std::optional<QString> path)> completion) override {
+        completion(std::nullopt);
+    }
+    void beginOpenPanel(const platform::OpenPanel&, QWidget*,
+                        std::function<void(std::optional<QString> path)> completion) override {
+        completion(std::nullopt);
+    }
+};
+
+// What undo and redo would do: the document they act on and its steps.
+struct UndoState {
+    const QTextDocument* document = nullptr;
+    int undoSteps = 0;
+    int redoSteps = 0;
+    bool operator==(const UndoState&) const = default;
+};
+
+UndoState undoStateOf(const QTextDocument* document) {
+    return {document, document->availableUndoSteps(), document->availableRedoSteps()};
+}
+
 // The person at the window: reads an alert that waits for an answer (one
 // that refuses what they asked for) and presses its first button at once, so
 // that the run goes on; a sheet is Qt's own, on the window, and stays until
@@ -241,7 +296,25 @@ private:
 NoteLife::NoteLife(std::uint32_t seed)
     : previousAlerts_(
           platform::AlertPresenter::setCurrent(std::make_shared<PersonAnswers>(ledger_.answered))),
+      previousPanels_(platform::FilePanelPresenter::setCurrent(std::make_shared<PanelsClosed>())),
+      quitOnLastWindowClosed_(QGuiApplication::quitOnLastWindowClosed()),
       random_(seed) {
+    // Other programs reach this one on a session bus of the test's own.
+    if (support::privateSessionBus().empty()) {
+        setUpFailure_ = "no session bus could be started";
+        return;
+    }
+    // As the application has it: closing a window ends nothing, a quit does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const auto draw = [this](qsizetype least, qsizetype most) {
+        return std::uniform_int_distribution<qsizetype>(least, most)(random_);
+    };
+    // Half the seeds make long replacements as a long note does.
+    const bool small = std::uniform_int_distribution<int>(0, 1)(random_) == 1;
+    slicedFrom_ = small ? draw(16, 2048) : scrivloom::Note::kSlicedFrom;
+    sliceUnits_ = small ? draw(8, 512) : scrivloom::Note::kSliceUnits;
+    builtFrom_ = small ? draw(16, 2048) : scrivloom::Note::kBuiltFrom;
+    undoBudget_ = small ? draw(64, 8192) : scrivloom::Note::kWholeTextUndoBudget;
     support::resetCommandState();
     platform::UserDefaults::standard().setInteger(0, "defaultAction");
     platform::UserDefaults::standard().setBool(true, "disableSoundEffects");
@@ -281,6 +354,8 @@ NoteLife::~NoteLife() {
     editor_test::settle();
     platform::faults::setHook(nullptr);
     platform::AlertPresenter::setCurrent(previousAlerts_);
+    platform::FilePanelPresenter::setCurrent(previousPanels_);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     std::lock_guard lock(faults().mutex);
     faults().crashHere = {};
 }
@@ -297,6 +372,26 @@ void NoteLife::startProcess() {
         host_, here_->helper(), scrivloom::unavailableRecognitionEngines(), window_.get());
     column->addWidget(editor_);
     delegate_->frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return editor_; });
+    delegate_->setDataHelper(&here_->helper());
+    scrivloom::Note& note = editor_->note();
+    note.slicedFrom = slicedFrom_;
+    note.sliceUnits = sliceUnits_;
+    note.builtFrom = builtFrom_;
+    note.wholeTextUndoBudget = undoBudget_;
+    // Wired as the application's start wires them.
+    scrivloom::Termination& termination = delegate_->termination();
+    termination.setExitApplication([this] { exitAsked_ = true; });
+    signals_ =
+        std::make_unique<platform::TerminationSignals>([&termination] { termination.terminateForSignal(); },
+                                                       [&termination] { termination.endForSignalAgain(); });
+    QObject::connect(&termination, &scrivloom::Termination::noteKeptForQuit, signals_.get(),
+                     &platform::TerminationSignals::quitKept);
+    QObject::connect(&termination, &scrivloom::Termination::quitCalledOff, signals_.get(),
+                     &platform::TerminationSignals::quitCalledOff);
+    services_ = std::make_unique<scrivloom::ServicesProvider>(delegate_->outsideRequests(), [] {});
+    if (services_->registerOnSessionBus() != platform::ServicesEndpoint::Registration::Registered) {
+        setUpFailure_ = "the services could not be offered on the session bus";
+    }
     window_->show();
     window_->activateWindow();
     editor_->textView()->setFocus();
@@ -311,12 +406,17 @@ void NoteLife::startProcess() {
 
 void NoteLife::endProcess() {
     command_.reset();
+    services_.reset();
+    signals_.reset();
     delegate_.reset();
     editor_ = nullptr;
     window_.reset();
     opened_.clear();
     windowsSeen_.clear();
     held_ = false;
+    exitAsked_ = false;
+    toldLost_ = false;
+    quitBySignal_ = false;
 }
 
 void NoteLife::crashIfDue() {
@@ -345,7 +445,7 @@ void NoteLife::putBackSnapshot() {
     copyTree(snapshot_ / "sync", sync_.path());
 }
 
-void NoteLife::crash(std::optional<double> takenAt) {
+void NoteLife::crash(std::optional<double> takenAt, Losing losing, const std::function<void()>& whileDown) {
     const bool savesFailed = editor_ != nullptr && editor_->saveFailure().has_value();
     if (!takenAt) {
         editor_test::settle();
@@ -353,26 +453,50 @@ void NoteLife::crash(std::optional<double> takenAt) {
         takenAt = platform::Dispatch::clock().now();
     }
     endProcess();
-    here_->relaunch([this] {
+    here_->relaunch([&] {
         // What the ended process still had under way finishes here, and is
         // then undone: a crash left the disk as the snapshot has it.
         editor_test::settle();
         platform::Dispatch::drainMain();
         editor_test::settle();
         putBackSnapshot();
+        forgetLostTyping(*takenAt, losing, savesFailed);
+        if (whileDown) {
+            whileDown();
+        }
     });
+    startProcess();
+}
+
+void NoteLife::forgetLostTyping(double takenAt, Losing losing, bool savesFailed) {
+    if (losing == Losing::Nothing) {
+        return;
+    }
     // Typing younger than the save delay may be lost, and so may all typing
     // not on disk once saves failed (the person was told).
     const std::vector<SeenFile> onDisk = filesBelow(here_->home());
     for (auto it = ledger_.typedWords.begin(); it != ledger_.typedWords.end();) {
-        const bool young = typedAt_[*it] > *takenAt - kSaveDelay - 0.25;
+        const bool young = typedAt_[*it] > takenAt - kSaveDelay - 0.25;
         bool saved = false;
         for (const auto& [path, bytes] : onDisk) {
             saved = saved || QString::fromUtf8(bytes).toLower().contains(*it);
         }
-        it = !saved && (young || savesFailed) ? ledger_.typedWords.erase(it) : std::next(it);
+        const bool mayLose = losing == Losing::Unsaved || young || savesFailed;
+        it = !saved && mayLose ? ledger_.typedWords.erase(it) : std::next(it);
     }
-    startProcess();
+}
+
+void NoteLife::endAsTheApplicationEnds() {
+    // MainWindow::saveBeforeQuitting: rearranging never saved ends as a
+    // cancel, and the note's changes are written and waited for.
+    if (held_) {
+        held_ = false;
+        editor_->releaseHeldChanges(std::nullopt);
+    }
+    editor_->saveBeforeEnd();
+    // The settings saved off the main thread reach their file.
+    here_->defaults().flush();
+    crash(std::nullopt, toldLost_ ? Losing::Unsaved : Losing::Nothing);
 }
 
 // ----- The person
@@ -428,11 +552,19 @@ void NoteLife::typeWords(int words, int keysPerSecond) {
         return;
     }
     for (int i = 0; i < words; ++i) {
+        // A window closed for the quit takes no keys: the person stops.
+        if (exitAsked_ || !window_->isVisible()) {
+            return;
+        }
         const QString word = QStringLiteral("t%1q").arg(++nextWord_);
         if (keyboardFocus() == editor_->textView()) {
             editor_->textView()->moveCursor(QTextCursor::End);
         }
-        for (const QChar character : word + u' ') {
+        // A word begins apart from the text before it (a line the other
+        // machine wrote ends without a break), so that it is found whole.
+        const QString text = editor_->note().text();
+        const QString keys = text.isEmpty() || text.back().isSpace() ? word + u' ' : u' ' + word + u' ';
+        for (const QChar character : keys) {
             press(int(character.toUpper().unicode()), Qt::NoModifier, QString(character));
             // The seed moves each key a little off the typist's beat.
             const double jitter = std::uniform_real_distribution<double>(0.7, 1.3)(random_);
@@ -474,6 +606,9 @@ void NoteLife::byPerson(const std::function<void()>& action) {
 
 void NoteLife::dismissOldestNotice() {
     for (QWidget* notice : noticeWidgets()) {
+        if (notice == quitQuestion()) {
+            continue;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(notice)) {
             ledger_.dismissed.push_back(box->text() + u'\n' + box->informativeText());
             const QList<QAbstractButton*> buttons = box->buttons();
@@ -595,6 +730,162 @@ std::optional<QString> NoteLife::earlierText(int stepsBack) const {
         return std::nullopt;
     }
     return earlierTexts_[earlierTexts_.size() - 1 - std::size_t(stepsBack)];
+}
+
+bool NoteLife::deliverSignal(int number) {
+    struct sigaction action {};
+    ::sigaction(number, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) {
+        return true;
+    }
+    if (action.sa_handler == SIG_DFL || (action.sa_flags & SA_SIGINFO) != 0) {
+        return false;
+    }
+    // Blocked while its handler runs, as the kernel blocks it: should the
+    // handler end the process with the default action (signal() and
+    // raise()), the signal stays pending here, where it is seen and taken
+    // away, instead of ending the test's process.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &only, &before);
+    action.sa_handler(number);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool ended = sigismember(&pending, number) == 1;
+    if (ended) {
+        const timespec now{};
+        sigtimedwait(&only, nullptr, &now);
+        // The watcher, which put the default action in place, goes with the
+        // process and puts back what was before it.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return !ended;
+}
+
+void NoteLife::quit(int choice) {
+    if (choice == 3) {
+        // The quit item (the application's quit route): the person asked.
+        byPerson([&] { delegate_->termination().terminate(); });
+        return;
+    }
+    quitBySignal_ = true;
+    if (!deliverSignal(kQuitSignals[choice])) {
+        // Its default action ended the process on the spot, with the disk
+        // as it is now.
+        takeSnapshot();
+        crash(platform::Dispatch::clock().now(), Losing::Nothing);
+        return;
+    }
+    // The watcher reads what its handler wrote on the main thread's loop.
+    QApplication::processEvents();
+    advance(0);
+}
+
+QWidget* NoteLife::quitQuestion() const {
+    for (QWidget* notice : noticeWidgets()) {
+        if (const auto* box = qobject_cast<const QMessageBox*>(notice);
+            box != nullptr && box->text() == QStringLiteral("The note could not be saved.")) {
+            return notice;
+        }
+    }
+    return nullptr;
+}
+
+void NoteLife::answerQuit(int choice) {
+    auto* box = qobject_cast<QMessageBox*>(quitQuestion());
+    if (box == nullptr) {
+        return;
+    }
+    const QString words = box->text() + u'\n' + box->informativeText();
+    // Read and answered: the copy it names has been told.
+    ledger_.dismissed.push_back(words);
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == kQuitAnswers[choice]) {
+            toldLost_ = choice == 2 && words.contains(QStringLiteral("are lost"));
+            byPerson([&] { button->click(); });
+            return;
+        }
+    }
+}
+
+void NoteLife::displayEnds() {
+    // The rescue the application arms for an exit() from under it: the
+    // quit's hooks, then the note its file would not take kept elsewhere,
+    // then the settings written; the process ends there.
+    if (held_) {
+        held_ = false;
+        editor_->releaseHeldChanges(std::nullopt);
+    }
+    editor_->saveBeforeEnd();
+    editor_->keepNoteNotSaved();
+    here_->defaults().flush();
+    crash(std::nullopt, Losing::Nothing);
+}
+
+void NoteLife::paste(bool over) {
+    if (held_ || exitAsked_ || !window_->isVisible()) {
+        return;
+    }
+    const QString word = QStringLiteral("t%1q").arg(++nextWord_);
+    const QString text =
+        over ? word + QString(qsizetype(kLargestHere), u'p') : word + QStringLiteral(" pasted ");
+    QGuiApplication::clipboard()->setText(text);
+    if (keyboardFocus() == editor_->textView()) {
+        editor_->textView()->moveCursor(QTextCursor::End);
+    }
+    // A replacement still under way goes in before any edit: its step is
+    // the note's before the paste, not one the paste made.
+    editor_->note().finishReplacement();
+    const QString noteBefore = editor_->note().text();
+    const UndoState undoBefore = undoStateOf(editor_->textView()->document());
+    // Refused for its size alone: nothing else refuses it.
+    const bool refusedForSize = over && !delegate_->runner().isRunPending() &&
+                                !editor_->textView()->isPreviewing() &&
+                                keyboardFocus() == editor_->textView();
+    const std::vector<QString> noticesBefore = noticeTexts();
+    const std::size_t answeredBefore = ledger_.answered.size();
+    byPerson([&] { press(Qt::Key_V, Qt::ControlModifier, {}); });
+    if (!over) {
+        return;
+    }
+    const UndoState undoAfter = undoStateOf(editor_->textView()->document());
+    if (editor_->note().text() != noteBefore) {
+        ledger_.refusedEditChanges.push_back("a paste over the note's limit changed the note");
+    }
+    if (undoAfter != undoBefore) {
+        std::ostringstream change;
+        change << "a paste over the note's limit changed what undo and redo do: "
+               << (undoAfter.document != undoBefore.document ? "another document, " : "")
+               << undoBefore.undoSteps << " undo and " << undoBefore.redoSteps << " redo steps before, "
+               << undoAfter.undoSteps << " and " << undoAfter.redoSteps << " after";
+        ledger_.refusedEditChanges.push_back(change.str());
+    }
+    if (refusedForSize) {
+        ledger_.refusals.push_back(
+            {"a paste over the note's limit", overTheLimit(), saidSince(noticesBefore, answeredBefore)});
+    }
+}
+
+QString NoteLife::saidSince(const std::vector<QString>& before, std::size_t answered) const {
+    QString said;
+    for (const QString& notice : noticeTexts()) {
+        if (std::find(before.begin(), before.end(), notice) == before.end()) {
+            said += notice + u'\n';
+        }
+    }
+    for (std::size_t i = answered; i < ledger_.answered.size(); ++i) {
+        said += ledger_.answered[i] + u'\n';
+    }
+    return said;
+}
+
+void NoteLife::byAnotherProgram(const std::function<void()>& action) {
+    const std::size_t openedBefore = opened_.size();
+    byPerson(action);
+    // What the window says of another program's request comes unasked.
+    opened_.resize(std::min(opened_.size(), openedBefore));
 }
 
 // ----- The world
@@ -764,14 +1055,81 @@ void NoteLife::linkRecord(bool toRecord) {
     fs::create_symlink(target, record, ignored);
 }
 
-void NoteLife::handFile(bool text) {
+void NoteLife::handFile(bool text, bool bySecondStart) {
     const fs::path file = outside_ / QStringLiteral("handed-%1").arg(++nextWord_).toStdString();
     if (text) {
         support::writeFile(file, QStringLiteral("t%1q a text handed over\n").arg(nextWord_).toStdString());
     } else {
         support::writeFile(file, std::string("\x00\x01\xff\xfe binary \x00", 14));
     }
-    byPerson([&] { editor_->handleDrop(QUrl::fromLocalFile(QString::fromStdString(file.string()))); });
+    const QString path = QString::fromStdString(file.string());
+    if (bySecondStart) {
+        // Started from another terminal: what the window says of it comes
+        // unasked.
+        byAnotherProgram([&] {
+            delegate_->outsideRequests().openFiles({path});
+            advance(0);
+        });
+        return;
+    }
+    byPerson([&] { editor_->handleDrop(QUrl::fromLocalFile(path)); });
+}
+
+std::string NoteLife::sendServiceText(const QString& text) {
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral(SCRIVLOOM_PROGRAM), {QStringLiteral("--service"), QStringLiteral("text")});
+    client.write(text.toUtf8());
+    client.closeWriteChannel();
+    // This process answers the client's request as it waits: the run waits
+    // for the client's end, which a guard bounds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (client.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < giveUp) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::Dispatch::drainMain();
+        client.waitForFinished(5);
+    }
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished();
+        return "the client did not end";
+    }
+    return client.readAllStandardError().toStdString();
+}
+
+void NoteLife::serviceText(bool over) {
+    const QString word = QStringLiteral("t%1q").arg(++nextWord_);
+    const QString text = over ? word + QString(qsizetype(kLargestHere), u's')
+                              : word + QStringLiteral(" sent from another program\n");
+    const std::vector<QString> noticesBefore = noticeTexts();
+    const std::size_t answeredBefore = ledger_.answered.size();
+    const QString noteBefore = editor_->note().text();
+    // Another program the person ran put it there, as the person's own
+    // replacement: what it took out is the person's doing.
+    std::string said;
+    byAnotherProgram([&] { said = sendServiceText(text); });
+    advance(0);
+    if (over && editor_->note().text() == noteBefore && !delegate_->runner().isRunPending() && !held_) {
+        ledger_.refusals.push_back(
+            {"a text over the note's limit sent through --service text", overTheLimit(),
+             QString::fromStdString(said) + u'\n' + saidSince(noticesBefore, answeredBefore)});
+    }
+}
+
+void NoteLife::folderAway() {
+    const fs::path folder = here_->noteFile().parent_path();
+    const fs::path away = scratch_ / "away";
+    std::error_code ignored;
+    fs::remove_all(away, ignored);
+    // The machine goes down; at its next start the share is not mounted.
+    crash(std::nullopt, Losing::Recent, [&] { fs::rename(folder, away); });
+    // Down again; the share is back where the start made a folder afresh.
+    crash(std::nullopt, Losing::Recent, [&] {
+        fs::remove_all(folder);
+        fs::rename(away, folder);
+    });
 }
 
 // ----- Events
@@ -890,7 +1248,7 @@ void NoteLife::play(const Event& event) {
             }
             break;
         case Kind::HandedFile:
-            handFile(event.choice % 2 == 0);
+            handFile(event.choice % 2 == 0, event.choice >= 2);
             break;
         case Kind::Dismiss:
             dismissOldestNotice();
@@ -917,7 +1275,10 @@ void NoteLife::play(const Event& event) {
             }
             break;
         case Kind::Crash:
-            crash(std::nullopt);
+            // A question a signal's quit asks names the copy kept before it:
+            // the kill a logout sends after its signal loses nothing.
+            crash(std::nullopt,
+                  quitBySignal_ && quitQuestion() != nullptr ? Losing::Nothing : Losing::Recent);
             break;
         case Kind::CrashAt: {
             std::lock_guard lock(faults().mutex);
@@ -927,8 +1288,29 @@ void NoteLife::play(const Event& event) {
             faults().crashed = false;
             break;
         }
+        case Kind::Quit:
+            quit(event.choice);
+            break;
+        case Kind::QuitAnswer:
+            answerQuit(event.choice);
+            break;
+        case Kind::DisplayEnd:
+            displayEnds();
+            break;
+        case Kind::ServiceText:
+            serviceText(event.choice == 1);
+            break;
+        case Kind::Paste:
+            paste(event.choice == 1);
+            break;
+        case Kind::FolderAway:
+            folderAway();
+            break;
     }
     crashIfDue();
+    if (exitAsked_) {
+        endAsTheApplicationEnds();
+    }
     const QString text = editor_->note().text();
     if (earlierTexts_.empty() || earlierTexts_.back() != text) {
         earlierTexts_.push_back(text);

@@ -19,8 +19,14 @@
 
 class QWidget;
 
+namespace platform {
+class FilePanelPresenter;
+class TerminationSignals;
+}  // namespace platform
+
 namespace scrivloom {
 class AppDelegate;
+class ServicesProvider;
 class TextEditorViewController;
 }  // namespace scrivloom
 
@@ -39,6 +45,12 @@ namespace note_life {
 // program that puts a file in the note's place, and the process ending at any
 // event or at a named point of a write (FaultPoints.h), after which it starts
 // again from what the crash left on disk.
+//
+// The process ends as the application's own paths end it: a quit (asked by
+// a signal through the application's watcher, or by the person), answered
+// or not, and the display going away, each with what the application runs
+// as it ends; other programs reach it through its services on a private
+// session bus, sent by the real program's `--service` client.
 //
 // Keys go where the keyboard sends them: to the focus of the window that is
 // active, and a window that appears is made active as a window manager does.
@@ -65,9 +77,22 @@ private:
     // ----- This machine's process
     void startProcess();
     void endProcess();
+    // What an end of the process may lose of the typing: that younger than
+    // the save delay, and all not on disk once saves failed (a crash);
+    // nothing (an end the application saw coming); or all not on disk (the
+    // person answered a question that said so).
+    enum class Losing { Recent, Nothing, Unsaved };
     // The process ends now (or, with `takenAt`, where a fault point already
-    // took the disk as it was) and starts again from what is on disk.
-    void crash(std::optional<double> takenAt);
+    // took the disk as it was) and starts again from what is on disk, after
+    // `whileDown` changed the world while no process ran.
+    void crash(std::optional<double> takenAt, Losing losing = Losing::Recent,
+               const std::function<void()>& whileDown = {});
+    // Lets go of the typing the end lost: on no disk now, and as `losing`
+    // allows.
+    void forgetLostTyping(double takenAt, Losing losing, bool savesFailed);
+    // The end the application runs once its quit decided to end, as
+    // QApplication's aboutToQuit runs it; then the process is gone.
+    void endAsTheApplicationEnds();
     // Ends the process now when a fault point took the disk as a crash
     // there leaves it: before the world writes again, since nothing the
     // world does afterwards is undone by the end of this process.
@@ -83,6 +108,9 @@ private:
     // Runs `action`, a thing the person does; the words it takes out of the
     // note are let go, the ones it brings back owed again.
     void byPerson(const std::function<void()>& action);
+    // As byPerson, for what another program the person ran asks for: what
+    // the window says of it comes unasked.
+    void byAnotherProgram(const std::function<void()>& action);
     void dismissOldestNotice();
     void commandBegins(int choice);
     void commandEnds();
@@ -94,6 +122,15 @@ private:
     void hold();
     void release(int choice);
     std::optional<QString> earlierText(int stepsBack) const;
+    // The signal `number`, handed to its handler on the main thread as the
+    // kernel hands it over; false when its action ended the process.
+    bool deliverSignal(int number);
+    void quit(int choice);
+    void answerQuit(int choice);
+    void displayEnds();
+    void paste(bool over);
+    // The question of the quit under way, or null.
+    QWidget* quitQuestion() const;
 
     // ----- The world
     void otherMachineWrites(const QString& extra);
@@ -107,7 +144,16 @@ private:
     // Lets go of the other machine's words found nowhere now: a sync tool
     // replaced them before this machine read them.
     void forgetUnread();
-    void handFile(bool text);
+    void handFile(bool text, bool bySecondStart);
+    // Sends `text` through the real program's `--service text`, which is
+    // answered by this process; what the client said on standard error.
+    std::string sendServiceText(const QString& text);
+    void serviceText(bool over);
+    // The note's folder is away for one start, and back for the next.
+    void folderAway();
+    // What was said since `before` notices and `answered` alerts: the new
+    // notices and answered alerts, in their words.
+    QString saidSince(const std::vector<QString>& before, std::size_t answered) const;
     void advance(double seconds);
     // Lets Qt show, activate and focus what the last step asked for, and
     // makes a window that appeared the active one.
@@ -120,6 +166,10 @@ private:
     // Alerts that wait for an answer (a refusal of what the person asked
     // for) are answered at once by the person; sheets are the real ones.
     std::shared_ptr<platform::AlertPresenter> previousAlerts_;
+    // File panels the person closes without choosing: a note saved
+    // elsewhere is out of the simulation's sight.
+    std::shared_ptr<platform::FilePanelPresenter> previousPanels_;
+    bool quitOnLastWindowClosed_ = true;
     std::mt19937 random_;
     editor_test::EditorSettings settings_;
     support::ManualTime time_;
@@ -134,6 +184,22 @@ private:
     std::unique_ptr<QWidget> window_;
     scrivloom::TextEditorViewController* editor_ = nullptr;
     std::unique_ptr<scrivloom::AppDelegate> delegate_;
+    std::unique_ptr<platform::TerminationSignals> signals_;
+    std::unique_ptr<scrivloom::ServicesProvider> services_;
+    // The quit decided to end the application; it ends after the event.
+    bool exitAsked_ = false;
+    // The person answered Quit Anyway to a question that said the unsaved
+    // changes are lost.
+    bool toldLost_ = false;
+    // A signal asked for a quit since the start.
+    bool quitBySignal_ = false;
+    // The note's own limits on a replacement's slices and on its undo
+    // history, drawn by the seed: small ones make the commands' results
+    // come in slices or built aside, and give back undo steps.
+    qsizetype slicedFrom_ = 0;
+    qsizetype sliceUnits_ = 0;
+    qsizetype builtFrom_ = 0;
+    qsizetype undoBudget_ = 0;
     std::shared_ptr<shelltest::ScriptedCommand> command_;
     int commandChoice_ = 0;
     bool held_ = false;
