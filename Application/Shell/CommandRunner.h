@@ -115,13 +115,19 @@ public:
         // Why the note refused it (the hold, its size), as its window says.
         std::optional<QString> refusal;
     };
+    // Who says why the note refused a result: a sheet on its window, for a
+    // result the person asked for; or the caller, for a text another
+    // program sent unasked, which must not take the keys the person types
+    // meanwhile.
+    enum class RefusalSaid { OnSheet, ByCaller };
     // Each puts `output` where the setting says, into `note` (the note's
     // text now, when the caller has it: taken from the editor otherwise).
-    // A note that refuses the change says why on its window, and the answer
-    // says it too, for a caller that has someone else to tell.
+    // A note that refuses the change says why as `said` has it, and the
+    // answer says it too, for a caller that has someone else to tell.
     AppliedResult applyResultToSelection(const QString& output, platform::TextRange range,
                                          std::optional<QString> note = std::nullopt);
-    AppliedResult applyResultToText(const QString& output, std::optional<QString> note = std::nullopt);
+    AppliedResult applyResultToText(const QString& output, std::optional<QString> note = std::nullopt,
+                                    RefusalSaid said = RefusalSaid::OnSheet);
 
 signals:
     // isRunPending() turned to `pending`: sent as the first run under way

@@ -176,12 +176,17 @@ std::optional<QString> OutsideRequests::sendTextToNote(const platform::Pasteboar
         // Recorded as a run's result is, so that the history can bring back
         // the note this text replaced.
         const QString before = editor->note().text();
-        CommandRunner::AppliedResult applied = runner_->applyResultToText(*text, before);
+        CommandRunner::AppliedResult applied =
+            runner_->applyResultToText(*text, before, CommandRunner::RefusalSaid::ByCaller);
         if (applied.note) {
             recordNoteChange(Note::kOutsideTextTitle, before, *applied.note);
         }
-        // The window says why the text was left out; the sender hears it too.
+        // The window's bar says why the text was left out; the sender hears
+        // it too.
         refusal = std::move(applied.refusal);
+        if (refusal) {
+            sayInWindow(*refusal);
+        }
     }
     showMainWindow_();
     return refusal;
@@ -238,7 +243,7 @@ void OutsideRequests::sayInWindow(const QString& words) const {
     // same file handed over twice) is one line.
     NotePane* editor = frontEditor_();
     if (editor != nullptr && editor->hostWindow() != nullptr) {
-        editor->tellUnasked(QStringLiteral("refusedFiles:") + words, words);
+        editor->tellUnasked(QStringLiteral("refusedFromOutside:") + words, words);
     }
 }
 

@@ -86,7 +86,7 @@ public:
     // Puts the pasteboard's text into the note by settings::defaultAction()
     // (as one undoable edit, recorded in the history as a run's result is)
     // and shows the main window. A text the note refuses (more than it may
-    // hold) is said on the window and answered.
+    // hold) is said in the window's bar, which takes no keys, and answered.
     // Here and in the two below, a history preview on show ends before the
     // note changes.
     std::optional<QString> sendTextToNote(const platform::Pasteboard& pasteboard);

@@ -199,7 +199,7 @@ CommandRunner::AppliedResult CommandRunner::applyResultToSelection(const QString
 }
 
 CommandRunner::AppliedResult CommandRunner::applyResultToText(const QString& output,
-                                                              std::optional<QString> note) {
+                                                              std::optional<QString> note, RefusalSaid said) {
     const ResultAction action = defaultAction();
     NotePane* editor = currentTextEditorViewController();
     if (action == ResultAction::Nothing || editor == nullptr) {
@@ -215,7 +215,9 @@ CommandRunner::AppliedResult CommandRunner::applyResultToText(const QString& out
                            : action == ResultAction::InsertBefore ? output + QLatin1Char('\n') + current
                                                                   : output;
     if (std::optional<QString> refused = editor->note().replaceChanged(current, result)) {
-        showEditorFailure(editor, *refused);
+        if (said == RefusalSaid::OnSheet) {
+            showEditorFailure(editor, *refused);
+        }
         return {std::nullopt, std::move(refused)};
     }
     playResultSound();

@@ -119,6 +119,11 @@ const std::vector<FixedRow>& fixedRows() {
          "a text from another program over the note's limit",
          {1, 6},
          {typing(1), {Kind::ServiceText, 1, 1}, {Kind::ServiceText, 1, 0}}},
+        {"TextSentOverTheLimitWhileTyping",
+         "the refusal of a text another program sent came on a sheet that took "
+         "the keys typed after it",
+         {3},
+         {typing(1), {Kind::ServiceText, 1, 1}, typing(3)}},
         {"PasteOverTheLimitAfterAnUndo",
          "a refused paste after an undo",
          {6, 7},

@@ -228,7 +228,7 @@ TEST_F(NoteSizeLimit, NoChangeFromOutsideOrFromACommandTakesTheNotePastTheLimit)
              platform::UserDefaults::standard().setInteger(2, "defaultAction");
              return delegate.outsideRequests().sendTextToNote(textRequest);
          },
-         scrivloom::oversizeChangeRefusal(1101, kLimit), false},
+         scrivloom::oversizeChangeRefusal(1101, kLimit), true},
         {"a command's result",
          [&] {
              EXPECT_TRUE(delegate.perform("Base64Encode:"));
