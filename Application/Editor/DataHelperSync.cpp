@@ -689,7 +689,11 @@ void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record
                                          " could not be kept beside the note, so it is not replaced"});
                     return;
                 }
-                self->tellKept(*kept);
+                // Nothing to tell when a copy beside the note held this text
+                // already: that copy was told when it was made.
+                if (kept) {
+                    self->tellKept(*kept);
+                }
             }
             self->putRecord(store, std::move(record), text, std::move(completion));
         });
