@@ -451,7 +451,7 @@ bool DataHelper::isOwnText(const std::filesystem::path& file) const {
 }
 
 KeptTextListing DataHelper::keptListing() {
-    return {[this](const KeptNoteText& kept) { rememberUntold(defaults(), kept); },
+    return {[this](const KeptNoteText& kept) { return rememberUntold(defaults(), kept); },
             [this](const KeptNoteText& kept) { forgetUntold(defaults(), kept); }};
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
@@ -45,14 +46,19 @@ platform::NewFileNaming copyNaming(const std::filesystem::path& file, const char
     naming.name = [in, base](int taken) {
         return taken == 0 ? in / base : in / (base + "-" + std::to_string(taken + 1));
     };
+    // Whether the name last tried was put on the list by this keep: only
+    // such a listing is taken off when the name is not had.
+    auto listedHere = std::make_shared<bool>(false);
     if (listing.list) {
-        naming.beforeNaming = [list = listing.list, kept](const std::filesystem::path& name) {
-            list(kept(name));
+        naming.beforeNaming = [list = listing.list, kept, listedHere](const std::filesystem::path& name) {
+            *listedHere = list(kept(name));
         };
     }
     if (listing.unlist) {
-        naming.notNamed = [unlist = listing.unlist, kept](const std::filesystem::path& name) {
-            unlist(kept(name));
+        naming.notNamed = [unlist = listing.unlist, kept, listedHere](const std::filesystem::path& name) {
+            if (*listedHere) {
+                unlist(kept(name));
+            }
         };
     }
     return naming;

@@ -51,9 +51,12 @@ struct KeptNoteText {
 // listed, and takes it off again when the file did not get that name. Either
 // may be empty. Called on the keeping thread. Every copy or move below takes
 // a name no file has, and never replaces one: a file that took the name
-// meanwhile (another keep, another program) keeps it.
+// meanwhile (another keep, another program) keeps it. `list` answers
+// whether it put the text on the list: a copy that holds the name already
+// (kept earlier in the same second) may be listed under it, and stays
+// listed when this keep passes over the name.
 struct KeptTextListing {
-    std::function<void(const KeptNoteText&)> list;
+    std::function<bool(const KeptNoteText&)> list;
     std::function<void(const KeptNoteText&)> unlist;
 };
 

@@ -120,17 +120,18 @@ void store(platform::UserDefaults& settings, const platform::PlistArray& list) {
 
 }  // namespace
 
-void rememberUntold(platform::UserDefaults& settings, const KeptNoteText& kept) {
+bool rememberUntold(platform::UserDefaults& settings, const KeptNoteText& kept) {
     std::lock_guard lock(listMutex());
     platform::PlistArray list = storedList(settings);
     for (const platform::PlistValue& entry : list) {
         if (const std::optional<KeptNoteText> listed = keptTextOf(entry);
             listed && listed->keptIn == kept.keptIn) {
-            return;
+            return false;
         }
     }
     list.push_back(entryOf(kept));
     store(settings, list);
+    return true;
 }
 
 void forgetUntold(platform::UserDefaults& settings, const KeptNoteText& kept) {

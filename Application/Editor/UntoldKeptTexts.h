@@ -18,8 +18,9 @@ namespace scrivloom {
 // under the file it is kept in, before that file is written. Safe to use from any thread; a
 // settings file that cannot be written keeps the list for this run only.
 
-// Adds `kept` to the list, unless a text kept in the same file is on it.
-void rememberUntold(platform::UserDefaults& settings, const KeptNoteText& kept);
+// Adds `kept` to the list, unless a text kept in the same file is on it;
+// answers whether it added it.
+bool rememberUntold(platform::UserDefaults& settings, const KeptNoteText& kept);
 
 // Takes the text kept where `kept` is off the list.
 void forgetUntold(platform::UserDefaults& settings, const KeptNoteText& kept);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,7 @@ TEST(KeptCopies, ACopyIsListedBeforeItIsThereAndNeverTakesTheNameOfAFileMadeMean
                     rival = kept.keptIn;
                     support::writeFile(*rival, "the rival's");
                 }
+                return true;
             },
             [&](const KeptNoteText& kept) { unlisted.push_back(kept.keptIn); }};
         std::optional<KeptNoteText> kept;
@@ -133,6 +135,35 @@ TEST(KeptCopies, ACopyIsListedBeforeItIsThereAndNeverTakesTheNameOfAFileMadeMean
         EXPECT_EQ(unlisted, std::vector<fs::path>{*rival}) << "the name the copy did not get stays listed";
         EXPECT_TRUE(thereWhenListed.empty()) << "listed only once the copy was there";
     }
+}
+
+// A copy kept earlier holds the name the next copy tries first (two copies
+// in the same second) and is listed under it: the next copy passes over
+// the name and leaves the earlier one listed, for the next start to say.
+TEST(KeptCopies, ACopyThatPassesOverANameAnEarlierCopyHoldsLeavesThatCopyListed) {
+    const support::TempDir folder;
+    const fs::path note = folder.path() / "text.txt";
+    std::set<fs::path> list;
+    std::optional<fs::path> earlier;
+    const scrivloom::KeptTextListing listing{[&](const KeptNoteText& kept) {
+                                                 // The earlier copy, listed, has the first name tried.
+                                                 if (!earlier) {
+                                                     earlier = kept.keptIn;
+                                                     support::writeFile(*earlier, "kept earlier");
+                                                     list.insert(*earlier);
+                                                 }
+                                                 return list.insert(kept.keptIn).second;
+                                             },
+                                             [&](const KeptNoteText& kept) { list.erase(kept.keptIn); }};
+    std::optional<KeptNoteText> kept;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(scrivloom::keepUnsavedText(note, QStringLiteral("typed"), &kept, listing));
+    testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_NE(kept->keptIn, *earlier);
+    EXPECT_EQ(list, (std::set<fs::path>{*earlier, kept->keptIn})) << "a copy that is there left the list";
 }
 
 }  // namespace
