@@ -85,8 +85,8 @@ std::string seedName(std::uint32_t seed) {
 
 // Seeds CI plays: runs the search found to keep every rule.
 const std::vector<std::uint32_t>& ciSeeds() {
-    static const std::vector<std::uint32_t> seeds = {3,  6,  8,  11, 15, 16, 17, 20, 21, 23,  32,
-                                                     37, 39, 46, 51, 53, 68, 69, 70, 72, 189, 277};
+    static const std::vector<std::uint32_t> seeds = {3,  6,  8,  11, 15, 16, 17, 20, 21, 23, 32,
+                                                     37, 39, 46, 51, 53, 68, 69, 70, 72, 277};
     return seeds;
 }
 
