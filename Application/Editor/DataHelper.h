@@ -403,9 +403,10 @@ private:
                               const std::string& why);
     // The text of `record`, read from the file `recordFile`; nothing when it
     // has none that this machine can take, which is then kept beside the
-    // note (keepRecordBesideNote).
+    // note (keepRecordBesideNote). `kept`, when given, is set to false only
+    // when the record holds something that could be neither read nor kept.
     std::optional<QString> recordText(const platform::cloudkit::Record& record,
-                                      const std::filesystem::path& recordFile);
+                                      const std::filesystem::path& recordFile, bool* kept = nullptr);
     platform::cloudkit::Date now() const;
     std::string digestOf(const QString& text) const;
     // The change order of the last known record (RecordOrder.h).

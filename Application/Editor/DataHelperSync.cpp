@@ -122,14 +122,18 @@ bool DataHelper::keepRecordBesideNote(const std::filesystem::path& source,
     return true;
 }
 
-std::optional<QString> DataHelper::recordText(const Record& record, const std::filesystem::path& recordFile) {
+std::optional<QString> DataHelper::recordText(const Record& record, const std::filesystem::path& recordFile,
+                                              bool* kept) {
+    bool ignored = true;
+    bool& safe = kept != nullptr ? *kept : ignored;
+    safe = true;
     const FieldValue* field = record.objectForKey(kTextField);
     const auto* asset = field != nullptr ? std::get_if<Asset>(field) : nullptr;
     if (asset == nullptr) {
         // A record without a text has nothing to keep; one whose text is not
         // data is kept whole.
         if (field != nullptr) {
-            keepRecordBesideNote(
+            safe = keepRecordBesideNote(
                 recordFile, recordFile,
                 "The record file " + recordFile.string() + " holds its text as something other than data");
         }
@@ -137,7 +141,7 @@ std::optional<QString> DataHelper::recordText(const Record& record, const std::f
     }
     TextFileRead read = readTextOnly(asset->fileURL(), environment_.largestNote);
     if (!read.text) {
-        keepRecordBesideNote(
+        safe = keepRecordBesideNote(
             asset->fileURL(), recordFile,
             "The record file " + recordFile.string() + " holds a text " +
                 (read.tooLarge
@@ -676,24 +680,29 @@ void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record
                 std::lock_guard lock(self->mutex_);
                 own = stored && self->ownRecordTag_ == stored->recordChangeTag();
             }
+            // A text this machine cannot take (larger than a note, not
+            // UTF-8) is another machine's words all the same: kept as its
+            // bytes, or not replaced.
+            bool safe = true;
             const std::optional<QString> replaced =
-                stored && !own ? self->recordText(*stored, file) : std::nullopt;
+                stored && !own ? self->recordText(*stored, file, &safe) : std::nullopt;
+            std::optional<KeptNoteText> kept;
             if (replaced && *replaced != text) {
-                std::optional<KeptNoteText> kept;
-                if (!keepReplacedRecordText(
-                        std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *replaced,
-                        &kept, self->keptListing())) {
-                    completion(std::nullopt,
-                               Error{platform::cloudkit::ErrorCode::ServiceUnavailable,
-                                     "Another computer's text in " + file.string() +
-                                         " could not be kept beside the note, so it is not replaced"});
-                    return;
-                }
-                // Nothing to tell when a copy beside the note held this text
-                // already: that copy was told when it was made.
-                if (kept) {
-                    self->tellKept(*kept);
-                }
+                safe = keepReplacedRecordText(
+                    std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *replaced, &kept,
+                    self->keptListing());
+            }
+            if (!safe) {
+                completion(std::nullopt,
+                           Error{platform::cloudkit::ErrorCode::ServiceUnavailable,
+                                 "Another computer's text in " + file.string() +
+                                     " could not be kept beside the note, so it is not replaced"});
+                return;
+            }
+            // Nothing to tell when a copy beside the note held this text
+            // already: that copy was told when it was made.
+            if (kept) {
+                self->tellKept(*kept);
             }
             self->putRecord(store, std::move(record), text, std::move(completion));
         });

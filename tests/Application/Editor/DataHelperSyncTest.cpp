@@ -1323,37 +1323,66 @@ TEST_F(DataHelperSyncTest, ARecordDamagedForAMomentAgainAndAgainIsKeptAndToldOnc
     }
 }
 
-// Until what a damaged record held is kept, nothing replaces it; once the
-// note's folder takes a copy again, the next save keeps it and goes over it.
-TEST_F(DataHelperSyncTest, ADamagedRecordThatCannotBeKeptBesideTheNoteIsNotReplaced) {
-    NoteMachine a(sync_.path());
-    fs::create_directories(a.noteFile().parent_path());
-    support::SmallFilesystem small(a.noteFile().parent_path(), std::size_t(1) << 20);
-    if (!small.mounted()) {
-        GTEST_SKIP() << "a file system cannot be mounted here";
-    }
-    ASSERT_TRUE(a.save(QStringLiteral("mine")));
-    ASSERT_TRUE(a.start());
-    const std::string damaged = "<plist><dict><key>recordName</key><string>ckNote";
-    support::writeFile(recordFile(), damaged);
-    ASSERT_TRUE(small.setReadOnly(true));
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(tick());
-    ASSERT_TRUE(a.save(QStringLiteral("mine, saved while no copy could be made")));
-    ASSERT_TRUE(tick());
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(support::readFile(recordFile()), damaged) << said;
-    ASSERT_TRUE(a.helper().syncFailure().has_value());
-    EXPECT_NE(a.helper().syncFailure()->find("could not be kept aside"), std::string::npos)
-        << *a.helper().syncFailure();
+// Until what a record that brings no text this machine can take held is
+// kept, nothing replaces it: neither a file cut short nor a whole record
+// whose text is too large for a note or not UTF-8 (another machine's words
+// all the same). Once the note's folder takes a copy again, the next save
+// keeps it and goes over it.
+TEST_F(DataHelperSyncTest, ARecordWhoseTextCannotBeKeptBesideTheNoteIsNotReplaced) {
+    const struct {
+        const char* name;
+        // The record's field, or nothing for a file cut short.
+        std::optional<std::string> field;
+        // What the sync failure says.
+        const char* failure;
+        // What the copy holds: the record's text, or the file as it is.
+        std::optional<std::string> kept;
+    } rows[] = {
+        {"cut short", std::nullopt, "could not be kept aside", std::nullopt},
+        {"too large", assetXml(QByteArray(kSmallNoteLimit + 1, 'x')), "could not be kept beside the note",
+         std::string(kSmallNoteLimit + 1, 'x')},
+        {"not UTF-8", assetXml("caf\xE9 au lait"), "could not be kept beside the note", "caf\xE9 au lait"},
+        {"not data", "<string>a text, not data</string>", "could not be kept beside the note", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        support::TempDir sync;
+        const fs::path record = sync.path() / "ckNoteRecordName.record";
+        NoteMachine a(sync.path());
+        a.setLargestNote(kSmallNoteLimit);
+        fs::create_directories(a.noteFile().parent_path());
+        support::SmallFilesystem small(a.noteFile().parent_path(), std::size_t(1) << 20);
+        if (!small.mounted()) {
+            GTEST_SKIP() << "a file system cannot be mounted here";
+        }
+        ASSERT_TRUE(a.save(QStringLiteral("mine")));
+        ASSERT_TRUE(a.start());
+        const auto counter = editor_test::noteRecordIn(sync.path(), scratch_ / "assets")->changeCounter();
+        const std::string placed = row.field ? recordXml(*row.field, kTag, counter.value_or(0))
+                                             : "<plist><dict><key>recordName</key><string>ckNote";
+        support::writeFile(record, placed);
+        ASSERT_TRUE(small.setReadOnly(true));
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(tick());
+        ASSERT_TRUE(a.save(QStringLiteral("mine, saved while no copy could be made")));
+        ASSERT_TRUE(tick());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(support::readFile(record) == placed) << "the record was replaced\n" << said;
+        ASSERT_TRUE(a.helper().syncFailure().has_value());
+        EXPECT_NE(a.helper().syncFailure()->find(row.failure), std::string::npos)
+            << *a.helper().syncFailure();
 
-    ASSERT_TRUE(small.setReadOnly(false));
-    ASSERT_TRUE(a.save(QStringLiteral("mine, saved once a copy could be made")));
-    EXPECT_EQ(recordText(), "mine, saved once a copy could be made");
-    const std::vector<fs::path> copies = editor_test::keptCopies(a.noteFile(), ".unreadable-");
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(support::readFile(copies[0]), damaged);
-    EXPECT_FALSE(a.helper().syncFailure().has_value());
+        ASSERT_TRUE(small.setReadOnly(false));
+        ASSERT_TRUE(a.save(QStringLiteral("mine, saved once a copy could be made")));
+        EXPECT_EQ(editor_test::noteRecordTextIn(sync.path(), scratch_ / "assets"),
+                  "mine, saved once a copy could be made");
+        const std::vector<fs::path> copies = editor_test::keptCopies(a.noteFile(), ".unreadable-");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(support::readFile(copies[0]) == row.kept.value_or(placed))
+            << "the copy is not the record's";
+        EXPECT_FALSE(a.helper().syncFailure().has_value());
+        ASSERT_TRUE(settle());
+    }
 }
 
 }  // namespace

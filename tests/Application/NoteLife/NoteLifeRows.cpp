@@ -86,6 +86,10 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::Type, 4, 5},
           {Kind::RemoteNewer, 1, 36},
           {Kind::Wait, 7, 0}}},
+        {"SaveOverATooLargeRecordWhileTheFolderIsFull",
+         "a save went over another machine's text too large for a note, which the full folder could not keep",
+         {1},
+         {{Kind::DiskFull, 1, 0}, {Kind::Type, 4, 10}, {Kind::RemoteOversize, 1, 0}, {Kind::Wait, 6, 0}}},
         {"SaveOverAnUnreadRecord",
          "a save's upload went over a newer record another machine wrote since "
          "the last pull, unread and "
