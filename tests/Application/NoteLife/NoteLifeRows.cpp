@@ -153,6 +153,48 @@ const std::vector<FixedRow>& fixedRows() {
          "missing at one start",
          {2},
          {typing(2), {Kind::RemoteNewer, 1, 0}, {Kind::Crash, 1, 0}, {Kind::FolderAway, 1, 0}}},
+        // The rows below hold the simulation's own accounting of a crash to
+        // what the next start finds: each once reported a loss no person
+        // would have had.
+        {"PasteAcrossAStartWithoutTheFolder",
+         "a word pasted just before the process ended was owed as if typed long before; one pasted before a "
+         "save came due must still be found",
+         {1},
+         {{Kind::Wait, 8, 0},
+          {Kind::Paste, 1, 0},
+          {Kind::FolderAway, 1, 0},
+          {Kind::Paste, 1, 0},
+          {Kind::Wait, 7, 0},
+          {Kind::FolderAway, 1, 0}}},
+        {"CrashPointAtAStartWithoutTheFolder",
+         "a crash point that fell in the start without the note's folder put back the disk of that start "
+         "after the folder came back, and the saved note was gone",
+         {1},
+         {typing(2),
+          {Kind::Wait, 7, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::CrashAt, 1, 3},
+          {Kind::FolderAway, 1, 0}}},
+        {"CrashBeforeAKeptCopyIsRenamed",
+         "typing younger than the save delay, in a copy's temporary file that the crash left unrenamed, was "
+         "owed as if on disk",
+         {1},
+         {typing(2), {Kind::CrashAt, 1, 1 + 3 * 3}, {Kind::RemoteNewer, 1, 0}}},
+        {"CrashAfterAFileTakesTheNotesPlace",
+         "saved typing that another program's file in the note's place took off the disk was owed after a "
+         "crash before any save was due",
+         {1},
+         {typing(2), {Kind::Wait, 7, 0}, {Kind::OversizeInPlace, 1, 0}, {Kind::Crash, 1, 0}}},
+        {"RecordMendedAfterThisMachinesUpload",
+         "a record cut short and mended was mended to the other machine's older record, over this machine's "
+         "upload",
+         {1},
+         {{Kind::RemoteNewer, 1, 0},
+          typing(2),
+          {Kind::Wait, 7, 0},
+          {Kind::RemoteDamaged, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::Wait, 7, 0}}},
     };
     return rows;
 }

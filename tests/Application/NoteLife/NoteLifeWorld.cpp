@@ -448,6 +448,17 @@ void NoteLife::putBackSnapshot() {
 void NoteLife::crash(std::optional<double> takenAt, Losing losing, const std::function<void()>& whileDown) {
     const bool savesFailed = editor_ != nullptr && editor_->saveFailure().has_value();
     if (!takenAt) {
+        // A fault point that took the disk earlier in this event (at a start
+        // that this event's own ending follows) ended the process there: the
+        // disk is as the point left it, not as it is now, and the crash is
+        // one at a write.
+        std::lock_guard lock(faults().mutex);
+        if (std::exchange(faults().crashed, false)) {
+            takenAt = faults().crashedAt;
+            losing = Losing::Recent;
+        }
+    }
+    if (!takenAt) {
         editor_test::settle();
         takeSnapshot();
         takenAt = platform::Dispatch::clock().now();
@@ -455,7 +466,10 @@ void NoteLife::crash(std::optional<double> takenAt, Losing losing, const std::fu
     endProcess();
     here_->relaunch([&] {
         // What the ended process still had under way finishes here, and is
-        // then undone: a crash left the disk as the snapshot has it.
+        // then undone: a crash left the disk as the snapshot has it. Its
+        // writes are no longer this process's, so no fault point counts them
+        // (one would take the disk as the undone writes left it).
+        WorldWrites undone;
         editor_test::settle();
         platform::Dispatch::drainMain();
         editor_test::settle();
@@ -469,19 +483,27 @@ void NoteLife::crash(std::optional<double> takenAt, Losing losing, const std::fu
 }
 
 void NoteLife::forgetLostTyping(double takenAt, Losing losing, bool savesFailed) {
+    // What the next start finds is on disk, whatever put it there.
+    const std::set<QString> takenOffDisk = std::exchange(takenOffDisk_, {});
     if (losing == Losing::Nothing) {
         return;
     }
     // Typing younger than the save delay may be lost, and so may all typing
-    // not on disk once saves failed (the person was told).
-    const std::vector<SeenFile> onDisk = filesBelow(here_->home());
+    // not on disk once saves failed (the person was told). On disk means
+    // where rule 1 looks, the note's file and the kept copies: a copy's
+    // temporary file that the crash left unrenamed, or an upload's asset,
+    // holds the words where the next start never finds them.
+    std::vector<QString> onDisk;
+    for (const auto& [path, bytes] : filesBelow(here_->home())) {
+        if (path == here_->noteFile() || isKeptCopy(path)) {
+            onDisk.push_back(QString::fromUtf8(bytes).toLower());
+        }
+    }
     for (auto it = ledger_.typedWords.begin(); it != ledger_.typedWords.end();) {
         const bool young = typedAt_[*it] > takenAt - kSaveDelay - 0.25;
-        bool saved = false;
-        for (const auto& [path, bytes] : onDisk) {
-            saved = saved || QString::fromUtf8(bytes).toLower().contains(*it);
-        }
-        const bool mayLose = losing == Losing::Unsaved || young || savesFailed;
+        const bool saved = std::any_of(onDisk.begin(), onDisk.end(),
+                                       [&it](const QString& text) { return text.contains(*it); });
+        const bool mayLose = losing == Losing::Unsaved || young || savesFailed || takenOffDisk.contains(*it);
         it = !saved && mayLose ? ledger_.typedWords.erase(it) : std::next(it);
     }
 }
@@ -596,9 +618,17 @@ void NoteLife::byPerson(const std::function<void()>& action) {
     };
     std::erase_if(ledger_.typedWords, takenOut);
     std::erase_if(ledger_.remoteWords, takenOut);
+    // A word that comes into the note now is as young as a key typed now:
+    // a crash may lose it until a save is due (a paste, a redo, a text
+    // handed over or sent; an old word brought back is a change of now).
+    const double now = platform::Dispatch::clock().now();
     for (const QString& word : after) {
         if (!before.contains(word)) {
-            (word.startsWith(u't') ? ledger_.typedWords : ledger_.remoteWords).insert(word);
+            const bool typed = word.startsWith(u't');
+            (typed ? ledger_.typedWords : ledger_.remoteWords).insert(word);
+            if (typed) {
+                typedAt_[word] = now;
+            }
         }
     }
     settleWindows();
@@ -1180,7 +1210,12 @@ void NoteLife::play(const Event& event) {
             break;
         case Kind::RemoteDamaged: {
             mendRecord();
-            const std::string whole = goodRecords_.back();
+            // Cut from the record as it is, and mended to it: this machine's
+            // own upload, when it wrote last, is no older record to put back.
+            const std::string whole = readAll(sync_ / "ckNoteRecordName.record");
+            if (whole.size() < 2) {
+                break;
+            }
             for (int time = 0; time < event.amount; ++time) {
                 const std::size_t cut =
                     std::uniform_int_distribution<std::size_t>(1, whole.size() - 1)(random_);
@@ -1267,6 +1302,12 @@ void NoteLife::play(const Event& event) {
             WorldWrites world;
             support::writeFile(here_->noteFile(), std::string(kLargestHere + 1024, 'o'));
             forgetUnread();
+            // The typing the note's file held is in the window alone now, and
+            // no save is due for it: the other program, not this one, took
+            // it off the disk, and a crash before the next save loses it.
+            for (const QString& word : ledger_.typedWords) {
+                takenOffDisk_.insert(word);
+            }
             break;
         }
         case Kind::OversizeGone:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,9 @@ private:
     std::vector<QPointer<QWidget>> windowsSeen_;
     std::vector<QString> noticesBefore_;
     std::map<QString, double> typedAt_;
+    // Typed words another program took off the disk (a file put in the
+    // note's place) since the last start: no save was due for them.
+    std::set<QString> takenOffDisk_;
     std::vector<QString> earlierTexts_;
     // The record's bytes after each write of the other machine.
     std::vector<std::string> goodRecords_;
