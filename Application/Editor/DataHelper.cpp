@@ -388,7 +388,12 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
         // goes to the editor next. Written or sent, this older one would
         // replace it here and in the sync folder, as if typed here.
         overtaken = source == SaveSource::PulledText && pulledDigest_ && *pulledDigest_ != *digest;
-        uploads = !overtaken && syncOn && (hasUnsentChanges() || !isLastKnownDigest(*digest));
+        // The text last pulled is the record's, known or not: one the note
+        // file could not take is not yet the last known record, and sent, it
+        // would mark the note file's older text as unsent.
+        const bool recordsText = source == SaveSource::PulledText && pulledDigest_ == digest;
+        uploads =
+            !overtaken && syncOn && (hasUnsentChanges() || (!recordsText && !isLastKnownDigest(*digest)));
         // Marked before the note is written: a process killed once the note
         // holds the edit still finds the mark at its next start, and sends the
         // note rather than pull a newer record over it with no copy kept. An

@@ -279,7 +279,9 @@ public:
     void pull(PullCompletion completion);
 
     // Applies a pulled text whose record is newer than the last known one:
-    // stores the record as known, writes the note file, and calls
+    // writes the note file, stores the record as known once the note file
+    // holds its text (one that could not take it, a full disk, leaves the
+    // record to be pulled again, at the next tick or start), and calls
     // didFetchNewData on the main queue. Nothing is uploaded. A note that
     // holds a text the sync folder never had (unsent saves, or the note of a
     // machine that joins a folder another machine's record is in) is kept

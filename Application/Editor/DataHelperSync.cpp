@@ -494,18 +494,28 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
         }
     }
     const std::string digest = digestOf(*text);
-    storeLastKnownRecord(*record, digest);
     pulledDigest_ = digest;
     settings::textChangedSinceUpload(defaults()).set(false);
     // Bytes kept aside just now are not written over before the person was
     // told where they are: the editor, handed the text below, saves it there.
     std::optional<KeptNoteText> kept;
+    bool written = false;
     if (keepUnreadableNote(file, nullptr, &kept, keptListing())) {
         if (kept) {
             tellKept(*kept);
         } else {
-            writeTextFileAtomically(file, *text);
+            written = !writeTextFileAtomically(file, *text);
         }
+    }
+    // The record is known once the note file holds its text, as after an
+    // upload: a note file that kept its older text (a full disk) must not
+    // look as if it held the record, or a start after the process ended
+    // before a save wrote the text would pull nothing, and the next save
+    // would go over the record with the older text. Stored after the write,
+    // an end in between leaves the record to be pulled again, onto a note
+    // file that already holds its text.
+    if (written || kept) {
+        storeLastKnownRecord(*record, digest);
     }
     writing.unlock();
     platform::Dispatch::main().async([weak = weak(), generation, text = std::move(*text)] {

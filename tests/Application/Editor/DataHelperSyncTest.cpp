@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -16,6 +17,7 @@
 #include "Platform/CloudKit/RecordOrder.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FaultPoints.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/support/FreshProcess.h"
@@ -56,6 +58,30 @@ std::vector<std::string> keptUnsentCopies(const fs::path& note) {
 std::optional<QString> lastHanded(const NoteMachine& machine) {
     return machine.received().empty() ? std::nullopt : std::optional(machine.received().back());
 }
+
+// While one lives, every write of one file fails as on a full disk; the
+// rest of the disk takes writes. One at a time.
+class FullDiskFor {
+public:
+    explicit FullDiskFor(fs::path file) {
+        full() = std::move(file);
+        platform::faults::setHook([](platform::faults::Point point, const fs::path& written) {
+            return point == platform::faults::Point::Write && written == full() ? ENOSPC : 0;
+        });
+    }
+    ~FullDiskFor() {
+        platform::faults::setHook(nullptr);
+        full().clear();
+    }
+    FullDiskFor(const FullDiskFor&) = delete;
+    FullDiskFor& operator=(const FullDiskFor&) = delete;
+
+private:
+    static fs::path& full() {
+        static fs::path file;
+        return file;
+    }
+};
 
 // Two machines whose notes share one sync folder; time runs on a manual clock.
 class DataHelperSyncTest : public ::testing::Test {
@@ -547,6 +573,65 @@ TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRec
     ASSERT_TRUE(tick());
     EXPECT_EQ(recordText(), "typed on a full disk, then more");
     EXPECT_EQ(support::readFile(b.noteFile()), "typed on a full disk, then more");
+}
+
+// The note file cannot take a pulled text (a full disk): the editor is still
+// handed it, but the process may end before any save writes it. The next
+// start must bring the text in from the record again, not take the older
+// note file for it and let A's next save go over the other machine's words.
+TEST_F(DataHelperSyncTest, APulledTextTheNoteFileCouldNotTakeIsPulledAgainAtTheNextStart) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("before")));
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("before, and words from B")));
+    {
+        const FullDiskFor full(a.noteFile());
+        ASSERT_TRUE(tick());
+    }
+    ASSERT_EQ(lastHanded(a), QStringLiteral("before, and words from B"));
+    ASSERT_EQ(support::readFile(a.noteFile()), "before");
+
+    a.relaunch();
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "before, and words from B");
+    ASSERT_TRUE(
+        a.save(QString::fromStdString(support::readFile(a.noteFile())) + QStringLiteral(", then A's")));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(recordText(), "before, and words from B, then A's");
+}
+
+// The editor saves the text it was handed while the note file still takes
+// nothing: that text is the record's, so nothing of this machine is unsent,
+// and once the disk has room the tick brings the record in, keeps no copy
+// and sends nothing over it.
+TEST_F(DataHelperSyncTest, TheEditorsSaveOfAPulledTextTheNoteFileCouldNotTakeSendsNothing) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("before")));
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("before, and words from B")));
+    const std::optional<ck::Record> written = record();
+    ASSERT_TRUE(written.has_value());
+    {
+        const FullDiskFor full(a.noteFile());
+        ASSERT_TRUE(tick());
+        ASSERT_EQ(lastHanded(a), QStringLiteral("before, and words from B"));
+        std::atomic<bool> saved{false};
+        a.helper().save(
+            *lastHanded(a), [&saved](const scrivloom::SaveResult&) { saved = true; },
+            scrivloom::SaveSource::PulledText);
+        ASSERT_TRUE(runUntil([&saved] { return saved.load(); }));
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(a.defaults().boolForKey("textChangedSinceUpload"));
+    }
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "before, and words from B");
+    EXPECT_EQ(record()->recordChangeTag(), written->recordChangeTag());
+    EXPECT_TRUE(keptUnsentCopies(a.noteFile()).empty());
 }
 
 // The save runs in a child process whose files may not grow past 64 KiB, so

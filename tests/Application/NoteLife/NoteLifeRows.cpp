@@ -153,6 +153,16 @@ const std::vector<FixedRow>& fixedRows() {
          "missing at one start",
          {2},
          {typing(2), {Kind::RemoteNewer, 1, 0}, {Kind::Crash, 1, 0}, {Kind::FolderAway, 1, 0}}},
+        {"PulledTextTheFullFolderCouldNotTakeAcrossAStart",
+         "a pulled text the full note's folder could not take was taken as known; after the process ended, "
+         "the next start pulled nothing and the next save went over the other machine's words",
+         {1},
+         {{Kind::DiskFull, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::Crash, 1, 0},
+          {Kind::DiskBack, 1, 0},
+          typing(2),
+          {Kind::Wait, 7, 0}}},
         // The rows below hold the simulation's own accounting of a crash to
         // what the next start finds: each once reported a loss no person
         // would have had.
