@@ -85,8 +85,9 @@ std::string seedName(std::uint32_t seed) {
 
 // Seeds CI plays: runs the search found to keep every rule.
 const std::vector<std::uint32_t>& ciSeeds() {
-    static const std::vector<std::uint32_t> seeds = {3,  6,  8,  11, 15, 16, 17, 20, 21, 23, 32,
-                                                     37, 39, 46, 51, 53, 68, 69, 70, 72, 277};
+    static const std::vector<std::uint32_t> seeds = {3,  6,  8,  11, 13, 15,  16,  17, 20, 21,
+                                                     23, 24, 31, 32, 35, 37,  39,  46, 51, 53,
+                                                     68, 69, 70, 72, 85, 106, 189, 277};
     return seeds;
 }
 
