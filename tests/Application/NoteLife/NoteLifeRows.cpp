@@ -90,6 +90,17 @@ const std::vector<FixedRow>& fixedRows() {
          "a save went over another machine's text too large for a note, which the full folder could not keep",
          {1},
          {{Kind::DiskFull, 1, 0}, {Kind::Type, 4, 10}, {Kind::RemoteOversize, 1, 0}, {Kind::Wait, 6, 0}}},
+        {"PullAfterALinkOverThisMachinesUpload",
+         "a link took the place of this machine's upload for a moment, and another machine's text came after "
+         "it",
+         {1},
+         {{Kind::Type, 4, 7},
+          {Kind::Prompt, 1, 0},
+          {Kind::Type, 4, 12},
+          {Kind::Type, 2, 5},
+          {Kind::RemoteLink, 1, 0},
+          {Kind::RemoteMidway, 1, 0},
+          {Kind::RemoteLink, 1, 0}}},
         {"SaveOverAnUnreadRecord",
          "a save's upload went over a newer record another machine wrote since "
          "the last pull, unread and "

@@ -1011,14 +1011,20 @@ void NoteLife::pullUpToHandOver() {
 
 void NoteLife::mendRecord() {
     const fs::path record = sync_ / "ckNoteRecordName.record";
-    if (isLink(record) || readAll(record) != goodRecords_.back()) {
-        const std::string current = readAll(record);
-        // What this machine wrote since is a good record too; only a link,
-        // a cut copy or an older record is put right.
-        if (isLink(record) ||
-            std::find(goodRecords_.begin(), goodRecords_.end(), current) != goodRecords_.end()) {
-            putRecord(goodRecords_.back());
-        }
+    if (isLink(record)) {
+        // A link is mended to the record it took the place of, which may be
+        // this machine's upload, newer than the other machine's last: put
+        // back as it was, not rolled back unseen (that is an older record
+        // put back, an event of its own whose words the ledger lets go).
+        putRecord(linkedOver_.empty() ? goodRecords_.back() : linkedOver_);
+        return;
+    }
+    const std::string current = readAll(record);
+    // What this machine wrote since is a good record too; only an older
+    // record is put right.
+    if (current != goodRecords_.back() &&
+        std::find(goodRecords_.begin(), goodRecords_.end(), current) != goodRecords_.end()) {
+        putRecord(goodRecords_.back());
     }
 }
 
@@ -1080,6 +1086,7 @@ void NoteLife::linkRecord(bool toRecord) {
         target = folder / "ckNoteRecordName.record";
     }
     const fs::path record = sync_ / "ckNoteRecordName.record";
+    linkedOver_ = readAll(record);
     std::error_code ignored;
     fs::remove(record, ignored);
     fs::create_symlink(target, record, ignored);

@@ -216,6 +216,8 @@ private:
     std::vector<QString> earlierTexts_;
     // The record's bytes after each write of the other machine.
     std::vector<std::string> goodRecords_;
+    // The record's bytes that the last link took the place of.
+    std::string linkedOver_;
     int nextWord_ = 0;
     // Counts the starts, so that a report the watch scheduled for an ended
     // process is dropped.
