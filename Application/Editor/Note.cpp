@@ -431,6 +431,23 @@ bool Note::isRedoAvailable() const {
     return !pending_ && document_->isRedoAvailable();
 }
 
+std::optional<QString> Note::undoGivenBack() const {
+    const DocumentStep* back = stepBack(document_);
+    if (isUndoAvailable() || back == nullptr || back->to() != nullptr) {
+        return std::nullopt;
+    }
+    // The budget counts UTF-16 units, which a person reads as characters;
+    // a figure rounded to millions reads at a glance.
+    constexpr qsizetype kMillion = 1'000'000;
+    const QString budget = wholeTextUndoBudget >= kMillion
+                               ? QStringLiteral("about %1 million").arg(wholeTextUndoBudget / kMillion)
+                               : QString::number(wholeTextUndoBudget);
+    return QStringLiteral(
+               "Nothing more can be undone: the earlier steps were let go, because undo keeps at "
+               "most %1 characters of the texts that whole-note changes replaced.")
+        .arg(budget);
+}
+
 void Note::expectInsertion(const NoteLines& lines, int position, const QString& text, qsizetype from,
                            qsizetype length) {
     if (mirror_ != nullptr && mirror_->parent() == lines.document()) {

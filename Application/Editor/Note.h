@@ -366,6 +366,12 @@ public:
     // was left to redo.
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;
+    // Why an undo goes no further, where that is because the earlier steps
+    // were given back past wholeTextUndoBudget: words for the person that
+    // say so and give the budget. Nothing while an undo is offered, and
+    // nothing where no step before was given back (the history starts
+    // there), so that the words are said only where they are true.
+    std::optional<QString> undoGivenBack() const;
     // What the undo history holds of whole-text replacements, in UTF-16
     // units: the documents aside, whole, and what each document's buffer
     // holds of the replacements made in it.

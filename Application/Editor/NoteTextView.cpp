@@ -617,15 +617,21 @@ bool NoteTextView::editAtCaret(const std::function<void(QTextCursor&)>& make, co
 
 void NoteTextView::undo() {
     // The note may have given back what the document's history would undo
-    // next: the step left leads nowhere.
+    // next: the step left leads nowhere, and the person is told why the key
+    // did nothing.
+    bool undone = false;
     if (editByPerson([this] { return textCursor(); },
-                     [this](QTextCursor&) {
-                         if (note_->isUndoAvailable()) {
+                     [this, &undone](QTextCursor&) {
+                         undone = note_->isUndoAvailable();
+                         if (undone) {
                              QPlainTextEdit::undo();
                          }
                      },
                      {}, Note::Making::Unmended)) {
         endUndoOrRedo();
+        if (const std::optional<QString> why = undone ? std::nullopt : note_->undoGivenBack()) {
+            emit undoGivenBack(*why);
+        }
     }
 }
 

@@ -172,6 +172,10 @@ signals:
     // refusal of that edit alone (it would make the note too large); empty
     // where the view's state says it already (read-only, a hold, a preview).
     void editRefused(const QString& why);
+    // The person asked for an undo, and there was nothing left to undo
+    // because the note had given back the earlier steps
+    // (Note::undoGivenBack, whose words `why` is). Nothing changed.
+    void undoGivenBack(const QString& why);
 
 public slots:
     // As with their keys, what is typed after an undo or a redo is an undo

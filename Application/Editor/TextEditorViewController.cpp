@@ -91,6 +91,7 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
     // result is in no file.
     connect(note_.get(), &Note::replacementStarted, this, [this] { model_->textDidChange(); });
     connect(textView_, &NoteTextView::editRefused, this, &TextEditorViewController::tellEditRefused);
+    connect(textView_, &NoteTextView::undoGivenBack, this, &TextEditorViewController::tellUndoGivenBack);
     const auto selectionMoved = [this] {
         // Each slice of a long replacement pushes the caret along through a
         // note half made, which the view does not show either: the caret's
@@ -548,6 +549,20 @@ void TextEditorViewController::tellEditRefused(const QString& why) {
     if (!editable_ && host_.runIsCancellable()) {
         showRunUnderWayNotice();
     }
+}
+
+void TextEditorViewController::tellUndoGivenBack(const QString& why) {
+    if (undoGivenBackNotice_ == nullptr) {
+        undoGivenBackNotice_ = new CaretNotice(why, *textView_);
+        // Said where the key was pressed: whatever the person does next to
+        // the text (a key, a click, a redo) leaves the notice behind.
+        const auto hide = [notice = undoGivenBackNotice_] { notice->hide(); };
+        connect(textView_, &QPlainTextEdit::cursorPositionChanged, undoGivenBackNotice_, hide);
+        connect(textView_, &NoteTextView::documentReplaced, undoGivenBackNotice_, hide);
+        connect(note_.get(), &Note::changed, undoGivenBackNotice_, hide);
+    }
+    undoGivenBackNotice_->setText(why);
+    undoGivenBackNotice_->showAtCaret();
 }
 
 void TextEditorViewController::showRunUnderWayNotice() {

@@ -171,6 +171,11 @@ public:
     static const QString kRunUnderWayNotice;
     // That notice, a label over the text; null until it was first needed.
     const QLabel* runUnderWayNotice() const { return runUnderWayNotice_; }
+    // An undo the person asks for that finds nothing left, because the note
+    // gave back the earlier steps past its undo budget, says so beside the
+    // caret (Note::undoGivenBack) until the person edits, moves the caret
+    // or the note changes; it takes no key. Null until it was first needed.
+    const QLabel* undoGivenBackNotice() const { return undoGivenBackNotice_; }
 
 signals:
     // What the note's refusal of changes reads may have changed: its hold
@@ -209,6 +214,7 @@ private:
     // sheet when there is a reason to read (NoteTextView::editRefused).
     void tellEditRefused(const QString& why);
     void showRunUnderWayNotice();
+    void tellUndoGivenBack(const QString& why);
 
     EditorHost& host_;
     DataHelper& data_;
@@ -224,6 +230,7 @@ private:
     // What setEditable last asked for; a preview is read-only whatever it is.
     bool editable_ = true;
     CaretNotice* runUnderWayNotice_ = nullptr;
+    CaretNotice* undoGivenBackNotice_ = nullptr;
     // The latest text fetched while changes were held.
     std::optional<QString> fetchedWhileHeld_;
     // Wheel turns with Control, in eighths of a degree, not yet a whole notch

@@ -83,6 +83,11 @@ ActionRules ActionRules::titled(std::function<std::optional<QString>()> rule) &&
     return std::move(*this);
 }
 
+ActionRules ActionRules::greyedBecause(std::function<std::optional<QString>()> rule) && {
+    greyedWhy = std::move(rule);
+    return std::move(*this);
+}
+
 ActionRules ActionRules::unavailableWhile(std::function<std::optional<QString>()> rule) && {
     unavailable = std::move(rule);
     return std::move(*this);
@@ -273,6 +278,9 @@ MenuItemState ActionRegistry::state(const std::string& selector, const ActionRul
     state.enabled = !refused && hasWhatItNeeds(rules, context) && (!rules.enabled || rules.enabled(context));
     if (rules.unavailable || rules.startsRun || rules.changesNote || rules.refused) {
         state.toolTip = refused.value_or(QString());
+    }
+    if (rules.greyedWhy && !refused) {
+        state.toolTip = rules.greyedWhy().value_or(QString());
     }
     if (rules.checked) {
         state.checked = rules.checked(context);

@@ -93,6 +93,12 @@ struct ActionRules {
     // words for the person; nothing: it can; empty: it always can. Greyed
     // out and refused with the reason in the same way.
     std::function<std::optional<QString>(const ActionContext& context)> refused;
+    // Why it is greyed now where no refusal above says so but its own rule
+    // (enabled) does, in words for the person, answered only while it is
+    // greyed for that reason; nothing: its items have no tooltip. The
+    // reason is the tooltip of its greyed items and nothing more: it does
+    // not act either way, so performing it shows no alert.
+    std::function<std::optional<QString>()> greyedWhy;
     // The settings the rules read: a change of one brings the action's items
     // up to date.
     std::vector<Setting> follows;
@@ -114,6 +120,7 @@ struct ActionRules {
     // A check mark that shows `setting`, kept current as it changes.
     ActionRules checkedBy(const BoolSetting& setting) &&;
     ActionRules titled(std::function<std::optional<QString>()> rule) &&;
+    ActionRules greyedBecause(std::function<std::optional<QString>()> rule) &&;
     ActionRules unavailableWhile(std::function<std::optional<QString>()> rule) &&;
     ActionRules startingRun() &&;
     ActionRules changingNote() &&;

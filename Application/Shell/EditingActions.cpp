@@ -30,6 +30,9 @@ struct FocusedField {
     bool hasSelection = false;
     bool canUndo = false;
     bool canRedo = false;
+    // Why nothing is left to undo, where the note gave back its earlier
+    // steps (Note::undoGivenBack).
+    std::optional<QString> undoGivenBack;
     bool canPaste = false;
     bool hasText = false;
     // It deletes a selection without copying it (the note's view does).
@@ -76,6 +79,7 @@ std::optional<FocusedField> textField(QWidget* focus) {
                             selection,
                             line->isUndoAvailable(),
                             line->isRedoAvailable(),
+                            std::nullopt,
                             editable && clipboardHoldsText(),
                             !line->text().isEmpty()};
     }
@@ -95,6 +99,7 @@ std::optional<FocusedField> textField(QWidget* focus) {
                             text->textCursor().hasSelection(),
                             canUndo,
                             canRedo,
+                            note != nullptr ? note->note().undoGivenBack() : std::nullopt,
                             editable && clipboardHoldsText(),
                             !document->isEmpty(),
                             note != nullptr};
@@ -112,10 +117,15 @@ struct EditingItem {
     bool (*canAct)(const FocusedField& field);
     const char* title;
     QKeySequence::StandardKey key;
+    // Why the item is greyed, for its tooltip, where the field says more
+    // than that it cannot act; null: no tooltip.
+    std::optional<QString> (*greyedWhy)(const FocusedField& field) = nullptr;
 };
 constexpr EditingItem kEditingItems[] = {
+    // Undo greyed where the note gave back its earlier steps would leave the
+    // person wondering where they went.
     {selectors::kUndo, "undo", [](const FocusedField& field) { return field.editable && field.canUndo; },
-     QT_TR_NOOP("Undo"), QKeySequence::Undo},
+     QT_TR_NOOP("Undo"), QKeySequence::Undo, [](const FocusedField& field) { return field.undoGivenBack; }},
     {selectors::kRedo, "redo", [](const FocusedField& field) { return field.editable && field.canRedo; },
      QT_TR_NOOP("Redo"), QKeySequence::Redo},
     {selectors::kCut, "cut", [](const FocusedField& field) { return field.editable && field.hasSelection; },
@@ -138,6 +148,15 @@ QList<QKeySequence> keysOf(const EditingItem& item) {
         return {};
     }
     return {item.key};
+}
+
+// The tooltip of `item` as the field that has the focus leaves it: empty
+// unless the item is greyed for a reason the field gives.
+QString greyedTip(const EditingItem& item, const std::optional<FocusedField>& field) {
+    if (!field || item.greyedWhy == nullptr || item.canAct(*field)) {
+        return QString();
+    }
+    return item.greyedWhy(*field).value_or(QString());
 }
 
 // The widget that had the keyboard focus last, a menu or the menu bar
@@ -172,10 +191,17 @@ void keepInStep(const ActionRegistry& actions, const std::shared_ptr<FollowedFoc
     for (const EditingItem& item : kEditingItems) {
         items.emplace_back(&item, actions.action(item.selector));
     }
-    const auto validate = [&actions, focus, items] {
+    // The tooltip each item was last given for why it is greyed: an item
+    // reads its title as its tooltip when it has none of its own, so what it
+    // shows cannot tell.
+    auto tips = std::make_shared<std::vector<QString>>(items.size());
+    const auto validate = [&actions, focus, items, tips] {
         const std::optional<FocusedField> field = focus->field();
-        for (const auto& [item, shown] : items) {
-            if (shown->isEnabled() != (field && item->canAct(*field))) {
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            const auto& [item, shown] = items[at];
+            const QString tip = greyedTip(*item, field);
+            if (shown->isEnabled() != (field && item->canAct(*field)) || tip != (*tips)[at]) {
+                (*tips)[at] = tip;
                 actions.validate(item->selector);
             }
         }
@@ -218,14 +244,20 @@ void addEditingActions(ActionRegistry& actions) {
         };
         // Only what the field would do for the key itself: the slots do not
         // ask, and an undo would change a read-only note.
-        actions.add(std::string(item.selector), ActionRules::doing([&item, focus] {
-                                                    if (const auto field = focus->field();
-                                                        field && item.canAct(*field)) {
-                                                        QMetaObject::invokeMethod(field->widget, item.slot);
-                                                    }
-                                                })
-                                                    .shownAs(QObject::tr(item.title), keysOf(item))
-                                                    .enabledWhile(canAct));
+        ActionRules rules = ActionRules::doing([&item, focus] {
+                                if (const auto field = focus->field(); field && item.canAct(*field)) {
+                                    QMetaObject::invokeMethod(field->widget, item.slot);
+                                }
+                            })
+                                .shownAs(QObject::tr(item.title), keysOf(item))
+                                .enabledWhile(canAct);
+        if (item.greyedWhy != nullptr) {
+            rules = std::move(rules).greyedBecause([&item, focus]() -> std::optional<QString> {
+                const QString tip = greyedTip(item, focus->field());
+                return tip.isEmpty() ? std::nullopt : std::optional<QString>(tip);
+            });
+        }
+        actions.add(std::string(item.selector), std::move(rules));
     }
     keepInStep(actions, focus);
 }

@@ -467,6 +467,90 @@ TEST_F(EditorTest, TypingWhileARunThatCannotBeCancelledShowsNoNotice) {
     EXPECT_EQ(shownText(view()), QStringLiteral("xthe note"));
 }
 
+// Past the undo budget the note gives back its oldest steps. An undo that
+// then finds nothing left says why beside the caret, where the key was
+// pressed, instead of doing nothing without a word; it takes no key, and
+// goes with whatever the person does next to the text. An undo that finds
+// nothing left because the history starts there says nothing.
+TEST_F(EditorTest, AnUndoThatFindsTheEarlierStepsGivenBackSaysWhyBesideTheCaret) {
+    const QString texts[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"),
+                             QStringLiteral("cccccccccccccccccccc"), QStringLiteral("dddddddddddddddddddd")};
+    const auto noticeShown = [&] {
+        return editor->undoGivenBackNotice() != nullptr && !editor->undoGivenBackNotice()->isHidden();
+    };
+    // As the display sends them: Control with a letter types no character.
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Z, modifiers, QString(QChar(0x1a)));
+        QApplication::sendEvent(&view(), &event);
+    };
+    const auto pressUndo = [&] { press(Qt::ControlModifier); };
+    // The note after four whole-note changes, undone as far as undo goes.
+    const auto undoAll = [&](qsizetype budget) {
+        makeEditor(QStringLiteral("start"));
+        editor->show();
+        // Each step holds the note before it whole, with its final paragraph
+        // mark: 6 units for "start", 21 for the others.
+        editor->note().wholeTextUndoBudget = budget;
+        for (const QString& text : texts) {
+            editor->note().replaceWhole(text);
+        }
+        for (const QString& text : texts) {
+            (void)text;
+            pressUndo();
+        }
+    };
+
+    const struct {
+        const char* name;
+        qsizetype budget;
+        QString stopsAt;
+        bool says;
+    } rows[] = {
+        {"the oldest steps given back", 50, texts[1], true},
+        {"every step kept", scrivloom::Note::kWholeTextUndoBudget, QStringLiteral("start"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        undoAll(row.budget);
+        EXPECT_EQ(editor->string(), row.stopsAt);
+        pressUndo();
+        EXPECT_EQ(editor->string(), row.stopsAt);
+        ASSERT_EQ(noticeShown(), row.says);
+        if (row.says) {
+            EXPECT_EQ(
+                editor->undoGivenBackNotice()->text(),
+                QStringLiteral("Nothing more can be undone: the earlier steps were let go, because undo "
+                               "keeps at most 50 characters of the texts that whole-note changes "
+                               "replaced."));
+            EXPECT_TRUE(view().viewport()->rect().contains(editor->undoGivenBackNotice()->geometry()));
+        }
+    }
+
+    // Whatever the person does next to the text leaves the notice behind.
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QString text;
+    } nexts[] = {
+        {"a key that moves the caret", [&] { QTest::keyClick(&view(), Qt::Key_Left); }, texts[1]},
+        {"a redo", [&] { press(Qt::ControlModifier | Qt::ShiftModifier); }, texts[2]},
+        // The key goes into the note: the notice took no keyboard.
+        {"typing", [&] { type(&view(), QStringLiteral("x")); }, texts[1] + u'x'},
+    };
+    for (const auto& next : nexts) {
+        SCOPED_TRACE(next.name);
+        undoAll(50);
+        QTextCursor end = view().textCursor();
+        end.movePosition(QTextCursor::End);
+        view().setTextCursor(end);
+        pressUndo();
+        ASSERT_TRUE(noticeShown());
+        next.act();
+        EXPECT_EQ(editor->string(), next.text);
+        EXPECT_FALSE(noticeShown());
+    }
+}
+
 // A preview of an earlier text is read-only too, but it is no run: the
 // preview's own look says why typing does nothing there.
 TEST_F(EditorTest, TypingIntoAPreviewShowsNoRunNotice) {

@@ -222,6 +222,51 @@ TEST_F(EditingItemsOnTheNote, TheItemsFollowUndoAndSelectionWithoutBeingWeighedF
     EXPECT_TRUE(enabled("selectAll:"));
 }
 
+// Past the undo budget the note gives back its oldest steps, and Undo goes
+// grey where they were: its item says why, as a greyed item does, and only
+// there. Undo greyed because the history starts there says nothing.
+TEST_F(EditingItemsOnTheNote, UndoGreyedWhereTheEarlierStepsWereGivenBackSaysWhy) {
+    const QString texts[] = {QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"),
+                             QStringLiteral("cccccccccccccccccccc"), QStringLiteral("dddddddddddddddddddd")};
+    const QString why = QStringLiteral(
+        "Nothing more can be undone: the earlier steps were let go, because undo keeps at most 50 characters "
+        "of the texts that whole-note changes replaced.");
+    // An item without a tooltip of its own reads its title as one.
+    const QString none = QStringLiteral("Undo");
+    const struct {
+        const char* name;
+        qsizetype budget;
+        // How many undos the item offers.
+        int undos;
+        QString tip;
+    } rows[] = {
+        {"the oldest steps given back", 50, 2, why},
+        {"every step kept", scrivloom::Note::kWholeTextUndoBudget, 4, none},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openInWindow(QStringLiteral("start"));
+        pane->note().wholeTextUndoBudget = row.budget;
+        EXPECT_EQ(item("undo:")->toolTip(), none) << "a note with no step yet";
+        for (const QString& text : texts) {
+            pane->note().replaceWhole(text);
+        }
+        for (int undo = 0; undo < row.undos; ++undo) {
+            ASSERT_TRUE(enabledWhenShown("undo:")) << undo;
+            EXPECT_EQ(item("undo:")->toolTip(), none);
+            item("undo:")->trigger();
+        }
+        EXPECT_FALSE(item("undo:")->isEnabled());
+        EXPECT_EQ(item("undo:")->toolTip(), row.tip);
+        // Redo brings a step back to undo: the reason goes with the grey.
+        item("redo:")->trigger();
+        EXPECT_TRUE(item("undo:")->isEnabled());
+        EXPECT_EQ(item("undo:")->toolTip(), none);
+        item("undo:")->trigger();
+        EXPECT_EQ(item("undo:")->toolTip(), row.tip);
+    }
+}
+
 // The note's context menu shows the application's editing items, and each
 // edits as its key does: a cut or a delete across lines leaves what remains
 // of the first line with its own line break.
