@@ -63,12 +63,18 @@ std::optional<QString> requestText() {
 
 // Sends a second start's files, or its wish to see the application, to the
 // instance that holds the bus name.
-int handOverToRunningInstance(const QStringList& files) {
+platform::ServiceRequestResult handOverToRunningInstance(const QStringList& files) {
     if (files.isEmpty()) {
-        return sent(platform::sendServiceRequest(QStringLiteral("Activate"), {}));
+        return platform::sendServiceRequest(QStringLiteral("Activate"), {});
     }
-    return sent(platform::sendServiceRequest(QStringLiteral("OpenFiles"), {files}));
+    return platform::sendServiceRequest(QStringLiteral("OpenFiles"), {files});
 }
+
+// How often a start claims the name: again after an instance that held it
+// was found gone, which takes its name with it, so that one claim more
+// settles it (it is this start's, or a later start's that this one then
+// hands over to).
+constexpr int kClaims = 3;
 
 void reportNoBus() {
     qCInfo(lcServices, "no session bus; other programs cannot send text to Scrivloom.");
@@ -130,14 +136,25 @@ std::optional<int> ServicesProvider::registerOrHandOver(const QStringList& files
     // would let two starts at the same moment both see no instance. The
     // objects are offered before the name, so a second start's request
     // finds them and is answered once this instance's event loop runs.
-    const auto registration = endpoint_->registerOnSessionBus();
-    if (registration == ServicesEndpoint::Registration::NoBus) {
-        reportNoBus();
+    // An instance killed a moment before may still hold the name as this
+    // start claims it, and end without answering: this start then claims
+    // the name again, and opens its own window once it has it.
+    platform::ServiceRequestResult handedOver;
+    for (int claim = 0; claim < kClaims; ++claim) {
+        const auto registration = endpoint_->registerOnSessionBus();
+        if (registration == ServicesEndpoint::Registration::NoBus) {
+            reportNoBus();
+        }
+        if (registration != ServicesEndpoint::Registration::NameTaken) {
+            return std::nullopt;
+        }
+        handedOver = handOverToRunningInstance(files);
+        if (!handedOver.instanceGone) {
+            break;
+        }
+        qCInfo(lcServices, "the Scrivloom that held the name ended without answering; claiming it again.");
     }
-    if (registration != ServicesEndpoint::Registration::NameTaken) {
-        return std::nullopt;
-    }
-    return handOverToRunningInstance(files);
+    return sent(handedOver);
 }
 
 std::optional<QString> standardInputText(std::uint64_t largest) {

@@ -36,7 +36,10 @@ public:
     // exit status for this start, which is a second start. Nothing when this
     // start is the instance (or no bus can be reached, which is told on
     // standard error). Two starts at the same moment cannot both become the
-    // instance: only one of them gets the name. Needs a QCoreApplication.
+    // instance: only one of them gets the name. An instance that ends before
+    // it answers (killed a moment before this start) is no instance: once
+    // the bus has let go of its name, this start claims it again and is the
+    // instance. Needs a QCoreApplication.
     std::optional<int> registerOrHandOver(const QStringList& files);
 
 private:

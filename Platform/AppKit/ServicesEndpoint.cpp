@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QUrl>
 
 namespace platform {
@@ -216,7 +217,13 @@ ServiceRequestResult sendServiceRequest(const QString& method, const QVariantLis
         const bool refused = reply.errorName() == QDBusError::errorString(QDBusError::LimitsExceeded) ||
                              reply.errorName() == QDBusError::errorString(QDBusError::AccessDenied) ||
                              reply.errorName() == QLatin1String(ServicesEndpoint::kRefusedError);
-        return {false, refused, reply.errorMessage()};
+        // The bus lets go of a name as it finds its owner's connection
+        // closed, and answers a call still waiting on that owner then: asked
+        // after the answer, it names no owner once the instance is gone.
+        const QDBusReply<bool> owned =
+            bus.interface()->isServiceRegistered(QString::fromLatin1(ServicesEndpoint::kBusName));
+        const bool gone = !refused && owned.isValid() && !owned.value();
+        return {false, refused, reply.errorMessage(), gone};
     }
     return {true, false, {}};
 }

@@ -148,6 +148,10 @@ struct ServiceRequestResult {
     bool refused = false;
     // Why it was not delivered.
     QString error;
+    // Not delivered because the instance asked is gone: it ended (a crash, a
+    // kill) before it answered, and the bus now names no owner of the
+    // instance's name, so a start may become the instance itself.
+    bool instanceGone = false;
 };
 
 // Calls `method` of the running instance's interface with `arguments` and

@@ -1,7 +1,10 @@
+#include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -839,6 +842,59 @@ TEST_F(Services, OfTwoStartsAtTheSameMomentOneHandsOverToTheOtherAndEnds) {
         EXPECT_TRUE(waitFor([&survivor] { return survivor.state() == QProcess::NotRunning; }))
             << "gap " << gapMilliseconds << " ms";
     }
+}
+
+// An instance killed a moment before a start can still hold the bus name
+// when the start claims it, and end without answering the start's request:
+// the bus then answers that the recipient left without replying. Such a
+// start has no instance to hand over to: it becomes the instance and opens
+// its own window, instead of ending with nothing on screen. The holder here
+// is a connection of the test's own that takes the request and closes, as
+// the killed instance's connection does.
+TEST_F(Services, AStartWhoseEarlierInstanceEndsWithoutAnsweringBecomesTheInstance) {
+    int argc = 1;
+    char program[] = "services-test";
+    char* argv[] = {program, nullptr};
+    QCoreApplication application(argc, argv);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* holder = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    ASSERT_NE(holder, nullptr) << error.message;
+    dbus_connection_set_exit_on_disconnect(holder, false);
+    ASSERT_EQ(dbus_bus_request_name(holder, platform::ServicesEndpoint::kBusName, DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                                    &error),
+              DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER);
+
+    QProcess start;
+    startProgram(start);
+    DBusMessage* request = nullptr;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (request == nullptr && start.state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < giveUp) {
+        dbus_connection_read_write(holder, 50);
+        DBusMessage* message = dbus_connection_pop_message(holder);
+        if (message != nullptr && dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL &&
+            dbus_message_has_interface(message, platform::ServicesEndpoint::kInterface)) {
+            request = message;
+        } else if (message != nullptr) {
+            dbus_message_unref(message);
+        }
+    }
+    ASSERT_NE(request, nullptr) << "the start asked nothing of the name's holder";
+    EXPECT_STREQ(dbus_message_get_member(request), "Activate");
+    dbus_message_unref(request);
+    dbus_connection_close(holder);
+    dbus_connection_unref(holder);
+
+    const auto holdsTheName = [&start] {
+        const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
+            QString::fromLatin1(platform::ServicesEndpoint::kBusName));
+        return owner.isValid() && qint64(owner.value()) == start.processId();
+    };
+    EXPECT_TRUE(waitFor([&] { return holdsTheName() || start.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(holdsTheName()) << "the start ended with status " << start.exitCode();
+    start.terminate();
+    EXPECT_TRUE(waitFor([&start] { return start.state() == QProcess::NotRunning; }));
 }
 
 }  // namespace
