@@ -20,8 +20,8 @@ platform::Alert passedOverNotePathAlert(const std::string& why, const QUrl& note
 // typed is saved over what is there, or that it is opened but cannot be
 // saved there; either way, that it is not saved anywhere else. Without it
 // the note would show empty, or take typing, with no word until the first
-// save failed. The editor pane says it in the window's bar, as it says
-// passedOverNotePathAlert.
+// save failed. The editor pane says it on the line of saves of the window's
+// bar, which stays while saves cannot go there.
 platform::Alert unusableNotePlaceAlert(const UnusableNotePlace& place);
 
 }  // namespace scrivloom

@@ -59,10 +59,14 @@ void SaveFailureBar::showSyncFailure(const std::optional<QString>& failure) {
 }
 
 void SaveFailureBar::showRefusal(const QString& refusal) {
-    saveLine_ =
+    showBeforeSaves(
         QStringLiteral(
             "The note is not opened: %1. The file is left as it is, and nothing typed here is saved over it.")
-            .arg(refusal);
+            .arg(refusal));
+}
+
+void SaveFailureBar::showBeforeSaves(const QString& line) {
+    saveLine_ = line;
     showLines();
 }
 

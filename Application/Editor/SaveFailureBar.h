@@ -36,6 +36,10 @@ public:
     // Says that the note file was left unopened because of `refusal`, before
     // any save was tried; a save's outcome takes that line's place.
     void showRefusal(const QString& refusal);
+    // Says `line` as showRefusal says its refusal, in the same place: why
+    // the note's place cannot hold it, in the place's own words, found
+    // before any save was tried.
+    void showBeforeSaves(const QString& line);
     // Says that the note is not synced because of `failure`, the reason its
     // record could not be written to the sync folder; nothing takes that
     // line away.

@@ -178,19 +178,16 @@ TextEditorViewController::TextEditorViewController(EditorHost& host, DataHelper&
                      }
                      model_->start();
                  });
-    if (const std::optional<std::string> refusal = data_.noteRefusal(); refusal && !standardInput) {
-        saveFailureBar_->showRefusal(QString::fromStdString(*refusal));
-    }
-    // Said once the pane is in its window, as a path passed over is: the bar
-    // alone would be missed before the first save failed.
+    // A place that cannot hold the note is said on the bar's line of saves,
+    // where it stays for as long as saves cannot go there, in the place's
+    // own words (which name the setting that chose it); that line is the
+    // one the place is said on, so the bar says one cause once. Saves that
+    // fail there say why on the same line, and the first that succeeds
+    // takes it away.
     if (const std::optional<UnusableNotePlace> place = data_.unusablePlace(); place && !standardInput) {
-        platform::Dispatch::main().async(
-            [controller = QPointer<TextEditorViewController>(this), place = *place] {
-                if (controller != nullptr) {
-                    controller->tellUnasked(QStringLiteral("unusableNotePlace"),
-                                            SaveFailureBar::lineOf(unusableNotePlaceAlert(place)));
-                }
-            });
+        saveFailureBar_->showBeforeSaves(SaveFailureBar::lineOf(unusableNotePlaceAlert(*place)));
+    } else if (const std::optional<std::string> refusal = data_.noteRefusal(); refusal && !standardInput) {
+        saveFailureBar_->showRefusal(QString::fromStdString(*refusal));
     }
 }
 

@@ -1131,8 +1131,13 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
         shown = view->note().text();
         view->note().replaceWhole(QStringLiteral("typed after start"));
         const scrivloom::SaveFailureBar& bar = *window.textEditorViewController().saveFailureBar();
-        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return !bar.notices().isEmpty(); }));
-        saidInTheBar = bar.notices();
+        EXPECT_TRUE(platform::MainLoop::runUntil([&] { return !bar.isHidden(); }));
+        // A notice told once the window is up comes a turn after the bar's lines.
+        platform::MainLoop::advance(0.1);
+        if (!bar.message().isEmpty()) {
+            saidInTheBar = bar.message().split(u'\n');
+        }
+        saidInTheBar.append(bar.notices());
     });
     const std::string said = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     platform::AlertPresenter::setCurrent(previousAlerts);

@@ -65,6 +65,18 @@ protected:
         said = bar.notices();
         return shown;
     }
+    // Lets the main queue run until the window's bar shows something, and
+    // keeps in `said` all it says, its lines of saves and its notices alike.
+    bool barShown(MainWindow& main) {
+        const scrivloom::SaveFailureBar& bar = *main.textEditorViewController().saveFailureBar();
+        // A notice told once the window is up comes a turn after the bar's
+        // lines: both are waited for a little.
+        const bool shown = platform::MainLoop::runUntil([&] { return !bar.isHidden(); }, 10);
+        platform::MainLoop::advance(0.1);
+        said = bar.message().isEmpty() ? QStringList() : bar.message().split(u'\n');
+        said.append(bar.notices());
+        return shown;
+    }
     // The lines of `said` that begin with `title`, without it.
     std::vector<QString> saidUnder(const QString& title) const {
         std::vector<QString> found;
@@ -256,6 +268,9 @@ const UnusablePlaceRow kUnusablePlaces[] = {
          return elsewhere / "closed" / "notes.txt";
      },
      "The note cannot be saved.", "a folder that cannot be written", "the note", true},
+    {"APathInAMissingFolder",
+     [](const fs::path& elsewhere, const fs::path&) { return elsewhere / "unmounted" / "notes.txt"; },
+     "The note is not opened.", "a folder that is missing"},
     {"APathUnderAFile",
      [](const fs::path& elsewhere, const fs::path&) {
          support::writeFile(elsewhere / "file.txt", "kept");
@@ -297,7 +312,7 @@ TEST_P(UnusableNotePlaceRun, TheWindowSaysWhyAtTheStartAndThePlaceIsLeftAsItWas)
 
     testing::internal::CaptureStderr();
     const int status = run([&](MainWindow& main) {
-        EXPECT_TRUE(noticeShown(main));
+        EXPECT_TRUE(barShown(main));
         shown = main.textEditorViewController().textView()->note().text();
     });
     testing::internal::GetCapturedStderr();
@@ -310,7 +325,9 @@ TEST_P(UnusableNotePlaceRun, TheWindowSaysWhyAtTheStartAndThePlaceIsLeftAsItWas)
     EXPECT_TRUE(words.contains(QString::fromStdString(place.string()))) << words.toStdString();
     EXPECT_TRUE(words.contains(QString::fromUtf8(row.why))) << words.toStdString();
     EXPECT_EQ(words.contains(QStringLiteral("\"customFilePath\"")), !custom.empty()) << words.toStdString();
-    EXPECT_EQ(said.size(), 1);
+    // One cause, one line: the bar's lines of saves and its notices say it
+    // once between them.
+    EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_EQ(fs::symlink_status(place).type(), before.type()) << "the place was replaced";
     EXPECT_EQ(support::namesUnder(elsewhere.path()), namesBefore) << "something was made beside the place";
     if (!custom.empty()) {
