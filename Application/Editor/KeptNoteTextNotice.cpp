@@ -63,6 +63,16 @@ Words keptNoteTextWords(const KeptNoteText& kept, bool whileRearranging) {
                 QStringLiteral("%1. What it holds is kept unchanged in %2, and the next save of this note "
                                "replaces it in the sync folder.")
                     .arg(QString::fromStdString(kept.why), keptIn)};
+        // Nothing was read through the link, so only where it led can be
+        // kept: saying its contents are kept would send the person looking
+        // for text that is not there.
+        case KeptNoteText::Kind::LinkedRecord:
+            return {
+                QStringLiteral("The note from the sync folder could not be read."),
+                QStringLiteral("%1. Nothing was read through the link: the path it leads to is kept in %2, "
+                               "and the next save of this note puts a record in its place in the sync "
+                               "folder.")
+                    .arg(QString::fromStdString(kept.why), keptIn)};
         // Said at the next start: the application ended, without a window
         // to ask on, while the note file would not take the text.
         case KeptNoteText::Kind::NotSaved:

@@ -335,23 +335,26 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
         }
         return false;
     };
-    const auto keptAs = [&record, &why](const std::filesystem::path& keptIn) {
-        return KeptNoteText{record, keptIn, why, KeptNoteText::Kind::UnreadableRecord};
+    std::error_code status;
+    const auto type = std::filesystem::symlink_status(source, status).type();
+    const bool link = type == std::filesystem::file_type::symlink;
+    const auto keptAs = [&record, &why, link](const std::filesystem::path& keptIn) {
+        return KeptNoteText{record, keptIn, why,
+                            link ? KeptNoteText::Kind::LinkedRecord : KeptNoteText::Kind::UnreadableRecord};
     };
-    const auto kept = [&why, &keptAs, keptNow](const std::filesystem::path& copy) {
-        std::fprintf(stderr, "Scrivloom: %s; what it holds is kept in %s\n", why.c_str(), copy.c_str());
+    const auto kept = [&why, &keptAs, keptNow, link](const std::filesystem::path& copy) {
+        std::fprintf(stderr, "Scrivloom: %s; %s is kept in %s\n", why.c_str(),
+                     link ? "the path it leads to" : "what it holds", copy.c_str());
         std::fflush(stderr);
         if (keptNow != nullptr) {
             *keptNow = keptAs(copy);
         }
         return true;
     };
-    std::error_code status;
-    const auto type = std::filesystem::symlink_status(source, status).type();
     // A link in the record's place holds the path it leads to, and that is
     // what is kept: the file there is one of this machine's (or none), and a
     // copy of it beside the note would be a file the person never put there.
-    if (type == std::filesystem::file_type::symlink) {
+    if (link) {
         const std::filesystem::path target = std::filesystem::read_symlink(source, status);
         if (status) {
             return notKept(status.message());

@@ -33,13 +33,18 @@ struct KeptNoteText {
         // without asking what becomes of them (the display went away), or
         // before the question of a quit that a signal asked for.
         NotSaved,
+        // A symbolic link in the place of the note's record in the sync
+        // folder, never followed: what is kept is the path it leads to, and
+        // nothing of what is there.
+        LinkedRecord,
     };
-    // The note file; for UnreadableRecord, the record file.
+    // The note file; for UnreadableRecord and LinkedRecord, the record file.
     std::filesystem::path file;
     // Where the text is now: a copy, or (Unreadable) the file itself renamed.
     std::filesystem::path keptIn;
-    // Unreadable: why the file did not read as text; UnreadableRecord: why
-    // the record brought no text, a sentence that names the record file;
+    // Unreadable: why the file did not read as text; UnreadableRecord and
+    // LinkedRecord: why the record brought no text, a sentence that names
+    // the record file;
     // NotSaved: why the note file could not take the text; empty otherwise.
     std::string why;
     Kind kind = Kind::Unreadable;
@@ -99,7 +104,8 @@ bool keepUnreadableNote(const std::filesystem::path& file, const TextFileRead& r
 // and nothing of the file there. Answers true when the bytes are kept
 // (now or earlier) or there are none (`source` is gone, or is a folder,
 // pipe or device); false when they could not be kept.
-// `keptNow`, when given, is set when this call kept them (UnreadableRecord).
+// `keptNow`, when given, is set when this call kept them (UnreadableRecord;
+// LinkedRecord for a link).
 bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesystem::path& source,
                           const std::filesystem::path& record, const std::string& why,
                           std::optional<KeptNoteText>* keptNow = nullptr,

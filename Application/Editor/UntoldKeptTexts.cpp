@@ -38,6 +38,8 @@ const char* nameOf(Kind kind) {
             return "unreadableRecord";
         case Kind::NotSaved:
             return "notSaved";
+        case Kind::LinkedRecord:
+            return "linkedRecord";
     }
     return "";
 }

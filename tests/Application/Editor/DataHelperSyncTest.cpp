@@ -11,6 +11,7 @@
 #include <future>
 
 #include "Application/Editor/DataHelper.h"
+#include "Application/Editor/KeptNoteTextNotice.h"
 #include "Application/Editor/TextFile.h"
 #include "Platform/CloudKit/FolderRecordStore.h"
 #include "Platform/CloudKit/RecordFile.h"
@@ -1269,6 +1270,10 @@ TEST_P(UnreadableRecordTest, IsKeptBesideTheNoteAndToldBeforeTheNextSaveReplaces
     EXPECT_EQ(told[0].keptIn, copies[0]);
     EXPECT_FALSE(told[0].why.empty());
     EXPECT_NE(said.find(copies[0].string()), std::string::npos) << said;
+    EXPECT_EQ(scrivloom::keptNoteTextNotice(told[0]).toStdString(),
+              "The note from the sync folder could not be read. " + told[0].why +
+                  ". What it holds is kept unchanged in " + copies[0].string() +
+                  ", and the next save of this note replaces it in the sync folder.");
 }
 
 INSTANTIATE_TEST_SUITE_P(NewerRecords, UnreadableRecordTest,
@@ -1352,11 +1357,17 @@ TEST_P(RecordLinkTest, IsADamagedRecordAndNothingIsReadThroughIt) {
         }
     }
     ASSERT_EQ(told.size(), 1u) << said;
-    EXPECT_EQ(told[0].kind, scrivloom::KeptNoteText::Kind::UnreadableRecord);
+    EXPECT_EQ(told[0].kind, scrivloom::KeptNoteText::Kind::LinkedRecord);
     EXPECT_EQ(told[0].file, recordFile());
     EXPECT_EQ(told[0].keptIn, copies[0]);
     EXPECT_NE(told[0].why.find("link"), std::string::npos) << told[0].why;
     EXPECT_NE(said.find(copies[0].string()), std::string::npos) << said;
+    // The window says what was kept: where the link led, not what is there.
+    EXPECT_EQ(scrivloom::keptNoteTextNotice(told[0]).toStdString(),
+              "The note from the sync folder could not be read. " + told[0].why +
+                  ". Nothing was read through the link: the path it leads to is kept in " +
+                  copies[0].string() +
+                  ", and the next save of this note puts a record in its place in the sync folder.");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTarget, RecordLinkTest,
