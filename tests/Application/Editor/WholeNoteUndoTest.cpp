@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTextDocument>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -342,14 +343,19 @@ private:
         expected_.forgetEarlier();
         allowance_ = expected_.heldBySteps();
     }
-    // Lets the result under way go in as it would by itself: the worker
-    // that builds it aside, or the slices, each in a turn of the event loop.
+    // Lets the result under way go in as it would by itself: the slices,
+    // each in a turn of the event loop, or the worker that builds it aside,
+    // which hands it to the main queue. That hand-over is waited for asleep:
+    // turning the event loop meanwhile found nothing to do, a hundred
+    // thousand times for each result built aside, and on a busy machine
+    // took the processor from the worker it waited for.
     void waitForResult() {
-        for (int turn = 0; turn < 100000 && view.isReplacing(); ++turn) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (view.isReplacing() && std::chrono::steady_clock::now() < giveUp) {
             QCoreApplication::processEvents();
+            platform::MainLoop::runUntil([this] { return !view.isReplacing(); }, 0.01);
         }
-        ASSERT_TRUE(platform::MainLoop::runUntil([this] { return !view.isReplacing(); }, 120))
-            << "the result never went in";
+        ASSERT_FALSE(view.isReplacing()) << "the result never went in";
     }
     // What the Edit menu offers: the note's own answer, a result under way
     // or not.
@@ -447,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
     NoteSizes, WholeNoteUndoSequenceTest,
     ::testing::Values(
         SequenceSize{"100KB", qsizetype(100) << 10, 10, 60},
-        SequenceSize{"100KBWithABudgetOf1MB", qsizetype(100) << 10, 6, 60, qsizetype(1) << 20},
+        SequenceSize{"100KBWithABudgetOf1MB", qsizetype(100) << 10, 10, 60, qsizetype(1) << 20},
         SequenceSize{"20KBWithABudgetOf100KB", qsizetype(20) << 10, 8, 60, qsizetype(100) << 10},
         SequenceSize{"10KBWithABudgetOf256KB", qsizetype(10) << 10, 8, 80, qsizetype(256) << 10},
         SequenceSize{"1MB", qsizetype(1) << 20, 4, 40},
