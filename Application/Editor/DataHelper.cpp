@@ -179,9 +179,10 @@ void DataHelper::removeInterruptedSaves() {
     }
 }
 
-bool DataHelper::keepPulledTextBesideNote(const QString& text) {
+bool DataHelper::keepPulledTextAside(const QString& text) {
+    const std::filesystem::path file = localPath(textFileURL());
     std::optional<KeptNoteText> kept;
-    if (!keepReplacedPulledText(localPath(textFileURL()), text, &kept, keptListing())) {
+    if (!keepReplacedPulledText(file, text, keepingPlaces(file), &kept, keptListing())) {
         return false;
     }
     // Nothing new when a copy held these bytes already, and was told then.
@@ -226,15 +227,19 @@ std::optional<KeptNoteText> DataHelper::keepNoteNotSavedForQuestion(const QStrin
 std::optional<KeptNoteText> DataHelper::keepNotSavedInFirstPlace(const QString& text,
                                                                  const std::string& why) {
     const std::filesystem::path file = localPath(textFileURL());
+    // Set only when some place took the text.
+    std::optional<KeptNoteText> kept;
+    keepNotSavedText(file, text, why, keepingPlaces(file), &kept, keptListing());
+    return kept;
+}
+
+std::vector<std::filesystem::path> DataHelper::keepingPlaces(const std::filesystem::path& file) const {
     std::vector<std::filesystem::path> folders = {file.parent_path(), environment_.applicationFolder(),
                                                   defaults().file().parent_path()};
     if (!environment_.cacheFolder.empty()) {
         folders.push_back(environment_.cacheFolder);
     }
-    // Set only when some place took the text.
-    std::optional<KeptNoteText> kept;
-    keepNotSavedText(file, text, why, folders, &kept, keptListing());
-    return kept;
+    return folders;
 }
 
 SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {

@@ -160,9 +160,10 @@ public:
     void removeInterruptedSaves();
 
     // Keeps `text`, a pulled text that an edit made while it waited replaced,
-    // beside the note file; didKeepNoteText is told where (UnreadableNotes.h).
+    // beside the note file, or where keepNoteNotSaved keeps what the note's
+    // folder does not take; didKeepNoteText is told where (UnreadableNotes.h).
     // Answers whether it is kept.
-    bool keepPulledTextBesideNote(const QString& text);
+    bool keepPulledTextAside(const QString& text);
 
     using SaveCompletion = std::function<void(const SaveResult& result)>;
 
@@ -291,7 +292,7 @@ public:
     // upload, which follows the fetch, makes the note the newer record. The
     // text is not handed to didFetchNewData when an edit was saved after it
     // was written: that save goes over it, and it is kept beside the note
-    // (keepPulledTextBesideNote) instead.
+    // (keepPulledTextAside) instead.
     void handleFetchedRecord(std::optional<QString> text, std::optional<platform::cloudkit::Record> record,
                              std::optional<std::uint64_t> saveGenerationAtPull = std::nullopt);
 
@@ -496,6 +497,10 @@ private:
     // A pull read the record as damaged: pulls again once the folder has
     // been quiet a while, and that pull keeps it if it is damaged still.
     void readDamagedRecordAgain();
+    // Where a text kept for the note `file` may go, in the order tried
+    // (keepNoteNotSaved says why): its own folder, the application's
+    // folder, the settings' folder, the cache folder.
+    std::vector<std::filesystem::path> keepingPlaces(const std::filesystem::path& file) const;
     // The keeping of keepNoteNotSaved, without a word to anyone.
     std::optional<KeptNoteText> keepNotSavedInFirstPlace(const QString& text, const std::string& why);
     // Lists `kept` as not told yet (when the keeping did not list it

@@ -528,9 +528,10 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
         // busy) and goes over it in the note and the record; handed over
         // now, the older text would replace that save. The pulled text is
         // in no other file on this machine, and the record is about to lose
-        // it: it is kept beside the note, on the writer, after the save.
+        // it: it is kept aside (beside the note, or where a text the note's
+        // folder does not take goes), on the writer, after the save.
         if (self->saveGeneration_.load() != generation) {
-            self->writer_->async([self, text] { self->keepPulledTextBesideNote(text); });
+            self->writer_->async([self, text] { self->keepPulledTextAside(text); });
             return;
         }
         if (const auto handler = self->didFetchNewData()) {
@@ -698,9 +699,9 @@ void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record
                 stored && !own ? self->recordText(*stored, file, &safe) : std::nullopt;
             std::optional<KeptNoteText> kept;
             if (replaced && *replaced != text) {
-                safe = keepReplacedRecordText(
-                    std::filesystem::path(self->textFileURL().toLocalFile().toStdString()), *replaced, &kept,
-                    self->keptListing());
+                const std::filesystem::path note(self->textFileURL().toLocalFile().toStdString());
+                safe = keepReplacedRecordText(note, *replaced, self->keepingPlaces(note), &kept,
+                                              self->keptListing());
             }
             if (!safe) {
                 completion(std::nullopt,

@@ -279,7 +279,7 @@ void TextEditorViewController::releaseHeldChanges(const std::optional<QString>& 
         return;
     }
     const bool replacedMeanwhile = replacement && *replacement != before && *replacement != *fetched;
-    if (replacedMeanwhile && data_.keepPulledTextBesideNote(*fetched)) {
+    if (replacedMeanwhile && data_.keepPulledTextAside(*fetched)) {
         return;
     }
     model_->fetchedText(*fetched);

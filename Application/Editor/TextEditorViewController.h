@@ -132,8 +132,8 @@ public:
     // undoable edit, saved like typing). A text fetched by sync meanwhile is
     // then applied as any fetched text is, unless the replacement changed
     // the note into something else: that edit came later and stays, and the
-    // fetched text is kept beside the note file
-    // (DataHelper::keepPulledTextBesideNote) so that neither text is lost.
+    // fetched text is kept aside (DataHelper::keepPulledTextAside) so that
+    // neither text is lost.
     // Should it not be kept, it is applied after all, and the replacement
     // stays one undo away.
     void releaseHeldChanges(const std::optional<QString>& replacement) override;

@@ -1,5 +1,6 @@
 #include "Application/Editor/UnreadableNotes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -186,8 +187,8 @@ std::mutex& keepingMutex() {
 // first of `folders` that takes them (beside `file`, when none are given).
 // One line on standard error tells `what` happened and where the bytes are
 // kept, or that they could not be; `keptNow`, when given, gets them as
-// `kind`, with `why`. Unless `anew`, a copy with the same bytes in the first
-// folder counts as kept, and nothing is said again.
+// `kind`, with `why`. Unless `anew`, a copy with the same bytes in any of
+// the folders counts as kept, and nothing is said again.
 bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what,
                     KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow,
                     const KeptTextListing& listing, const std::vector<std::filesystem::path>& folders = {},
@@ -199,7 +200,9 @@ bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, 
     // A save under way and a pull may both keep the same typing, from
     // different threads: one keeps it, the other finds the copy.
     std::lock_guard lock(keepingMutex());
-    if (!anew && alreadyKept(file, bytes, kUnsentInfix, places.front())) {
+    if (!anew && std::any_of(places.begin(), places.end(), [&](const std::filesystem::path& folder) {
+            return alreadyKept(file, bytes, kUnsentInfix, folder);
+        })) {
         return true;
     }
     std::string failure;
@@ -403,19 +406,21 @@ bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteTex
 }
 
 bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
+                            const std::vector<std::filesystem::path>& folders,
                             std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
                               " are replaced in the sync folder by changes made here while it was away",
-                          KeptNoteText::Kind::ReplacedRecord, keptNow, listing);
+                          KeptNoteText::Kind::ReplacedRecord, keptNow, listing, folders);
 }
 
 bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
+                            const std::vector<std::filesystem::path>& folders,
                             std::optional<KeptNoteText>* keptNow, const KeptTextListing& listing) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "another machine's changes to the note " + file.string() +
                               " came while changes made here were on their way, and are replaced by them",
-                          KeptNoteText::Kind::ReplacedPulledText, keptNow, listing);
+                          KeptNoteText::Kind::ReplacedPulledText, keptNow, listing, folders);
 }
 
 bool keepUnsavedText(const std::filesystem::path& file, const QString& text,

@@ -124,10 +124,18 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
 bool keepUnsentNote(const std::filesystem::path& file, std::optional<KeptNoteText>* keptNow = nullptr,
                     const KeptTextListing& listing = {});
 
+// The next two keep another machine's words that this machine's changes
+// replace, and which may then be in no other place: in the first of
+// `folders` that takes them, tried in their order (beside the note when
+// none are given; the caller lists the note's own folder first, and places
+// that a full note folder does not fill after it). A copy with the same
+// bytes in any of `folders` counts.
+
 // Keeps `text`, the record's text that another machine wrote while this
 // machine's changes could not reach the sync folder, before those changes
 // replace it in the sync folder (ReplacedRecord). Answers whether it is kept.
 bool keepReplacedRecordText(const std::filesystem::path& file, const QString& text,
+                            const std::vector<std::filesystem::path>& folders = {},
                             std::optional<KeptNoteText>* keptNow = nullptr,
                             const KeptTextListing& listing = {});
 
@@ -136,6 +144,7 @@ bool keepReplacedRecordText(const std::filesystem::path& file, const QString& te
 // editor had the pulled text) and that the edit replaces
 // (ReplacedPulledText). Answers whether it is kept.
 bool keepReplacedPulledText(const std::filesystem::path& file, const QString& text,
+                            const std::vector<std::filesystem::path>& folders = {},
                             std::optional<KeptNoteText>* keptNow = nullptr,
                             const KeptTextListing& listing = {});
 

@@ -5,6 +5,7 @@
 
 #include <QStringEncoder>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
+#include "Platform/Foundation/FaultPoints.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -533,7 +535,7 @@ TEST(DataHelperFile, AnotherMachinesTextReplacedByChangesMadeHereIsSaidWithoutNa
 
     testing::internal::CaptureStderr();
     std::optional<scrivloom::KeptNoteText> kept;
-    ASSERT_TRUE(scrivloom::keepReplacedPulledText(machine.noteFile(), QStringLiteral("theirs"), &kept));
+    ASSERT_TRUE(scrivloom::keepReplacedPulledText(machine.noteFile(), QStringLiteral("theirs"), {}, &kept));
     const std::string reported = testing::internal::GetCapturedStderr();
 
     ASSERT_TRUE(kept.has_value());
@@ -541,4 +543,56 @@ TEST(DataHelperFile, AnotherMachinesTextReplacedByChangesMadeHereIsSaidWithoutNa
                             " came while changes made here were on their way, and are replaced by them; they "
                             "are kept in " +
                             kept->keptIn.string() + "\n");
+}
+
+// While one lives, every file made in one folder fails as on a full disk;
+// the rest of the disk takes writes. One at a time.
+class FullFolder {
+public:
+    explicit FullFolder(fs::path folder) {
+        full() = std::move(folder);
+        platform::faults::setHook([](platform::faults::Point point, const fs::path& written) {
+            return point == platform::faults::Point::Write && written.parent_path() == full() ? ENOSPC : 0;
+        });
+    }
+    ~FullFolder() {
+        platform::faults::setHook(nullptr);
+        full().clear();
+    }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+
+private:
+    static fs::path& full() {
+        static fs::path folder;
+        return folder;
+    }
+};
+
+// A pulled text that a save goes over may be in no other place on this
+// machine: a note folder too full to take it does not lose it, and the same
+// text kept again is not kept twice.
+TEST(DataHelperFile, APulledTextTheFullNoteFolderCannotTakeIsKeptInTheNextPlaceAndTold) {
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+    std::vector<fs::path> told;
+    machine.helper().setDidKeepNoteText(
+        [&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept.keptIn); });
+
+    {
+        FullFolder full(machine.noteFile().parent_path());
+        testing::internal::CaptureStderr();
+        const bool kept = machine.helper().keepPulledTextAside(QStringLiteral("their words"));
+        const bool keptAgain = machine.helper().keepPulledTextAside(QStringLiteral("their words"));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(kept) << "the pulled text was kept nowhere";
+        EXPECT_TRUE(keptAgain);
+    }
+    ASSERT_TRUE(editor_test::settle());
+
+    EXPECT_TRUE(editor_test::keptCopies(machine.noteFile(), ".unsent-").empty());
+    const auto copies = editor_test::keptCopies(machine.home() / machine.noteFile().filename(), ".unsent-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(support::readFile(copies.front()), "their words");
+    EXPECT_EQ(told, copies);
 }
