@@ -57,9 +57,12 @@ namespace scrivloom {
 // and a pulled text that replaces such changes anyway keeps them beside the
 // note (UnreadableNotes.h), as is a pulled text that a save made before the
 // editor had it goes over. A record that went missing while sync was ready
-// is made again from the note. A record that brings no text this machine can
-// take (a damaged file, a text that is not data, not UTF-8 or UTF-16, or
-// larger than a note) is kept beside the note, and the window told, as it is
+// is made again from the note, and one older than the last known (a sync
+// tool put an earlier record back) is replaced by the note as unsent changes
+// are, its text kept beside the note first unless this machine wrote it. A
+// record that brings no text this machine can take (a damaged file, a text
+// that is not data, not UTF-8 or UTF-16, or larger than a note) is kept beside
+// the note, and the window told, as it is
 // pulled and, for a damaged file, before any save replaces it. Pulls and uploads happen only with the setting
 // settings::userSyncEnabled() on; with it off nothing is written to the sync folder,
 // not even the first record. A text that was pulled is handed to
@@ -423,6 +426,10 @@ private:
     // Whether `digest` is the digest of the last known record's text.
     bool isLastKnownDigest(const std::string& digest) const;
     bool isNewerThanLastKnown(const platform::cloudkit::Record& record) const;
+    // Whether `record` is older than the last known one: the sync folder
+    // went back (a sync tool put an earlier record in place), and the text
+    // this machine last took in or wrote is in no record there.
+    bool isOlderThanLastKnown(const platform::cloudkit::Record& record) const;
     // The setting settings::textChangedSinceUpload(): a save whose upload has not
     // succeeded yet.
     bool hasUnsentChanges() const;

@@ -236,6 +236,12 @@ bool DataHelper::isNewerThanLastKnown(const Record& record) const {
     return knowsTag;
 }
 
+bool DataHelper::isOlderThanLastKnown(const Record& record) const {
+    const auto order = platform::cloudkit::changeOrder(record.metadata());
+    return order && *order < lastKnownOrder() &&
+           settings::lastKnownTextRecordChangeTag(defaults()).get() != record.recordChangeTag();
+}
+
 bool DataHelper::holdsTextNeverSynced(const std::filesystem::path& file, const QString& pulled) const {
     if (hasUnsentChanges()) {
         return true;
@@ -365,7 +371,20 @@ void DataHelper::pullIfEnabled() {
     container().privateCloudDatabase().fetchRecordMetadata(
         noteRecordID(), [weak = weak(), generation](std::optional<Record> known, std::optional<Error>) {
             const auto self = weak.lock();
-            if (!self || (known && !self->isNewerThanLastKnown(*known))) {
+            if (!self) {
+                return;
+            }
+            // Taken for synced, this machine's text would be replaced unkept
+            // by the next save another machine makes over the older record:
+            // it goes back to the folder as unsent changes do, and the older
+            // record's text is kept beside the note first unless this
+            // machine wrote it.
+            if (known && self->isOlderThanLastKnown(*known)) {
+                self->markUnsentChanges();
+                self->sendUnsentChanges();
+                return;
+            }
+            if (known && !self->isNewerThanLastKnown(*known)) {
                 return;
             }
             // A record missing or unreadable is left to the pull, which

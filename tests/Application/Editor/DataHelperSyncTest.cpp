@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -1008,6 +1009,42 @@ TEST_F(DataHelperSyncTest, ARecordRemovedWhileSyncIsReadyIsMadeAgainFromTheNote)
     fs::remove(recordFile());
     ASSERT_TRUE(tick());
     EXPECT_EQ(recordText(), "still here");
+}
+
+TEST_F(DataHelperSyncTest, ARecordPutBackOlderIsReplacedByTheNoteBeforeAnotherMachineSavesOverIt) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("theirs")));
+    a.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(lastHanded(a), QStringLiteral("theirs"));
+    const std::string older = support::readFile(recordFile());
+    ASSERT_TRUE(a.save(QStringLiteral("theirs, and mine")));
+    ASSERT_EQ(recordText(), "theirs, and mine");
+
+    // A sync tool puts back the record as it was before this machine's save.
+    fs::remove(recordFile());
+    support::writeFile(recordFile(), older);
+    a.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recordText(), "theirs, and mine");
+    EXPECT_EQ(a.received().size(), 1u);
+
+    // The other machine, which never had this machine's text, saves over
+    // what it finds: this machine's text is still somewhere.
+    ASSERT_TRUE(b.save(QStringLiteral("theirs, again")));
+    a.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    std::vector<std::string> places = {recordText(), support::readFile(a.noteFile()),
+                                       support::readFile(b.noteFile())};
+    for (const NoteMachine* machine : {&a, &b}) {
+        for (const fs::path& copy : editor_test::keptCopies(machine->noteFile(), ".")) {
+            places.push_back(support::readFile(copy));
+        }
+    }
+    EXPECT_THAT(places, ::testing::Contains("theirs, and mine"));
 }
 
 TEST_F(DataHelperSyncTest, SavesWithinOneSecondAreToldApartByTheirChangeTag) {

@@ -159,6 +159,16 @@ const std::vector<FixedRow>& fixedRows() {
          "a refused paste after an undo",
          {6, 7},
          {typing(2), {Kind::MenuCommand, 1, 1}, {Kind::Undo, 1, 0}, {Kind::Paste, 1, 1}, {Kind::Redo, 1, 0}}},
+        {"OlderRecordPutBackThenANewerOne",
+         "a sync tool put back a record older than this machine's upload, another machine saved over it, and "
+         "the pull replaced the typing this machine had synced, unkept",
+         {1},
+         {{Kind::RemoteNewer, 1, 0},
+          typing(2),
+          {Kind::Wait, 6, 0},
+          {Kind::RemoteOlder, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::Wait, 1, 0}}},
         {"KeptCopyWhileTheFolderIsAwayForAStart",
          "a copy listed for the next start was dropped when its folder was "
          "missing at one start",
