@@ -249,6 +249,15 @@ SaveResult DataHelper::keepUnsaved(const QString& text, const QString& pulled) {
     // Each save that comes while the pulled text waits brings the same
     // covered text: it is kept, and the person told, once.
     const std::string digest = digestOf(text);
+    // A text the sync folder held is no change of this machine's, whatever
+    // brought the editor back to it: an undo or a restore of a text pulled
+    // or sent, or a preview that kept the note as the text pulled before
+    // the one now waiting. Kept, it would be told as this computer's text
+    // that never reached the sync folder, which it is not, and replacing it
+    // loses nothing typed here.
+    if (wasInSyncFolder(digest)) {
+        return {};
+    }
     {
         std::lock_guard lock(mutex_);
         if (keptUnsaved_ == digest) {

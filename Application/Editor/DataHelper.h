@@ -213,9 +213,12 @@ public:
     // where, so that the person loses it neither to the pulled text nor to
     // a quit. It runs on the note's writer after the saves made before it,
     // and waitForSaves waits for it too. A text equal to `pulled`, or to the
-    // one this call kept last, is not kept again. `completion` runs on the
-    // writer, with success once the text is kept or needs no keeping, else
-    // with why it could not be kept.
+    // one this call kept last, is not kept again; nor is a text the sync
+    // folder held (wasInSyncFolder: an undo or a restore back to a text
+    // pulled or sent, a note left as the text pulled before a preview),
+    // which holds nothing typed here. `completion` runs on the writer, with
+    // success once the text is kept or needs no keeping, else with why it
+    // could not be kept.
     void keepUnsavedBesideNote(const NoteSnapshot& note, const QString& pulled, SaveCompletion completion);
     // The same at once, on the calling thread: for a pulled text about to
     // replace `text`, changes of the editor that no save wrote. Answers
@@ -425,6 +428,13 @@ private:
     bool isLastKnownText(const QString& text) const;
     // Whether `digest` is the digest of the last known record's text.
     bool isLastKnownDigest(const std::string& digest) const;
+    // Whether `digest` is that of a text the sync folder held as this
+    // machine knew it: the last known record's, or one this instance pulled
+    // or sent since it was made, or the one known before its first (the
+    // latest kSyncedTextsRemembered of them).
+    bool wasInSyncFolder(const std::string& digest) const;
+    // Adds `digest` to the texts wasInSyncFolder knows.
+    void rememberSyncedText(const std::string& digest);
     bool isNewerThanLastKnown(const platform::cloudkit::Record& record) const;
     // Whether `record` is older than the last known one: the sync folder
     // went back (a sync tool put an earlier record in place), and the text
@@ -568,6 +578,12 @@ private:
     std::optional<std::string> ownRecordTag_;
     // The digest of the text keepUnsavedBesideNote kept last.
     std::optional<std::string> keptUnsaved_;
+    // The digests of the texts pulled or stored as the last known record,
+    // latest last, for wasInSyncFolder; guarded by mutex_. A person goes
+    // back a few texts (an undo, a restore), seldom more: past the bound, a
+    // text is kept as this machine's, which loses nothing.
+    static constexpr std::size_t kSyncedTextsRemembered = 64;
+    std::deque<std::string> syncedDigests_;
     // A save made, not yet taken by the writer.
     struct WaitingSave {
         std::filesystem::path file;

@@ -205,7 +205,24 @@ void DataHelper::storeLastKnownRecord(const Record& record, const std::string& d
     }
     storeLastKnownTextRecordDate(record.modificationDate());
     settings::lastKnownTextRecordChangeTag(defaults()).set(record.recordChangeTag());
+    // The text known before stays one the sync folder held: the note this
+    // start opened with is often it, and the person may come back to it.
+    if (const std::optional<std::string> before = settings::lastKnownTextRecordDigest(defaults()).get()) {
+        rememberSyncedText(*before);
+    }
     settings::lastKnownTextRecordDigest(defaults()).set(digest);
+    rememberSyncedText(digest);
+}
+
+void DataHelper::rememberSyncedText(const std::string& digest) {
+    std::lock_guard lock(mutex_);
+    if (digest.empty() || (!syncedDigests_.empty() && syncedDigests_.back() == digest)) {
+        return;
+    }
+    syncedDigests_.push_back(digest);
+    if (syncedDigests_.size() > kSyncedTextsRemembered) {
+        syncedDigests_.pop_front();
+    }
 }
 
 bool DataHelper::isLastKnownText(const QString& text) const {
@@ -214,6 +231,14 @@ bool DataHelper::isLastKnownText(const QString& text) const {
 
 bool DataHelper::isLastKnownDigest(const std::string& digest) const {
     return settings::lastKnownTextRecordDigest(defaults()).get() == digest;
+}
+
+bool DataHelper::wasInSyncFolder(const std::string& digest) const {
+    if (isLastKnownDigest(digest)) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    return std::find(syncedDigests_.begin(), syncedDigests_.end(), digest) != syncedDigests_.end();
 }
 
 bool DataHelper::isNewerThanLastKnown(const Record& record) const {
@@ -514,6 +539,8 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     }
     const std::string digest = digestOf(*text);
     pulledDigest_ = digest;
+    // The sync folder held it, whether or not the note file takes it.
+    rememberSyncedText(digest);
     settings::textChangedSinceUpload(defaults()).set(false);
     // Bytes kept aside just now are not written over before the person was
     // told where they are: the editor, handed the text below, saves it there.

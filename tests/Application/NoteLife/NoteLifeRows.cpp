@@ -184,6 +184,24 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::DiskBack, 1, 0},
           typing(2),
           {Kind::Wait, 7, 0}}},
+        {"UndoBackToAPulledTextThenAPull",
+         "an undo back to the other machine's earlier text, replaced by its next one, was kept and told as "
+         "this computer's text that never reached the sync folder",
+         {1, 6},
+         {{Kind::RemoteNewer, 1, 0},
+          {Kind::Wait, 6, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::Undo, 1, 0},
+          {Kind::RemoteNewer, 1, 0}}},
+        {"PreviewWhileTextsComeInARow",
+         "texts that came one after another during a preview had the note's pulled text kept and told as "
+         "this computer's text that never reached the sync folder",
+         {1, 6},
+         {{Kind::RemoteNewer, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::Preview, 1, 1},
+          {Kind::RemoteSeveral, 3, 0},
+          {Kind::PreviewEnd, 1, 0}}},
         // The rows below hold the simulation's own accounting of a crash to
         // what the next start finds: each once reported a loss no person
         // would have had.
