@@ -945,9 +945,21 @@ void NoteLife::settleWindows() {
     }
     std::vector<QString> now = noticeTexts();
     if (held_) {
+        // A notice of a cause on show folds into that notice's line as a
+        // line of its own, so the folded notice's words hold what was said
+        // before too: what appeared while held is each line no notice held
+        // before, and a line said again is counted anew ("(2 times)").
+        std::set<QString> linesBefore;
+        for (const QString& notice : noticesBefore_) {
+            for (const QString& line : notice.split(u'\n', Qt::SkipEmptyParts)) {
+                linesBefore.insert(line);
+            }
+        }
         for (const QString& notice : now) {
-            if (std::find(noticesBefore_.begin(), noticesBefore_.end(), notice) == noticesBefore_.end()) {
-                ledger_.saidWhileHeld.push_back(notice);
+            for (const QString& line : notice.split(u'\n', Qt::SkipEmptyParts)) {
+                if (!linesBefore.contains(line)) {
+                    ledger_.saidWhileHeld.push_back(line);
+                }
             }
         }
     }
