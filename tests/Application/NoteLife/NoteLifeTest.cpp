@@ -86,8 +86,8 @@ std::string seedName(std::uint32_t seed) {
 // Seeds CI plays: runs the search found to keep every rule.
 const std::vector<std::uint32_t>& ciSeeds() {
     static const std::vector<std::uint32_t> seeds = {
-        1,  3,  6,  8,  11, 13, 14, 15, 16, 17, 18, 20, 21, 23, 24, 27,  28,  31,  32,  35,  36,
-        37, 39, 46, 50, 51, 53, 65, 68, 69, 70, 72, 77, 78, 85, 91, 103, 106, 121, 147, 189, 277};
+        1,  3,  6,  8,  11, 13, 14, 15, 16, 17, 18, 20, 21, 23, 24, 27, 28,  31,  32,  35,  36,  37,  39,
+        46, 50, 51, 53, 56, 59, 65, 68, 69, 70, 72, 77, 78, 85, 90, 91, 103, 106, 121, 135, 147, 189, 277};
     return seeds;
 }
 
