@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace platform {
+struct Alert;
+}
+
 namespace scrivloom {
 
 class Note;
@@ -47,6 +51,18 @@ public:
     // would take the keys typed meanwhile and be answered by one of them.
     // Repeats of one `cause` fold into one line.
     virtual void tellUnasked(const QString& cause, const QString& words) = 0;
+    // Asks `question`, which comes without the person asking for it (the
+    // quit's, once the note could not be saved: a signal may have asked for
+    // that quit, or the window closed for it may come back seconds after),
+    // in the window's bar: its answers are buttons pressed with the mouse,
+    // the keys typed meanwhile go on into the note, and no key answers it.
+    // `answered` gets the index of the answer pressed. Asked again with the
+    // same `cause` before an answer, the new words take the old ones' place.
+    virtual void askUnasked(const QString& cause, const platform::Alert& question,
+                            std::function<void(int answer)> answered) = 0;
+    // Takes the question of `cause` away unanswered: what it asked no longer
+    // needs an answer.
+    virtual void withdrawQuestion(const QString& cause) = 0;
     // Highlighting over the whole text again, after a change made in code.
     virtual void refreshHighlighting() = 0;
     // Soft wrap at the view's width, or one line per paragraph.

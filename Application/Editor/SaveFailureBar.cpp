@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,15 +101,9 @@ void SaveFailureBar::tell(const QString& cause, const QString& words, std::funct
     auto folded = std::find_if(notices_.begin(), notices_.end(),
                                [&cause](const Notice& shown) { return shown.cause == cause; });
     if (folded == notices_.end()) {
-        Notice notice;
-        notice.cause = cause;
-        notice.row = new QWidget(this);
+        Notice& notice = addLine(cause);
         auto* line = new QHBoxLayout(notice.row);
         line->setContentsMargins(0, 0, 0, 0);
-        notice.label = new SelectableLabel(notice.row);
-        notice.label->setWordWrap(true);
-        notice.label->setTextFormat(Qt::PlainText);
-        notice.label->setForegroundRole(QPalette::ToolTipText);
         line->addWidget(notice.label, 1);
         // Pressed with the mouse only: a key that could dismiss the line
         // would, typed into the note as the line came, take it away unread.
@@ -121,10 +116,9 @@ void SaveFailureBar::tell(const QString& cause, const QString& words, std::funct
         button->setAccessibleName(QStringLiteral("Dismiss"));
         line->addWidget(button, 0, Qt::AlignTop);
         connect(button, &QToolButton::clicked, this, [this, row = notice.row] { dismiss(row); });
-        noticeColumn_->addWidget(notice.row);
-        // Shown with the bar now, not at the layout's next turn.
+        // Shown with the bar now, not at the layout's next turn, once all
+        // it holds is in it.
         notice.row->show();
-        notices_.push_back(std::move(notice));
         folded = notices_.end() - 1;
     }
     auto same = std::find_if(folded->said.begin(), folded->said.end(),
@@ -144,6 +138,77 @@ void SaveFailureBar::tell(const QString& cause, const QString& words, std::funct
     folded->label->setText(lines.join(u'\n'));
     showOrHide();
     emit noticesChanged();
+}
+
+SaveFailureBar::Notice& SaveFailureBar::addLine(const QString& cause) {
+    Notice notice;
+    notice.cause = cause;
+    notice.row = new QWidget(this);
+    notice.label = new SelectableLabel(notice.row);
+    notice.label->setWordWrap(true);
+    notice.label->setTextFormat(Qt::PlainText);
+    notice.label->setForegroundRole(QPalette::ToolTipText);
+    noticeColumn_->addWidget(notice.row);
+    notices_.push_back(std::move(notice));
+    return notices_.back();
+}
+
+void SaveFailureBar::ask(const QString& cause, const platform::Alert& question,
+                         std::function<void(int answer)> answered) {
+    withdraw(cause);
+    Notice& notice = addLine(cause);
+    notice.answered = std::move(answered);
+    notice.label->setText(lineOf(question));
+    auto* column = new QVBoxLayout(notice.row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(notice.label);
+    auto* answers = new QHBoxLayout;
+    answers->addStretch(1);
+    for (int index = 0; index < question.buttons.size(); ++index) {
+        // Pressed with the mouse only, as a notice's dismiss button: the
+        // question comes while the person may be typing, and a key that
+        // answered it would answer it unread.
+        auto* button = new QPushButton(question.buttons[index], notice.row);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, row = notice.row, index] { answer(row, index); });
+        answers->addWidget(button);
+    }
+    column->addLayout(answers);
+    notice.row->show();
+    showOrHide();
+    emit noticesChanged();
+}
+
+void SaveFailureBar::withdraw(const QString& cause) {
+    const auto found = std::find_if(notices_.begin(), notices_.end(), [&cause](const Notice& shown) {
+        return shown.cause == cause && shown.answered;
+    });
+    if (found == notices_.end()) {
+        return;
+    }
+    QWidget* row = found->row;
+    notices_.erase(found);
+    row->hide();
+    row->deleteLater();
+    showOrHide();
+    emit noticesChanged();
+}
+
+void SaveFailureBar::answer(QWidget* row, int index) {
+    const auto found = std::find_if(notices_.begin(), notices_.end(),
+                                    [row](const Notice& shown) { return shown.row == row; });
+    if (found == notices_.end()) {
+        return;
+    }
+    const std::function<void(int)> answered = std::move(found->answered);
+    notices_.erase(found);
+    // The button that was pressed is in the row: it goes once its click is over.
+    row->hide();
+    row->deleteLater();
+    showOrHide();
+    emit noticesChanged();
+    answered(index);
 }
 
 QString SaveFailureBar::lineOf(const platform::Alert& alert) {

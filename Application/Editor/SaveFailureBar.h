@@ -22,9 +22,11 @@ namespace scrivloom {
 // dismiss), and goes once one succeeds. Below those come the notices that
 // came unasked (a text kept beside the note, a file handed over and
 // refused), each on a line of its own that stays until the person dismisses
-// it with the mouse. Nothing in the bar takes the keyboard: keys typed while
-// a line appears go on into the note, and no key answers a line. The bar
-// goes with its last line. Main thread only.
+// it with the mouse. A question that came unasked (the quit's, after the
+// note could not be saved) is a line of its own too, with a button for each
+// of its answers. Nothing in the bar takes the keyboard: keys typed while a
+// line appears go on into the note, and no key answers a line or a
+// question. The bar goes with its last line. Main thread only.
 class SaveFailureBar : public QFrame {
     Q_OBJECT
 public:
@@ -57,8 +59,19 @@ public:
     // the person was not shown. `dismissed`, when given, runs once the
     // person dismissed the line, for every notice folded into it.
     void tell(const QString& cause, const QString& words, std::function<void()> dismissed = {});
-    // The notices on show, a line each, oldest first.
+    // The notices on show, a line each, oldest first (questions too).
     QStringList notices() const;
+
+    // Asks `question` (its words as lineOf gives them) on a line of its own
+    // with a button for each of its answers, pressed with the mouse only.
+    // Once one is pressed the line goes and `answered` runs with the answer's
+    // index. Asked again with the `cause` of a question on show, the new
+    // words and answers take the old one's place, whose `answered` never
+    // runs.
+    void ask(const QString& cause, const platform::Alert& question, std::function<void(int answer)> answered);
+    // Takes the question of `cause` away unanswered; nothing when none is on
+    // show.
+    void withdraw(const QString& cause);
 
     // An alert's words (its message, then its details) as one notice.
     static QString lineOf(const platform::Alert& alert);
@@ -83,7 +96,13 @@ private:
         // Each different wording told, oldest first, with how many times.
         std::vector<std::pair<QString, int>> said;
         std::vector<std::function<void()>> dismissed;
+        // Set for a question: its answer's index.
+        std::function<void(int answer)> answered;
     };
+    // A new line for a notice or a question of `cause`, for the caller to
+    // fill and then show.
+    Notice& addLine(const QString& cause);
+    void answer(QWidget* row, int index);
     void showLines();
     void dismiss(QWidget* row);
     void showOrHide();

@@ -232,6 +232,15 @@ void TextEditorViewController::tellUnasked(const QString& cause, const QString& 
     saveFailureBar_->tell(cause, words);
 }
 
+void TextEditorViewController::askUnasked(const QString& cause, const platform::Alert& question,
+                                          std::function<void(int answer)> answered) {
+    saveFailureBar_->ask(cause, question, std::move(answered));
+}
+
+void TextEditorViewController::withdrawQuestion(const QString& cause) {
+    saveFailureBar_->withdraw(cause);
+}
+
 void TextEditorViewController::setNoteInfoViewController(NoteInfoViewController* panel) {
     noteInfoViewController_ = panel;
     const platform::TextRange selection = selectedRange();

@@ -122,6 +122,9 @@ public:
     QWidget* hostWindow() const override { return window(); }
     // In the bar above the text (SaveFailureBar::tell).
     void tellUnasked(const QString& cause, const QString& words) override;
+    void askUnasked(const QString& cause, const platform::Alert& question,
+                    std::function<void(int answer)> answered) override;
+    void withdrawQuestion(const QString& cause) override;
 
     // The paragraph rearranging covers the note: the note refuses changes
     // (Note::hold), and a text fetched by sync waits apart. A save while it

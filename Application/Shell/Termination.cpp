@@ -32,6 +32,7 @@ Termination::TerminateReply Termination::shouldTerminate() {
         return TerminateReply::Now;
     }
     terminationPending_ = true;
+    unsavedAtQuit_ = editor->isDirty();
     QPointer<Termination> weakSelf(this);
     editor->saveNote([weakSelf](const SaveResult& result) {
         platform::Dispatch::main().async([weakSelf, result] {
@@ -68,7 +69,11 @@ void Termination::quitSaveEnded(const std::optional<std::string>& failure) {
     if (!terminationPending_) {
         return;
     }
-    if (!failure) {
+    // A note with nothing unsaved when the quit began loses nothing to a
+    // save that failed (one made for the upload): its file holds what it
+    // shows, or is a file this run left unread, which no save writes over.
+    // Asking would say that changes are lost where none were made.
+    if (!failure || !unsavedAtQuit_) {
         replyToApplicationShouldTerminate(true);
         return;
     }
@@ -83,7 +88,8 @@ void Termination::keepBeforeAsking(const std::string& failure) {
     if (!keepsBeforeAsking_ || keptBeforeAsking_ || editor == nullptr) {
         return;
     }
-    keptBeforeAsking_ = dataHelper().keepNoteNotSavedForQuestion(editor->noteText(), failure);
+    textKeptBeforeAsking_ = editor->noteText();
+    keptBeforeAsking_ = dataHelper().keepNoteNotSavedForQuestion(textKeptBeforeAsking_, failure);
     if (keptBeforeAsking_) {
         emit noteKeptForQuit();
     }
@@ -111,10 +117,15 @@ void Termination::terminate() {
 void Termination::terminateForSignal() {
     keepsBeforeAsking_ = true;
     // Asked while the question of an earlier quit is open, which does not
-    // name the copy: it is made now, and the next start says where it is.
+    // name the copy: it is made now, and the question, asked again, says
+    // where it is (as the next start would, should the process end first).
     if (askingBeforeQuit_) {
         if (const std::optional<std::string> failure = dataHelper().writeFailure()) {
+            const bool keptBefore = keptBeforeAsking_.has_value();
             keepBeforeAsking(*failure);
+            if (!keptBefore && keptBeforeAsking_) {
+                askBeforeLosingNote(*failure);
+            }
         }
         return;
     }

@@ -33,21 +33,28 @@ public:
     // written when it has unsaved changes (sync on or off) or sync is
     // ready, the windows close, and the answer is Later: the quit goes on
     // when the save ended, kQuitTimeout seconds from now at the latest,
-    // unless the note file could not take the text: then the window comes
-    // back and asks before the text is lost (askBeforeLosingNote).
+    // unless the note file could not take changes the note had when the
+    // quit began: then the window comes back and asks before the text is
+    // lost (askBeforeLosingNote).
     TerminateReply shouldTerminate();
     static constexpr double kQuitTimeout = 5.0;
-    // Asks, on the editor's window, what becomes of a note that could not
-    // be saved (`failure` says why) before the application ends: "Save
-    // Elsewhere…" (the default) writes it to a file the person picks and
+    // Asks, in the bar of the editor's window (NotePane::askUnasked), what
+    // becomes of a note that could not be saved (`failure` says why) before
+    // the application ends. The question comes once the quit's save ended,
+    // which may be seconds after the window closed for the quit, or for a
+    // quit a signal asked for: it takes no keys, and the note takes the
+    // typing meanwhile. Each answer acts on the note's text as it is when
+    // pressed: "Save Elsewhere…" writes it to a file the person picks and
     // then quits, asking again when that fails too; "Copy to Clipboard"
     // copies it and stays, so it can be pasted somewhere safe; "Quit
-    // Anyway" quits; "Cancel" (also Escape, or closing the question) calls
-    // the quit off and goes back to the note, whose text stays unsaved for
-    // the editor's next save to try again. Cancelling the file panel stays
-    // as well. Should one of the editor's saves write the note while the
-    // question is shown (room was made), nothing is lost any more: the
-    // question goes away and the quit goes on.
+    // Anyway" quits (for a signal's quit, the copy the question names has
+    // taken the typing meanwhile as it came, or a copy of its own, which the
+    // next start names, takes it now); "Cancel" calls the quit off and
+    // goes back to the note, whose text stays unsaved for the editor's next
+    // save to try again. Cancelling the file panel stays as well. Should one
+    // of the editor's saves write the note while the question is shown (room
+    // was made), nothing is lost any more: the question goes away and the
+    // quit goes on.
     void askBeforeLosingNote(const std::string& failure);
     // True while that question (or its file panel) is open; quitting again
     // meanwhile does nothing.
@@ -85,6 +92,8 @@ public:
     // noteKeptForQuit is emitted; should the question call the quit off,
     // quitCalledOff is, and the next signal asks for a quit of its own.
     void terminateForSignal();
+    // A signal that comes while the question of an earlier quit is on show
+    // keeps the copy then, and the question says where it is from then on.
     // The signal that asked for the quit under way came again before the
     // copy was kept: its sender will not wait for an answer. The note is
     // saved, or kept when its file would not take it, and the application
@@ -104,12 +113,19 @@ private:
     // Keeps the note, which its file would not take (`failure`), before the
     // question of a quit a signal asked for; once per such quit.
     void keepBeforeAsking(const std::string& failure);
+    // The question asked for `failure`, which said the copy `said`, was
+    // answered with `answer`.
+    void quitQuestionAnswered(int answer, const std::string& failure,
+                              const std::optional<KeptNoteText>& said);
+    // Writes the note's text as it is now over the copy kept before the
+    // question on show, when it changed since.
+    void rewriteKeptCopy();
     // Ends the question without quitting: the application goes on as
     // before the quit.
     void stayAfterQuestion();
-    // The note was saved while the question on `window` was shown: takes
-    // the question away and quits.
-    void quitOnceSaved(QWidget* window);
+    // The note was saved while the question was shown: takes the question
+    // away and quits.
+    void quitOnceSaved();
     NotePane* currentTextEditorViewController() const { return frontEditor_(); }
     DataHelper& dataHelper() const { return dataHelper_(); }
     void showMainWindow() const { showMainWindow_(); }
@@ -120,14 +136,21 @@ private:
     OutsideRequests* outside_;
     std::function<void()> exitApplication_;
     bool terminationPending_ = false;
+    // The note had unsaved changes when the quit under way began.
+    bool unsavedAtQuit_ = false;
     bool askingBeforeQuit_ = false;
     // A signal asked for the quit under way: a note its file would not
     // take is kept before the question.
     bool keepsBeforeAsking_ = false;
-    // The copy kept so, for the question to say.
+    // The copy kept so, for the question to say, and the text it holds.
     std::optional<KeptNoteText> keptBeforeAsking_;
+    QString textKeptBeforeAsking_;
     // Hears the editor's saves while the question is shown.
     QMetaObject::Connection savedWhileAsking_;
+    // Hears the note's changes while the question that names a copy is
+    // shown; a rewrite of the copy is on its way.
+    QMetaObject::Connection typedWhileAsking_;
+    bool copyRewriteDue_ = false;
     // Whether closing the last window ended the application before the
     // quit turned that off.
     bool quitOnLastWindowClosed_ = true;

@@ -2,20 +2,44 @@
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
+#include <utility>
 
 #include "Application/Editor/DataHelper.h"
+#include "Application/Editor/Note.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Shell/NoteFilePanel.h"
 #include "Application/Shell/Termination.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Dispatch.h"
 
 namespace scrivloom {
 
 namespace {
 
 enum Answer { kSaveElsewhere = 0, kCopyToClipboard = 1, kQuitAnyway = 2, kCancel = 3 };
+
+// The cause the question is asked under in the window's bar.
+const QString kQuitQuestion = QStringLiteral("quitQuestion");
+
+platform::Alert quitQuestion(const std::string& failure, const std::optional<KeptNoteText>& said) {
+    const QString ifQuitAnyway =
+        said ? QStringLiteral(
+                   "If you quit anyway, the changes that are not saved are only in the copy kept "
+                   "in %1.")
+                   .arg(QString::fromStdString(said->keptIn.string()))
+             : QStringLiteral("If you quit anyway, the changes that are not saved are lost.");
+    return {
+        QStringLiteral("The note could not be saved."),
+        QString::fromStdString(failure) +
+            QStringLiteral(".\n\nSave it to another file, or copy it and paste it somewhere safe before you "
+                           "quit. ") +
+            ifQuitAnyway,
+        {QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
+         QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}};
+}
 
 }  // namespace
 
@@ -28,82 +52,117 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
     askingBeforeQuit_ = true;
     // The note comes back, with the bar that says why it is not saved.
     showMainWindow();
-    const QString text = editor->noteText();
-    QWidget* window = editor->hostWindow();
     // A copy kept for a quit a signal asked for is the question's to say.
     const std::optional<KeptNoteText> said = keptBeforeAsking_;
-    const QString ifQuitAnyway =
-        said ? QStringLiteral(
-                   "If you quit anyway, the changes that are not saved are only in the copy kept "
-                   "in %1.")
-                   .arg(QString::fromStdString(said->keptIn.string()))
-             : QStringLiteral("If you quit anyway, the changes that are not saved are lost.");
-    platform::Alert alert{
-        QStringLiteral("The note could not be saved."),
-        QString::fromStdString(failure) +
-            QStringLiteral(".\n\nSave it to another file, or copy it and paste it somewhere safe before you "
-                           "quit. ") +
-            ifQuitAnyway,
-        {QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
-         QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}};
-    alert.escapeButton = kCancel;
     // The editor goes on trying to save meanwhile; once a try writes the
     // note, quitting loses nothing.
     QObject::disconnect(savedWhileAsking_);
-    savedWhileAsking_ =
-        editor->observeSaves(*this, [this, window = QPointer<QWidget>(window)] { quitOnceSaved(window); });
+    savedWhileAsking_ = editor->observeSaves(*this, [this] { quitOnceSaved(); });
+    // The keys typed meanwhile go into the note, which its file does not
+    // take: they go into the copy the question names too, for the kill a
+    // session's end sends after its signal may come before any answer.
+    QObject::disconnect(typedWhileAsking_);
+    if (said) {
+        typedWhileAsking_ = QObject::connect(&editor->note(), &Note::changed, this, [this] {
+            if (!std::exchange(copyRewriteDue_, true)) {
+                platform::Dispatch::main().async([weakSelf = QPointer<Termination>(this)] {
+                    if (weakSelf) {
+                        weakSelf->rewriteKeptCopy();
+                    }
+                });
+            }
+        });
+    }
     QPointer<Termination> weakSelf(this);
-    platform::AlertPresenter::current().beginSheet(alert, window, [weakSelf, text, window, said](int answer) {
-        if (!weakSelf) {
-            return;
+    editor->askUnasked(kQuitQuestion, quitQuestion(failure, said), [weakSelf, failure, said](int answer) {
+        if (weakSelf) {
+            weakSelf->quitQuestionAnswered(answer, failure, said);
         }
-        // Answered: a save from now on is no answer to the question.
-        QObject::disconnect(weakSelf->savedWhileAsking_);
-        if (said) {
-            weakSelf->dataHelper().keptTextTold(*said);
-        }
-        if (answer == kQuitAnyway) {
-            weakSelf->askingBeforeQuit_ = false;
-            weakSelf->exitApplication();
-            return;
-        }
-        if (answer == kCancel) {
-            weakSelf->stayAfterQuestion();
-            return;
-        }
-        if (answer == kCopyToClipboard) {
-            platform::Pasteboard::general().setString(text);
-            weakSelf->stayAfterQuestion();
-            return;
-        }
-        platform::FilePanelPresenter::current().beginSavePanel(
-            noteFilePanel(), window, [weakSelf, text](std::optional<QString> path) {
-                if (!weakSelf) {
-                    return;
-                }
-                if (!path) {
-                    weakSelf->stayAfterQuestion();
-                    return;
-                }
-                if (const auto failed =
-                        writeTextFileAtomically(std::filesystem::path(path->toStdString()), text)) {
-                    weakSelf->askBeforeLosingNote(*failed);
-                    return;
-                }
-                weakSelf->askingBeforeQuit_ = false;
-                weakSelf->exitApplication();
-            });
     });
 }
 
-void Termination::quitOnceSaved(QWidget* window) {
+void Termination::rewriteKeptCopy() {
+    copyRewriteDue_ = false;
+    NotePane* editor = currentTextEditorViewController();
+    if (!askingBeforeQuit_ || !keptBeforeAsking_ || editor == nullptr) {
+        return;
+    }
+    const QString text = editor->noteText();
+    if (text != textKeptBeforeAsking_ &&
+        platform::writeFileAtomically(
+            keptBeforeAsking_->keptIn, text.toUtf8().toStdString(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) {
+        textKeptBeforeAsking_ = text;
+    }
+}
+
+void Termination::quitQuestionAnswered(int answer, const std::string& failure,
+                                       const std::optional<KeptNoteText>& said) {
+    // Answered: a save from now on is no answer to the question, and a key
+    // no change to the copy it named.
     QObject::disconnect(savedWhileAsking_);
+    QObject::disconnect(typedWhileAsking_);
+    NotePane* editor = currentTextEditorViewController();
+    // The note took keys while the question waited: each answer acts on
+    // the text as it is now.
+    const QString text = editor != nullptr ? editor->noteText() : QString();
+    if (said) {
+        dataHelper().keptTextTold(*said);
+    }
+    if (answer == kQuitAnyway) {
+        // The question said the copy holds the changes: typing since it was
+        // kept goes into it, or into a copy of its own, which the next start
+        // names, when it could not.
+        rewriteKeptCopy();
+        if (said && editor != nullptr && text != textKeptBeforeAsking_) {
+            dataHelper().keepNoteNotSavedForQuestion(text, failure);
+        }
+        askingBeforeQuit_ = false;
+        exitApplication();
+        return;
+    }
+    if (answer == kCancel) {
+        stayAfterQuestion();
+        return;
+    }
+    if (answer == kCopyToClipboard) {
+        platform::Pasteboard::general().setString(text);
+        stayAfterQuestion();
+        return;
+    }
+    QWidget* window = editor != nullptr ? editor->hostWindow() : nullptr;
+    QPointer<Termination> weakSelf(this);
+    platform::FilePanelPresenter::current().beginSavePanel(
+        noteFilePanel(), window, [weakSelf](std::optional<QString> path) {
+            if (!weakSelf) {
+                return;
+            }
+            NotePane* editor = weakSelf->currentTextEditorViewController();
+            if (!path || editor == nullptr) {
+                weakSelf->stayAfterQuestion();
+                return;
+            }
+            if (const auto failed =
+                    writeTextFileAtomically(std::filesystem::path(path->toStdString()), editor->noteText())) {
+                weakSelf->askBeforeLosingNote(*failed);
+                return;
+            }
+            weakSelf->askingBeforeQuit_ = false;
+            weakSelf->exitApplication();
+        });
+}
+
+void Termination::quitOnceSaved() {
+    QObject::disconnect(savedWhileAsking_);
+    QObject::disconnect(typedWhileAsking_);
     // The note holds the text: a copy kept before the question has
     // nothing left to say.
     if (keptBeforeAsking_) {
         dataHelper().keptTextTold(*keptBeforeAsking_);
     }
-    platform::AlertPresenter::current().endSheet(window);
+    if (NotePane* editor = currentTextEditorViewController()) {
+        editor->withdrawQuestion(kQuitQuestion);
+    }
     askingBeforeQuit_ = false;
     exitApplication();
 }

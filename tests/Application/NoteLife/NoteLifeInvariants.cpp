@@ -42,10 +42,14 @@ std::optional<std::string> nothingIsLost(const Ledger& ledger, const Observed& s
     const QString noteFile = seen.noteFile.toLower();
     const QString record = seen.record.toLower();
     const std::vector<QString> kept = lowered(seen.kept);
+    // The other machine writes its texts on what it last pulled: one that
+    // this machine uploaded meanwhile (a save, a quit's) is written over
+    // there, and kept and told there, as this machine keeps the other's.
+    const std::vector<QString> keptThere = lowered(seen.keptByTheOtherMachine);
     std::vector<std::string> lost;
     const auto look = [&](const QString& word, bool inRecordToo) {
         if (note.contains(word) || noteFile.contains(word) || anyHolds(kept, word) ||
-            (inRecordToo && record.contains(word))) {
+            (!inRecordToo && anyHolds(keptThere, word)) || (inRecordToo && record.contains(word))) {
             return;
         }
         lost.push_back(word.toStdString());
@@ -67,7 +71,11 @@ std::optional<std::string> nothingIsLost(const Ledger& ledger, const Observed& s
 std::optional<std::string> keptIsListedUntilDismissed(const Ledger& ledger, const Observed& seen) {
     std::vector<std::string> untold;
     // Listed and there while the process runs: said by a notice on show.
-    if (seen.note) {
+    // Not while the window is closed for a quit under way, which shows
+    // nothing: the copy stays listed, so the next start says it, and the
+    // window comes back with its notices should the quit ask or be called
+    // off, where this check holds again.
+    if (seen.note && !seen.closedForQuit) {
         for (const auto& [path, bytes] : seen.kept) {
             if (!seen.listed.contains(path)) {
                 continue;

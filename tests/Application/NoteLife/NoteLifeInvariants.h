@@ -85,6 +85,10 @@ struct Observed {
     // The copies kept of texts ("*.unsent-*", "*.unreadable-*"), anywhere
     // in the machine's folders.
     std::vector<SeenFile> kept;
+    // The copies the other machine kept in its own folders: a text of this
+    // machine's that it wrote over in the sync folder, uploaded as it wrote
+    // its own, is kept there, and its person told.
+    std::vector<SeenFile> keptByTheOtherMachine;
     // Every regular file in the machine's folders and the sync folder
     // (links are not followed).
     std::vector<SeenFile> files;
@@ -96,6 +100,9 @@ struct Observed {
     std::map<std::filesystem::path, std::string> listed;
     // The notices on show, each in its words.
     std::vector<QString> notices;
+    // The note's window is closed for a quit still under way (its save not
+    // yet ended): nothing in it is on show.
+    bool closedForQuit = false;
     bool held = false;
 };
 

@@ -646,11 +646,7 @@ void NoteLife::dismissOldestNotice() {
                 buttons.front()->click();
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(notice)) {
-            QString words;
-            for (const QLabel* label : button->parentWidget()->findChildren<QLabel*>()) {
-                words += label->text() + u'\n';
-            }
-            ledger_.dismissed.push_back(words);
+            ledger_.dismissed.push_back(textOf(button));
             button->click();
         } else {
             continue;
@@ -814,24 +810,25 @@ void NoteLife::quit(int choice) {
 }
 
 QWidget* NoteLife::quitQuestion() const {
-    for (QWidget* notice : noticeWidgets()) {
-        if (const auto* box = qobject_cast<const QMessageBox*>(notice);
-            box != nullptr && box->text() == QStringLiteral("The note could not be saved.")) {
-            return notice;
+    const std::vector<QWidget*> notices = noticeWidgets();
+    const std::vector<QString> texts = noticeTexts();
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        if (texts[i].startsWith(QStringLiteral("The note could not be saved."))) {
+            return notices[i];
         }
     }
     return nullptr;
 }
 
 void NoteLife::answerQuit(int choice) {
-    auto* box = qobject_cast<QMessageBox*>(quitQuestion());
-    if (box == nullptr) {
+    QWidget* question = quitQuestion();
+    if (question == nullptr) {
         return;
     }
-    const QString words = box->text() + u'\n' + box->informativeText();
+    const QString words = textOf(question);
     // Read and answered: the copy it names has been told.
     ledger_.dismissed.push_back(words);
-    for (QAbstractButton* button : box->buttons()) {
+    for (QAbstractButton* button : question->parentWidget()->findChildren<QAbstractButton*>()) {
         if (button->text() == kQuitAnswers[choice]) {
             toldLost_ = choice == 2 && words.contains(QStringLiteral("are lost"));
             byPerson([&] { button->click(); });
@@ -974,9 +971,14 @@ std::vector<QWidget*> NoteLife::noticeWidgets() const {
         }
     }
     if (editor_ != nullptr) {
-        // Notices in the window's bar: a line with a button that dismisses it.
+        // Notices in the window's bar: a line with a button that dismisses
+        // it, or a question with a button for each answer, its first
+        // standing for the line.
+        std::vector<const QWidget*> lines;
         for (QAbstractButton* button : editor_->saveFailureBar()->findChildren<QAbstractButton*>()) {
-            if (button->isVisible()) {
+            const QWidget* line = button->parentWidget();
+            if (button->isVisible() && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+                lines.push_back(line);
                 notices.push_back(button);
             }
         }
@@ -984,18 +986,21 @@ std::vector<QWidget*> NoteLife::noticeWidgets() const {
     return notices;
 }
 
+QString NoteLife::textOf(const QWidget* notice) {
+    if (const auto* box = qobject_cast<const QMessageBox*>(notice)) {
+        return box->text() + u'\n' + box->informativeText();
+    }
+    QString words;
+    for (const QLabel* label : notice->parentWidget()->findChildren<QLabel*>()) {
+        words += label->text() + u'\n';
+    }
+    return words;
+}
+
 std::vector<QString> NoteLife::noticeTexts() const {
     std::vector<QString> texts;
     for (QWidget* notice : noticeWidgets()) {
-        if (const auto* box = qobject_cast<const QMessageBox*>(notice)) {
-            texts.push_back(box->text() + u'\n' + box->informativeText());
-        } else {
-            QString words;
-            for (const QLabel* label : notice->parentWidget()->findChildren<QLabel*>()) {
-                words += label->text() + u'\n';
-            }
-            texts.push_back(words);
-        }
+        texts.push_back(textOf(notice));
     }
     return texts;
 }
@@ -1189,7 +1194,9 @@ void NoteLife::play(const Event& event) {
             typeWords(event.amount, event.choice);
             break;
         case Kind::Wait:
-            for (int second = 0; second < event.amount; ++second) {
+            // A quit that decided to end the application ends its event
+            // loop: no timer of the process runs after it.
+            for (int second = 0; second < event.amount && !exitAsked_; ++second) {
                 advance(1.0);
             }
             break;
@@ -1382,6 +1389,7 @@ Observed NoteLife::observe() {
     if (editor_ != nullptr) {
         seen.note = editor_->note().text();
         seen.held = editor_->note().isHeld();
+        seen.closedForQuit = !window_->isVisible() && delegate_->termination().isTerminationPending();
     }
     seen.noteFile = QString::fromStdString(readAll(here_->noteFile()));
     for (SeenFile& file : filesBelow(here_->home())) {
@@ -1392,6 +1400,13 @@ Observed NoteLife::observe() {
     }
     for (SeenFile& file : filesBelow(sync_.path())) {
         seen.files.push_back(std::move(file));
+    }
+    if (other_ != nullptr) {
+        for (SeenFile& file : filesBelow(other_->home())) {
+            if (isKeptCopy(file.first)) {
+                seen.keptByTheOtherMachine.push_back(std::move(file));
+            }
+        }
     }
     const platform::cloudkit::FolderRecordStore store(sync_.path(), scratch_ / "assets");
     if (const auto record = store.fetch(scrivloom::DataHelper::noteRecordID()).record) {

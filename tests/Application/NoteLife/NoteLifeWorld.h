@@ -161,6 +161,8 @@ private:
     void settleWindows();
     std::vector<QWidget*> noticeWidgets() const;
     std::vector<QString> noticeTexts() const;
+    // A notice's words: a box's, or those of the bar's line the widget is in.
+    static QString textOf(const QWidget* notice);
 
     std::optional<std::string> setUpFailure_;
     Ledger ledger_;

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTest>
-#include <functional>
 #include <string>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -224,6 +219,23 @@ TEST_F(Lifecycle, QuitWaitsForASlowSaveAndEndsAfterFiveSecondsAtTheLatest) {
     EXPECT_EQ(exits, 1);
 }
 
+// With sync ready, the quit saves a note that has nothing unsaved, for the
+// upload; should that save fail (a full disk, a file this run left unread in
+// the note's place), nothing typed is lost, and nothing is asked.
+TEST_F(Lifecycle, AQuitWithNothingUnsavedEndsWhenItsSaveFails) {
+    setReadyToSync(true);
+    editor.dirty = false;
+
+    delegate->termination().terminate();
+    ASSERT_EQ(editor.saves.size(), 1u);
+    editor.finishSaves(scrivloom::SaveResult{"no room"});
+    platform::MainLoop::advance(0);
+
+    EXPECT_TRUE(editor.questions.empty()) << "asked about changes that were never made";
+    EXPECT_TRUE(platform.alerts->shown.empty());
+    EXPECT_EQ(exits, 1);
+}
+
 // A quit whose save could not write the note file: the window comes back
 // and the question waits for the person; quitting again asks nothing more.
 class QuitWithUnsavedNote : public Lifecycle {
@@ -239,13 +251,16 @@ protected:
         Lifecycle::TearDown();
     }
 
-    // Quits, and the save ends with `failure`.
+    // Quits, the save ends with `failure`, and the question in the window's
+    // bar is answered with `answer`.
     void quitAndFail(const std::string& failure, int answer) {
-        platform.alerts->answer = answer;
+        const std::size_t asked = editor.questions.size();
         delegate->termination().terminate();
         ASSERT_EQ(editor.saves.size(), 1u);
         editor.finishSaves(scrivloom::SaveResult{failure});
         platform::MainLoop::advance(0);
+        ASSERT_EQ(editor.questions.size(), asked + 1) << "nothing was asked";
+        editor.answerQuestion(answer);
     }
 
     support::TempDir elsewhere;
@@ -256,17 +271,15 @@ protected:
 TEST_F(QuitWithUnsavedNote, QuitAnywayEndsTheApplicationAfterSayingWhy) {
     quitAndFail("cannot write /data/.text.txt.Ab12Cd: No space left on device", 2);
 
-    ASSERT_EQ(platform.alerts->shown.size(), 1u);
-    const auto& shown = platform.alerts->shown[0];
-    EXPECT_TRUE(shown.asSheet);
-    EXPECT_EQ(shown.window, editor.hostWindow());
-    EXPECT_EQ(shown.alert.messageText, QStringLiteral("The note could not be saved."));
-    EXPECT_TRUE(shown.alert.informativeText.startsWith(
+    ASSERT_EQ(editor.questions.size(), 1u);
+    EXPECT_TRUE(platform.alerts->shown.empty()) << "asked on a sheet, which takes the keys typed meanwhile";
+    const platform::Alert& shown = editor.questions[0];
+    EXPECT_EQ(shown.messageText, QStringLiteral("The note could not be saved."));
+    EXPECT_TRUE(shown.informativeText.startsWith(
         QStringLiteral("cannot write /data/.text.txt.Ab12Cd: No space left on device.")));
-    EXPECT_EQ(shown.alert.buttons,
+    EXPECT_EQ(shown.buttons,
               (QStringList{QStringLiteral("Save Elsewhere…"), QStringLiteral("Copy to Clipboard"),
                            QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}));
-    EXPECT_EQ(shown.alert.escapeButton, 3) << "Escape and the title bar's close answer Cancel";
     EXPECT_EQ(exits, 1);
 }
 
@@ -286,46 +299,6 @@ TEST_F(QuitWithUnsavedNote, CancelGoesBackToTheNoteAndCallsTheQuitOff) {
     EXPECT_EQ(exits, 0) << "the quit went on after Cancel";
 }
 
-// The question as the desktop shows it: Escape and the title bar's close
-// (the ✕) go back to the note as Cancel does.
-TEST_F(QuitWithUnsavedNote, EscapeOrClosingTheShownQuestionGoesBackToTheNote) {
-    const auto recording = platform::AlertPresenter::setCurrent(nullptr);
-    const struct {
-        const char* name;
-        std::function<void(QMessageBox&)> leave;
-    } rows[] = {
-        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
-        {"the title bar's close", [](QMessageBox& box) { box.close(); }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        editor.saves.clear();
-        delegate->termination().terminate();
-        ASSERT_EQ(editor.saves.size(), 1u);
-        editor.finishSaves(scrivloom::SaveResult{"no room"});
-        platform::MainLoop::advance(0);
-        const QPointer<QMessageBox> box = editor.hostWindow()->findChild<QMessageBox*>();
-        ASSERT_NE(box, nullptr) << "the question is not on the note's window";
-        QApplication::processEvents();
-        box->repaint();
-        // The person takes a moment to read it.
-        platform::MainLoop::advance(1.0);
-
-        row.leave(*box);
-        QApplication::processEvents();
-
-        EXPECT_TRUE(box.isNull() || !box->isVisible()) << "the question stayed";
-        EXPECT_FALSE(delegate->termination().isAskingBeforeQuit());
-        EXPECT_TRUE(editor.hostWindow()->isVisible());
-        EXPECT_TRUE(editor.isDirty());
-        EXPECT_EQ(exits, 0);
-        if (box != nullptr) {
-            box->done(0);
-        }
-    }
-    platform::AlertPresenter::setCurrent(recording);
-}
-
 TEST_F(QuitWithUnsavedNote, CopyToClipboardCopiesTheNoteAndStays) {
     quitAndFail("no room", 1);
 
@@ -337,12 +310,12 @@ TEST_F(QuitWithUnsavedNote, CopyToClipboardCopiesTheNoteAndStays) {
     EXPECT_EQ(exits, 0) << "the quit's timeout ended the application anyway";
 
     // Asked again, the person may now let go.
-    platform.alerts->answer = 2;
     delegate->termination().terminate();
     ASSERT_EQ(editor.saves.size(), 2u);
     editor.finishSaves(scrivloom::SaveResult{"no room"});
     platform::MainLoop::advance(0);
-    EXPECT_EQ(platform.alerts->shown.size(), 2u);
+    ASSERT_EQ(editor.questions.size(), 2u);
+    editor.answerQuestion(2);
     EXPECT_EQ(exits, 1);
 }
 
@@ -363,9 +336,10 @@ TEST_F(QuitWithUnsavedNote, SaveElsewhereWritesTheNoteToTheChosenFileAndQuits) {
 TEST_F(QuitWithUnsavedNote, SaveElsewhereThatFailsAsksAgainAndACancelledPanelStays) {
     quitAndFail("no room", 0);
     panels->answer(QString::fromStdString((elsewhere / "missing" / "kept.txt").string()));
-    ASSERT_EQ(platform.alerts->shown.size(), 2u);
-    EXPECT_TRUE(platform.alerts->shown[1].alert.informativeText.contains(
+    ASSERT_EQ(editor.questions.size(), 2u);
+    EXPECT_TRUE(editor.questions[1].informativeText.contains(
         QString::fromStdString((elsewhere / "missing").string())));
+    editor.answerQuestion(0);
     EXPECT_EQ(exits, 0);
 
     ASSERT_EQ(panels->shown.size(), 2u);
@@ -384,16 +358,16 @@ TEST_F(QuitWithUnsavedNote, ATimeoutAfterAFailedWriteAsksInsteadOfQuitting) {
     ASSERT_TRUE(machine.save(QStringLiteral("the note")));
     ASSERT_TRUE(machine.helper().writeFailure().has_value());
     setReadyToSync(true);
-    platform.alerts->answer = 1;
 
     delegate->termination().terminate();
     platform::MainLoop::advance(Termination::kQuitTimeout);
 
-    ASSERT_EQ(platform.alerts->shown.size(), 1u);
+    ASSERT_EQ(editor.questions.size(), 1u);
+    editor.answerQuestion(1);
     EXPECT_EQ(exits, 0);
     editor.finishSaves(scrivloom::SaveResult{*machine.helper().writeFailure()});
     platform::MainLoop::advance(0);
-    EXPECT_EQ(platform.alerts->shown.size(), 1u) << "the late end of the save asked again";
+    EXPECT_EQ(editor.questions.size(), 1u) << "the late end of the save asked again";
     EXPECT_EQ(exits, 0);
 }
 
@@ -427,7 +401,7 @@ TEST_F(QuitWithUnsavedNote, TheSessionsEndWritesTheNoteAndSaysWhatTheFileCouldNo
         EXPECT_EQ(editor.saves.size(), row.saves);
     }
     EXPECT_EQ(exits, 0);
-    EXPECT_TRUE(platform.alerts->shown.empty()) << "asked before the session let the application ask";
+    EXPECT_TRUE(editor.questions.empty()) << "asked before the session let the application ask";
 }
 
 TEST_F(Lifecycle, QuittingWithStandardInputTextPrintsItInsteadOfSaving) {

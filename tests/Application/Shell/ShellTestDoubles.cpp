@@ -18,6 +18,24 @@ PlainNoteEditor::PlainNoteEditor() : window_(std::make_unique<QWidget>()) {
 
 PlainNoteEditor::~PlainNoteEditor() = default;
 
+void PlainNoteEditor::askUnasked(const QString&, const platform::Alert& question,
+                                 std::function<void(int answer)> answered) {
+    questions.push_back(question);
+    questionWaits_ = std::move(answered);
+}
+
+void PlainNoteEditor::withdrawQuestion(const QString&) {
+    if (std::exchange(questionWaits_, nullptr)) {
+        ++withdrawnQuestions;
+    }
+}
+
+void PlainNoteEditor::answerQuestion(int index) {
+    if (const auto answered = std::exchange(questionWaits_, nullptr)) {
+        answered(index);
+    }
+}
+
 QString PlainNoteEditor::string() const {
     return note().text();
 }

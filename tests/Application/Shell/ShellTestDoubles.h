@@ -39,6 +39,12 @@ public:
     void tellUnasked(const QString& cause, const QString& words) override {
         toldUnasked.emplace_back(cause, words);
     }
+    // Records the question; it waits for answerQuestion().
+    void askUnasked(const QString& cause, const platform::Alert& question,
+                    std::function<void(int answer)> answered) override;
+    void withdrawQuestion(const QString& cause) override;
+    // Presses the answer `index` of the question waiting, if one is.
+    void answerQuestion(int index);
     bool hasWindow() const override { return hostWindow() != nullptr; }
     platform::TextRange selectedRange() const override;
     QString textIn(qsizetype start, qsizetype length) const override;
@@ -87,6 +93,9 @@ public:
     std::vector<QUrl> transcribed;
     // What was said in the bar, cause and words, in order.
     std::vector<std::pair<QString, QString>> toldUnasked;
+    // Every question asked in the bar, in order; how many were withdrawn.
+    std::vector<platform::Alert> questions;
+    int withdrawnQuestions = 0;
     bool inWindow = true;
     bool dirty = false;
     std::optional<QString> preview;
@@ -100,6 +109,7 @@ private:
 
     std::vector<std::function<void(const scrivloom::SaveResult&)>> pendingSaves_;
     std::optional<QString> pulledWhileHeld_;
+    std::function<void(int answer)> questionWaits_;
 };
 
 // Records every alert and answers with the button `answer` (the first

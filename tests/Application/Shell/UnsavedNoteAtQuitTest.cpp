@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
 
+#include "Application/Editor/SaveFailureBar.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/Termination.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "tests/Application/Shell/EditorShellTest.h"
 
@@ -12,12 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The question's Cancel, its fourth button.
-constexpr int kCancel = 3;
-
 // The real editor behind the quit, on a note whose file cannot be written
 // (a folder stands in its place): the quit's save fails, and the question
-// waits for the person while the editor goes on trying to save.
+// waits in the window's bar for the person while the editor goes on trying
+// to save.
 class UnsavedNoteAtQuit : public shelltest::EditorShellTest {
 protected:
     void SetUp() override {
@@ -26,13 +29,24 @@ protected:
         delegate.frontWindow().setEditorLookup([this]() -> scrivloom::NotePane* { return editor.get(); });
         delegate.setDataHelper(&machine.helper());
         delegate.termination().setExitApplication([this] { ++exits; });
-        platform.alerts->sheetsWait = true;
         editor->show();
     }
     void TearDown() override {
         QGuiApplication::setQuitOnLastWindowClosed(true);
         EditorShellTest::TearDown();
     }
+
+    // The answer `title` of the question on show in the window's bar, or
+    // null.
+    QPushButton* answer(const QString& title) const {
+        for (QPushButton* button : editor->saveFailureBar()->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(editor->saveFailureBar()) && button->text() == title) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    bool asks() const { return answer(QStringLiteral("Cancel")) != nullptr; }
 
     // Types while saves fail and quits: the quit's save fails, and the
     // question is asked.
@@ -42,10 +56,9 @@ protected:
         placeCaret(4);
         editor_test::type(&view(), QStringLiteral("!"));
         delegate.termination().terminate();
-        ASSERT_TRUE(platform::MainLoop::runUntil([this] { return platform.alerts->sheetWaits(); }));
-        ASSERT_EQ(platform.alerts->shown.size(), 1u);
-        ASSERT_EQ(platform.alerts->shown[0].alert.messageText,
-                  QStringLiteral("The note could not be saved."));
+        ASSERT_TRUE(platform::MainLoop::runUntil([this] { return asks(); })) << "nothing was asked";
+        ASSERT_TRUE(editor->saveFailureBar()->notices().join(u'\n').contains(
+            QStringLiteral("The note could not be saved.")));
     }
     // The note file can be written again.
     void makeRoom() { fs::remove(machine.noteFile()); }
@@ -59,7 +72,7 @@ protected:
 TEST_F(UnsavedNoteAtQuit, ARetryThatSavesTheNoteWhileItIsAskedTakesTheQuestionAwayAndQuits) {
     typeAndQuitWhileSavesFail();
     advance(5.1);  // the first try again, which fails too; the next comes 10 s later
-    EXPECT_TRUE(platform.alerts->sheetWaits());
+    EXPECT_TRUE(asks());
     EXPECT_EQ(exits, 0);
 
     makeRoom();
@@ -67,8 +80,7 @@ TEST_F(UnsavedNoteAtQuit, ARetryThatSavesTheNoteWhileItIsAskedTakesTheQuestionAw
 
     EXPECT_EQ(noteOnDisk(), QStringLiteral("note!"));
     EXPECT_FALSE(editor->isDirty());
-    EXPECT_FALSE(platform.alerts->sheetWaits()) << "the question stayed after the note was saved";
-    EXPECT_EQ(platform.alerts->endedSheets, 1);
+    EXPECT_FALSE(asks()) << "the question stayed after the note was saved";
     EXPECT_FALSE(delegate.termination().isAskingBeforeQuit());
     EXPECT_EQ(exits, 1) << "the quit asked for never happened";
 }
@@ -78,8 +90,9 @@ TEST_F(UnsavedNoteAtQuit, ARetryThatSavesTheNoteWhileItIsAskedTakesTheQuestionAw
 TEST_F(UnsavedNoteAtQuit, CancelKeepsTheTextUnsavedUntilARetrySavesItAndTheQuitStaysOff) {
     typeAndQuitWhileSavesFail();
 
-    platform.alerts->answerSheet(kCancel);
+    answer(QStringLiteral("Cancel"))->click();
 
+    EXPECT_FALSE(asks());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_FALSE(delegate.termination().isAskingBeforeQuit());
     EXPECT_EQ(editor->noteText(), QStringLiteral("note!"));
@@ -88,8 +101,42 @@ TEST_F(UnsavedNoteAtQuit, CancelKeepsTheTextUnsavedUntilARetrySavesItAndTheQuitS
     advance(5.1);
     EXPECT_EQ(noteOnDisk(), QStringLiteral("note!"));
     EXPECT_FALSE(editor->isDirty());
-    EXPECT_EQ(platform.alerts->endedSheets, 0);
     EXPECT_EQ(exits, 0) << "a save after Cancel ended the application";
+}
+
+// The question comes once the quit's save ended, which may be seconds after
+// the window closed, while the person types: it takes none of the keys,
+// which go on into the note, and no key answers it (Escape, Return and a
+// space no more than letters). Answered with the mouse, it copies the text
+// as it is by then.
+TEST_F(UnsavedNoteAtQuit, TheQuestionTakesNoKeysAndCopiesTheTextTypedMeanwhile) {
+    const auto recording = platform::AlertPresenter::setCurrent(nullptr);
+    const QList<QWidget*> windowsBefore = QApplication::topLevelWidgets();
+    typeAndQuitWhileSavesFail();
+    // As a window manager gives the keyboard to a window mapped over the
+    // active one.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !windowsBefore.contains(window)) {
+            window->activateWindow();
+        }
+    }
+    QApplication::processEvents();
+
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape}) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : editor->window(), key);
+        QApplication::processEvents();
+    }
+
+    EXPECT_EQ(editor->noteText(), QStringLiteral("note!a \n")) << "keys typed went elsewhere";
+    EXPECT_TRUE(asks()) << "a key answered the question";
+    EXPECT_TRUE(delegate.termination().isAskingBeforeQuit());
+    EXPECT_EQ(exits, 0);
+    answer(QStringLiteral("Copy to Clipboard"))->click();
+    EXPECT_EQ(platform.pasteboard->string(), QStringLiteral("note!a \n"));
+    EXPECT_FALSE(asks());
+    EXPECT_EQ(exits, 0);
+    platform::AlertPresenter::setCurrent(recording);
 }
 
 // The signal that asked for a quit comes again before the question could

@@ -1120,7 +1120,9 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     platform::UserDefaults::standard().setString(folder.path().toStdString(), "customFilePath");
     QString shown = QStringLiteral("<not run>");
     QStringList saidInTheBar;
-    // The typed text cannot be saved: the quit asks, and is told to go on.
+    // The typed text cannot be saved: the quit asks in the window's bar, and
+    // is told to go on.
+    QStringList asked;
     const auto questions = std::make_shared<QuittingAnyway>();
     const auto previousAlerts = platform::AlertPresenter::setCurrent(questions);
 
@@ -1130,7 +1132,7 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
         auto* view = window.textEditorViewController().textView();
         shown = view->note().text();
         view->note().replaceWhole(QStringLiteral("typed after start"));
-        const scrivloom::SaveFailureBar& bar = *window.textEditorViewController().saveFailureBar();
+        scrivloom::SaveFailureBar& bar = *window.textEditorViewController().saveFailureBar();
         EXPECT_TRUE(platform::MainLoop::runUntil([&] { return !bar.isHidden(); }));
         // A notice told once the window is up comes a turn after the bar's lines.
         platform::MainLoop::advance(0.1);
@@ -1138,6 +1140,22 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
             saidInTheBar = bar.message().split(u'\n');
         }
         saidInTheBar.append(bar.notices());
+        // The person answers the quit's question with the mouse once it is
+        // asked.
+        QObject::connect(&bar, &scrivloom::SaveFailureBar::noticesChanged, &bar, [&asked, &bar] {
+            for (QPushButton* button : bar.findChildren<QPushButton*>()) {
+                if (button->isVisible() && button->text() == QStringLiteral("Quit Anyway") &&
+                    button->property("pressed").isNull()) {
+                    button->setProperty("pressed", true);
+                    for (const QString& line : bar.notices()) {
+                        if (line.startsWith(QStringLiteral("The note could not be saved. "))) {
+                            asked.append(line.section(u' ', 0, 5));
+                        }
+                    }
+                    QTimer::singleShot(0, button, &QPushButton::click);
+                }
+            }
+        });
     });
     const std::string said = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     platform::AlertPresenter::setCurrent(previousAlerts);
@@ -1149,7 +1167,9 @@ TEST_F(ApplicationRun, ANoteFileThatIsAFolderIsReportedAndTheFolderKept) {
     ASSERT_EQ(saidInTheBar.size(), 1);
     EXPECT_TRUE(saidInTheBar[0].startsWith(QStringLiteral("The note is not opened. ")))
         << saidInTheBar[0].toStdString();
-    EXPECT_EQ(questions->asked, QStringList{QStringLiteral("The note could not be saved.")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("The note could not be saved.")});
+    EXPECT_TRUE(questions->asked.isEmpty())
+        << "asked on a sheet: " << questions->asked.join(u'|').toStdString();
     EXPECT_EQ(said.find("cannot be read as text"), std::string::npos) << said;
     EXPECT_TRUE(QFileInfo(folder.path()).isDir());
     QFile kept(inside.fileName());

@@ -332,22 +332,6 @@ protected:
                        keys);
     }
 
-    // Gives the question `window` the key `key` until the question goes. A
-    // question takes keys only once it has been drawn for a moment, and a
-    // loaded machine may draw it well after the window manager framed it:
-    // a key that came too soon is not taken, and is given again.
-    bool answer(const QString& window, const QString& key) const {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!keysTo(window, {key})) {
-                return false;
-            }
-            if (waitUntilViewable(window, false, kPatience / 5)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     bool typeInto(const QString& window, const QString& text) const {
         return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
@@ -372,23 +356,6 @@ protected:
         return keysTo(mainWindow, {opening}) &&
                xdotool({QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("key"),
                         QStringLiteral("Up"), QStringLiteral("Return")});
-    }
-
-    // Asks the program to quit from its main window (Ctrl+Q) while its note
-    // cannot be saved: the question it asks, once a person has read it, or
-    // empty when none came.
-    QString askToQuit() const {
-        if (!keysTo(mainWindow, {QStringLiteral("ctrl+q")})) {
-            return {};
-        }
-        const QString question = windowOfType(QStringLiteral("DIALOG"));
-        // Keys typed before the person could read the question do not
-        // answer it.
-        if (question.isEmpty() || !waitUntilFramed(question) ||
-            !xdotool({QStringLiteral("sleep"), QStringLiteral("1")})) {
-            return {};
-        }
-        return question;
     }
 
     // Whether the program ended within `milliseconds`.
@@ -507,7 +474,7 @@ TEST_F(DesktopEnd, WithAHotKeyTheClosedMainWindowComesBackWhereItWas) {
 // and its close (Alt+F4 on it, as its ✕) go back to the note, which takes
 // keys again with nothing lost. Once room is made, the editor's next try
 // saves the note, the question goes and the quit asked for goes on.
-TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSaved) {
+TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedTakesNoKeysAndGoesOnceTheNoteIsSaved) {
     // A folder where the note file should be: no save writes it, not even
     // one made as root.
     const std::filesystem::path noteFile = home / "notes" / "note.txt";
@@ -521,29 +488,22 @@ TEST_F(DesktopEnd, TheQuestionOfANoteNotSavedGoesBackToItOrGoesOnceTheNoteIsSave
     QString typed = kTyped;
     ASSERT_TRUE(typeInto(mainWindow, typed));
 
-    for (const QString& key : {QStringLiteral("Escape"), QStringLiteral("alt+F4")}) {
-        SCOPED_TRACE(key.toStdString());
-        const QString question = askToQuit();
-        ASSERT_FALSE(question.isEmpty()) << "no question was asked; " << desk();
-
-        EXPECT_TRUE(answer(question, key)) << "the question stayed; " << desk();
-        ASSERT_FALSE(ended(1000)) << "going back to the note ended the program";
-        mainWindow = windowOfType(QStringLiteral("NORMAL"));
-        ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown";
-        const QString more = QStringLiteral(" and after ") + key;
-        ASSERT_TRUE(typeInto(mainWindow, more));
-        typed += more;
-    }
-    const QString question = askToQuit();
-    ASSERT_FALSE(question.isEmpty()) << "no question was asked; " << desk();
+    // The question comes once the quit's save failed, in the window's bar:
+    // the window is there with the note, and what is typed goes on into it.
+    ASSERT_TRUE(keysTo(mainWindow, {QStringLiteral("ctrl+q")}));
+    ASSERT_FALSE(ended(3000)) << "the quit ended with the note unsaved";
+    EXPECT_TRUE(windowOfType(QStringLiteral("DIALOG")).isEmpty()) << "the question took the keys; " << desk();
+    mainWindow = windowOfType(QStringLiteral("NORMAL"));
+    ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown while the quit asks; " << desk();
+    const QString more = QStringLiteral(" and while it asks");
+    ASSERT_TRUE(typeInto(mainWindow, more));
+    typed += more;
 
     ASSERT_TRUE(std::filesystem::remove(noteFile));
 
     // Saves that failed are tried again less and less often, up to once a
     // minute.
-    EXPECT_TRUE(ended(60000 + kPatience))
-        << "the note can be saved, yet the quit asked for never went on "
-        << "(the question " << (isViewable(question) ? "stayed" : "went") << ")";
+    EXPECT_TRUE(ended(60000 + kPatience)) << "the note can be saved, yet the quit asked for never went on";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(support::readFile(noteFile), typed.toStdString());
@@ -635,9 +595,8 @@ TEST_F(DesktopEnd, AScriptStillRunningEndsWithTheProgramHoweverTheProgramEnds) {
 // quit with a signal, and follows it, unanswered, with the same signal or
 // SIGKILL. While the note cannot be saved, the text is kept before the
 // quit's question is asked, which says where; the next start says it too.
-// Cancelled, the question leaves the program as it was before the signal:
-// the next signal, of whatever kind, keeps the text as it is by then and
-// asks again.
+// The question waits in the window's bar, and the copy follows what is
+// typed meanwhile.
 TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
     namespace fs = std::filesystem;
     const fs::path notes = noteFolder().toStdString();
@@ -653,14 +612,10 @@ TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
     };
     const struct {
         const char* name;
-        int first;
-        // The signal after the first question was cancelled; 0: the first
-        // signal again, unanswered.
-        int afterCancel;
+        int signal;
     } rows[] = {
-        {"unanswered, the same signal again", SIGTERM, 0},
-        {"Cancel, then the same signal", SIGTERM, SIGTERM},
-        {"Cancel, then another signal", SIGTERM, SIGHUP},
+        {"a termination", SIGTERM},
+        {"a hang-up", SIGHUP},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -673,41 +628,35 @@ TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
         ASSERT_TRUE(typeInto(mainWindow, kTyped));
         const auto pid = static_cast<pid_t>(program.processId());
 
-        ASSERT_EQ(::kill(pid, row.first), 0);
-        QString question = windowOfType(QStringLiteral("DIALOG"));
-        ASSERT_FALSE(question.isEmpty()) << "no question; " << desk();
+        ASSERT_EQ(::kill(pid, row.signal), 0);
+        ASSERT_FALSE(ended(2000)) << "the signal ended the program before it asked";
         std::vector<fs::path> kept = copies();
         ASSERT_EQ(kept.size(), 1u) << "the text is in no file while the question waits";
         EXPECT_EQ(support::readFile(kept[0]), kTyped.toStdString());
-        int last = row.first;
-
-        if (row.afterCancel != 0) {
-            ASSERT_TRUE(waitUntilFramed(question));
-            ASSERT_TRUE(xdotool({QStringLiteral("sleep"), QStringLiteral("1")}));
-            ASSERT_TRUE(answer(question, QStringLiteral("Escape"))) << "the question stayed; " << desk();
-            ASSERT_FALSE(ended(1000)) << "Cancel ended the program";
-            mainWindow = windowOfType(QStringLiteral("NORMAL"));
-            ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown";
-            const QString more = QStringLiteral(" second typing");
-            ASSERT_TRUE(typeInto(mainWindow, more));
-
-            ASSERT_EQ(::kill(pid, row.afterCancel), 0);
-            ASSERT_FALSE(ended(2000)) << "the signal after Cancel ended the program at once";
-            question = windowOfType(QStringLiteral("DIALOG"));
-            ASSERT_FALSE(question.isEmpty()) << "the signal after Cancel asked nothing; " << desk();
-            const std::vector<fs::path> now = copies();
-            ASSERT_EQ(now.size(), 2u) << "the text as it is after Cancel is in no file";
-            const fs::path newer = now[0] == kept[0] ? now[1] : now[0];
-            EXPECT_EQ(support::readFile(newer), (kTyped + more).toStdString());
-            kept = now;
-            last = row.afterCancel;
+        // Asked in the window's bar: no window the person did not open
+        // takes the keys, and the copy follows what is typed meanwhile (the
+        // kill a session's end sends after its signal may come before any
+        // answer).
+        EXPECT_TRUE(windowOfType(QStringLiteral("DIALOG")).isEmpty())
+            << "the question took the keys; " << desk();
+        mainWindow = windowOfType(QStringLiteral("NORMAL"));
+        ASSERT_FALSE(mainWindow.isEmpty()) << "the note's window is not shown; " << desk();
+        const QString more = QStringLiteral(" second typing");
+        ASSERT_TRUE(typeInto(mainWindow, more));
+        const std::string all = (kTyped + more).toStdString();
+        const QDeadlineTimer deadline(kPatience);
+        while (support::readFile(kept[0]) != all && !deadline.hasExpired()) {
+            QThread::msleep(100);
         }
+        EXPECT_EQ(support::readFile(kept[0]), all)
+            << "the copy missed what was typed while the question waited";
 
-        // Unanswered, the same signal again ends the program at once.
-        ASSERT_EQ(::kill(pid, last), 0);
+        // Unanswered, the same signal again ends the program, the copy kept.
+        ASSERT_EQ(::kill(pid, row.signal), 0);
         ASSERT_TRUE(ended()) << "the second signal did not end the program";
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(copies(), kept);
+        EXPECT_EQ(support::readFile(kept[0]), all);
 
         // The note file over the limit is said on a bar; the next start's only
         // question is the copy's.

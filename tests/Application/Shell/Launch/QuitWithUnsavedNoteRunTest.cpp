@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -17,10 +18,10 @@
 #include <vector>
 
 #include "Application/Editor/NoteTextView.h"
+#include "Application/Editor/SaveFailureBar.h"
 #include "Application/Shell/AppDelegate.h"
 #include "Application/Shell/ApplicationMain.h"
 #include "Application/Shell/MainWindow.h"
-#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Bundle.h"
 #include "Platform/AppKit/FilePanels.h"
 #include "Platform/AppKit/SoundPlayer.h"
@@ -72,28 +73,30 @@ bool mountReadOnly(const fs::path& folder) {
            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
-// Answers the question with "Save Elsewhere…" a turn after it was shown, as
-// a person would, and first writes to `report` what the window showed then.
-class AnsweringQuestion : public platform::AlertPresenter {
-public:
-    AnsweringQuestion(MainWindow& window, fs::path report) : window_(window), report_(std::move(report)) {}
-
-    int runModal(const platform::Alert&) override { return 0; }
-    void beginSheet(const platform::Alert& alert, QWidget*, std::function<void(int)> completion) override {
-        std::ofstream(report_) << "asked: " << alert.messageText.toStdString() << "\n"
-                               << "window shown: " << window_.windowController().isVisible() << "\n"
-                               << "text: " << window_.textEditorViewController().noteText().toStdString()
-                               << "\n";
-        QTimer::singleShot(0, [completion] { completion(0); });
-    }
-    // The question is answered a turn after it was asked; nothing is
-    // saved meanwhile to take it away.
-    void endSheet(QWidget*) override {}
-
-private:
-    MainWindow& window_;
-    fs::path report_;
-};
+// Answers the question in the window's bar with "Save Elsewhere…" a turn
+// after it was shown, as a person would with the mouse, and first writes to
+// `report` what the window showed then.
+void answerInTheBar(MainWindow& window, const fs::path& report) {
+    scrivloom::SaveFailureBar& bar = *window.textEditorViewController().saveFailureBar();
+    QObject::connect(&bar, &scrivloom::SaveFailureBar::noticesChanged, &bar, [&window, &bar, report] {
+        for (QPushButton* button : bar.findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button->text() != QStringLiteral("Save Elsewhere…") ||
+                !button->property("pressed").isNull()) {
+                continue;
+            }
+            button->setProperty("pressed", true);
+            std::ofstream out(report);
+            for (const QString& line : bar.notices()) {
+                if (line.startsWith(QStringLiteral("The note could not be saved. "))) {
+                    out << "asked: " << line.section(u' ', 0, 5).toStdString() << "\n";
+                }
+            }
+            out << "window shown: " << window.windowController().isVisible() << "\n"
+                << "text: " << window.textEditorViewController().noteText().toStdString() << "\n";
+            QTimer::singleShot(0, button, &QPushButton::click);
+        }
+    });
+}
 
 // Picks `path` in every save panel.
 class PickingPanels : public platform::FilePanelPresenter {
@@ -164,7 +167,7 @@ void runProgramWithFailingSaves(const support::PartInput& input) {
     platform::FilePanelPresenter::setCurrent(std::make_shared<PickingPanels>(elsewhere));
     scrivloom::runApplicationProcess(
         int(words.size()), argv.data(), [door, report](AppDelegate&, MainWindow& window) {
-            platform::AlertPresenter::setCurrent(std::make_shared<AnsweringQuestion>(window, report));
+            answerInTheBar(window, report);
             QTimer::singleShot(0, [&window, door] { typeThenLeave(window, door); });
         });
 }
