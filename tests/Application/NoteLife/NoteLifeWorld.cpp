@@ -603,7 +603,17 @@ void NoteLife::byPerson(const std::function<void()>& action) {
     const QString beforeText = editor_->note().text().toLower();
     const std::set<QString> before = wordsIn(beforeText);
     const std::vector<QWidget*> noticesBefore = noticeWidgets();
+    // What the action replaced may not be the note as it was before it: the
+    // action lets the main loop run first (another program's request comes
+    // through it), and a pulled text that waited there, or behind a preview
+    // the action ends, goes into the note just before the action replaces
+    // it. Every text the note held on the way counts as taken out by it.
+    QString heldOnTheWay;
+    const QMetaObject::Connection watching =
+        QObject::connect(&editor_->note(), &scrivloom::Note::changed,
+                         [this, &heldOnTheWay] { heldOnTheWay += u'\n' + editor_->note().text().toLower(); });
     action();
+    QObject::disconnect(watching);
     for (QWidget* notice : noticeWidgets()) {
         if (std::find(noticesBefore.begin(), noticesBefore.end(), notice) == noticesBefore.end()) {
             opened_.emplace_back(notice);
@@ -613,8 +623,8 @@ void NoteLife::byPerson(const std::function<void()>& action) {
     const std::set<QString> after = wordsIn(afterText);
     // A word is taken out as the ledger found it: anywhere in the text, also
     // typed on to the end of the word before it.
-    const auto takenOut = [&beforeText, &afterText](const QString& word) {
-        return beforeText.contains(word) && !afterText.contains(word);
+    const auto takenOut = [&beforeText, &heldOnTheWay, &afterText](const QString& word) {
+        return (beforeText.contains(word) || heldOnTheWay.contains(word)) && !afterText.contains(word);
     };
     std::erase_if(ledger_.typedWords, takenOut);
     std::erase_if(ledger_.remoteWords, takenOut);
