@@ -231,6 +231,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnterInAWrappedLine", Qt::Key_Return, QStringLiteral("\r"), 5, true, true}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// Holds the caret still while it lives: the caret blinks at the platform's
+// rate, which repaints its box on its own whenever a half period passes, and
+// a load on a busy machine can take longer than that.
+class SteadyCaret {
+public:
+    SteadyCaret() : flashTime_(QApplication::cursorFlashTime()) { QApplication::setCursorFlashTime(0); }
+    ~SteadyCaret() { QApplication::setCursorFlashTime(flashTime_); }
+    SteadyCaret(const SteadyCaret&) = delete;
+    SteadyCaret& operator=(const SteadyCaret&) = delete;
+
+private:
+    int flashTime_;
+};
+
 }  // namespace
 
 // The end of a long note's load puts the whole document in place of the
@@ -238,8 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
 // the text and in the gutter, and nothing there is painted anew, whether the
 // view wraps its lines or not and wherever in the first lines it was
 // scrolled to, or at the note's end, which Control+End showed before the
-// lines between came in.
+// lines between came in. The caret stands still and shown throughout, so
+// that what is painted is what the load's end painted, the caret included.
 TEST(LoadEndRepaintTest, TheEndOfALoadMovesNoLineAndRepaintsNothing) {
+    const SteadyCaret steady;
     const struct {
         const char* name;
         bool wraps;
