@@ -5,7 +5,6 @@
 
 #include <QStringEncoder>
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -14,10 +13,10 @@
 #include "Application/Editor/DataHelper.h"
 #include "Application/Editor/TextFile.h"
 #include "Application/Editor/TextFileURL.h"
-#include "Platform/Foundation/FaultPoints.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/Application/Editor/FullDisk.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/support/TempDir.h"
 
@@ -545,30 +544,6 @@ TEST(DataHelperFile, AnotherMachinesTextReplacedByChangesMadeHereIsSaidWithoutNa
                             kept->keptIn.string() + "\n");
 }
 
-// While one lives, every file made in one folder fails as on a full disk;
-// the rest of the disk takes writes. One at a time.
-class FullFolder {
-public:
-    explicit FullFolder(fs::path folder) {
-        full() = std::move(folder);
-        platform::faults::setHook([](platform::faults::Point point, const fs::path& written) {
-            return point == platform::faults::Point::Write && written.parent_path() == full() ? ENOSPC : 0;
-        });
-    }
-    ~FullFolder() {
-        platform::faults::setHook(nullptr);
-        full().clear();
-    }
-    FullFolder(const FullFolder&) = delete;
-    FullFolder& operator=(const FullFolder&) = delete;
-
-private:
-    static fs::path& full() {
-        static fs::path folder;
-        return folder;
-    }
-};
-
 // A pulled text that a save goes over may be in no other place on this
 // machine: a note folder too full to take it does not lose it, and the same
 // text kept again is not kept twice.
@@ -580,7 +555,10 @@ TEST(DataHelperFile, APulledTextTheFullNoteFolderCannotTakeIsKeptInTheNextPlaceA
         [&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept.keptIn); });
 
     {
-        FullFolder full(machine.noteFile().parent_path());
+        // Every file made in the note's folder, and only there.
+        const editor_test::FullDisk full([folder = machine.noteFile().parent_path()](const fs::path& file) {
+            return file.parent_path() == folder;
+        });
         testing::internal::CaptureStderr();
         const bool kept = machine.helper().keepPulledTextAside(QStringLiteral("their words"));
         const bool keptAgain = machine.helper().keepPulledTextAside(QStringLiteral("their words"));

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,8 +18,8 @@
 #include "Platform/CloudKit/RecordOrder.h"
 #include "Platform/CloudKit/ServiceQueue.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/FaultPoints.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "tests/Application/Editor/FullDisk.h"
 #include "tests/Application/Editor/NoteMachine.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ManualTime.h"
@@ -61,29 +60,10 @@ std::optional<QString> lastHanded(const NoteMachine& machine) {
     return machine.received().empty() ? std::nullopt : std::optional(machine.received().back());
 }
 
-// While one lives, every write of one file fails as on a full disk; the
-// rest of the disk takes writes. One at a time.
-class FullDiskFor {
-public:
-    explicit FullDiskFor(fs::path file) {
-        full() = std::move(file);
-        platform::faults::setHook([](platform::faults::Point point, const fs::path& written) {
-            return point == platform::faults::Point::Write && written == full() ? ENOSPC : 0;
-        });
-    }
-    ~FullDiskFor() {
-        platform::faults::setHook(nullptr);
-        full().clear();
-    }
-    FullDiskFor(const FullDiskFor&) = delete;
-    FullDiskFor& operator=(const FullDiskFor&) = delete;
-
-private:
-    static fs::path& full() {
-        static fs::path file;
-        return file;
-    }
-};
+// A disk full for `file` alone: the rest of it takes writes.
+editor_test::FullDisk::Picks only(fs::path file) {
+    return [file = std::move(file)](const fs::path& written) { return written == file; };
+}
 
 // Two machines whose notes share one sync folder; time runs on a manual clock.
 class DataHelperSyncTest : public ::testing::Test {
@@ -589,7 +569,7 @@ TEST_F(DataHelperSyncTest, APulledTextTheNoteFileCouldNotTakeIsPulledAgainAtTheN
     ASSERT_TRUE(b.start());
     ASSERT_TRUE(b.save(QStringLiteral("before, and words from B")));
     {
-        const FullDiskFor full(a.noteFile());
+        const editor_test::FullDisk full(only(a.noteFile()));
         ASSERT_TRUE(tick());
     }
     ASSERT_EQ(lastHanded(a), QStringLiteral("before, and words from B"));
@@ -619,7 +599,7 @@ TEST_F(DataHelperSyncTest, TheEditorsSaveOfAPulledTextTheNoteFileCouldNotTakeSen
     const std::optional<ck::Record> written = record();
     ASSERT_TRUE(written.has_value());
     {
-        const FullDiskFor full(a.noteFile());
+        const editor_test::FullDisk full(only(a.noteFile()));
         ASSERT_TRUE(tick());
         ASSERT_EQ(lastHanded(a), QStringLiteral("before, and words from B"));
         std::atomic<bool> saved{false};
