@@ -74,8 +74,10 @@ std::optional<std::string> keptIsListedUntilDismissed(const Ledger& ledger, cons
     // Not while the window is closed for a quit under way, which shows
     // nothing: the copy stays listed, so the next start says it, and the
     // window comes back with its notices should the quit ask or be called
-    // off, where this check holds again.
-    if (seen.note && !seen.closedForQuit) {
+    // off, where this check holds again. Nor while a pull's hand-over waits
+    // on the main queue: the copy the pull kept is listed, and its notice
+    // waits there with the hand-over, which no person sees between.
+    if (seen.note && !seen.closedForQuit && !seen.mainQueueWaits) {
         for (const auto& [path, bytes] : seen.kept) {
             if (!seen.listed.contains(path)) {
                 continue;

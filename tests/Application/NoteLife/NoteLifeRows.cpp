@@ -263,6 +263,22 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::RemoteDamaged, 1, 0},
           {Kind::RemoteNewer, 1, 0},
           {Kind::Wait, 7, 0}}},
+        {"NewOrderOverTextsThatCameInARow",
+         "a pulled text kept aside as the rearranging ended was looked for in the bar before the main queue "
+         "had turned to tell it",
+         {2},
+         {{Kind::Hold, 1, 0}, {Kind::RemoteSeveral, 2, 0}, {Kind::Release, 1, 2}}},
+        {"MenuCommandMeetsAPullAtItsHandOver",
+         "the note's text kept as a waiting pull replaced it during a command's run was looked for in the "
+         "bar "
+         "before the main queue had turned to tell it",
+         {2},
+         {{Kind::CommandEnd, 1, 0},
+          {Kind::RemoteSeveral, 2, 1},
+          {Kind::RemoteMidway, 1, 0},
+          {Kind::Release, 1, 0},
+          {Kind::Redo, 1, 0},
+          {Kind::MenuCommand, 1, 0}}},
     };
     return rows;
 }

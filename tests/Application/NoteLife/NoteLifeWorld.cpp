@@ -696,6 +696,9 @@ void NoteLife::menuCommand(int choice) {
         delegate_->perform(kMenuCommands[choice]);
         waitForRuns();
     });
+    // The loop turns on after the run's result, as the window's does: a
+    // copy the run's wait kept is told on the main queue's next turn.
+    advance(0);
 }
 
 void NoteLife::waitForRuns() {
@@ -759,6 +762,10 @@ void NoteLife::release(int choice) {
             editor_->releaseHeldChanges(commandResult(2, editor_->note().text()));
         }
     });
+    // The click's loop turns on: the pulled text kept aside as the
+    // rearranging ends is listed at once and told on the main queue's next
+    // turn, before the person could do anything more.
+    advance(0);
 }
 
 std::optional<QString> NoteLife::earlierText(int stepsBack) const {
@@ -1034,6 +1041,11 @@ void NoteLife::pullUpToHandOver() {
     std::promise<void> reached;
     platform::cloudkit::serviceQueue().async([&reached] { reached.set_value(); });
     reached.get_future().wait();
+    // Behind all the pull posted to the main queue (its hand-over, the
+    // notice of a copy it kept): gone once the main queue turned.
+    auto waits = std::make_shared<bool>(true);
+    platform::Dispatch::main().async([waits] { *waits = false; });
+    handOverWaits_ = waits;
 }
 
 void NoteLife::mendRecord() {
@@ -1400,6 +1412,7 @@ Observed NoteLife::observe() {
         seen.note = editor_->note().text();
         seen.held = editor_->note().isHeld();
         seen.closedForQuit = !window_->isVisible() && delegate_->termination().isTerminationPending();
+        seen.mainQueueWaits = handOverWaits_ != nullptr && *handOverWaits_;
     }
     seen.noteFile = QString::fromStdString(readAll(here_->noteFile()));
     for (SeenFile& file : filesBelow(here_->home())) {

@@ -206,6 +206,9 @@ private:
     std::shared_ptr<shelltest::ScriptedCommand> command_;
     int commandChoice_ = 0;
     bool held_ = false;
+    // True while what the last pull up to its hand-over posted to the main
+    // queue has not run yet.
+    std::shared_ptr<bool> handOverWaits_;
     // Windows the person opened (prompts), and notices that came as an
     // answer to what the person did.
     std::vector<QPointer<QWidget>> opened_;
