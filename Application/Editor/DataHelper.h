@@ -469,8 +469,9 @@ private:
     void putRecord(const platform::cloudkit::Container& store, platform::cloudkit::Record record,
                    const QString& text, RecordSaveCompletion completion);
     // What saveOverKnownRecord does when the store refused the save: keeps
-    // the stored record's text, unless this machine wrote it, and saves
-    // again over that record.
+    // the stored record's text, unless this machine wrote that record (its
+    // last save, or an earlier one a sync tool put back), and saves again
+    // over that record.
     void keepRecordBeforeReplacing(const platform::cloudkit::Container& store,
                                    platform::cloudkit::Record record, const QString& text,
                                    RecordSaveCompletion completion);
@@ -571,11 +572,14 @@ private:
     std::optional<std::string> refusal_;
     // Why the place the last load looked at cannot hold the note.
     std::optional<UnusableNotePlace> unusable_;
-    // The change tag of the record this instance saved last, which a save
-    // refused by the store finds there when it went over another save of
-    // this machine (one that the note file could not take, or whose
-    // outcome came after the later save was based).
-    std::optional<std::string> ownRecordTag_;
+    // The change tags of the records this instance saved, latest last; a
+    // save refused by the store finds one there when it went over another
+    // save of this machine (one that the note file could not take, or whose
+    // outcome came after the later save was based), or when a sync tool put
+    // back an earlier save of this machine. Guarded by mutex_. Past the
+    // bound, an own record is kept as another machine's, which loses nothing.
+    static constexpr std::size_t kOwnRecordsRemembered = 64;
+    std::deque<std::string> ownRecordTags_;
     // The digest of the text keepUnsavedBesideNote kept last.
     std::optional<std::string> keptUnsaved_;
     // The digests of the texts pulled or stored as the last known record,

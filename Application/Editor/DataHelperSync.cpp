@@ -403,7 +403,7 @@ void DataHelper::pullIfEnabled() {
             // by the next save another machine makes over the older record:
             // it goes back to the folder as unsent changes do, and the older
             // record's text is kept beside the note first unless this
-            // machine wrote it.
+            // machine wrote that record.
             if (known && self->isOlderThanLastKnown(*known)) {
                 self->markUnsentChanges();
                 self->sendUnsentChanges();
@@ -674,7 +674,10 @@ void DataHelper::putRecord(const Container& store, Record record, const QString&
         if (!saved.empty()) {
             if (self) {
                 std::lock_guard lock(self->mutex_);
-                self->ownRecordTag_ = saved.front().recordChangeTag();
+                self->ownRecordTags_.push_back(saved.front().recordChangeTag());
+                if (self->ownRecordTags_.size() > kOwnRecordsRemembered) {
+                    self->ownRecordTags_.pop_front();
+                }
             }
             completion(saved.front(), std::nullopt);
             return;
@@ -735,7 +738,8 @@ void DataHelper::keepRecordBeforeReplacing(const Container& store, Record record
             bool own = false;
             {
                 std::lock_guard lock(self->mutex_);
-                own = stored && self->ownRecordTag_ == stored->recordChangeTag();
+                own = stored && std::find(self->ownRecordTags_.begin(), self->ownRecordTags_.end(),
+                                          stored->recordChangeTag()) != self->ownRecordTags_.end();
             }
             // A text this machine cannot take (larger than a note, not
             // UTF-8) is another machine's words all the same: kept as its

@@ -1027,6 +1027,25 @@ TEST_F(DataHelperSyncTest, ARecordPutBackOlderIsReplacedByTheNoteBeforeAnotherMa
     EXPECT_THAT(places, ::testing::Contains("theirs, and mine"));
 }
 
+// A sync tool puts back an earlier save of this machine: sending the note
+// again over it loses no words, so nothing is kept and nothing is told as
+// another computer's text. Any save of this machine counts, not only its last.
+TEST_F(DataHelperSyncTest, AnEarlierSaveOfThisMachinePutBackIsReplacedByTheNoteWithNothingKept) {
+    NoteMachine a(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("alpha")));
+    const std::string older = support::readFile(recordFile());
+    ASSERT_TRUE(a.save(QStringLiteral("alpha beta")));
+    ASSERT_TRUE(a.save(QStringLiteral("alpha beta gamma")));
+
+    fs::remove(recordFile());
+    support::writeFile(recordFile(), older);
+    a.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recordText(), "alpha beta gamma");
+    EXPECT_THAT(editor_test::keptCopies(a.noteFile(), "."), ::testing::IsEmpty());
+}
+
 TEST_F(DataHelperSyncTest, SavesWithinOneSecondAreToldApartByTheirChangeTag) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());
