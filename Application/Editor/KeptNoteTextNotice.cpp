@@ -92,7 +92,11 @@ QString keptNoteTextNotice(const KeptNoteText& kept, bool whileRearranging) {
 }
 
 QString keptNoteTextCause(const KeptNoteText& kept) {
-    return QString::number(static_cast<int>(kept.kind)) + u':' + QString::fromStdString(kept.file.string());
+    // A record that is a link and one whose bytes bring no text are the same
+    // record that could not be read: one line, naming each copy kept.
+    const KeptNoteText::Kind kind =
+        kept.kind == KeptNoteText::Kind::LinkedRecord ? KeptNoteText::Kind::UnreadableRecord : kept.kind;
+    return QString::number(static_cast<int>(kind)) + u':' + QString::fromStdString(kept.file.string());
 }
 
 }  // namespace scrivloom

@@ -18,7 +18,8 @@ QString keptNoteTextNotice(const KeptNoteText& kept, bool whileRearranging = fal
 
 // What a kept text is told for: its kind and the file it came from (the note
 // file, or the record file). Texts kept again and again for one cause (a
-// record damaged at each pull) fold into one line of the bar.
+// record damaged at each pull, whether a link or bytes that bring no text)
+// fold into one line of the bar.
 QString keptNoteTextCause(const KeptNoteText& kept);
 
 }  // namespace scrivloom

@@ -1838,6 +1838,81 @@ TEST_F(EditorTest, JoiningASyncFolderSaysInTheWindowWhereTheOwnNoteIsKept) {
         << "the window does not say where the own note is kept, once";
 }
 
+// Ways the note's record in the sync folder may bring no text: a symbolic
+// link in its place, or bytes that are no record.
+enum class RecordDamage { Link, NoRecord, OtherNoRecord };
+
+struct DamagedRecords {
+    const char* name;
+    // One after the other, each pulled before the next comes.
+    std::vector<RecordDamage> damages;
+};
+
+void PrintTo(const DamagedRecords& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DamagedRecordTest : public EditorTest, public ::testing::WithParamInterface<DamagedRecords> {};
+
+// However the record was damaged each time, the record is one cause: the
+// window says it on one line of its bar, which names every copy kept, so
+// that the person reads of the record once and dismisses it once.
+TEST_P(DamagedRecordTest, TheRecordIsOneLineOfTheBarHoweverItWasDamaged) {
+    support::TempDir sync;
+    support::TempDir elsewhere;
+    support::writeFile(elsewhere / "target.txt", "a file the link leads to");
+    const fs::path record = sync / "ckNoteRecordName.record";
+    machine.defaults().setString(sync.path().string(), "syncFolderPath");
+    testing::internal::CaptureStderr();
+    makeEditor(QStringLiteral("note"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(fs::is_regular_file(record));
+    for (const RecordDamage damage : GetParam().damages) {
+        // The damaged record takes the record's place at once, as a sync
+        // tool's rename does.
+        const fs::path placed = elsewhere / "placed";
+        switch (damage) {
+            case RecordDamage::Link:
+                fs::create_symlink(elsewhere / "target.txt", placed);
+                break;
+            case RecordDamage::NoRecord:
+                support::writeFile(placed, "no record at all");
+                break;
+            case RecordDamage::OtherNoRecord:
+                support::writeFile(placed, "<plist><dict>");
+                break;
+        }
+        fs::rename(placed, record);
+        for (int tick = 0; tick < 3; ++tick) {
+            advance(30);
+            ASSERT_TRUE(settle());
+        }
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unreadable-");
+    ASSERT_EQ(copies.size(), GetParam().damages.size()) << said;
+    QStringList aboutTheRecord;
+    for (const QString& line : editor->saveFailureBar()->notices()) {
+        if (line.contains(QString::fromStdString(record.string()))) {
+            aboutTheRecord.push_back(line);
+        }
+    }
+    ASSERT_EQ(aboutTheRecord.size(), 1) << aboutTheRecord.join(u'|').toStdString();
+    for (const fs::path& copy : copies) {
+        EXPECT_TRUE(aboutTheRecord[0].contains(QString::fromStdString(copy.string())))
+            << copy << " is not named: " << aboutTheRecord[0].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAfterAnother, DamagedRecordTest,
+    ::testing::Values(DamagedRecords{"LinkThenNoRecord", {RecordDamage::Link, RecordDamage::NoRecord}},
+                      DamagedRecords{"NoRecordThenLink", {RecordDamage::NoRecord, RecordDamage::Link}},
+                      DamagedRecords{"NoRecordTwoWays",
+                                     {RecordDamage::NoRecord, RecordDamage::OtherNoRecord}}),
+    [](const ::testing::TestParamInfo<DamagedRecords>& info) { return std::string(info.param.name); });
+
 // The ways a save comes while the note is covered.
 enum class SaveDoor { Quit, Timer, EditorClosed };
 
