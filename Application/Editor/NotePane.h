@@ -53,7 +53,7 @@ public:
     virtual void tellUnasked(const QString& cause, const QString& words) = 0;
     // Asks `question`, which comes without the person asking for it (the
     // quit's, once the note could not be saved: a signal may have asked for
-    // that quit, or the window closed for it may come back seconds after),
+    // that quit, or its save may end seconds after the person asked),
     // in the window's bar: its answers are buttons pressed with the mouse,
     // the keys typed meanwhile go on into the note, and no key answers it.
     // `answered` gets the index of the answer pressed. Asked again with the

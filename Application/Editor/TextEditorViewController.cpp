@@ -223,7 +223,7 @@ void TextEditorViewController::keepNoteNotSaved() {
 
 void TextEditorViewController::tellNoteTextKept(const KeptNoteText& kept) {
     // Told only once the person dismissed the line: one they never saw (the
-    // window closed for the quit first) stays listed for the next start.
+    // application ended first) stays listed for the next start.
     saveFailureBar_->tell(keptNoteTextCause(kept), keptNoteTextNotice(kept, note_->isHeld()),
                           [&data = data_, kept] { data.keptTextTold(kept); });
 }

@@ -1,6 +1,7 @@
 #include "Application/Shell/ScrivloomApplication.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <exception>
 #include <utility>
@@ -28,10 +29,12 @@ bool ScrivloomApplication::isQuitting() {
     return quitting_;
 }
 
-void ScrivloomApplication::closeWindowsToQuit() {
+void ScrivloomApplication::closeWindowsToQuit(const QWidget* stays) {
     const bool wasQuitting = std::exchange(quitting_, true);
     for (QWidget* window : platform::ApplicationControl::orderedWindows()) {
-        window->close();
+        if (window != stays) {
+            window->close();
+        }
     }
     quitting_ = wasQuitting;
 }
@@ -59,6 +62,14 @@ void ScrivloomApplication::requestQuit() {
 }
 
 void ScrivloomApplication::quitAsDecided() {
+    // A window that was on show until now may have keys on their way to
+    // it, typed before it closed: closed first, it is sent no more, and a
+    // round trip to the window system brings in those sent before, to be
+    // handled before the event loop ends. Left in the queue, they would be
+    // in no file although they reached the application.
+    closeWindowsToQuit();
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
     quitDecided_ = true;
     QCoreApplication::quit();
 }

@@ -24,8 +24,9 @@ public:
     // application, instead of closing must close during this. Main thread
     // only.
     static bool isQuitting();
-    // Closes every window for a quit under way, isQuitting() true meanwhile.
-    static void closeWindowsToQuit();
+    // Closes every window for a quit under way but `stays` (null: every
+    // one), isQuitting() true meanwhile.
+    static void closeWindowsToQuit(const QWidget* stays = nullptr);
 
     // The one way the application ends. Every request to quit that reaches
     // the application object — the last window closed, the session ending,
@@ -38,8 +39,10 @@ public:
     // quit route, after the event being handled, when one is set; as Qt's
     // quit otherwise.
     static void requestQuit();
-    // Ends the application as Qt's quit does (the windows close, then the
-    // event loop ends), without asking the quit route again.
+    // Ends the application as Qt's quit does, without asking the quit route
+    // again: the windows close, the keys the window system sent them before
+    // they closed are handled (the note takes them, and the end's save
+    // writes them), then the event loop ends.
     static void quitAsDecided();
 
 protected:

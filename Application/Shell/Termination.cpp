@@ -44,7 +44,11 @@ Termination::TerminateReply Termination::shouldTerminate() {
     // Closing the last window must not end the application before the save.
     quitOnLastWindowClosed_ = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    ScrivloomApplication::closeWindowsToQuit();
+    // The note's window stays until the quit ends, and takes the keys typed
+    // meanwhile (the end's save writes them): hidden, it would send them to
+    // no window, and a quit that asks would bring it back without them. A
+    // signal asks for a quit while the person may be typing.
+    ScrivloomApplication::closeWindowsToQuit(editor->hostWindow());
     // The upload is what may take long; a note file that could not take the
     // text is never let go without asking, however long the upload takes.
     platform::Dispatch::main().asyncAfter(kQuitTimeout, [weakSelf] {

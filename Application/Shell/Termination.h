@@ -31,25 +31,27 @@ public:
     // What a request to quit answers. Text from standard input is printed
     // to standard output instead of being saved. Otherwise the note is
     // written when it has unsaved changes (sync on or off) or sync is
-    // ready, the windows close, and the answer is Later: the quit goes on
-    // when the save ended, kQuitTimeout seconds from now at the latest,
-    // unless the note file could not take changes the note had when the
-    // quit began: then the window comes back and asks before the text is
-    // lost (askBeforeLosingNote).
+    // ready, every window but the note's closes, and the answer is Later:
+    // the quit goes on when the save ended, kQuitTimeout seconds from now at
+    // the latest, unless the note file could not take changes the note had
+    // when the quit began: then it asks before the text is lost
+    // (askBeforeLosingNote). The note's window stays on show until the
+    // application ends, and the note takes the keys typed meanwhile; the
+    // end's save writes them.
     TerminateReply shouldTerminate();
     static constexpr double kQuitTimeout = 5.0;
     // Asks, in the bar of the editor's window (NotePane::askUnasked), what
     // becomes of a note that could not be saved (`failure` says why) before
     // the application ends. The question comes once the quit's save ended,
-    // which may be seconds after the window closed for the quit, or for a
-    // quit a signal asked for: it takes no keys, and the note takes the
-    // typing meanwhile. Each answer acts on the note's text as it is when
-    // pressed: "Save Elsewhere…" writes it to a file the person picks and
-    // then quits, asking again when that fails too; "Copy to Clipboard"
-    // copies it and stays, so it can be pasted somewhere safe; "Quit
-    // Anyway" quits (for a signal's quit, the copy the question names has
-    // taken the typing meanwhile as it came, or a copy of its own, which the
-    // next start names, takes it now); "Cancel" calls the quit off and
+    // which may be seconds after the person asked for the quit, or a signal
+    // did: it takes no keys, and the note takes the typing meanwhile. Each
+    // answer acts on the note's text as it is when pressed: "Save
+    // Elsewhere…" writes it to a file the person picks and then quits,
+    // asking again when that fails too; "Copy to Clipboard" copies it and
+    // stays, so it can be pasted somewhere safe; "Quit Anyway" quits (for a
+    // signal's quit, the copy the question names has taken the typing
+    // meanwhile as it came, or a copy of its own, which the next start
+    // names, takes it now); "Cancel" calls the quit off and
     // goes back to the note, whose text stays unsaved for the editor's next
     // save to try again. Cancelling the file panel stays as well. Should one
     // of the editor's saves write the note while the question is shown (room

@@ -50,7 +50,8 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
         return;
     }
     askingBeforeQuit_ = true;
-    // The note comes back, with the bar that says why it is not saved.
+    // The note's window, with the bar that says why it is not saved, is in
+    // front (one hidden before the quit comes back).
     showMainWindow();
     // A copy kept for a quit a signal asked for is the question's to say.
     const std::optional<KeptNoteText> said = keptBeforeAsking_;

@@ -70,14 +70,12 @@ std::optional<std::string> nothingIsLost(const Ledger& ledger, const Observed& s
 // Rule 2.
 std::optional<std::string> keptIsListedUntilDismissed(const Ledger& ledger, const Observed& seen) {
     std::vector<std::string> untold;
-    // Listed and there while the process runs: said by a notice on show.
-    // Not while the window is closed for a quit under way, which shows
-    // nothing: the copy stays listed, so the next start says it, and the
-    // window comes back with its notices should the quit ask or be called
-    // off, where this check holds again. Nor while a pull's hand-over waits
-    // on the main queue: the copy the pull kept is listed, and its notice
-    // waits there with the hand-over, which no person sees between.
-    if (seen.note && !seen.closedForQuit && !seen.mainQueueWaits) {
+    // Listed and there while the process runs: said by a notice on show
+    // (the note's window stays on show through a quit under way). Not
+    // while a pull's hand-over waits on the main queue: the copy the pull
+    // kept is listed, and its notice waits there with the hand-over, which
+    // no person sees between.
+    if (seen.note && !seen.mainQueueWaits) {
         for (const auto& [path, bytes] : seen.kept) {
             if (!seen.listed.contains(path)) {
                 continue;

@@ -100,9 +100,6 @@ struct Observed {
     std::map<std::filesystem::path, std::string> listed;
     // The notices on show, each in its words.
     std::vector<QString> notices;
-    // The note's window is closed for a quit still under way (its save not
-    // yet ended): nothing in it is on show.
-    bool closedForQuit = false;
     // A pull's hand-over waits on the main queue (the event stopped it
     // there): the notices the pull posted with it are not on show yet.
     bool mainQueueWaits = false;

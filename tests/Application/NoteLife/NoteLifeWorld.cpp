@@ -574,7 +574,9 @@ void NoteLife::typeWords(int words, int keysPerSecond) {
         return;
     }
     for (int i = 0; i < words; ++i) {
-        // A window closed for the quit takes no keys: the person stops.
+        // An ended application, or a window not on show, takes no keys: the
+        // person stops. The note's window stays on show through a quit's
+        // save, and the person types on.
         if (exitAsked_ || !window_->isVisible()) {
             return;
         }
@@ -1411,7 +1413,6 @@ Observed NoteLife::observe() {
     if (editor_ != nullptr) {
         seen.note = editor_->note().text();
         seen.held = editor_->note().isHeld();
-        seen.closedForQuit = !window_->isVisible() && delegate_->termination().isTerminationPending();
         seen.mainQueueWaits = handOverWaits_ != nullptr && *handOverWaits_;
     }
     seen.noteFile = QString::fromStdString(readAll(here_->noteFile()));

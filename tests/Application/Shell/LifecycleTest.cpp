@@ -190,7 +190,7 @@ TEST_F(Lifecycle, QuittingWritesUnsavedChangesWithSyncOffAndEndsWhenTheSaveEnded
     delegate->termination().terminate();
 
     ASSERT_EQ(editor.saves, std::vector<QString>{QStringLiteral("the note")});
-    EXPECT_FALSE(editor.hostWindow()->isVisible()) << "the windows close at once";
+    EXPECT_TRUE(editor.hostWindow()->isVisible()) << "the note's window stays until the quit ends";
     EXPECT_TRUE(delegate->termination().isTerminationPending());
     EXPECT_EQ(exits, 0) << "the save has not ended yet";
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "Application/Editor/SaveFailureBar.h"
 #include "Application/Shell/AppDelegate.h"
@@ -17,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The real editor behind the quit, on a note whose file cannot be written
-// (a folder stands in its place): the quit's save fails, and the question
+// The real editor behind the quit. Once its note file cannot be written (a
+// folder stands in its place), the quit's save fails, and the question
 // waits in the window's bar for the person while the editor goes on trying
 // to save.
 class UnsavedNoteAtQuit : public shelltest::EditorShellTest {
@@ -161,5 +163,77 @@ TEST_F(UnsavedNoteAtQuit, TheQuitSignalAgainBeforeTheQuestionKeepsTheTextAndEnds
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].keptIn, copies[0]);
 }
+
+// Who asks for the quit (the quit item or a signal), and whether its save
+// writes the note file.
+struct QuitCase {
+    const char* name;
+    std::function<void(scrivloom::Termination&)> ask;
+    bool saves;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A quit under way, asked for by `GetParam()`. The editor's saves are
+// written on the main queue of the manual clock, so the person types while
+// the quit's save waits to be written, as a save in flight or an upload
+// lets them.
+class QuitUnderWay : public UnsavedNoteAtQuit, public ::testing::WithParamInterface<QuitCase> {};
+
+// The note's window stays on show while the quit's save is on its way, and
+// the keys typed meanwhile go into the note: hidden, the window would send
+// them to no window, and the window a failed save brings back would come
+// without them. The other windows close for the quit at once. The quit then
+// ends with the keys in the note, for the end's save to write, or asks with
+// them in the note (and, for a signal's quit, in the copy it keeps).
+TEST_P(QuitUnderWay, TheNotesWindowStaysAndTakesTheKeysTypedUntilTheQuitEnds) {
+    const QuitCase& c = GetParam();
+    if (!c.saves) {
+        // A folder in the note file's place: no save writes it.
+        fs::remove(machine.noteFile());
+        fs::create_directory(machine.noteFile());
+    }
+    QWidget beside;
+    beside.show();
+    placeCaret(4);
+    editor_test::type(&view(), QStringLiteral("!"));
+
+    c.ask(delegate.termination());
+
+    EXPECT_FALSE(beside.isVisible()) << "the window beside the note stayed for the quit";
+    EXPECT_TRUE(editor->isVisible()) << "the note's window closed while the quit's save is on its way";
+    editor_test::type(&view(), QStringLiteral(" more"));
+    ASSERT_TRUE(platform::MainLoop::runUntil([this] { return exits > 0 || asks(); }));
+    EXPECT_EQ(editor->noteText(), QStringLiteral("note! more")) << "keys typed during the quit were lost";
+    if (c.saves) {
+        EXPECT_EQ(exits, 1);
+        // As the application's end saves before the process ends.
+        editor->saveBeforeEnd();
+        EXPECT_EQ(noteOnDisk(), QStringLiteral("note! more"));
+        return;
+    }
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(editor->isVisible());
+    const auto copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    if (c.name == std::string("SignalSaveFails")) {
+        ASSERT_EQ(copies.size(), 1u) << "the signal's quit kept no copy";
+        EXPECT_EQ(support::readFile(copies[0]), "note! more");
+    }
+}
+
+const QuitCase kQuitCases[] = {
+    {"QuitItemSaved", [](scrivloom::Termination& t) { t.terminate(); }, true},
+    {"SignalSaved", [](scrivloom::Termination& t) { t.terminateForSignal(); }, true},
+    {"QuitItemSaveFails", [](scrivloom::Termination& t) { t.terminate(); }, false},
+    {"SignalSaveFails", [](scrivloom::Termination& t) { t.terminateForSignal(); }, false},
+};
+
+std::string caseName(const ::testing::TestParamInfo<QuitCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDoor, QuitUnderWay, ::testing::ValuesIn(kQuitCases), caseName);
 
 }  // namespace

@@ -670,6 +670,69 @@ TEST_F(DesktopEnd, ASignalToQuitKeepsANoteItsFileWouldNotTakeBeforeItAsks) {
     }
 }
 
+// A signal asks for the quit while the person types on: the note's window
+// stays on show through the quit's save, so the keys typed just after the
+// signal reach the note. When the save fails, the quit keeps the text and
+// asks; the copy holds every key typed, before the signal and after it.
+TEST_F(DesktopEnd, KeysTypedJustAfterASignalToQuitReachTheNoteWhoseSaveFails) {
+    namespace fs = std::filesystem;
+    const fs::path notes = noteFolder().toStdString();
+    const struct {
+        const char* name;
+        // Keeps the saves from writing the note file.
+        std::function<void()> block;
+    } rows[] = {
+        {"a file over the limit in the note's place",
+         [&notes] {
+             fs::create_directories(notes);
+             // Sparse: its size is over a note's limit, not the room it takes.
+             std::ofstream(notes / "text.txt").put('x');
+             fs::resize_file(notes / "text.txt", 100'000'001);
+         }},
+        {"a folder in the note's place",
+         [this] {
+             // No save writes it, not even one made as root.
+             const fs::path noteFile = home / "notes" / "note.txt";
+             fs::create_directories(noteFile);
+             startWithSettings(QStringLiteral("<key>customFilePath</key>\n<string>") +
+                               QString::fromStdString(noteFile.string()) + QStringLiteral("</string>\n"));
+         }},
+    };
+    // What the copies kept of the note hold, one a line.
+    const auto copies = [this] {
+        std::string held;
+        for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+            if (entry.path().filename().string().find(".unsent-") != std::string::npos) {
+                held += support::readFile(entry.path()) + "\n";
+            }
+        }
+        return held;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        forgetNote();
+        fs::remove_all(home / "notes");
+        row.block();
+        start();
+        ASSERT_TRUE(typeInto(mainWindow, kTyped));
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        // Typed on at once, wherever the keyboard goes, as a person who did
+        // not see the signal come.
+        const QString more = QStringLiteral(" typed on");
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), more}));
+
+        ASSERT_FALSE(ended(2000)) << "the signal ended the program before it asked";
+        const std::string all = (kTyped + more).toStdString();
+        const QDeadlineTimer deadline(kPatience);
+        while (copies() != all + "\n" && !deadline.hasExpired()) {
+            QThread::msleep(100);
+        }
+        EXPECT_EQ(copies(), all + "\n") << "the copies kept do not hold every key typed; " << desk();
+        TearDown();
+    }
+}
+
 // What keeps the note's saves from writing its file.
 enum class Blocker {
     // A file too large for a note stands in its place from the start.
