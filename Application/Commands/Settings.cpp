@@ -82,6 +82,10 @@ StringSetting lastKnownTextRecordDigest(platform::UserDefaults& store) {
     return StringSetting("lastKnownTextRecordDigest", store);
 }
 
+StringSetting pulledTextDigests(platform::UserDefaults& store) {
+    return StringSetting("pulledTextDigests", store);
+}
+
 BoolSetting textChangedSinceUpload(platform::UserDefaults& store) {
     return BoolSetting("textChangedSinceUpload", store);
 }

@@ -150,6 +150,9 @@ IntegerSetting lastKnownTextRecordChangeCounter(
     platform::UserDefaults& store = platform::UserDefaults::standard());
 // The digest of the text the note last matched in the sync folder. Absent: nothing.
 StringSetting lastKnownTextRecordDigest(platform::UserDefaults& store = platform::UserDefaults::standard());
+// The digests of the last texts pulled from the sync folder into the note,
+// separated by spaces, latest last. Absent: none.
+StringSetting pulledTextDigests(platform::UserDefaults& store = platform::UserDefaults::standard());
 // The note changed since its last upload to the sync folder. Absent: false.
 BoolSetting textChangedSinceUpload(platform::UserDefaults& store = platform::UserDefaults::standard());
 // The texts kept beside the note (or elsewhere) that no window on the screen

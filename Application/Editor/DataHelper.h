@@ -447,6 +447,22 @@ private:
     // and that a `pulled` text would replace; a note too large to read is
     // taken to hold them.
     bool holdsTextNeverSynced(const std::filesystem::path& file, const QString& pulled) const;
+    // Keeps the note `file`, which holdsTextNeverSynced found to hold changes,
+    // before a pulled text replaces it; `kept` is set when a copy was made.
+    // Kept as this computer's unsent changes, unless no save marked any and
+    // the note is a text this machine pulled (wasPulledHere): then a save of
+    // this machine that never wrote this note file (a start without the
+    // note's folder sent a note made afresh) replaced the other machine's
+    // text in the sync folder, and it is kept as such. Answers false when it
+    // could not be kept.
+    bool keepNoteBeforePull(const std::filesystem::path& file, std::optional<KeptNoteText>* kept);
+    // Whether `digest` is that of one of the last kPulledTextsRemembered
+    // texts this machine pulled from the sync folder, in this run or an
+    // earlier one (settings::pulledTextDigests()).
+    bool wasPulledHere(const std::string& digest) const;
+    // Adds `digest` to the texts wasPulledHere knows.
+    void rememberPulledText(const std::string& digest);
+    static constexpr std::size_t kPulledTextsRemembered = 16;
     void markUnsentChanges();
     // Uploads the note after a fetch of the record; the upload keeps the
     // record's text beside the note when another machine wrote it meanwhile.

@@ -286,6 +286,39 @@ bool DataHelper::holdsTextNeverSynced(const std::filesystem::path& file, const Q
     return read.text && !read.text->isEmpty() && *read.text != pulled && !isLastKnownText(*read.text);
 }
 
+bool DataHelper::keepNoteBeforePull(const std::filesystem::path& file, std::optional<KeptNoteText>* kept) {
+    if (!hasUnsentChanges()) {
+        const TextFileRead read = readTextOnly(file, environment_.largestNote);
+        if (read.text && wasPulledHere(digestOf(*read.text))) {
+            return keepReplacedRecordText(file, *read.text, keepingPlaces(file), kept, keptListing());
+        }
+    }
+    return keepUnsentNote(file, kept, keptListing());
+}
+
+bool DataHelper::wasPulledHere(const std::string& digest) const {
+    const std::string known = settings::pulledTextDigests(defaults()).get().value_or(std::string());
+    return QString::fromStdString(known)
+        .split(u' ', Qt::SkipEmptyParts)
+        .contains(QString::fromStdString(digest));
+}
+
+void DataHelper::rememberPulledText(const std::string& digest) {
+    if (digest.empty() || wasPulledHere(digest)) {
+        return;
+    }
+    // Kept in the settings, for the pull of a start after the one that
+    // pulled it: a start in between may have sent another note over it.
+    QStringList known =
+        QString::fromStdString(settings::pulledTextDigests(defaults()).get().value_or(std::string()))
+            .split(u' ', Qt::SkipEmptyParts);
+    known.append(QString::fromStdString(digest));
+    while (std::size_t(known.size()) > kPulledTextsRemembered) {
+        known.removeFirst();
+    }
+    settings::pulledTextDigests(defaults()).set(known.join(u' ').toStdString());
+}
+
 bool DataHelper::hasUnsentChanges() const {
     return settings::textChangedSinceUpload(defaults()).get();
 }
@@ -530,7 +563,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     // note before the pulled text replaces them.
     if (holdsTextNeverSynced(file, *text)) {
         std::optional<KeptNoteText> unsent;
-        if (!keepUnsentNote(file, &unsent, keptListing())) {
+        if (!keepNoteBeforePull(file, &unsent)) {
             return;
         }
         if (unsent) {
@@ -541,6 +574,7 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     pulledDigest_ = digest;
     // The sync folder held it, whether or not the note file takes it.
     rememberSyncedText(digest);
+    rememberPulledText(digest);
     settings::textChangedSinceUpload(defaults()).set(false);
     // Bytes kept aside just now are not written over before the person was
     // told where they are: the editor, handed the text below, saves it there.

@@ -46,6 +46,7 @@ const std::vector<StoredName>& storedNames() {
         {[] { return settings::lastKnownTextRecordChangeTag(); }, "lastKnownTextRecordChangeTag"},
         {[] { return settings::lastKnownTextRecordChangeCounter(); }, "lastKnownTextRecordChangeCounter"},
         {[] { return settings::lastKnownTextRecordDigest(); }, "lastKnownTextRecordDigest"},
+        {[] { return settings::pulledTextDigests(); }, "pulledTextDigests"},
         {[] { return settings::textChangedSinceUpload(); }, "textChangedSinceUpload"},
         {[] { return settings::keptTextsNotTold(); }, "keptTextsNotTold"},
         {[] { return settings::doesNotWrapLines(); }, "doesNotWrapLines"},

@@ -530,6 +530,52 @@ TEST_F(DataHelperSyncTest, EditsMadeOnTwoMachinesWhileTheFolderWasAwayAreBothKep
     EXPECT_EQ(support::readFile(toldOnB[0].keptIn), "A offline");
 }
 
+// A start without the note's folder (a share not mounted yet) sends the note
+// made afresh over the other machine's text this machine had pulled. Back at
+// the next start, the note file is the only place of that text here: the
+// other machine's next text keeps it, as the other machine's text this
+// machine's changes replaced in the sync folder, not as this computer's
+// changes that never reached it.
+TEST_F(DataHelperSyncTest, APulledTextThatAStartWithoutTheNotesFolderSentOverIsKeptAsTheOtherMachines) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("B's text")));
+    ASSERT_TRUE(tick());
+    ASSERT_EQ(support::readFile(a.noteFile()), "B's text");
+
+    const fs::path folder = a.noteFile().parent_path();
+    const fs::path away = scratch_ / "unmounted";
+    a.relaunch([&] { fs::rename(folder, away); });
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("A's note made afresh")));
+    ASSERT_EQ(recordText(), "A's note made afresh");
+    a.relaunch([&] {
+        fs::remove_all(folder);
+        fs::rename(away, folder);
+    });
+    ASSERT_TRUE(a.start());
+    b.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(b.save(QStringLiteral("B's next text")));
+
+    std::vector<scrivloom::KeptNoteText> told;
+    a.helper().setDidKeepNoteText([&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept); });
+    ::testing::internal::CaptureStderr();
+    a.helper().pullIfEnabled();
+    ASSERT_TRUE(settle());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(support::readFile(a.noteFile()), "B's next text");
+    EXPECT_EQ(keptUnsentCopies(a.noteFile()), std::vector<std::string>{"B's text"}) << said;
+    ASSERT_EQ(told.size(), 1u) << said;
+    EXPECT_EQ(told[0].kind, scrivloom::KeptNoteText::Kind::ReplacedRecord);
+    const std::vector<scrivloom::KeptNoteText> listed = a.helper().keptTextsNotTold();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].kind, scrivloom::KeptNoteText::Kind::ReplacedRecord);
+}
+
 TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRecordAtTheNextTick) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());
