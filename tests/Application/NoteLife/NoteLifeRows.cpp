@@ -268,6 +268,11 @@ const std::vector<FixedRow>& fixedRows() {
          "had turned to tell it",
          {2},
          {{Kind::Hold, 1, 0}, {Kind::RemoteSeveral, 2, 0}, {Kind::Release, 1, 2}}},
+        {"RearrangingBeginsAfterTwoPullsStoppedAtTheirHandOver",
+         "a copy told before the rearranging began, while a pull waited for the store, was counted as said "
+         "while the rearranging showed this computer's text",
+         {6},
+         {typing(2), {Kind::RemoteMidway, 1, 0}, {Kind::RemoteMidway, 1, 0}, {Kind::Hold, 1, 0}}},
         {"MenuCommandMeetsAPullAtItsHandOver",
          "the note's text kept as a waiting pull replaced it during a command's run was looked for in the "
          "bar "

@@ -745,6 +745,10 @@ void NoteLife::hold() {
     if (held_ || command_ != nullptr) {
         return;
     }
+    // What is on show as the rearranging begins was said before it, also
+    // what came since the windows last settled (a pull's notice told while
+    // the last event waited for the store).
+    noticesBefore_ = noticeTexts();
     editor_->holdChanges();
     held_ = true;
     settleWindows();
