@@ -41,6 +41,12 @@ platform::Alert quitQuestion(const std::string& failure, const std::optional<Kep
          QStringLiteral("Quit Anyway"), QStringLiteral("Cancel")}};
 }
 
+bool holdsWhatTheNoteFileHolds(const KeptNoteText& kept) {
+    const TextFileRead copy = readTextFile(kept.keptIn);
+    const TextFileRead note = readTextFile(kept.file);
+    return copy.bytes && note.bytes && *copy.bytes == *note.bytes;
+}
+
 }  // namespace
 
 void Termination::askBeforeLosingNote(const std::string& failure) {
@@ -156,10 +162,16 @@ void Termination::quitQuestionAnswered(int answer, const std::string& failure,
 void Termination::quitOnceSaved() {
     QObject::disconnect(savedWhileAsking_);
     QObject::disconnect(typedWhileAsking_);
-    // The note holds the text: a copy kept before the question has
-    // nothing left to say.
-    if (keptBeforeAsking_) {
-        dataHelper().keptTextTold(*keptBeforeAsking_);
+    // The note file holds the text: a copy kept before the question that
+    // holds the same has nothing left to say, and goes with the question
+    // that named it. Left on disk it would be a copy nobody is told of;
+    // one that differs (typing it could not take) stays listed, for the
+    // next start to say.
+    if (keptBeforeAsking_ && holdsWhatTheNoteFileHolds(*keptBeforeAsking_)) {
+        std::error_code failed;
+        if (std::filesystem::remove(keptBeforeAsking_->keptIn, failed)) {
+            dataHelper().keptTextTold(*keptBeforeAsking_);
+        }
     }
     if (NotePane* editor = currentTextEditorViewController()) {
         editor->withdrawQuestion(kQuitQuestion);

@@ -221,6 +221,17 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::Preview, 1, 1},
           {Kind::RemoteSeveral, 3, 0},
           {Kind::PreviewEnd, 1, 0}}},
+        {"SignalQuitAnsweredByASaveOnceTheFolderHasRoom",
+         "the copy a signal's quit kept before asking left the list once a save wrote the note, unseen and "
+         "undismissed, and stayed on disk untold",
+         {2},
+         {{Kind::DiskFull, 1, 0},
+          typing(2),
+          {Kind::Quit, 1, 0},
+          typing(2),
+          {Kind::DiskBack, 1, 0},
+          {Kind::Wait, 6, 0},
+          typing(1)}},
         // The rows below hold the simulation's own accounting of a crash to
         // what the next start finds: each once reported a loss no person
         // would have had.
