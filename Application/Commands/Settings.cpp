@@ -86,6 +86,10 @@ StringSetting pulledTextDigests(platform::UserDefaults& store) {
     return StringSetting("pulledTextDigests", store);
 }
 
+StringSetting lastKnownTextBeforeNoteMadeAfresh(platform::UserDefaults& store) {
+    return StringSetting("lastKnownTextBeforeNoteMadeAfresh", store);
+}
+
 BoolSetting textChangedSinceUpload(platform::UserDefaults& store) {
     return BoolSetting("textChangedSinceUpload", store);
 }

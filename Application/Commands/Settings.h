@@ -153,6 +153,13 @@ StringSetting lastKnownTextRecordDigest(platform::UserDefaults& store = platform
 // The digests of the last texts pulled from the sync folder into the note,
 // separated by spaces, latest last. Absent: none.
 StringSetting pulledTextDigests(platform::UserDefaults& store = platform::UserDefaults::standard());
+// Set while the note file that took the last known record's text is one a
+// start made afresh where it was missing, a record being known (a share not
+// mounted yet, a folder renamed away): the note it stood in for may come
+// back with an older text. It holds the digest of the text known when the
+// note was made afresh ("" when none). Absent: nothing.
+StringSetting lastKnownTextBeforeNoteMadeAfresh(
+    platform::UserDefaults& store = platform::UserDefaults::standard());
 // The note changed since its last upload to the sync folder. Absent: false.
 BoolSetting textChangedSinceUpload(platform::UserDefaults& store = platform::UserDefaults::standard());
 // The texts kept beside the note (or elsewhere) that no window on the screen

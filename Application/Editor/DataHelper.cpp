@@ -89,15 +89,20 @@ void DataHelper::tellPassedOver(const Constants::NoteFilePlace& place) const {
 
 QString DataHelper::loadText() {
     const Constants::NoteFilePlace place = notePlace();
-    std::optional<UnusableNotePlace> unusable = unusableNotePlace(localPath(place.url));
+    const std::filesystem::path file = localPath(place.url);
+    std::optional<UnusableNotePlace> unusable = unusableNotePlace(file);
     if (unusable) {
         unusable->namedBySetting = place.namedBySetting;
     }
+    std::error_code status;
+    const bool missing = !unusable && !std::filesystem::exists(file, status) && !status;
     {
         std::lock_guard lock(mutex_);
         unusable_ = std::move(unusable);
     }
-    return noteText().value_or(QString());
+    const std::optional<QString> text = noteText();
+    weighLastKnownAgainstNote(text, missing);
+    return text.value_or(QString());
 }
 
 std::optional<UnusableNotePlace> DataHelper::unusablePlace() const {

@@ -148,6 +148,12 @@ public:
     // note's name, while the place still cannot hold the note or holds a file
     // this run never read (a share mounted since, with the note on it); a
     // place found empty and usable again takes saves as a missing note does.
+    // A record taken for known while the note file was one this start made
+    // afresh, a record being known (a share not mounted yet, a folder
+    // renamed away), is forgotten by a later load that finds the note file
+    // holding another text (the share mounted since, with the older note):
+    // the next pull weighs it again, as it weighs any newer record, rather
+    // than the next save going over it.
     QString loadText();
     // Why the last loadText() left the note file unread (oversizeNote,
     // TextFile.h, or a place left unopened); nothing when it read it, or
@@ -508,6 +514,12 @@ private:
     // otherwise, and nothing without measuring it again for the file this
     // instance last read as text or wrote, which fit then.
     std::optional<std::string> refusedAsTooLarge(const std::filesystem::path& file) const;
+    // What loadText does once it read `text` (nothing: left unread) from a
+    // note file that, with `madeAfresh`, was missing and made empty: notes
+    // whether a record known now goes into a note made afresh, and forgets
+    // the known record when the note that took its text was made afresh and
+    // `text` is another.
+    void weighLastKnownAgainstNote(const std::optional<QString>& text, bool madeAfresh);
     // loadText(), but nothing when the note file is refused (noteRefusal()):
     // what is sent to the sync folder is the note's text, never "" in place
     // of a note left unread.
@@ -581,6 +593,12 @@ private:
     // any pull clears.
     std::shared_ptr<platform::TimerSource> damageSettle_;
     std::atomic<bool> damageSettled_{false};
+    // The last load made the note file afresh where it was missing, while a
+    // record was known: the record stored as known from then on is marked as
+    // held by a note made afresh (settings::lastKnownTextBeforeNoteMadeAfresh()).
+    // Guarded by mutex_, with the digest of the text known then.
+    bool noteMadeAfresh_ = false;
+    std::string knownBeforeNoteMadeAfresh_;
     std::unique_ptr<platform::cloudkit::Container::Subscription> folderSubscription_;
     // The note file as this instance last read it as text or wrote it.
     std::optional<std::pair<std::filesystem::path, FileStamp>> readable_;

@@ -212,6 +212,22 @@ void DataHelper::storeLastKnownRecord(const Record& record, const std::string& d
     }
     settings::lastKnownTextRecordDigest(defaults()).set(digest);
     rememberSyncedText(digest);
+    // Set by a note made afresh, and so let go only once a note that was
+    // there at the start holds the known text. The text known before the
+    // first of a row of such notes is what the note they stood in for held.
+    std::optional<std::string> before;
+    {
+        std::lock_guard lock(mutex_);
+        if (noteMadeAfresh_) {
+            before = knownBeforeNoteMadeAfresh_;
+        }
+    }
+    const auto madeAfresh = settings::lastKnownTextBeforeNoteMadeAfresh(defaults());
+    if (before && !madeAfresh.get()) {
+        madeAfresh.set(*before);
+    } else if (!before && madeAfresh.get()) {
+        madeAfresh.remove();
+    }
 }
 
 void DataHelper::rememberSyncedText(const std::string& digest) {
@@ -222,6 +238,40 @@ void DataHelper::rememberSyncedText(const std::string& digest) {
     syncedDigests_.push_back(digest);
     if (syncedDigests_.size() > kSyncedTextsRemembered) {
         syncedDigests_.pop_front();
+    }
+}
+
+void DataHelper::weighLastKnownAgainstNote(const std::optional<QString>& text, bool madeAfresh) {
+    const std::optional<std::string> tag = settings::lastKnownTextRecordChangeTag(defaults()).get();
+    const std::optional<std::string> before = settings::lastKnownTextBeforeNoteMadeAfresh(defaults()).get();
+    {
+        std::lock_guard lock(mutex_);
+        noteMadeAfresh_ = madeAfresh && tag && !tag->empty();
+        // Made afresh again, the note stands in for the same one as before.
+        knownBeforeNoteMadeAfresh_ =
+            !noteMadeAfresh_ ? std::string()
+            : before         ? *before
+                             : settings::lastKnownTextRecordDigest(defaults()).get().value_or(std::string());
+    }
+    // The record was taken for known as a note made afresh took its text,
+    // and the note read now holds another: the note that one stood in for
+    // is back (a share mounted since), older. Still taken for known, the
+    // record would never be pulled again and the next save would go over
+    // its text. Forgotten, the next pull weighs it against this note as it
+    // weighs any newer record, keeping first what the note holds that the
+    // sync folder never had.
+    if (!text || !before || isLastKnownText(*text)) {
+        return;
+    }
+    settings::lastKnownTextRecordChangeTag(defaults()).remove();
+    settings::lastKnownTextRecordChangeCounter(defaults()).remove();
+    settings::lastKnownTextRecordDate(defaults()).remove();
+    settings::lastKnownTextBeforeNoteMadeAfresh(defaults()).remove();
+    // A note back as the sync folder last gave it to this machine holds no
+    // change of its own: the pull replaces it without keeping it.
+    const std::string digest = digestOf(*text);
+    if (!before->empty() && digest == *before) {
+        settings::lastKnownTextRecordDigest(defaults()).set(digest);
     }
 }
 

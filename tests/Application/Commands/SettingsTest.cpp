@@ -47,6 +47,7 @@ const std::vector<StoredName>& storedNames() {
         {[] { return settings::lastKnownTextRecordChangeCounter(); }, "lastKnownTextRecordChangeCounter"},
         {[] { return settings::lastKnownTextRecordDigest(); }, "lastKnownTextRecordDigest"},
         {[] { return settings::pulledTextDigests(); }, "pulledTextDigests"},
+        {[] { return settings::lastKnownTextBeforeNoteMadeAfresh(); }, "lastKnownTextBeforeNoteMadeAfresh"},
         {[] { return settings::textChangedSinceUpload(); }, "textChangedSinceUpload"},
         {[] { return settings::keptTextsNotTold(); }, "keptTextsNotTold"},
         {[] { return settings::doesNotWrapLines(); }, "doesNotWrapLines"},

@@ -97,6 +97,23 @@ protected:
         return atStart ? placed : place();
     }
 
+    // `a` saves "before" and `b`, both started, saves after it, unpulled by `a`.
+    static void bWritesAfterA(NoteMachine& a, NoteMachine& b) {
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(a.save(QStringLiteral("before")));
+        ASSERT_TRUE(b.start());
+        ASSERT_TRUE(b.save(QStringLiteral("before, and words from B")));
+    }
+
+    // `a`, holding b's words of bWritesAfterA, saves words of its own on
+    // them: the record holds both.
+    void expectASaveOfAGoesOnFromBsWords(NoteMachine& a) {
+        ASSERT_TRUE(
+            a.save(QString::fromStdString(support::readFile(a.noteFile())) + QStringLiteral(", then A's")));
+        ASSERT_TRUE(tick());
+        EXPECT_EQ(recordText(), "before, and words from B, then A's");
+    }
+
     // One tick of the sync timer, and the work it starts.
     bool tick() {
         advance(30.0);
@@ -610,10 +627,7 @@ TEST_F(DataHelperSyncTest, ASaveThatCouldNotWriteTheNoteReachesTheNoteFromTheRec
 TEST_F(DataHelperSyncTest, APulledTextTheNoteFileCouldNotTakeIsPulledAgainAtTheNextStart) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(a.save(QStringLiteral("before")));
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(b.save(QStringLiteral("before, and words from B")));
+    ASSERT_NO_FATAL_FAILURE(bWritesAfterA(a, b));
     {
         const editor_test::FullDisk full(only(a.noteFile()));
         ASSERT_TRUE(tick());
@@ -625,10 +639,40 @@ TEST_F(DataHelperSyncTest, APulledTextTheNoteFileCouldNotTakeIsPulledAgainAtTheN
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(tick());
     EXPECT_EQ(support::readFile(a.noteFile()), "before, and words from B");
-    ASSERT_TRUE(
-        a.save(QString::fromStdString(support::readFile(a.noteFile())) + QStringLiteral(", then A's")));
+    ASSERT_NO_FATAL_FAILURE(expectASaveOfAGoesOnFromBsWords(a));
+}
+
+// A start that finds the note's folder missing (a share not mounted yet)
+// makes the note afresh there and pulls the other machine's record into it.
+// Once the share is back with the note as it was, that note does not hold
+// the record this machine took for known: the next start pulls the record
+// again, and the next save does not go over the other machine's words. The
+// note that came back held the text known before, which is not kept as
+// changes that never reached the sync folder.
+TEST_F(DataHelperSyncTest, ARecordPulledIntoANoteMadeAfreshIsPulledAgainOnceTheNoteItCoveredIsBack) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_NO_FATAL_FAILURE(bWritesAfterA(a, b));
+    const fs::path folder = a.noteFile().parent_path();
+    const fs::path away = scratch_ / "away";
+
+    a.relaunch([&] { fs::rename(folder, away); });
+    EXPECT_EQ(a.helper().loadText(), QString());
+    ASSERT_TRUE(a.start());
     ASSERT_TRUE(tick());
-    EXPECT_EQ(recordText(), "before, and words from B, then A's");
+    ASSERT_EQ(support::readFile(a.noteFile()), "before, and words from B");
+
+    a.relaunch([&] {
+        fs::remove_all(folder);
+        fs::rename(away, folder);
+    });
+    EXPECT_EQ(a.helper().loadText(), QStringLiteral("before"));
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(support::readFile(a.noteFile()), "before, and words from B");
+    EXPECT_EQ(keptUnsentCopies(a.noteFile()), std::vector<std::string>{})
+        << "the note came back as the sync folder last gave it: nothing of this machine's to keep";
+    ASSERT_NO_FATAL_FAILURE(expectASaveOfAGoesOnFromBsWords(a));
 }
 
 // The editor saves the text it was handed while the note file still takes
@@ -638,10 +682,7 @@ TEST_F(DataHelperSyncTest, APulledTextTheNoteFileCouldNotTakeIsPulledAgainAtTheN
 TEST_F(DataHelperSyncTest, TheEditorsSaveOfAPulledTextTheNoteFileCouldNotTakeSendsNothing) {
     NoteMachine a(sync_.path());
     NoteMachine b(sync_.path());
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(a.save(QStringLiteral("before")));
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(b.save(QStringLiteral("before, and words from B")));
+    ASSERT_NO_FATAL_FAILURE(bWritesAfterA(a, b));
     const std::optional<ck::Record> written = record();
     ASSERT_TRUE(written.has_value());
     {

@@ -203,6 +203,11 @@ const std::vector<FixedRow>& fixedRows() {
           {Kind::DiskBack, 1, 0},
           typing(2),
           {Kind::Wait, 7, 0}}},
+        {"PullIntoANoteMadeAfreshAcrossTheFoldersAbsence",
+         "a newer text pulled into the note a start made afresh without its folder was taken as known; once "
+         "the folder was back with the older note, nothing was pulled and the quit's save went over it",
+         {1, 6},
+         {{Kind::RemoteNewer, 1, 25}, {Kind::FolderAway, 1, 0}, {Kind::Quit, 1, 1}}},
         {"UndoBackToAPulledTextThenAPull",
          "an undo back to the other machine's earlier text, replaced by its next one, was kept and told as "
          "this computer's text that never reached the sync folder",
