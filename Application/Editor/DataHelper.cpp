@@ -429,6 +429,15 @@ void DataHelper::writeNote(const std::filesystem::path& file, const QString& tex
         if (uploads && result.written()) {
             asset = linkForUpload(file);
         }
+        // The pulled text the full note folder could not take is in the
+        // note file now: its record is known, as a pull that wrote it makes
+        // it, so that a record older than it is seen as the sync folder going
+        // back and this text is sent again over it.
+        if (recordsText && result.written()) {
+            if (const std::optional<platform::cloudkit::Record> pulled = takeUnwrittenPull()) {
+                storeLastKnownRecord(*pulled, *digest);
+            }
+        }
     }
     if (!overtaken) {
         std::lock_guard lock(mutex_);

@@ -446,6 +446,13 @@ private:
     // went back (a sync tool put an earlier record in place), and the text
     // this machine last took in or wrote is in no record there.
     bool isOlderThanLastKnown(const platform::cloudkit::Record& record) const;
+    // Whether a record of change order `order` is older than the one whose
+    // text the latest pull handed to the editor while the note file could
+    // not take it (unwrittenPull_).
+    bool isOlderThanUnwrittenPull(std::int64_t order) const;
+    // That record, once the editor's save wrote its text to the note file,
+    // and forgotten; nothing when there is none.
+    std::optional<platform::cloudkit::Record> takeUnwrittenPull();
     // The setting settings::textChangedSinceUpload(): a save whose upload has not
     // succeeded yet.
     bool hasUnsentChanges() const;
@@ -577,6 +584,11 @@ private:
     // note file or left for the editor's save to write; guarded by
     // noteFileMutex_. A save of an older pulled text is no news.
     std::optional<std::string> pulledDigest_;
+    // The record whose text the latest pull handed to the editor while the
+    // note file could not take it (a full disk): not the last known record,
+    // which only a note file holding its text may be, but newer than it;
+    // until a record is known again. Guarded by mutex_.
+    std::optional<platform::cloudkit::Record> unwrittenPull_;
     mutable std::mutex mutex_;
     FetchedTextHandler didFetchNewData_;
     SyncFailureHandler didChangeSyncFailure_;

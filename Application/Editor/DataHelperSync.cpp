@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 #include "Application/Commands/Settings.h"
 #include "Application/Editor/DataHelper.h"
@@ -218,6 +219,10 @@ void DataHelper::storeLastKnownRecord(const Record& record, const std::string& d
     std::optional<std::string> before;
     {
         std::lock_guard lock(mutex_);
+        // A record known now is the newest this machine took in: a pull the
+        // note file could not take before it no longer stands for the
+        // editor's text.
+        unwrittenPull_.reset();
         if (noteMadeAfresh_) {
             before = knownBeforeNoteMadeAfresh_;
         }
@@ -296,6 +301,12 @@ bool DataHelper::isNewerThanLastKnown(const Record& record) const {
     if (!order) {
         return false;
     }
+    // The editor holds the text of a record the note file could not take:
+    // one older than it is the sync folder going back, and handed over, it
+    // would replace that text with nothing kept (the sync folder held it).
+    if (isOlderThanUnwrittenPull(*order)) {
+        return false;
+    }
     const auto tag = settings::lastKnownTextRecordChangeTag(defaults()).get();
     const bool knowsTag = tag && !tag->empty();
     if (knowsTag && *tag == record.recordChangeTag()) {
@@ -309,6 +320,20 @@ bool DataHelper::isNewerThanLastKnown(const Record& record) const {
     // counter; the change tag tells them apart. Without a stored tag
     // (settings of an older version) only a later record counts.
     return knowsTag;
+}
+
+bool DataHelper::isOlderThanUnwrittenPull(std::int64_t order) const {
+    std::lock_guard lock(mutex_);
+    if (!unwrittenPull_) {
+        return false;
+    }
+    const auto pulled = platform::cloudkit::changeOrder(unwrittenPull_->metadata());
+    return pulled && order < *pulled;
+}
+
+std::optional<Record> DataHelper::takeUnwrittenPull() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(unwrittenPull_, std::nullopt);
 }
 
 bool DataHelper::isOlderThanLastKnown(const Record& record) const {
@@ -646,6 +671,9 @@ void DataHelper::handleFetchedRecord(std::optional<QString> text, std::optional<
     // file that already holds its text.
     if (written || kept) {
         storeLastKnownRecord(*record, digest);
+    } else {
+        std::lock_guard lock(mutex_);
+        unwrittenPull_ = *record;
     }
     writing.unlock();
     platform::Dispatch::main().async([weak = weak(), generation, text = std::move(*text)] {

@@ -1133,6 +1133,43 @@ TEST_F(DataHelperSyncTest, AnEarlierSaveOfThisMachinePutBackIsReplacedByTheNoteW
     EXPECT_THAT(editor_test::keptCopies(a.noteFile(), "."), ::testing::IsEmpty());
 }
 
+// A pulled text the full note folder could not take lives in the editor
+// alone, its record not yet known; a sync tool that puts back a record older
+// than it must not replace it there, and once the note file holds it, it is
+// the text that goes back to the sync folder over the older record.
+TEST_F(DataHelperSyncTest, ARecordOlderThanAPulledTextTheNoteFileCouldNotTakeDoesNotReplaceIt) {
+    NoteMachine a(sync_.path());
+    NoteMachine b(sync_.path());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(a.save(QStringLiteral("before")));
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.save(QStringLiteral("before, B's first")));
+    const std::string older = support::readFile(recordFile());
+    ASSERT_TRUE(b.save(QStringLiteral("before, B's first, B's second")));
+    {
+        const editor_test::FullDisk full(only(a.noteFile()));
+        ASSERT_TRUE(tick());
+        ASSERT_EQ(lastHanded(a), QStringLiteral("before, B's first, B's second"));
+        ASSERT_EQ(support::readFile(a.noteFile()), "before");
+
+        fs::remove(recordFile());
+        support::writeFile(recordFile(), older);
+        ASSERT_TRUE(tick());
+        EXPECT_EQ(lastHanded(a), QStringLiteral("before, B's first, B's second"));
+    }
+    // The editor's save of the text it holds finds room now.
+    std::atomic<bool> saved{false};
+    a.helper().save(
+        *lastHanded(a), [&saved](const scrivloom::SaveResult&) { saved = true; },
+        scrivloom::SaveSource::PulledText);
+    ASSERT_TRUE(runUntil([&saved] { return saved.load(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(support::readFile(a.noteFile()), "before, B's first, B's second");
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(recordText(), "before, B's first, B's second");
+    EXPECT_EQ(lastHanded(a), QStringLiteral("before, B's first, B's second"));
+}
+
 TEST_F(DataHelperSyncTest, SavesWithinOneSecondAreToldApartByTheirChangeTag) {
     NoteMachine a(sync_.path());
     ASSERT_TRUE(a.start());

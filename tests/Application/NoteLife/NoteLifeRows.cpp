@@ -208,6 +208,16 @@ const std::vector<FixedRow>& fixedRows() {
          "the folder was back with the older note, nothing was pulled and the quit's save went over it",
          {1, 6},
          {{Kind::RemoteNewer, 1, 25}, {Kind::FolderAway, 1, 0}, {Kind::Quit, 1, 1}}},
+        {"OlderRecordPutBackOverAPulledTextTheFullFolderCouldNotTake",
+         "a sync tool put back a record older than the pulled text the full note's folder could not take, "
+         "and the pull replaced that text in the editor, unkept, as one the sync folder held",
+         {1},
+         {{Kind::DiskFull, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::RemoteNewer, 1, 0},
+          {Kind::RemoteOlder, 1, 0},
+          {Kind::DiskBack, 1, 0},
+          {Kind::Wait, 7, 0}}},
         {"UndoBackToAPulledTextThenAPull",
          "an undo back to the other machine's earlier text, replaced by its next one, was kept and told as "
          "this computer's text that never reached the sync folder",
