@@ -212,29 +212,45 @@ bool DataHelper::keepUnsavedNow(const QString& text, const QString& pulled) {
 }
 
 bool DataHelper::keepNoteNotSaved(const QString& text, const std::string& why) {
-    const std::optional<KeptNoteText> kept = keepNotSavedInFirstPlace(text, why);
+    bool keptEarlier = false;
+    const std::optional<KeptNoteText> kept = keepNotSavedInFirstPlace(text, why, keptEarlier);
     if (!kept) {
         return false;
     }
-    tellKept(*kept);
+    if (!keptEarlier) {
+        tellKept(*kept);
+    }
     return true;
 }
 
 std::optional<KeptNoteText> DataHelper::keepNoteNotSavedForQuestion(const QString& text,
-                                                                    const std::string& why) {
-    std::optional<KeptNoteText> kept = keepNotSavedInFirstPlace(text, why);
-    if (kept) {
-        rememberUntold(defaults(), *kept);
+                                                                    const std::string& why,
+                                                                    bool* keptEarlier) {
+    bool earlier = false;
+    std::optional<KeptNoteText> kept = keepNotSavedInFirstPlace(text, why, earlier);
+    if (keptEarlier != nullptr) {
+        *keptEarlier = earlier;
     }
     return kept;
 }
 
-std::optional<KeptNoteText> DataHelper::keepNotSavedInFirstPlace(const QString& text,
-                                                                 const std::string& why) {
+std::optional<KeptNoteText> DataHelper::keepNotSavedInFirstPlace(const QString& text, const std::string& why,
+                                                                 bool& keptEarlier) {
     const std::filesystem::path file = localPath(textFileURL());
     // Set only when some place took the text.
     std::optional<KeptNoteText> kept;
-    keepNotSavedText(file, text, why, keepingPlaces(file), &kept, keptListing());
+    std::optional<std::filesystem::path> before;
+    keepNotSavedText(file, text, why, keepingPlaces(file), &kept, keptListing(), &before);
+    keptEarlier = before.has_value();
+    if (before) {
+        kept = KeptNoteText{file, *before, why, KeptNoteText::Kind::NotSaved};
+    }
+    // A copy kept earlier stays listed under what kept it, told or not; one
+    // whose notice the person dismissed already is listed again, so that the
+    // next start says where the text the process ended with is.
+    if (kept) {
+        rememberUntold(defaults(), *kept);
+    }
     return kept;
 }
 

@@ -239,7 +239,10 @@ public:
     // the application's folder, where the note lives unless another path was
     // chosen; the settings' folder, which nothing clears; the cache folder
     // last, which cleaning tools may empty. Standard error says where, and
-    // didKeepNoteText is told (the next start says it, as below). Answers
+    // didKeepNoteText is told (the next start says it, as below). A copy
+    // kept earlier that holds the same text, in any of those places, counts:
+    // nothing new is kept or told, and that copy stays listed for the next
+    // start, or is listed again when its notice was dismissed. Answers
     // whether it is kept.
     bool keepNoteNotSaved(const QString& text, const std::string& why);
     // Keeps `text` as keepNoteNotSaved does, for a quit that asks next and
@@ -247,8 +250,12 @@ public:
     // listed as not told (the next start says it) until keptTextTold. For a
     // quit that a signal asked for, which the same signal again, or the
     // session's end, may cut short before anyone answers. Answers what was
-    // kept and where; nothing when no place took it.
-    std::optional<KeptNoteText> keepNoteNotSavedForQuestion(const QString& text, const std::string& why);
+    // kept and where; nothing when no place took it. Where a copy kept
+    // earlier (for another cause, or an earlier end) holds the same text,
+    // that copy is the answer, and `keptEarlier`, when given, is set: that
+    // copy is its cause's to change or take off the list.
+    std::optional<KeptNoteText> keepNoteNotSavedForQuestion(const QString& text, const std::string& why,
+                                                            bool* keptEarlier = nullptr);
 
     // Blocks until every save made so far has written the note file (or
     // failed to); the uploads that follow are not waited for. For the end of
@@ -554,8 +561,10 @@ private:
     // (keepNoteNotSaved says why): its own folder, the application's
     // folder, the settings' folder, the cache folder.
     std::vector<std::filesystem::path> keepingPlaces(const std::filesystem::path& file) const;
-    // The keeping of keepNoteNotSaved, without a word to anyone.
-    std::optional<KeptNoteText> keepNotSavedInFirstPlace(const QString& text, const std::string& why);
+    // The keeping of keepNoteNotSaved, listed and not told; `keptEarlier` is
+    // set when a copy kept earlier held the text already.
+    std::optional<KeptNoteText> keepNotSavedInFirstPlace(const QString& text, const std::string& why,
+                                                         bool& keptEarlier);
     // Lists `kept` as not told yet (when the keeping did not list it
     // already) and hands it to didKeepNoteText on the main queue.
     void tellKept(const KeptNoteText& kept);

@@ -65,12 +65,13 @@ platform::NewFileNaming copyNaming(const std::filesystem::path& file, const char
     return naming;
 }
 
-// Whether a copy of `file` kept earlier in `folder` (beside it, when not
-// given) under `infix` is `size` bytes long and holds what `holdsTheBytes`
-// looks for.
-bool alreadyKept(const std::filesystem::path& file, std::uintmax_t size,
-                 const std::function<bool(const std::filesystem::path& copy)>& holdsTheBytes,
-                 const char* infix = kCopyInfix, std::optional<std::filesystem::path> in = std::nullopt) {
+// The copy of `file` kept earlier in `folder` (beside it, when not given)
+// under `infix` that is `size` bytes long and holds what `holdsTheBytes`
+// looks for; nothing when there is none.
+std::optional<std::filesystem::path> keptEarlier(
+    const std::filesystem::path& file, std::uintmax_t size,
+    const std::function<bool(const std::filesystem::path& copy)>& holdsTheBytes,
+    const char* infix = kCopyInfix, std::optional<std::filesystem::path> in = std::nullopt) {
     const std::string prefix = file.filename().string() + infix;
     std::error_code status;
     const std::filesystem::path folder =
@@ -85,18 +86,23 @@ bool alreadyKept(const std::filesystem::path& file, std::uintmax_t size,
             continue;
         }
         if (holdsTheBytes(it->path())) {
-            return true;
+            return it->path();
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes, const char* infix = kCopyInfix,
-                 std::optional<std::filesystem::path> in = std::nullopt) {
-    return alreadyKept(
+std::optional<std::filesystem::path> keptEarlier(const std::filesystem::path& file, const QByteArray& bytes,
+                                                 const char* infix = kCopyInfix,
+                                                 std::optional<std::filesystem::path> in = std::nullopt) {
+    return keptEarlier(
         file, static_cast<std::uintmax_t>(bytes.size()),
         [&bytes](const std::filesystem::path& copy) { return readTextFile(copy).bytes == bytes; }, infix,
         std::move(in));
+}
+
+bool alreadyKept(const std::filesystem::path& file, const QByteArray& bytes) {
+    return keptEarlier(file, bytes).has_value();
 }
 
 // Files of any size, outside the limit a note has: a record file may be
@@ -187,12 +193,13 @@ std::mutex& keepingMutex() {
 // first of `folders` that takes them (beside `file`, when none are given).
 // One line on standard error tells `what` happened and where the bytes are
 // kept, or that they could not be; `keptNow`, when given, gets them as
-// `kind`, with `why`. Unless `anew`, a copy with the same bytes in any of
-// the folders counts as kept, and nothing is said again.
+// `kind`, with `why`. A copy with the same bytes in any of the folders
+// counts as kept, whatever kept it, and nothing is said again;
+// `keptBefore`, when given, gets where it is.
 bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, const std::string& what,
                     KeptNoteText::Kind kind, std::optional<KeptNoteText>* keptNow,
                     const KeptTextListing& listing, const std::vector<std::filesystem::path>& folders = {},
-                    const std::string& why = {}, bool anew = false) {
+                    const std::string& why = {}, std::optional<std::filesystem::path>* keptBefore = nullptr) {
     std::vector<std::filesystem::path> places = folders;
     if (places.empty()) {
         places.push_back(file.parent_path());
@@ -200,10 +207,13 @@ bool keepUnsentCopy(const std::filesystem::path& file, const QByteArray& bytes, 
     // A save under way and a pull may both keep the same typing, from
     // different threads: one keeps it, the other finds the copy.
     std::lock_guard lock(keepingMutex());
-    if (!anew && std::any_of(places.begin(), places.end(), [&](const std::filesystem::path& folder) {
-            return alreadyKept(file, bytes, kUnsentInfix, folder);
-        })) {
-        return true;
+    for (const std::filesystem::path& folder : places) {
+        if (std::optional<std::filesystem::path> copy = keptEarlier(file, bytes, kUnsentInfix, folder)) {
+            if (keptBefore != nullptr) {
+                *keptBefore = std::move(copy);
+            }
+            return true;
+        }
     }
     std::string failure;
     for (const std::filesystem::path& folder : places) {
@@ -380,7 +390,7 @@ bool keepUnreadableRecord(const std::filesystem::path& file, const std::filesyst
         return true;
     }
     const std::uintmax_t size = std::filesystem::file_size(source, status);
-    if (!status && alreadyKept(file, size, [&source](const std::filesystem::path& copy) {
+    if (!status && keptEarlier(file, size, [&source](const std::filesystem::path& copy) {
             return sameBytes(copy, source);
         })) {
         return true;
@@ -433,10 +443,10 @@ bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
 
 bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
                       const std::vector<std::filesystem::path>& folders, std::optional<KeptNoteText>* keptNow,
-                      const KeptTextListing& listing) {
+                      const KeptTextListing& listing, std::optional<std::filesystem::path>* keptBefore) {
     return keepUnsentCopy(file, text.toUtf8(),
                           "changes to the note " + file.string() + " could not be saved (" + why + ")",
-                          KeptNoteText::Kind::NotSaved, keptNow, listing, folders, why, true);
+                          KeptNoteText::Kind::NotSaved, keptNow, listing, folders, why, keptBefore);
 }
 
 }  // namespace scrivloom

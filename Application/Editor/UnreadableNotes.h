@@ -155,14 +155,18 @@ bool keepUnsavedText(const std::filesystem::path& file, const QString& text,
                      std::optional<KeptNoteText>* keptNow = nullptr, const KeptTextListing& listing = {});
 
 // Keeps `text`, changes that the note `file` could not take (`why`), as
-// the process ends, or is asked to end, without them (NotSaved): as "<name>.unsent-<UTC time>"
-// (mode 0600) in the first of `folders` that takes it, tried in their order
-// (the caller lists the note's own folder first), each time anew: the
-// caller names the copy in a question. One line on standard error says
-// where, or that none took it; `keptNow`, when given, is set to what
-// was kept and where. Answers whether it is kept.
+// the process ends, or is asked to end, without them (NotSaved): as
+// "<name>.unsent-<UTC time>" (mode 0600) in the first of `folders` that
+// takes it, tried in their order (the caller lists the note's own folder
+// first). One line on standard error says where, or that none took it;
+// `keptNow`, when given, is set to what was kept and where. A copy with the
+// same bytes in any of `folders`, kept by any of the keeps above or an
+// earlier end, counts: nothing is kept or said, and `keptBefore`, when
+// given, is set to where that copy is, for the caller to name it. Answers
+// whether the text is kept.
 bool keepNotSavedText(const std::filesystem::path& file, const QString& text, const std::string& why,
                       const std::vector<std::filesystem::path>& folders,
-                      std::optional<KeptNoteText>* keptNow = nullptr, const KeptTextListing& listing = {});
+                      std::optional<KeptNoteText>* keptNow = nullptr, const KeptTextListing& listing = {},
+                      std::optional<std::filesystem::path>* keptBefore = nullptr);
 
 }  // namespace scrivloom

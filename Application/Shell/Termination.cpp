@@ -93,7 +93,8 @@ void Termination::keepBeforeAsking(const std::string& failure) {
         return;
     }
     textKeptBeforeAsking_ = editor->noteText();
-    keptBeforeAsking_ = dataHelper().keepNoteNotSavedForQuestion(textKeptBeforeAsking_, failure);
+    keptBeforeAsking_ =
+        dataHelper().keepNoteNotSavedForQuestion(textKeptBeforeAsking_, failure, &keptEarlier_);
     if (keptBeforeAsking_) {
         emit noteKeptForQuit();
     }

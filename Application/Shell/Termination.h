@@ -120,7 +120,9 @@ private:
     void quitQuestionAnswered(int answer, const std::string& failure,
                               const std::optional<KeptNoteText>& said);
     // Writes the note's text as it is now over the copy kept before the
-    // question on show, when it changed since.
+    // question on show, when it changed since; where that copy was kept
+    // earlier, keeps the text in a copy of its own instead and asks again,
+    // naming it.
     void rewriteKeptCopy();
     // Ends the question without quitting: the application goes on as
     // before the quit.
@@ -147,6 +149,13 @@ private:
     // The copy kept so, for the question to say, and the text it holds.
     std::optional<KeptNoteText> keptBeforeAsking_;
     QString textKeptBeforeAsking_;
+    // That copy was kept earlier (for another cause, or an earlier end)
+    // and held the text already: the quit neither writes it over nor takes
+    // it off the list.
+    bool keptEarlier_ = false;
+    // Why the note file would not take the text, as the question on show
+    // says.
+    std::string askedFor_;
     // Hears the editor's saves while the question is shown.
     QMetaObject::Connection savedWhileAsking_;
     // Hears the note's changes while the question that names a copy is

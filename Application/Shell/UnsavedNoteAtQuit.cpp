@@ -56,6 +56,7 @@ void Termination::askBeforeLosingNote(const std::string& failure) {
         return;
     }
     askingBeforeQuit_ = true;
+    askedFor_ = failure;
     // The note's window, with the bar that says why it is not saved, is in
     // front (one hidden before the quit comes back).
     showMainWindow();
@@ -95,8 +96,24 @@ void Termination::rewriteKeptCopy() {
         return;
     }
     const QString text = editor->noteText();
-    if (text != textKeptBeforeAsking_ &&
-        platform::writeFileAtomically(
+    if (text == textKeptBeforeAsking_) {
+        return;
+    }
+    // A copy kept earlier, for a cause of its own, goes on holding what
+    // that cause said it holds: the typing goes into a copy of the quit's
+    // own, which the question names from then on.
+    if (keptEarlier_) {
+        bool earlier = false;
+        if (std::optional<KeptNoteText> own =
+                dataHelper().keepNoteNotSavedForQuestion(text, askedFor_, &earlier)) {
+            keptBeforeAsking_ = std::move(own);
+            keptEarlier_ = earlier;
+            textKeptBeforeAsking_ = text;
+            askBeforeLosingNote(askedFor_);
+        }
+        return;
+    }
+    if (platform::writeFileAtomically(
             keptBeforeAsking_->keptIn, text.toUtf8().toStdString(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) {
         textKeptBeforeAsking_ = text;
@@ -119,8 +136,11 @@ void Termination::quitQuestionAnswered(int answer, const std::string& failure,
     if (answer == kQuitAnyway) {
         // The question said the copy holds the changes: typing since it was
         // kept goes into it, or into a copy of its own, which the next start
-        // names, when it could not.
-        rewriteKeptCopy();
+        // names, when it could not or the copy was kept earlier for a cause
+        // of its own.
+        if (!keptEarlier_) {
+            rewriteKeptCopy();
+        }
         if (said && editor != nullptr && text != textKeptBeforeAsking_) {
             dataHelper().keepNoteNotSavedForQuestion(text, failure);
         }
@@ -166,8 +186,8 @@ void Termination::quitOnceSaved() {
     // holds the same has nothing left to say, and goes with the question
     // that named it. Left on disk it would be a copy nobody is told of;
     // one that differs (typing it could not take) stays listed, for the
-    // next start to say.
-    if (keptBeforeAsking_ && holdsWhatTheNoteFileHolds(*keptBeforeAsking_)) {
+    // next start to say. One kept earlier is its own cause's to say.
+    if (keptBeforeAsking_ && !keptEarlier_ && holdsWhatTheNoteFileHolds(*keptBeforeAsking_)) {
         std::error_code failed;
         if (std::filesystem::remove(keptBeforeAsking_->keptIn, failed)) {
             dataHelper().keptTextTold(*keptBeforeAsking_);
@@ -188,6 +208,7 @@ void Termination::stayAfterQuestion() {
     // quit of its own.
     keepsBeforeAsking_ = false;
     keptBeforeAsking_.reset();
+    keptEarlier_ = false;
     emit quitCalledOff();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
     showMainWindow();

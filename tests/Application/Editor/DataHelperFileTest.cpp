@@ -6,8 +6,12 @@
 #include <QStringEncoder>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Application/Editor/DataHelper.h"
@@ -574,3 +578,116 @@ TEST(DataHelperFile, APulledTextTheFullNoteFolderCannotTakeIsKeptInTheNextPlaceA
     EXPECT_EQ(support::readFile(copies.front()), "their words");
     EXPECT_EQ(told, copies);
 }
+
+namespace {
+
+// A copy of the note's text kept before the note file would not take that
+// text as the process ends.
+struct KeptEarlier {
+    const char* name;
+    // The note's folder is full all along: the earlier copy is in the next
+    // place that took it.
+    bool folderFull;
+    // The person dismissed the earlier copy's notice.
+    bool dismissed;
+    // Keeps `text` as the earlier keeping did.
+    std::function<bool(scrivloom::DataHelper& helper, const QString& text)> keep;
+};
+
+// The typing a pulled text replaced, kept beside the note.
+bool keepAsUnsentChanges(scrivloom::DataHelper& helper, const QString& text) {
+    return helper.keepUnsavedNow(text, QStringLiteral("a pulled text"));
+}
+
+const KeptEarlier kKeptEarlier[] = {
+    {"UnsentChangesBesideTheNote", false, false, keepAsUnsentChanges},
+    {"UnsentChangesDismissed", false, true, keepAsUnsentChanges},
+    {"AnEarlierEndInTheNextPlace", true, false,
+     [](scrivloom::DataHelper& helper, const QString& text) {
+         return helper.keepNoteNotSaved(text, "the disk is full");
+     }},
+    {"APulledTextInTheNextPlace", true, false,
+     [](scrivloom::DataHelper& helper, const QString& text) { return helper.keepPulledTextAside(text); }},
+};
+
+// The ends of the process that keep a note its file would not take.
+enum class NotSavedEnd { DisplayGone, QuitQuestion };
+
+class NoteNotSavedKeptEarlier : public ::testing::TestWithParam<std::tuple<KeptEarlier, NotSavedEnd>> {};
+
+// The files that keep texts of the note in every place a keeping tries.
+std::vector<fs::path> unsentCopies(const NoteMachine& machine) {
+    std::vector<fs::path> copies = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    for (const fs::path& copy :
+         editor_test::keptCopies(machine.home() / machine.noteFile().filename(), ".unsent-")) {
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
+}  // namespace
+
+// The note's text at the end is what a copy kept earlier holds already (the
+// typing a pulled text replaced, an earlier end's copy, a pulled text kept
+// aside), in whichever place took it: that copy is the one the end counts
+// and names, and no second copy of the same text is kept or told. The copy
+// stays listed for the next start, or is listed again when its notice was
+// dismissed, so the next start says where the window's text is.
+TEST_P(NoteNotSavedKeptEarlier, IsNotKeptAgainAndTheEarlierCopyIsNamed) {
+    const auto& [earlier, end] = GetParam();
+    NoteMachine machine;
+    fs::create_directories(machine.noteFile().parent_path());
+    std::vector<fs::path> told;
+    machine.helper().setDidKeepNoteText(
+        [&told](const scrivloom::KeptNoteText& kept) { told.push_back(kept.keptIn); });
+    const QString text = QStringLiteral("typed here, not saved");
+    // Every file made in the note's folder, and only there.
+    std::optional<editor_test::FullDisk> full;
+    if (earlier.folderFull) {
+        full.emplace([folder = machine.noteFile().parent_path()](const fs::path& file) {
+            return file.parent_path() == folder;
+        });
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(earlier.keep(machine.helper(), text));
+    ASSERT_TRUE(editor_test::settle());
+    const std::vector<fs::path> before = unsentCopies(machine);
+    ASSERT_EQ(before.size(), 1u);
+    if (earlier.dismissed) {
+        for (const scrivloom::KeptNoteText& listed : machine.helper().keptTextsNotTold()) {
+            machine.helper().keptTextTold(listed);
+        }
+    }
+    const std::size_t toldBefore = told.size();
+
+    if (end == NotSavedEnd::DisplayGone) {
+        EXPECT_TRUE(machine.helper().keepNoteNotSaved(text, "the disk is full"));
+    } else {
+        bool keptEarlier = false;
+        const std::optional<scrivloom::KeptNoteText> kept =
+            machine.helper().keepNoteNotSavedForQuestion(text, "the disk is full", &keptEarlier);
+        ASSERT_TRUE(kept.has_value()) << "the question would say the text is lost";
+        EXPECT_EQ(kept->keptIn, before[0]) << "the question names another copy than the one with the text";
+        EXPECT_TRUE(keptEarlier);
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(editor_test::settle());
+
+    EXPECT_EQ(unsentCopies(machine), before) << "the same text was kept twice";
+    EXPECT_EQ(told.size(), toldBefore) << "a copy told already was told again";
+    std::vector<fs::path> listed;
+    for (const scrivloom::KeptNoteText& kept : machine.helper().keptTextsNotTold()) {
+        listed.push_back(kept.keptIn);
+    }
+    EXPECT_EQ(listed, before) << "the next start would not say where the text is, or say it twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEarlierCopy, NoteNotSavedKeptEarlier,
+                         ::testing::Combine(::testing::ValuesIn(kKeptEarlier),
+                                            ::testing::Values(NotSavedEnd::DisplayGone,
+                                                              NotSavedEnd::QuitQuestion)),
+                         [](const ::testing::TestParamInfo<std::tuple<KeptEarlier, NotSavedEnd>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == NotSavedEnd::DisplayGone ? "DisplayGone"
+                                                                                         : "QuitQuestion");
+                         });

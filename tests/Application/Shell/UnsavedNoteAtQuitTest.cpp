@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Application/Editor/SaveFailureBar.h"
 #include "Application/Shell/AppDelegate.h"
@@ -235,5 +237,59 @@ std::string caseName(const ::testing::TestParamInfo<QuitCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDoor, QuitUnderWay, ::testing::ValuesIn(kQuitCases), caseName);
+
+// The text a signal's quit would lose is what a copy beside the note holds
+// already (typing a pulled text replaced, brought back by an undo): that
+// copy is the one the question names, and no second copy of the same text
+// is kept. It goes on holding what its own notice says: the keys typed
+// while the question waits go into a copy of the quit's own, which the
+// question names from then on, and which the next start says.
+TEST_F(UnsavedNoteAtQuit, ASignalsQuitNamesTheCopyThatHoldsItsTextAndTypingGoesIntoOneOfItsOwn) {
+    placeCaret(4);
+    editor_test::type(&view(), QStringLiteral("!"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(machine.helper().keepUnsavedNow(QStringLiteral("note!"), QStringLiteral("a pulled text")));
+    const auto earlier = editor_test::keptCopies(machine.noteFile(), ".unsent-");
+    ASSERT_EQ(earlier.size(), 1u);
+    fs::remove(machine.noteFile());
+    fs::create_directory(machine.noteFile());
+    delegate.termination().terminateForSignal();
+    ASSERT_TRUE(platform::MainLoop::runUntil([this] { return asks(); })) << "nothing was asked";
+    const auto question = [this] {
+        for (const QString& notice : editor->saveFailureBar()->notices()) {
+            if (notice.startsWith(QStringLiteral("The note could not be saved."))) {
+                return notice;
+            }
+        }
+        return QString();
+    };
+
+    EXPECT_EQ(editor_test::keptCopies(machine.noteFile(), ".unsent-"), earlier) << "the text was kept twice";
+    EXPECT_TRUE(question().contains(QString::fromStdString(earlier[0].string()))) << question().toStdString();
+
+    editor_test::type(&view(), QStringLiteral("?"));
+    ASSERT_TRUE(platform::MainLoop::runUntil([&] {
+        return editor_test::keptCopies(machine.noteFile(), ".unsent-").size() == 2;
+    })) << "the keys typed while it asks are in no copy";
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(support::readFile(earlier[0]), "note!") << "the earlier copy was written over";
+    fs::path own;
+    for (const fs::path& copy : editor_test::keptCopies(machine.noteFile(), ".unsent-")) {
+        if (copy != earlier[0]) {
+            own = copy;
+        }
+    }
+    EXPECT_EQ(support::readFile(own), "note!?");
+    EXPECT_TRUE(asks());
+    EXPECT_TRUE(question().contains(QString::fromStdString(own.string()))) << question().toStdString();
+    std::vector<fs::path> listed;
+    for (const scrivloom::KeptNoteText& kept : machine.helper().keptTextsNotTold()) {
+        listed.push_back(kept.keptIn);
+    }
+    EXPECT_NE(std::find(listed.begin(), listed.end(), own), listed.end())
+        << "the next start would not say it";
+    EXPECT_EQ(exits, 0);
+}
 
 }  // namespace
