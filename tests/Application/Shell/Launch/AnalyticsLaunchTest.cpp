@@ -83,10 +83,13 @@ TEST_F(AnalyticsLaunch, SendsItsStartLogsWithALinuxDeviceAndFollowsTheMainWindow
                   window.show();
                   window.activateWindow();
                   QCoreApplication::processEvents();
+                  // The application's end closes the window as well, which
+                  // the application rightly posts as resigning: only the
+                  // hide and the show are watched here.
+                  center.removeObserver(resigned);
+                  center.removeObserver(activated);
               }),
               0);
-    center.removeObserver(resigned);
-    center.removeObserver(activated);
 
     std::map<std::string, zedezedid::ZEDEJson> byType;
     for (const auto& log : outcome.logs) {
